@@ -1,0 +1,1 @@
+// Placeholder so the editing library is never empty.

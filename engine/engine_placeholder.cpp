@@ -1,0 +1,1 @@
+// Placeholder so the engine library is never empty.

@@ -1,0 +1,1 @@
+// Placeholder so the mixer library is never empty.

@@ -1,0 +1,1 @@
+// Placeholder so the plugins library is never empty.

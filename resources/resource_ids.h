@@ -1,0 +1,22 @@
+// Resource ids shared by the resource script and the code: the start-up error
+// texts (string table ids are the StartupErrorId values) and the menu command ids.
+#pragma once
+
+// String table: StartupErrorId texts.
+#define IDS_STARTUP_CLASS_REGISTER   1
+#define IDS_STARTUP_WINDOW_CREATE    2
+#define IDS_STARTUP_INCOMPLETE       3
+#define IDS_STARTUP_GRAPHICS         4
+#define IDS_STARTUP_MEMORY           5
+#define IDS_STARTUP_COLOURS          6
+#define IDS_STARTUP_RESOLUTION       7
+#define IDS_STARTUP_PLATFORM         8
+#define IDS_STARTUP_RAM              9
+
+// Menu commands of "MainMenu" (the full list comes with the main menu).
+#define IDM_EXIT                     40001
+#define IDM_PREFS_OPEN               40040
+#define IDM_PREFS_SAVE               40041
+#define IDM_PREFS_SAVE_DEFAULT       40042
+#define IDM_PREFS_CLEAR_DEFAULT      40043
+#define IDM_DEBUG_BOX                40050

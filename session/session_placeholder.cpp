@@ -1,0 +1,1 @@
+// Placeholder so the session library is never empty.

@@ -1,0 +1,22 @@
+// The view windows of the program: created at start-up by the session set-up
+// (InitViewsAndBuffers) in a fixed order, destroyed at shut-down. A null
+// handle is a view that does not exist. User-interface thread only.
+#pragma once
+#include <windows.h>
+
+struct ViewWindowSet {
+  HWND fullMixer = nullptr, zoomMixer = nullptr, explodedMixer = nullptr, wideMixer = nullptr;
+  HWND multiTrack = nullptr, regions = nullptr;
+  HWND fxChoices = nullptr, fxPre = nullptr, fxPost = nullptr, fxFRes = nullptr;
+  HWND progressBar = nullptr, record = nullptr, recordRemote = nullptr;
+  HWND soundFile = nullptr, soundFileInfo = nullptr;   // SoundFile view and its sample-info plate
+  HWND undoHistory = nullptr, library[6] = {}, automationGallery = nullptr;
+  HWND controlTrack = nullptr, fileView = nullptr, popupFader = nullptr;
+  HWND smpteEntryPopup = nullptr, controlTrackCmdPopup = nullptr;
+  HWND view16 = nullptr;                               // the spare view slot 16
+};
+
+extern ViewWindowSet Views;
+
+// The window of a ViewNumber, or null.
+HWND ViewWindowByNumber(int viewNumber);

@@ -1,0 +1,43 @@
+// Test paths (see test_paths.h).
+#include "tests/support/test_paths.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+std::string TestBinFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s = path;
+  return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+std::string MakeScratchFolder(const char* name) {
+  static std::atomic<int> counter{0};
+  std::string root = TestBinFolder() + "..\\test-root\\scratch\\";
+  CreateDirectoryA((TestBinFolder() + "..\\test-root").c_str(), nullptr);
+  CreateDirectoryA(root.c_str(), nullptr);
+  char unique[64];
+  std::snprintf(unique, sizeof unique, "-%lu-%d", GetCurrentProcessId(), counter++);
+  std::string folder = root + name + unique;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder + "\\";
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to) {
+  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
