@@ -20,3 +20,9 @@
 #define IDM_PREFS_SAVE_DEFAULT       40042
 #define IDM_PREFS_CLEAR_DEFAULT      40043
 #define IDM_DEBUG_BOX                40050
+#define IDM_VIEW_FULL_MIXER          40004
+#define IDM_VIEW_MULTITRACK          40014
+#define IDM_VIEW_REGIONS             40033
+#define IDM_VIEW_SOUNDFILE           40122
+#define IDM_VIEW_LIBRARY             40143
+#define IDM_VIEW_AUTOMATION_GALLERY  40184

@@ -2,3 +2,6 @@
 #include "shell/preferences.h"
 void LoadPreferences(const char*) {}
 bool DefaultPreferencesFileExists() { return false; }
+void OpenPreferencesFile() {}
+void SavePreferences(bool) {}
+void ClearDefaultPreferences() {}

@@ -6,3 +6,6 @@
 void LoadPreferences(const char* name);
 // True when the default preferences file exists in the Configuration folder.
 bool DefaultPreferencesFileExists();
+void OpenPreferencesFile();
+void SavePreferences(bool asDefault);
+void ClearDefaultPreferences();

@@ -8,3 +8,12 @@
 int RunOstrevan(HINSTANCE instance, const char* commandLine, int showCommand);
 StartupErrorId InitApplication();
 void ShutdownApplication();   // tolerates a half-made start
+
+constexpr int kPriorityClassNormal = 32;    // stored priority classes: 32, 128, 256
+
+// The machine checks: screen width, colours, physical memory; 0 when they pass.
+StartupErrorId CheckMachine(int screenWidth, int bitsPerPixel, unsigned long long physicalBytes);
+void MeasureScreenAndCreateFolders();
+bool RegisterWindowClasses();   // the 26 classes; false on the first failure
+void ShowFirstRunBox();
+extern const char kWelcomeText[];

@@ -1,1 +1,0 @@
-// Placeholder so the engine library is never empty.

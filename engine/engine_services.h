@@ -1,0 +1,25 @@
+// What the shell calls of the audio engine and its devices at start-up, from
+// the main window's messages and at shut-down. User-interface thread only.
+#pragma once
+#include <windows.h>
+
+void OpenMidiDevices();
+void CloseMidiDevices();
+void InitSyncDevices();
+void ReleaseSyncDevices();
+void CompleteEngineStop();               // engine-stopped message from the mix thread
+void RequestEngineStop(int reason);      // any thread
+void ToggleLiveInputMode();
+void PressRecordButton();
+void PressRecordMonitorButton();
+void PressRecordReadyButton();
+void StopAsioDriver();
+int StartAsioDriver();
+void ShowSyncWaitIndicator();
+void FreeRateConverterTable();           // real-time converter's coefficient table
+void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
+void BeginMtRedrawHold();
+void EndMtRedrawHold();
+
+LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);

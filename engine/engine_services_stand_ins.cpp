@@ -1,0 +1,22 @@
+// Stand-ins for engine services the shell calls, until their code lands.
+#include "engine/engine_services.h"
+
+void OpenMidiDevices() {}
+void CloseMidiDevices() {}
+void InitSyncDevices() {}
+void ReleaseSyncDevices() {}
+void CompleteEngineStop() {}
+void RequestEngineStop(int) {}
+void ToggleLiveInputMode() {}
+void PressRecordButton() {}
+void PressRecordMonitorButton() {}
+void PressRecordReadyButton() {}
+void StopAsioDriver() {}
+int StartAsioDriver() { return 0; }
+void ShowSyncWaitIndicator() {}
+void FreeRateConverterTable() {}
+void SwitchOffRamWorkingOptions() {}
+void BeginMtRedrawHold() {}
+void EndMtRedrawHold() {}
+LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

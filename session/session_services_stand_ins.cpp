@@ -1,0 +1,19 @@
+// Stand-ins for session services the shell calls, until their code lands.
+#include "session/session_services.h"
+
+StartupErrorId InitViewsAndBuffers() { return kStartupOk; }      // tables, buffers, views
+void ShutdownViewsAndBuffers() {}
+int OpenSoundFile(const char*, bool, bool) { return 1; }           // nothing opened
+int OpenSessionFile(const char*, bool) { return 1; }               // nothing opened
+int SaveSessionFile(int) { return 1; }                             // nothing saved
+int CloseSession(bool, bool) { return 0; }
+bool SessionHasPath() { return false; }
+void LoadRecentLists() {}
+void SetSmpteFrameRate(int) {}
+void SetTimeMode(int) {}
+void ShowMarkedTime() {}
+void DrawTimeStatusCaption() {}
+void DrawRegionsTitle(bool, bool) {}
+LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

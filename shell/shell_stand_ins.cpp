@@ -1,0 +1,58 @@
+// Stand-ins for shell services not built yet (see shell_stand_ins.h).
+#include "shell/shell_stand_ins.h"
+#include "shell/view_windows.h"
+
+StartupErrorId LoadSkinBitmaps(const char*) { return kStartupOk; }   // no bitmaps: plain painting
+void FreeSkinBitmaps() {}
+void CreatePensAndColours() {}
+void DeletePensAndBrushes() {}
+int MainTitleBarHeight() { return 20; }
+void OpenShadesFile(bool) {}
+void DrawMainTitleBar() {
+  PAINTSTRUCT ps;
+  BeginPaint(Shell.mainWindow, &ps);
+  EndPaint(Shell.mainWindow, &ps);
+}
+void DrawMainBackground(HDC dc) {
+  RECT r;
+  GetClientRect(Shell.mainWindow, &r);
+  HBRUSH b = CreateSolidBrush(RGB(36, 38, 44));
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+void HandleMainTitleBarClick() {}
+void LoadFKeyFile(int, const char*) {}
+void GetFKeyMainWindowRect(RECT* r) {
+  SetRect(r, Shell.screen.workLeft, Shell.screen.workTop, Shell.screen.width - Shell.screen.taskBarWidth,
+          Shell.screen.height - Shell.screen.taskBarHeight);
+}
+int FKeyStartupFocusedView() { return kViewMain; }
+void RecallFKeyLayout(int, bool) {}
+void FocusViewByNumber(int n) { ActivateView(ViewWindowByNumber(n)); }
+void InitMenuChecks() {}
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
+LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+void DestroyProgressBarWindow() {
+  if (Views.progressBar) DestroyWindow(Views.progressBar);
+  Views.progressBar = nullptr;
+}
+void QuitHelpViewer() {}
+void ActivateView(HWND w) {
+  if (!w) return;
+  if (w != Shell.focusedView) { Shell.previousFocusedView = Shell.focusedView; Shell.focusedView = w; }
+  SetFocus(w);
+}
+void UpdateAllViews() { if (Shell.mainWindow) UpdateWindow(Shell.mainWindow); }
+void HideAllViews() {}
+void RestoreTopMostPopups() {}
+void DropMainTopMost() {}
+void HandleContextHelpMouse(UINT, WPARAM, LPARAM) {}
+void ToggleContextHelpMode() {}
+void ClearHelpZone() {}
+void ScrollHelpText(int) {}
+int PreferredSmpteRate() { return 1; }
+int PreferredTimeMode() { return 0; }
+const char* PreferredAutomationGalleryFolder() { return ""; }
+const char* PreferredMidiControlTemplate() { return ""; }
+int PreferredControlTrackComPort() { return 0; }
+int PreferredPriorityClass() { return 32; }

@@ -1,0 +1,52 @@
+// Services of the shell that are not built yet: the keyboard hook, title bars,
+// skin, F-key layouts, menu check marks, progress bar, help launch, view
+// helpers and context help. Each has its final name and signature; the bodies
+// in shell_stand_ins.cpp do the least that start-up and the main window need.
+#pragma once
+#include <windows.h>
+#include "shell/shell_state.h"
+
+// Skin
+StartupErrorId LoadSkinBitmaps(const char* shadesOverride);  // 4 when no skin library loads
+void FreeSkinBitmaps();
+void CreatePensAndColours();
+void DeletePensAndBrushes();
+int MainTitleBarHeight();
+void OpenShadesFile(bool chooseFile);
+// Title bars and main-window painting
+void DrawMainTitleBar();
+void DrawMainBackground(HDC dc);
+void HandleMainTitleBarClick();
+// F-key layouts: set 0 main, 1 Alt
+void LoadFKeyFile(int set, const char* name);
+void GetFKeyMainWindowRect(RECT* rect);      // slot 0 of the main set
+int FKeyStartupFocusedView();                // slot 0's focused view
+void RecallFKeyLayout(int slot, bool restoreMixerOffsets);
+void FocusViewByNumber(int viewNumber);
+// Menu
+void InitMenuChecks();
+// Keyboard hook
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+// Progress bar
+LRESULT CALLBACK ProgressBarWndProc(HWND, UINT, WPARAM, LPARAM);
+void DestroyProgressBarWindow();
+// Help
+void QuitHelpViewer();
+// View helpers
+void ActivateView(HWND window);
+void UpdateAllViews();
+void HideAllViews();
+void RestoreTopMostPopups();
+void DropMainTopMost();
+// Context help
+void HandleContextHelpMouse(UINT message, WPARAM wParam, LPARAM lParam);
+void ToggleContextHelpMode();
+void ClearHelpZone();
+void ScrollHelpText(int lines);
+// Preference values start-up applies (until the preferences record lands)
+int PreferredSmpteRate();
+int PreferredTimeMode();
+const char* PreferredAutomationGalleryFolder();
+const char* PreferredMidiControlTemplate();
+int PreferredControlTrackComPort();
+int PreferredPriorityClass();

@@ -1,0 +1,127 @@
+// Drives the real program (see program_driver.h).
+#include "tests/support/program_driver.h"
+#include "tests/support/test_paths.h"
+
+DrivenProgram::~DrivenProgram() {
+  if (process.hProcess) {
+    if (Running()) TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+}
+
+bool DrivenProgram::Running() const {
+  return process.hProcess && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+long DrivenProgram::WaitForExit(DWORD milliseconds) {
+  if (!process.hProcess || WaitForSingleObject(process.hProcess, milliseconds) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  return static_cast<long>(code);
+}
+
+std::string MakeProgramFolder(const char* name) {
+  std::string folder = MakeScratchFolder(name);
+  CopyFileTo(TestBinFolder() + "Ostrevan.exe", folder + "Ostrevan.exe");
+  std::string skin = TestBinFolder() + "KelvarionGraphics.dll";
+  if (GetFileAttributesA(skin.c_str()) != INVALID_FILE_ATTRIBUTES) CopyFileTo(skin, folder + "KelvarionGraphics.dll");
+  return folder;
+}
+
+bool StartProgram(DrivenProgram* program, const std::string& folder, const std::string& arguments,
+                  const std::string& desktop, const std::string& desktopSize) {
+  program->folder = folder;
+  program->desktop = desktop;
+  if (!desktop.empty() && !desktopSize.empty()) {
+    // Wine gives a named desktop the size stored for it under Explorer\Desktops.
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
+      RegSetValueExA(key, desktop.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(desktopSize.c_str()),
+                     static_cast<DWORD>(desktopSize.size() + 1));
+      RegCloseKey(key);
+    }
+  }
+  std::string exe = folder + "Ostrevan.exe";
+  std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  std::string desktopName = desktop;
+  if (!desktop.empty()) si.lpDesktop = &desktopName[0];
+  return CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                        &program->process) != 0;
+}
+
+namespace {
+struct EnumState { DWORD pid; std::vector<HWND>* out; };
+BOOL CALLBACK CollectWindow(HWND w, LPARAM p) {
+  EnumState* s = reinterpret_cast<EnumState*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == s->pid) s->out->push_back(w);
+  return TRUE;
+}
+BOOL CALLBACK CollectStatic(HWND w, LPARAM p) {
+  std::string* out = reinterpret_cast<std::string*>(p);
+  if (WindowClass(w) == "Static") {
+    if (!out->empty()) *out += "\n";
+    *out += WindowTitle(w);
+  }
+  return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> ProgramWindows(const DrivenProgram& program) {
+  std::vector<HWND> windows;
+  EnumState state{program.process.dwProcessId, &windows};
+  if (program.desktop.empty()) {
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&state));
+  } else {
+    HDESK desk = OpenDesktopA(program.desktop.c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+    if (desk) {
+      EnumDesktopWindows(desk, CollectWindow, reinterpret_cast<LPARAM>(&state));
+      CloseDesktop(desk);
+    }
+  }
+  return windows;
+}
+
+HWND WaitForProgramWindow(const DrivenProgram& program, const char* className, const char* title,
+                          DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  do {
+    for (HWND w : ProgramWindows(program)) {
+      if (className && WindowClass(w) != className) continue;
+      if (title && WindowTitle(w) != title) continue;
+      return w;
+    }
+    Sleep(50);
+  } while (GetTickCount() - start < milliseconds && program.Running());
+  return nullptr;
+}
+
+std::string WindowClass(HWND w) {
+  char name[256] = {};
+  GetClassNameA(w, name, sizeof name);
+  return name;
+}
+
+std::string WindowTitle(HWND w) {
+  char text[8192] = {};
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+  return text;
+}
+
+std::string StaticTexts(HWND window) {
+  std::string out;
+  EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+void PressKey(HWND window, WORD vk) {
+  UINT scan = MapVirtualKeyA(vk, 0);
+  PostMessageA(window, WM_KEYDOWN, vk, 1 | (scan << 16));
+  PostMessageA(window, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30));
+}

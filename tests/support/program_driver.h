@@ -1,0 +1,38 @@
+// Drives the real Ostrevan.exe from a test: starts it in a program folder of
+// its own, finds its windows by class and title through the Windows API, reads
+// the texts of its message boxes, sends keys and waits for it to end.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+struct DrivenProgram {
+  PROCESS_INFORMATION process = {};
+  std::string folder;      // the program folder, trailing backslash
+  std::string desktop;     // desktop name, empty for the default desktop
+  ~DrivenProgram();
+  bool Running() const;
+  // Waits for the process to end; returns its exit code, or -1 on time-out.
+  long WaitForExit(DWORD milliseconds);
+};
+
+// A fresh program folder holding a copy of Ostrevan.exe (and the skin library
+// when the build made one).
+std::string MakeProgramFolder(const char* name);
+// Starts Ostrevan.exe of that folder with the given arguments. desktop names a
+// Wine virtual desktop of the given size (e.g. "800x600"), empty for the default.
+bool StartProgram(DrivenProgram* program, const std::string& folder, const std::string& arguments,
+                  const std::string& desktop = "", const std::string& desktopSize = "");
+
+// The visible-or-not top-level windows of the process, on its desktop.
+std::vector<HWND> ProgramWindows(const DrivenProgram& program);
+// Waits for a top-level window of the process with this class (null: any) and
+// title (null: any); null on time-out.
+HWND WaitForProgramWindow(const DrivenProgram& program, const char* className, const char* title,
+                          DWORD milliseconds);
+std::string WindowClass(HWND window);
+std::string WindowTitle(HWND window);
+// The texts of a window's child windows of class "Static", joined by newlines.
+std::string StaticTexts(HWND window);
+// Presses a key in the window: a key-down and key-up posted to it or its focus child.
+void PressKey(HWND window, WORD virtualKey);
