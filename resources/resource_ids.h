@@ -26,3 +26,5 @@
 #define IDM_VIEW_SOUNDFILE           40122
 #define IDM_VIEW_LIBRARY             40143
 #define IDM_VIEW_AUTOMATION_GALLERY  40184
+#define IDM_HELP_CONTENTS            40007
+#define IDM_RELEASE_NOTES            40087

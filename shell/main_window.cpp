@@ -6,6 +6,7 @@
 #include "engine/engine_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
+#include "shell/file_dialogs.h"
 #include "shell/neighbour_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -168,6 +169,8 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_PREFS_SAVE_DEFAULT: SavePreferences(true); break;
     case IDM_PREFS_CLEAR_DEFAULT: ClearDefaultPreferences(); break;
     case IDM_DEBUG_BOX: OpenDebugBox(); break;
+    case IDM_HELP_CONTENTS: ShowHelpFile(); break;
+    case IDM_RELEASE_NOTES: ShowReleaseNotes(); break;
     case IDM_VIEW_FULL_MIXER: ShowViewCommand(Views.fullMixer, id); break;
     case IDM_VIEW_MULTITRACK: ShowViewCommand(Views.multiTrack, id); break;
     case IDM_VIEW_REGIONS: ShowViewCommand(Views.regions, id); break;

@@ -36,7 +36,9 @@ void DestroyProgressBarWindow() {
   if (Views.progressBar) DestroyWindow(Views.progressBar);
   Views.progressBar = nullptr;
 }
-void QuitHelpViewer() {}
+void DisableAllViews() {}
+void EnableAllViews() {}
+int MonitorConfigurationOption() { return 0; }
 void ActivateView(HWND w) {
   if (!w) return;
   if (w != Shell.focusedView) { Shell.previousFocusedView = Shell.focusedView; Shell.focusedView = w; }

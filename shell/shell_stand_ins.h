@@ -30,8 +30,10 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 // Progress bar
 LRESULT CALLBACK ProgressBarWndProc(HWND, UINT, WPARAM, LPARAM);
 void DestroyProgressBarWindow();
-// Help
-void QuitHelpViewer();
+// Popups: the views disabled around modal popups, the monitor option
+void DisableAllViews();
+void EnableAllViews();
+int MonitorConfigurationOption();   // 0 single, 1 dual left-right, 2 dual top-bottom
 // View helpers
 void ActivateView(HWND window);
 void UpdateAllViews();

@@ -18,11 +18,17 @@ std::string MakeScratchFolder(const char* name) {
   std::string root = TestBinFolder() + "..\\test-root\\scratch\\";
   CreateDirectoryA((TestBinFolder() + "..\\test-root").c_str(), nullptr);
   CreateDirectoryA(root.c_str(), nullptr);
+  // Process ids repeat across Wine runs: the performance counter keeps names new.
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
   char unique[64];
-  std::snprintf(unique, sizeof unique, "-%lu-%d", GetCurrentProcessId(), counter++);
+  std::snprintf(unique, sizeof unique, "-%lu-%llx-%d", GetCurrentProcessId(),
+                static_cast<unsigned long long>(now.QuadPart), counter++);
   std::string folder = root + name + unique;
   CreateDirectoryA(folder.c_str(), nullptr);
-  return folder + "\\";
+  char full[MAX_PATH] = {};
+  GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
+  return std::string(full) + "\\";
 }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
