@@ -620,16 +620,18 @@ void OpenPreferencesFile() {
   StopAsioDriver();
 
   // After a cancel the following steps run with the current settings: the
-  // frame rate and time mode in use, not the ones last loaded.
-  int32_t rateCode, timeMode;
+  // frame rate, time mode and serial port in use, not the ones last loaded.
+  int32_t rateCode, timeMode, port;
   if (LoadPreferences(nullptr, false) == kPrefsCancelled) {
     Working.midiControlInActive = wasInActive;
     Working.midiControlOutActive = wasOutActive;
     rateCode = Working.smpteRateCode;
     timeMode = Working.timeMode;
+    port = Working.controlTrackComPortOpen;
   } else {
     rateCode = Prefs.smpteRateCode;
     timeMode = Prefs.timeMode;
+    port = Prefs.controlTrackComPort;
   }
 
   SetSmpteFrameRate(rateCode);
@@ -645,7 +647,6 @@ void OpenPreferencesFile() {
   if (Working.midiControlTemplatePath[0]) OpenMidiControlTemplate(Working.midiControlTemplatePath);
   // Opening the serial port toggles it: only a port other than the one open
   // now is opened, so that the open port is not closed by its own setting.
-  int32_t port = Prefs.controlTrackComPort;
   if ((port == 1 || port == 2) && port != Working.controlTrackComPortOpen) OpenControlTrackComPort(port);
   SetProcessPriorityClass(Prefs.priorityClass, true);
   ResumeRamPreloadThread();

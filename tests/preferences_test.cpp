@@ -409,6 +409,12 @@ TEST_F(PreferencesFile, StartupNameIsReadInTheConfigurationFolder) {
   LoadPreferences("");
   EXPECT_EQ(Prefs.outputBufferSize, 4096);
   EXPECT_EQ(std::string(PrefsFilePath), defaultFile);
+
+  // A name too long for a path is not read cut short.
+  EXPECT_TRUE(Boxes.empty());
+  LoadPreferences((std::string(300, 'x') + ".prf").c_str());
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Trouble Reading File!"});
+  EXPECT_EQ(Prefs.outputBufferSize, 1024);
 }
 
 TEST_F(PreferencesFile, OpenAppliesTheChosenFile) {
@@ -435,12 +441,15 @@ TEST_F(PreferencesFile, OpenCancelledKeepsTheRunningSettings) {
   Working.midiControlOutActive = 1;
   Working.timeMode = 2;            // changed since the record was loaded
   Working.smpteRateCode = 4;
+  Working.controlTrackComPortOpen = 1;
+  Prefs.controlTrackComPort = 2;   // as last loaded; COM1 was opened since
   Prefs.outputBufferSize = 512;
   OpenPreferencesFile();           // dialog cancelled
   EXPECT_EQ(Working.midiControlInActive, 1);
   EXPECT_EQ(Working.midiControlOutActive, 1);
   EXPECT_EQ(Working.timeMode, 2);
   EXPECT_EQ(Working.smpteRateCode, 4);
+  EXPECT_EQ(Working.controlTrackComPortOpen, 1);
   EXPECT_EQ(Prefs.outputBufferSize, 512);
 }
 
