@@ -179,6 +179,7 @@ struct SoundFileViewState {
   uint32_t loopBegin;
   uint32_t loopEnd;
 };
+static_assert(offsetof(SoundFileViewState, file) == 0 && alignof(SoundFileViewState) >= 4, "");
 extern SoundFileViewState SoundFileView;
 // The open file's WaveFileInfo (complete type in the session records).
 inline WaveFileInfo* SoundFileInfo() { return reinterpret_cast<WaveFileInfo*>(SoundFileView.file); }

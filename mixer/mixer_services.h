@@ -334,7 +334,7 @@ void TrackExplodedMixerVerticalScroll();
 void PumpMixerDrag();                    // drag-follower thread, every 30 ms
 void RedrawMixerControl(int strip, int parameter);  // message 1030
 void RedrawSoloIndicator(int on);
-void SelectExplodedMixerChannel(int slot);
+void SelectExplodedMixerChannel(int channel);     // shows the channel's strip in the Exploded mixer
 void ShowExplodedMixerAtCursor();
 void SetFullMixerStripAlignment(int alignment);   // 0 top, 1 centre, 2 bottom
 void SetMeterPeakHold(int kind);                  // 1 Off, 2 Infinite, 50 Slow, 20 Fast

@@ -210,7 +210,7 @@ extern char MissingFxPlugInNames[kFxMaxPlugIns][kFxNameBytes];
 extern int32_t FxPlugInRemap[kFxMaxPlugIns];
 
 // ---------------------------------------------------------------------------
-// FX patches: 38 Pre and 38 Post patches (one per mixer channel) and 8 F-Res
+// FX patches (FxPatchSlot): 38 Pre and 38 Post patches (one per mixer channel) and 8 F-Res
 // patches (output channel 30 + n owns patch n), 64 slots each, kept as
 // parallel arrays indexed patch * 64 + slot. Plug-in -1 ends a patch.
 
