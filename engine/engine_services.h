@@ -14,7 +14,7 @@ void PressRecordButton();
 void PressRecordMonitorButton();
 void PressRecordReadyButton();
 void StopAsioDriver();
-int StartAsioDriver();
+void StartAsioDriver();
 void ShowSyncWaitIndicator();
 void FreeRateConverterTable();           // real-time converter's coefficient table
 void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off

@@ -12,7 +12,7 @@ void PressRecordButton() {}
 void PressRecordMonitorButton() {}
 void PressRecordReadyButton() {}
 void StopAsioDriver() {}
-int StartAsioDriver() { return 0; }
+void StartAsioDriver() {}
 void ShowSyncWaitIndicator() {}
 void FreeRateConverterTable() {}
 void SwitchOffRamWorkingOptions() {}

@@ -16,8 +16,8 @@ int OpenSessionFile(const char* path, bool addToRecentList);
 // Saves the session: mode 0 to its own path (save-as when untitled), 1 save-as,
 // 2 save a copy. Returns 0 when saved, non-zero when cancelled or failed.
 int SaveSessionFile(int mode);
-// Closes the session; ask false closes without the save question.
-int CloseSession(bool ask, bool cleanUp);
+// Closes the session: 0 closed (or nothing to close), 1 cancelled or failed.
+int CloseSession(int noConfirm, int forgetName, int defaultMix);
 bool SessionHasPath();
 void LoadRecentLists();
 void SetSmpteFrameRate(int rateCode);

@@ -1,16 +1,18 @@
 // Stand-ins for session services the shell calls, until their code lands.
 #include "session/session_services.h"
+#include "shell/preferences.h"
 
 StartupErrorId InitViewsAndBuffers() { return kStartupOk; }      // tables, buffers, views
 void ShutdownViewsAndBuffers() {}
 int OpenSoundFile(const char*, bool, bool) { return 1; }           // nothing opened
 int OpenSessionFile(const char*, bool) { return 1; }               // nothing opened
 int SaveSessionFile(int) { return 1; }                             // nothing saved
-int CloseSession(bool, bool) { return 0; }
+int CloseSession(int, int, int) { return 0; }
 bool SessionHasPath() { return false; }
 void LoadRecentLists() {}
-void SetSmpteFrameRate(int) {}
-void SetTimeMode(int) {}
+// These keep the current value where a preferences save finds it.
+void SetSmpteFrameRate(int rateCode) { Working.smpteRateCode = rateCode; }
+void SetTimeMode(int mode) { Working.timeMode = mode; }
 void ShowMarkedTime() {}
 void DrawTimeStatusCaption() {}
 void DrawRegionsTitle(bool, bool) {}

@@ -3,11 +3,13 @@
 // The close sequence asks to save a modified session; a save that is cancelled
 // or fails ends the close with the session and its edits as they were.
 #include "shell/main_window.h"
+#include "editing/editing_services.h"
 #include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
-#include "shell/neighbour_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_stand_ins.h"
@@ -68,12 +70,12 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       DrawTimeStatusCaption();
       break;
     case kMsgAdjustEntryEdge: {
-      AdjustMtEntriesAt(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+      AdjustMtEntriesAt(static_cast<SamplePosition>(wParam), static_cast<int>(lParam));
       int n = UndoSuppressionCount.load();
       while (n > 0 && !UndoSuppressionCount.compare_exchange_weak(n, n - 1)) {}
       break;
     }
-    case kMsgRemoteCommand: RunRemoteCommand(static_cast<int>(wParam), static_cast<int>(lParam)); break;
+    case kMsgRemoteCommand: RunRemoteCommand(wParam, lParam); break;
     case kMsgDebugValues:
       ShowDebugValues(static_cast<long>(wParam), static_cast<long>(lParam), 0, 0, 'x');
       break;
@@ -129,9 +131,9 @@ void HandleActivateApp(HWND window, WPARAM active, LPARAM otherThread) {
       UpdateAllViews();
     }
     EraseMtCursorLine();
-    EraseMtMarks(false);
-    DrawMtEntriesOfRows(0, 39);
-    DrawMtCursorLine();
+    EraseMtMarks(0);
+    DrawMtEntriesOfRows(-1, 1);
+    DrawMtCursorLine(-1);
   } else if (!Shell.contextHelpMode && otherThread) {
     BringWindowToTop(Shell.mainWindow);
     UpdateWindow(Shell.mainWindow);
@@ -206,7 +208,7 @@ bool RunCloseSequence(HWND window) {
   QuitHelpViewer();
   Sleep(1000);
   PauseRamPreloadThread();
-  CloseSession(false, true);
+  CloseSession(1, 1, 1);
   HideAllViews();
   if (window == Shell.mainWindow) PostQuitMessage(0);
   return true;

@@ -1,5 +1,6 @@
 // Stand-ins for shell services not built yet (see shell_stand_ins.h).
 #include "shell/shell_stand_ins.h"
+#include "shell/preferences.h"
 #include "shell/view_windows.h"
 
 StartupErrorId LoadSkinBitmaps(const char*) { return kStartupOk; }   // no bitmaps: plain painting
@@ -38,7 +39,7 @@ void DestroyProgressBarWindow() {
 }
 void DisableAllViews() {}
 void EnableAllViews() {}
-int MonitorConfigurationOption() { return 0; }
+int MonitorConfigurationOption() { return Prefs.monitorConfiguration; }
 void ActivateView(HWND w) {
   if (!w) return;
   if (w != Shell.focusedView) { Shell.previousFocusedView = Shell.focusedView; Shell.focusedView = w; }
@@ -52,9 +53,3 @@ void HandleContextHelpMouse(UINT, WPARAM, LPARAM) {}
 void ToggleContextHelpMode() {}
 void ClearHelpZone() {}
 void ScrollHelpText(int) {}
-int PreferredSmpteRate() { return 1; }
-int PreferredTimeMode() { return 0; }
-const char* PreferredAutomationGalleryFolder() { return ""; }
-const char* PreferredMidiControlTemplate() { return ""; }
-int PreferredControlTrackComPort() { return 0; }
-int PreferredPriorityClass() { return 32; }

@@ -45,10 +45,3 @@ void HandleContextHelpMouse(UINT message, WPARAM wParam, LPARAM lParam);
 void ToggleContextHelpMode();
 void ClearHelpZone();
 void ScrollHelpText(int lines);
-// Preference values start-up applies (until the preferences record lands)
-int PreferredSmpteRate();
-int PreferredTimeMode();
-const char* PreferredAutomationGalleryFolder();
-const char* PreferredMidiControlTemplate();
-int PreferredControlTrackComPort();
-int PreferredPriorityClass();

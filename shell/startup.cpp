@@ -9,12 +9,14 @@
 #include <objbase.h>
 #include <cstdio>
 #include <cstring>
+#include "editing/editing_services.h"
 #include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
-#include "shell/neighbour_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_stand_ins.h"
@@ -318,14 +320,13 @@ StartupErrorId InitApplication() {
 
   InitSyncDevices();
   LoadRecentLists();
-  if (PreferredAutomationGalleryFolder()[0]) OpenAutomationGalleryFolder(PreferredAutomationGalleryFolder());
-  SetSmpteFrameRate(PreferredSmpteRate());
-  SetTimeMode(PreferredTimeMode());
+  if (Working.automationGalleryFolder[0]) OpenAutomationGalleryFolder(Working.automationGalleryFolder);
+  SetSmpteFrameRate(Prefs.smpteRateCode);
+  SetTimeMode(Prefs.timeMode);
   StartupComplete = true;
-  if (PreferredMidiControlTemplate()[0]) OpenMidiControlTemplate(PreferredMidiControlTemplate());
-  int port = PreferredControlTrackComPort();
-  if (port == 1 || port == 2) OpenControlTrackComPort(port);
-  if (PreferredPriorityClass() != kPriorityClassNormal) SetProcessPriorityClass(PreferredPriorityClass(), true);
+  if (Working.midiControlTemplatePath[0]) OpenMidiControlTemplate(Working.midiControlTemplatePath);
+  if (Prefs.controlTrackComPort == 1 || Prefs.controlTrackComPort == 2) OpenControlTrackComPort(Prefs.controlTrackComPort);
+  if (Prefs.priorityClass != kPriorityClassNormal) SetProcessPriorityClass(Prefs.priorityClass, true);
 
   SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
   if (!DefaultPreferencesFileExists()) ShowFirstRunBox();

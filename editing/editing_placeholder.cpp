@@ -1,1 +1,0 @@
-// Placeholder so the editing library is never empty.

@@ -1,0 +1,271 @@
+// Definitions of the editing subsystem's shared records, with stand-in
+// bodies of its operations. The records are final and start in their reset
+// state (identity track order, zoom 4096, no marks, locate points cleared);
+// each function does the least that is safe until the editing views land:
+// nothing is drawn or shown, lookups find no entry, placements and plays are
+// refused (so no caller believes material was placed), queries answer "not
+// used".
+#include "editing/editing_services.h"
+#include "shell/preferences.h"
+#include <cstring>
+
+int32_t MtTrackOrder[kMtRowCount];
+MtViewGeometry MtView;
+SamplePosition MtCursor = 0;
+SamplePosition MtPendingCursor = 0;
+int32_t MtCursorLineX = -1;
+int32_t MtRememberedLineX = 0;
+int32_t HotTrackRow = 0;
+int32_t PreviousHotTrackRow = 0;
+int32_t MtHighlightedRow = -1;
+int32_t MtDirtyRows[kMtRowCount];
+int32_t MtTrackTexture[kMtRowCount];
+int32_t MtAmplitudeZoom[kMtRowCount];
+int32_t MtWaveformMode = 0;
+int32_t MtAutomationDisplay = 0;
+int32_t MtPlayButtonStates[3];
+MtMarkedAreaRecord MtMarkedArea;
+LocatePointRecord LocatePointTable;
+int32_t MtNoPromptFlag = 0;
+int32_t MtRedrawSuspendCount = 0;
+int32_t KeepAutomationOnRemoveFlag = 0;
+int32_t InsertingFlag = 0;
+int32_t MtSelectMode = 0;
+MtKeyEntryRecord MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
+TrackSelectRecord TrackSelectFlags;
+int32_t TrackSecondaryFlags[kMtRowCount];
+SelectGroupMask UsedSelectGroupsMask = 0;
+SoundFileViewState SoundFileView;
+ControlTrackTriggerRecord ControlTrackTriggerSettings = {0, 0, -1, -1, -1, 0, {}};
+ControlTrackTriggerMapRecord ControlTrackTriggerMap;
+int32_t ControlTrackConfirmPending = 0;
+
+namespace {
+void ResetEditingRecords() {
+  for (int r = 0; r < kMtRowCount; r++) {
+    MtTrackOrder[r] = r;
+    MtAmplitudeZoom[r] = 0x800000;
+  }
+  MtView.samplesPerPixel = 4096;
+  MtView.visibleRows = 1;
+  ClearLocatePoint(-1);
+  SoundFileView.rate = 44100;
+  SoundFileView.bits = 16;
+  SoundFileView.samplesPerPixel = 4096;
+  SoundFileView.verticalScale = 0x800000;
+  SoundFileView.drawnX = -1;
+  std::memset(&ControlTrackTriggerMap, 0xFF, sizeof ControlTrackTriggerMap);
+}
+const bool kEditingRecordsReset = (ResetEditingRecords(), true);
+
+// The lookup answer for "no entry holds the position".
+void FillEmptyEntryInfo(MtEntryInfo* info) {
+  if (!info) return;
+  info->index = 0;
+  info->entry = nullptr;
+  info->region = info->start = info->end = info->variSpeed = -1;
+  info->beforeStart = 1;
+  info->atStart = 0;
+  info->endOfList = 1;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Windows
+
+int CreateMultiTrackWindow() { return 0; }
+void DestroyMultiTrackWindow() {}
+int CreateSoundFileWindow() { return 0; }
+void DestroySoundFileWindow() {}
+int CreateControlTrackView() { return 0; }
+void DestroyControlTrackView() {}
+void DestroySampleInfoWindow() {}
+void CloseControlTrackCmdPopup() {}
+void CloseSmpteEntryPopup() {}
+void ShowControlTrackView() {}
+void LayoutMultiTrackView(const RECT*) {}
+void LayoutSoundFileWindow(const RECT*) {}
+void LayoutControlTrackTitleZones() {}
+void DrawMultiTrackTitle(int) {}
+void DrawSoundFileTitle(int) {}
+void DrawControlTrackTitle(int) {}
+void PaintSampleInfoWindow(HDC) {}
+void ClickSampleInfoWindow() {}
+int RunSmpteEntryPopup(HWND, int, int) { return 1; }
+void DragSmpteEntryField() {}
+
+LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK ControlTrackViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+// ---------------------------------------------------------------------------
+// MultiTrack drawing and rows
+
+void BlitMtRect(const RECT*, int, int) {}
+void DrawAllMtRows(int, int) {}
+void DrawMtEntriesOfRows(int, int) {}
+void DrawMtTimeRuler(int) {}
+void DrawMtMarks(int) {}
+void EraseMtMarks(int) {}
+void RedrawMtMarks(int) {}
+void DrawMtCursorLine(int) {}
+void EraseMtCursorLine(int) {}
+int RedrawMtEntries(int, int) { return 0; }
+void RedrawMtView() {}
+void ResetMtView() {}
+void CenterMtViewOnCursor() {}
+void ShowMtCursorAndRedraw(int) {}
+void UpdateMtCursorPosition() {}
+void SetMtCursorFromMouse() {}
+void SetMtRowHeight(int) {}
+void ShowMtTrack(int, int) {}
+int FindMtRowOfTrack(int track) {
+  for (int r = 0; r < kMtRowCount; r++)
+    if (MtTrackOrder[r] == track) return r;
+  return kMtRowCount;
+}
+void RestoreMtTrackOrderForView() {}
+void SetMtTrackOrderFromMixerOrder() {}
+void SetAllTrackTexturesToDefault() {}
+void SetMtTrackLabel(int, const char*) {}
+void StepMtHorizontalDragScroll() {}
+void StepMtVerticalDragScroll() {}
+void EndMtDragScroll() {}
+void BeginMtDragDrop(int, int) {}
+void ClickTrackSelect(int, int) {}
+void ClearTrackSelection() {}
+void ClearTrackSecondaryFlags() {}
+void UpdateUsedSelectGroupsMask() {}
+
+// ---------------------------------------------------------------------------
+// MT entries
+
+void FindMtEntryAt(int, int, SamplePosition, MtEntryInfo* info) { FillEmptyEntryInfo(info); }
+int GetMtEntryByIndex(int, int, MtEntryInfo* info) {
+  FillEmptyEntryInfo(info);
+  return 1;
+}
+int AddMtEntry(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int, int, int, int, int) { return 1; }
+int InsertMtEntry(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int, int, int, int, int) { return 1; }
+int AddSelectedRegionsToMt(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
+void AdjustMtEntriesAt(SamplePosition, int) {}
+void FinishAdjustMtEntryEdge(int) {}
+void ClearMtRange(int, int, SamplePosition, SamplePosition, int) {}
+void DeleteMtEntriesOfRegion(int, int) {}
+int SplitMtEntryAtPosition(int, int, SamplePosition, int, int) { return 1; }
+void SplitKeepMtEntries(int) {}
+void SplitMarkMtEntries(int) {}
+void SplitRemoveMtEntries(int) {}
+void SplitDeleteMtEntries(int) {}
+void ReplaceMtEntry(int) {}
+int CheckRegionGrowthConflicts(int, uint32_t) { return 0; }
+void ResizeMtEntriesOfRegion(int, uint32_t, int) {}
+int IsRegionUsedByMtEntries(int) { return 0; }
+int IsRegionUsedForPreload(int) { return 0; }
+int IsRegionUsedWithOtherEntryShape(int, int, int, int, int) { return 0; }
+int GetRegionMaxSoftEdges(int, int, int32_t* maxIn, int32_t* maxOut) {
+  if (maxIn) *maxIn = 0;
+  if (maxOut) *maxOut = 0;
+  return 0;
+}
+void ApplyAutoRecordSoftEdges(int, SamplePosition, int) {}
+void UpgradeLegacyVariSpeedFactors() {}
+
+// ---------------------------------------------------------------------------
+// Locate points, marks, transport buttons, options
+
+void ClearLocatePoint(int index) {
+  if (index < -1 || index >= kLocatePointCount) return;
+  int first = index < 0 ? 0 : index, last = index < 0 ? kLocatePointCount - 1 : index;
+  for (int i = first; i <= last; i++) {
+    LocatePointTable.position[i] = 0xFFFFFFFFu;
+    std::memset(LocatePointTable.name[i], 0, kLocateNameBytes);
+    if (i < 4) std::strcpy(LocatePointTable.name[i], "Temp");
+  }
+}
+int GotoLocatePoint(int) { return -1; }
+void SetZeroLocatePoint() {}
+void ClearZeroLocatePoint() {}
+void PressMtPlayButton() {}
+void PressMtPlayMarkedAreaButton() {}
+void PressMtLoopMarkedAreaButton() {}
+void PressMtStopButton() {}
+void ReleaseMtPlayButtons() {}
+void ToggleDisableAutomation() {}
+int ToggleMtSelectMode() { return MtSelectMode; }
+void SetEntryNamePosition(int) {}
+void SetDitherType(int) {}
+void SetSessionBits(int, int) {}
+void SetSessionSampleRate(uint32_t, int, int) {}
+void AskCustomSampleRate() {}
+void ShowCustomSampleRateMenuText() {}
+void SetWheelMode(int) {}
+void ToggleSnapToGrid() {}
+void ToggleAutoSnapInSelectMode() {}
+void ToggleAutoSnapWhenShifting() {}
+void ToggleDblClkTransferToSf() {}
+void ToggleEdgeVerticalScroll() {}
+void ToggleMtSoftClipping() {}
+void ToggleRecordMarkDisplay() {}
+void ToggleRetakeAllDisabled() {}
+void ToggleSoftEdgeDisplay() {}
+void ToggleSoundFileFixedScroll() {}
+void EditTimeGridSize() {}
+void EditSmpteGridSize() {}
+void EditSamplesGridSize() {}
+void ChooseTempoGridNoteValue() {}
+void EditAutoRecordSoftEdge() {}
+void UpdateAutoRecordSoftEdgeMenu() {}
+
+// ---------------------------------------------------------------------------
+// SoundFile view
+
+int OpenRegionInSoundFileView(int, int, int) { return 1; }
+int OpenLibraryItemInSoundFileView(int, int) { return 1; }
+int PlaySelectedRegion() { return 1; }
+int PlayLibraryItem(int) { return 1; }
+int StartSoundFilePlayback(int) { return 1; }
+void StopSoundFilePlayback() {}
+void SetupSoundFileDeviceBuffers(int, int) {}
+void FeedSoundFilePlayback() {}
+int ReadSoundFileFramesToPlayRing(int) { return 0; }
+void ServiceSoundFilePlaybackDevice() {}
+void ServiceInputMonitorOutput() {}
+void MonitorInputToOutput() {}
+void DrawSoundFileMeters() {}
+void ResetSoundFileMeterDisplay() {}
+void DrawSoundFileWaveform(int) {}
+void DrawSoundFileRuler(int) {}
+void DrawSoundFileMarks(int) {}
+void DrawSoundFilePlayCursor(int) {}
+void EraseSoundFilePlayCursor(int) {}
+void RedrawSoundFileWaveform(int) {}
+void RedrawSoundFileWaveformFull() {}
+void ResetSoundFileZoom() {}
+void ZoomSoundFileToFit() {}
+void FollowSoundFileCursor() {}
+void ShowSoundFileCursor() {}
+void ShowSoundFileCursorLevels() {}
+void SetSoundFileCursorFromMouse() {}
+void SoundFileCursorToEnd() {}
+void RefreshSampleInfo() {}
+
+// ---------------------------------------------------------------------------
+// Control Track
+
+void AddControlTrackEntry(int, int) {}
+void BuildControlTrackTriggerMap() {}
+void FillControlTrackList(int) {}
+void SortControlTrackEntries() {}
+void SelectControlTrackEntriesAtPosition(SamplePosition, int) {}
+void ResetControlTrackPlayCursor(SamplePosition) {}
+void ExecuteDueControlTrackEntries(SamplePosition) {}
+int HandleControlTrackMidiNoteOn(int, int, int) { return 0; }
+int HandleControlTrackMidiNoteOff(int, int, int) { return 0; }
+// Keeps the open port where a preferences save finds it, as the real one will.
+void OpenControlTrackComPort(int port) { Working.controlTrackComPortOpen = port; }
+void CloseControlTrackComPort() {}
+void RunComPortSetupMenu() {}
+void UpdateComPortSetupMenuText() {}

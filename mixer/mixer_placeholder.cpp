@@ -1,1 +1,0 @@
-// Placeholder so the mixer library is never empty.

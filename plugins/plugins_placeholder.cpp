@@ -1,1 +1,0 @@
-// Placeholder so the plugins library is never empty.

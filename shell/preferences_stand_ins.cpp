@@ -1,0 +1,12 @@
+// Stand-ins for the services the preferences code calls in parts of the
+// program not built yet (see preferences_stand_ins.h).
+#include "shell/preferences_stand_ins.h"
+#include "shell/preferences.h"
+
+void RefreshMenuChecks() {}
+void CheckWaveDeviceNames() {}
+void ReallocOutputWorkBuffers() {}
+// Keeps the current value where a save finds it, as its owner will.
+void SetRateConversionQuality(int kind, int item) {
+  (kind == 0 ? Working.playRateConversionQuality : Working.buildMixRateConversionQuality) = item;
+}
