@@ -194,10 +194,18 @@ void BuildRateConverterTable(RateConverterState* s) {
   ReleaseSRWLockExclusive(&TableLock);
 }
 
+// The windowed sinc of the formula, scaled to a DC gain of exactly 1: at the
+// short lengths of the lower qualities the bare formula sums to as little as
+// 0.87, which would make a track read at twice its speed about 1.2 dB quieter.
 void BuildAntiAliasFilter(RateConverterState* s) {
-  for (int32_t n = 0; n < s->preFilterLength; n++)
+  double sum = 0;
+  for (int32_t n = 0; n < s->preFilterLength; n++) {
     s->preFilterCoefficients[n] =
         LowPass(s->preFilterCutoff, (double)n - s->preFilterCentre) * BlackmanHarris(n, s->preFilterSpan);
+    sum += s->preFilterCoefficients[n];
+  }
+  if (sum > 0)
+    for (int32_t n = 0; n < s->preFilterLength; n++) s->preFilterCoefficients[n] /= sum;
 }
 
 // ---- Set-up -------------------------------------------------------------------
