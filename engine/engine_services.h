@@ -16,7 +16,6 @@ void PressRecordReadyButton();
 void StopAsioDriver();
 void StartAsioDriver();
 void ShowSyncWaitIndicator();
-void FreeRateConverterTable();           // real-time converter's coefficient table
 void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
 void BeginMtRedrawHold();
 void EndMtRedrawHold();

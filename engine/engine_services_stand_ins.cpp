@@ -14,7 +14,6 @@ void PressRecordReadyButton() {}
 void StopAsioDriver() {}
 void StartAsioDriver() {}
 void ShowSyncWaitIndicator() {}
-void FreeRateConverterTable() {}
 void SwitchOffRamWorkingOptions() {}
 void BeginMtRedrawHold() {}
 void EndMtRedrawHold() {}

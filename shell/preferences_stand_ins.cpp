@@ -6,7 +6,3 @@
 void RefreshMenuChecks() {}
 void CheckWaveDeviceNames() {}
 void ReallocOutputWorkBuffers() {}
-// Keeps the current value where a save finds it, as its owner will.
-void SetRateConversionQuality(int kind, int item) {
-  (kind == 0 ? Working.playRateConversionQuality : Working.buildMixRateConversionQuality) = item;
-}

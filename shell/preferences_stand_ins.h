@@ -6,6 +6,7 @@
 #include <windows.h>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
+#include "engine/rate_converter.h"
 #include "mixer/mixer_services.h"
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
@@ -13,4 +14,3 @@
 void RefreshMenuChecks();                                        // main menu
 void CheckWaveDeviceNames();                                     // wave device layer
 void ReallocOutputWorkBuffers();                                 // session tables
-void SetRateConversionQuality(int kind, int item);               // kind 0 play, 1 Build Mix; item 0-4

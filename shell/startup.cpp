@@ -11,6 +11,7 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
+#include "engine/rate_converter.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
@@ -349,7 +350,7 @@ void ShutdownApplication() {
   KeyboardHook = nullptr;
   Shell.keyboardHookInstalled = false;
   FreeWorkBuffers();
-  FreeRateConverterTable();
+  FreeAllRateConverterTables();
   StopWorkerThreads();
   CloseMessagePopup();
   DeletePensAndBrushes();

@@ -1,0 +1,98 @@
+// Sample conversion of the source readers (see sample_conversion.h).
+//
+// File frames, little-endian two's complement, left sample first:
+//   code  frame bytes  sample                      AudioBlock value
+//   3     4            2 x int16                   sample x 256
+//   4     2            1 x int16 (mono)            sample x 256, both sides
+//   5, 7  6            2 x 3 bytes, low byte first the signed 24-bit value
+//   6, 8  3            1 x 3 bytes (mono)          the same, both sides
+//   9, 11 8            2 x int32                   unchanged (right-aligned 24-bit scale)
+//   10,12 4            1 x int32 (mono)            unchanged, both sides
+//   1, 2  (8-bit)      not played
+#include "engine/sample_conversion.h"
+
+static inline int32_t Read16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
+static inline int32_t Read24(const uint8_t* p) {
+  return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)(int32_t)(int8_t)p[2] << 16));
+}
+static inline int32_t Read32(const uint8_t* p) {
+  return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24));
+}
+
+uint32_t PlayableFrameBytes(int32_t formatCode) {
+  switch (formatCode) {
+    case 3: return 4;
+    case 4: return 2;
+    case 5: case 7: return 6;
+    case 6: case 8: return 3;
+    case 9: case 11: return 8;
+    case 10: case 12: return 4;
+    default: return 0;
+  }
+}
+
+int32_t ConvertToAudioBlock(const uint8_t* bytes, int32_t formatCode, uint32_t frames, int reverse, AudioFrame* out) {
+  uint32_t size = PlayableFrameBytes(formatCode);
+  if (size == 0) return -1;
+  for (uint32_t i = 0; i < frames; i++) {
+    const uint8_t* p = bytes + (size_t)(reverse ? frames - 1 - i : i) * size;
+    int32_t l, r;
+    switch (formatCode) {
+      case 3: l = Read16(p) * 256; r = Read16(p + 2) * 256; break;
+      case 4: l = r = Read16(p) * 256; break;
+      case 5: case 7: l = Read24(p); r = Read24(p + 3); break;
+      case 6: case 8: l = r = Read24(p); break;
+      case 9: case 11: l = Read32(p); r = Read32(p + 4); break;
+      default: l = r = Read32(p); break;   // 10, 12
+    }
+    out[i].left = l;
+    out[i].right = r;
+  }
+  return (int32_t)frames;
+}
+
+void ApplyFadeInRamp(AudioFrame* frames, uint32_t count, GainRamp* ramp) {
+  int32_t counted = 0;
+  for (uint32_t i = 0; i < count && ramp->active; i++) {
+    frames[i].left = ApplyQ20Gain(frames[i].left, ramp->gain);
+    frames[i].right = ApplyQ20Gain(frames[i].right, ramp->gain);
+    if (++counted >= ramp->step) {
+      counted = 0;
+      ramp->gain += ramp->delta;
+      if (ramp->gain > 0xFFFFF) {
+        ramp->gain = kQ20Unity;
+        ramp->active = 0;
+      }
+    }
+  }
+}
+
+void ApplyFadeOutRamp(AudioFrame* frames, uint32_t count, uint32_t first, GainRamp* ramp) {
+  if (!ramp->active) return;
+  int32_t counted = 0;
+  for (uint32_t i = first; i < count; i++) {
+    frames[i].left = ApplyQ20Gain(frames[i].left, ramp->gain);
+    frames[i].right = ApplyQ20Gain(frames[i].right, ramp->gain);
+    if (++counted >= ramp->step) {
+      counted = 0;
+      ramp->gain = ramp->delta > ramp->gain ? 0 : ramp->gain - ramp->delta;
+    }
+  }
+}
+
+void ApplyFadeIn(AudioFrame* frames, uint32_t count, SamplePosition position, GainRamp* ramp) {
+  if (ramp->active && (uint64_t)ramp->start < (uint64_t)position + count) ApplyFadeInRamp(frames, count, ramp);
+}
+
+void ApplyFadeOut(AudioFrame* frames, uint32_t count, SamplePosition position, GainRamp* ramp) {
+  if (!ramp->active || (uint64_t)ramp->start >= (uint64_t)position + count) return;
+  uint32_t first = ramp->start > position ? ramp->start - position : 0;
+  ApplyFadeOutRamp(frames, count, first, ramp);
+}
+
+void AddAudioFrames(AudioFrame* to, const AudioFrame* from, uint32_t count) {
+  for (uint32_t i = 0; i < count; i++) {
+    to[i].left += from[i].left;
+    to[i].right += from[i].right;
+  }
+}
