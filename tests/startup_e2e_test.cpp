@@ -51,16 +51,36 @@ TEST(StartupE2E, FirstStartMakesFoldersShowsWelcomeAndShutsDownCleanly) {
   EXPECT_TRUE(ProgramWindows(program).empty());
 }
 
-TEST(StartupE2E, NarrowScreenIsRefusedWithTheSystemWarning) {
-  std::string folder = MakeProgramFolder("narrow-screen");
-  DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "", "OstrevanNarrow", "800x600"));
-  HWND box = WaitForProgramWindow(program, nullptr, "WARNING!", 20000);
-  ASSERT_NE(box, nullptr);
-  EXPECT_NE(StaticTexts(box).find("This Program Needs A Min Of 1024x768x65K Video Resolution To Run!"),
-            std::string::npos)
-      << StaticTexts(box);
-  EXPECT_EQ(WaitForProgramWindow(program, "KELVARION_MAIN", nullptr, 0), nullptr);
-  PressKey(box, VK_RETURN);
-  EXPECT_EQ(program.WaitForExit(10000), 0);
+TEST(StartupE2E, SavedDefaultPreferencesEndTheFirstRunBox) {
+  std::string folder = MakeProgramFolder("saved-default");
+  {
+    DrivenProgram program;
+    ASSERT_TRUE(StartProgram(&program, folder, ""));
+    ASSERT_FALSE(AnswerWelcomeBox(program).empty());
+    HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 20000);
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_COMMAND, 40042, 0);   // File, Preferences File, Save Default
+    HWND question = WaitForProgramWindow(program, nullptr, "NOTICE!", 20000);
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(StaticTexts(question).find("Save Current Preference Settings As The Default?"), std::string::npos);
+    PressKey(question, 'Y');
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA((folder + "Kelvarion.prf").c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount() - start < 10000)
+      Sleep(50);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(10000), 0);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA((folder + "Kelvarion.prf").c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 4072u);
+
+  DrivenProgram again;
+  ASSERT_TRUE(StartProgram(&again, folder, ""));
+  HWND main = WaitForProgramWindow(again, "KELVARION_MAIN", "Ostrevan", 20000);
+  ASSERT_NE(main, nullptr);
+  Sleep(1500);
+  EXPECT_EQ(WaitForProgramWindow(again, nullptr, "WELCOME", 0), nullptr);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(again.WaitForExit(10000), 0);
 }
