@@ -7,6 +7,7 @@
 // TimeReadoutLock. Conversions on a caller's own cursor copy touch nothing else.
 #pragma once
 #include <cstdint>
+#include <windows.h>
 #include "session/time_base.h"
 
 constexpr int kTempoMapSlots = 500;        // slot 499 is kept for the end record
@@ -119,3 +120,14 @@ int LocateNextTempoEntry();   // 0 outside tempo mode, else 1
 int LocatePrevTempoEntry();
 // Runs a tempo map command of the menu; 0 when id is not one.
 int HandleTempoMenuCommand(int id);
+
+// The popups that the tempo and goto commands run; tests replace them.
+struct TimePopupTable {
+  int (*message)(const char* text, int okCancel);   // WARNING box; 1 OK, 2 Cancel
+  int (*textEntry)(RECT* rect, HWND owner, int maxLength, int numericOnly);
+  int (*smpteEntry)(HWND owner, int x, int y);      // 0 confirmed
+  uint32_t (*ticksMenu)();                          // ticks chosen from the popup menu, 0 none
+};
+extern TimePopupTable TimePopups;
+// Popup rectangle at the mouse (360 x 80, kept on the screen).
+void TextEntryRectAtMouse(RECT* rect);

@@ -8,3 +8,6 @@ void SetTimeMode(int mode) {
 }
 void RefreshTimeDisplaysNow() {}
 void RedrawRulers() {}
+SamplePosition ZeroLocatePoint = 0;
+void DrawTimeModeLabel() {}
+void ShowCurrentTime(SamplePosition, uint32_t, int, int, int) {}
