@@ -58,7 +58,8 @@ SamplePosition MtCursor = 0, MtPreviousCursor = 0, MtPlayPosition = 0;
 MtMarkedAreaRecord MtMarkedArea = {0, 0};
 int MtSamplesPerPixel = 4096;
 bool SnapToGridOn = false;
-SamplePosition MtSequenceEnd() { return 0; }
+SamplePosition StandInSequenceEnd = 0;
+SamplePosition MtSequenceEnd() { return StandInSequenceEnd; }
 void ToggleSnapToGrid() { SnapToGridOn = !SnapToGridOn; }
 void DrawMtTimeRuler(int) {}
 void EraseMtCursorLine(int) {}

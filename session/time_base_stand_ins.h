@@ -50,6 +50,7 @@ extern MtMarkedAreaRecord MtMarkedArea;
 extern int MtSamplesPerPixel;
 extern bool SnapToGridOn;
 SamplePosition MtSequenceEnd();               // end of the last MT entry
+extern SamplePosition StandInSequenceEnd;     // what the stand-in MtSequenceEnd returns
 void ToggleSnapToGrid();
 void DrawMtTimeRuler(int blit);
 void EraseMtCursorLine(int x);
