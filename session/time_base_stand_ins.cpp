@@ -74,7 +74,13 @@ int RunSmpteEntryPopup(HWND, int, int) { return 1; }
 void DrawSoundFileWaveformAndRuler(int) {}
 void EraseSoundFilePlayCursor(int) {}
 void DrawSoundFilePlayCursor(int) {}
-SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096};
+SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false, false};
+void DrawSoundFileMarks(int) {}
+void RedrawSoundFileWaveformFull(int64_t, int64_t) {}
+MtFollowRecord MtFollow = {0, 0, 800, -1, false, false, false};
+void DrawMtMarks(int) {}
+void DrawRecordingProgressBars(int) {}
+void PostDeferredWork(UINT) {}
 TimePanelRecord TimePanel = {{0, 0, 200, 30}, {0, 30, 200, 50}, {0, 50, 200, 66}, {0, 66, 200, 82}, {nullptr, nullptr}, {nullptr, nullptr}};
 
 // Mixer and Midi-Control.

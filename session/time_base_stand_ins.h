@@ -71,8 +71,24 @@ struct SoundFileTimesRecord {
   SamplePosition cursor, markBegin, markEnd, playPosition;
   SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (states 40-42)
   int samplesPerPixel;
+  SamplePosition viewStart;                  // first sample of the waveform area
+  int areaLeft, areaRight, cursorX;          // waveform area and the play cursor line's x (-1 none)
+  bool pageRedrawPending, markEndFollowsPlay;
 };
 extern SoundFileTimesRecord SoundFileTimes;
+void DrawSoundFileMarks(int blit);
+void RedrawSoundFileWaveformFull(int64_t dx, int64_t dx2);
+// What the play follower of the MultiTrack reads and moves.
+struct MtFollowRecord {
+  SamplePosition viewStart;                  // first sample of the time area
+  int areaLeft, areaRight, cursorX;          // time area and the cursor line's x (-1 none)
+  bool pageRedrawPending, markOutFollowsPlay, recordingShowsProgress;
+};
+extern MtFollowRecord MtFollow;
+void DrawMtMarks(int blit);
+void DrawRecordingProgressBars(int blit);
+// Posts a DeferredWorkMessage (1028 MultiTrack page, 1029 SoundFile page) to DeferredWorkThread.
+void PostDeferredWork(UINT message);
 // Where the readouts go: boxes in the MultiTrack time panel and the device
 // contexts of the user-interface thread [0] and the display thread [1].
 struct TimePanelRecord {

@@ -477,3 +477,98 @@ void GotoSmptePosition() {
   }
   ActivateView(Views.multiTrack);
 }
+
+// --- Cursor following (PlayDisplayThread). Page redraws go to DeferredWorkThread. ---
+
+void FollowMtPlayCursor() {
+  int64_t pos = static_cast<int64_t>(TransportPosition.load()) + FxDisplayOffset;
+  if (pos < 0) pos = 0;
+  if (pos > 0xFFFFFFFFll) pos = 0xFFFFFFFFll;
+  const int spp = MtSamplesPerPixel;
+  if (spp < 64) {
+    DrawMtCursorLine(MtFollow.cursorX);
+    return;
+  }
+  EnterCriticalSection(&MtDrawLock);
+  if (!MtFollow.pageRedrawPending) {
+    SamplePosition end = MtSequenceEnd();
+    SamplePosition cursor = static_cast<SamplePosition>(pos) < end ? static_cast<SamplePosition>(pos) : end;
+    MtCursor = cursor;
+    int64_t x = cursor >= MtFollow.viewStart ? (cursor - MtFollow.viewStart) / spp + MtFollow.areaLeft : -1;
+    if (cursor < MtFollow.viewStart || x > MtFollow.areaRight) {
+      MtFollow.viewStart = cursor;
+      MtFollow.cursorX = MtFollow.areaLeft;
+      MtFollow.pageRedrawPending = true;
+      PostDeferredWork(1028);
+    } else {
+      if (x != MtFollow.cursorX) {
+        EraseMtCursorLine(MtFollow.cursorX);
+        DrawMtCursorLine(static_cast<int>(x));
+        MtFollow.cursorX = static_cast<int>(x);
+      }
+      if (MtFollow.markOutFollowsPlay) {
+        MtMarkedArea.markOut = TransportPosition;
+        DrawMtMarks(1);
+        ShowMarkedTime(PlayClock.playRate, 1, 0, 1);
+      }
+      if (MtFollow.recordingShowsProgress) DrawRecordingProgressBars(1);
+    }
+  }
+  LeaveCriticalSection(&MtDrawLock);
+}
+
+namespace {
+void FollowSf(bool clamp) {
+  const int spp = SoundFileTimes.samplesPerPixel;
+  if (spp < 64) return;
+  EnterCriticalSection(&MtDrawLock);
+  if (!SoundFileTimes.pageRedrawPending) {
+    SamplePosition p = TransportPosition;
+    if (clamp) {
+      const int state = EngineState;
+      if (state == 40 && p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
+      else if (state == 41 && p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
+      else if (state == 42 && p > SoundFileTimes.loopEnd && SoundFileTimes.loopEnd > SoundFileTimes.loopStart)
+        p = p + SoundFileTimes.loopStart - SoundFileTimes.loopEnd;
+    }
+    SoundFileTimes.cursor = p;
+    int64_t x = p >= SoundFileTimes.viewStart ? (p - SoundFileTimes.viewStart) / spp + SoundFileTimes.areaLeft : -1;
+    if (p < SoundFileTimes.viewStart || x > SoundFileTimes.areaRight) {
+      SoundFileTimes.viewStart = p;
+      SoundFileTimes.cursorX = SoundFileTimes.areaLeft;
+      SoundFileTimes.pageRedrawPending = true;
+      PostDeferredWork(1029);
+    } else {
+      if (x != SoundFileTimes.cursorX) {
+        EraseSoundFilePlayCursor(SoundFileTimes.cursorX);
+        DrawSoundFilePlayCursor(static_cast<int>(x));
+        SoundFileTimes.cursorX = static_cast<int>(x);
+      }
+      if (SoundFileTimes.markEndFollowsPlay) {
+        SoundFileTimes.markEnd = p;
+        DrawSoundFileMarks(1);
+        ShowMarkedTime(SoundFileTimes.playRate, 1, 0, 1);
+      }
+    }
+  }
+  LeaveCriticalSection(&MtDrawLock);
+}
+}  // namespace
+
+void FollowSfPlayCursor() { FollowSf(true); }
+void FollowSfPlayCursorSimple() { FollowSf(false); }
+
+void ScrollSfWithPlay() {
+  EnterCriticalSection(&MtDrawLock);
+  if (!SoundFileTimes.pageRedrawPending) {
+    const SamplePosition p = TransportPosition;
+    const int64_t spp = SoundFileTimes.samplesPerPixel > 0 ? SoundFileTimes.samplesPerPixel : 1;
+    if (p >= SoundFileTimes.cursor && p - SoundFileTimes.cursor >= 2 * spp) {
+      const int64_t d = p - SoundFileTimes.cursor;
+      SoundFileTimes.viewStart += static_cast<SamplePosition>(d);
+      SoundFileTimes.cursor += static_cast<SamplePosition>(d);
+      RedrawSoundFileWaveformFull(d, d);
+    }
+  }
+  LeaveCriticalSection(&MtDrawLock);
+}

@@ -88,6 +88,10 @@ int64_t ReadPlayClockLooping();   // play states (output drift adjustment)
 void UpdateMtPlayTime();
 void UpdateSfPlayTime();
 void ShowSfPlayTime();
+void FollowMtPlayCursor();
+void FollowSfPlayCursor();
+void FollowSfPlayCursorSimple();
+void ScrollSfWithPlay();
 
 // Goto commands (MultiTrack keys).
 void GotoTempoPosition();
