@@ -28,6 +28,19 @@ uint64_t InverseEstimate(uint64_t units, uint32_t rate, uint32_t unitsPerSecond)
   return s;
 }
 
+// The start offset as the conversions use it: each field within its range
+// (an offset from a damaged session file cannot push a field out of range).
+SmpteStartOffset Offset() {
+  SmpteStartOffset o = TimeBase.startOffset;
+  const int32_t fps = static_cast<int32_t>(Fps());
+  auto wrap = [](int32_t v, int32_t n) { v %= n; return v < 0 ? v + n : v; };
+  o.frames = wrap(o.frames, fps);
+  o.seconds = wrap(o.seconds, 60);
+  o.minutes = wrap(o.minutes, 60);
+  o.hours = wrap(o.hours, 24);
+  return o;
+}
+
 struct RateRow { int32_t fps; bool drop, pull; };
 const RateRow kRateTable[7] = {
   {30, false, false},   // 0 unused
@@ -98,7 +111,7 @@ void SamplesToSmpte(SamplePosition samples, uint32_t rate, SmpteTime* out, int n
     frames = d % fps;
   }
   if (!noOffset) {
-    const SmpteStartOffset& o = TimeBase.startOffset;
+    const SmpteStartOffset o = Offset();
     frames += o.frames;
     if (frames >= fps) { frames -= fps; ++seconds; }
     seconds += o.seconds;
@@ -134,7 +147,7 @@ SamplePosition SubframesToSamples(uint32_t subframes, uint32_t rate) {
 
 SamplePosition SmpteToSamples(const SmpteTime* smpte, uint32_t rate) {
   const int64_t fps = Fps();
-  const SmpteStartOffset& o = TimeBase.startOffset;
+  const SmpteStartOffset o = Offset();
   int64_t frames = static_cast<int64_t>(smpte->frames) - o.frames;
   int64_t seconds = static_cast<int64_t>(smpte->seconds) - o.seconds;
   int64_t minutes = static_cast<int64_t>(smpte->minutes) - o.minutes;

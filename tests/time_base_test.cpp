@@ -133,6 +133,12 @@ TEST_F(TimeBaseTest, ZeroAndTinyRatesAreSafe) {
     EXPECT_EQ(SmpteToSamples(&t, 0), 0u);
     EXPECT_GE(SamplesToFrames(FramesToSamples(1000, 7), 7), 1000u);   // 7 Hz skips frame numbers
   }
+  TimeBase.startOffset = {0, -5, 99, 75, 30};   // a damaged offset stays within the fields' ranges
+  UseRate(1);
+  SamplesToSmpte(0, 44100, &t, 0);
+  EXPECT_EQ(Show(t), "06:15:39:25.00");
+  EXPECT_EQ(SmpteToSamples(&t, 44100), 0u);
+  TimeBase.startOffset = {0, 0, 0, 0, 0};
   SamplesToTime(5, 0, &c);
   EXPECT_EQ(c.hours + c.minutes + c.seconds + c.milliseconds, 0);
   EXPECT_EQ(MsToSamples(1000, 0), 0u);
