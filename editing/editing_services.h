@@ -9,11 +9,11 @@
 // SoundFile feeder takes SourceRefillLock. Operations run on the
 // user-interface thread unless their comment names another thread.
 #pragma once
+#include "session/sample_position.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
 
-typedef uint32_t SamplePosition;   // sample frames at the session rate; the timeline ends at 0xF0000000
 struct MtEntry;                    // session records: one 84-byte sequence entry
 
 // ---------------------------------------------------------------------------
@@ -340,6 +340,7 @@ void SetSessionSampleRate(uint32_t rate, int redraw, int renameRecordFiles);
 void AskCustomSampleRate();
 void ShowCustomSampleRateMenuText();
 void SetWheelMode(int mode);
+extern bool SnapToGridOn;                     // snap-to-grid is on
 void ToggleSnapToGrid();
 void ToggleAutoSnapInSelectMode();
 void ToggleAutoSnapWhenShifting();

@@ -202,7 +202,8 @@ void SetSessionSampleRate(uint32_t, int, int) {}
 void AskCustomSampleRate() {}
 void ShowCustomSampleRateMenuText() {}
 void SetWheelMode(int) {}
-void ToggleSnapToGrid() {}
+bool SnapToGridOn = false;
+void ToggleSnapToGrid() { SnapToGridOn = !SnapToGridOn; }   // the real one also takes the grid size and redraws
 void ToggleAutoSnapInSelectMode() {}
 void ToggleAutoSnapWhenShifting() {}
 void ToggleDblClkTransferToSf() {}

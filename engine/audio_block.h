@@ -3,10 +3,9 @@
 // (full scale +-0x7FFFFF); gains are Q20 fixed point (0x100000 = unity).
 // Plain types and inline helpers; any thread.
 #pragma once
+#include "session/sample_position.h"
 #include <cstdint>
 
-typedef uint32_t SamplePosition;           // frames at the session rate; the timeline ends at kTimelineEnd
-constexpr SamplePosition kTimelineEnd = 0xF0000000u;
 
 // One frame of an AudioBlock: left, then right.
 struct AudioFrame {

@@ -18,7 +18,7 @@ void StartAsioDriver();
 void ShowSyncWaitIndicator();
 void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
 void BeginMtRedrawHold();
-void EndMtRedrawHold();
+int EndMtRedrawHold();               // what the rows redraw returns
 
 LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -9,11 +9,11 @@
 // processing pass. Every operation runs on the user-interface thread unless
 // its comment names another thread.
 #pragma once
+#include "session/sample_position.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
 
-typedef uint32_t SamplePosition;   // sample frames at the session rate
 
 // ---------------------------------------------------------------------------
 // Plug-in numbers and kinds

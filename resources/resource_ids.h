@@ -15,6 +15,10 @@
 
 // Menu commands of "MainMenu" (the full list comes with the main menu).
 #define IDM_EXIT                     40001
+#define IDM_TIME_MODE                40015
+#define IDM_SMPTE_MTC_MODE           40016
+#define IDM_TEMPO_MODE               40017
+#define IDM_SAMPLE_MODE              40018
 #define IDM_PREFS_OPEN               40040
 #define IDM_PREFS_SAVE               40041
 #define IDM_PREFS_SAVE_DEFAULT       40042

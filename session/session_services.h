@@ -3,6 +3,9 @@
 #pragma once
 #include <windows.h>
 #include "shell/shell_state.h"
+#include "session/tempo_map.h"
+#include "session/time_base.h"
+#include "session/time_displays.h"
 
 // Track layout, session tables, engine buffers, the view windows in their
 // fixed order, the plug-ins and the ASIO driver; returns a StartupErrorId.
@@ -20,10 +23,6 @@ int SaveSessionFile(int mode);
 int CloseSession(int noConfirm, int forgetName, int defaultMix);
 bool SessionHasPath();
 void LoadRecentLists();
-void SetSmpteFrameRate(int rateCode);
-void SetTimeMode(int timeMode);
-void ShowMarkedTime();
-void DrawTimeStatusCaption();
 void DrawRegionsTitle(bool redrawBar, bool recount);
 
 LRESULT CALLBACK RegionsWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -10,11 +10,6 @@ int SaveSessionFile(int) { return 1; }                             // nothing sa
 int CloseSession(int, int, int) { return 0; }
 bool SessionHasPath() { return false; }
 void LoadRecentLists() {}
-// These keep the current value where a preferences save finds it.
-void SetSmpteFrameRate(int rateCode) { Working.smpteRateCode = rateCode; }
-void SetTimeMode(int mode) { Working.timeMode = mode; }
-void ShowMarkedTime() {}
-void DrawTimeStatusCaption() {}
 void DrawRegionsTitle(bool, bool) {}
 LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

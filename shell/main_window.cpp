@@ -9,6 +9,7 @@
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
+#include "session/time_base_stand_ins.h"
 #include "shell/file_dialogs.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -66,7 +67,7 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case kMsgSyncWaitIndicator: ShowSyncWaitIndicator(); break;
     case kMsgSyncTriggered:
-      ShowMarkedTime();
+      ShowMarkedTime(SessionSampleRate, 0, 0, 0);
       DrawTimeStatusCaption();
       break;
     case kMsgAdjustEntryEdge: {
@@ -184,6 +185,9 @@ void DispatchMenuCommand(WPARAM wParam) {
       }
       break;
     case IDM_VIEW_AUTOMATION_GALLERY: ShowViewCommand(Views.automationGallery, id); break;
+    case IDM_TIME_MODE: case IDM_SMPTE_MTC_MODE: case IDM_TEMPO_MODE: case IDM_SAMPLE_MODE:
+      HandleTimeModeMenuCommand(id);
+      break;
     default:
       if (id >= IDM_VIEW_LIBRARY && id <= IDM_VIEW_LIBRARY + 5) ShowViewCommand(Views.library[id - IDM_VIEW_LIBRARY], id);
       break;

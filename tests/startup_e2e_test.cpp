@@ -63,7 +63,7 @@ TEST(StartupE2E, SavedDefaultPreferencesEndTheFirstRunBox) {
     HWND question = WaitForProgramWindow(program, nullptr, "NOTICE!", 20000);
     ASSERT_NE(question, nullptr);
     EXPECT_NE(StaticTexts(question).find("Save Current Preference Settings As The Default?"), std::string::npos);
-    PressKey(question, 'Y');
+    PressKey(question, VK_RETURN);   // OK
     DWORD start = GetTickCount();
     while (GetFileAttributesA((folder + "Kelvarion.prf").c_str()) == INVALID_FILE_ATTRIBUTES &&
            GetTickCount() - start < 10000)

@@ -12,6 +12,8 @@
 #   - an ALSA configuration whose default PCM writes what is played into
 #     $OSTREVAN_TEST_ROOT/audio/default.raw (or $OSTREVAN_ALSA_CONF when set).
 # OSTREVAN_TEST_ROOT defaults to the folder test-root beside the program's bin/.
+# OSTREVAN_PRIVATE_PREFIX=1 marks a prefix used by this one run: its wineserver
+# is ended afterwards.
 # When tools/test.sh runs the suite it holds the display and a persistent
 # wineserver for the whole run (OSTREVAN_TEST_SESSION=1); on its own this script
 # cleans up its Xvfb and the prefix's wineserver before it returns.
@@ -107,4 +109,6 @@ trap 'show_output; exit 130' INT TERM
 "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1
 rc=$?
 show_output
+# A private prefix (one test alone) ends with its test: nothing of it is left running.
+if [ "${OSTREVAN_PRIVATE_PREFIX:-}" = 1 ]; then "$WINESERVER" -k >/dev/null 2>&1; fi
 exit $rc

@@ -109,8 +109,10 @@ std::string WindowClass(HWND w) {
 }
 
 std::string WindowTitle(HWND w) {
+  // GetWindowText reads another process's window text without sending it a
+  // message, so a busy program cannot stall the driver.
   char text[8192] = {};
-  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+  GetWindowTextA(w, text, sizeof text);
   return text;
 }
 

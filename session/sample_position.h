@@ -1,0 +1,7 @@
+// SamplePosition: every position on the timeline, a count of sample frames at
+// the session rate. Shared by every subsystem.
+#pragma once
+#include <cstdint>
+
+typedef uint32_t SamplePosition;
+constexpr SamplePosition kTimelineEnd = 0xF0000000u;   // the timeline ends here

@@ -1,0 +1,68 @@
+// Stand-ins for what the time base, tempo map and time displays use of the
+// other subsystems (see time_base_stand_ins.h), until the owning code lands.
+#include "session/time_base_stand_ins.h"
+#include <cstring>
+
+// Shell: text entry and LED digits.
+char PopupEditText[260];
+int PromptTextEntry(RECT*, HWND, int, int) { PopupEditText[0] = 0; return 1; }
+void DrawLedDigits(HDC dest, HDC, const char* text, int x, int y, int, int*) {
+  if (!dest) return;
+  SetBkMode(dest, OPAQUE);
+  TextOutA(dest, x, y, text, static_cast<int>(std::strlen(text)));
+}
+void DrawLargeLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int force, int* cache) {
+  DrawLedDigits(dest, mem, text, x, y, force, cache);
+}
+
+// Shell: locks.
+CRITICAL_SECTION TimeReadoutLock;
+CRITICAL_SECTION FxActiveListLock;
+CRITICAL_SECTION MtDrawLock;
+namespace {
+struct LockMaker {
+  LockMaker() {
+    InitializeCriticalSection(&TimeReadoutLock);
+    InitializeCriticalSection(&FxActiveListLock);
+    InitializeCriticalSection(&MtDrawLock);
+  }
+} lockMaker;
+}  // namespace
+
+// Shell: preferences.
+void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* denominator, int32_t* ticks) {
+  *tempo = 120000; *numerator = 4; *denominator = 4; *ticks = 4800;
+}
+
+// Session tables and undo.
+uint32_t SessionSampleRate = 44100;
+char EdlUndoLabel[128];
+int SaveEdlUndoState(int, int) { return 0; }
+
+// Engine.
+std::atomic<int> EngineState{0};
+std::atomic<int> EngineStopReason{0};
+std::atomic<int> EngineFollowUpAction{0};
+
+// Sync.
+int32_t CurrentSyncMode = 0;
+std::atomic<bool> SyncWaiting{false};
+std::atomic<bool> SyncWaitingForTrigger{false};
+IncomingTimeCodeRecord IncomingTimeCode = {0, 0, 0, 0};
+
+// MultiTrack and SoundFile views.
+SamplePosition MtPreviousCursor = 0, MtPlayPosition = 0;
+int MtSamplesPerPixel = 4096;
+SamplePosition StandInSequenceEnd = 0;
+SamplePosition MtSequenceEnd() { return StandInSequenceEnd; }
+SmpteTime SmpteEntryFields = {0, 0, 0, 0, 0, 0};
+SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false, false};
+MtFollowRecord MtFollow = {0, 0, 800, -1, false, false, false};
+void DrawRecordingProgressBars(int) {}
+void PostDeferredWork(UINT) {}
+TimePanelRecord TimePanel = {{0, 0, 200, 30}, {0, 30, 200, 50}, {0, 50, 200, 66}, {0, 66, 200, 82}, {nullptr, nullptr}, {nullptr, nullptr}};
+
+// Mixer and Midi-Control.
+bool ControllerOutHasTimeFeature(int) { return false; }
+
+// Plug-in host.

@@ -1,0 +1,87 @@
+// What the time base, the tempo map and the time displays use of the other
+// subsystems, with the final names and signatures. The bodies in
+// time_base_stand_ins.cpp stand in until the owning code lands; each group
+// names its owner. Threads: as the owning code says.
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "session/time_base.h"
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "shell/shell_stand_ins.h"
+
+// --- Shell: text entry and LED digits ---
+extern char PopupEditText[260];
+// 0 OK (text in PopupEditText), 1 cancelled, 2 Tab.
+int PromptTextEntry(RECT* rect, HWND owner, int maxLength, int numericOnly);
+void DrawLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int forceAll, int* cache);
+void DrawLargeLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int forceAll, int* cache);
+
+// --- Shell: shared locks (created with the others at start-up) ---
+extern CRITICAL_SECTION TimeReadoutLock;
+extern CRITICAL_SECTION FxActiveListLock;
+extern CRITICAL_SECTION MtDrawLock;
+
+// --- Shell: preferences (defaults of a new tempo map) ---
+void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* denominator, int32_t* ticksPerQuarterX10);
+
+// --- Session tables and undo ---
+extern uint32_t SessionSampleRate;
+extern char EdlUndoLabel[128];   // the undo-name buffer, filled before SaveEdlUndoState
+int SaveEdlUndoState(int asRedoTop, int undoKind);
+
+// --- Engine states ---
+extern std::atomic<int> EngineState;          // 0 idle, 1, 2, 3, 10, 20, 26, 27, 30, 40-42
+extern std::atomic<int> EngineStopReason;     // 0 = run on
+extern std::atomic<int> EngineFollowUpAction;
+
+// --- Sync (time-code modes and the last received time code) ---
+extern int32_t CurrentSyncMode;               // SyncMode 0-7
+extern std::atomic<bool> SyncWaiting;         // waiting for sync
+extern std::atomic<bool> SyncWaitingForTrigger;
+struct IncomingTimeCodeRecord { int32_t hours, minutes, seconds, frames; };
+extern IncomingTimeCodeRecord IncomingTimeCode;
+
+// --- MultiTrack and SoundFile views ---
+extern int MtSamplesPerPixel;
+SamplePosition MtSequenceEnd();               // end of the last MT entry
+extern SamplePosition StandInSequenceEnd;     // what the stand-in MtSequenceEnd returns
+extern SamplePosition MtPreviousCursor, MtPlayPosition;
+extern SmpteTime SmpteEntryFields;            // preset and result of the SMPTE entry popup
+struct SoundFileTimesRecord {
+  bool hasFile;
+  uint32_t fileRate, playRate;
+  SamplePosition cursor, markBegin, markEnd, playPosition;
+  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (states 40-42)
+  int samplesPerPixel;
+  SamplePosition viewStart;                  // first sample of the waveform area
+  int areaLeft, areaRight, cursorX;          // waveform area and the play cursor line's x (-1 none)
+  bool pageRedrawPending, markEndFollowsPlay;
+};
+extern SoundFileTimesRecord SoundFileTimes;
+// What the play follower of the MultiTrack reads and moves.
+struct MtFollowRecord {
+  SamplePosition viewStart;                  // first sample of the time area
+  int areaLeft, areaRight, cursorX;          // time area and the cursor line's x (-1 none)
+  bool pageRedrawPending, markOutFollowsPlay, recordingShowsProgress;
+};
+extern MtFollowRecord MtFollow;
+void DrawRecordingProgressBars(int blit);
+// Posts a DeferredWorkMessage (1028 MultiTrack page, 1029 SoundFile page) to DeferredWorkThread.
+void PostDeferredWork(UINT message);
+// Where the readouts go: boxes in the MultiTrack time panel and the device
+// contexts of the user-interface thread [0] and the display thread [1].
+struct TimePanelRecord {
+  RECT currentBox, markedBox, modeCaptionBox, statusCaptionBox;
+  HDC dc[2];
+  HDC glyphDc[2];
+};
+extern TimePanelRecord TimePanel;
+
+// --- Mixer and Midi-Control ---
+bool ControllerOutHasTimeFeature(int control);   // 1010-1013 present on the surface
+
+// --- Plug-in host ---

@@ -1,0 +1,576 @@
+// Time displays, time modes, the play clock and the goto commands (see
+// time_displays.h). The readouts keep the text they last drew in
+// TimeReadout, so the Midi time output and the tests read what is shown.
+#include "shell/preferences.h"
+#include "session/time_displays.h"
+#include <mmsystem.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include "session/tempo_map.h"
+#include "session/time_base_stand_ins.h"
+#include "shell/popups.h"
+#include "shell/shell_state.h"
+#include "shell/view_windows.h"
+
+TimeModeRecord TimeModeState;
+SamplePosition ZeroLocatePoint = 0;
+RelativeTimeRecord RelativeTime;
+PlayClockRecord PlayClock;
+std::atomic<uint32_t> TransportPosition{0};
+DWORD (WINAPI *PlayClockTimer)(void) = timeGetTime;
+TimeReadoutTexts TimeReadout;
+std::atomic<bool> TimeDisplayFullRedrawPending{false};
+
+namespace {
+
+// Horizontal offsets that centre each mode's text in its box.
+const int kCurrentOffset[4] = {16, 1, 3, 24};
+const int kMarkedOffset[4] = {15, 7, 7, 20};
+const int kRelativeOffset[4] = {9, 1, 1, 13};
+const char* const kMarkedBlank[4] = {"--:--:--.---", "--:--:--:--.--", "----->-->---", "----------"};
+
+int displayCallCount = 0;   // display-thread calls of ShowCurrentTime, for the 72 ms Midi time output
+
+uint32_t FromZero(SamplePosition p) { return p > ZeroLocatePoint ? p - ZeroLocatePoint : 0; }
+int Mode() { int m = TimeModeState.mode; return m >= 0 && m <= 3 ? m : 0; }
+bool EngineStreamsForMonitoringOnly() { int s = EngineState; return s == 2 || s == 10; }
+
+void FormatClock(uint32_t samples, uint32_t rate, char* out, size_t size, const char* sign) {
+  ClockTime t;
+  SamplesToTime(samples, rate, &t);
+  std::snprintf(out, size, "%s%02u:%02u:%02u.%03u", sign, static_cast<unsigned>(t.hours) % 100u,
+                static_cast<unsigned>(t.minutes), static_cast<unsigned>(t.seconds), static_cast<unsigned>(t.milliseconds));
+}
+
+void FormatSmpte(uint32_t samples, uint32_t rate, int noOffset, char* out, size_t size, const char* sign) {
+  SmpteTime t;
+  SamplesToSmpte(samples, rate, &t, noOffset);
+  std::snprintf(out, size, "%s%02u:%02u:%02u:%02u.%02u", sign, static_cast<unsigned>(t.hours) % 100u,
+                static_cast<unsigned>(t.minutes), static_cast<unsigned>(t.seconds), static_cast<unsigned>(t.frames),
+                static_cast<unsigned>(t.subframe));
+}
+
+// Displayed measure, beat and tick of an absolute cursor position.
+void FormatTempoPosition(const TempoCursor& c, bool allowReduced, char* out, size_t size) {
+  int64_t measure = static_cast<int64_t>(c.measure) - c.measureOffset + 1;
+  if (measure < 0) measure = 0;
+  bool reduced = false;
+  if (allowReduced) {
+    while (measure > 9999) { measure -= 10000; reduced = true; }
+  }
+  std::snprintf(out, size, reduced ? "%04u<%02u>%04u" : "%04u>%02u>%04u", static_cast<unsigned>(measure), c.beat + 1,
+                static_cast<unsigned>(std::floor(c.tick)));
+}
+
+void FormatTempoDistance(uint32_t a, uint32_t b, char* out, size_t size, const char* sign) {
+  TempoCursor d = CurrentTempoCursor;
+  TempoDistanceBetweenOffsets(a, b, &d);
+  std::snprintf(out, size, "%s%04u>%02u>%04u", sign, d.measure, d.beat, static_cast<unsigned>(std::floor(d.tick)));
+}
+
+// Absolute tempo position of a MultiTrack offset on the given cursor.
+void TempoPositionOf(uint32_t offset, TempoCursor* c) {
+  SelectTempoEntryForPosition(offset, c, 1, -1);
+  SetTempoCursorFromOffset(offset >= c->activeEntryStart ? offset - c->activeEntryStart : 0, c);
+  AdvanceTempoCursor(c);
+}
+
+int Surface(int fromDisplayThread) { return fromDisplayThread ? 1 : 0; }
+
+void DrawCaption(const RECT& box, const char* text, int fromDisplayThread) {
+  HDC dc = TimePanel.dc[Surface(fromDisplayThread)];
+  if (!dc) return;
+  RECT r = box;
+  SetBkMode(dc, OPAQUE);
+  DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void DrawDigits(const RECT& box, int x, const char* text, int forceAll, int large, int fromDisplayThread) {
+  int s = Surface(fromDisplayThread);
+  if (!TimePanel.dc[s]) return;
+  static int caches[2][2][16];
+  if (large) DrawLargeLedDigits(TimePanel.dc[s], TimePanel.glyphDc[s], text, box.left + x, box.top, forceAll, caches[s][0]);
+  else DrawLedDigits(TimePanel.dc[s], TimePanel.glyphDc[s], text, box.left + x, box.top, forceAll, caches[s][1]);
+}
+
+bool SoundFileFocused() { return Views.soundFile && Shell.focusedView == Views.soundFile; }
+
+}  // namespace
+
+void FormatPositionText(SamplePosition position, char* out) {
+  const uint32_t rate = SessionSampleRate;
+  switch (Mode()) {
+    case kTimeModeSmpte: FormatSmpte(position, rate, 0, out, 24, ""); break;
+    case kTimeModeTempo: {
+      TempoCursor c = CurrentTempoCursor;
+      TempoPositionOf(FromZero(position), &c);
+      FormatTempoPosition(c, false, out, 24);
+      break;
+    }
+    case kTimeModeSamples: std::snprintf(out, 24, "%010u", FromZero(position)); break;
+    default: FormatClock(FromZero(position), rate, out, 24, ""); break;
+  }
+}
+
+void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int soundFileView, int fromDisplayThread) {
+  if (rate == 0) return;
+  EnterCriticalSection(&TimeReadoutLock);
+  if (!soundFileView) {
+    int state = EngineState;
+    if (state == 0 || state == 2 || state == 10) {
+      EnterCriticalSection(&FxActiveListLock);
+      if (state == 0) NotifyFxPositionChange(position);
+      else UpdateFxPositionFields(position);
+      LeaveCriticalSection(&FxActiveListLock);
+    }
+  }
+  const int mode = Mode();
+  char text[24];
+  switch (mode) {
+    case kTimeModeSmpte: FormatSmpte(position, rate, soundFileView, text, sizeof text, ""); break;
+    case kTimeModeTempo:
+      if (!soundFileView) {
+        uint64_t offset = FromZero(position);
+        if (EngineState != 0) offset += static_cast<int64_t>(FxDisplayOffset);
+        if (offset > 0xFFFFFFFFull) offset = 0xFFFFFFFFull;
+        TempoPositionOf(static_cast<uint32_t>(offset), &CurrentTempoCursor);
+        FormatTempoPosition(CurrentTempoCursor, true, text, sizeof text);
+      } else {
+        TempoCursor c = CurrentTempoCursor;
+        LoadTempoEntry(0, &c, 0, SoundFileTimes.samplesPerPixel);
+        SetTempoCursorFromOffset(FromZero(position), &c);
+        FormatTempoPosition(c, true, text, sizeof text);
+      }
+      break;
+    case kTimeModeSamples: std::snprintf(text, sizeof text, "%010u", FromZero(position)); break;
+    default: FormatClock(FromZero(position), rate, text, sizeof text, ""); break;
+  }
+  if (TimeDisplayFullRedrawPending.exchange(false)) forceAll = 1;
+  std::memcpy(TimeReadout.currentTime, text, sizeof text);
+  DrawDigits(TimePanel.currentBox, kCurrentOffset[mode], text, forceAll, 1, fromDisplayThread);
+  bool midiStep = !fromDisplayThread || ++displayCallCount % 3 == 0;
+  if (midiStep) {
+    static const int kCodes[4] = {1010, 1011, 1013, 1012};
+    if (ControllerOutHasTimeFeature(kCodes[mode])) QueueControllerOut(0, 0, kCodes[mode], 0);
+  }
+  LeaveCriticalSection(&TimeReadoutLock);
+}
+
+void ShowMarkedTime(uint32_t rate, int forceAll, int redrawBackground, int fromDisplayThread) {
+  if (RelativeTime.state != 0) return;
+  if (SyncWaiting) { ShowIncomingTimeCode(1, 1); return; }
+  if (rate == 0) return;
+  EnterCriticalSection(&TimeReadoutLock);
+  const int mode = Mode();
+  SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
+  if (SoundFileFocused() && mode != kTimeModeTempo) { in = SoundFileTimes.markBegin; out = SoundFileTimes.markEnd; }
+  if (in > out) { SamplePosition t = in; in = out; out = t; }
+  char text[24];
+  if (in == out) {
+    std::snprintf(text, sizeof text, "%s", kMarkedBlank[mode]);
+  } else if (mode == kTimeModeTempo) {
+    FormatTempoDistance(FromZero(in), FromZero(out), text, sizeof text, "");
+  } else if (mode == kTimeModeSmpte) {
+    FormatSmpte(out - in, rate, 1, text, sizeof text, "");
+  } else if (mode == kTimeModeSamples) {
+    std::snprintf(text, sizeof text, "%010u", out - in);
+  } else {
+    FormatClock(out - in, rate, text, sizeof text, "");
+  }
+  std::memcpy(TimeReadout.markedTime, text, sizeof text);
+  DrawDigits(TimePanel.markedBox, kMarkedOffset[mode], text, forceAll || redrawBackground, 0, fromDisplayThread);
+  LeaveCriticalSection(&TimeReadoutLock);
+}
+
+void ShowRelativeTime(SamplePosition position, uint32_t rate, int forceAll) {
+  if (RelativeTime.state == 0 || rate == 0) return;
+  EnterCriticalSection(&TimeReadoutLock);
+  const int mode = Mode();
+  const SamplePosition ref = RelativeTime.reference;
+  const char* sign = position >= ref ? "+" : "-";
+  SamplePosition lo = position >= ref ? ref : position, hi = position >= ref ? position : ref;
+  char text[24];
+  switch (mode) {
+    case kTimeModeSmpte: FormatSmpte(hi - lo, rate, 1, text, sizeof text, sign); break;
+    case kTimeModeTempo: FormatTempoDistance(FromZero(lo), FromZero(hi), text, sizeof text, sign); break;
+    case kTimeModeSamples: std::snprintf(text, sizeof text, "%s%010u", sign, hi - lo); break;
+    default: FormatClock(hi - lo, rate, text, sizeof text, sign); break;
+  }
+  std::memcpy(TimeReadout.markedTime, text, sizeof text);
+  DrawDigits(TimePanel.markedBox, kRelativeOffset[mode], text, forceAll, 0, 0);
+  bool first = RelativeTime.state == 1;
+  if (first) RelativeTime.state = 2;
+  LeaveCriticalSection(&TimeReadoutLock);
+  if (first) DrawTimeStatusCaption();
+}
+
+void ShowIncomingTimeCode(int forceAll, int blank) {
+  EnterCriticalSection(&TimeReadoutLock);
+  char text[24];
+  if (blank) {
+    std::snprintf(text, sizeof text, "--:--:--:--.--");
+    forceAll = 1;   // the background is restored under the dashes
+  } else {
+    const IncomingTimeCodeRecord& t = IncomingTimeCode;
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%02u.%02u", static_cast<unsigned>(t.hours) % 100u,
+                  static_cast<unsigned>(t.minutes) % 100u, static_cast<unsigned>(t.seconds) % 100u,
+                  static_cast<unsigned>(t.frames) % 100u, 0u);
+  }
+  std::memcpy(TimeReadout.markedTime, text, sizeof text);
+  DrawDigits(TimePanel.markedBox, kMarkedOffset[kTimeModeSmpte], text, forceAll, 0, 0);
+  LeaveCriticalSection(&TimeReadoutLock);
+}
+
+void DrawTimeModeLabel() {
+  char caption[40];
+  switch (Mode()) {
+    case kTimeModeSmpte: {
+      static const char* const kRates[7] = {" xx", " 30N", " 30D", " 29N", " 29D", " 25", " 24"};
+      int sync = CurrentSyncMode;
+      const char* source = (sync == 2 || sync == 5 || sync == 7) ? "Mtc" : sync == 3 ? "S/M" : "Smpte";
+      int code = TimeBase.rateCode >= 1 && TimeBase.rateCode <= 6 ? TimeBase.rateCode : 0;
+      const char* kind = (sync >= 1 && sync <= 3) ? " Gen" : (sync == 4 || sync == 5) ? " Trig" : (sync == 6 || sync == 7) ? " Chse" : "";
+      std::snprintf(caption, sizeof caption, "%s%s%s", source, kRates[code], kind);
+      break;
+    }
+    case kTimeModeTempo: {
+      const TempoCursor& c = CurrentTempoCursor;
+      std::snprintf(caption, sizeof caption, "%u.%03u - %u/%u", c.tempo / 1000, c.tempo % 1000, c.numerator, c.denominator);
+      break;
+    }
+    case kTimeModeSamples: std::snprintf(caption, sizeof caption, "Samples"); break;
+    default: std::snprintf(caption, sizeof caption, "Current Time"); break;
+  }
+  if (SnapToGridOn) std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "|%s|", caption);
+  else std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "%s", caption);
+  DrawCaption(TimePanel.modeCaptionBox, TimeReadout.modeCaption, 0);
+}
+
+void DrawTimeStatusCaption() {
+  const char* text = RelativeTime.state != 0 ? "Relative Time" : SyncWaiting ? "Waiting For Sync" : "Marked Time";
+  std::snprintf(TimeReadout.statusCaption, sizeof TimeReadout.statusCaption, "%s", text);
+  DrawCaption(TimePanel.statusCaptionBox, text, 0);
+}
+
+void DrawSyncWaitCaption() {
+  const char* text = SyncWaitingForTrigger ? "Waiting For Trigger" : "Waiting For Sync";
+  std::snprintf(TimeReadout.syncWaitCaption, sizeof TimeReadout.syncWaitCaption, "%s", text);
+  DrawCaption(TimePanel.statusCaptionBox, text, 0);
+}
+
+void RefreshTimeDisplays() {
+  const int state = EngineState;
+  const bool streams = state != 0 && !EngineStreamsForMonitoringOnly();
+  if (SoundFileFocused()) {
+    if (!streams) ShowCurrentTime(SoundFileTimes.cursor, SoundFileTimes.fileRate, 1, 1, 0);
+    else TimeDisplayFullRedrawPending = true;
+    ShowMarkedTime(SoundFileTimes.fileRate, 1, 1, 0);
+  } else {
+    if (streams) TimeDisplayFullRedrawPending = true;
+    else ShowCurrentTime(MtCursor, SessionSampleRate, 1, 0, 0);
+    ShowMarkedTime(SessionSampleRate, 1, 1, 0);
+  }
+  DrawTimeModeLabel();
+  DrawTimeStatusCaption();
+}
+
+void RefreshTimeDisplaysNow() {
+  TimeDisplayFullRedrawPending = true;
+  RefreshTimeDisplays();
+}
+
+void RedrawRulers() {
+  BeginMtRedrawHold();
+  if (Views.multiTrack && IsWindowVisible(Views.multiTrack)) {
+    EraseMtCursorLine(-1);
+    DrawMtTimeRuler(1);
+    DrawMtCursorLine(-1);
+  }
+  EndMtRedrawHold();
+  if (Views.soundFile && IsWindowVisible(Views.soundFile)) {
+    EraseSoundFilePlayCursor(-1);
+    DrawSoundFileWaveform(1);
+    DrawSoundFilePlayCursor(-1);
+  }
+}
+
+void SetTimeMode(int mode) {
+  if (mode < kTimeModeTime || mode > kTimeModeSamples) return;   // a damaged file or preference
+  if (mode == TimeModeState.mode) return;
+  if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, kMenuTimeModeFirst + TimeModeState.mode, MF_BYCOMMAND | MF_UNCHECKED);
+  TimeModeState.previousMode = TimeModeState.mode;
+  TimeModeState.mode = mode;
+  Working.timeMode = mode;   // what a preferences save stores
+  if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, kMenuTimeModeFirst + mode, MF_BYCOMMAND | MF_CHECKED);
+  if (mode == kTimeModeTempo) {
+    ComputeTempoDerivedValues(&CurrentTempoCursor);
+    RecomputeTempoMapStarts(&CurrentTempoCursor);
+    RecomputeTempoMeasureOffsets();
+    NotifyFxTempoChanged(1);
+  }
+  if (SnapToGridOn) ToggleSnapToGrid();
+  RefreshTimeDisplaysNow();
+  RedrawRulers();
+  FillControlTrackList(-1);
+  DrawSoundFileTitle(1);
+}
+
+int HandleTimeModeMenuCommand(int id) {
+  if (id < kMenuTimeModeFirst || id > kMenuTimeModeFirst + 3) return 0;
+  SetTimeMode(id - kMenuTimeModeFirst);
+  return 1;
+}
+
+// --- Play clock ---
+
+void ResetPlayClock() {
+  PlayClock.startTime = PlayClockTimer();
+  PlayClock.loopAdjustment = 0;
+  PlayClock.outputDriftAdjustment = 0;
+  PlayClock.inputDriftAdjustment = 0;
+}
+
+namespace {
+int64_t ReadClock(int32_t driftAdjustment) {
+  // Unsigned difference: right across the timer's wrap after 49.7 days.
+  const uint32_t elapsed = PlayClockTimer() - PlayClock.startTime;
+  const uint64_t product = static_cast<uint64_t>(PlayClock.playRate) * elapsed;
+  const int64_t e = static_cast<int64_t>(product / 1000 + (product % 1000 >= 500 ? 1 : 0));
+  const int64_t latency = PlayClock.latency;
+  if (e < latency) return e - latency;
+  int64_t p = e + PlayClock.startPosition + PlayClock.loopAdjustment + driftAdjustment - latency;
+  if (p < 0) p = 0;
+  if (p > 0xFFFFFFFFll) p = 0xFFFFFFFFll;
+  TransportPosition = static_cast<uint32_t>(p);
+  return p;
+}
+}  // namespace
+
+int64_t ReadPlayClock() { return ReadClock(PlayClock.inputDriftAdjustment); }
+int64_t ReadPlayClockLooping() { return ReadClock(PlayClock.outputDriftAdjustment); }
+
+// --- Display-thread steps ---
+
+void UpdateMtPlayTime() {
+  SamplePosition p = TransportPosition;
+  const int state = EngineState;
+  const uint32_t rate = PlayClock.playRate;
+  if (state == 20) {
+    SamplePosition end = MtSequenceEnd();
+    if (p > end) {
+      if (p - end > rate) {
+        int none = 0;
+        EngineStopReason.compare_exchange_strong(none, 1);
+      }
+      p = end;
+    }
+  } else if (state == 26) {
+    if (p > MtMarkedArea.markOut) {
+      p = MtMarkedArea.markOut;
+      int none = 0;
+      EngineStopReason.compare_exchange_strong(none, 1);
+    }
+  } else if (state == 27) {
+    if (p >= MtMarkedArea.markOut) {
+      p = MtMarkedArea.markOut;
+      if (EngineStopReason == 0) {
+        EngineFollowUpAction = 27;
+        int none = 0;
+        EngineStopReason.compare_exchange_strong(none, 1);
+      }
+    }
+  }
+  MtPlayPosition = p;
+  ShowCurrentTime(p, rate, 0, 0, 1);
+}
+
+void UpdateSfPlayTime() {
+  SamplePosition p = TransportPosition;
+  const int state = EngineState;
+  if (state == 40) {
+    if (p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
+  } else if (state == 41) {
+    if (p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
+  } else if (state == 42) {
+    const SamplePosition start = SoundFileTimes.loopStart, end = SoundFileTimes.loopEnd;
+    if (end > start && p >= end) {
+      // The clock goes back by one loop length, so that the time played past
+      // the loop end is kept: the display never falls behind the sound.
+      PlayClock.loopAdjustment -= static_cast<int32_t>(end - start);
+      p = start + (p - end);
+      if (p >= end) p = start;
+    }
+  }
+  SoundFileTimes.playPosition = p;
+  ShowCurrentTime(p, SoundFileTimes.playRate, 0, 1, 1);
+}
+
+void ShowSfPlayTime() {
+  SamplePosition p = TransportPosition;
+  SoundFileTimes.playPosition = p;
+  ShowCurrentTime(p, SoundFileTimes.playRate, 0, 1, 1);
+}
+
+// --- Goto commands ---
+
+namespace {
+void AfterGoto() {
+  CenterMtViewOnCursor();
+  ShowCurrentTime(MtCursor, SessionSampleRate, 1, 0, 0);
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SelectControlTrackEntriesAtPosition(MtCursor, 0);
+}
+}  // namespace
+
+void GotoTempoPosition() {
+  TempoCursor shown = CurrentTempoCursor;
+  TempoPositionOf(FromZero(MtCursor), &shown);
+  uint32_t fields[3] = {0, 0, 0};
+  for (;;) {
+    int64_t m = static_cast<int64_t>(shown.measure) - shown.measureOffset + 1;
+    std::snprintf(PopupEditText, sizeof PopupEditText, "%05u>%02u>%03u", static_cast<unsigned>(m < 0 ? 0 : m),
+                  shown.beat + 1, static_cast<unsigned>(std::floor(shown.tick)));
+    std::snprintf(PopupTitle, sizeof PopupTitle, "Enter Tempo Position");
+    std::snprintf(PopupPrompt, sizeof PopupPrompt, "(mmmmm>bb>ttt)");
+    RECT r;
+    TextEntryRectAtMouse(&r);
+    if (TimePopups.textEntry(&r, Shell.mainWindow, 12, 0) != 0 || PopupEditText[0] == 0) {
+      ActivateView(Views.multiTrack);
+      return;
+    }
+    bool ok = true;
+    int field = 0;
+    fields[0] = fields[1] = fields[2] = 0;
+    for (const char* p = PopupEditText; *p; ++p) {
+      if (*p == '>') { if (++field > 2) { ok = false; break; } continue; }
+      if (*p < '0' || *p > '9') { ok = false; break; }
+      if (fields[field] < 100000000u) fields[field] = fields[field] * 10 + (*p - '0');
+    }
+    if (ok) break;
+    TimePopups.message("Incorrect Format... Try Again!", 0);
+  }
+  TempoCursor c = shown;
+  int64_t measure = (fields[0] ? fields[0] - 1 : 0) + static_cast<int64_t>(shown.measureOffset);
+  if (measure < 0) measure = 0;
+  if (measure > kTempoMaxMeasure) measure = kTempoMaxMeasure;
+  c.measure = static_cast<uint32_t>(measure);
+  uint32_t beat = fields[1] ? fields[1] - 1 : 0;
+  c.beat = beat < c.numerator ? beat : c.numerator - 1;
+  double maxTick = c.ticksPerBeat - 1 > 0 ? c.ticksPerBeat - 1 : 0;
+  c.tick = fields[2] < maxTick ? fields[2] : maxTick;
+  SelectTempoEntryForTypedPosition(&c, 0, MtSamplesPerPixel);
+  RetreatTempoCursor(&c);
+  uint64_t target = static_cast<uint64_t>(ZeroLocatePoint) + c.baseStart + TempoCursorToSamples(&c);
+  MtCursor = MtPreviousCursor = static_cast<SamplePosition>(target > kTimelineEnd ? kTimelineEnd : target);
+  AfterGoto();
+  ActivateView(Views.multiTrack);
+}
+
+void GotoSmptePosition() {
+  SamplesToSmpte(MtCursor, SessionSampleRate, &SmpteEntryFields, 0);
+  std::snprintf(PopupTitle, sizeof PopupTitle, "Goto Smpte Position...");
+  POINT p = {0, 0};
+  GetCursorPos(&p);
+  if (TimePopups.smpteEntry(Shell.mainWindow, p.x, p.y) == 0) {
+    SamplePosition s = SmpteToSamples(&SmpteEntryFields, SessionSampleRate);
+    MtCursor = MtPreviousCursor = s > kTimelineEnd ? kTimelineEnd : s;
+    AfterGoto();
+  }
+  ActivateView(Views.multiTrack);
+}
+
+// --- Cursor following (PlayDisplayThread). Page redraws go to DeferredWorkThread. ---
+
+void FollowMtPlayCursor() {
+  int64_t pos = static_cast<int64_t>(TransportPosition.load()) + FxDisplayOffset;
+  if (pos < 0) pos = 0;
+  if (pos > 0xFFFFFFFFll) pos = 0xFFFFFFFFll;
+  const int spp = MtSamplesPerPixel;
+  if (spp < 64) {
+    DrawMtCursorLine(MtFollow.cursorX);
+    return;
+  }
+  EnterCriticalSection(&MtDrawLock);
+  if (!MtFollow.pageRedrawPending) {
+    SamplePosition end = MtSequenceEnd();
+    SamplePosition cursor = static_cast<SamplePosition>(pos) < end ? static_cast<SamplePosition>(pos) : end;
+    MtCursor = cursor;
+    int64_t x = cursor >= MtFollow.viewStart ? (cursor - MtFollow.viewStart) / spp + MtFollow.areaLeft : -1;
+    if (cursor < MtFollow.viewStart || x > MtFollow.areaRight) {
+      MtFollow.viewStart = cursor;
+      MtFollow.cursorX = MtFollow.areaLeft;
+      MtFollow.pageRedrawPending = true;
+      PostDeferredWork(1028);
+    } else {
+      if (x != MtFollow.cursorX) {
+        EraseMtCursorLine(MtFollow.cursorX);
+        DrawMtCursorLine(static_cast<int>(x));
+        MtFollow.cursorX = static_cast<int>(x);
+      }
+      if (MtFollow.markOutFollowsPlay) {
+        MtMarkedArea.markOut = TransportPosition;
+        DrawMtMarks(1);
+        ShowMarkedTime(PlayClock.playRate, 1, 0, 1);
+      }
+      if (MtFollow.recordingShowsProgress) DrawRecordingProgressBars(1);
+    }
+  }
+  LeaveCriticalSection(&MtDrawLock);
+}
+
+namespace {
+void FollowSf(bool clamp) {
+  const int spp = SoundFileTimes.samplesPerPixel;
+  if (spp < 64) return;
+  EnterCriticalSection(&MtDrawLock);
+  if (!SoundFileTimes.pageRedrawPending) {
+    SamplePosition p = TransportPosition;
+    if (clamp) {
+      const int state = EngineState;
+      if (state == 40 && p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
+      else if (state == 41 && p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
+      else if (state == 42 && p > SoundFileTimes.loopEnd && SoundFileTimes.loopEnd > SoundFileTimes.loopStart)
+        p = p + SoundFileTimes.loopStart - SoundFileTimes.loopEnd;
+    }
+    SoundFileTimes.cursor = p;
+    int64_t x = p >= SoundFileTimes.viewStart ? (p - SoundFileTimes.viewStart) / spp + SoundFileTimes.areaLeft : -1;
+    if (p < SoundFileTimes.viewStart || x > SoundFileTimes.areaRight) {
+      SoundFileTimes.viewStart = p;
+      SoundFileTimes.cursorX = SoundFileTimes.areaLeft;
+      SoundFileTimes.pageRedrawPending = true;
+      PostDeferredWork(1029);
+    } else {
+      if (x != SoundFileTimes.cursorX) {
+        EraseSoundFilePlayCursor(SoundFileTimes.cursorX);
+        DrawSoundFilePlayCursor(static_cast<int>(x));
+        SoundFileTimes.cursorX = static_cast<int>(x);
+      }
+      if (SoundFileTimes.markEndFollowsPlay) {
+        SoundFileTimes.markEnd = p;
+        DrawSoundFileMarks(1);
+        ShowMarkedTime(SoundFileTimes.playRate, 1, 0, 1);
+      }
+    }
+  }
+  LeaveCriticalSection(&MtDrawLock);
+}
+}  // namespace
+
+void FollowSfPlayCursor() { FollowSf(true); }
+void FollowSfPlayCursorSimple() { FollowSf(false); }
+
+void ScrollSfWithPlay() {
+  EnterCriticalSection(&MtDrawLock);
+  if (!SoundFileTimes.pageRedrawPending) {
+    const SamplePosition p = TransportPosition;
+    const int64_t spp = SoundFileTimes.samplesPerPixel > 0 ? SoundFileTimes.samplesPerPixel : 1;
+    if (p >= SoundFileTimes.cursor && p - SoundFileTimes.cursor >= 2 * spp) {
+      const int64_t d = p - SoundFileTimes.cursor;
+      SoundFileTimes.viewStart += static_cast<SamplePosition>(d);
+      SoundFileTimes.cursor += static_cast<SamplePosition>(d);
+      RedrawSoundFileWaveformFull();
+    }
+  }
+  LeaveCriticalSection(&MtDrawLock);
+}
