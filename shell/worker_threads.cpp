@@ -77,6 +77,7 @@ inline bool IsMtPlayState(int s) { return s == kEngineMtPlay || s == kEngineMtPl
 // before the wake, and it is read after the pass reset the event.
 void SuspendSelf(WorkerThread& t) {
   if (t.quit.load()) return;
+  NotePass(static_cast<WorkerThreadId>(&t - WorkerThreads), kWorkerHookSuspending);
   t.suspended.store(1);
   WaitForSingleObject(t.wake, INFINITE);
   t.suspended.store(0);
@@ -343,6 +344,9 @@ void PeriodicLoop(WorkerThreadId id) {
         WaitInterval(t, interval);
         if (t.quit.load()) break;
       }
+    }
+    // (A pause set during the wait already holds for this pass.)
+    if (!Paused()) {
       t.busy.store(1);
       if (t.getDcRequest.exchange(0)) {
         if (id == kPlayDisplayThread) TakePlayDisplayDcs();

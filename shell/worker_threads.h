@@ -153,4 +153,6 @@ struct WorkerPlatformTable {
   HANDLE (WINAPI *createEvent)(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCSTR);
 };
 extern WorkerPlatformTable WorkerPlatform;
+// and kWorkerHookSuspending just before a thread suspends itself.
+constexpr UINT kWorkerHookSuspending = 0xFFFF;
 extern void (*volatile WorkerPassHook)(WorkerThreadId thread, UINT message, WPARAM wParam, LPARAM lParam);

@@ -21,7 +21,26 @@ std::atomic<int> PreloadInPass{0};
 std::atomic<int> PreloadAfterPause{0};     // passes begun after PauseRamPreloadThread returned
 std::atomic<int> PauseReturned{0};
 
+// The suspend window: when armed for a thread, that thread's next
+// self-suspend signals WindowOpen and lingers, so the test's wake-up lands
+// exactly between its decision to suspend and the wait.
+std::atomic<int> WindowArmed{-1};
+HANDLE WindowOpen = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+void Arm(WorkerThreadId id) {
+  ResetEvent(WindowOpen);
+  WindowArmed.store(id);
+}
+bool WaitWindow() { return WaitForSingleObject(WindowOpen, 3000) == WAIT_OBJECT_0; }
+
 void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == kWorkerHookSuspending) {
+    int want = id;
+    if (WindowArmed.compare_exchange_strong(want, -1)) {
+      SetEvent(WindowOpen);
+      Sleep(10);
+    }
+    return;
+  }
   Passes[id].fetch_add(1);
   if (id == kDeferredWorkThread) {
     std::lock_guard<std::mutex> g(DeferredMutex);
@@ -70,6 +89,7 @@ void ResetShared() {
   PreloadBlockMs.store(0);
   PreloadAfterPause.store(0);
   PauseReturned.store(0);
+  WindowArmed.store(-1);
 }
 
 class WorkerThreadsTest : public ::testing::Test {
@@ -304,6 +324,82 @@ TEST_F(WorkerThreadsTest, BlinkThreadRunsWhileAnyIndicatorBlinksAndStopsPhaseOff
   }
   StopBlinkingIndicator();   // never below zero
   EXPECT_EQ(BlinkIndicatorCount.load(), 0);
+}
+
+TEST_F(WorkerThreadsTest, AWakeUpArrivingAsAThreadSuspendsItselfIsKept) {
+  PrimeWorkerThreads();
+  auto passed = [](WorkerThreadId id, int before) { return WaitFor([=] { return Count(id) > before; }); };
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    // The buffer service finds the ring empty; the callback writes and resumes.
+    int n = Count(kMmeBufferServiceThread);
+    Arm(kMmeBufferServiceThread);
+    uint32_t w = WaveEventWriteIndex.load();
+    WaveEventRing[w] = {nullptr, WOM_DONE, 0, 1, 0};
+    WaveEventWriteIndex.store((w + 1) & (kWaveEventRingSize - 1));
+    ResumeWorkerThread(kMmeBufferServiceThread);
+    ASSERT_TRUE(WaitWindow());
+    w = WaveEventWriteIndex.load();
+    WaveEventRing[w] = {nullptr, WOM_DONE, 0, 2, 0};
+    WaveEventWriteIndex.store((w + 1) & (kWaveEventRingSize - 1));
+    ResumeWorkerThread(kMmeBufferServiceThread);
+    ASSERT_TRUE(WaitFor([n] { return Count(kMmeBufferServiceThread) == n + 2; })) << "wave event lost";
+
+    // The mix engine goes idle; a buffer-done resumes it.
+    CurrentEngineState.store(kEngineMtPlay);
+    n = Count(kMixEngineThread);
+    Arm(kMixEngineThread);
+    ResumeWorkerThread(kMixEngineThread);
+    ASSERT_TRUE(WaitWindow());
+    n = Count(kMixEngineThread);
+    ResumeWorkerThread(kMixEngineThread);
+    ASSERT_TRUE(passed(kMixEngineThread, n)) << "mix engine stalled";
+    CurrentEngineState.store(kEngineIdle);
+
+    // A run stops and the next one starts at once (a follow-up action).
+    CurrentEngineState.store(kEngineMtPlay);
+    Arm(kTransportClockThread);
+    ResumeTransportThreads();
+    SuspendTransportThreads();
+    ASSERT_TRUE(WaitWindow());
+    n = Count(kTransportClockThread);
+    ResumeTransportThreads();
+    ASSERT_TRUE(passed(kTransportClockThread, n)) << "transport clock stalled";
+    SuspendTransportThreads();
+    CurrentEngineState.store(kEngineIdle);
+
+    // One drag ends and the next begins.
+    Arm(kDragFollowThread);
+    ResumeWorkerThread(kDragFollowThread);
+    RequestWorkerThreadSuspend(kDragFollowThread);
+    ASSERT_TRUE(WaitWindow());
+    n = Count(kDragFollowThread);
+    ResumeWorkerThread(kDragFollowThread);
+    ASSERT_TRUE(passed(kDragFollowThread, n)) << "drag follower stalled";
+    RequestWorkerThreadSuspend(kDragFollowThread);
+
+    // The RAM preload suspends on a pause; the resume comes at once.
+    PrefsPeakDataPreload = 1;
+    ResumeRamPreloadThread();
+    Arm(kRamPreloadThread);
+    PauseRamPreloadThread();
+    ASSERT_TRUE(WaitWindow());
+    n = Count(kRamPreloadThread);
+    ResumeRamPreloadThread();
+    ASSERT_TRUE(passed(kRamPreloadThread, n)) << "RAM preload stalled";
+    PauseRamPreloadThread();
+  }
+  // The last blinking indicator stops and a new one starts.
+  for (int i = 0; i < 3; ++i) {
+    StartBlinkingIndicator();
+    Arm(kBlinkThread);
+    StopBlinkingIndicator();
+    ASSERT_TRUE(WaitWindow());
+    int n = Count(kBlinkThread);
+    StartBlinkingIndicator();
+    ASSERT_TRUE(WaitFor([n] { return Count(kBlinkThread) > n + 1; })) << "blink thread stalled";
+    StopBlinkingIndicator();
+  }
 }
 
 TEST_F(WorkerThreadsTest, TheGlobalPauseIdlesEveryWorkerButTheBufferServices) {
