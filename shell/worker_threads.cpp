@@ -53,7 +53,8 @@ std::atomic<int> BlinkPhase{0};
 PlayDisplayDcRecord PlayDisplayDcs;
 MeterDisplayDcRecord MeterDisplayDcs;
 
-WorkerPlatformTable WorkerPlatform = {CreateThread, InitializeCriticalSectionAndSpinCount, CreateEventA};
+WorkerPlatformTable WorkerPlatform = {CreateThread, InitializeCriticalSectionAndSpinCount, CreateEventA,
+                                      GetProcessAffinityMask};
 void (*volatile WorkerPassHook)(WorkerThreadId, UINT, WPARAM, LPARAM) = nullptr;
 
 namespace {
@@ -624,7 +625,7 @@ StartupErrorId CreateWorkerThreads() {
   }
 
   c.process = GetCurrentProcess();
-  if (!GetProcessAffinityMask(c.process, &c.processAffinityMask, &c.systemAffinityMask))
+  if (!WorkerPlatform.getProcessAffinityMask(c.process, &c.processAffinityMask, &c.systemAffinityMask))
     c.processAffinityMask = c.systemAffinityMask = 1;
   c.uiThreadId = GetCurrentThreadId();
   if (!c.uiThread)

@@ -151,6 +151,7 @@ struct WorkerPlatformTable {
   HANDLE (WINAPI *createThread)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
   BOOL (WINAPI *initCriticalSection)(LPCRITICAL_SECTION, DWORD);
   HANDLE (WINAPI *createEvent)(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCSTR);
+  BOOL (WINAPI *getProcessAffinityMask)(HANDLE, PDWORD_PTR, PDWORD_PTR);
 };
 extern WorkerPlatformTable WorkerPlatform;
 // and kWorkerHookSuspending just before a thread suspends itself.

@@ -570,6 +570,46 @@ TEST_F(WorkerThreadsTest, PauseRamPreloadWaitsForAWorkingPassAndNoPassStartsAfte
   EXPECT_EQ(PreloadAfterPause.load(), 0);
 }
 
+BOOL WINAPI SingleCpuAffinity(HANDLE, PDWORD_PTR process, PDWORD_PTR system) {
+  *process = *system = 1;
+  return TRUE;
+}
+BOOL WINAPI FailingAffinity(HANDLE, PDWORD_PTR, PDWORD_PTR) { return FALSE; }
+DWORD WINAPI IdleThread(LPVOID event) {
+  WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+  return 0;
+}
+// The affinity a thread has (SetThreadAffinityMask answers the previous one).
+DWORD_PTR AffinityOf(HANDLE thread, DWORD_PTR any) {
+  DWORD_PTR previous = SetThreadAffinityMask(thread, any);
+  SetThreadAffinityMask(thread, previous);
+  return previous;
+}
+
+TEST(WorkerThreadsLifecycle, OnOneCpuOrAFailedQueryNoAffinityIsSet) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  if ((process & (process - 1)) == 0) GTEST_SKIP() << "one CPU here";
+  ResetShared();
+  const WorkerPlatformTable real = WorkerPlatform;
+  for (auto query : {SingleCpuAffinity, FailingAffinity}) {
+    // What a thread made now gets without anyone pinning it.
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE plain = CreateThread(nullptr, 0, IdleThread, stop, 0, nullptr);
+    DWORD_PTR unpinned = AffinityOf(plain, process);
+    SetEvent(stop);
+    WaitForSingleObject(plain, INFINITE);
+    CloseHandle(plain);
+    CloseHandle(stop);
+    WorkerPlatform.getProcessAffinityMask = query;
+    ASSERT_EQ(CreateWorkerThreads(), kStartupOk);
+    EXPECT_EQ(WorkerControl.processAffinityMask, 1u);
+    for (WorkerThread& t : WorkerThreads) EXPECT_EQ(AffinityOf(t.handle, process), unpinned);
+    StopWorkerThreads();
+  }
+  WorkerPlatform = real;
+}
+
 TEST(WorkerThreadsPriority, ForcingAClassTwiceReturnsToNormalAndTheMenuFollows) {
   HMENU menu = CreateMenu();
   AppendMenuA(menu, MF_STRING, 40344, "Force High Priority Class");
