@@ -340,13 +340,10 @@ void PeriodicLoop(WorkerThreadId id) {
   while (!t.quit.load()) {
     ResetEvent(t.wake);
     int interval = id == kDiskIoThread ? DiskIoIntervalMs.load() : WorkerThreadSpecs[id].intervalMs;
-    if (!Paused()) {
-      if (waitFirst) {
-        WaitInterval(t, interval);
-        if (t.quit.load()) break;
-      }
+    if (waitFirst) {   // paused or not, one poll per interval
+      WaitInterval(t, interval);
+      if (t.quit.load()) break;
     }
-    // (A pause set during the wait already holds for this pass.)
     if (!Paused()) {
       t.busy.store(1);
       if (t.getDcRequest.exchange(0)) {
@@ -367,12 +364,6 @@ void PeriodicLoop(WorkerThreadId id) {
           case kSyncWatchdogThread: CheckSyncAutoStop(); break;
           default: break;
         }
-      }
-    } else if (waitFirst) {
-      // Paused: still one poll per interval.
-      if (!t.suspendRequest.load()) {
-        WaitInterval(t, interval);
-        continue;
       }
     }
     if (t.suspendRequest.exchange(0)) {
