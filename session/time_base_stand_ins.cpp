@@ -15,20 +15,6 @@ void DrawLargeLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int f
   DrawLedDigits(dest, mem, text, x, y, force, cache);
 }
 
-// Shell: locks.
-CRITICAL_SECTION TimeReadoutLock;
-CRITICAL_SECTION FxActiveListLock;
-CRITICAL_SECTION MtDrawLock;
-namespace {
-struct LockMaker {
-  LockMaker() {
-    InitializeCriticalSection(&TimeReadoutLock);
-    InitializeCriticalSection(&FxActiveListLock);
-    InitializeCriticalSection(&MtDrawLock);
-  }
-} lockMaker;
-}  // namespace
-
 // Shell: preferences.
 void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* denominator, int32_t* ticks) {
   *tempo = 120000; *numerator = 4; *denominator = 4; *ticks = 4800;
@@ -40,9 +26,6 @@ char EdlUndoLabel[128];
 int SaveEdlUndoState(int, int) { return 0; }
 
 // Engine.
-std::atomic<int> EngineState{0};
-std::atomic<int> EngineStopReason{0};
-std::atomic<int> EngineFollowUpAction{0};
 
 // Sync.
 int32_t CurrentSyncMode = 0;

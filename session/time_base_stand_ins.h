@@ -12,6 +12,8 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "shell/shell_stand_ins.h"
+#include "shell/critical_sections.h"
+#include "engine/engine_state.h"
 
 // --- Shell: text entry and LED digits ---
 extern char PopupEditText[260];
@@ -21,9 +23,6 @@ void DrawLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int forceA
 void DrawLargeLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int forceAll, int* cache);
 
 // --- Shell: shared locks (created with the others at start-up) ---
-extern CRITICAL_SECTION TimeReadoutLock;
-extern CRITICAL_SECTION FxActiveListLock;
-extern CRITICAL_SECTION MtDrawLock;
 
 // --- Shell: preferences (defaults of a new tempo map) ---
 void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* denominator, int32_t* ticksPerQuarterX10);
@@ -34,9 +33,6 @@ extern char EdlUndoLabel[128];   // the undo-name buffer, filled before SaveEdlU
 int SaveEdlUndoState(int asRedoTop, int undoKind);
 
 // --- Engine states ---
-extern std::atomic<int> EngineState;          // 0 idle, 1, 2, 3, 10, 20, 26, 27, 30, 40-42
-extern std::atomic<int> EngineStopReason;     // 0 = run on
-extern std::atomic<int> EngineFollowUpAction;
 
 // --- Sync (time-code modes and the last received time code) ---
 extern int32_t CurrentSyncMode;               // SyncMode 0-7

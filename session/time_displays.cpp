@@ -34,7 +34,7 @@ int displayCallCount = 0;   // display-thread calls of ShowCurrentTime, for the 
 
 uint32_t FromZero(SamplePosition p) { return p > ZeroLocatePoint ? p - ZeroLocatePoint : 0; }
 int Mode() { int m = TimeModeState.mode; return m >= 0 && m <= 3 ? m : 0; }
-bool EngineStreamsForMonitoringOnly() { int s = EngineState; return s == 2 || s == 10; }
+bool EngineStreamsForMonitoringOnly() { int s = CurrentEngineState; return s == 2 || s == 10; }
 
 void FormatClock(uint32_t samples, uint32_t rate, char* out, size_t size, const char* sign) {
   ClockTime t;
@@ -117,7 +117,7 @@ void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int s
   if (rate == 0) return;
   EnterCriticalSection(&TimeReadoutLock);
   if (!soundFileView) {
-    int state = EngineState;
+    int state = CurrentEngineState;
     if (state == 0 || state == 2 || state == 10) {
       EnterCriticalSection(&FxActiveListLock);
       if (state == 0) NotifyFxPositionChange(position);
@@ -132,7 +132,7 @@ void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int s
     case kTimeModeTempo:
       if (!soundFileView) {
         uint64_t offset = FromZero(position);
-        if (EngineState != 0) offset += static_cast<int64_t>(FxDisplayOffset);
+        if (CurrentEngineState != 0) offset += static_cast<int64_t>(FxDisplayOffset);
         if (offset > 0xFFFFFFFFull) offset = 0xFFFFFFFFull;
         TempoPositionOf(static_cast<uint32_t>(offset), &CurrentTempoCursor);
         FormatTempoPosition(CurrentTempoCursor, true, text, sizeof text);
@@ -260,7 +260,7 @@ void DrawSyncWaitCaption() {
 }
 
 void RefreshTimeDisplays() {
-  const int state = EngineState;
+  const int state = CurrentEngineState;
   const bool streams = state != 0 && !EngineStreamsForMonitoringOnly();
   if (SoundFileFocused()) {
     if (!streams) ShowCurrentTime(SoundFileTimes.cursor, SoundFileTimes.fileRate, 1, 1, 0);
@@ -354,14 +354,14 @@ int64_t ReadPlayClockLooping() { return ReadClock(PlayClock.outputDriftAdjustmen
 
 void UpdateMtPlayTime() {
   SamplePosition p = TransportPosition;
-  const int state = EngineState;
+  const int state = CurrentEngineState;
   const uint32_t rate = PlayClock.playRate;
   if (state == 20) {
     SamplePosition end = MtSequenceEnd();
     if (p > end) {
       if (p - end > rate) {
         int none = 0;
-        EngineStopReason.compare_exchange_strong(none, 1);
+        PendingEngineStopReason.compare_exchange_strong(none, 1);
       }
       p = end;
     }
@@ -369,15 +369,15 @@ void UpdateMtPlayTime() {
     if (p > MtMarkedArea.markOut) {
       p = MtMarkedArea.markOut;
       int none = 0;
-      EngineStopReason.compare_exchange_strong(none, 1);
+      PendingEngineStopReason.compare_exchange_strong(none, 1);
     }
   } else if (state == 27) {
     if (p >= MtMarkedArea.markOut) {
       p = MtMarkedArea.markOut;
-      if (EngineStopReason == 0) {
-        EngineFollowUpAction = 27;
+      if (PendingEngineStopReason == 0) {
+        PendingFollowUpAction = 27;
         int none = 0;
-        EngineStopReason.compare_exchange_strong(none, 1);
+        PendingEngineStopReason.compare_exchange_strong(none, 1);
       }
     }
   }
@@ -387,7 +387,7 @@ void UpdateMtPlayTime() {
 
 void UpdateSfPlayTime() {
   SamplePosition p = TransportPosition;
-  const int state = EngineState;
+  const int state = CurrentEngineState;
   if (state == 40) {
     if (p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
   } else if (state == 41) {
@@ -527,7 +527,7 @@ void FollowSf(bool clamp) {
   if (!SoundFileTimes.pageRedrawPending) {
     SamplePosition p = TransportPosition;
     if (clamp) {
-      const int state = EngineState;
+      const int state = CurrentEngineState;
       if (state == 40 && p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
       else if (state == 41 && p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
       else if (state == 42 && p > SoundFileTimes.loopEnd && SoundFileTimes.loopEnd > SoundFileTimes.loopStart)

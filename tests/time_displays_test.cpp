@@ -54,9 +54,9 @@ class TimeDisplaysTest : public ::testing::Test {
     SnapToGridOn = false;
     SyncWaiting = false;
     CurrentSyncMode = 0;
-    EngineState = 0;
-    EngineStopReason = 0;
-    EngineFollowUpAction = 0;
+    CurrentEngineState = 0;
+    PendingEngineStopReason = 0;
+    PendingFollowUpAction = 0;
     ResetTempoMap();
     LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
     PlayClockTimer = FakeTimer;
@@ -65,7 +65,7 @@ class TimeDisplaysTest : public ::testing::Test {
     TimePopups = saved_;
     PlayClockTimer = timeGetTime;
     TimeModeState = TimeModeRecord();
-    EngineState = 0;
+    CurrentEngineState = 0;
     if (Shell.mainMenu) { DestroyMenu(Shell.mainMenu); Shell.mainMenu = nullptr; }
   }
   static std::string Current(SamplePosition p) {
@@ -216,33 +216,33 @@ TEST_F(TimeDisplaysTest, PlayRangesEndOnTheDisplayThread) {
   TimeModeState.mode = kTimeModeSamples;
   PlayClock.playRate = 44100;
   StandInSequenceEnd = 441000;
-  EngineState = 20;
+  CurrentEngineState = 20;
   TransportPosition = 441000 + 44100;
   UpdateMtPlayTime();
   EXPECT_EQ(MtPlayPosition, 441000u);
   EXPECT_STREQ(TimeReadout.currentTime, "0000441000");
-  EXPECT_EQ(EngineStopReason.load(), 0);
+  EXPECT_EQ(PendingEngineStopReason.load(), 0);
   TransportPosition = 441000 + 44101;                // one second of samples past the end
   UpdateMtPlayTime();
-  EXPECT_EQ(EngineStopReason.load(), 1);
+  EXPECT_EQ(PendingEngineStopReason.load(), 1);
   EXPECT_STREQ(TimeReadout.currentTime, "0000441000");
-  EngineStopReason = 0;
-  EngineState = 27;
+  PendingEngineStopReason = 0;
+  CurrentEngineState = 27;
   MtMarkedArea = {1000, 100000};
   TransportPosition = 99999;
   UpdateMtPlayTime();
-  EXPECT_EQ(EngineStopReason.load(), 0);
+  EXPECT_EQ(PendingEngineStopReason.load(), 0);
   TransportPosition = 100000;
   UpdateMtPlayTime();
-  EXPECT_EQ(EngineFollowUpAction.load(), 27);        // play the area again
-  EXPECT_EQ(EngineStopReason.load(), 1);
+  EXPECT_EQ(PendingFollowUpAction.load(), 27);        // play the area again
+  EXPECT_EQ(PendingEngineStopReason.load(), 1);
   EXPECT_EQ(MtPlayPosition, 100000u);
 }
 
 // The SoundFile loop restarts the clock at the loop start and keeps the time
 // played past the loop end, so the shown position never drifts from the sound.
 TEST_F(TimeDisplaysTest, SoundFileLoopRestartsWithoutDrift) {
-  EngineState = 42;
+  CurrentEngineState = 42;
   SoundFileTimes.playRate = 1000;
   SoundFileTimes.loopStart = 1000;
   SoundFileTimes.loopEnd = 5000;
@@ -353,7 +353,7 @@ TEST_F(TimeDisplaysTest, PlayCursorFollowsAndPages) {
   FollowMtPlayCursor();
   EXPECT_EQ(MtCursor, 850000u);
 
-  EngineState = 42;
+  CurrentEngineState = 42;
   SoundFileTimes.samplesPerPixel = 100;
   SoundFileTimes.viewStart = 0;
   SoundFileTimes.areaLeft = 0;

@@ -1,0 +1,46 @@
+// Stand-ins for the procedures the worker threads run (see
+// worker_thread_stand_ins.h). Each does nothing, or the least that keeps the
+// thread loops honest: the output services set the mix engine's idle request
+// as a full output ring would, so the mix engine waits for its next event.
+#include "shell/worker_thread_stand_ins.h"
+#include "shell/worker_threads.h"
+
+
+WaveEvent WaveEventRing[kWaveEventRingSize];
+std::atomic<uint32_t> WaveEventWriteIndex{0};
+std::atomic<uint32_t> WaveEventReadIndex{0};
+void HandleWaveBufferDone(HANDLE, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
+void UpdateTavixPositionAndDrift() {}
+bool TavixOutputModelSelected() { return false; }
+void UpdateEngineLoadDisplays() {}
+void UpdateMixerMetersTick() {}
+void UpdateRecordMetersTick() {}
+void RefillSourceRings(int, int) {}
+void FlushRecordRings(int) {}
+void ServicePlayOutputRing() { MixEngineIdleRequest.store(1); }
+void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
+void ProcessRecordInputTick() {}
+bool RecordOutputsRunning() { return false; }
+bool RecordingInSoundFileView() { return false; }
+bool MtcOutputOn() { return false; }
+void SendMtcQuarterFrames(SamplePosition) {}
+void ProcessSyncTrigger() {}
+void CheckSyncAutoStop() {}
+void BlinkSyncWaitIndicator(int) {}
+void DrawRecordButtonState(int) {}
+void PreloadPeakDataAllTracks() {}
+void PreloadRegionAudioAllTracks() {}
+
+void CountRegionsInUse() {}
+
+int PrefsPeakDataPreload = 0;
+int PrefsAudioPreload = 0;
+int PrefsProcessPriorityClass = 32;
+
+bool SoundFileMonitorOutputOn() { return false; }
+bool SoundFileFixedScrollMode() { return false; }
+std::atomic<bool> SoundFileRedrawPending{false};
+
+std::atomic<bool> FullMixerRefreshPending{false};
+std::atomic<bool> ZoomMixerRefreshPending{false};
+

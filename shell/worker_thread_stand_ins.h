@@ -1,0 +1,74 @@
+// What the worker threads call in other subsystems, with the final names and
+// signatures: the work procedures of the engine, the views, the mixer and the
+// plug-in host, the settings that choose among them, and the wave event ring
+// of the wave device layer. The bodies in worker_thread_stand_ins.cpp stand
+// in until the owning code lands. Threads: as each group says.
+#pragma once
+#include <windows.h>
+#include <mmsystem.h>
+#include <atomic>
+#include <cstdint>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "session/time_displays.h"
+
+#include "session/sample_position.h"
+
+// --- Time base and play clock (TransportClockThread, PlayDisplayThread) ---
+
+// --- Engine: wave devices, refill, passes, meters, record, sync ---
+// The wave event ring: written by WaveDeviceCallback under WaveEventRingLock,
+// read by MmeBufferServiceThread alone.
+constexpr int kWaveEventRingSize = 256;
+struct WaveEvent {
+  HANDLE device;
+  UINT message;
+  DWORD_PTR instance;
+  DWORD_PTR header;      // the WAVEHDR
+  DWORD_PTR parameter2;
+};
+extern WaveEvent WaveEventRing[kWaveEventRingSize];
+extern std::atomic<uint32_t> WaveEventWriteIndex;   // 0-255, advanced by the callback
+extern std::atomic<uint32_t> WaveEventReadIndex;    // 0-255, advanced by MmeBufferServiceThread
+void HandleWaveBufferDone(HANDLE device, UINT message, DWORD_PTR instance, DWORD_PTR header, DWORD_PTR parameter2);
+void UpdateTavixPositionAndDrift();
+bool TavixOutputModelSelected();        // the Tavix driver model gives no buffer-done events
+void UpdateEngineLoadDisplays();
+void UpdateMixerMetersTick();
+void UpdateRecordMetersTick();
+void RefillSourceRings(int track, int check);   // track -1: all play tracks
+void FlushRecordRings(int slot);                // slot -1: all record slots
+void ServicePlayOutputRing();
+void ServiceLiveOutputRing();
+void ProcessRecordInputTick();
+bool RecordOutputsRunning();            // output devices run during the record state
+bool RecordingInSoundFileView();
+bool MtcOutputOn();
+void SendMtcQuarterFrames(SamplePosition position);
+void ProcessSyncTrigger();
+void CheckSyncAutoStop();
+void BlinkSyncWaitIndicator(int phase);
+void DrawRecordButtonState(int phase);
+void PreloadPeakDataAllTracks();
+void PreloadRegionAudioAllTracks();
+
+// --- Session ---
+void CountRegionsInUse();
+
+// --- Preferences fields ---
+extern int PrefsPeakDataPreload;        // PeakData preloaded into RAM
+extern int PrefsAudioPreload;           // Region audio preloaded into RAM
+extern int PrefsProcessPriorityClass;   // 32 normal, 128 high, 256 real-time
+
+// --- MultiTrack and SoundFile editing ---
+bool SoundFileMonitorOutputOn();        // input monitoring goes through the SoundFile output
+bool SoundFileFixedScrollMode();
+extern std::atomic<bool> SoundFileRedrawPending;
+
+// --- Mixing console ---
+extern std::atomic<bool> FullMixerRefreshPending;
+extern std::atomic<bool> ZoomMixerRefreshPending;
+
+// --- Plug-in host ---
