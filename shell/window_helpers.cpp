@@ -204,12 +204,9 @@ int CopyDibRect(HBITMAP dst, int x, int y, int w, int h, HBITMAP src, int sx, in
   const uint8_t* sBits = static_cast<const uint8_t*>(s.dsBm.bmBits);
   GdiFlush();
   EnterDibCopyLock();
-  // Row r of a bottom-up bitmap lies at index height - 1 - r; a top-down one
-  // (negative height in its header) at index r.
-  const bool dBottomUp = d.dsBmih.biHeight > 0, sBottomUp = s.dsBmih.biHeight > 0;
+  // Row r of a bottom-up bitmap of height H lies at index H - 1 - r.
   for (int r = 0; r < h; ++r) {
-    const int dRow = dBottomUp ? dH - 1 - (y + r) : y + r;
-    const int sRow = sBottomUp ? sH - 1 - (sy + r) : sy + r;
+    const int dRow = dH - 1 - (y + r), sRow = sH - 1 - (sy + r);
     uint8_t* to = dBits + static_cast<size_t>(dRow) * d.dsBm.bmWidthBytes + static_cast<size_t>(x) * bpp;
     const uint8_t* from = sBits + static_cast<size_t>(sRow) * s.dsBm.bmWidthBytes + static_cast<size_t>(sx) * bpp;
     std::memmove(to, from, static_cast<size_t>(w) * bpp);

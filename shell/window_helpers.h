@@ -34,7 +34,7 @@ int HitTestLastClick(const RECT* rect, int dx, int dy);
 // modifierVk is not 0), Caps Lock released around it; then waits delayMs.
 void TypeKeystroke(int character, int modifierVk, DWORD delayMs);
 // Copies a w x h pixel rectangle from (sx, sy) of src to (x, y) of dst, both
-// DIB sections of the same depth, under DibCopyLock; the rectangle is clipped
+// bottom-up DIB sections of the same depth, under DibCopyLock; the rectangle is clipped
 // to both bitmaps. Returns 1 when anything was copied.
 int CopyDibRect(HBITMAP dst, int x, int y, int w, int h, HBITMAP src, int sx, int sy);
 // BitBlt, under ScreenBlitLock while the engine runs.
