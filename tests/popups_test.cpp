@@ -75,9 +75,21 @@ class PopupsTest : public ::testing::Test {
   }
 };
 
+// A top-level window of this process with that class and title: other test
+// programs run on the same display at the same time.
+HWND FindOwnWindow(const char* className, const char* title) {
+  for (HWND w = FindWindowExA(nullptr, nullptr, className, title); w;
+       w = FindWindowExA(nullptr, w, className, title)) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId()) return w;
+  }
+  return nullptr;
+}
+
 HWND FindBox(const char* caption) {
   for (int i = 0; i < 500; ++i) {
-    HWND w = FindWindowA("KELVARION_MESSAGE", caption);
+    HWND w = FindOwnWindow("KELVARION_MESSAGE", caption);
     if (w && IsWindowVisible(w)) return w;
     Sleep(10);
   }
@@ -173,7 +185,7 @@ TEST_F(PopupsTest, EveryTypeAnswersItsKeysClicksAndClose) {
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(seenText, "Trouble Opening File!\n(File Possibly No Longer Exists)");
     EXPECT_TRUE(stillOpenAfterIgnoredKey);
-    EXPECT_EQ(FindWindowA("KELVARION_MESSAGE", caption.c_str()), nullptr);
+    EXPECT_EQ(FindOwnWindow("KELVARION_MESSAGE", caption.c_str()), nullptr);
     EXPECT_FALSE(Shell.messageBoxUp);
     EXPECT_FALSE(ModalPopupActive);
   }
@@ -417,7 +429,7 @@ TEST_F(PopupsTest, MessagePopupOpenEndedAndTimed) {
   ShowMessagePopup(-1, -1, 200, 64, -1, -1);
   HWND w = MessagePopupWindow;
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(FindWindowA("KELVARION_MESSAGE", "Ostrevan"), w);
+  EXPECT_EQ(FindOwnWindow("KELVARION_MESSAGE", "Ostrevan"), w);
   EXPECT_EQ(StaticText(w), "Shutdown In Progress");
   RECT r;
   GetWindowRect(w, &r);
@@ -449,7 +461,7 @@ TEST_F(PopupsTest, DebugBoxShowsClearsAndCloses) {
   EXPECT_EQ(DebugBox.values[0], 0);
   OpenDebugBox();
   ASSERT_NE(DebugBox.window, nullptr);
-  EXPECT_EQ(FindWindowA("JOQ_DEBUG", "DYM Debug Info"), DebugBox.window);
+  EXPECT_EQ(FindOwnWindow("JOQ_DEBUG", "DYM Debug Info"), DebugBox.window);
   RECT r;
   GetWindowRect(DebugBox.window, &r);
   EXPECT_EQ(r.left, 100);
