@@ -342,7 +342,8 @@ LRESULT CALLBACK PopupFaderWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { retur
 // ---------------------------------------------------------------------------
 // MIDI control surface
 
-int QueueControllerOut(int, int, int, int) { return 0; }
+int QueueControllerOutCalls = 0;   // how often the stand-in was asked; the tests read it
+int QueueControllerOut(int, int, int, int) { ++QueueControllerOutCalls; return 0; }
 void ExecuteControllerOut(WPARAM, LPARAM) {}
 void ProcessMidiControlIn() {}
 void MidiRunTransportCommand() {}

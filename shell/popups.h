@@ -1,18 +1,101 @@
-// The program's own popups: the modal message box, the message popup, the
-// debug box, and the modal protocol. (Stand-in until it lands.)
+// The program's own popups and the framework they share: the popup window
+// class KELVARION_MESSAGE (PopupWndProc), the modal message box
+// (ShowMessageBox), the timed or open-ended message popup, the debug box
+// "DYM Debug Info" (class JOQ_DEBUG), the placement rules of every popup, the
+// modal protocol that disables the views while a modal popup runs, and the
+// message-queue helpers that long operations and mouse handlers call.
+// User-interface thread only, except PendingPopupConfirm, which any thread
+// may set.
 #pragma once
 #include <windows.h>
+#include <atomic>
 
 enum MessageBoxType : int { kMbOk = 0, kMbOkCancel = 1, kMbYesNoCancel = 3, kMbYesNo = 4 };
 enum MessageBoxResult : int { kMbResultOk = 1, kMbResultCancel = 2, kMbResultYes = 6, kMbResultNo = 7 };
+enum MessageBoxButton : int { kButtonOk = 0, kButtonCancel = 1, kButtonYes = 2, kButtonNo = 3 };
 
-// Runs the modal message box; returns 1 OK, 2 Cancel, 6 Yes or 7 No. x, y -1: placed by option.
+// One message box while it is up. Boxes nest (a box opened while another is
+// up, from a paint or a sent message, gets its own record); `outer` is the
+// box it covers.
+struct MessageBoxRecord {
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  const char* text = nullptr;       // the caller's strings, valid while the box is up
+  const char* caption = nullptr;
+  HICON icon = nullptr;
+  int type = kMbOk;
+  RECT buttons[4] = {};             // client rectangles: OK, Cancel, Yes, No; left 0 = absent
+  RECT messageRect = {};
+  int result = 0;                   // 0 while unanswered
+  bool closeRequested = false;      // WM_CLOSE (Alt+F4, SC_CLOSE) reached the box
+  MessageBoxRecord* outer = nullptr;
+};
+extern MessageBoxRecord* ActiveMessageBox;   // innermost box that is up, or null
+
+// Set by other subsystems (a Control Track MIDI trigger while no box is
+// open); the next box clears it and answers itself as if Enter was pressed.
+extern std::atomic<int> PendingPopupConfirm;
+
+// Runs the modal message box; returns 1 OK, 2 Cancel, 6 Yes or 7 No.
+// owner is accepted and not used (the box is owned by the main window).
+// iconFlags: MB_ICONEXCLAMATION, MB_ICONQUESTION, MB_ICONERROR bits or 0.
+// type: kMbOk, kMbOkCancel, kMbYesNoCancel, kMbYesNo (another value is taken as kMbOk).
+// x, y: screen position of the top-left corner, -1 to place it by the option.
+// Closing the box (Alt+F4) answers Cancel, or No for Yes-No, or OK for OK.
+// Input for other windows is dropped while it is up; messages posted to them
+// stay queued and are delivered, in order, after it closes.
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT iconFlags, int type, int x, int y);
+
+// Message popup with PopupTitle and PopupPrompt. milliseconds -1: left open,
+// returns at once; else waits (plain sleep when stopMessage is -1, else
+// WaitPumpingMessages), closes it and re-activates the previous view.
 void ShowMessagePopup(int x, int y, int width, int height, int milliseconds, int stopMessage);
 void CloseMessagePopup();
-extern char PopupTitle[256];
-extern char PopupPrompt[1024];
+extern HWND MessagePopupWindow;            // null when none is open
+extern char PopupTitle[256];               // shared popup title text (filled by the caller)
+extern char PopupPrompt[1024];             // shared popup prompt text
+
 LRESULT CALLBACK PopupWndProc(HWND, UINT, WPARAM, LPARAM);
+
+struct DebugBoxRecord {
+  HWND window = nullptr;
+  long values[4] = {};
+  char format = 'x';                       // 'i' signed, 'u' unsigned, 'x' hexadecimal
+};
+extern DebugBoxRecord DebugBox;
 LRESULT CALLBACK DebugBoxWndProc(HWND, UINT, WPARAM, LPARAM);
-void OpenDebugBox();
+void OpenDebugBox();                       // opens (or clears) the box, hexadecimal
+// When the box is open and a value differs from the shown ones: stores and repaints.
 void ShowDebugValues(long a, long b, long c, long d, char format);
+// out := the four lines the debug box shows.
+void FormatDebugBoxText(char* out, size_t outSize);
+
+// Placement. SW, SH: Shell.screen width and height.
+// Computes (x or y -1, from the Popup Position option) or corrects the
+// top-left corner of a w x h popup: off the seam of the dual monitor modes
+// (10-pixel margin) and back on the screen.
+void PlacePopupByOption(int* x, int* y, int w, int h);
+// Dual monitor modes: moves rect (its own size) or, when rect is null, *x/*y
+// (size w, h) so that it ends at the seam instead of crossing it.
+void ClampRectToMonitorHalf(RECT* rect, int* x, int* y, int w, int h);
+// Moves window to the cursor plus (dx, dy), off the seam and on the screen, and shows it.
+void MovePopupNearCursor(HWND window, int dx, int dy);
+
+// Dispatches messages for up to milliseconds; 1 as soon as a message numbered
+// stopMessage is taken, 0 when the time has passed. Key-downs and button-downs
+// are dropped. A quit message ends the wait (0) and stays queued.
+int WaitPumpingMessages(DWORD milliseconds, UINT stopMessage);
+// One-shot modifier flags: the next IsKeyDown of that key answers 1.
+extern bool OneShotShift, OneShotCtrl, OneShotAlt;
+int IsKeyDown(int virtualKey);             // 1 when held (or its one-shot flag was set)
+void FlushKeyboardMessages();              // drops pending WM_KEYDOWN..WM_SYSKEYUP
+int FlushMouseMessages();                  // drops pending WM_MOUSEMOVE..WM_MOUSEWHEEL; 0
+int PollForCancel();                       // 1 when Esc was pressed; handles one message
+
+// Modal protocol of every modal popup: EnterModalState disables the views and
+// sets ModalPopupActive and FKeyRecallBlocked when ModalPopupActive is clear,
+// and returns true when it did so; LeaveModalState(thatResult) undoes it.
+bool EnterModalState();
+void LeaveModalState(bool setByCaller);
+void DisableAllViews();
+void EnableAllViews();

@@ -29,7 +29,6 @@ void GetFKeyMainWindowRect(RECT* r) {
 }
 int FKeyStartupFocusedView() { return kViewMain; }
 void RecallFKeyLayout(int, bool) {}
-void FocusViewByNumber(int n) { ActivateView(ViewWindowByNumber(n)); }
 void InitMenuChecks() {}
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
 LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -37,18 +36,7 @@ void DestroyProgressBarWindow() {
   if (Views.progressBar) DestroyWindow(Views.progressBar);
   Views.progressBar = nullptr;
 }
-void DisableAllViews() {}
-void EnableAllViews() {}
-int MonitorConfigurationOption() { return Prefs.monitorConfiguration; }
-void ActivateView(HWND w) {
-  if (!w) return;
-  if (w != Shell.focusedView) { Shell.previousFocusedView = Shell.focusedView; Shell.focusedView = w; }
-  SetFocus(w);
-}
-void UpdateAllViews() { if (Shell.mainWindow) UpdateWindow(Shell.mainWindow); }
-void HideAllViews() {}
-void RestoreTopMostPopups() {}
-void DropMainTopMost() {}
+void FocusViewByNumber(int n) { ActivateView(ViewWindowByNumber(n)); }
 void HandleContextHelpMouse(UINT, WPARAM, LPARAM) {}
 void ToggleContextHelpMode() {}
 void ClearHelpZone() {}

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 #include "shell/shell_state.h"
+#include "shell/popups.h"
+#include "shell/window_helpers.h"
 
 // Skin
 StartupErrorId LoadSkinBitmaps(const char* shadesOverride);  // 4 when no skin library loads
@@ -31,15 +33,7 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ProgressBarWndProc(HWND, UINT, WPARAM, LPARAM);
 void DestroyProgressBarWindow();
 // Popups: the views disabled around modal popups, the monitor option
-void DisableAllViews();
-void EnableAllViews();
-int MonitorConfigurationOption();   // 0 single, 1 dual left-right, 2 dual top-bottom
 // View helpers
-void ActivateView(HWND window);
-void UpdateAllViews();
-void HideAllViews();
-void RestoreTopMostPopups();
-void DropMainTopMost();
 // Context help
 void HandleContextHelpMouse(UINT message, WPARAM wParam, LPARAM lParam);
 void ToggleContextHelpMode();

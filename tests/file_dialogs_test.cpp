@@ -61,7 +61,7 @@ void TypeNameAndOk(HWND dialog, const std::string& path) {
 std::string AnswerWarning(WORD key) {
   HWND box = WaitForTopWindow("WARNING!", 10000);
   if (!box) return "";
-  std::string text = StaticTexts(box);
+  std::string text = WaitForStaticTexts(box, 5000);
   PressKey(box, key);
   return text;
 }

@@ -45,7 +45,7 @@ std::thread AnswerSaveQuestion(WORD key, std::string* text) {
     for (int i = 0; i < 200; ++i) {
       HWND box = FindWindowA(nullptr, "NOTICE!");
       if (box && IsWindowVisible(box)) {
-        *text = StaticTexts(box);
+        *text = WaitForStaticTexts(box, 5000);
         PressKey(box, key);
         return;
       }

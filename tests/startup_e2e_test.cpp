@@ -15,7 +15,7 @@ bool FolderExists(const std::string& path) {
 std::string AnswerWelcomeBox(const DrivenProgram& program) {
   HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", 20000);
   if (!box) return "";
-  std::string text = StaticTexts(box);
+  std::string text = WaitForStaticTexts(box, 5000);
   PressKey(box, VK_RETURN);
   return text;
 }
@@ -62,7 +62,7 @@ TEST(StartupE2E, SavedDefaultPreferencesEndTheFirstRunBox) {
     PostMessageA(main, WM_COMMAND, 40042, 0);   // File, Preferences File, Save Default
     HWND question = WaitForProgramWindow(program, nullptr, "NOTICE!", 20000);
     ASSERT_NE(question, nullptr);
-    EXPECT_NE(StaticTexts(question).find("Save Current Preference Settings As The Default?"), std::string::npos);
+    EXPECT_NE(WaitForStaticTexts(question, 5000).find("Save Current Preference Settings As The Default?"), std::string::npos);
     PressKey(question, VK_RETURN);   // OK
     DWORD start = GetTickCount();
     while (GetFileAttributesA((folder + "Kelvarion.prf").c_str()) == INVALID_FILE_ATTRIBUTES &&

@@ -12,9 +12,9 @@ TEST(StartupNarrowScreenE2E, NarrowScreenIsRefusedWithTheSystemWarning) {
   ASSERT_TRUE(StartProgram(&program, folder, "", "OstrevanNarrow", "800x600"));
   HWND box = WaitForProgramWindow(program, nullptr, "WARNING!", 20000);
   ASSERT_NE(box, nullptr);
-  EXPECT_NE(StaticTexts(box).find("This Program Needs A Min Of 1024x768x65K Video Resolution To Run!"),
-            std::string::npos)
-      << StaticTexts(box);
+  std::string text = WaitForStaticTexts(box, 5000);
+  EXPECT_NE(text.find("This Program Needs A Min Of 1024x768x65K Video Resolution To Run!"), std::string::npos)
+      << text;
   EXPECT_EQ(WaitForProgramWindow(program, "KELVARION_MAIN", nullptr, 0), nullptr);
   PressKey(box, VK_RETURN);
   EXPECT_EQ(program.WaitForExit(10000), 0);

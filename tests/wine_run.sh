@@ -89,11 +89,14 @@ if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 # The prefix, made once.
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/.ostrevan-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.ostrevan-ready-2" ]; then
     "$WINE64" wineboot -i >/dev/null 2>&1 || exit 1
     "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || exit 1
+    # No window manager runs under Xvfb: unmanaged windows close without Wine's
+    # two-second wait for one.
+    "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || exit 1
     "$WINESERVER" -w
-    touch "$WINEPREFIX/.ostrevan-ready"
+    touch "$WINEPREFIX/.ostrevan-ready-2"
   fi
 ) 9>"$OSTREVAN_TEST_ROOT/wineprefix.lock" || die "cannot create the Wine prefix $WINEPREFIX"
 

@@ -127,3 +127,13 @@ void PressKey(HWND window, WORD vk) {
   PostMessageA(window, WM_KEYDOWN, vk, 1 | (scan << 16));
   PostMessageA(window, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30));
 }
+
+std::string WaitForStaticTexts(HWND window, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  std::string text = StaticTexts(window);
+  while (text.empty() && IsWindow(window) && GetTickCount() - start < milliseconds) {
+    Sleep(50);
+    text = StaticTexts(window);
+  }
+  return text;
+}

@@ -34,5 +34,7 @@ std::string WindowClass(HWND window);
 std::string WindowTitle(HWND window);
 // The texts of a window's child windows of class "Static", joined by newlines.
 std::string StaticTexts(HWND window);
+// The same, waiting up to the given time for a box that is still being made.
+std::string WaitForStaticTexts(HWND window, DWORD milliseconds);
 // Presses a key in the window: a key-down and key-up posted to it or its focus child.
 void PressKey(HWND window, WORD virtualKey);

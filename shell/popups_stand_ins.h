@@ -1,0 +1,62 @@
+// Stand-ins for what the popups and the window helpers call in subsystems
+// that are not built yet: the Popup Position and Monitor Configuration
+// options, the skin metrics, the title painters of the views, the windows
+// and painters of other popups, the drawing locks, and the plug-in and
+// controller notifications. Each has its final signature; its body goes
+// away when the owning code lands. User-interface thread unless noted.
+#pragma once
+#include <windows.h>
+#include "editing/editing_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+
+// Options (Preferences and the Options setters).
+int PopupPositionOption();                 // 0-9, 9 Follow Mouse; default 4
+void SetPopupPositionOption(int value);
+int MonitorConfigurationOption();          // 0 Single, 1 Dual Left To Right, 2 Dual Top To Bottom
+void SetMonitorConfigurationOption(int value);
+
+// Skin metrics (0 while no skin is loaded).
+int ViewTitleBarHeight();                  // height of a view title bar
+int TitleBarTextMargin();                  // left margin of title text
+void SkinButtonSize(int* width, int* height);   // the skin's button bitmap
+
+// Controller output (mixing console); returns 0. Counts its calls for tests.
+extern int QueueControllerOutCalls;
+
+// Plug-in hosting.
+HWND DirectXEditorWindow(int index);       // 0-127, null when none
+HWND VstEditorWindow(int index);           // 0-127, null when none
+bool VstEditorSkipsTopMost(int index);     // the VST host's per-editor flag
+
+// Editing views.
+
+// Mixer views and the automation gallery.
+
+// Session list views and the Record view.
+void DrawRegionsTitle(int redrawBar, int recount);
+void DrawLibraryTitle(int redrawBar, int library);
+void DrawFileViewTitle(int redrawBar);
+void DrawRecordViewTitle(int drawBar);
+
+// Other popups of the program: their windows (null when not open) and the
+// painters that PopupWndProc calls for the ones of class KELVARION_MESSAGE.
+HWND TextEntryPopupWindow();
+void PaintTextEntryPopup(HDC dc);
+HWND AboutBoxWindow();
+void PaintAboutBox(HDC dc);
+HWND ContextHelpPopupWindow();
+HWND ProgressPopupWindow();
+HWND AudioSetupPopupWindow();
+HWND MidiSetupPopupWindow();
+HWND SyncSetupPopupWindow();
+HWND PathSetupPopupWindow();
+HWND UndoHistoryWindow();
+HWND RecordSetupPopupWindow();
+HWND BuildMixSetupPopupWindow();
+
+// Drawing locks shared with the display threads (any thread).
+void EnterScreenBlitLock();
+void LeaveScreenBlitLock();
+void EnterDibCopyLock();
+void LeaveDibCopyLock();

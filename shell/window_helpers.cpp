@@ -1,0 +1,224 @@
+// View-window helpers (see window_helpers.h).
+#include "shell/window_helpers.h"
+#include "shell/popups.h"
+#include "shell/popups_stand_ins.h"
+#include "shell/shell_state.h"
+#include "shell/view_windows.h"
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+bool TopMostDropped = false;
+bool MinimisedDuringWork = false;
+
+namespace {
+void UpdateIf(HWND w) {
+  if (w) UpdateWindow(w);
+}
+
+void MakeTopMost(HWND w) {
+  if (w && IsWindow(w)) SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The views of the UpdateAllViews order after the main window (the File view
+// and the message popup are added by the callers that include them).
+struct NumberedView { int number; HWND* window; };
+}  // namespace
+
+void ActivateView(HWND window) {
+  if (!window) return;
+  if (window == Shell.focusedView) {
+    SetFocus(window);
+    return;
+  }
+  Shell.previousFocusedView = Shell.focusedView;
+  Shell.focusedView = window;
+  BringWindowToTop(window);
+  UpdateWindow(window);
+  RepaintAllTitleBars();
+  SetFocus(window);
+  QueueControllerOut(0, 0, 1154, 0);
+  QueueControllerOut(0, 0, 1167, 0);
+}
+
+void UpdateAllViews() {
+  UpdateIf(Shell.mainWindow);
+  HWND list[] = {Views.regions, Views.fxChoices, Views.fxPre, Views.fxPost, Views.fxFRes,
+                 Views.fullMixer, Views.zoomMixer, Views.explodedMixer, Views.wideMixer,
+                 Views.multiTrack, Views.soundFile, Views.record, Views.recordRemote,
+                 Views.library[0], Views.library[1], Views.library[2], Views.library[3],
+                 Views.library[4], Views.library[5], Views.automationGallery, Views.controlTrack,
+                 Views.view16, Views.fileView, MessagePopupWindow};
+  for (HWND w : list) UpdateIf(w);
+}
+
+void UpdateAllViewsExcept(int viewNumber) {
+  if (viewNumber != kViewMain) UpdateIf(Shell.mainWindow);
+  const NumberedView list[] = {
+      {kViewRegions, &Views.regions}, {kViewFxChoices, &Views.fxChoices}, {kViewFxPre, &Views.fxPre},
+      {kViewFxPost, &Views.fxPost}, {kViewFxFRes, &Views.fxFRes}, {kViewMultiTrack, &Views.multiTrack},
+      {kViewSoundFile, &Views.soundFile}, {kViewRecord, &Views.record},
+      {kViewRecordRemote, &Views.recordRemote}, {kViewFullMixer, &Views.fullMixer},
+      {kViewZoomMixer, &Views.zoomMixer}, {kViewExplodedMixer, &Views.explodedMixer},
+      {kViewWideMixer, &Views.wideMixer}, {kViewLibrary, &Views.library[0]},
+      {kViewAutomationGallery, &Views.automationGallery}, {kViewControlTrack, &Views.controlTrack},
+      {kViewNone, &Views.view16}};
+  for (const NumberedView& v : list)
+    if (v.number != viewNumber) UpdateIf(*v.window);
+}
+
+void HideAllViews() {
+  HWND list[] = {Views.regions, Views.fxChoices, Views.fxPre, Views.fxPost, Views.fxFRes,
+                 Views.fullMixer, Views.zoomMixer, Views.explodedMixer, Views.wideMixer,
+                 Views.multiTrack, Views.soundFile, Views.record, Views.recordRemote,
+                 Views.library[0], Views.library[1], Views.library[2], Views.library[3],
+                 Views.library[4], Views.library[5], Views.automationGallery, Views.controlTrack,
+                 Views.view16, Views.fileView};
+  for (HWND w : list)
+    if (w) ShowWindow(w, SW_HIDE);
+  HideMidiModuleWindows();
+  UpdateAllViews();
+}
+
+void DropMainTopMost() {
+  if (MinimisedDuringWork || TopMostDropped) return;
+  TopMostDropped = true;
+  if (Shell.mainWindow)
+    SetWindowPos(Shell.mainWindow, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void RestoreTopMostPopups() {
+  if (MinimisedDuringWork) {
+    MinimisedDuringWork = false;
+    return;
+  }
+  if (!TopMostDropped) return;
+  TopMostDropped = false;
+  MakeTopMost(Shell.mainAlt);
+  for (int i = 0; i < 128; ++i) MakeTopMost(DirectXEditorWindow(i));
+  for (int i = 0; i < 128; ++i)
+    if (!VstEditorSkipsTopMost(i)) MakeTopMost(VstEditorWindow(i));
+  HWND list[] = {Views.record, Views.recordRemote, DebugBox.window, MessagePopupWindow,
+                 AboutBoxWindow(), TextEntryPopupWindow(), AudioSetupPopupWindow(),
+                 MidiSetupPopupWindow(), SyncSetupPopupWindow(), PathSetupPopupWindow(),
+                 ProgressPopupWindow(), Shell.messageBoxWindow, UndoHistoryWindow(),
+                 RecordSetupPopupWindow(), BuildMixSetupPopupWindow(), Views.soundFileInfo,
+                 Views.smpteEntryPopup, Views.controlTrackCmdPopup, ContextHelpPopupWindow(),
+                 Views.popupFader};
+  for (HWND w : list) MakeTopMost(w);
+}
+
+void RepaintAllTitleBars() {
+  if (Views.multiTrack) DrawMultiTrackTitle(0);
+  if (Views.soundFile) DrawSoundFileTitle(0);
+  if (Views.regions) DrawRegionsTitle(0, 0);
+  if (Views.fxChoices) DrawFxChoicesTitle(0);
+  if (Views.fxPre) DrawFxPrePatchesTitle(0);
+  if (Views.fxPost) DrawFxPostPatchesTitle(0);
+  if (Views.fxFRes) DrawFxFResPatchesTitle(0);
+  if (Views.record) DrawRecordViewTitle(0);
+  if (Views.library[0]) DrawLibraryTitle(0, 0);
+  if (Views.automationGallery) DrawAutomationGalleryTitle(0);
+  if (Views.controlTrack) DrawControlTrackTitle(0);
+  if (Views.fileView) DrawFileViewTitle(0);
+  if (Views.fullMixer) DrawFullMixerTitle(0);
+  if (Views.zoomMixer) DrawZoomMixerTitle(0);
+  if (Views.explodedMixer) DrawExplodedMixerTitle(0);
+  if (Views.wideMixer) DrawWideMixerTitle(0);
+}
+
+void BeginCaptionDrag(HWND window) {
+  if (!window) return;
+  UpdateWindow(window);
+  // A drag started after the button went up would leave the window following
+  // the mouse until the next click.
+  if (GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) >= 0) return;
+  POINT p = LastClickPoint;
+  ClientToScreen(window, &p);
+  SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
+}
+
+void ClipCursorToClientRect(HWND window, const RECT* clientRect) {
+  RECT r = *clientRect;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  ClipCursorDelayed(&r);
+}
+
+void ClipCursorDelayed(const RECT* rect) {
+  if (!rect) {
+    ClipCursor(nullptr);
+    return;
+  }
+  Sleep(20);
+  ClipCursor(rect);
+}
+
+int HitTestLastClick(const RECT* rect, int dx, int dy) {
+  uint32_t x = static_cast<uint32_t>(LastClickPoint.x), y = static_cast<uint32_t>(LastClickPoint.y);
+  uint32_t left = static_cast<uint32_t>(rect->left + dx), right = static_cast<uint32_t>(rect->right + dx);
+  uint32_t top = static_cast<uint32_t>(rect->top + dy), bottom = static_cast<uint32_t>(rect->bottom + dy);
+  if (LastClickPoint.x < 0 || LastClickPoint.y < 0) return 0;
+  return x >= left && x <= right && y >= top && y <= bottom ? 1 : 0;
+}
+
+void TypeKeystroke(int character, int modifierVk, DWORD delayMs) {
+  bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  if (caps) {
+    keybd_event(VK_CAPITAL, 0, 0, 0);
+    keybd_event(VK_CAPITAL, 0, KEYEVENTF_KEYUP, 0);
+  }
+  BYTE vk;
+  DWORD extended = 0;
+  int c = character & 0xFF;
+  if (c == ':') vk = VK_OEM_1;
+  else if (c == '_') vk = VK_OEM_MINUS;
+  else if (c == '\\') vk = VK_OEM_5;
+  else if (c >= 0x70 && c <= 0x7B) { vk = static_cast<BYTE>(c); extended = KEYEVENTF_EXTENDEDKEY; }
+  else vk = static_cast<BYTE>(std::toupper(c));
+  if (modifierVk) keybd_event(static_cast<BYTE>(modifierVk), 0, 0, 0);
+  keybd_event(vk, 0, extended, 0);
+  keybd_event(vk, 0, extended | KEYEVENTF_KEYUP, 0);
+  if (modifierVk) keybd_event(static_cast<BYTE>(modifierVk), 0, KEYEVENTF_KEYUP, 0);
+  if (delayMs) Sleep(delayMs);
+  if (caps) {
+    keybd_event(VK_CAPITAL, 0, 0, 0);
+    keybd_event(VK_CAPITAL, 0, KEYEVENTF_KEYUP, 0);
+  }
+}
+
+int CopyDibRect(HBITMAP dst, int x, int y, int w, int h, HBITMAP src, int sx, int sy) {
+  DIBSECTION d = {}, s = {};
+  if (GetObjectA(dst, sizeof d, &d) != sizeof d || GetObjectA(src, sizeof s, &s) != sizeof s) return 0;
+  if (!d.dsBm.bmBits || !s.dsBm.bmBits || d.dsBm.bmBitsPixel != s.dsBm.bmBitsPixel) return 0;
+  if (d.dsBm.bmBitsPixel < 8 || w <= 0 || h <= 0) return 0;
+  const int dW = d.dsBm.bmWidth, dH = d.dsBm.bmHeight, sW = s.dsBm.bmWidth, sH = s.dsBm.bmHeight;
+  if (static_cast<unsigned>(y) >= static_cast<unsigned>(dH) || static_cast<unsigned>(x) >= static_cast<unsigned>(dW))
+    return 0;
+  if (sx < 0 || sy < 0 || sx >= sW || sy >= sH) return 0;
+  if (w > dW - x) w = dW - x;
+  if (w > sW - sx) w = sW - sx;
+  if (h > dH - y) h = dH - y;
+  if (h > sH - sy) h = sH - sy;
+  const int bpp = d.dsBm.bmBitsPixel / 8;
+  uint8_t* dBits = static_cast<uint8_t*>(d.dsBm.bmBits);
+  const uint8_t* sBits = static_cast<const uint8_t*>(s.dsBm.bmBits);
+  GdiFlush();
+  EnterDibCopyLock();
+  // Row r of a bottom-up bitmap of height H lies at index H - 1 - r.
+  for (int r = 0; r < h; ++r) {
+    const int dRow = dH - 1 - (y + r), sRow = sH - 1 - (sy + r);
+    uint8_t* to = dBits + static_cast<size_t>(dRow) * d.dsBm.bmWidthBytes + static_cast<size_t>(x) * bpp;
+    const uint8_t* from = sBits + static_cast<size_t>(sRow) * s.dsBm.bmWidthBytes + static_cast<size_t>(sx) * bpp;
+    std::memmove(to, from, static_cast<size_t>(w) * bpp);
+  }
+  LeaveDibCopyLock();
+  return 1;
+}
+
+BOOL LockedBitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+  const bool locked = EngineRunning.load();
+  if (locked) EnterScreenBlitLock();
+  BOOL ok = BitBlt(dst, x, y, w, h, src, sx, sy, rop);
+  if (locked) LeaveScreenBlitLock();
+  return ok;
+}
