@@ -35,6 +35,30 @@ void Type(HWND edit, const char* text) {
 }
 void Key(HWND w, WPARAM vk) { PostMessageA(w, WM_KEYDOWN, vk, 1); }
 
+// Saves what the screen shows of a window as a 24-bit BMP (for a person to look at).
+void SaveWindowPicture(HWND w, const std::string& path) {
+  RECT r;
+  GetWindowRect(w, &r);
+  int width = r.right - r.left, height = r.bottom - r.top, stride = (width * 3 + 3) & ~3;
+  HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bm);
+  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  BITMAPFILEHEADER fh = {0x4D42, DWORD(sizeof fh + sizeof bi.bmiHeader + stride * height), 0, 0, DWORD(sizeof fh + sizeof bi.bmiHeader)};
+  std::string out(reinterpret_cast<char*>(&fh), sizeof fh);
+  out.append(reinterpret_cast<char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
+  out.append(static_cast<char*>(bits), size_t(stride) * height);
+  WriteWholeFile(path, out);
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
 class PopupTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -74,13 +98,16 @@ TEST_F(PopupTest, KeysEndTheEntry) {
 
 TEST_F(PopupTest, OkButtonTakesTheTextAndAClickElsewhereCancels) {
   std::snprintf(PopupEditText, sizeof PopupEditText, "%s", "old");
+  std::snprintf(PopupTitle, sizeof PopupTitle, "%s", "New Track Label...");
+  std::snprintf(PopupPrompt, sizeof PopupPrompt, "%s", "Up To 20 Characters");
   int result;
   {
     Driver d(TextEntryEditWindow, [](HWND edit) {
       Type(edit, "ok");
-      Sleep(50);
-      RECT c;
+      Sleep(300);
       HWND popup = TextEntryPopupWindow();
+      SaveWindowPicture(popup, TestBinFolder() + "..\\test-root\\text_entry_preview.bmp");
+      RECT c;
       GetClientRect(popup, &c);
       int x = c.right - SkinMetrics.closeWidth - SkinMetrics.okWidth / 2, y = SkinMetrics.viewTitleHeight / 2;
       PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
