@@ -124,7 +124,7 @@ int HandleTempoMenuCommand(int id);
 // The popups that the tempo and goto commands run; tests replace them.
 struct TimePopupTable {
   int (*message)(const char* text, int okCancel);   // WARNING box; 1 OK, 2 Cancel
-  int (*textEntry)(RECT* rect, HWND owner, int maxLength, int numericOnly);
+  int (*textEntry)(const RECT* rect, HWND owner, int maxLength, bool numericOnly);
   int (*smpteEntry)(HWND owner, int x, int y);      // 0 confirmed
   uint32_t (*ticksMenu)();                          // ticks chosen from the popup menu, 0 none
 };

@@ -4,16 +4,6 @@
 #include <cstring>
 
 // Shell: text entry and LED digits.
-char PopupEditText[260];
-int PromptTextEntry(RECT*, HWND, int, int) { PopupEditText[0] = 0; return 1; }
-void DrawLedDigits(HDC dest, HDC, const char* text, int x, int y, int, int*) {
-  if (!dest) return;
-  SetBkMode(dest, OPAQUE);
-  TextOutA(dest, x, y, text, static_cast<int>(std::strlen(text)));
-}
-void DrawLargeLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int force, int* cache) {
-  DrawLedDigits(dest, mem, text, x, y, force, cache);
-}
 
 // Shell: preferences.
 void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* denominator, int32_t* ticks) {

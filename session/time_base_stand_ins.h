@@ -13,14 +13,11 @@
 #include "plugins/plugin_services.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/critical_sections.h"
+#include "shell/drawing_helpers.h"
+#include "shell/text_entry.h"
 #include "engine/engine_state.h"
 
 // --- Shell: text entry and LED digits ---
-extern char PopupEditText[260];
-// 0 OK (text in PopupEditText), 1 cancelled, 2 Tab.
-int PromptTextEntry(RECT* rect, HWND owner, int maxLength, int numericOnly);
-void DrawLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int forceAll, int* cache);
-void DrawLargeLedDigits(HDC dest, HDC mem, const char* text, int x, int y, int forceAll, int* cache);
 
 // --- Shell: shared locks (created with the others at start-up) ---
 

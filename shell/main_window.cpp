@@ -230,7 +230,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_PAINT:
       if (window == Shell.mainWindow) {
-        DrawMainTitleBar();
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        DrawMainTitleBar(dc);
+        EndPaint(window, &ps);
         return 0;
       }
       break;
@@ -248,7 +251,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_GETMINMAXINFO: {
       MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      info->ptMinTrackSize.y = Shell.screen.sizeFrameY2 + Shell.screen.menuHeight + MainTitleBarHeight();
+      info->ptMinTrackSize.y = Shell.screen.sizeFrameY2 + Shell.screen.menuHeight + SkinMetrics.mainTitleHeight;
       return 0;
     }
     case WM_NCACTIVATE:

@@ -421,10 +421,8 @@ LRESULT CALLBACK PopupWndProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);
       if (w == Views.soundFileInfo) PaintSampleInfoWindow(dc);
-      else if (w == TextEntryPopupWindow()) PaintTextEntryPopup(dc);
       else if (w == MessagePopupWindow) PaintMessagePopup(w, dc);
       else if (MessageBoxRecord* b = FindBox(w)) PaintMessageBox(b, dc);
-      else if (w == AboutBoxWindow()) PaintAboutBox(dc);
       EndPaint(w, &ps);
       return 0;
     }

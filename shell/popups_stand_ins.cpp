@@ -27,12 +27,7 @@ void DrawLibraryTitle(int, int) {}
 void DrawFileViewTitle(int) {}
 void DrawRecordViewTitle(int) {}
 
-HWND TextEntryPopupWindow() { return nullptr; }
-void PaintTextEntryPopup(HDC) {}
-HWND AboutBoxWindow() { return nullptr; }
-void PaintAboutBox(HDC) {}
 HWND ContextHelpPopupWindow() { return nullptr; }
-HWND ProgressPopupWindow() { return nullptr; }
 HWND AudioSetupPopupWindow() { return nullptr; }
 HWND MidiSetupPopupWindow() { return nullptr; }
 HWND SyncSetupPopupWindow() { return nullptr; }

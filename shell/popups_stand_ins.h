@@ -41,12 +41,7 @@ void DrawRecordViewTitle(int drawBar);
 
 // Other popups of the program: their windows (null when not open) and the
 // painters that PopupWndProc calls for the ones of class KELVARION_MESSAGE.
-HWND TextEntryPopupWindow();
-void PaintTextEntryPopup(HDC dc);
-HWND AboutBoxWindow();
-void PaintAboutBox(HDC dc);
 HWND ContextHelpPopupWindow();
-HWND ProgressPopupWindow();
 HWND AudioSetupPopupWindow();
 HWND MidiSetupPopupWindow();
 HWND SyncSetupPopupWindow();

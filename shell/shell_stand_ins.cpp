@@ -3,25 +3,6 @@
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
-StartupErrorId LoadSkinBitmaps(const char*) { return kStartupOk; }   // no bitmaps: plain painting
-void FreeSkinBitmaps() {}
-void CreatePensAndColours() {}
-void DeletePensAndBrushes() {}
-int MainTitleBarHeight() { return 20; }
-void OpenShadesFile(bool) {}
-void DrawMainTitleBar() {
-  PAINTSTRUCT ps;
-  BeginPaint(Shell.mainWindow, &ps);
-  EndPaint(Shell.mainWindow, &ps);
-}
-void DrawMainBackground(HDC dc) {
-  RECT r;
-  GetClientRect(Shell.mainWindow, &r);
-  HBRUSH b = CreateSolidBrush(RGB(36, 38, 44));
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-void HandleMainTitleBarClick() {}
 void LoadFKeyFile(int, const char*) {}
 void GetFKeyMainWindowRect(RECT* r) {
   SetRect(r, Shell.screen.workLeft, Shell.screen.workTop, Shell.screen.width - Shell.screen.taskBarWidth,
@@ -31,11 +12,6 @@ int FKeyStartupFocusedView() { return kViewMain; }
 void RecallFKeyLayout(int, bool) {}
 void InitMenuChecks() {}
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
-LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-void DestroyProgressBarWindow() {
-  if (Views.progressBar) DestroyWindow(Views.progressBar);
-  Views.progressBar = nullptr;
-}
 void FocusViewByNumber(int n) { ActivateView(ViewWindowByNumber(n)); }
 void HandleContextHelpMouse(UINT, WPARAM, LPARAM) {}
 void ToggleContextHelpMode() {}

@@ -7,18 +7,12 @@
 #include "shell/shell_state.h"
 #include "shell/popups.h"
 #include "shell/window_helpers.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/progress_bar.h"
 
 // Skin
-StartupErrorId LoadSkinBitmaps(const char* shadesOverride);  // 4 when no skin library loads
-void FreeSkinBitmaps();
-void CreatePensAndColours();
-void DeletePensAndBrushes();
-int MainTitleBarHeight();
-void OpenShadesFile(bool chooseFile);
 // Title bars and main-window painting
-void DrawMainTitleBar();
-void DrawMainBackground(HDC dc);
-void HandleMainTitleBarClick();
 // F-key layouts: set 0 main, 1 Alt
 void LoadFKeyFile(int set, const char* name);
 void GetFKeyMainWindowRect(RECT* rect);      // slot 0 of the main set
@@ -30,8 +24,6 @@ void InitMenuChecks();
 // Keyboard hook
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 // Progress bar
-LRESULT CALLBACK ProgressBarWndProc(HWND, UINT, WPARAM, LPARAM);
-void DestroyProgressBarWindow();
 // Popups: the views disabled around modal popups, the monitor option
 // View helpers
 // Context help

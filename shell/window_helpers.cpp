@@ -1,4 +1,6 @@
 // View-window helpers (see window_helpers.h).
+#include "shell/progress_bar.h"
+#include "shell/text_entry.h"
 #include "shell/window_helpers.h"
 #include "shell/popups.h"
 #include "shell/popups_stand_ins.h"
@@ -101,7 +103,7 @@ void RestoreTopMostPopups() {
   HWND list[] = {Views.record, Views.recordRemote, DebugBox.window, MessagePopupWindow,
                  AboutBoxWindow(), TextEntryPopupWindow(), AudioSetupPopupWindow(),
                  MidiSetupPopupWindow(), SyncSetupPopupWindow(), PathSetupPopupWindow(),
-                 ProgressPopupWindow(), Shell.messageBoxWindow, UndoHistoryWindow(),
+                 Views.progressBar, Shell.messageBoxWindow, UndoHistoryWindow(),
                  RecordSetupPopupWindow(), BuildMixSetupPopupWindow(), Views.soundFileInfo,
                  Views.smpteEntryPopup, Views.controlTrackCmdPopup, ContextHelpPopupWindow(),
                  Views.popupFader};

@@ -18,7 +18,7 @@ std::deque<std::string> Answers;        // texts the scripted text entry returns
 std::vector<std::string> Messages;      // messages shown
 int ConfirmResult = 1;
 
-int ScriptedEntry(RECT*, HWND, int maxLength, int) {
+int ScriptedEntry(const RECT*, HWND, int maxLength, bool) {
   if (Answers.empty()) return 1;
   std::string a = Answers.front();
   Answers.pop_front();

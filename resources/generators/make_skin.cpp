@@ -1,0 +1,987 @@
+// Host tool run at build time: draws every bitmap of the default skin library
+// (KelvarionGraphics.dll) as a 24-bit BMP file and writes the resource script
+// KelvarionGraphics.rc that names them, into the folder given as argv[1].
+// Names and sizes come from skin_table.h; the pictures are drawn here, one
+// painter per element, so a change to one element is a change to one painter.
+//
+// The look: a dark studio console. Brushed charcoal panels, recessed value
+// plates, caps that are dim when off and lit in their colour when on, green
+// seven-segment LEDs, meters in green, yellow and red segments.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "skin_table.h"
+
+namespace {
+
+typedef uint32_t Colour;   // 0xRRGGBB
+constexpr Colour Rgb(int r, int g, int b) { return (Colour(r & 255) << 16) | (Colour(g & 255) << 8) | Colour(b & 255); }
+int R(Colour c) { return (c >> 16) & 255; }
+int G(Colour c) { return (c >> 8) & 255; }
+int B(Colour c) { return c & 255; }
+int Clamp(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+Colour Mix(Colour a, Colour b, double t) {
+  return Rgb(Clamp(int(R(a) + (R(b) - R(a)) * t + 0.5)), Clamp(int(G(a) + (G(b) - G(a)) * t + 0.5)),
+             Clamp(int(B(a) + (B(b) - B(a)) * t + 0.5)));
+}
+Colour Shade(Colour c, int d) { return Rgb(Clamp(R(c) + d), Clamp(G(c) + d), Clamp(B(c) + d)); }
+Colour Scale(Colour c, double f) { return Rgb(Clamp(int(R(c) * f)), Clamp(int(G(c) * f)), Clamp(int(B(c) * f))); }
+
+// Palette of the console.
+constexpr Colour kPanel = Rgb(46, 49, 56), kPanelDark = Rgb(32, 34, 39), kWell = Rgb(14, 15, 17);
+constexpr Colour kEdgeLight = Rgb(92, 97, 108), kEdgeDark = Rgb(12, 13, 15);
+constexpr Colour kLabel = Rgb(196, 198, 186), kLabelDim = Rgb(120, 124, 130);
+constexpr Colour kAmber = Rgb(255, 176, 40), kGreen = Rgb(64, 232, 96), kYellow = Rgb(240, 216, 56);
+constexpr Colour kRed = Rgb(232, 48, 40), kBlue = Rgb(72, 140, 236), kAqua = Rgb(48, 208, 208);
+constexpr Colour kLtRed = Rgb(244, 128, 120), kCap = Rgb(66, 70, 80);
+
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
+  uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return h ^ (h >> 16);
+}
+
+struct Canvas {
+  int w, h;
+  std::vector<Colour> px;
+  Canvas(int width, int height, Colour c = 0) : w(width), h(height), px(size_t(width) * height, c) {}
+  void Set(int x, int y, Colour c) { if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = c; }
+  Colour Get(int x, int y) const { return (x >= 0 && y >= 0 && x < w && y < h) ? px[size_t(y) * w + x] : 0; }
+  // Rectangles are left, top, right, bottom with right and bottom exclusive.
+  void Fill(int l, int t, int r, int b, Colour c) { for (int y = t; y < b; ++y) for (int x = l; x < r; ++x) Set(x, y, c); }
+  void VGrad(int l, int t, int r, int b, Colour top, Colour bottom) {
+    for (int y = t; y < b; ++y) {
+      Colour c = Mix(top, bottom, b - t > 1 ? double(y - t) / (b - t - 1) : 0);
+      for (int x = l; x < r; ++x) Set(x, y, c);
+    }
+  }
+  void HGrad(int l, int t, int r, int b, Colour left, Colour right) {
+    for (int x = l; x < r; ++x) {
+      Colour c = Mix(left, right, r - l > 1 ? double(x - l) / (r - l - 1) : 0);
+      for (int y = t; y < b; ++y) Set(x, y, c);
+    }
+  }
+  void HLine(int l, int r, int y, Colour c) { for (int x = l; x < r; ++x) Set(x, y, c); }
+  void VLine(int x, int t, int b, Colour c) { for (int y = t; y < b; ++y) Set(x, y, c); }
+  // One-pixel bevel: light top and left, dark bottom and right (raised), or the reverse.
+  void Bevel(int l, int t, int r, int b, Colour light, Colour dark) {
+    HLine(l, r, t, light); VLine(l, t, b, light); HLine(l, r, b - 1, dark); VLine(r - 1, t, b, dark);
+  }
+  void Line(int x0, int y0, int x1, int y1, Colour c) {
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, e = dx + dy;
+    for (;;) {
+      Set(x0, y0, c);
+      if (x0 == x1 && y0 == y1) break;
+      int e2 = 2 * e;
+      if (e2 >= dy) { e += dy; x0 += sx; }
+      if (e2 <= dx) { e += dx; y0 += sy; }
+    }
+  }
+  void Disc(double cx, double cy, double rad, Colour c) {
+    for (int y = int(cy - rad - 1); y <= int(cy + rad + 1); ++y)
+      for (int x = int(cx - rad - 1); x <= int(cx + rad + 1); ++x) {
+        double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+        if (d <= rad - 0.5) Set(x, y, c);
+        else if (d < rad + 0.5) Set(x, y, Mix(Get(x, y), c, rad + 0.5 - d));
+      }
+  }
+  // Brushed metal: horizontal streaks of small brightness changes.
+  void Brushed(int l, int t, int r, int b, Colour base, uint32_t seed, int amount = 5) {
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) {
+        int streak = int(Hash(x / 7, y, seed) % (2 * amount + 1)) - amount;
+        int grain = int(Hash(x, y, seed + 1) % 3) - 1;
+        Set(x, y, Shade(base, streak / 2 + grain));
+      }
+  }
+  void Copy(const Canvas& from, int dx, int dy) {
+    for (int y = 0; y < from.h; ++y) for (int x = 0; x < from.w; ++x) Set(dx + x, dy + y, from.Get(x, y));
+  }
+};
+
+// A 5 x 7 capital font for the labels printed on the panels.
+struct Glyph { char c; const char* rows[7]; };
+const Glyph kFont[] = {
+  {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+  {'B', {"#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "}},
+  {'C', {" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "}},
+  {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+  {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+  {'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+  {'G', {" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"}},
+  {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+  {'I', {" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+  {'J', {"  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "}},
+  {'K', {"#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"}},
+  {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+  {'M', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
+  {'N', {"#   #", "#   #", "##  #", "# # #", "#  ##", "#   #", "#   #"}},
+  {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+  {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+  {'Q', {" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"}},
+  {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+  {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+  {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+  {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+  {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
+  {'W', {"#   #", "#   #", "#   #", "# # #", "# # #", "# # #", " # # "}},
+  {'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+  {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+  {'Z', {"#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"}},
+  {'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+  {'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+  {'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+  {'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
+  {'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+  {'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
+  {'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
+  {'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
+  {'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
+  {'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
+  {'-', {"     ", "     ", "     ", "#####", "     ", "     ", "     "}},
+  {'+', {"     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "}},
+  {'/', {"    #", "    #", "   # ", "  #  ", " #   ", "#    ", "#    "}},
+  {'<', {"   # ", "  #  ", " #   ", "#    ", " #   ", "  #  ", "   # "}},
+  {'>', {" #   ", "  #  ", "   # ", "    #", "   # ", "  #  ", " #   "}},
+  {'.', {"     ", "     ", "     ", "     ", "     ", " ##  ", " ##  "}},
+  {':', {"     ", " ##  ", " ##  ", "     ", " ##  ", " ##  ", "     "}},
+  {'=', {"     ", "     ", "#####", "     ", "#####", "     ", "     "}},
+  {'_', {"     ", "     ", "     ", "     ", "     ", "     ", "#####"}},
+};
+
+const Glyph* FindGlyph(char c) {
+  for (const Glyph& g : kFont) if (g.c == c) return &g;
+  return nullptr;
+}
+int TextWidth(const char* s, int scale = 1) { int n = int(std::strlen(s)); return n ? (n * 6 - 1) * scale : 0; }
+void Text(Canvas& cv, int x, int y, const char* s, Colour c, int scale = 1) {
+  for (; *s; ++s, x += 6 * scale) {
+    const Glyph* g = FindGlyph(*s);
+    if (!g) continue;
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col)
+        if (g->rows[row][col] == '#') cv.Fill(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale, c);
+  }
+}
+void TextCentred(Canvas& cv, int l, int t, int r, int b, const char* s, Colour c, int scale = 1) {
+  Text(cv, l + (r - l - TextWidth(s, scale)) / 2, t + (b - t - 7 * scale) / 2, s, c, scale);
+}
+// Text with a one-pixel dark shadow, for labels printed on panels.
+void Engraved(Canvas& cv, int l, int t, int r, int b, const char* s, Colour c) {
+  int x = l + (r - l - TextWidth(s)) / 2, y = t + (b - t - 7) / 2;
+  Text(cv, x + 1, y + 1, s, kEdgeDark);
+  Text(cv, x, y, s, c);
+}
+
+// ---- Reusable elements -------------------------------------------------------
+
+// A recessed plate: value fields, name areas, LED windows.
+void Plate(Canvas& cv, int l, int t, int r, int b, Colour fill = kWell) {
+  cv.Fill(l, t, r, b, fill);
+  cv.Bevel(l, t, r, b, kEdgeDark, Shade(kPanel, 34));
+}
+// A raised cap; lit caps glow in their colour with a bright rim.
+void Cap(Canvas& cv, int l, int t, int r, int b, const char* label, bool lit, Colour colour) {
+  if (r - l < 2 || b - t < 2) return;
+  if (lit) {
+    cv.VGrad(l, t, r, b, Mix(colour, Rgb(255, 255, 255), 0.35), Scale(colour, 0.75));
+    cv.Bevel(l, t, r, b, Mix(colour, Rgb(255, 255, 255), 0.7), Scale(colour, 0.4));
+  } else {
+    cv.VGrad(l, t, r, b, Shade(kCap, 14), Shade(kCap, -10));
+    cv.Bevel(l, t, r, b, Shade(kCap, 42), kEdgeDark);
+    if (r - l >= 8 && b - t >= 6) cv.HLine(l + 3, r - 3, t + 2, Mix(Shade(kCap, 10), Scale(colour, 0.5), 0.5));  // colour hint
+  }
+  if (label && *label && TextWidth(label) <= r - l - 2 && b - t >= 8)
+    TextCentred(cv, l, t + 1, r, b + 1, label, lit ? Rgb(20, 20, 20) : kLabelDim);
+}
+// A narrow lamp slot (the Full strip's indicator LEDs).
+void Lamp(Canvas& cv, int l, int t, int r, int b, bool lit, Colour colour) {
+  if (lit) {
+    cv.VGrad(l, t, r, b, Mix(colour, Rgb(255, 255, 255), 0.45), colour);
+    cv.Bevel(l, t, r, b, Mix(colour, Rgb(255, 255, 255), 0.7), Scale(colour, 0.55));
+  } else {
+    cv.Fill(l, t, r, b, Scale(colour, 0.22));
+    cv.Bevel(l, t, r, b, kEdgeDark, Scale(colour, 0.32));
+  }
+}
+// Vertical fader slot with scale ticks on both sides.
+void FaderSlot(Canvas& cv, int cx0, int cx1, int t, int b, int tickL, int tickR) {
+  cv.Fill(cx0, t, cx1, b, Rgb(4, 4, 5));
+  cv.VLine(cx0 - 1, t, b, kEdgeDark);
+  cv.VLine(cx1, t, b, Shade(kPanel, 30));
+  for (int i = 0; i <= 10; ++i) {
+    int y = t + (b - 1 - t) * i / 10;
+    int len = (i % 5 == 0) ? 4 : 2;
+    cv.HLine(tickL - len, tickL, y, i == 2 ? kAmber : kLabelDim);
+    cv.HLine(tickR, tickR + len, y, i == 2 ? kAmber : kLabelDim);
+  }
+}
+// Horizontal slider groove with a centre mark.
+void SliderGroove(Canvas& cv, int l, int r, int y) {
+  cv.Fill(l, y, r, y + 3, Rgb(4, 4, 5));
+  cv.HLine(l, r, y - 1, kEdgeDark);
+  cv.HLine(l, r, y + 3, Shade(kPanel, 30));
+  for (int i = 0; i <= 8; ++i) {
+    int x = l + (r - 1 - l) * i / 8;
+    cv.VLine(x, y + 5, y + (i % 4 == 0 ? 9 : 7), i == 4 ? kAmber : kLabelDim);
+  }
+}
+// Segment colour of a meter row counted from the bottom (fraction of full scale).
+Colour MeterColour(double f) { return f > 0.9 ? kRed : f > 0.72 ? kYellow : kGreen; }
+// A meter face: segments 1 pixel each from the bottom row, a dark line every
+// other row, clip light on top. lit: the lit image, else the unlit face.
+void MeterBars(Canvas& cv, int l, int r, int clipTop, int clipBottom, int segTop, int bottom, bool lit) {
+  for (int y = segTop; y <= bottom; ++y) {
+    double f = double(bottom - y) / (bottom - segTop);
+    Colour c = MeterColour(f);
+    if (!lit) c = Scale(c, 0.18);
+    else if ((bottom - y) % 3 == 2) c = Scale(c, 0.55);
+    cv.HLine(l, r, y, c);
+  }
+  for (int y = clipTop; y <= clipBottom; ++y) cv.HLine(l, r, y, lit ? Shade(kRed, y == clipTop ? 20 : 0) : Rgb(52, 14, 12));
+}
+// Value field: plate for the text and a stepper column at its right.
+void ValueField(Canvas& cv, int l, int t, int r, int b, int menuSplit = -1) {
+  Plate(cv, l, t, r - 11, b);
+  cv.VGrad(r - 10, t, r, b, Shade(kCap, 16), Shade(kCap, -12));
+  cv.Bevel(r - 10, t, r, b, Shade(kCap, 40), kEdgeDark);
+  int cx = r - 6, my = (t + b) / 2;
+  for (int i = 0; i < 3; ++i) { cv.HLine(cx - i, cx + i + 1, t + 3 + i, kLabel); cv.HLine(cx - i, cx + i + 1, b - 4 - i, kLabel); }
+  cv.HLine(r - 9, r - 1, my, kEdgeDark);
+  if (menuSplit > l) {
+    Plate(cv, menuSplit - (t < 0 ? 0 : 0) - 36 < l ? l : menuSplit - 36, t, menuSplit, b, Rgb(22, 24, 28));
+    Text(cv, menuSplit - 9, t + (b - t - 7) / 2, ">", kAmber);
+  }
+}
+// Section header band across a strip.
+void SectionBand(Canvas& cv, int l, int r, int t, const char* name, Colour accent) {
+  cv.VGrad(l, t, r, t + 14, Shade(kPanelDark, 8), kPanelDark);
+  cv.HLine(l, r, t, accent);
+  cv.HLine(l, r, t + 14, kEdgeDark);
+  Engraved(cv, l, t + 1, r, t + 14, name, kLabel);
+}
+void StripBody(Canvas& cv, uint32_t seed) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, seed);
+  cv.VLine(0, 0, cv.h, kEdgeLight);
+  cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark);
+  cv.VLine(cv.w - 2, 0, cv.h, Shade(kPanel, -14));
+}
+
+// ---- Sprites ---------------------------------------------------------------
+
+void FaderKnob(Canvas& cv, Colour colour) {
+  Colour body = Mix(colour, Rgb(40, 40, 40), 0.35);
+  cv.VGrad(0, 0, cv.w, cv.h, Mix(body, Rgb(255, 255, 255), 0.35), Scale(body, 0.6));
+  cv.Bevel(0, 0, cv.w, cv.h, Mix(body, Rgb(255, 255, 255), 0.6), Rgb(10, 10, 10));
+  for (int y = 3; y < cv.h - 3; y += 3) cv.HLine(2, cv.w - 2, y, Scale(body, 0.55));
+  int mid = cv.h / 2;
+  cv.Fill(1, mid - 1, cv.w - 1, mid + 1, Rgb(250, 250, 245));   // the reading line
+}
+void HorzKnob(Canvas& cv, Colour colour) {
+  Colour body = Mix(colour, Rgb(40, 40, 40), 0.35);
+  cv.HGrad(0, 0, cv.w, cv.h, Mix(body, Rgb(255, 255, 255), 0.35), Scale(body, 0.6));
+  cv.Bevel(0, 0, cv.w, cv.h, Mix(body, Rgb(255, 255, 255), 0.6), Rgb(10, 10, 10));
+  for (int x = 3; x < cv.w - 3; x += 3) cv.VLine(x, 2, cv.h - 2, Scale(body, 0.55));
+  int mid = cv.w / 2;
+  cv.Fill(mid, 1, mid + 1, cv.h - 1, Rgb(250, 250, 245));
+}
+void XYPointer(Canvas& cv, bool cancel) {
+  cv.Fill(0, 0, cv.w, cv.h, Rgb(8, 10, 12));
+  double c = (cv.w - 1) / 2.0;
+  if (cancel) {
+    cv.Disc(c, c, c, Rgb(90, 20, 18));
+    cv.Line(3, 3, cv.w - 4, cv.h - 4, Rgb(255, 220, 210));
+    cv.Line(cv.w - 4, 3, 3, cv.h - 4, Rgb(255, 220, 210));
+  } else {
+    cv.Disc(c, c, c, Scale(kAqua, 0.5));
+    cv.Disc(c, c, c - 2, kAqua);
+    cv.Disc(c - 1, c - 1, 2, Rgb(230, 255, 255));
+  }
+}
+
+// Seven-segment LED glyphs: 0-9, colon, point, <, >, minus, plus.
+void LedGlyph(Canvas& cv, int index) {
+  Colour back = Rgb(6, 12, 7), on = Rgb(70, 246, 110), off = Rgb(18, 42, 24);
+  cv.Fill(0, 0, cv.w, cv.h, back);
+  int w = cv.w, h = cv.h, t = h >= 24 ? 3 : 2;     // segment thickness
+  int l = 2, r = w - 3, top = 2, mid = h / 2, bot = h - 3;
+  auto hseg = [&](int y, bool lit) { cv.Fill(l + 1, y - t / 2, r, y - t / 2 + t, lit ? on : off); };
+  auto vseg = [&](int x, int y0, int y1, bool lit) { cv.Fill(x - t / 2, y0 + 1, x - t / 2 + t, y1, lit ? on : off); };
+  static const char* kSegs[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
+  auto seven = [&](const char* segs) {
+    auto has = [&](char s) { return std::strchr(segs, s) != nullptr; };
+    hseg(top + t / 2, has('a')); hseg(mid, has('g')); hseg(bot - t / 2 + (t % 2 ? 0 : 1) - 1, has('d'));
+    vseg(r, top, mid, has('b')); vseg(r, mid, bot, has('c'));
+    vseg(l + t / 2, top, mid, has('f')); vseg(l + t / 2, mid, bot, has('e'));
+  };
+  if (index <= 9) { seven(kSegs[index]); return; }
+  int cx = w / 2;
+  switch (index) {
+    case 10: cv.Fill(cx - t / 2, mid - h / 5 - t / 2, cx - t / 2 + t, mid - h / 5 - t / 2 + t, on);
+             cv.Fill(cx - t / 2, mid + h / 5 - t / 2, cx - t / 2 + t, mid + h / 5 - t / 2 + t, on); break;
+    case 11: seven(""); cv.Fill(cx - t / 2, bot - t, cx - t / 2 + t, bot, on); break;
+    case 12: for (int i = 0; i < w - 5; ++i) { cv.Fill(r - i, mid - i * (h / 3) / (w - 5) - 1, r - i + 1, mid - i * (h / 3) / (w - 5) + 1, on);
+                                              cv.Fill(r - i, mid + i * (h / 3) / (w - 5) - 1, r - i + 1, mid + i * (h / 3) / (w - 5) + 1, on); } break;
+    case 13: for (int i = 0; i < w - 5; ++i) { cv.Fill(l + i, mid - i * (h / 3) / (w - 5) - 1, l + i + 1, mid - i * (h / 3) / (w - 5) + 1, on);
+                                              cv.Fill(l + i, mid + i * (h / 3) / (w - 5) - 1, l + i + 1, mid + i * (h / 3) / (w - 5) + 1, on); } break;
+    case 14: seven("g"); break;
+    case 15: seven("g"); cv.Fill(cx - t / 2, mid - h / 4, cx - t / 2 + t, mid + h / 4, on); break;
+  }
+}
+
+// MT entry textures: twenty hues, four weaves, so neighbouring entries differ.
+Colour Hue(int n, double sat, double val) {
+  double hdeg = std::fmod(n * 137.5, 360.0), c = val * sat, x = c * (1 - std::fabs(std::fmod(hdeg / 60.0, 2) - 1)), m = val - c;
+  double r = 0, g = 0, b = 0;
+  if (hdeg < 60) { r = c; g = x; } else if (hdeg < 120) { r = x; g = c; } else if (hdeg < 180) { g = c; b = x; }
+  else if (hdeg < 240) { g = x; b = c; } else if (hdeg < 300) { r = x; b = c; } else { r = c; b = x; }
+  return Rgb(int((r + m) * 255), int((g + m) * 255), int((b + m) * 255));
+}
+void EntryTexture(Canvas& cv, int n, int variant) {   // variant 0 plain, 1 selected, 2 automation
+  Colour base = Hue(n, 0.45, 0.62);
+  if (variant == 1) base = Mix(Hue(n, 0.35, 0.92), Rgb(255, 255, 255), 0.15);
+  if (variant == 2) base = Mix(Hue(n, 0.25, 0.40), Rgb(40, 40, 40), 0.3);
+  int weave = n % 4;
+  for (int y = 0; y < cv.h; ++y)
+    for (int x = 0; x < cv.w; ++x) {
+      int d = 0;
+      switch (weave) {
+        case 0: d = (y < cv.h / 2 ? 8 : -4); break;                      // two-tone
+        case 1: d = ((x + y) % 6 < 2) ? 10 : 0; break;                    // diagonal twill
+        case 2: d = ((x % 6 == 1) && (y % 6 == 1)) ? 18 : 0; break;       // dots
+        case 3: d = (y % 4 == 0) ? -10 : 2; break;                        // stripes
+      }
+      d += int(Hash(x, y, 700 + n) % 5) - 2;
+      Colour c = Shade(base, d);
+      if (variant == 2 && (x % 12 == 0 || y % 8 == 0)) c = Shade(c, 24);   // automation grid
+      cv.Set(x, y, c);
+    }
+}
+
+// ---- Mixer strips ----------------------------------------------------------
+
+enum ChannelType { kInput, kRtn, kOutput };
+
+void FullStrip(Canvas& cv, ChannelType type) {
+  StripBody(cv, 11 + type);
+  Colour accent = type == kInput ? kAmber : type == kRtn ? kBlue : kRed;
+  cv.Fill(1, 0, cv.w - 2, 2, accent);
+  auto band = [&](int t, int b) { cv.Fill(1, t, 37, b + 1, kPanelDark); cv.Bevel(1, t, 37, b + 1, kEdgeDark, Shade(kPanel, 20)); };
+  auto nameArea = [&](int l, int t, int r, int b) { Plate(cv, l, t, r + 1, b + 1, Rgb(16, 20, 30)); };
+  if (type == kInput) {
+    band(2, 23); Lamp(cv, 4, 3, 8, 23, false, kGreen); Lamp(cv, 17, 3, 21, 23, false, kGreen); Lamp(cv, 30, 3, 34, 23, false, kGreen);
+    band(31, 52); Lamp(cv, 16, 31, 23, 53, false, kAqua);
+    Text(cv, 3, 38, "E", kLabelDim); Text(cv, 28, 38, "Q", kLabelDim);
+    band(60, 81); Lamp(cv, 3, 60, 10, 82, false, kYellow); Lamp(cv, 28, 60, 35, 82, false, kAmber);
+    Text(cv, 14, 64, "G", kLabelDim); Text(cv, 19, 71, "C", kLabelDim);
+    band(89, 110); Lamp(cv, 3, 89, 10, 111, false, kGreen); Lamp(cv, 28, 89, 35, 111, false, kGreen);
+    Text(cv, 13, 96, "FX", kLabelDim);
+    band(118, 139);
+    for (int x : {4, 9, 14, 20, 25, 30}) Lamp(cv, x, 119, x + 4, 139, false, kBlue);
+    band(147, 168); Text(cv, 10, 154, "OUT", kLabelDim);
+    nameArea(7, 192, 30, 390);
+  } else if (type == kRtn) {
+    nameArea(7, 20, 30, 116);
+    FaderSlot(cv, 12, 15, 144, 245, 9, 18);
+    Plate(cv, 28, 141, 33, 259, Rgb(4, 6, 5));
+    MeterBars(cv, 28, 33, 141, 150, 155, 258, false);
+    band(123, 129);
+    band(262, 282); Text(cv, 7, 268, "AUX", kLabelDim);
+    nameArea(7, 294, 30, 390);
+  } else {
+    band(2, 110); Engraved(cv, 1, 30, 37, 50, "OUT", kLabel); Engraved(cv, 1, 55, 37, 75, "BUS", kLabelDim);
+    band(118, 139); Lamp(cv, 3, 118, 10, 140, false, kGreen); Lamp(cv, 28, 118, 35, 140, false, kGreen); Lamp(cv, 16, 118, 23, 140, false, kRed);
+    band(147, 168); Text(cv, 10, 154, "DEV", kLabelDim);
+    nameArea(7, 192, 30, 387);
+  }
+  Cap(cv, 5, 410, 34, 427, "SOLO", false, kYellow);
+  Cap(cv, 5, 434, 34, 451, "MUTE", false, kRed);
+  band(452, 462);
+  FaderSlot(cv, 12, 15, 478, 579, 9, 18);
+  Plate(cv, 27, 474, 34, 594, Rgb(4, 6, 5));
+  MeterBars(cv, 28, 33, 475, 484, 490, 592, false);
+}
+
+struct Section { int top, bottom; const char* name; };
+
+// The Zoom strip: section bands, fields on a 30-pixel pitch and the telling controls.
+void ZoomStrip(Canvas& cv, ChannelType type) {
+  StripBody(cv, 21 + type);
+  Colour accent = type == kInput ? kAmber : type == kRtn ? kBlue : kRed;
+  std::vector<Section> sections;
+  std::vector<std::vector<int>> keepOut;   // rectangles the generic fields avoid
+  if (type == kInput)
+    sections = {{0, 240, "SOURCE"}, {240, 1168, "EQUALIZER"}, {1168, 1898, "DYNAMICS"}, {1898, 2026, "FX"},
+                {2026, 3090, "AUX SENDS"}, {3090, 3433, "ASSIGN"}, {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
+  else if (type == kRtn)
+    sections = {{0, 2356, "RETURN"}, {2356, 2700, "AUX MASTER"}, {2700, 3096, "SOURCE"}, {3096, 3433, "ASSIGN"},
+                {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
+  else
+    sections = {{0, 3090, "OUTPUT"}, {3090, 3433, "ASSIGN"}, {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
+  for (const Section& s : sections) {
+    cv.HLine(1, cv.w - 2, s.top, kEdgeDark);
+    SectionBand(cv, 1, cv.w - 2, s.top + 1, s.name, accent);
+  }
+  auto keep = [&](int l, int t, int r, int b) { keepOut.push_back({l, t, r, b}); };
+  // Controls common to every type: XY pad, solo, mute, pan, label, fader, meters.
+  Plate(cv, 10, 3452, 87, 3483);
+  Plate(cv, 12, 3499, 86, 3576, Rgb(8, 12, 16)); keep(4, 3440, 92, 3590);
+  for (int i = 1; i < 8; ++i) { cv.VLine(12 + 74 * i / 8, 3500, 3575, Rgb(20, 30, 36)); cv.HLine(13, 85, 3499 + 77 * i / 8, Rgb(20, 30, 36)); }
+  cv.VLine(49, 3500, 3575, Rgb(40, 70, 80)); cv.HLine(13, 85, 3537, Rgb(40, 70, 80));
+  if (type != kOutput) { Cap(cv, 6, 3596, 30, 3612, "XY", false, kAqua); keep(4, 3590, 92, 3620); }
+  Cap(cv, 5, 3728, 49, 3751, "SOLO", false, kYellow);
+  Cap(cv, 50, 3728, 94, 3751, "MUTE", false, kRed); keep(4, 3720, 94, 3760);
+  ValueField(cv, 17, 3798, 80, 3819); keep(4, 3790, 92, 3875);
+  SliderGroove(cv, 16, 81, 3838);
+  Cap(cv, 4, 3856, 48, 3873, "L", false, kAqua); Cap(cv, 48, 3856, 92, 3873, "R", false, kAqua);
+  Plate(cv, 13, 3897, 84, 3931, Rgb(16, 20, 30)); keep(4, 3890, 92, 3940);
+  ValueField(cv, 18, 3949, 81, 3970);
+  FaderSlot(cv, 18, 21, 3995, 4252, 14, 25);
+  for (int i = 0; i <= 10; ++i) { int y = 3995 + 256 * i / 10; cv.HLine(36, 51, y, i == 2 ? Scale(kAmber, 0.6) : Rgb(60, 64, 72)); }
+  Plate(cv, 57, 4000, 71, 4271, Rgb(4, 6, 5));
+  MeterBars(cv, 58, 64, 4001, 4010, 4016, 4270, false);
+  MeterBars(cv, 64, 70, 4001, 4010, 4016, 4270, false);
+  cv.VLine(64, 4001, 4271, Rgb(4, 6, 5));
+  keep(0, 3945, 96, 4294);
+  if (type == kInput) {
+    ValueField(cv, 9, 78, 88, 99, 46); keep(4, 70, 92, 104);
+    // EQ display with five band columns.
+    Plate(cv, 10, 960, 88, 1062, Rgb(8, 12, 10)); keep(4, 950, 92, 1070);
+    for (int band = 0; band < 5; ++band) {
+      int x = 12 + band * 15;
+      cv.Fill(x + 1, 966, x + 14, 1057, Rgb(14, 20, 16));
+      cv.HLine(x + 1, x + 14, 1011, Rgb(40, 80, 50));
+    }
+    ValueField(cv, 25, 317, 88, 338); keep(4, 310, 92, 342);
+    ValueField(cv, 25, 1426, 88, 1447);
+    SliderGroove(cv, 16, 81, 1467); keep(4, 1420, 92, 1490);
+    for (int k = 1; k <= 6; ++k) {
+      int b = 2886 - (k - 1) * 170;
+      char name[8]; std::snprintf(name, sizeof name, "AUX %d", k);
+      Engraved(cv, 4, b - 14, 92, b - 2, name, kAmber);
+      Cap(cv, 4, b, 48, b + 17, "PRE", false, kAqua); Cap(cv, 48, b, 92, b + 17, "PST", false, kAqua);
+      SliderGroove(cv, 16, 81, b + 27);
+      ValueField(cv, 25, b + 44, 88, b + 65);
+      FaderSlot(cv, 74, 77, b + 84, b + 149, 71, 80);
+      Cap(cv, 6, b + 84, 30, b + 100, "IN", false, kGreen);
+      Cap(cv, 6, b + 104, 30, b + 120, "FDR", false, kYellow);
+      Cap(cv, 6, b + 124, 30, b + 140, "FX", false, kBlue);
+      keep(2, b - 16, 94, b + 160);
+    }
+  }
+  // Assign grid of 24 odd/even pairs.
+  {
+    int top = type == kRtn ? 3116 : 3110;
+    for (int i = 0; i < 12; ++i) {
+      int row = i / 2, col = i % 2, x = 8 + col * 42, y = top + row * 22;
+      char a[4], b[4]; std::snprintf(a, sizeof a, "%d", 2 * i + 1); std::snprintf(b, sizeof b, "%d", 2 * i + 2);
+      Cap(cv, x, y, x + 18, y + 14, a, false, kGreen); Cap(cv, x + 19, y, x + 37, y + 14, b, false, kGreen);
+    }
+    keep(4, top - 4, 92, top + 12 * 11 + 8);
+    if (type != kInput) { Cap(cv, 8, top + 140, 32, top + 156, "XY", false, kAqua); keep(4, top + 136, 92, top + 160); }
+  }
+  // Generic fields and switches for the rest of every section.
+  for (const Section& s : sections) {
+    for (int y = s.top + 27; y + 21 < s.bottom - 4; y += 30) {
+      bool clash = false;
+      for (auto& k : keepOut) if (!(y + 21 < k[1] || y > k[3])) clash = true;
+      if (clash) continue;
+      int row = (y - s.top) / 30;
+      if (row % 4 == 3) {
+        Cap(cv, 8, y + 2, 32, y + 18, "IN", false, kGreen);
+        Cap(cv, 36, y + 2, 60, y + 18, "ON", false, accent);
+        Cap(cv, 64, y + 2, 88, y + 18, "", false, kBlue);
+      } else {
+        ValueField(cv, 25, y, 88, y + 21);
+        Text(cv, 8, y + 7, row % 2 ? "-" : "+", kLabelDim);
+      }
+    }
+  }
+}
+
+// The Wide strip: the Zoom sections as columns side by side.
+void WideStrip(Canvas& cv, ChannelType type) {
+  StripBody(cv, 31 + type);
+  Colour accent = type == kInput ? kAmber : type == kRtn ? kBlue : kRed;
+  static const char* kInputCols[] = {"SOURCE", "EQ LO", "EQ HI", "DYN", "FX", "AUX 1-3", "AUX 4-6", "ASSIGN", "FADER"};
+  static const char* kRtnCols[] = {"RETURN", "MASTER", "ASSIGN", "PAN", "FADER"};
+  static const char* kOutCols[] = {"OUTPUT", "ASSIGN", "FADER"};
+  const char* const* names = type == kInput ? kInputCols : type == kRtn ? kRtnCols : kOutCols;
+  int n = type == kInput ? 9 : type == kRtn ? 5 : 3;
+  for (int c = 0; c < n; ++c) {
+    int l = cv.w * c / n, r = cv.w * (c + 1) / n;
+    cv.VLine(l, 0, cv.h, kEdgeDark); cv.VLine(l + 1, 0, cv.h, Shade(kPanel, 20));
+    SectionBand(cv, l + 2, r - 1, 2, names[c], accent);
+    bool last = c == n - 1;
+    if (last) {
+      ValueField(cv, l + 8, 24, r - 8, 45);
+      int fx = l + (r - l) / 2 - 16;
+      FaderSlot(cv, fx, fx + 3, 80, 560, fx - 4, fx + 7);
+      Plate(cv, r - 22, 79, r - 8, 561, Rgb(4, 6, 5));
+      MeterBars(cv, r - 21, r - 15, 80, 89, 95, 560, false);
+      MeterBars(cv, r - 15, r - 9, 80, 89, 95, 560, false);
+      Cap(cv, l + 6, 580, l + (r - l) / 2 - 2, 603, "SOLO", false, kYellow);
+      Cap(cv, l + (r - l) / 2 + 2, 580, r - 6, 603, "MUTE", false, kRed);
+      Plate(cv, l + 6, 608, r - 6, 634, Rgb(16, 20, 30));
+      continue;
+    }
+    for (int y = 24, row = 0; y + 21 < cv.h - 8; y += 30, ++row) {
+      if (row % 4 == 3) {
+        int w3 = (r - l - 16) / 3;
+        Cap(cv, l + 6, y + 2, l + 6 + w3, y + 18, "IN", false, kGreen);
+        Cap(cv, l + 8 + w3, y + 2, l + 8 + 2 * w3, y + 18, "ON", false, accent);
+        Cap(cv, l + 10 + 2 * w3, y + 2, r - 6, y + 18, "", false, kBlue);
+      } else {
+        ValueField(cv, l + 8, y, r - 6, y + 21);
+      }
+    }
+  }
+}
+
+void MeterImage(Canvas& cv, bool full, bool mono) {
+  cv.Fill(0, 0, cv.w, cv.h, Rgb(4, 6, 5));
+  if (full) {
+    if (mono) MeterBars(cv, 0, 5, 0, 9, 15, 117, true);
+    else { MeterBars(cv, 0, 2, 0, 9, 15, 117, true); MeterBars(cv, 3, 5, 0, 9, 15, 117, true); }
+  } else {
+    if (mono) MeterBars(cv, 0, 13, 15, 24, 30, 283, true);
+    else { MeterBars(cv, 0, 6, 15, 24, 30, 283, true); MeterBars(cv, 7, 13, 15, 24, 30, 283, true); }
+  }
+}
+
+// ---- Title bars, backgrounds, buttons ------------------------------------------
+
+void TitleBarBand(Canvas& cv, int l, int r) {
+  cv.VGrad(l, 0, r, cv.h, Rgb(70, 74, 86), Rgb(30, 32, 38));
+  cv.HLine(l, r, 0, Rgb(110, 116, 130));
+  cv.HLine(l, r, cv.h - 1, Rgb(8, 8, 10));
+}
+void SysButton(Canvas& cv, int l, int t, int r, int b, int kind) {
+  Cap(cv, l, t, r, b, "", false, kind == 2 ? kRed : kBlue);
+  int cx = (l + r) / 2, cy = (t + b) / 2;
+  Colour c = kLabel;
+  if (kind == 0) cv.Fill(cx - 5, cy + 3, cx + 6, cy + 5, c);
+  if (kind == 1) { cv.Bevel(cx - 5, cy - 5, cx + 6, cy + 5, c, c); cv.HLine(cx - 5, cx + 6, cy - 4, c); }
+  if (kind == 2) for (int i = -4; i <= 4; ++i) { cv.Fill(cx + i, cy + i, cx + i + 2, cy + i + 1, Rgb(255, 150, 140)); cv.Fill(cx + i, cy - i, cx + i + 2, cy - i + 1, Rgb(255, 150, 140)); }
+}
+void Padlock(Canvas& cv, int cx, int cy, Colour c) {
+  cv.Fill(cx - 5, cy - 1, cx + 6, cy + 6, c);
+  cv.Bevel(cx - 3, cy - 7, cx + 4, cy, c, c);
+  cv.Fill(cx, cy + 1, cx + 1, cy + 4, Rgb(20, 20, 20));
+}
+void Background(Canvas& cv, Colour base, uint32_t seed, int amount) {
+  cv.Brushed(0, 0, cv.w, cv.h, base, seed, amount);
+}
+// A button bar header: panel with a row of unlit caps.
+void ButtonBar(Canvas& cv, const std::vector<const char*>& caps, uint32_t seed) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, seed);
+  cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+  int x = 6;
+  for (const char* c : caps) {
+    int w = TextWidth(c) + 14;
+    if (x + w > cv.w - 4) break;
+    Cap(cv, x, 5, x + w, cv.h - 5, c, false, kAmber);
+    x += w + 4;
+  }
+}
+void Tile(Canvas& cv, uint32_t seed) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, seed);
+  cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+}
+void LedWindow(Canvas& cv, int l, int t, int r, int b) { Plate(cv, l, t, r, b, Rgb(6, 12, 7)); }
+
+void TrackHeader(Canvas& cv, Colour tint, const char* tag, bool withArm) {
+  cv.VGrad(0, 0, cv.w, cv.h, Mix(kPanel, tint, 0.18), Mix(kPanelDark, tint, 0.1));
+  cv.Fill(0, 0, 4, cv.h, tint);
+  cv.HLine(0, cv.w, 0, Shade(Mix(kPanel, tint, 0.2), 30));
+  cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+  Plate(cv, 8, 8, 37, 25, Rgb(8, 10, 12));
+  Plate(cv, 49, 6, 130, 27, Rgb(16, 20, 30));
+  if (withArm) Cap(cv, 140, 3, 169, 27, "R", false, kRed);
+  else Engraved(cv, 138, 3, 172, 27, tag, Scale(tint, 0.9));
+}
+
+void MtButtonBar(Canvas& cv) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, 51);
+  cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+  LedWindow(cv, 6, 6, 160, 32);        // current-time readout
+  LedWindow(cv, 166, 6, 300, 32);      // second readout
+  Engraved(cv, 6, 36, 160, 46, "CPU", kLabelDim); LedWindow(cv, 6, 47, 80, 66); LedWindow(cv, 84, 47, 160, 66);
+  Cap(cv, 136, 47, 167, 67, "", false, kLabel);
+  Cap(cv, 167, 47, 198, 67, "", false, kGreen);
+  Cap(cv, 198, 47, 229, 67, "", false, kGreen);
+  Cap(cv, 229, 47, 260, 67, "", false, kGreen);
+  Cap(cv, 266, 47, 298, 67, "", false, kAmber);
+  // Transport symbols.
+  cv.Fill(146, 52, 157, 62, kLabel);
+  for (int i = 0; i < 6; ++i) cv.VLine(178 + i, 51 + i, 63 - i, kGreen);
+  for (int i = 0; i < 5; ++i) cv.VLine(209 + i, 52 + i, 62 - i, kGreen);
+  cv.VLine(206, 52, 62, kGreen); cv.VLine(216, 52, 62, kGreen);
+  cv.Bevel(238, 52, 251, 62, kGreen, kGreen); cv.Fill(249, 50, 253, 54, kGreen);
+  for (int i = 0; i < 5; ++i) cv.VLine(281 - i, 52 + i, 62 - i, kAmber);
+  cv.VLine(275, 52, 62, kAmber);
+  Engraved(cv, 306, 40, 436, 64, "MODE", kLabelDim);
+  Cap(cv, 442, 36, 490, 67, "SEL", false, kYellow);
+  Cap(cv, 491, 36, 539, 67, "WAVE", false, kAqua);
+  Cap(cv, 540, 36, 588, 67, "AUTO", false, kRed);
+  Cap(cv, 589, 36, 637, 68, "OFST", false, kBlue);
+  Engraved(cv, 600, 4, 646, 20, "SOLO", kLabelDim);
+  Cap(cv, 649, 4, 672, 21, "", false, kYellow);
+  Cap(cv, 310, 4, 333, 21, "", false, kGreen);   // sync wait / lock lamp
+}
+
+void SfButtonBar(Canvas& cv) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, 61);
+  cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+  struct B { int l, t, r, b; const char* s; Colour c; };
+  const B bs[] = {{5, 10, 85, 31, "FULL", kAqua}, {87, 10, 133, 31, "IN", kAqua}, {135, 10, 181, 31, "OUT", kAqua},
+                  {183, 10, 263, 31, "FIT", kAqua}, {266, 4, 289, 37, "", kYellow}, {291, 10, 337, 31, "V+", kGreen},
+                  {339, 10, 385, 31, "V=", kGreen}, {387, 10, 434, 31, "V-", kGreen}, {446, 10, 525, 31, "BEGIN", kAmber},
+                  {528, 10, 608, 31, "END", kAmber}, {701, 6, 728, 29, "R", kRed}};
+  for (const B& b : bs) Cap(cv, b.l, b.t, b.r, b.b, b.s, false, b.c);
+  Padlock(cv, 277, 21, kLabelDim);
+  Plate(cv, 642, 10, 686, 30, Rgb(8, 10, 12));
+}
+
+void RecordColumn(Canvas& cv) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, 71);
+  cv.VLine(0, 0, cv.h, kEdgeLight); cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark);
+  Plate(cv, 12, 12, 56, 29, Rgb(8, 10, 12));
+  Engraved(cv, 12, 40, 56, 54, "INPUT", kLabelDim);
+  Plate(cv, 12, 58, 56, 74, Rgb(8, 10, 12));
+  Plate(cv, 8, 104, 22, 373, Rgb(16, 20, 30));
+  Plate(cv, 29, 103, 44, 374, Rgb(4, 6, 5));
+  MeterBars(cv, 30, 36, 104, 113, 119, 372, false);
+  MeterBars(cv, 37, 43, 104, 113, 119, 372, false);
+  cv.VLine(36, 104, 373, Rgb(4, 6, 5));
+  for (int i = 0; i <= 8; ++i) cv.HLine(45, 50, 119 + (372 - 119) * i / 8, kLabelDim);
+}
+
+void RecordRemote(Canvas& cv) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, 81);
+  cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+  Plate(cv, 10, 8, 50, 29, Rgb(8, 10, 12));
+  Cap(cv, 53, 8, 102, 29, "SETUP", false, kAmber);
+  Cap(cv, 105, 11, 201, 26, "RETAKE", false, kAmber);
+  Cap(cv, 15, 41, 84, 80, "STOP", false, kLabel);
+  Cap(cv, 89, 41, 158, 80, "SRP", false, kAmber);
+  Cap(cv, 163, 41, 232, 80, "REC", false, kRed);
+  Cap(cv, 237, 41, 306, 80, "REC/RDY", false, Rgb(255, 120, 40));
+}
+
+void ProgressPlate(Canvas& cv) {
+  cv.Brushed(0, 0, cv.w, cv.h, kPanel, 91);
+  cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+  Plate(cv, 10, 1, 268, 21, Rgb(20, 22, 26));
+  LedWindow(cv, 106, 33, 150, 58);
+  Text(cv, 154, 42, "%", kLabelDim);
+  Plate(cv, 8, 67, 269, 81, Rgb(6, 8, 8));
+}
+void ProgressBarImage(Canvas& cv) {
+  for (int x = 0; x < cv.w; ++x) {
+    Colour c = Mix(Rgb(30, 150, 60), Rgb(90, 240, 120), double(x) / cv.w);
+    for (int y = 0; y < cv.h; ++y) cv.Set(x, y, (x % 6 == 5) ? Scale(c, 0.55) : Shade(c, y < 3 ? 30 : y > 7 ? -30 : 0));
+  }
+}
+
+void AboutPicture(Canvas& cv) {
+  cv.VGrad(0, 0, cv.w, cv.h, Rgb(40, 44, 54), Rgb(14, 15, 18));
+  cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+  // Three faders and a meter: the emblem of the console.
+  for (int i = 0; i < 3; ++i) {
+    int x = 26 + i * 30;
+    cv.Fill(x, 24, x + 3, 120, Rgb(4, 4, 5));
+    int ky = 40 + i * 24;
+    Canvas knob(19, 14);
+    FaderKnob(knob, i == 0 ? kYellow : i == 1 ? kAqua : kLtRed);
+    cv.Copy(knob, x - 8, ky);
+  }
+  MeterBars(cv, 120, 126, 24, 31, 36, 120, true);
+  MeterBars(cv, 128, 134, 24, 31, 56, 120, true);
+  cv.Fill(120, 36, 126, 60, Rgb(4, 6, 5));
+  cv.Fill(128, 36, 134, 80, Rgb(4, 6, 5));
+  Text(cv, 80 - TextWidth("OSTREVAN", 2) / 2, 134, "OSTREVAN", kAmber, 2);
+}
+
+// ---- The painter of each named bitmap -------------------------------------------
+
+bool StartsWith(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
+bool EndsWith(const std::string& s, const char* p) { size_t n = std::strlen(p); return s.size() >= n && s.compare(s.size() - n, n, p) == 0; }
+
+Colour KnobColour(const std::string& n) {
+  if (EndsWith(n, "_Yellow")) return kYellow;
+  if (EndsWith(n, "_Blue")) return kBlue;
+  if (EndsWith(n, "_LtRed")) return kLtRed;
+  if (EndsWith(n, "_Red")) return kRed;
+  return kAqua;
+}
+
+// Label and colour of a lit switch sprite.
+void SwitchSprite(Canvas& cv, const std::string& n) {
+  struct S { const char* suffix; const char* label; Colour c; };
+  const S table[] = {
+    {"Phs_Swap_Mono", "PHS", kYellow}, {"Eq_Cut", "CUT", kRed}, {"Eq_Reset", "RST", kAmber}, {"Eq_In", "EQ", kGreen},
+    {"KeyListen_On", "KEY", kYellow}, {"Gate_Rvrs", "REV", kAmber}, {"Gate_On", "GATE", kGreen}, {"Comp_On", "COMP", kGreen},
+    {"Aux_In", "IN", kGreen}, {"Pst_Fdr", "FDR", kYellow}, {"Pst_Fx", "FX", kBlue}, {"Asgn_Odd", "", kGreen},
+    {"Asgn_Even", "", kGreen}, {"XYPan_In", "XY", kAqua}, {"XYPan_Asgn", "XY", kAqua}, {"Solo", "SOLO", kYellow},
+    {"Mute", "MUTE", kRed}, {"FinalRes_On", "FRES", kGreen}, {"FinalRes_Bypass", "BYP", kAmber}, {"Fx_On", "FX", kGreen},
+    {"Fx_Bypass", "BYP", kAmber},
+  };
+  for (const S& s : table)
+    if (EndsWith(n, s.suffix)) { Cap(cv, 0, 0, cv.w, cv.h, s.label, true, s.c); return; }
+  Cap(cv, 0, 0, cv.w, cv.h, "", true, kGreen);
+}
+
+void FullLampSprite(Canvas& cv, const std::string& n) {
+  Colour c = kGreen;
+  if (EndsWith(n, "_Eq")) c = kAqua;
+  else if (EndsWith(n, "Dyn_Gate")) c = kYellow;
+  else if (EndsWith(n, "Dyn_Comp")) c = kAmber;
+  else if (EndsWith(n, "_Bypass")) c = kAmber;
+  else if (EndsWith(n, "Aux_On")) c = kBlue;
+  if (EndsWith(n, "_Solo")) { Cap(cv, 0, 0, cv.w, cv.h, "SOLO", true, kYellow); return; }
+  if (EndsWith(n, "_Mute")) { Cap(cv, 0, 0, cv.w, cv.h, "MUTE", true, kRed); return; }
+  Lamp(cv, 0, 0, cv.w, cv.h, true, c);
+}
+
+void GenericHeader(Canvas& cv, const std::string& n) {
+  if (EndsWith(n, "_Client_Y") || EndsWith(n, "_Client_X")) { Tile(cv, uint32_t(n.size()) * 7); return; }
+  std::vector<const char*> caps;
+  if (StartsWith(n, "Audio_Reg_")) caps = {"REGIONS", "SORT", "FIND", "GROUP"};
+  else if (StartsWith(n, "Audio_FXChoices")) caps = {"GROUP", "NATIVE", "DX", "VST"};
+  else if (StartsWith(n, "Audio_FXPre")) caps = {"PRE", "ADD", "BYPASS"};
+  else if (StartsWith(n, "Audio_FXPst")) caps = {"POST", "ADD", "BYPASS"};
+  else if (StartsWith(n, "Audio_FXFRes")) caps = {"F-RES", "ADD", "BYPASS"};
+  else if (StartsWith(n, "Audio_AS_")) caps = {"AUDIO", "DEVICES", "APPLY"};
+  else if (StartsWith(n, "Audio_MS_")) caps = {"MIDI", "DEVICES", "APPLY"};
+  else if (StartsWith(n, "Audio_PS_")) caps = {"PATHS", "BROWSE", "APPLY"};
+  else if (StartsWith(n, "Audio_BMS_")) caps = {"BUILD MIX", "FORMAT", "START"};
+  else if (StartsWith(n, "Audio_DirX_")) caps = {"PRESETS", "SAVE", "BYPASS"};
+  else if (StartsWith(n, "Audio_Library_")) caps = {"LIBRARY", "OPEN", "FIND"};
+  else if (StartsWith(n, "Audio_AutoGallery_")) caps = {"GALLERY", "APPLY", "SAVE"};
+  else if (StartsWith(n, "Audio_CtrlTrack_")) caps = {"CONTROL", "ADD", "EDIT"};
+  else if (StartsWith(n, "Audio_FileV_")) caps = {"FILES", "UP", "OPEN"};
+  ButtonBar(cv, caps, uint32_t(n.size()) * 13);
+}
+
+void Paint(Canvas& cv, const std::string& n) {
+  if (StartsWith(n, "Mixer_F_Module_")) { FullStrip(cv, EndsWith(n, "Input") ? kInput : EndsWith(n, "Rtn") ? kRtn : kOutput); return; }
+  if (StartsWith(n, "Mixer_Z_Module_")) { ZoomStrip(cv, EndsWith(n, "Input") ? kInput : EndsWith(n, "Rtn") ? kRtn : kOutput); return; }
+  if (StartsWith(n, "Mixer_W_Module_")) { WideStrip(cv, EndsWith(n, "Input") ? kInput : EndsWith(n, "Rtn") ? kRtn : kOutput); return; }
+  if (n.find("Fader_Knob") != std::string::npos || n == "Mixer_Z_Vert_Knob_Aqua") { FaderKnob(cv, KnobColour(n)); return; }
+  if (n.find("Horz_Knob") != std::string::npos) { HorzKnob(cv, KnobColour(n)); return; }
+  if (n == "Mixer_Z_XYPan_Pointer") { XYPointer(cv, false); return; }
+  if (n == "Mixer_Z_XYPan_Node_Cancel") { XYPointer(cv, true); return; }
+  if (StartsWith(n, "Mixer_F_Sw_")) { FullLampSprite(cv, n); return; }
+  if (StartsWith(n, "Mixer_Z_Sw_")) { SwitchSprite(cv, n); return; }
+  if (n == "Mixer_F_Meter") { MeterImage(cv, true, false); return; }
+  if (n == "Mixer_F_Meter_Mono") { MeterImage(cv, true, true); return; }
+  if (n == "Mixer_Z_Meter") { MeterImage(cv, false, false); return; }
+  if (n == "Mixer_Z_Meter_Mono") { MeterImage(cv, false, true); return; }
+  if (n == "Mixer_Z_Meter_Dyn_GR") {
+    for (int y = 0; y < cv.h; ++y) cv.HLine(0, cv.w, y, (y % 3 == 2) ? Rgb(120, 60, 10) : Mix(kAmber, kRed, double(y) / cv.h));
+    return;
+  }
+  if (n == "Mixer_F_Client_Y" || n == "Mixer_Z_Client_Y") {
+    cv.VGrad(0, 0, cv.w, cv.h, Rgb(36, 38, 44), Rgb(24, 25, 29));
+    cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+    return;
+  }
+  if (StartsWith(n, "LED_Green_")) { LedGlyph(cv, std::atoi(n.c_str() + n.rfind('_') + 1)); return; }
+  if (StartsWith(n, "MTEntry_Texture_")) {
+    int variant = n.find("_Sel_") != std::string::npos ? 1 : n.find("_Auto_") != std::string::npos ? 2 : 0;
+    EntryTexture(cv, std::atoi(n.c_str() + n.size() - 2), variant);
+    return;
+  }
+  if (n == "JOQ_Main_Bkgrnd") { Background(cv, Rgb(30, 32, 36), 101, 4); return; }
+  if (n == "JOQ_Bkgrnd_01") { Background(cv, kPanel, 102, 5); return; }
+  if (n == "JOQ_Bkgrnd_02") {   // time ruler and SoundFile waveform ground
+    cv.VGrad(0, 0, cv.w, cv.h, Rgb(38, 40, 46), Rgb(24, 26, 30));
+    for (int x = 0; x < cv.w; x += 2) for (int y = 0; y < cv.h; ++y) cv.Set(x, y, Shade(cv.Get(x, y), 2));
+    return;
+  }
+  if (n == "JOQ_Bkgrnd_03") { Background(cv, Rgb(40, 43, 50), 103, 5); return; }
+  if (n == "JOQ_BkPlate_01") { cv.Brushed(0, 0, cv.w, cv.h, kPanel, 104); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark); Plate(cv, 8, 8, cv.w - 8, cv.h - 8, Rgb(20, 22, 26)); return; }
+  if (n == "JOQ_Btn_01") { Cap(cv, 0, 0, cv.w, cv.h, "", false, kAmber); return; }
+  if (n == "JOQ_TitleBar_Main_Beg") {
+    TitleBarBand(cv, 0, cv.w);
+    Text(cv, 9, 7, "OSTREVAN", kEdgeDark); Text(cv, 8, 6, "OSTREVAN", kAmber);
+    cv.Fill(62, 8, 64, 13, Scale(kAmber, 0.6));
+    return;
+  }
+  if (n == "JOQ_TitleBar_Main_Tile") { TitleBarBand(cv, 0, cv.w); return; }
+  if (n == "JOQ_TitleBar_Main_Sys") {
+    TitleBarBand(cv, 0, cv.w);
+    cv.VLine(2, 3, cv.h - 3, kEdgeDark); cv.VLine(3, 3, cv.h - 3, Rgb(100, 106, 120));
+    SysButton(cv, 99, 1, 130, 18, 0); SysButton(cv, 131, 1, 162, 18, 1); SysButton(cv, 163, 1, 194, 18, 2);
+    return;
+  }
+  if (n == "JOQ_TitleBar_Main_Net_On" || n == "JOQ_TitleBar_Main_Net_Off") {
+    cv.Fill(0, 0, cv.w, cv.h, Rgb(30, 32, 38));
+    Lamp(cv, 4, 4, cv.w - 4, cv.h - 4, n == "JOQ_TitleBar_Main_Net_On", kGreen);
+    return;
+  }
+  if (n == "JOQ_TitleBar_Main_Net_Mode_View") {
+    cv.VGrad(0, 0, cv.w, cv.h, Rgb(120, 80, 10), Rgb(70, 44, 6));
+    cv.Bevel(0, 0, cv.w, cv.h, Rgb(220, 160, 60), Rgb(30, 20, 4));
+    return;
+  }
+  if (n == "JOQ_TitleBar_Main_Live_Input_Mode") {
+    TitleBarBand(cv, 0, cv.w);
+    cv.VGrad(4, 2, cv.w - 4, cv.h - 2, Rgb(200, 40, 30), Rgb(120, 16, 12));
+    cv.Bevel(4, 2, cv.w - 4, cv.h - 2, Rgb(255, 140, 120), Rgb(50, 8, 6));
+    TextCentred(cv, 4, 2, cv.w - 4, cv.h - 2, "LIVE INPUT", Rgb(255, 236, 220));
+    return;
+  }
+  if (n == "JOQ_TitleBar_Beg") { TitleBarBand(cv, 0, cv.w); for (int y = 5; y < cv.h - 4; y += 3) cv.HLine(4, 14, y, Rgb(110, 116, 130)); return; }
+  if (n == "JOQ_TitleBar_Tile") { TitleBarBand(cv, 0, cv.w); return; }
+  if (n == "JOQ_TitleBar_Close") {
+    TitleBarBand(cv, 0, cv.w);
+    Cap(cv, 2, 2, cv.w - 2, cv.h - 2, "", false, kRed);
+    for (int i = -3; i <= 3; ++i) { cv.Set(10 + i, 9 + i, Rgb(255, 150, 140)); cv.Set(10 + i, 9 - i, Rgb(255, 150, 140)); cv.Set(11 + i, 9 + i, Rgb(255, 150, 140)); cv.Set(11 + i, 9 - i, Rgb(255, 150, 140)); }
+    return;
+  }
+  if (n == "JOQ_TitleBar_Ok") { TitleBarBand(cv, 0, cv.w); Cap(cv, 2, 2, cv.w - 2, cv.h - 2, "OK", false, kGreen); TextCentred(cv, 2, 3, cv.w - 2, cv.h - 1, "OK", kGreen); return; }
+  if (n == "JOQ_TitleBar_Lock") { TitleBarBand(cv, 0, cv.w); Cap(cv, 2, 2, cv.w - 2, cv.h - 2, "", true, kAmber); Padlock(cv, 10, 10, Rgb(40, 24, 4)); return; }
+  if (n == "Audio_MT_Client_X") { cv.Brushed(0, 0, cv.w, cv.h, kPanelDark, 111); cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark); cv.VLine(0, 0, cv.h, kEdgeLight); return; }
+  if (n == "Audio_MT_Btn_Bar_X") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanelDark, 112); cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark); cv.VLine(0, 0, cv.h, kEdgeLight);
+    for (int i = 0; i < 5; ++i) Cap(cv, 3, 74 + i * 24, cv.w - 3, 94 + i * 24, "", false, kAmber);
+    return;
+  }
+  if (n == "Audio_MT_Client_Y") { Tile(cv, 113); return; }
+  if (n == "Audio_MT_Btn_Bar_Y") { MtButtonBar(cv); return; }
+  if (n == "Audio_MT_In_Track") { TrackHeader(cv, kAmber, "", true); return; }
+  if (n == "Audio_MT_Rtn_Track") { TrackHeader(cv, kBlue, "RTN", false); return; }
+  if (n == "Audio_MT_Out_Track") { TrackHeader(cv, kRed, "OUT", false); return; }
+  if (n == "Audio_MT_Video_Track") { TrackHeader(cv, Rgb(170, 90, 220), "VID", false); return; }
+  if (n == "Audio_MT_Control_Track") { TrackHeader(cv, kGreen, "CTL", false); return; }
+  if (n == "Audio_MT_Mstr_Track") {
+    cv.VGrad(0, 0, cv.w, cv.h, Rgb(50, 54, 62), Rgb(28, 30, 35));
+    cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+    Cap(cv, 5, 4, 49, 27, "+", false, kAqua); Cap(cv, 55, 4, 99, 27, "-", false, kAqua);
+    Cap(cv, 106, 2, 124, 30, "I", false, kAmber); Cap(cv, 127, 2, 147, 30, "R", false, kBlue); Cap(cv, 150, 2, 173, 30, "O", false, kRed);
+    return;
+  }
+  // Pressed images of the MultiTrack switches.
+  if (n == "Audio_MT_Sw_Zoom_In") { Cap(cv, 0, 0, cv.w, cv.h, "+", true, kAqua); return; }
+  if (n == "Audio_MT_Sw_Zoom_Out") { Cap(cv, 0, 0, cv.w, cv.h, "-", true, kAqua); return; }
+  if (n == "Audio_MT_Sw_Record") { Cap(cv, 0, 0, cv.w, cv.h, "R", true, kRed); return; }
+  if (n == "Audio_MT_Sw_Sel") { Cap(cv, 0, 0, cv.w, cv.h, "SEL", true, kYellow); return; }
+  if (n == "Audio_MT_Sw_Wv") { Cap(cv, 0, 0, cv.w, cv.h, "WAVE", true, kAqua); return; }
+  if (n == "Audio_MT_Sw_Aut") { Cap(cv, 0, 0, cv.w, cv.h, "AUTO", true, kRed); return; }
+  if (n == "Audio_MT_Sw_Ofst") { Cap(cv, 0, 0, cv.w, cv.h, "OFST", true, kBlue); return; }
+  if (n == "Audio_MT_Sw_Solo_Mode") { Cap(cv, 0, 0, cv.w, cv.h, "S", true, kYellow); return; }
+  if (n == "Audio_MT_Sw_Sync_Wait") { Cap(cv, 0, 0, cv.w, cv.h, "W", true, kAmber); return; }
+  if (n == "Audio_MT_Sw_Sync_Lock") { Cap(cv, 0, 0, cv.w, cv.h, "L", true, kGreen); return; }
+  if (n == "Audio_MT_Sw_Stop") { Cap(cv, 0, 0, cv.w, cv.h, "", true, kLabel); cv.Fill(10, 5, 21, 15, Rgb(30, 30, 30)); return; }
+  if (n == "Audio_MT_Sw_Play" || n == "Audio_MT_Sw_Play_Mark" || n == "Audio_MT_Sw_Play_Loop") {
+    Cap(cv, 0, 0, cv.w, cv.h, "", true, kGreen);
+    for (int i = 0; i < 6; ++i) cv.VLine(12 + i, 4 + i, 16 - i, Rgb(10, 40, 16));
+    if (n == "Audio_MT_Sw_Play_Mark") { cv.VLine(8, 4, 16, Rgb(10, 40, 16)); cv.VLine(20, 4, 16, Rgb(10, 40, 16)); }
+    if (n == "Audio_MT_Sw_Play_Loop") cv.HLine(6, 25, 17, Rgb(10, 40, 16));
+    return;
+  }
+  if (n == "Audio_MT_Sw_Auto_Rewind") { Cap(cv, 0, 0, cv.w, cv.h, "", true, kAmber); for (int i = 0; i < 5; ++i) cv.VLine(15 - i, 5 + i, 15 - i, Rgb(50, 30, 4)); cv.VLine(9, 5, 15, Rgb(50, 30, 4)); return; }
+  if (n == "Audio_Progress_BkPlate_01") { ProgressPlate(cv); return; }
+  if (n == "Audio_Progress_Bar_01") { ProgressBarImage(cv); return; }
+  if (n == "Audio_Record_Meter") { RecordColumn(cv); return; }
+  if (n == "Audio_Record_Remote") { RecordRemote(cv); return; }
+  if (n == "Audio_Record_Remote_Sw_Stop") { Cap(cv, 0, 0, cv.w, cv.h, "STOP", true, kLabel); return; }
+  if (n == "Audio_Record_Remote_Sw_SRP") { Cap(cv, 0, 0, cv.w, cv.h, "SRP", true, kAmber); return; }
+  if (n == "Audio_Record_Remote_Sw_Rec") { Cap(cv, 0, 0, cv.w, cv.h, "REC", true, kRed); return; }
+  if (n == "Audio_Record_Remote_Sw_RecRdy") { Cap(cv, 0, 0, cv.w, cv.h, "REC/RDY", true, Rgb(255, 120, 40)); return; }
+  if (n == "Audio_SF_Client_X") { cv.Brushed(0, 0, cv.w, cv.h, kPanelDark, 121); cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark); return; }
+  if (n == "Audio_SF_Btn_Bar_X") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanelDark, 122); cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark); cv.HLine(0, cv.w, 0, kEdgeLight);
+    Plate(cv, 11, 14, 26, 285, Rgb(4, 6, 5));
+    MeterBars(cv, 12, 18, 15, 24, 30, 283, false); MeterBars(cv, 19, 25, 15, 24, 30, 283, false);
+    cv.VLine(18, 15, 284, Rgb(4, 6, 5));
+    Text(cv, 6, 289, "L R", kLabelDim);
+    return;
+  }
+  if (n == "Audio_SF_Client_Y") { Tile(cv, 123); return; }
+  if (n == "Audio_SF_Btn_Bar_Y") { SfButtonBar(cv); return; }
+  if (n == "Audio_SF_Sw_Record") { Cap(cv, 0, 0, cv.w, cv.h, "R", true, kRed); return; }
+  if (n == "Audio_SF_Sw_Lock") { Cap(cv, 0, 0, cv.w, cv.h, "", true, kYellow); Padlock(cv, 11, 17, Rgb(50, 40, 4)); return; }
+  if (n == "Audio_SF_SampleInfo_BkPlate") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, 124); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+    Text(cv, 8, 15, "L", kLabelDim); Text(cv, 184, 15, "R", kLabelDim);
+    LedWindow(cv, 27, 10, 169, 30); LedWindow(cv, 203, 10, 345, 30);
+    return;
+  }
+  if (n == "Audio_DirX_PropPage_Bypass") { Cap(cv, 0, 0, cv.w, cv.h, "BYPASS", true, kAmber); return; }
+  if (n == "Audio_BMS_BkPlate_01" || n == "Audio_BMS_BkPlate_02") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, n.back()); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+    for (int y = 10; y + 20 < cv.h; y += 26) { Plate(cv, 110, y, cv.w - 10, y + 20, Rgb(20, 22, 26)); }
+    return;
+  }
+  if (n == "Audio_UserInput_Smpte") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, 131); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+    LedWindow(cv, 10, 30, 250, 62);
+    Engraved(cv, 10, 66, 250, 80, "HH  MM  SS  FF  SF", kLabelDim);
+    return;
+  }
+  if (n == "Audio_UserInput_Smpte_Sw_DefKey") { Cap(cv, 0, 0, cv.w, cv.h, "DEF", true, kAmber); return; }
+  if (StartsWith(n, "Audio_UserInput_Smpte_Lock_")) { Cap(cv, 0, 0, cv.w, cv.h, "", true, kYellow); Padlock(cv, cv.w / 2, 11, Rgb(50, 40, 4)); return; }
+  if (n == "Audio_UserInput_CtrlTrack") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, 132); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+    for (int y = 12; y + 22 < cv.h; y += 30) Plate(cv, 100, y, cv.w - 12, y + 22, Rgb(20, 22, 26));
+    return;
+  }
+  if (n == "Mixer_Popup_Fader") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, 133); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
+    FaderSlot(cv, 19, 22, 10, cv.h - 10, 15, 26);
+    return;
+  }
+  if (n == "Mixer_Popup_Fader_Knob") { FaderKnob(cv, kAqua); return; }
+  GenericHeader(cv, n);
+}
+
+// ---- Output ------------------------------------------------------------------
+
+void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 255); v.push_back((x >> 8) & 255); }
+void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
+
+// BMP file: 14-byte file header, 40-byte BITMAPINFOHEADER, 24-bit rows bottom-up,
+// each padded to 4 bytes.
+bool WriteBmp(const std::string& path, const Canvas& cv) {
+  uint32_t stride = (uint32_t(cv.w) * 3 + 3) & ~3u, image = stride * uint32_t(cv.h);
+  std::vector<uint8_t> v;
+  v.reserve(54 + image);
+  v.push_back('B'); v.push_back('M'); Put32(v, 54 + image); Put32(v, 0); Put32(v, 54);
+  Put32(v, 40); Put32(v, uint32_t(cv.w)); Put32(v, uint32_t(cv.h)); Put16(v, 1); Put16(v, 24);
+  Put32(v, 0); Put32(v, image); Put32(v, 2835); Put32(v, 2835); Put32(v, 0); Put32(v, 0);
+  for (int y = cv.h - 1; y >= 0; --y) {
+    for (int x = 0; x < cv.w; ++x) { Colour c = cv.Get(x, y); v.push_back(uint8_t(B(c))); v.push_back(uint8_t(G(c))); v.push_back(uint8_t(R(c))); }
+    for (uint32_t p = uint32_t(cv.w) * 3; p < stride; ++p) v.push_back(0);
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(v.data(), 1, v.size(), f) == v.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) { std::fprintf(stderr, "usage: make_skin OUTPUT_FOLDER\n"); return 2; }
+  std::string dir = argv[1];
+  std::string rc = "// Generated by make_skin: the bitmaps of KelvarionGraphics.dll.\n";
+  for (const SkinBitmapSpec& s : kSkinBitmapTable) {
+    Canvas cv(s.width, s.height, kPanel);
+    Paint(cv, s.name);
+    if (!WriteBmp(dir + "/" + s.name + ".bmp", cv)) { std::fprintf(stderr, "make_skin: cannot write %s\n", s.name); return 1; }
+    rc += std::string(s.name) + " BITMAP \"" + s.name + ".bmp\"\n";
+  }
+  Canvas about(kAboutBitmapWidth, kAboutBitmapHeight);
+  AboutPicture(about);
+  if (!WriteBmp(dir + "/About.bmp", about)) return 1;
+  rc += "About BITMAP \"About.bmp\"\n";
+  FILE* f = std::fopen((dir + "/KelvarionGraphics.rc").c_str(), "wb");
+  if (!f || std::fwrite(rc.data(), 1, rc.size(), f) != rc.size() || std::fclose(f) != 0) return 1;
+  return 0;
+}

@@ -1,0 +1,31 @@
+// Stand-ins for the calls listed in skin_stand_ins.h, until their Parts land.
+#include "shell/preferences.h"
+#include "shell/skin_stand_ins.h"
+#include <cstring>
+
+namespace {
+bool StandInLiveInput = false;
+int StandInMtOffset = 0;
+}  // namespace
+
+// The Shades choice is the preferences' working copy.
+const char* PreferencesShadesPath() { return Working.shadesPath; }
+void SetPreferencesShadesPath(const char* path) {
+  std::strncpy(Working.shadesPath, path ? path : "", sizeof Working.shadesPath - 1);
+  Working.shadesPath[sizeof Working.shadesPath - 1] = 0;
+}
+
+
+
+CRITICAL_SECTION* DrawLockOfDc(HDC) { return nullptr; }
+
+bool LiveInputModeRunning() { return StandInLiveInput; }
+int PendingBufferLengthPlugIn() { return -1; }
+bool ViewIsLocked(int) { return false; }
+void MinimiseMainWindowByProgram() {}
+
+int GetMtVerticalOffset() { return StandInMtOffset; }
+void SetMtVerticalOffset(int offset) { StandInMtOffset = offset; }
+void LayoutRegionsView() {}
+void LayoutLibraryView(int) {}
+void InvalidatePlugInEditorFrames() {}

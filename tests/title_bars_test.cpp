@@ -1,0 +1,69 @@
+// Clicks on the main window's skin title bar: the close button works only
+// while the engine is idle, and the caption of the main bar is where the
+// system buttons are not.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+int CloseMessages = 0;
+LRESULT CALLBACK CountingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CLOSE) { ++CloseMessages; return 0; }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+void Pump() {
+  MSG msg;
+  for (int i = 0; i < 20; ++i) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(5);
+  }
+}
+
+TEST(TitleBars, CloseButtonOnlyWhileIdleAndCaptionRegionEndsAtTheButtons) {
+  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+  CreatePensAndColours();
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = CountingProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TITLE_BAR_TEST";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND main = CreateWindowExA(0, "TITLE_BAR_TEST", "Ostrevan", WS_POPUP | WS_VISIBLE, 0, 0, 800, 300, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  ASSERT_NE(main, nullptr);
+  Shell.mainWindow = main;
+  HDC dc = GetDC(main);
+  DrawMainTitleBar(dc);
+  int sysLeft = 800 - SkinBitmaps[kSkinMainSys].width;
+  EXPECT_EQ(MainCaptionRegion.right, sysLeft);
+  EXPECT_EQ(MainCaptionRegion.bottom, SkinMetrics.viewTitleHeight);
+
+  LastClickPoint = {sysLeft + 170, 8};   // the close button
+  EngineRunning = true;
+  PostMessageA(main, WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(HandleMainTitleBarClick(), 1);
+  Pump();
+  EXPECT_EQ(CloseMessages, 0);           // refused during play
+  EngineRunning = false;
+  PostMessageA(main, WM_LBUTTONUP, 0, 0);
+  HandleMainTitleBarClick();
+  Pump();
+  EXPECT_EQ(CloseMessages, 1);
+
+  LastClickPoint = {SkinMetrics.bufferChangeRegion.left + 4, 6};   // no change pending: nothing
+  HandleMainTitleBarClick();
+  Pump();
+  EXPECT_EQ(CloseMessages, 1);
+  ReleaseDC(main, dc);
+  Shell.mainWindow = nullptr;
+  DestroyWindow(main);
+  DeletePensAndBrushes();
+  FreeSkinBitmaps();
+}
+
+}  // namespace
