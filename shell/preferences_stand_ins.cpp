@@ -3,7 +3,6 @@
 #include "shell/preferences_stand_ins.h"
 #include "shell/preferences.h"
 
-void RefreshMenuChecks() {}
 void CheckWaveDeviceNames() {}
 void ReallocOutputWorkBuffers() {}
 // Keeps the current value where a save finds it, as its owner will.

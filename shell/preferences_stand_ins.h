@@ -10,7 +10,6 @@
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
 
-void RefreshMenuChecks();                                        // main menu
 void CheckWaveDeviceNames();                                     // wave device layer
 void ReallocOutputWorkBuffers();                                 // session tables
 void SetRateConversionQuality(int kind, int item);               // kind 0 play, 1 Build Mix; item 0-4

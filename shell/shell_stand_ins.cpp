@@ -30,7 +30,6 @@ void GetFKeyMainWindowRect(RECT* r) {
 int FKeyStartupFocusedView() { return kViewMain; }
 void RecallFKeyLayout(int, bool) {}
 void FocusViewByNumber(int n) { ActivateView(ViewWindowByNumber(n)); }
-void InitMenuChecks() {}
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
 LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 void DestroyProgressBarWindow() {
