@@ -3,6 +3,8 @@
 // The close sequence asks to save a modified session; a save that is cancelled
 // or fails ends the close with the session and its edits as they were.
 #include "shell/main_window.h"
+#include <cassert>
+#include <cstdint>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "mixer/mixer_services.h"
@@ -11,8 +13,10 @@
 #include "session/session_services.h"
 #include "session/time_base_stand_ins.h"
 #include "shell/file_dialogs.h"
+#include "shell/menu_stand_ins.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/preferences_stand_ins.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
@@ -37,6 +41,38 @@ void ShowViewCommand(HWND view, UINT id) {
 }
 
 bool PausesRamPreload(UINT id) { return id == 40002 || id == 40023 || id == 40063 || id == 40218; }
+
+// The rate of a SampleRate menu item.
+uint32_t MenuSampleRate(UINT id) {
+  static const UINT ids[] = {IDM_RATE_11025, IDM_RATE_22050, IDM_RATE_32000, IDM_RATE_44056, IDM_RATE_44100,
+                             IDM_RATE_44144, IDM_RATE_47952, IDM_RATE_48000, IDM_RATE_48048, IDM_RATE_88200,
+                             IDM_RATE_96000, IDM_RATE_176400, IDM_RATE_192000};
+  static const uint32_t rates[] = {11025, 22050, 32000, 44056, 44100, 44144, 47952,
+                                   48000, 48048, 88200, 96000, 176400, 192000};
+  for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i)
+    if (ids[i] == id) return rates[i];
+  assert(false);
+  return 44100;
+}
+
+// The mixer channel at the current strip position, or -1 when out of range.
+int CurrentMixerChannel() {
+  if (CurrentMixerStrip < 0 || CurrentMixerStrip >= kMixerChannelCount) return -1;
+  int channel = MixerStripOrder[CurrentMixerStrip];
+  return channel >= 0 && channel < kMixerChannelCount ? channel : -1;
+}
+
+// F-Key File "Open": a dialog, and when a file was read, slot 0 of the layouts
+// is recalled and its focused view focused.
+void OpenFKeyFileCommand(int set) {
+  char before[MAX_PATH];
+  lstrcpynA(before, Shell.fkyPath[set], MAX_PATH);
+  LoadFKeyFile(set, nullptr);
+  if (Shell.fkyPath[set][0] && lstrcmpiA(before, Shell.fkyPath[set]) != 0) {
+    RecallFKeyLayout(0, true);
+    FocusViewByNumber(FKeyStartupFocusedView());
+  }
+}
 
 void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -164,16 +200,187 @@ void DispatchMenuCommand(WPARAM wParam) {
   bool pause = PausesRamPreload(id);
   if (pause) PauseRamPreloadThread();
   switch (id) {
-    case IDM_EXIT:
-      if (!EngineRunning) PostMessageA(Shell.mainWindow, WM_CLOSE, 0, 0);
+    // File
+    case IDM_SESSION_OPEN: OpenSessionFile(nullptr, true); break;
+    case IDM_SESSION_BLEND: BlendSessionFile(nullptr); break;
+    case IDM_SESSION_CLOSE: CloseSession(1, 0, 0); break;
+    case IDM_SESSION_RECENT: ShowRecentSessionMenu(); break;
+    case IDM_SESSION_SAVE: SaveSessionFile(0); break;
+    case IDM_SESSION_SAVE_AS: SaveSessionFile(1); break;
+    case IDM_SESSION_SAVE_COPY: SaveSessionFile(2); break;
+    case IDM_TRIM_HANDLES_0: SaveAndTrimSession(0); break;
+    case IDM_TRIM_HANDLES_500MS: SaveAndTrimSession(500); break;
+    case IDM_TRIM_HANDLES_1S: SaveAndTrimSession(1000); break;
+    case IDM_TRIM_HANDLES_2S: SaveAndTrimSession(2000); break;
+    case IDM_TRIM_HANDLES_4S: SaveAndTrimSession(4000); break;
+    case IDM_TRIM_HANDLES_10S: SaveAndTrimSession(10000); break;
+    case IDM_TRIM_HANDLES_20S: SaveAndTrimSession(20000); break;
+    case IDM_TRIM_HANDLES_30S: SaveAndTrimSession(30000); break;
+    case IDM_SESSION_REPATH: SaveSessionWithNewPath(); break;
+    case IDM_IMPORT_OLD_EDIT_LIST: ImportOldEditList(nullptr); break;
+    case IDM_SF_ADD_TO_MT: AddSoundFileToMT(); break;
+    case IDM_SF_ADD_AS_REGION: AddSoundFileAsRegion(); break;
+    case IDM_SF_OPEN: OpenSoundFile(nullptr, false, true); break;
+    case IDM_SF_OPEN_TO_MT: OpenSoundFileToMT(); break;
+    case IDM_SF_OPEN_TO_REGION: OpenSoundFileToRegion(); break;
+    case IDM_SF_OPEN_REFRESH: RefreshPeakData(); break;
+    case IDM_SF_CLOSE: CloseSoundFile(); break;
+    case IDM_SF_RECENT: ShowRecentSoundFileMenu(); break;
+    case IDM_MIXTPL_OPEN: OpenMixTemplate(nullptr, 0); break;
+    case IDM_MIXTPL_OPEN_NO_LABELS: OpenMixTemplate(nullptr, 1); break;
+    case IDM_MIXTPL_SAVE: SaveMixTemplate(nullptr); break;
+    case IDM_MIXTPL_SAVE_DEFAULT: SaveDefaultMixTemplate(); break;
+    case IDM_MIXTPL_CLEAR_DEFAULT: ClearDefaultMixTemplate(); break;
+    case IDM_RECTPL_OPEN: OpenRecordTemplateFile(nullptr); break;
+    case IDM_RECTPL_SAVE: SaveRecordTemplateFile(nullptr); break;
+    case IDM_MIDITPL_OPEN: OpenMidiControlTemplate(nullptr); break;
+    case IDM_MIDITPL_SAVE: SaveMidiControlTemplate(nullptr); break;
+    case IDM_MIDITPL_CLEAR: ClearMidiControlTemplate(); break;
+    case IDM_FKEY_OPEN: OpenFKeyFileCommand(0); break;
+    case IDM_FKEY_OPEN_ALT: OpenFKeyFileCommand(1); break;
+    case IDM_FKEY_SAVE: SaveFKeyFile(0, nullptr); break;
+    case IDM_FKEY_SAVE_ALT: SaveFKeyFile(1, nullptr); break;
+    case IDM_FKEY_SAVE_DEFAULT:
+      SaveFKeyFile(0, "");
+      SaveFKeyFile(1, "");
       break;
+    case IDM_FKEY_CLEAR_DEFAULT: ClearDefaultFKeyFiles(); break;
     case IDM_PREFS_OPEN: OpenPreferencesFile(); break;
     case IDM_PREFS_SAVE: SavePreferences(false); break;
     case IDM_PREFS_SAVE_DEFAULT: SavePreferences(true); break;
     case IDM_PREFS_CLEAR_DEFAULT: ClearDefaultPreferences(); break;
-    case IDM_DEBUG_BOX: OpenDebugBox(); break;
-    case IDM_HELP_CONTENTS: ShowHelpFile(); break;
-    case IDM_RELEASE_NOTES: ShowReleaseNotes(); break;
+    case IDM_SHADES_OPEN: OpenShadesFile(true); break;
+    case IDM_SHADES_RESET: OpenShadesFile(false); break;
+    case IDM_EXIT:
+      if (!EngineRunning) PostMessageA(Shell.mainWindow, WM_CLOSE, 0, 0);
+      break;
+    // Edit
+    case IDM_EDL_UNDO: UndoEdl(); break;
+    case IDM_EDL_REDO: RedoEdl(); break;
+    case IDM_EDL_RECOVER_LAST: RecoverLastEdlUndo(); break;
+    case IDM_EDL_RECOVER: RecoverEdlUndo(); break;
+    case IDM_EDL_UNDO_HISTORY: ShowEdlUndoHistory(); break;
+    case IDM_EDL_CLEAR_HISTORY: ClearEdlUndoHistory(); break;
+    case IDM_EDL_UNDO_LEVELS: SetEdlUndoLevelCount(); break;
+    // Regions
+    case IDM_REGION_CREATE_FROM_SF: CreateRegionFromMarkedSfArea(); break;
+    case IDM_REGION_IMPORT_FROM_SF: ImportMarkedSfAreaAsNewRegion(); break;
+    case IDM_REGION_UPDATE_FROM_SF: UpdateRegionFromMarkedSfArea(); break;
+    case IDM_REGION_CREATE_BLANK: CreateBlankRegion(); break;
+    case IDM_REGION_RENAME: RenameSelectedRegions(); break;
+    case IDM_REGION_SUFFIX_BRACES: SetRegionRenameSuffixFormat(0); break;
+    case IDM_REGION_SUFFIX_HYPHEN: SetRegionRenameSuffixFormat(1); break;
+    case IDM_REGION_CLEAR_UNUSED:
+      lstrcpynA(EdlUndoLabel, "_Clear-Unused-Regions", sizeof EdlUndoLabel);
+      SaveEdlUndoState(0, 5);
+      DeleteUnusedRegions();
+      break;
+    case IDM_REGION_EXPORT: ExportSoundFilesToFolder(); break;
+    // MultiTrack
+    case IDM_RATE_11025: case IDM_RATE_22050: case IDM_RATE_32000: case IDM_RATE_44056: case IDM_RATE_44100:
+    case IDM_RATE_44144: case IDM_RATE_47952: case IDM_RATE_48000: case IDM_RATE_48048: case IDM_RATE_88200:
+    case IDM_RATE_96000: case IDM_RATE_176400: case IDM_RATE_192000:
+      SetSessionSampleRate(MenuSampleRate(id), 1, 1);
+      break;
+    case IDM_RATE_CUSTOM: AskCustomSampleRate(); break;
+    case IDM_BITS_16: SetSessionBits(16, 1); break;
+    case IDM_BITS_20: SetSessionBits(20, 1); break;
+    case IDM_BITS_24: SetSessionBits(24, 1); break;
+    case IDM_DITHER_OFF: SetDitherType(0); break;
+    case IDM_DITHER_TYPE1: SetDitherType(1); break;
+    case IDM_DITHER_TYPE2: SetDitherType(2); break;
+    case IDM_DITHER_TYPE3: SetDitherType(3); break;
+    case IDM_ENTRY_NAME_OFF: SetEntryNamePosition(0); break;
+    case IDM_ENTRY_NAME_CENTER: SetEntryNamePosition(1); break;
+    case IDM_ENTRY_NAME_TOP: SetEntryNamePosition(2); break;
+    case IDM_ENTRY_NAME_BOTTOM: SetEntryNamePosition(3); break;
+    case IDM_ENTRY_NAME_AUTO_STEREO: SetEntryNamePosition(10); break;
+    case IDM_MT_SPLIT_KEEP: SplitKeepMtEntries(0); break;
+    case IDM_MT_SPLIT_REMOVE_LEFT: SplitRemoveMtEntries(0); break;
+    case IDM_MT_SPLIT_REMOVE_RIGHT:
+      MtOneShotAltFlag = 1;
+      SplitRemoveMtEntries(0);
+      break;
+    case IDM_MT_SPLIT_DELETE_LEFT: SplitDeleteMtEntries(0); break;
+    case IDM_MT_SPLIT_DELETE_RIGHT:
+      MtOneShotAltFlag = 1;
+      SplitDeleteMtEntries(0);
+      break;
+    case IDM_MT_SPLIT_MARK_LEFT: SplitMarkMtEntries(0); break;
+    case IDM_MT_UPDATE_BOUNDARY: AdjustMtEntriesAt(MtCursor, 0); break;
+    case IDM_MT_REPLACE_ENTRY: ReplaceMtEntry(0); break;
+    case IDM_MT_SOFT_CLIPPING: ToggleMtSoftClipping(); break;
+    case IDM_MT_SOFTEDGE_DISPLAY: ToggleSoftEdgeDisplay(); break;
+    case IDM_MT_RECORD_MARK_DISPLAY: ToggleRecordMarkDisplay(); break;
+    case IDM_MT_DBLCLK_TO_SF: ToggleDblClkTransferToSf(); break;
+    case IDM_MT_EDGE_VSCROLL: ToggleEdgeVerticalScroll(); break;
+    case IDM_MT_RETAKE_ALL_DISABLED: ToggleRetakeAllDisabled(); break;
+    case IDM_WHEEL_HOTTRACK: SetWheelMode(0); break;
+    case IDM_WHEEL_ZOOM: SetWheelMode(1); break;
+    // Mixer
+    case IDM_MIXER_CLEAR_TO_DEFAULT: ResetMixerToDefaultTemplate(1); break;
+    case IDM_MIXER_CLEAR_LABELS: ClearAllMixerLabels(1); break;
+    case IDM_MIXER_CLEAR_SELECTED_LABELS: ClearSelectedMixerLabels(1); break;
+    case IDM_MIXER_CLEAR_CHANNEL:
+      if (int channel = CurrentMixerChannel(); channel >= 0) ResetMixerChannelToDefaults(channel);
+      break;
+    case IDM_MIXER_SNAPSHOT_TO_AUTOMATION:
+      if (int channel = CurrentMixerChannel(); channel >= 0) SnapshotMixerChannelToAutomation(channel);
+      break;
+    case IDM_METER_ACTIVE_FULL: ToggleMixerMeterActive(0); break;
+    case IDM_METER_ACTIVE_EXPLODED: ToggleMixerMeterActive(1); break;
+    case IDM_PEAKHOLD_OFF: SetMeterPeakHold(1); break;
+    case IDM_PEAKHOLD_INFINITE: SetMeterPeakHold(2); break;
+    case IDM_PEAKHOLD_SLOW: SetMeterPeakHold(50); break;
+    case IDM_PEAKHOLD_FAST: SetMeterPeakHold(20); break;
+    case IDM_METER_RESPONSE_SLOW: SetMeterResponse(1); break;
+    case IDM_METER_RESPONSE_MED: SetMeterResponse(2); break;
+    case IDM_METER_RESPONSE_FAST: SetMeterResponse(3); break;
+    case IDM_TAPER_STANDARD_LOG: SetChanFaderTaper(0, 1); break;
+    case IDM_TAPER_EXPANDED_LOG: SetChanFaderTaper(1, 1); break;
+    case IDM_TAPER_CONDENSED_LOG: SetChanFaderTaper(2, 1); break;
+    case IDM_TAPER_LINEAR: SetChanFaderTaper(3, 1); break;
+    case IDM_TAPER_CUSTOM:
+      SetChanFaderTaper(4, 1);
+      ShowExplodedMixerAtCursor();
+      break;
+    case IDM_NAVLINK_FULL_MIXER_TO_MT: ToggleMixerOption(1); break;
+    case IDM_NAVLINK_CHANNEL_ORDER_TO_MT: ToggleMixerOption(5); break;
+    case IDM_NAVLINK_MIXER_TO_CONTROLLER: ToggleMixerOption(6); break;
+    case IDM_FULL_MIXER_LABEL_TOP: SetFullMixerStripAlignment(0); break;
+    case IDM_FULL_MIXER_LABEL_CENTER: SetFullMixerStripAlignment(1); break;
+    case IDM_FULL_MIXER_LABEL_BOTTOM: SetFullMixerStripAlignment(2); break;
+    case IDM_MIXER_LINK_VOFFSET_TO_FKEYS: ToggleLinkMixerVOffsetToFKeys(); break;
+    case IDM_MIXER_HOT_CHANNEL_COLOR: ChooseHotChannelColor(); break;
+    case IDM_MIXER_PREFX_ROUTING: ShowPreFxRoutingMenu(); break;
+    case IDM_MIXER_DYN_ROUTING: ShowDynRoutingMenu(); break;
+    case IDM_MIXER_RECORD_TAP_BEFORE_EQ: ToggleRecordTapBeforeEqDyn(); break;
+    case IDM_SOLO_IN_PLACE: SetSoloMode(0); break;
+    case IDM_SOLO_BUS_PRE: SetSoloMode(1); break;
+    case IDM_SOLO_BUS_POST: SetSoloMode(2); break;
+    case IDM_SOLO_BUS_DEVICE: ChooseSoloBusDevice(); break;
+    case IDM_SOLO_BUS_LEVEL: ChooseSoloBusLevel(); break;
+    case IDM_LIVE_INPUT_MODE: ToggleLiveInputMode(); break;
+    // Process/MixDown
+    case IDM_BUILD_MIX_TO_FILES: BuildMixToFiles(0); break;
+    case IDM_BUILD_MIX_TO_HOTTRACK: BuildMixToFiles(1); break;
+    case IDM_BUILD_MIX_TO_FX: BuildMixToFx(); break;
+    case IDM_EXPORT_TRACKS_DRY: ExportTracksToSoundFiles(0); break;
+    case IDM_EXPORT_TRACKS_MIXED: ExportTracksToSoundFiles(1); break;
+    // Automation
+    case IDM_AUTOMATION_CLEAR_TRACK: ClearAllAutomation(HotTrackRow); break;
+    case IDM_AUTOMATION_FADE_DN_UP:
+      if (!EngineRunning) FadeToNextAutomationEntry(0);
+      break;
+    case IDM_AUTOMATION_FADE_UP:
+      if (!EngineRunning) FadeToNextAutomationEntry(1);
+      break;
+    case IDM_SLOPE_MUTE: SetDefaultSlopeMs(0); break;
+    case IDM_SLOPE_FADER: SetDefaultSlopeMs(1); break;
+    case IDM_SLOPE_PAN: SetDefaultSlopeMs(2); break;
+    case IDM_SLOPE_CHANGE_MARKED: ChangeSlopeOfMarkedAutomation(); break;
+    case IDM_AUTOMATION_DISABLE: ToggleDisableAutomation(); break;
+    // View
     case IDM_VIEW_FULL_MIXER: ShowViewCommand(Views.fullMixer, id); break;
     case IDM_VIEW_MULTITRACK: ShowViewCommand(Views.multiTrack, id); break;
     case IDM_VIEW_REGIONS: ShowViewCommand(Views.regions, id); break;
@@ -185,11 +392,105 @@ void DispatchMenuCommand(WPARAM wParam) {
       }
       break;
     case IDM_VIEW_AUTOMATION_GALLERY: ShowViewCommand(Views.automationGallery, id); break;
-    case IDM_TIME_MODE: case IDM_SMPTE_MTC_MODE: case IDM_TEMPO_MODE: case IDM_SAMPLE_MODE:
-      HandleTimeModeMenuCommand(id);
+    case IDM_VIEW_FILE: ShowFileView(); break;
+    case IDM_VIEW_FX_CHOICES: ShowFxChoicesWindow(); break;
+    case IDM_VIEW_FX_PRE_PATCHES: ShowFxPrePatchesWindow(); break;
+    case IDM_VIEW_FX_POST_PATCHES: ShowFxPostPatchesWindow(); break;
+    case IDM_VIEW_FX_FRES_PATCHES: ShowFxFResPatchesWindow(); break;
+    case IDM_VIEW_CONTROL_TRACK: ShowControlTrackView(); break;
+    case IDM_VIEW_MIDI_MODULE: OpenMidiModuleWindow(); break;
+    // TimeLine
+    case IDM_TIME_MODE_TIME: SetTimeMode(0); break;
+    case IDM_TIME_MODE_SMPTE: SetTimeMode(1); break;
+    case IDM_TIME_MODE_TEMPO: SetTimeMode(2); break;
+    case IDM_TIME_MODE_SAMPLES: SetTimeMode(3); break;
+    case IDM_ZERO_LOCATE_SET: SetZeroLocatePoint(); break;
+    case IDM_ZERO_LOCATE_CLEAR: ClearZeroLocatePoint(); break;
+    case IDM_TEMPO_SET: HandleTempoMenuCommand(id); break;
+    case IDM_TEMPO_FROM_MARKED: HandleTempoMenuCommand(id); break;
+    case IDM_TIME_SIGNATURE_SET: HandleTempoMenuCommand(id); break;
+    case IDM_TICK_RESOLUTION_SET: HandleTempoMenuCommand(id); break;
+    case IDM_TEMPOMAP_TEMPO: HandleTempoMenuCommand(id); break;
+    case IDM_TEMPOMAP_FROM_MARKED: HandleTempoMenuCommand(id); break;
+    case IDM_TEMPOMAP_TIME_SIGNATURE: HandleTempoMenuCommand(id); break;
+    case IDM_TEMPOMAP_MEASURE_COUNT: HandleTempoMenuCommand(id); break;
+    case IDM_TEMPOMAP_CLEAR_ENTRY: HandleTempoMenuCommand(id); break;
+    case IDM_TEMPOMAP_CLEAR: HandleTempoMenuCommand(id); break;
+    case IDM_SNAP_TO_GRID: ToggleSnapToGrid(); break;
+    case IDM_AUTO_SNAP_SELECT: ToggleAutoSnapInSelectMode(); break;
+    case IDM_AUTO_SNAP_SHIFT: ToggleAutoSnapWhenShifting(); break;
+    case IDM_GRID_TIME: EditTimeGridSize(); break;
+    case IDM_GRID_SMPTE: EditSmpteGridSize(); break;
+    case IDM_GRID_TEMPO: ChooseTempoGridNoteValue(); break;
+    case IDM_GRID_SAMPLES: EditSamplesGridSize(); break;
+    // Smpte/Midi
+    case IDM_SMPTE_30_ND: case IDM_SMPTE_30_DROP: case IDM_SMPTE_2997_ND: case IDM_SMPTE_2997_DROP:
+    case IDM_SMPTE_25: case IDM_SMPTE_24:
+      SetSmpteFrameRate(static_cast<int>(id - IDM_SMPTE_30_ND) + 1);
       break;
+    case IDM_SYNC_GEN_SMPTE: case IDM_SYNC_GEN_MTC: case IDM_SYNC_GEN_SMPTE_MTC: case IDM_SYNC_TRIGGER_SMPTE:
+    case IDM_SYNC_TRIGGER_MTC: case IDM_SYNC_CHASE_SMPTE: case IDM_SYNC_CHASE_MTC: {
+      int mode = static_cast<int>(id - IDM_SYNC_GEN_SMPTE) + 1;
+      SetSyncMode(SyncMode == mode ? 0 : mode);   // a second choice switches sync off
+      break;
+    }
+    case IDM_SYNC_ADVANCE: AskSyncTriggerAdvance(); break;
+    case IDM_SYNC_DELAY_FRAMES: AskSyncDelayFrameCount(); break;
+    case IDM_SYNC_LATENCY: AskSyncLatencyAdjust(); break;
+    case IDM_SYNC_AUTO_FORMAT: ToggleSyncAutoFormatDetect(); break;
+    case IDM_SYNC_AUTO_STOP: ToggleSyncAutoStopDetect(); break;
+    case IDM_SYNC_RECORD_SRP: ToggleSyncTriggerRecordSrp(); break;
+    case IDM_SMPTE_START_OFFSET: AskSmpteStartOffset(); break;
+    case IDM_MIDICTL_IN: ToggleMidiControlIn(); break;
+    case IDM_MIDICTL_IN_FADERS_OFF: ToggleMidiControlFilter(0, 1); break;
+    case IDM_MIDICTL_IN_MUTES_OFF: ToggleMidiControlFilter(0, 2); break;
+    case IDM_MIDICTL_IN_SOLOS_OFF: ToggleMidiControlFilter(0, 3); break;
+    case IDM_MIDICTL_OUT: ToggleMidiControlOut(); break;
+    case IDM_MIDICTL_OUT_FADERS_OFF: ToggleMidiControlFilter(1, 1); break;
+    case IDM_MIDICTL_OUT_MUTES_OFF: ToggleMidiControlFilter(1, 2); break;
+    case IDM_MIDICTL_OUT_SOLOS_OFF: ToggleMidiControlFilter(1, 3); break;
+    // Options
+    case IDM_AUDIO_SETUP: OpenAudioSetup(); break;
+    case IDM_MIDI_SETUP: OpenMidiSetup(); break;
+    case IDM_SYNC_SETUP: OpenSyncSetup(); break;
+    case IDM_PATH_SETUP: OpenPathSetup(); break;
+    case IDM_DRIVER_STANDARD: SelectStandardMultiMediaDriver(); break;
+    case IDM_DRIVER_HI_PERFORMANCE: ToggleHiPerformanceMultiMedia(); break;
+    case IDM_DRIVER_WDM_24BIT: Toggle24BitWdmMultiMedia(); break;
+    case IDM_DRIVER_TAVIX: ToggleTavixProtocol(); break;
+    case IDM_DRIVER_ASIO: ChooseAsioDriverPopup(); break;
+    case IDM_ASIO_SETUP: OpenAsioControlPanel(); break;
+    case IDM_ASIO_SKIP_FIRST_PRELOAD: ToggleAsioSkipFirstBufferPreload(); break;
+    case IDM_LOOPBACK_LATENCY: SetLoopbackLatency(); break;
+    case IDM_CTRL_TRACK_COM1: OpenControlTrackComPort(1); break;
+    case IDM_CTRL_TRACK_COM2: OpenControlTrackComPort(2); break;
+    case IDM_COM_PORT_SETUP: RunComPortSetupMenu(); break;
+    case IDM_AUTO_EDL_UNDO: ToggleAutoEdlUndo(); break;
+    case IDM_AUTO_ZERO_CROSS: ToggleAutoZeroCross(); break;
+    case IDM_AUTO_RECORD_SOFTEDGE: EditAutoRecordSoftEdge(); break;
+    case IDM_AUTO_RECORD_SRP_LATCH: ToggleAutoRecordSrpLatch(); break;
+    case IDM_MONITOR_SWITCH_OFF: SelectAudioMonitorSwitching(0); break;
+    case IDM_MONITOR_SWITCH_RME_ZLM: SelectAudioMonitorSwitching(1); break;
+    case IDM_MONITOR_SWITCH_TAPE_PLAYBACK: SelectAudioMonitorSwitching(2); break;
+    case IDM_MONITOR_SWITCH_TAPE_INPUT: SelectAudioMonitorSwitching(3); break;
+    case IDM_SF_FIXED_SCROLL: ToggleSoundFileFixedScroll(); break;
+    case IDM_PRIORITY_HIGH: SetProcessPriorityClass(128, false); break;
+    case IDM_PRIORITY_REALTIME: SetProcessPriorityClass(256, false); break;
+    case IDM_MONITORS_SINGLE: SetMonitorConfiguration(0); break;
+    case IDM_MONITORS_DUAL_LR: SetMonitorConfiguration(1); break;
+    case IDM_MONITORS_DUAL_TB: SetMonitorConfiguration(2); break;
+    case IDM_RESOLUTION_OVERRIDE: ToggleResolutionOverride(); break;
+    // Info
+    case IDM_HELP_CONTENTS: ShowHelpFile(); break;
+    case IDM_CONTEXT_HELP: ToggleContextHelpMode(); break;
+    case IDM_RELEASE_NOTES: ShowReleaseNotes(); break;
+    case IDM_ABOUT: ShowAboutBox(); break;
+    case IDM_DEBUG_BOX: OpenDebugBox(); break;
     default:
-      if (id >= IDM_VIEW_LIBRARY && id <= IDM_VIEW_LIBRARY + 5) ShowViewCommand(Views.library[id - IDM_VIEW_LIBRARY], id);
+      if (id >= IDM_PLAY_SRC_LOWEST && id <= IDM_PLAY_SRC_HIGHEST) SetRateConversionQuality(0, id - IDM_PLAY_SRC_LOWEST);
+      else if (id >= IDM_BUILD_SRC_LOWEST && id <= IDM_BUILD_SRC_HIGHEST) SetRateConversionQuality(1, id - IDM_BUILD_SRC_LOWEST);
+      else if (id >= IDM_POPUP_POS_TOP_LEFT && id <= IDM_POPUP_POS_FOLLOW_MOUSE) SetPopupPosition(id - IDM_POPUP_POS_TOP_LEFT);
+      else if (id >= IDM_VIEW_LIBRARY && id <= IDM_VIEW_LIBRARY + 5) ShowViewCommand(Views.library[id - IDM_VIEW_LIBRARY], id);
       break;
   }
   if (pause) ResumeRamPreloadThread();

@@ -3,6 +3,5 @@
 #include "shell/preferences_stand_ins.h"
 #include "shell/preferences.h"
 
-void RefreshMenuChecks() {}
 void CheckWaveDeviceNames() {}
 void ReallocOutputWorkBuffers() {}

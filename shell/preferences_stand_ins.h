@@ -11,6 +11,5 @@
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
 
-void RefreshMenuChecks();                                        // main menu
 void CheckWaveDeviceNames();                                     // wave device layer
 void ReallocOutputWorkBuffers();                                 // session tables

@@ -10,9 +10,8 @@ void GetFKeyMainWindowRect(RECT* r) {
 }
 int FKeyStartupFocusedView() { return kViewMain; }
 void RecallFKeyLayout(int, bool) {}
-void InitMenuChecks() {}
-LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
 void FocusViewByNumber(int n) { ActivateView(ViewWindowByNumber(n)); }
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
 void HandleContextHelpMouse(UINT, WPARAM, LPARAM) {}
 void ToggleContextHelpMode() {}
 void ClearHelpZone() {}

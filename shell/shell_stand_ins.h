@@ -1,5 +1,5 @@
 // Services of the shell that are not built yet: the keyboard hook, title bars,
-// skin, F-key layouts, menu check marks, progress bar, help launch, view
+// skin, F-key layouts, progress bar, help launch, view
 // helpers and context help. Each has its final name and signature; the bodies
 // in shell_stand_ins.cpp do the least that start-up and the main window need.
 #pragma once
@@ -19,8 +19,6 @@ void GetFKeyMainWindowRect(RECT* rect);      // slot 0 of the main set
 int FKeyStartupFocusedView();                // slot 0's focused view
 void RecallFKeyLayout(int slot, bool restoreMixerOffsets);
 void FocusViewByNumber(int viewNumber);
-// Menu
-void InitMenuChecks();
 // Keyboard hook
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 // Progress bar

@@ -21,6 +21,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_stand_ins.h"
+#include "shell/main_menu.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <vector>
+#include "shell/main_menu.h"
 #include "resources/resource_ids.h"
 #include "session/tempo_map.h"
 #include "session/time_base_stand_ins.h"
@@ -155,19 +156,20 @@ TEST_F(TimeDisplaysTest, CaptionsFollowModeRateSyncAndSnap) {
 TEST_F(TimeDisplaysTest, SetTimeModeMovesMenuCheckAndSwitchesSnapOff) {
   Shell.mainMenu = LoadMenuA(GetModuleHandleA(nullptr), "MainMenu");
   ASSERT_NE(Shell.mainMenu, nullptr);
-  EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+  InitMenuChecks();   // the marks come from the settings at start-up
+  EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TIME, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
   SnapToGridOn = true;
   SetTimeMode(kTimeModeTempo);
   EXPECT_FALSE(SnapToGridOn);
   EXPECT_EQ(TimeModeState.mode, kTimeModeTempo);
   EXPECT_EQ(TimeModeState.previousMode, kTimeModeTime);
   EXPECT_STREQ(TimeReadout.modeCaption, "120.000 - 4/4");
-  EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE, MF_BYCOMMAND) & MF_CHECKED, 0u);
-  EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TEMPO_MODE, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+  EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TIME, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TEMPO, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
   char label[64] = {};
-  GetMenuStringA(Shell.mainMenu, IDM_SAMPLE_MODE, label, sizeof label, MF_BYCOMMAND);
+  GetMenuStringA(Shell.mainMenu, IDM_TIME_MODE_SAMPLES, label, sizeof label, MF_BYCOMMAND);
   EXPECT_STREQ(label, "Sample Mode");
-  EXPECT_EQ(HandleTimeModeMenuCommand(IDM_SAMPLE_MODE), 1);
+  EXPECT_EQ(HandleTimeModeMenuCommand(IDM_TIME_MODE_SAMPLES), 1);
   EXPECT_EQ(TimeModeState.mode, kTimeModeSamples);
   SetTimeMode(4);     // a damaged preference: ignored
   SetTimeMode(-1);

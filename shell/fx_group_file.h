@@ -1,0 +1,45 @@
+// The two small user files in the program folder: "KelvarionFx.grp" (the FX
+// Choices grouping of the installed plug-ins, the group names and the group
+// shown) and "KelvarionCustomCtrl.dat" (the custom Control Track commands).
+// Each is read once at start-up and rewritten whole after every change; a
+// missing, short or foreign file leaves the current data as it was, and a
+// failed save deletes the half-written file. No message is shown either way.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+// Both files: a 256-byte header, magic text NUL-padded in its first 128
+// bytes, the record count at byte 128; the arrays follow without padding.
+//
+// KelvarionFx.grp (little-endian int32):
+//   0    char[128]    magic kFxGroupFileMagic
+//   128  int32 N      plug-ins described, 0-500
+//   132  int32 G      group names, 0-31 (31 written)
+//   136  int32        group shown in FX Choices
+//   140  116 bytes    zero
+//   256          char[N][128]  plug-in names, list order
+//   256 + 128N   int32[N]      group mask of each plug-in
+//   256 + 132N   int32[N]      plug-in identifier of each plug-in
+//   256 + 136N   char[G][48]   group names
+// KelvarionCustomCtrl.dat:
+//   0    char[128]    magic kCustomCtrlFileMagic
+//   128  int32 M      records: the commands plus the end record, 1-kCustomCueListMaxRecords
+//   132  124 bytes    zero
+//   256  M x 248      ControlTrackEntry records, the last the end record (kind -1)
+constexpr uint32_t kUserFileHeaderBytes = 256;
+constexpr uint32_t kUserFileCountOffset = 128;
+extern const char kFxGroupFileName[];       // "KelvarionFx.grp"
+extern const char kFxGroupFileMagic[];      // "KELVARION - VIRTUAL - FX CHOICES GROUP DATA"
+extern const char kCustomCtrlFileName[];    // "KelvarionCustomCtrl.dat"
+extern const char kCustomCtrlFileMagic[];   // "KELVARION - VIRTUAL - CUSTOM CTRL DATA"
+
+// After the plug-in list is built: takes the stored groups of the plug-ins
+// that match by position and name, or by name and identifier; the stored group
+// names and shown group. 0 read (or no file), 1 refused: nothing changed.
+int LoadFxChoicesGroupFile();
+// After each FX Choices group change. 0 written, 1 failed (no file left).
+int SaveFxChoicesGroupFile();
+// Start-up: fills CustomCueList. 0 read (or no file), 1 refused: list unchanged.
+int LoadCustomCtrlFile();
+// After a custom command is added or removed. 0 written, 1 failed (no file left).
+int SaveCustomCtrlFile();

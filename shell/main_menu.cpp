@@ -1,0 +1,179 @@
+// Main-menu check marks (see main_menu.h).
+#include "shell/main_menu.h"
+#include "editing/editing_services.h"
+#include "mixer/mixer_services.h"
+#include "resources/resource_ids.h"
+#include "shell/menu_stand_ins.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include <windows.h>
+
+namespace {
+
+void Check(UINT id, bool on) {
+  CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+void Grey(UINT id, bool grey) {
+  EnableMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
+}
+// A radio group: the item whose value equals setting is checked, all others cleared.
+void CheckGroup(const UINT* ids, const int* values, int n, int setting) {
+  for (int i = 0; i < n; ++i) Check(ids[i], values[i] == setting);
+}
+
+const UINT kRateIds[] = {IDM_RATE_11025, IDM_RATE_22050, IDM_RATE_32000, IDM_RATE_44056, IDM_RATE_44100,
+                         IDM_RATE_44144, IDM_RATE_47952, IDM_RATE_48000, IDM_RATE_48048, IDM_RATE_88200,
+                         IDM_RATE_96000, IDM_RATE_176400, IDM_RATE_192000};
+const int kRates[] = {11025, 22050, 32000, 44056, 44100, 44144, 47952, 48000, 48048, 88200, 96000, 176400, 192000};
+static_assert(sizeof kRateIds / sizeof kRateIds[0] == sizeof kRates / sizeof kRates[0], "");
+
+void SetAllMarks() {
+  const int kIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  {
+    const UINT ids[] = {IDM_REGION_SUFFIX_BRACES, IDM_REGION_SUFFIX_HYPHEN};
+    CheckGroup(ids, kIndex, 2, Prefs.regionRenameSuffixFormat);
+  }
+  bool standardRate = false;
+  for (int i = 0; i < 13; ++i) {
+    Check(kRateIds[i], kRates[i] == Working.sessionRate);
+    standardRate = standardRate || kRates[i] == Working.sessionRate;
+  }
+  Check(IDM_RATE_CUSTOM, !standardRate);
+  {
+    const UINT ids[] = {IDM_BITS_16, IDM_BITS_20, IDM_BITS_24};
+    const int v[] = {16, 20, 24};
+    CheckGroup(ids, v, 3, Working.sessionBits);
+  }
+  {
+    const UINT ids[] = {IDM_DITHER_OFF, IDM_DITHER_TYPE1, IDM_DITHER_TYPE2, IDM_DITHER_TYPE3};
+    CheckGroup(ids, kIndex, 4, Working.ditherType);
+  }
+  {
+    const UINT ids[] = {IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM};
+    int p = Prefs.entryNamePosition;
+    bool autoStereo = p >= 10 && p <= 13;
+    CheckGroup(ids, kIndex, 4, autoStereo ? p - 10 : p);
+    Check(IDM_ENTRY_NAME_AUTO_STEREO, autoStereo);
+  }
+  Check(IDM_MT_SOFTEDGE_DISPLAY, Prefs.softEdgeDisplay);
+  Check(IDM_MT_RECORD_MARK_DISPLAY, Prefs.recordMarkDisplay);
+  Check(IDM_MT_DBLCLK_TO_SF, Prefs.dblClickToSoundFile);
+  Check(IDM_MT_EDGE_VSCROLL, Prefs.edgeVerticalScroll);
+  Check(IDM_MT_RETAKE_ALL_DISABLED, Prefs.retakeAllDisabled);
+  Check(IDM_MT_SOFT_CLIPPING, Prefs.mtSoftClipping);
+  {
+    const UINT ids[] = {IDM_WHEEL_HOTTRACK, IDM_WHEEL_ZOOM};
+    CheckGroup(ids, kIndex, 2, Prefs.wheelMode);
+  }
+  for (int i = 0; i < 5; ++i) {
+    Check(IDM_PLAY_SRC_LOWEST + i, Working.playRateConversionQuality == i);
+    Check(IDM_BUILD_SRC_LOWEST + i, Working.buildMixRateConversionQuality == i);
+  }
+  Check(IDM_METER_ACTIVE_FULL, Working.fullMixerMeters);
+  Check(IDM_METER_ACTIVE_EXPLODED, Working.explodedMixerMeters);
+  {
+    const UINT ids[] = {IDM_PEAKHOLD_OFF, IDM_PEAKHOLD_INFINITE, IDM_PEAKHOLD_SLOW, IDM_PEAKHOLD_FAST};
+    const int v[] = {1, 2, 50, 20};
+    CheckGroup(ids, v, 4, Working.meterPeakHold);
+  }
+  {
+    const UINT ids[] = {IDM_METER_RESPONSE_SLOW, IDM_METER_RESPONSE_MED, IDM_METER_RESPONSE_FAST};
+    const int v[] = {1, 2, 3};
+    CheckGroup(ids, v, 3, Working.meterResponse);
+  }
+  Check(IDM_NAVLINK_FULL_MIXER_TO_MT, Prefs.navLinkFullMixerToMt);
+  Check(IDM_NAVLINK_CHANNEL_ORDER_TO_MT, Prefs.mixerOrderFollowsTracks);
+  Check(IDM_NAVLINK_MIXER_TO_CONTROLLER, Prefs.mixerFollowsController);
+  Check(IDM_MIXER_LINK_VOFFSET_TO_FKEYS, Prefs.linkMixerVOffsetToFKeys);
+  {
+    const UINT ids[] = {IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM};
+    CheckGroup(ids, kIndex, 3, Prefs.fullMixerLabelPosition);
+  }
+  {
+    const UINT ids[] = {IDM_SOLO_IN_PLACE, IDM_SOLO_BUS_PRE, IDM_SOLO_BUS_POST};
+    CheckGroup(ids, kIndex, 3, Working.soloMode);
+  }
+  {
+    const UINT ids[] = {IDM_TIME_MODE_TIME, IDM_TIME_MODE_SMPTE, IDM_TIME_MODE_TEMPO, IDM_TIME_MODE_SAMPLES};
+    CheckGroup(ids, kIndex, 4, Working.timeMode);
+  }
+  Check(IDM_SNAP_TO_GRID, Working.snapToGrid);
+  Check(IDM_AUTO_SNAP_SELECT, Working.autoSnapInSelectMode);
+  Check(IDM_AUTO_SNAP_SHIFT, Working.autoSnapWhenShifting);
+  // Driver model: Standard unless another model is on; Tavix and ASIO exclude each other.
+  bool standard = true, tavix = false, asio = false;
+  if (Prefs.hiPerformanceDriver) standard = false;
+  if (Prefs.tavixDriver) { tavix = true; asio = false; standard = false; }
+  if (Prefs.asioDriver) { asio = true; tavix = false; standard = false; }
+  Check(IDM_DRIVER_STANDARD, standard);
+  Check(IDM_DRIVER_HI_PERFORMANCE, Prefs.hiPerformanceDriver);
+  Check(IDM_DRIVER_TAVIX, tavix);
+  Check(IDM_DRIVER_ASIO, asio);
+  Check(IDM_DRIVER_WDM_24BIT, Prefs.wdm24BitMode);
+  Check(IDM_ASIO_SKIP_FIRST_PRELOAD, Prefs.asioSkipFirstPreload);
+  Grey(IDM_ASIO_SETUP, !Prefs.asioDriver);
+  Check(IDM_MIDICTL_IN, Working.midiControlInActive);
+  Check(IDM_MIDICTL_OUT, Working.midiControlOutActive);
+  for (int i = 0; i < 3; ++i) {
+    Check(IDM_MIDICTL_IN_FADERS_OFF + i, Working.midiControlInFilter[i]);
+    Check(IDM_MIDICTL_OUT_FADERS_OFF + i, Working.midiControlOutFilter[i]);
+  }
+  {
+    const UINT ids[] = {IDM_SMPTE_30_ND, IDM_SMPTE_30_DROP, IDM_SMPTE_2997_ND, IDM_SMPTE_2997_DROP,
+                        IDM_SMPTE_25, IDM_SMPTE_24};
+    const int v[] = {1, 2, 3, 4, 5, 6};
+    CheckGroup(ids, v, 6, Working.smpteRateCode);
+  }
+  Check(IDM_SYNC_AUTO_FORMAT, Working.syncAutoFormatDetect);
+  Check(IDM_SYNC_AUTO_STOP, Working.syncAutoStopDetect);
+  Check(IDM_SYNC_RECORD_SRP, Working.syncTriggerRecordSrp);
+  Check(IDM_AUTO_EDL_UNDO, Prefs.autoEdlUndo);
+  Check(IDM_AUTO_ZERO_CROSS, Prefs.autoZeroCross);
+  Check(IDM_AUTO_RECORD_SRP_LATCH, Prefs.autoRecordSrpLatch);
+  Check(IDM_SF_FIXED_SCROLL, Working.soundFileFixedScroll);
+  {
+    const UINT ids[] = {IDM_MONITOR_SWITCH_OFF, IDM_MONITOR_SWITCH_RME_ZLM, IDM_MONITOR_SWITCH_TAPE_PLAYBACK,
+                        IDM_MONITOR_SWITCH_TAPE_INPUT};
+    CheckGroup(ids, kIndex, 4, Prefs.audioMonitorSwitching);
+  }
+  Check(IDM_CTRL_TRACK_COM1, Working.controlTrackComPortOpen == 1);
+  Check(IDM_CTRL_TRACK_COM2, Working.controlTrackComPortOpen == 2);
+  for (int i = 0; i < 10; ++i) Check(IDM_POPUP_POS_TOP_LEFT + i, Working.popupPosition == i);
+  {
+    const UINT ids[] = {IDM_MONITORS_SINGLE, IDM_MONITORS_DUAL_LR, IDM_MONITORS_DUAL_TB};
+    CheckGroup(ids, kIndex, 3, Prefs.monitorConfiguration);
+  }
+  Check(IDM_RESOLUTION_OVERRIDE, Prefs.resolutionOverride);
+}
+
+void WriteOptionTexts() {
+  for (int i = 0; i < 3; ++i) UpdateDefaultSlopeMenuText(i);
+  for (int i = 0; i < 3; ++i) UpdateSyncSettingMenuText(i);
+  ShowCustomSampleRateMenuText();
+  UpdateComPortSetupMenuText();
+  UpdateAutoRecordSoftEdgeMenu();
+  UpdateAsioProtocolMenuText();
+  UpdateHotChannelColorMenuText();
+  UpdateLoopbackLatencyMenuText();
+  UpdateSoloBusDeviceMenuText();
+  UpdateSoloBusLevelMenuText();
+  UpdateResolutionMenuText();
+}
+
+}  // namespace
+
+void InitMenuChecks() {
+  if (!Shell.mainMenu) return;
+  SetAllMarks();
+  Grey(IDM_EDL_UNDO, true);
+  Grey(IDM_EDL_REDO, true);
+  WriteOptionTexts();
+  if (Shell.mainWindow) DrawMenuBar(Shell.mainWindow);
+}
+
+void RefreshMenuChecks() {
+  if (!Shell.mainMenu) return;
+  SetAllMarks();
+  WriteOptionTexts();
+  if (Shell.mainWindow) DrawMenuBar(Shell.mainWindow);
+}

@@ -1,0 +1,92 @@
+// Stand-ins for the menu handlers not built yet (see menu_stand_ins.h).
+#include "shell/menu_stand_ins.h"
+#include "shell/preferences.h"
+
+int32_t MtOneShotAltFlag = 0;
+int32_t SyncMode = 0;
+
+int BlendSessionFile(const char*) { return 1; }
+void ShowRecentSessionMenu() {}
+void ShowRecentSoundFileMenu() {}
+int SaveAndTrimSession(int) { return 1; }
+int SaveSessionWithNewPath() { return 1; }
+int ImportOldEditList(const char*) { return 1; }
+void AddSoundFileToMT() {}
+void AddSoundFileAsRegion() {}
+void OpenSoundFileToMT() {}
+void OpenSoundFileToRegion() {}
+void RefreshPeakData() {}
+void CloseSoundFile() {}
+void OpenMixTemplate(const char*, int) {}
+void SaveMixTemplate(const char*) {}
+void SaveDefaultMixTemplate() {}
+void ClearDefaultMixTemplate() {}
+void ResetMixerToDefaultTemplate(int) {}
+void OpenRecordTemplateFile(const char*) {}
+void SaveRecordTemplateFile(const char*) {}
+void SaveFKeyFile(int, const char*) {}
+void ClearDefaultFKeyFiles() {}
+void UndoEdl() {}
+void RedoEdl() {}
+void RecoverLastEdlUndo() {}
+void RecoverEdlUndo() {}
+void ShowEdlUndoHistory() {}
+void ClearEdlUndoHistory() {}
+void SetEdlUndoLevelCount() {}
+void CreateRegionFromMarkedSfArea() {}
+void ImportMarkedSfAreaAsNewRegion() {}
+void UpdateRegionFromMarkedSfArea() {}
+void CreateBlankRegion() {}
+void RenameSelectedRegions() {}
+void SetRegionRenameSuffixFormat(int format) { Prefs.regionRenameSuffixFormat = format; }
+void DeleteUnusedRegions() {}
+void ExportSoundFilesToFolder() {}
+void ExportTracksToSoundFiles(int) {}
+void ChooseHotChannelColor() {}
+void SetSoloMode(int mode) { Working.soloMode = mode; }
+void ChooseSoloBusDevice() {}
+void ChooseSoloBusLevel() {}
+void BuildMixToFiles(int) {}
+void BuildMixToFx() {}
+void ShowFileView() {}
+void SetSyncMode(int mode) { SyncMode = mode; }
+void AskSyncTriggerAdvance() {}
+void AskSyncDelayFrameCount() {}
+void AskSyncLatencyAdjust() {}
+void ToggleSyncAutoFormatDetect() { Working.syncAutoFormatDetect = !Working.syncAutoFormatDetect; }
+void ToggleSyncAutoStopDetect() { Working.syncAutoStopDetect = !Working.syncAutoStopDetect; }
+void ToggleSyncTriggerRecordSrp() { Working.syncTriggerRecordSrp = !Working.syncTriggerRecordSrp; }
+void AskSmpteStartOffset() {}
+void ToggleMidiControlIn() { Working.midiControlInActive = !Working.midiControlInActive; }
+void ToggleMidiControlOut() { Working.midiControlOutActive = !Working.midiControlOutActive; }
+void ToggleMidiControlFilter(int out, int filter) {
+  if (filter < 1 || filter > 3) return;
+  int32_t* f = out ? Working.midiControlOutFilter : Working.midiControlInFilter;
+  f[filter - 1] = !f[filter - 1];
+}
+void OpenAudioSetup() {}
+void OpenMidiSetup() {}
+void OpenSyncSetup() {}
+void OpenPathSetup() {}
+void SelectStandardMultiMediaDriver() {}
+void ToggleHiPerformanceMultiMedia() {}
+void Toggle24BitWdmMultiMedia() {}
+void ToggleTavixProtocol() {}
+void ChooseAsioDriverPopup() {}
+void OpenAsioControlPanel() {}
+void ToggleAsioSkipFirstBufferPreload() { Prefs.asioSkipFirstPreload = !Prefs.asioSkipFirstPreload; }
+void SetLoopbackLatency() {}
+void ToggleAutoEdlUndo() { Prefs.autoEdlUndo = !Prefs.autoEdlUndo; }
+void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
+void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }
+void SelectAudioMonitorSwitching(int protocol) { Prefs.audioMonitorSwitching = protocol; }
+void SetPopupPosition(int position) { Working.popupPosition = position; }
+void SetMonitorConfiguration(int configuration) { Prefs.monitorConfiguration = configuration; }
+void ToggleResolutionOverride() { Prefs.resolutionOverride = !Prefs.resolutionOverride; }
+void UpdateSyncSettingMenuText(int) {}
+void UpdateAsioProtocolMenuText() {}
+void UpdateHotChannelColorMenuText() {}
+void UpdateLoopbackLatencyMenuText() {}
+void UpdateSoloBusDeviceMenuText() {}
+void UpdateSoloBusLevelMenuText() {}
+void UpdateResolutionMenuText() {}
