@@ -15,6 +15,12 @@
 
 // Menu commands of "MainMenu" (the full list comes with the main menu).
 #define IDM_EXIT                     40001
+#define IDM_FKEY_OPEN                40026
+#define IDM_FKEY_SAVE                40025
+#define IDM_FKEY_OPEN_ALT            40199
+#define IDM_FKEY_SAVE_ALT            40200
+#define IDM_FKEY_SAVE_DEFAULT        40010
+#define IDM_FKEY_CLEAR_DEFAULT       40027
 #define IDM_PREFS_OPEN               40040
 #define IDM_PREFS_SAVE               40041
 #define IDM_PREFS_SAVE_DEFAULT       40042

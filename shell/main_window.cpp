@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
+#include "shell/fkey_layouts.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_stand_ins.h"
@@ -166,6 +167,19 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_EXIT:
       if (!EngineRunning) PostMessageA(Shell.mainWindow, WM_CLOSE, 0, 0);
       break;
+    case IDM_FKEY_OPEN:
+    case IDM_FKEY_OPEN_ALT:
+      if (LoadFKeyFile(nullptr, false, id == IDM_FKEY_OPEN_ALT) == 0) {
+        RecallFKeyLayout(0, true);
+        FocusViewByNumber(FKeyLayouts[id == IDM_FKEY_OPEN_ALT].value[kFkFocusedView][0]);
+      }
+      break;
+    case IDM_FKEY_SAVE: SaveFKeyFile(false, 0); break;
+    case IDM_FKEY_SAVE_ALT: SaveFKeyFile(false, 1); break;
+    case IDM_FKEY_SAVE_DEFAULT:
+      if (SaveFKeyFile(true, 0) != 2) SaveFKeyFile(true, 1);
+      break;
+    case IDM_FKEY_CLEAR_DEFAULT: ClearDefaultFKeyFiles(); break;
     case IDM_PREFS_OPEN: OpenPreferencesFile(); break;
     case IDM_PREFS_SAVE: SavePreferences(false); break;
     case IDM_PREFS_SAVE_DEFAULT: SavePreferences(true); break;

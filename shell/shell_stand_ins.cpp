@@ -22,16 +22,7 @@ void DrawMainBackground(HDC dc) {
   DeleteObject(b);
 }
 void HandleMainTitleBarClick() {}
-void LoadFKeyFile(int, const char*) {}
-void GetFKeyMainWindowRect(RECT* r) {
-  SetRect(r, Shell.screen.workLeft, Shell.screen.workTop, Shell.screen.width - Shell.screen.taskBarWidth,
-          Shell.screen.height - Shell.screen.taskBarHeight);
-}
-int FKeyStartupFocusedView() { return kViewMain; }
-void RecallFKeyLayout(int, bool) {}
-void FocusViewByNumber(int n) { ActivateView(ViewWindowByNumber(n)); }
 void InitMenuChecks() {}
-LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
 LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 void DestroyProgressBarWindow() {
   if (Views.progressBar) DestroyWindow(Views.progressBar);

@@ -1,5 +1,5 @@
-// Services of the shell that are not built yet: the keyboard hook, title bars,
-// skin, F-key layouts, menu check marks, progress bar, help launch, view
+// Services of the shell that are not built yet: the title bars, skin,
+// menu check marks, progress bar, help launch, view
 // helpers and context help. Each has its final name and signature; the bodies
 // in shell_stand_ins.cpp do the least that start-up and the main window need.
 #pragma once
@@ -17,16 +17,8 @@ void OpenShadesFile(bool chooseFile);
 void DrawMainTitleBar();
 void DrawMainBackground(HDC dc);
 void HandleMainTitleBarClick();
-// F-key layouts: set 0 main, 1 Alt
-void LoadFKeyFile(int set, const char* name);
-void GetFKeyMainWindowRect(RECT* rect);      // slot 0 of the main set
-int FKeyStartupFocusedView();                // slot 0's focused view
-void RecallFKeyLayout(int slot, bool restoreMixerOffsets);
-void FocusViewByNumber(int viewNumber);
 // Menu
 void InitMenuChecks();
-// Keyboard hook
-LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 // Progress bar
 LRESULT CALLBACK ProgressBarWndProc(HWND, UINT, WPARAM, LPARAM);
 void DestroyProgressBarWindow();

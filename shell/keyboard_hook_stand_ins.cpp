@@ -1,0 +1,15 @@
+// Stand-ins for what the keyboard hook reads and calls of subsystems not
+// built yet (EDL undo, the engine's Live Input state, text entry, context
+// help pinning, the modifier test of the popups). Each does the least that is
+// safe: no undo state is written or loaded, modifiers are the real key state.
+#include "shell/keyboard_hook.h"
+
+bool TextEntryRunning = false;
+bool ContextHelpPinned = false;
+char ContextHelpPinnedTopic[64] = {};
+
+bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+bool EngineMonitoringInputOnly() { return false; }
+int SaveEdlUndoState(const char*, int) { return 0; }
+void UndoEdl(int) {}
+void RedoEdl(int) {}
