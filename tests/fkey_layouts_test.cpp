@@ -313,3 +313,24 @@ TEST_F(FKeyLayoutsTest, DefaultLayoutsFitTheWorkAreaAndStartF8ToF12AsSlot0) {
     for (int a : {kFkMainRect, kFkMtRect, kFkSoundFileShown, kFkLibraryShown, kFkExplodedVOffset})
       EXPECT_EQ(s.value[a][slot], s.value[a][0]);
 }
+
+TEST_F(FKeyLayoutsTest, AFailedWriteWarnsAndKeepsTheOldFile) {
+  std::string text;
+  std::thread answer = AnswerWarning(&text);
+  EXPECT_EQ(WriteFKeyFile((folder + "no such folder\\x.fky").c_str(), 0), 1);
+  answer.join();
+  EXPECT_NE(text.find("Trouble Creating Or Opening File For Write Operation!"), std::string::npos) << text;
+
+  // A file that cannot be replaced (held open by another program) keeps its old bytes.
+  ASSERT_TRUE(WriteWholeFile(Path("old.fky"), "old layouts"));
+  HANDLE held = CreateFileA(Path("old.fky").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  text.clear();
+  std::thread answer2 = AnswerWarning(&text);
+  EXPECT_EQ(WriteFKeyFile(Path("old.fky").c_str(), 0), 1);
+  answer2.join();
+  CloseHandle(held);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(ReadWholeFile(Path("old.fky")), "old layouts");
+  EXPECT_EQ(GetFileAttributesA(Path("old.fky.new").c_str()), INVALID_FILE_ATTRIBUTES);
+}
