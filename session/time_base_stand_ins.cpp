@@ -12,8 +12,6 @@ void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* den
 
 // Session tables and undo.
 uint32_t SessionSampleRate = 44100;
-char EdlUndoLabel[128];
-int SaveEdlUndoState(int, int) { return 0; }
 
 // Engine.
 

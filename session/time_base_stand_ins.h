@@ -3,6 +3,7 @@
 // time_base_stand_ins.cpp stand in until the owning code lands; each group
 // names its owner. Threads: as the owning code says.
 #pragma once
+#include "session/edl_undo.h"
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
@@ -26,8 +27,6 @@ void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* den
 
 // --- Session tables and undo ---
 extern uint32_t SessionSampleRate;
-extern char EdlUndoLabel[128];   // the undo-name buffer, filled before SaveEdlUndoState
-int SaveEdlUndoState(int asRedoTop, int undoKind);
 
 // --- Engine states ---
 

@@ -13,6 +13,7 @@
 #include "session/session_services.h"
 #include "session/time_base_stand_ins.h"
 #include "shell/file_dialogs.h"
+#include "shell/fkey_layouts.h"
 #include "shell/menu_stand_ins.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -60,18 +61,6 @@ int CurrentMixerChannel() {
   if (CurrentMixerStrip < 0 || CurrentMixerStrip >= kMixerChannelCount) return -1;
   int channel = MixerStripOrder[CurrentMixerStrip];
   return channel >= 0 && channel < kMixerChannelCount ? channel : -1;
-}
-
-// F-Key File "Open": a dialog, and when a file was read, slot 0 of the layouts
-// is recalled and its focused view focused.
-void OpenFKeyFileCommand(int set) {
-  char before[MAX_PATH];
-  lstrcpynA(before, Shell.fkyPath[set], MAX_PATH);
-  LoadFKeyFile(set, nullptr);
-  if (Shell.fkyPath[set][0] && lstrcmpiA(before, Shell.fkyPath[set]) != 0) {
-    RecallFKeyLayout(0, true);
-    FocusViewByNumber(FKeyStartupFocusedView());
-  }
 }
 
 void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -236,13 +225,17 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_MIDITPL_OPEN: OpenMidiControlTemplate(nullptr); break;
     case IDM_MIDITPL_SAVE: SaveMidiControlTemplate(nullptr); break;
     case IDM_MIDITPL_CLEAR: ClearMidiControlTemplate(); break;
-    case IDM_FKEY_OPEN: OpenFKeyFileCommand(0); break;
-    case IDM_FKEY_OPEN_ALT: OpenFKeyFileCommand(1); break;
-    case IDM_FKEY_SAVE: SaveFKeyFile(0, nullptr); break;
-    case IDM_FKEY_SAVE_ALT: SaveFKeyFile(1, nullptr); break;
+    case IDM_FKEY_OPEN:
+    case IDM_FKEY_OPEN_ALT:
+      if (LoadFKeyFile(nullptr, false, id == IDM_FKEY_OPEN_ALT) == 0) {
+        RecallFKeyLayout(0, true);
+        FocusViewByNumber(FKeyLayouts[id == IDM_FKEY_OPEN_ALT].value[kFkFocusedView][0]);
+      }
+      break;
+    case IDM_FKEY_SAVE: SaveFKeyFile(false, 0); break;
+    case IDM_FKEY_SAVE_ALT: SaveFKeyFile(false, 1); break;
     case IDM_FKEY_SAVE_DEFAULT:
-      SaveFKeyFile(0, "");
-      SaveFKeyFile(1, "");
+      if (SaveFKeyFile(true, 0) != 2) SaveFKeyFile(true, 1);
       break;
     case IDM_FKEY_CLEAR_DEFAULT: ClearDefaultFKeyFiles(); break;
     case IDM_PREFS_OPEN: OpenPreferencesFile(); break;
@@ -255,8 +248,8 @@ void DispatchMenuCommand(WPARAM wParam) {
       if (!EngineRunning) PostMessageA(Shell.mainWindow, WM_CLOSE, 0, 0);
       break;
     // Edit
-    case IDM_EDL_UNDO: UndoEdl(); break;
-    case IDM_EDL_REDO: RedoEdl(); break;
+    case IDM_EDL_UNDO: UndoEdl(0); break;
+    case IDM_EDL_REDO: RedoEdl(0); break;
     case IDM_EDL_RECOVER_LAST: RecoverLastEdlUndo(); break;
     case IDM_EDL_RECOVER: RecoverEdlUndo(); break;
     case IDM_EDL_UNDO_HISTORY: ShowEdlUndoHistory(); break;

@@ -24,10 +24,6 @@ void ClearDefaultMixTemplate() {}
 void ResetMixerToDefaultTemplate(int) {}
 void OpenRecordTemplateFile(const char*) {}
 void SaveRecordTemplateFile(const char*) {}
-void SaveFKeyFile(int, const char*) {}
-void ClearDefaultFKeyFiles() {}
-void UndoEdl() {}
-void RedoEdl() {}
 void RecoverLastEdlUndo() {}
 void RecoverEdlUndo() {}
 void ShowEdlUndoHistory() {}

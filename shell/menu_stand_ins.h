@@ -3,6 +3,7 @@
 // The bodies in menu_stand_ins.cpp do nothing beyond keeping the setting the
 // command changes. User-interface thread only.
 #pragma once
+#include "session/edl_undo.h"
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
 #include "shell/progress_bar.h"
@@ -28,11 +29,7 @@ void ClearDefaultMixTemplate();
 void ResetMixerToDefaultTemplate(int ask);
 void OpenRecordTemplateFile(const char* path);
 void SaveRecordTemplateFile(const char* path);
-void SaveFKeyFile(int set, const char* name);       // set 0 main, 1 Alt; name null: the save dialog
-void ClearDefaultFKeyFiles();
 // EDL undo
-void UndoEdl();
-void RedoEdl();
 void RecoverLastEdlUndo();
 void RecoverEdlUndo();
 void ShowEdlUndoHistory();

@@ -17,6 +17,8 @@
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
 #include "shell/command_line.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -281,8 +283,8 @@ StartupErrorId InitApplication() {
   if (!RegisterWindowClasses()) return kStartupClassRegister;
   CreateFonts();
   ParseFkyArguments();
-  LoadFKeyFile(0, Shell.fkyPath[0][0] ? Shell.fkyPath[0] : nullptr);
-  LoadFKeyFile(1, Shell.fkyPath[1][0] ? Shell.fkyPath[1] : nullptr);
+  for (int alt = 0; alt < 2; ++alt)
+    LoadFKeyFile(Shell.fkyPath[alt][0] ? Shell.fkyPath[alt] : nullptr, Shell.fkyPath[alt][0] == 0, alt);
   LoadCursors();
 
   RECT r;

@@ -27,6 +27,7 @@ export DISPLAY=":$num"
 
 "$root/tests/wine_run.sh" --prepare
 WINEPREFIX="$OSTREVAN_TEST_ROOT/wineprefix" wineserver -p </dev/null >/dev/null 2>&1
-jobs=$(nproc 2>/dev/null || echo 2)
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+# One test at a time: several tests answer the program's boxes by their caption on
+# the one shared desktop, and in parallel one would answer another's box.
+ctest --output-on-failure -j 1
