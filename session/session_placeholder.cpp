@@ -1,1 +1,0 @@
-// Placeholder so the session library is never empty.

@@ -1,0 +1,86 @@
+// Shared set-up of the session tests (see session_test_setup.h).
+#include "tests/support/session_test_setup.h"
+#include <cstring>
+#include "session/edl_tables.h"
+#include "session/region_groups.h"
+#include "session/session_stand_ins.h"
+#include "shell/shell_state.h"
+#include "shell/view_windows.h"
+
+static const char* const kViewClasses[] = {
+    "KELVARION_MAIN", "KELVARION_MULTITRACK", "KELVARION_REGIONS", "KELVARION_FXCHOICES", "KELVARION_FXPREPATCHES",
+    "KELVARION_FXPSTPATCHES", "KELVARION_FXFRESPATCHES", "KELVARION_PROGRESSBAR", "KELVARION_RECORD",
+    "KELVARION_RECORDREMOTE", "KELVARION_SOUNDFILE", "KELVARION_LIBRARY", "KELVARION_AUTOGALLERY",
+    "KELVARION_CTRLTRACK", "KELVARION_FILEVIEW", "KELVARION_POPUPFADER",
+};
+
+void PrepareSessionProcess() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  for (const char* cls : kViewClasses) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = inst;
+    wc.lpszClassName = cls;
+    wc.cbWndExtra = 8;
+    RegisterClassA(&wc);
+  }
+  if (!Shell.largeWorkBuffers[0])
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!Shell.mainWindow)
+    Shell.mainWindow = CreateWindowExA(0, "KELVARION_MAIN", "Ostrevan", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, inst, nullptr);
+}
+
+void FreeSessionTables() { FreeEdlTables(); }
+
+void ResetSessionTables() {
+  PrepareSessionProcess();
+  FreeEdlTables();
+  AllocEdlTables();
+  CreateRegionsView();
+  RegionGroupFilter = 0;
+  ClearEdlTables();
+  UsedRegionGroups = 0;
+}
+
+static MessageBoxCatcher* activeCatcher = nullptr;
+static HHOOK catcherHook = nullptr;
+
+static BOOL CALLBACK CollectText(HWND child, LPARAM out) {
+  char cls[32] = {}, text[2048] = {};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0) {
+    GetWindowTextA(child, text, sizeof text);
+    std::string* s = reinterpret_cast<std::string*>(out);
+    if (strlen(text) > s->size()) *s = text;
+  }
+  return TRUE;
+}
+
+static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE && activeCatcher) {
+    HWND box = reinterpret_cast<HWND>(wp);
+    char cls[32] = {};
+    GetClassNameA(box, cls, sizeof cls);
+    if (strcmp(cls, "#32770") == 0) {
+      std::string text;
+      EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
+      activeCatcher->texts.push_back(text);
+      PostMessageA(box, WM_COMMAND, activeCatcher->answer, 0);
+    }
+  }
+  return CallNextHookEx(catcherHook, code, wp, lp);
+}
+
+MessageBoxCatcher::MessageBoxCatcher(int a) : answer(a) {
+  activeCatcher = this;
+  catcherHook = SetWindowsHookExA(WH_CBT, CatcherProc, nullptr, GetCurrentThreadId());
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+  if (catcherHook) UnhookWindowsHookEx(catcherHook);
+  catcherHook = nullptr;
+  activeCatcher = nullptr;
+}
