@@ -127,5 +127,10 @@ void* GetRegionRamPeaks(int region);
 void SetRegionRamAudio(int region, void* block);
 void SetRegionRamPeaks(int region, void* block);
 
+// Fills a record with int32 -2 throughout (a free slot).
+inline void FillFreeSlot(void* record, size_t bytes) {
+  int32_t* p = static_cast<int32_t*>(record);
+  for (size_t i = 0; i < bytes / 4; i++) p[i] = -2;
+}
 // Fills bytes with 0xFF (a cleared table).
 inline void ClearTableBytes(void* block, size_t bytes) { if (block) memset(block, 0xFF, bytes); }

@@ -219,7 +219,7 @@ void DeleteRegion(int region, int rippleMode) {
   FreeRegionRam(region);
   int file = t.regions[region].soundFile;
   if (file >= t.soundFileCapacity) file = kMissing;
-  memset(&t.regions[region], 0xFE, sizeof(RegionRecord));   // every int32 -2
+  FillFreeSlot(&t.regions[region], sizeof(RegionRecord));
   t.regionRamAudio[region] = t.regionRamPeaks[region] = nullptr;
   RemoveListLine(pos);
   int n = ListCount();

@@ -229,7 +229,7 @@ void FreeSoundFileIfUnused(int index) {
   SoundFileRecord& r = t.soundFiles[index];
   CloseStored(&r.streamHandle);
   CloseStored(&r.readHandle);
-  memset(&r, 0xFE, sizeof r);   // every int32 -2
+  FillFreeSlot(&r, sizeof r);
   if (t.soundFileCount > 0) t.soundFileCount--;
 }
 
