@@ -54,11 +54,13 @@ static void AddRecent(int list, const char* path) {
   if (!path || !*path || strlen(path) >= kRecentEntryBytes) return;
   auto& l = RecentLists[list];
   if (_stricmp(l[0], path) == 0) return;
+  // The later copy is taken out before the list moves down, so that moving
+  // an entry to the top does not push the oldest entry out.
+  for (int i = 1; i < kRecentEntries; i++)
+    if (_stricmp(l[i], path) == 0) { RemoveAt(list, i); break; }
   memmove(l[1], l[0], (kRecentEntries - 1) * kRecentEntryBytes);
   memset(l[0], 0, kRecentEntryBytes);
   strcpy(l[0], path);
-  for (int i = 1; i < kRecentEntries; i++)
-    if (_stricmp(l[i], path) == 0) { RemoveAt(list, i); break; }
   WriteList(list);
 }
 
