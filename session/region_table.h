@@ -40,3 +40,11 @@ void ApplyRegionRename(int count, const char* name);
 void SetRegionRenameSuffixFormat(int format);
 int CreateRegionFromMarkedSfArea();
 int CreateBlankRegion();
+int ImportMarkedSfAreaAsNewRegion();
+int UpdateRegionFromMarkedSfArea();
+// The Region side of an edge adjustment (MtEdgeAdjust). 0, or 1 after
+// "Reduction Of Region To Zero Length Is Not Allowed!".
+int TrimRegionsAtSplice();
+extern int RegionsInUseCount;
+void CountRegionsInUse();                 // RamPreloadThread; stops on RamPreloadAbort
+extern char RememberedImportFile[MAX_PATH];

@@ -2,7 +2,8 @@
 // The view creators make plain hidden windows of each view's registered
 // class owned by the main window (2 when one cannot be created); the
 // Regions view also gets its list box. Everything else does the least:
-// redraws do nothing, dialogs and text entry answer "cancelled", the
+// redraws do nothing, file dialogs answer "cancelled", the text entry
+// answers OK with its preset text, the
 // plug-in and device calls succeed.
 #include "session/session_stand_ins.h"
 #include <cstdio>
@@ -78,6 +79,12 @@ void ResetSoundFileZoom() {}
 void RedrawSoundFileWaveform(int) {}
 void RefreshSampleInfo() {}
 void ZoomSoundFileToFit() {}
+int CheckRegionGrowthConflicts(int, uint32_t) { return 0; }
+void ResizeMtEntriesOfRegion(int, uint32_t, int) {}
+int IsRegionUsedOnCurrentLayer(int) { return 0; }
+void ShowSoundFileCursor(uint32_t position) { SoundFileView.cursor[0] = position; }
+MtEdgeAdjustState MtEdgeAdjust = {-1, -1, 0, 0, 0, nullptr, nullptr};
+volatile int RamPreloadAbort = 0;
 
 int PollForCancel() {
   MSG m;
@@ -98,7 +105,8 @@ void ShowProgressBar(uint32_t, uint32_t) {}
 void UpdateProgressBar(uint32_t) {}
 void HideProgressBar() {}
 char PopupEditText[260];
-int PromptTextEntry(const RECT*, HWND, int, int) { return 1; }
+// Text entry answers OK with the text the caller put in.
+int PromptTextEntry(const RECT*, HWND, int, int) { return 0; }
 int OpenFileDialog(HWND, const char*, const char*, int, const char*, const char*, char*) { return 0; }
 int SaveFileDialog(HWND, const char*, const char*, int, const char*, char*) { return 0; }
 int BrowseForFolder(HWND, const char*, const char*, const char*, char*) { return 0; }

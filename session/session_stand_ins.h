@@ -75,6 +75,20 @@ void ResetSoundFileZoom();
 void RedrawSoundFileWaveform(int redraw);
 void RefreshSampleInfo();
 void ZoomSoundFileToFit();
+int CheckRegionGrowthConflicts(int region, uint32_t growth);   // 1 refuses the growth
+void ResizeMtEntriesOfRegion(int region, uint32_t amount, int shrink);
+int IsRegionUsedOnCurrentLayer(int region);
+void ShowSoundFileCursor(uint32_t position);
+// The MultiTrack's edge adjustment between two entries (set by the drag).
+struct MtEdgeAdjustState {
+  int leftRegion, rightRegion;         // -1 none
+  uint32_t leftAmount, rightAmount;    // session samples, equal on entry
+  int later;                           // 1 the edge moves later, 0 earlier
+  const MtEntry* leftEntry;
+  const MtEntry* rightEntry;
+};
+extern MtEdgeAdjustState MtEdgeAdjust;
+extern volatile int RamPreloadAbort;   // set to stop the preload thread's walks
 
 // Shell services.
 int PollForCancel();                  // 1 when Esc was pressed

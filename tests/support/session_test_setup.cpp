@@ -64,7 +64,8 @@ static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
     HWND box = reinterpret_cast<HWND>(wp);
     char cls[32] = {};
     GetClassNameA(box, cls, sizeof cls);
-    if (strcmp(cls, "#32770") == 0) {
+    // Only boxes of this thread: other test programs may show theirs meanwhile.
+    if (strcmp(cls, "#32770") == 0 && GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId()) {
       std::string text;
       EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
       activeCatcher->texts.push_back(text);
