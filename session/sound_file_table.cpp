@@ -410,7 +410,7 @@ void RecheckSoundFileHeaders() {
           if (e[k].region != g) continue;
           uint32_t fileRate = r.sampleRate;
           if (e[k].variSpeed != -1) fileRate = ScaleRoundedInverse(fileRate, static_cast<uint32_t>(e[k].variSpeed), 100000000);
-          e[k].end = e[k].start + ScaleRounded(end - start, fileRate, SessionSampleRate);
+          e[k].end = e[k].start + ScaleRounded(end >= start ? end - start : 0, fileRate, SessionSampleRate);
         }
       }
       LeaveCriticalSection(&EdlLock);

@@ -118,7 +118,7 @@ static void SetStartValues() {
   l.soundFileRefillThreshold = kSoundFileSourceBytes - kConverterInputLimit;
 }
 
-int InitViewsAndBuffers() {
+StartupErrorId InitViewsAndBuffers() {
   SetStartValues();
   CheckWaveDeviceNames();
   if (AllocEdlTables()) return kStartupMemory;
@@ -137,7 +137,7 @@ int InitViewsAndBuffers() {
   for (auto create : views)
     if (create() != 0) return kStartupWindowCreate;
   int r = LoadFxPlugIns();
-  if (r != 0) return r;
+  if (r != 0) return static_cast<StartupErrorId>(r);
   StartAsioDriver();   // its result does not change the outcome
   return kStartupOk;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <cstdint>
+#include "shell/shell_state.h"
 
 constexpr int kWaveSlots = 8;             // output slots and input slots each
 constexpr int kWaveHeadersPerSlot = 20;
@@ -75,7 +76,7 @@ struct SessionLayoutSet {
 };
 extern SessionLayoutSet SessionLayout;
 
-int InitViewsAndBuffers();        // 0, or a StartupErrorId (5 memory, 2 window, 3 plug-ins)
+StartupErrorId InitViewsAndBuffers();   // 0, or the first error: 5 memory, 2 window, 3 plug-ins
 void ShutdownViewsAndBuffers();
 
 int AllocAudioWorkBuffers();      // 0 or 5

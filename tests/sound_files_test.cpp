@@ -192,6 +192,24 @@ TEST_F(SoundFiles, ReopenFindsFilesMovedToTheSessionDrive) {
   EXPECT_TRUE(IsOpenStoredHandle(EdlTables.soundFiles[1].streamHandle));
 }
 
+// Header fields read from a session file that cannot describe the file are
+// replaced by the parsed ones when it is re-opened; plausible ones stay for
+// the re-check to compare.
+TEST_F(SoundFiles, ReopenReplacesImpossibleStoredHeaders) {
+  std::string a = Wav("a.wav", 4, 800);
+  AddSoundFile(a.c_str(), 0);
+  CloseSoundFileHandles();
+  SoundFileRecord& r = EdlTables.soundFiles[0];
+  r.bytesPerFrame = 0;
+  r.formatCode = 77;
+  r.sampleRate = 0;
+  ReopenSoundFiles((folder + "s.edl").c_str());
+  EXPECT_EQ(r.formatCode, 4);
+  EXPECT_EQ(r.bytesPerFrame, 2);
+  EXPECT_EQ(r.sampleRate, 44100u);
+  EXPECT_EQ(r.dataBytes, 1600u);
+}
+
 TEST_F(SoundFiles, RecheckClipsRegionsOfAShortenedFile) {
   std::string p = Wav("long.wav", 4, 1000);
   int region = -1;
