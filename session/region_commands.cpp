@@ -9,6 +9,7 @@
 #include "session/region_table.h"
 #include "session/session_stand_ins.h"
 #include "session/sound_file_table.h"
+#include "session/views_and_buffers.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 
@@ -208,4 +209,39 @@ int TrimRegionsAtSplice() {
   LeaveCriticalSection(&EdlLock);
   SessionModified = true;
   return 0;
+}
+
+// Where the walk of LocateNextMtEntryOfRegion stands.
+static struct {
+  int region = -1;     // the Region asked last
+  int row = 0;         // display row and entry index after the entry found last
+  int entry = 0;
+} LocateWalk;
+
+void LocateNextMtEntryOfRegion() {
+  int region = GetSingleSelectedRegion(RegionsListBox);
+  if (region < 0) return;
+  if (region != LocateWalk.region || IsKeyDown(VK_SHIFT)) {
+    LocateWalk.region = region;
+    LocateWalk.row = 0;
+    LocateWalk.entry = 0;
+  }
+  EdlTableSet& t = EdlTables;
+  for (; LocateWalk.row < SessionLayout.rows; LocateWalk.row++, LocateWalk.entry = 0) {
+    int track = SessionLayout.mtTrackOrder[LocateWalk.row];
+    if (track < 0 || track >= kInputTracks || !t.mt[track]) continue;
+    const MtEntry* e = t.mt[track];
+    for (int k = LocateWalk.entry; k < t.mtCapacity[track] && e[k].kind != kEndRecord; k++) {
+      if (e[k].kind != 3 || e[k].region != region) continue;
+      LocateWalk.entry = k + 1;
+      MtCursor = e[k].start;
+      CenterMtViewOnCursor();
+      ShowCurrentTime(MtCursor, SessionSampleRate, 1, 0, 0);
+      RefreshMixerFromAutomation(MtCursor, 0);
+      SelectControlTrackEntriesAtPosition(MtCursor, 0);
+      ShowMtTrack(track, 1);
+      ScrollMixerToChannel(track, 1);
+      return;
+    }
+  }
 }

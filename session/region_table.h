@@ -45,6 +45,9 @@ int UpdateRegionFromMarkedSfArea();
 // The Region side of an edge adjustment (MtEdgeAdjust). 0, or 1 after
 // "Reduction Of Region To Zero Length Is Not Allowed!".
 int TrimRegionsAtSplice();
+// Tab in the Regions view: the MT cursor to the next entry that plays the
+// single selected Region (rows from the top, entries in order).
+void LocateNextMtEntryOfRegion();
 extern int RegionsInUseCount;
 void CountRegionsInUse();                 // RamPreloadThread; stops on RamPreloadAbort
 extern char RememberedImportFile[MAX_PATH];

@@ -85,6 +85,12 @@ int IsRegionUsedOnCurrentLayer(int) { return 0; }
 void ShowSoundFileCursor(uint32_t position) { SoundFileView.cursor[0] = position; }
 MtEdgeAdjustState MtEdgeAdjust = {-1, -1, 0, 0, 0, nullptr, nullptr};
 volatile int RamPreloadAbort = 0;
+void CenterMtViewOnCursor() {}
+void ShowCurrentTime(SamplePosition, uint32_t, int, int, int) {}
+void RefreshMixerFromAutomation(SamplePosition, int) {}
+void SelectControlTrackEntriesAtPosition(SamplePosition, int) {}
+void ShowMtTrack(int, int) {}
+void ScrollMixerToChannel(int, int) {}
 
 int PollForCancel() {
   MSG m;

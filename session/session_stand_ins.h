@@ -88,7 +88,13 @@ struct MtEdgeAdjustState {
   const MtEntry* rightEntry;
 };
 extern MtEdgeAdjustState MtEdgeAdjust;
-extern volatile int RamPreloadAbort;   // set to stop the preload thread's walks
+extern volatile int RamPreloadAbort;
+void CenterMtViewOnCursor();
+void ShowCurrentTime(SamplePosition position, uint32_t rate, int a, int b, int c);
+void RefreshMixerFromAutomation(SamplePosition position, int mode);
+void SelectControlTrackEntriesAtPosition(SamplePosition position, int mode);
+void ShowMtTrack(int track, int mode);
+void ScrollMixerToChannel(int channel, int mode);   // set to stop the preload thread's walks
 
 // Shell services.
 int PollForCancel();                  // 1 when Esc was pressed

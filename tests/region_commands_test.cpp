@@ -7,6 +7,7 @@
 #include "session/region_table.h"
 #include "session/session_stand_ins.h"
 #include "session/sound_file_table.h"
+#include "session/views_and_buffers.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -85,6 +86,37 @@ TEST_F(RegionCommands, EdgeAdjustmentTrimsBothRegions) {
   EXPECT_EQ(TrimRegionsAtSplice(), 1);
   EXPECT_EQ(boxes.Last(), "Reduction Of Region To Zero Length Is Not Allowed!");
   EXPECT_EQ(EdlTables.regions[right].start, 0u);
+}
+
+TEST_F(RegionCommands, TabWalksTheEntriesOfTheSelectedRegion) {
+  for (int i = 0; i < 39; i++) SessionLayout.mtTrackOrder[i] = i;
+  SessionLayout.rows = 39;
+  int r = -1, other = -1;
+  ASSERT_EQ(AddRegion(a.c_str(), "r", 0, 100, -1, &r), 0);
+  ASSERT_EQ(AddRegion(b.c_str(), "o", 0, 100, -1, &other), 0);
+  auto put = [](int track, int k, int region, SamplePosition start) {
+    MtEntry& e = EdlTables.mt[track][k];
+    memset(&e, 0xFF, sizeof e);
+    e.kind = 3;
+    e.region = region;
+    e.start = start;
+    EdlTables.mtCount[track] = k + 1;
+  };
+  put(3, 0, r, 9000);
+  put(1, 0, other, 100);
+  put(1, 1, r, 500);
+  SelectRegionInList(r);
+  LocateNextMtEntryOfRegion();
+  EXPECT_EQ(MtCursor, 500u) << "row 1 comes first";
+  LocateNextMtEntryOfRegion();
+  EXPECT_EQ(MtCursor, 9000u);
+  MtCursor = 1;
+  LocateNextMtEntryOfRegion();
+  EXPECT_EQ(MtCursor, 1u) << "after the last entry nothing more is found";
+  SelectRegionInList(other);
+  LocateNextMtEntryOfRegion();
+  EXPECT_EQ(MtCursor, 100u) << "another Region starts from the top";
+  for (int t = 0; t < kInputTracks; t++) EdlTables.mtCount[t] = 0;
 }
 
 }  // namespace
