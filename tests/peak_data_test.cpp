@@ -20,7 +20,7 @@ struct PeakData : ::testing::Test {
   std::string folder;
   void SetUp() override {
     ResetSessionTables();
-    folder = MakeScratchFolder("peak");
+    folder = FreshScratchFolder("peak");
     strcpy(Shell.configurationFolder, folder.c_str());
   }
   void TearDown() override {
@@ -107,7 +107,7 @@ TEST_F(PeakData, StaleFilesAreRebuiltAndTheFolderSettingIsTheFallback) {
     EXPECT_EQ(boxes.Last(), "Trouble Building Peak Data File!");
     EXPECT_STREQ(SoundFileView.path, "");
   }
-  std::string alt = MakeScratchFolder("altpeak");
+  std::string alt = FreshScratchFolder("altpeak");
   strcpy(PrefsPeakDataFolder, alt.c_str());
   ASSERT_EQ(OpenSoundFile(q.c_str(), 0, 1), 0);
   EXPECT_STREQ(SoundFileView.peakPath, (alt + "locked.wpd").c_str());

@@ -5,6 +5,7 @@
 #include <string>
 #include "session/recent_lists.h"
 #include "shell/shell_state.h"
+#include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 struct Recent : ::testing::Test {
   std::string folder;
   void SetUp() override {
-    folder = MakeScratchFolder("recent");
+    folder = FreshScratchFolder("recent");
     strcpy(Shell.configurationFolder, folder.c_str());
     LoadRecentLists();
   }

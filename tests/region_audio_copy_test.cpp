@@ -20,7 +20,7 @@ struct RegionCopy : ::testing::Test {
   std::string srcBytes;
   void SetUp() override {
     ResetSessionTables();
-    folder = MakeScratchFolder("copy");
+    folder = FreshScratchFolder("copy");
     WavFixture f;
     f.frames = 3000;
     source = folder + "source.wav";

@@ -18,7 +18,7 @@ struct RegionCommands : ::testing::Test {
   std::string folder, a, b;
   void SetUp() override {
     ResetSessionTables();
-    folder = MakeScratchFolder("regcmd");
+    folder = FreshScratchFolder("regcmd");
     WavFixture f;
     f.frames = 10000;
     a = folder + "a.wav";

@@ -25,7 +25,7 @@ struct Regions : ::testing::Test {
   std::string folder, take, other;
   void SetUp() override {
     ResetSessionTables();
-    folder = MakeScratchFolder("regions");
+    folder = FreshScratchFolder("regions");
     WavFixture f;
     take = folder + "take.wav";
     other = folder + "other.wav";

@@ -20,7 +20,7 @@ struct SoundFiles : ::testing::Test {
   std::string folder;
   void SetUp() override {
     ResetSessionTables();
-    folder = MakeScratchFolder("sound");
+    folder = FreshScratchFolder("sound");
     strcpy(Shell.configurationFolder, folder.c_str());
   }
   void TearDown() override {

@@ -26,7 +26,7 @@ WaveFileInfo ParseBytes(const std::string& folder, const std::string& bytes) {
 
 struct WaveFiles : ::testing::Test {
   std::string folder;
-  void SetUp() override { PrepareSessionProcess(); folder = MakeScratchFolder("wave"); }
+  void SetUp() override { PrepareSessionProcess(); folder = FreshScratchFolder("wave"); }
 };
 
 TEST_F(WaveFiles, EveryFormatParses) {

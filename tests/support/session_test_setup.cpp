@@ -6,6 +6,7 @@
 #include "session/session_stand_ins.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
+#include "tests/support/test_paths.h"
 
 static const char* const kViewClasses[] = {
     "KELVARION_MAIN", "KELVARION_MULTITRACK", "KELVARION_REGIONS", "KELVARION_FXCHOICES", "KELVARION_FXPREPATCHES",
@@ -84,4 +85,19 @@ MessageBoxCatcher::~MessageBoxCatcher() {
   if (catcherHook) UnhookWindowsHookEx(catcherHook);
   catcherHook = nullptr;
   activeCatcher = nullptr;
+}
+
+std::string FreshScratchFolder(const char* name) {
+  std::string folder = MakeScratchFolder(name);
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((folder + "*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return folder;
+  do {
+    std::string p = folder + f.cFileName;
+    if (strcmp(f.cFileName, ".") == 0 || strcmp(f.cFileName, "..") == 0) continue;
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryA(p.c_str());
+    else DeleteFileA(p.c_str());
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+  return folder;
 }

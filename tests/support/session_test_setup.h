@@ -22,3 +22,7 @@ struct MessageBoxCatcher {
   int answer;
   std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
 };
+
+// A scratch folder (MakeScratchFolder) emptied of what an earlier run with
+// the same process id left in it.
+std::string FreshScratchFolder(const char* name);
