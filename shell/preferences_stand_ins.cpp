@@ -4,5 +4,4 @@
 #include "shell/preferences.h"
 
 void RefreshMenuChecks() {}
-void CheckWaveDeviceNames() {}
 void ReallocOutputWorkBuffers() {}
