@@ -315,7 +315,14 @@ void InitStreamBuffers(uint32_t outFrames, uint32_t outBytes, uint32_t inFrames,
   const bool asio = AsioModel();
   WaveRun.outThreshold = outBytes * (uint32_t)WaveRun.outHeaderCount;
   WaveRun.inThreshold = asio ? 0 : inBytes * (uint32_t)WaveRun.inHeaderCount;
+  // The run's devices are open by now: the in-use flags follow the slots that
+  // took the Tavix register message, so that a stale flag of an earlier run
+  // goes and the Tavix start and position steps see this run's devices.
   WaveRun.tavixOutInUse = WaveRun.tavixInInUse = 0;
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    if (WaveOutSlots[s].handle && WaveOutSlots[s].tavix) WaveRun.tavixOutInUse = 1;
+    if (WaveInSlots[s].handle && WaveInSlots[s].tavix) WaveRun.tavixInInUse = 1;
+  }
   WaveEventWriteIndex = 0;
   WaveEventReadIndex = 0;
   WaveRun.nextTavixOutBoundary = outFrames;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 #include "engine/wave_device_calls.h"
+#include "engine/wave_device_stand_ins.h"
 #include "engine/wave_devices.h"
 #include "shell/preferences.h"
 #include "tests/support/test_paths.h"
@@ -363,6 +364,116 @@ TEST_F(ScriptedWave, CallbackRingNeverBlocksAndSurvivesAFullRing) {
   EXPECT_EQ(ServiceWaveEventRing(), kWaveEventRingSize - 1);   // engine idle: read and ignored
   EXPECT_EQ(ServiceWaveEventRing(), 0);
   EXPECT_EQ(Script.writes, 0);
+}
+
+struct SentMessage { UINT message; DWORD_PTR p1; };
+std::vector<SentMessage> OutMessages;
+MMRESULT TavixAnswer = 0;
+MMRESULT WINAPI FakeOutMessage(HWAVEOUT, UINT m, DWORD_PTR p1, DWORD_PTR p2) {
+  EXPECT_EQ(p2, 0u);
+  OutMessages.push_back({m, p1});
+  return m == kTavixOutRegister ? TavixAnswer : 0;
+}
+
+TEST_F(ScriptedWave, TavixSlotRunsOnDriverMessagesAndTheStatusBlock) {
+  WaveCalls.outMessage = FakeOutMessage;
+  OutMessages.clear();
+  Prefs.tavixDriver = 1;
+  TavixAnswer = MMSYSERR_NOTSUPPORTED;      // no Tavix driver answers
+  EXPECT_EQ(OpenWaveOutDevice(44100, 16, 1), 1);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].rfind("Trouble Opening An Out Device!", 0), 0u);
+  EXPECT_EQ(WaveOutSlots[1].handle, nullptr);
+
+  TavixAnswer = 0;
+  OutMessages.clear();
+  ASSERT_EQ(OpenWaveOutDevice(44100, 16, 1), 0);
+  WaveDeviceSlot& slot = WaveOutSlots[1];
+  ASSERT_EQ(OutMessages.size(), 1u);
+  EXPECT_EQ(OutMessages[0].message, (UINT)kTavixOutRegister);
+  EXPECT_EQ(OutMessages[0].p1, (DWORD_PTR)slot.status);
+  InitStreamBuffers(256, 1024, 256, 1024);
+  EXPECT_EQ(WaveRun.tavixOutInUse, 1);
+  EXPECT_EQ(slot.status->ringBase, (uint32_t)(uintptr_t)slot.ring);
+  EXPECT_EQ(slot.status->ringBytes, slot.ringBytes);
+  WaveRun.masterOut = 1;
+  slot.active = 1;
+  PrimeWaveDevices(-1);
+  EXPECT_EQ(Script.writes, 0);              // no buffer passes through the callback path
+  ASSERT_EQ(OutMessages.size(), 3u);
+  EXPECT_EQ(OutMessages[1].message, (UINT)kTavixOutPrime);
+  EXPECT_EQ(OutMessages[2].message, (UINT)kTavixOutStart);
+  EXPECT_EQ(OutMessages[2].p1, 1u);         // the whole set, outputs only
+
+  slot.status->underrunFlag = 1;
+  slot.status->sampleCounter = 255;
+  UpdateTavixPositionAndDrift();
+  EXPECT_EQ(slot.status->underrunFlag, 0u);
+  EXPECT_EQ(slot.emptyBuffers.load(), 1u);
+  EXPECT_EQ(WaveRun.devicePlayPosition.load(), 0u);
+  slot.status->sampleCounter = 256;
+  UpdateTavixPositionAndDrift();
+  EXPECT_EQ(WaveRun.devicePlayPosition.load(), 256u);
+  EXPECT_EQ(slot.buffersDone.load(), 1u);
+  EXPECT_EQ(WaveRun.nextTavixOutBoundary, 512u);
+
+  StopWaveDevices(-1);
+  EXPECT_EQ(OutMessages.back().message, (UINT)kTavixOutStop);
+  EXPECT_EQ(Script.resets, 0);
+  EXPECT_EQ(CloseWaveOutDevice(1), 0);
+  EXPECT_EQ(Script.resets, 0);              // a Tavix slot is closed at once
+  EXPECT_EQ(slot.tavix, 0);
+}
+
+TEST_F(WaveDevices, InputSlotFillsItsRingFromTheDevice) {
+  Prefs.waveInId[2] = 0;
+  Prefs.inputPreloadCount = 3;
+  ASSERT_EQ(OpenWaveInDevice(44100, 16, 2), 0);
+  const uint32_t bytes = 2048;
+  InitStreamBuffers(512, bytes, 512, bytes);
+  WaveDeviceSlot& slot = WaveInSlots[2];
+  SetWaveSlotRing(true, 2, InRing[2].data(), 8 * bytes);    // wraps after eight buffers
+  slot.active = 1;
+  WaveRun.masterIn = 2;
+  std::memset(slot.ring, 0x5A, 8 * bytes);
+  std::atomic<bool> quit{false};
+  std::thread service([&] {
+    while (!quit) if (!ServiceWaveEventRing()) Sleep(1);
+  });
+  PrimeWaveDevices(-1);
+  EXPECT_EQ(slot.writeOffset.load(), 3 * bytes);
+  for (int i = 0; i < 2000 && slot.buffersDone < 10; i++) Sleep(1);
+  StopWaveDevices(-1);
+  quit = true;
+  service.join();
+  EXPECT_GE(slot.buffersDone.load(), 10u);
+  EXPECT_LT(slot.writeOffset.load(), 8 * bytes);
+  EXPECT_EQ(slot.writeOffset.load() % bytes, 0u);
+  EXPECT_GE(WaveRun.deviceRecordPosition.load(), 10u * 512);
+  for (uint32_t i = 0; i < 8 * bytes; i++) ASSERT_EQ(slot.ring[i], 0) << i;   // the file device records silence
+  EXPECT_EQ(CloseWaveInDevice(2), 0);
+}
+
+TEST(WaveDrift, StepMovesFiftyFramesTowardTheDevice) {
+  struct Case { uint32_t device; uint32_t start; int32_t latency; int32_t adjust; uint32_t clock; int32_t after; };
+  const Case cases[] = {
+      {1000, 0, 0, 0, 900, 50},      // device ahead of the clock
+      {1000, 0, 0, 0, 1100, -50},    // behind
+      {1000, 0, 0, 0, 1000, 0},      // in step
+      {1000, 500, 200, 10, 1310, 0}, // 1000 + 500 + 10 - 200 = 1310
+      {100, 0, 200, 0, 5, 0},        // D negative (still inside the latency): no step
+  };
+  for (const Case& c : cases) {
+    PlayClock.startPosition = c.start;
+    PlayClock.latency = c.latency;
+    std::atomic<int32_t> adjust{c.adjust};
+    TransportPosition = c.clock;
+    WaveDriftStep(c.device, adjust);
+    EXPECT_EQ(adjust.load() - c.adjust, c.after) << c.device << " " << c.clock;
+  }
+  PlayClock.startPosition = 0;
+  PlayClock.latency = 0;
+  TransportPosition = 0;
 }
 
 }  // namespace
