@@ -42,3 +42,10 @@ constexpr int kRecordTrackCount = 24;
 int RecordTrackInputSlot(int track, int32_t* meterSourceCode);
 // MultiTrack toolbar: the sync indicator pressed or normal.
 void DrawMtSyncIndicator(bool pressed);
+
+// Audio driver models: the ASIO host library's driver list (names of up to
+// `capacity` installed drivers; -1 when the list object cannot be made),
+// the sync mode and the popup framework's mouse flush.
+int ReadAsioDriverNames(char names[][32], int capacity);
+void SetSyncMode(int mode);
+void FlushMouseMessages();
