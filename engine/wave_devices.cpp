@@ -196,6 +196,7 @@ int CloseWaveDevice(bool input, int slotNumber) {
     r = input ? WaveCalls.inClose(In(slot)) : WaveCalls.outClose(Out(slot));
   }
   slot.handle = nullptr;
+  slot.running = 0;
   return (int)r;
 }
 
@@ -212,6 +213,7 @@ void PrimeInputSlot(int s) {
   } else {
     for (int h = 0; h < WaveRun.inHeaderCount; h++) QueueWaveBuffer(slot.handle, WIM_DATA, slot.headers[h]);
   }
+  slot.running = 1;
   WaveRun.engineRunningCount++;
 }
 
@@ -227,6 +229,7 @@ void PrimeOutputSlot(int s) {
     // what the ring held before; reading resumes where the engine writes.
     if (filled < WaveRun.outBytes * (uint32_t)WaveRun.outHeaderCount) slot.readOffset = slot.writeOffset.load();
   }
+  slot.running = 1;
   WaveRun.engineRunningCount++;
 }
 
@@ -429,13 +432,15 @@ void StopWaveDevices(int slot) {
   int first = slot < 0 ? 0 : slot, last = slot < 0 ? kWaveSlotCount - 1 : slot;
   for (int s = first; s <= last; s++) {
     WaveDeviceSlot& out = WaveOutSlots[s];
-    if (out.active && out.handle && WaveRun.engineRunningCount > 0) {
+    if (out.active && out.handle && out.running && WaveRun.engineRunningCount > 0) {
+      out.running = 0;   // before the reset: the buffers it returns are not queued again
       if (out.tavix) WaveCalls.outMessage(Out(out), kTavixOutStop, 0, 0);
       else WaveCalls.outReset(Out(out));
       WaveRun.engineRunningCount--;
     }
     WaveDeviceSlot& in = WaveInSlots[s];
-    if (in.active && in.handle && WaveRun.engineRunningCount > 0) {
+    if (in.active && in.handle && in.running && WaveRun.engineRunningCount > 0) {
+      in.running = 0;
       if (in.tavix) WaveCalls.inMessage(In(in), kTavixInStop, 0, 0);
       else WaveCalls.inReset(In(in));
       WaveRun.engineRunningCount--;
@@ -491,7 +496,7 @@ void HandleWaveBufferDone(HANDLE handle, UINT message, DWORD_PTR instance, WAVEH
   const bool standard = !WaveRun.hiPerformance;
   if (message == WOM_DONE) {
     WaveDeviceSlot& slot = WaveOutSlots[s];
-    if (!slot.active || !slot.handle) return;
+    if (!slot.active || !slot.handle || !slot.running) return;
     HWAVEOUT h = Out(slot);
     const bool empty = slot.readOffset == slot.writeOffset;
     if (standard) WaveCalls.outUnprepare(h, header, sizeof *header);
@@ -519,7 +524,7 @@ void HandleWaveBufferDone(HANDLE handle, UINT message, DWORD_PTR instance, WAVEH
     }
   } else {
     WaveDeviceSlot& slot = WaveInSlots[s];
-    if (!slot.active || !slot.handle) return;
+    if (!slot.active || !slot.handle || !slot.running) return;
     HWAVEIN h = In(slot);
     slot.buffersDone++;
     if (standard) WaveCalls.inUnprepare(h, header, sizeof *header);

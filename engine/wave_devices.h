@@ -75,6 +75,7 @@ struct WaveDeviceSlot {
   std::atomic<uint32_t> writeOffset;  // output: the engine writes; input: this layer writes
   TavixStatusBlock* status;
   int32_t tavix;                  // the open device took the Tavix register message
+  std::atomic<int32_t> running;   // primed and not stopped since: its buffers are re-queued
   std::atomic<uint32_t> buffersDone;
   std::atomic<uint32_t> emptyBuffers; // output: consecutive buffers that found the ring empty
 };

@@ -476,4 +476,27 @@ TEST(WaveDrift, StepMovesFiftyFramesTowardTheDevice) {
   TransportPosition = 0;
 }
 
+TEST_F(ScriptedWave, StoppingOneSlotLeavesItsReturnedBuffersAlone) {
+  Prefs.waveOutId[2] = 0;
+  Prefs.outputPreloadCount = 2;
+  ASSERT_EQ(OpenWaveOutDevice(44100, 16, 1), 0);
+  ASSERT_EQ(OpenWaveOutDevice(44100, 16, 2), 0);
+  InitStreamBuffers(256, 1024, 256, 1024);
+  WaveOutSlots[1].active = WaveOutSlots[2].active = 1;
+  WaveRun.masterOut = 2;
+  PrimeWaveDevices(-1);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 2);
+  StopWaveDevices(1);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 1);
+  const int writes = Script.writes;
+  HandleWaveBufferDone(WaveOutSlots[1].handle, WOM_DONE, 0, WaveOutSlots[1].headers[0], 0);   // from the reset
+  EXPECT_EQ(Script.writes, writes);
+  HandleWaveBufferDone(WaveOutSlots[2].handle, WOM_DONE, 0, WaveOutSlots[2].headers[0], 0);
+  EXPECT_EQ(Script.writes, writes + 1);
+  StopWaveDevices(1);                       // again: nothing more to stop
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 1);
+  StopWaveDevices(-1);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+}
+
 }  // namespace
