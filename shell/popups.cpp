@@ -265,7 +265,9 @@ HINSTANCE Instance() { return Shell.instance ? Shell.instance : GetModuleHandleA
 
 // ---- modal protocol ----
 
-void DisableAllViews() {
+namespace {
+// Enables or disables every view window that exists.
+void SetAllViewsEnabled(BOOL enable) {
   HWND list[] = {Views.regions, Views.fxChoices, Views.fxPre, Views.fxPost, Views.fxFRes,
                  Views.multiTrack, Views.soundFile, Views.record, Views.recordRemote,
                  Views.fullMixer, Views.zoomMixer, Views.explodedMixer, Views.wideMixer,
@@ -273,19 +275,17 @@ void DisableAllViews() {
                  Views.library[4], Views.library[5], Views.automationGallery, Views.controlTrack,
                  Views.view16};
   for (HWND w : list)
-    if (w) EnableWindow(w, FALSE);
+    if (w) EnableWindow(w, enable);
+}
+}  // namespace
+
+void DisableAllViews() {
+  SetAllViewsEnabled(FALSE);
   NotifyFxHostWindowsDisabled();
 }
 
 void EnableAllViews() {
-  HWND list[] = {Views.regions, Views.fxChoices, Views.fxPre, Views.fxPost, Views.fxFRes,
-                 Views.multiTrack, Views.soundFile, Views.record, Views.recordRemote,
-                 Views.fullMixer, Views.zoomMixer, Views.explodedMixer, Views.wideMixer,
-                 Views.library[0], Views.library[1], Views.library[2], Views.library[3],
-                 Views.library[4], Views.library[5], Views.automationGallery, Views.controlTrack,
-                 Views.view16};
-  for (HWND w : list)
-    if (w) EnableWindow(w, TRUE);
+  SetAllViewsEnabled(TRUE);
   NotifyFxHostWindowsEnabled();
 }
 

@@ -3,6 +3,7 @@
 // Progress plate layout (client pixels): text line (12, 1)-(266, 20); the
 // percentage in normal LED glyphs at (110, 37); the bar from (10, 69), at most
 // 257 pixels long, as high as the bar bitmap.
+#include "shell/text_entry.h"
 #include "shell/progress_bar.h"
 #include <cstdio>
 #include "shell/drawing_helpers.h"
@@ -209,14 +210,7 @@ void ShowAboutBox() {
   int w = About.width + 300, h = About.height + FrameY() + 20;
   int x = -1, y = -1;
   PlacePopupByOption(&x, &y, w, h);
-  WNDCLASSA wc = {};
-  if (!GetClassInfoA(GetModuleHandleA(nullptr), "KELVARION_MESSAGE", &wc)) {
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = "KELVARION_MESSAGE";
-    RegisterClassA(&wc);
-  }
+  EnsureMessageWindowClass();
   HWND box = CreateWindowExA(WS_EX_TOPMOST, "KELVARION_MESSAGE", "About", WS_POPUP | WS_DLGFRAME | WS_VISIBLE, x, y, w, h,
                              Shell.mainWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!box) {

@@ -55,16 +55,6 @@ LRESULT CALLBACK TextEntryEditProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 const char* kMessageClass = "KELVARION_MESSAGE";
 
-void EnsureMessageClass() {
-  WNDCLASSA wc = {};
-  if (GetClassInfoA(GetModuleHandleA(nullptr), kMessageClass, &wc)) return;
-  // Start-up registers the class with the other 25; register it here when it has not.
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = kMessageClass;
-  RegisterClassA(&wc);
-}
 
 int FrameAllowanceY() { return Shell.screen.sizeFrameY2 ? Shell.screen.sizeFrameY2 : 2 * GetSystemMetrics(SM_CYSIZEFRAME); }
 
@@ -96,6 +86,17 @@ LRESULT CALLBACK TextEntryPopupProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 bool InZone(const RECT& z, POINT p) { return p.x >= z.left && p.x < z.right && p.y >= z.top && p.y < z.bottom; }
 
 }  // namespace
+
+void EnsureMessageWindowClass() {
+  WNDCLASSA wc = {};
+  if (GetClassInfoA(GetModuleHandleA(nullptr), kMessageClass, &wc)) return;
+  // Start-up registers the class with the other 25; register it here when it has not.
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = kMessageClass;
+  RegisterClassA(&wc);
+}
 
 HWND TextEntryEditWindow() { return Entry.edit; }
 HWND TextEntryPopupWindow() { return Entry.popup; }
@@ -156,7 +157,7 @@ int RunTextEntryEdit(const RECT* r, HWND parent, int maxLength, bool framed, boo
 
 int PromptTextEntry(const RECT* sr, HWND owner, int maxLength, bool numericOnly) {
   if (Entry.popup) { DestroyWindow(Entry.popup); Entry.popup = nullptr; }
-  EnsureMessageClass();
+  EnsureMessageWindowClass();
   HWND w = CreateWindowExA(WS_EX_TOPMOST, kMessageClass, "", WS_POPUP | WS_DLGFRAME | WS_VISIBLE, sr->left, sr->top,
                            sr->right - sr->left, sr->bottom - sr->top, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!w) {

@@ -11,6 +11,8 @@ enum TextEntryResult : int { kTextEntryOk = 0, kTextEntryCancelled = 1, kTextEnt
 
 // Runs the popup at screen rect, owned by owner; max characters (at most 259).
 // 0 OK (text in PopupEditText), 1 cancelled (PopupEditText as it was), 2 Tab.
+// Registers the popup class "KELVARION_MESSAGE" when start-up has not yet.
+void EnsureMessageWindowClass();
 int PromptTextEntry(const RECT* screenRect, HWND owner, int maxLength, bool numericOnly);
 // Creates the edit in parent at rect (parent client coordinates) and runs the
 // entry loop; result as above, 2 also when finishWhenFull ended the entry.
