@@ -77,7 +77,6 @@ int CreateMultiTrackWindow() { return 0; }
 void DestroyMultiTrackWindow() {}
 int CreateSoundFileWindow() { return 0; }
 void DestroySoundFileWindow() {}
-int CreateControlTrackView() { return 0; }
 void DestroyControlTrackView() {}
 void DestroySampleInfoWindow() {}
 void CloseControlTrackCmdPopup() {}

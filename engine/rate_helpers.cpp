@@ -54,7 +54,7 @@ static uint64_t RescaleMtEntryList(int32_t* list, int32_t count, uint32_t oldRat
   for (int32_t i = 0; list && i < count; i++) {
     int32_t* e = list + (size_t)i * kMtEntryWords;
     if (e[0] == -1) break;
-    uint32_t oldStart = (uint32_t)e[kMtEntryStart], oldEnd = (uint32_t)e[kMtEntryEnd];
+    uint32_t oldStart = (uint32_t)e[kMtEntryStartWord], oldEnd = (uint32_t)e[kMtEntryEnd];
     int32_t region = e[kMtEntryRegion];
     uint64_t length = oldEnd >= oldStart ? oldEnd - oldStart : 0;
     uint32_t frames = 0, fileRate = 0;
@@ -73,7 +73,7 @@ static uint64_t RescaleMtEntryList(int32_t* list, int32_t count, uint32_t oldRat
     if (fadeIn > 0) largest = Larger(largest, newIn);
     if (fadeOut > 0) largest = Larger(largest, newOut);
     if (apply) {
-      e[kMtEntryStart] = (int32_t)(uint32_t)start;
+      e[kMtEntryStartWord] = (int32_t)(uint32_t)start;
       e[kMtEntryEnd] = (int32_t)(uint32_t)end;
       e[kMtEntrySoftEdgeIn] = (int32_t)(uint32_t)newIn;
       e[kMtEntrySoftEdgeOut] = (int32_t)(uint32_t)newOut;

@@ -10,6 +10,8 @@
 // named after the session commands (RescaleSessionToRate and the automation
 // helpers taking a row) fill that view from the session's own tables.
 #pragma once
+#include "editing/editing_services.h"   // kLocatePointCount
+#include "mixer/mixer_services.h"       // kMixerChannelCount
 #include <cstdint>
 #include "engine/audio_block.h"
 
@@ -29,15 +31,13 @@ uint64_t ScaleRoundedInverseWide(uint32_t a, uint32_t b, uint32_t c);
 // Words of the session records the rescaling reads and writes (the records
 // are arrays of int32; the Control Track cue is a 248-byte record).
 constexpr int kMtEntryWords = 21;
-constexpr int kMtEntryRegion = 1, kMtEntryStart = 2, kMtEntryEnd = 3;
+constexpr int kMtEntryRegion = 1, kMtEntryStartWord = 2, kMtEntryEnd = 3;
 constexpr int kMtEntrySoftEdgeIn = 9, kMtEntrySoftEdgeOut = 10, kMtEntryVariSpeed = 11;
 constexpr int kAutomationEntryWords = 16;
 constexpr int kAutomationEntryPosition = 1;
 constexpr int kControlTrackEntryBytes = 248;
 constexpr int kControlTrackEntryPositionOffset = 136;   // after kind, name[128], command
-constexpr int kLocatePointCount = 30;
 constexpr int kInputTrackCount = 24;
-constexpr int kMixerChannelCount = 38;
 constexpr uint32_t kLocatePointUnset = 0xFFFFFFFFu;
 
 // What the rescaling needs of an entry's Region: 0 with the Region's length in

@@ -285,7 +285,6 @@ void DestroyExplodedMixerWindow() {}
 void DestroyWideMixerWindow() {}
 int CreateAutomationGalleryWindow() { return 0; }
 void DestroyAutomationGalleryWindow() {}
-int CreatePopupFader() { return 0; }
 void DestroyPopupFader() {}
 void DrawFullMixerTitle(int) {}
 void DrawZoomMixerTitle(int) {}

@@ -13,7 +13,7 @@ StartupErrorId InitViewsAndBuffers();
 void ShutdownViewsAndBuffers();          // tolerates a half-made start
 
 // Opens a sound file (path null: a dialog) and shows it in the SoundFile view.
-int OpenSoundFile(const char* path, bool forcePeakData, bool showView);
+int OpenSoundFile(const char* path, int rebuildPeakData, int showView);   // 0 opened, 1 failed or cancelled
 // Opens a session (path null: a dialog); returns 0 on success.
 int OpenSessionFile(const char* path, bool addToRecentList);
 // Saves the session: mode 0 to its own path (save-as when untitled), 1 save-as,

@@ -2,14 +2,10 @@
 #include "session/session_services.h"
 #include "shell/preferences.h"
 
-StartupErrorId InitViewsAndBuffers() { return kStartupOk; }      // tables, buffers, views
-void ShutdownViewsAndBuffers() {}
-int OpenSoundFile(const char*, bool, bool) { return 1; }           // nothing opened
 int OpenSessionFile(const char*, bool) { return 1; }               // nothing opened
 int SaveSessionFile(int) { return 1; }                             // nothing saved
 int CloseSession(int, int, int) { return 0; }
 bool SessionHasPath() { return false; }
-void LoadRecentLists() {}
 void DrawRegionsTitle(bool, bool) {}
 LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

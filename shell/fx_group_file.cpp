@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 #include "plugins/plugin_services.h"
-#include "shell/custom_cue_stand_ins.h"
+#include "session/edl_tables.h"
 #include "shell/fx_plugin_id_stand_ins.h"
 #include "shell/shell_state.h"
 
@@ -173,27 +173,27 @@ int LoadCustomCtrlFile() {
   if (GetLe32(records + 248u * (m - 1)) != -1) return 1;   // the end record must close the list
   if (GrowCustomCueList(m - 1) != 0) return 1;
   for (int i = 0; i < m; ++i) {
-    ControlTrackEntry* e = &CustomCueList.entries[i];
+    ControlTrackEntry* e = &EdlTables.customCues[i];
     std::memcpy(e, records + 248u * i, sizeof *e);
     e->name[sizeof e->name - 1] = 0;
     if (e->parameterCount < 0 || e->parameterCount > static_cast<int32_t>(sizeof e->parameters))
       e->parameterCount = 0;
   }
-  CustomCueList.count = m - 1;
+  EdlTables.customCueCount = m - 1;
   return 0;
 }
 
 int SaveCustomCtrlFile() {
-  int32_t commands = CustomCueList.entries ? CustomCueList.count : 0;
+  int32_t commands = EdlTables.customCues ? EdlTables.customCueCount : 0;
   int32_t m = commands + 1;
   std::vector<uint8_t> data;
   PutHeader(&data, kCustomCtrlFileMagic, m);
   data.resize(kUserFileHeaderBytes + 248u * m, 0);
-  if (commands > 0) std::memcpy(data.data() + kUserFileHeaderBytes, CustomCueList.entries, 248u * commands);
+  if (commands > 0) std::memcpy(data.data() + kUserFileHeaderBytes, EdlTables.customCues, 248u * commands);
   ControlTrackEntry end = {};
   end.kind = -1;
   end.triggerNote = -1;
-  for (int32_t& r : end.reserved220) r = -1;
+  for (int32_t& r : end.reserved) r = -1;
   std::memcpy(data.data() + kUserFileHeaderBytes + 248u * commands, &end, sizeof end);
   return WriteWholeFile(kCustomCtrlFileName, data);
 }

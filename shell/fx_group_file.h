@@ -39,7 +39,8 @@ extern const char kCustomCtrlFileMagic[];   // "KELVARION - VIRTUAL - CUSTOM CTR
 int LoadFxChoicesGroupFile();
 // After each FX Choices group change. 0 written, 1 failed (no file left).
 int SaveFxChoicesGroupFile();
-// Start-up: fills CustomCueList. 0 read (or no file), 1 refused: list unchanged.
+// Start-up: fills the custom cue list. 0 read (or no file), 1 refused: list unchanged.
+constexpr int32_t kCustomCueListMaxRecords = 10000;   // most commands a custom-control file may hold
 int LoadCustomCtrlFile();
 // After a custom command is added or removed. 0 written, 1 failed (no file left).
 int SaveCustomCtrlFile();

@@ -6,8 +6,6 @@ int32_t MtOneShotAltFlag = 0;
 int32_t SyncMode = 0;
 
 int BlendSessionFile(const char*) { return 1; }
-void ShowRecentSessionMenu() {}
-void ShowRecentSoundFileMenu() {}
 int SaveAndTrimSession(int) { return 1; }
 int SaveSessionWithNewPath() { return 1; }
 int ImportOldEditList(const char*) { return 1; }
@@ -29,13 +27,6 @@ void RecoverEdlUndo() {}
 void ShowEdlUndoHistory() {}
 void ClearEdlUndoHistory() {}
 void SetEdlUndoLevelCount() {}
-void CreateRegionFromMarkedSfArea() {}
-void ImportMarkedSfAreaAsNewRegion() {}
-void UpdateRegionFromMarkedSfArea() {}
-void CreateBlankRegion() {}
-void RenameSelectedRegions() {}
-void SetRegionRenameSuffixFormat(int format) { Prefs.regionRenameSuffixFormat = format; }
-void DeleteUnusedRegions() {}
 void ExportSoundFilesToFolder() {}
 void ExportTracksToSoundFiles(int) {}
 void ChooseHotChannelColor() {}

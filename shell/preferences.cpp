@@ -16,6 +16,7 @@
 #include <cstring>
 #include "shell/popups.h"
 #include "shell/preferences_stand_ins.h"
+#include "session/views_and_buffers.h"
 #include "shell/main_menu.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"

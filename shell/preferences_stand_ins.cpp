@@ -4,4 +4,3 @@
 #include "shell/preferences.h"
 
 void CheckWaveDeviceNames() {}
-void ReallocOutputWorkBuffers() {}

@@ -12,4 +12,3 @@
 #include "shell/file_dialogs.h"
 
 void CheckWaveDeviceNames();                                     // wave device layer
-void ReallocOutputWorkBuffers();                                 // session tables

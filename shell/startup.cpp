@@ -16,6 +16,7 @@
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
+#include "session/views_and_buffers.h"
 #include "shell/command_line.h"
 #include "shell/fkey_layouts.h"
 #include "shell/keyboard_hook.h"
@@ -380,25 +381,8 @@ void ShutdownApplication() {
   DestroyIfWindow(Views.zoomMixer);
   DestroyIfWindow(Views.explodedMixer);
   DestroyIfWindow(Views.wideMixer);
-  DestroyIfWindow(Views.multiTrack);
-  DestroyIfWindow(Views.regions);
-  DestroyIfWindow(Views.fxChoices);
-  DestroyIfWindow(Views.fxPre);
-  DestroyIfWindow(Views.fxPost);
-  DestroyIfWindow(Views.fxFRes);
   DestroyProgressBarWindow();
-  DestroyIfWindow(Views.record);
-  DestroyIfWindow(Views.recordRemote);
-  DestroyIfWindow(Views.soundFile);
-  DestroyIfWindow(Views.soundFileInfo);
-  DestroyIfWindow(Views.undoHistory);
-  for (HWND& w : Views.library) DestroyIfWindow(w);
-  DestroyIfWindow(Views.automationGallery);
-  DestroyIfWindow(Views.controlTrack);
-  DestroyIfWindow(Views.fileView);
-  DestroyIfWindow(Views.popupFader);
-  DestroyIfWindow(Views.smpteEntryPopup);
-  DestroyIfWindow(Views.controlTrackCmdPopup);
+  DestroyViewWindows();
   DestroyIfWindow(Shell.mainAlt);
   DestroyIfWindow(Shell.mainWindow);
   if (Shell.comInitialised) CoUninitialize();

@@ -31,7 +31,6 @@ void DrawRecordButtonState(int) {}
 void PreloadPeakDataAllTracks() {}
 void PreloadRegionAudioAllTracks() {}
 
-void CountRegionsInUse() {}
 
 int PrefsPeakDataPreload = 0;
 int PrefsAudioPreload = 0;

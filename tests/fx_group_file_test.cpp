@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 #include "plugins/plugin_services.h"
-#include "shell/custom_cue_stand_ins.h"
+#include "session/edl_tables.h"
 #include "shell/fx_group_file.h"
 #include "shell/fx_plugin_id_stand_ins.h"
 #include "shell/shell_state.h"
@@ -45,14 +45,14 @@ class UserFiles : public ::testing::Test {
   std::string GroupPath() { return folder + kFxGroupFileName; }
   std::string CtrlPath() { return folder + kCustomCtrlFileName; }
   void AddCommand(const char* name, int32_t command) {
-    ASSERT_EQ(GrowCustomCueList(CustomCueList.count + 1), 0);
-    ControlTrackEntry& e = CustomCueList.entries[CustomCueList.count++];
+    ASSERT_EQ(GrowCustomCueList(EdlTables.customCueCount + 1), 0);
+    ControlTrackEntry& e = EdlTables.customCues[EdlTables.customCueCount++];
     std::memset(&e, 0, sizeof e);
     e.kind = 4;
     lstrcpynA(e.name, name, sizeof e.name);
     e.command = command;
     e.triggerNote = -1;
-    CustomCueList.entries[CustomCueList.count].kind = -1;
+    EdlTables.customCues[EdlTables.customCueCount].kind = -1;
   }
 };
 
@@ -159,7 +159,7 @@ TEST_F(UserFiles, MissingFilesLeaveDefaults) {
   EXPECT_EQ(LoadFxChoicesGroupFile(), 0);
   EXPECT_EQ(FxPlugInList.groupMask[0], 2u);
   EXPECT_EQ(LoadCustomCtrlFile(), 0);
-  EXPECT_EQ(CustomCueList.count, 0);
+  EXPECT_EQ(EdlTables.customCueCount, 0);
 }
 
 TEST_F(UserFiles, CustomCommandsRoundTrip) {
@@ -172,25 +172,25 @@ TEST_F(UserFiles, CustomCommandsRoundTrip) {
   EXPECT_EQ(GetLe32(bytes, 256 + 25 * 248), -1);
   ASSERT_EQ(AllocCustomCueList(), 0);
   ASSERT_EQ(LoadCustomCtrlFile(), 0);
-  ASSERT_EQ(CustomCueList.count, 25);
-  EXPECT_STREQ(CustomCueList.entries[24].name, "Cue 24");
-  EXPECT_EQ(CustomCueList.entries[24].command, 100 + 24 % 9);
-  EXPECT_EQ(CustomCueList.entries[25].kind, -1);
+  ASSERT_EQ(EdlTables.customCueCount, 25);
+  EXPECT_STREQ(EdlTables.customCues[24].name, "Cue 24");
+  EXPECT_EQ(EdlTables.customCues[24].command, 100 + 24 % 9);
+  EXPECT_EQ(EdlTables.customCues[25].kind, -1);
 }
 
 TEST_F(UserFiles, RemovingTheLastCommandLeavesTheEndRecordAlone) {
   AddCommand("Only", 101);
   ASSERT_EQ(SaveCustomCtrlFile(), 0);
-  CustomCueList.count = 0;
-  CustomCueList.entries[0].kind = -1;
+  EdlTables.customCueCount = 0;
+  EdlTables.customCues[0].kind = -1;
   ASSERT_EQ(SaveCustomCtrlFile(), 0);
   std::string bytes = ReadWholeFile(CtrlPath());
   EXPECT_EQ(bytes.size(), 256u + 248u);
   EXPECT_EQ(GetLe32(bytes, 128), 1);
   AddCommand("Stale", 102);
   ASSERT_EQ(LoadCustomCtrlFile(), 0);
-  EXPECT_EQ(CustomCueList.count, 0);
-  EXPECT_EQ(CustomCueList.entries[0].kind, -1);
+  EXPECT_EQ(EdlTables.customCueCount, 0);
+  EXPECT_EQ(EdlTables.customCues[0].kind, -1);
 }
 
 TEST_F(UserFiles, BadCustomFilesChangeNothing) {
@@ -215,8 +215,8 @@ TEST_F(UserFiles, BadCustomFilesChangeNothing) {
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteWholeFile(CtrlPath(), c.bytes));
     EXPECT_EQ(LoadCustomCtrlFile(), 1) << c.what;
-    ASSERT_EQ(CustomCueList.count, 2) << c.what;
-    EXPECT_STREQ(CustomCueList.entries[1].name, "B") << c.what;
+    ASSERT_EQ(EdlTables.customCueCount, 2) << c.what;
+    EXPECT_STREQ(EdlTables.customCues[1].name, "B") << c.what;
   }
 }
 

@@ -89,7 +89,7 @@ struct SessionFixture {
     std::vector<int32_t> e(kMtEntryWords, -1);
     e[0] = 3;
     e[kMtEntryRegion] = region;
-    e[kMtEntryStart] = (int32_t)start;
+    e[kMtEntryStartWord] = (int32_t)start;
     e[kMtEntryEnd] = (int32_t)end;
     e[kMtEntrySoftEdgeIn] = in;
     e[kMtEntrySoftEdgeOut] = out;
@@ -151,14 +151,14 @@ TEST_F(RescaleTest, ButtedEntriesStayButtedAndLengthsComeFromTheirFiles) {
   s.AddEntry(0, 2, 400000, 401000);                   // missing sound file
   s.AddEntry(0, 0, 500000, 522050, 0, 0, 200000000);  // vari-speed 2: half length
   ASSERT_EQ(RescaleSessionLists(s.Lists(), -1, -1, 44100, 48000), 0);
-  EXPECT_EQ(s.Field(0, 0, kMtEntryStart), 1u);
+  EXPECT_EQ(s.Field(0, 0, kMtEntryStartWord), 1u);
   EXPECT_EQ(s.Field(0, 0, kMtEntryEnd), 1u + 48000);
-  EXPECT_EQ(s.Field(0, 1, kMtEntryStart), 1u + 48000);           // butted
+  EXPECT_EQ(s.Field(0, 1, kMtEntryStartWord), 1u + 48000);           // butted
   EXPECT_EQ(s.Field(0, 1, kMtEntryEnd), 1u + 48000 + 144001);   // 132301 frames at 48 kHz
-  EXPECT_EQ(s.Field(0, 2, kMtEntryStart), ScaleRounded(300000, 44100, 48000));
+  EXPECT_EQ(s.Field(0, 2, kMtEntryStartWord), ScaleRounded(300000, 44100, 48000));
   EXPECT_EQ(s.Field(0, 2, kMtEntryEnd), ScaleRounded(300000, 44100, 48000) + 48000);
-  EXPECT_EQ(s.Field(0, 3, kMtEntryEnd) - s.Field(0, 3, kMtEntryStart), 1000u);   // keeps its frames
-  EXPECT_EQ(s.Field(0, 4, kMtEntryEnd) - s.Field(0, 4, kMtEntryStart), 24000u);
+  EXPECT_EQ(s.Field(0, 3, kMtEntryEnd) - s.Field(0, 3, kMtEntryStartWord), 1000u);   // keeps its frames
+  EXPECT_EQ(s.Field(0, 4, kMtEntryEnd) - s.Field(0, 4, kMtEntryStartWord), 24000u);
 }
 
 TEST_F(RescaleTest, SoftEdgesScaleAndDropTheRegionRamCopies) {
@@ -195,8 +195,8 @@ TEST_F(RescaleTest, OneTrackLeavesTheOtherTracksAndChannels) {
   s.AddEntry(1, 0, 1000, 45100);
   s.AddAutomation(1000);
   ASSERT_EQ(RescaleSessionLists(s.Lists(), 1, 1, 44100, 48000), 0);
-  EXPECT_EQ(s.Field(0, 0, kMtEntryStart), 1000u);
-  EXPECT_EQ(s.Field(1, 0, kMtEntryStart), ScaleRounded(1000, 44100, 48000));
+  EXPECT_EQ(s.Field(0, 0, kMtEntryStartWord), 1000u);
+  EXPECT_EQ(s.Field(1, 0, kMtEntryStartWord), ScaleRounded(1000, 44100, 48000));
   EXPECT_EQ((uint32_t)s.automation[kAutomationEntryPosition], 1000u);   // channel 5 untouched
 }
 

@@ -1,0 +1,188 @@
+// PeakData files (see peak_data.h).
+#include "session/peak_data.h"
+#include <cstring>
+#include <string>
+#include "session/edl_tables.h"
+#include "session/session_stand_ins.h"
+#include "session/sound_file_table.h"
+#include "session/wave_files.h"
+
+PeakAccumulator PeakSlots[kPeakSlots];
+
+void SetupPeakSlot(int slot, SampleFormatCode code, HANDLE file, uint32_t framesAlready) {
+  PeakAccumulator& a = PeakSlots[slot];
+  a.framesToGo = kPeakFrameSpan - framesAlready % kPeakFrameSpan;
+  a.max1 = a.max2 = 0;
+  a.formatCode = code;
+  a.file = file;
+  a.bytes = 0;
+}
+
+static int WritePeakBuffer(PeakAccumulator& a) {
+  if (a.bytes == 0) return 0;
+  DWORD wrote = 0;
+  if (!WriteFile(a.file, a.buffer, a.bytes, &wrote, nullptr) || wrote != a.bytes) return -1;
+  a.bytes = 0;
+  return 0;
+}
+
+static uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+
+static int32_t ReadSample(const uint8_t* p, int width) {
+  if (width == 2) return static_cast<int16_t>(p[0] | (p[1] << 8));
+  if (width == 3) return static_cast<int32_t>(static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) << 8) >> 8;
+  return static_cast<int32_t>(ReadLe32(p));
+}
+
+static void StoreSample(uint8_t* p, uint32_t v, int width) {
+  for (int i = 0; i < width; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int AccumulatePeaks(int slot, const uint8_t* buffer, uint32_t byteCount, int flush) {
+  if (slot < 0 || slot >= kPeakSlots) return -1;
+  PeakAccumulator& a = PeakSlots[slot];
+  const SampleFormatLayout* f = GetSampleFormatLayout(a.formatCode);
+  if (!f || a.formatCode < 3) return -1;
+  const int width = f->sampleBytes, frameBytes = f->frameBytes;
+  const bool stereo = f->channels == 2;
+  for (uint32_t at = 0; at + frameBytes <= byteCount; at += frameBytes) {
+    uint32_t m = Magnitude(ReadSample(buffer + at, width));
+    if (m > a.max1) a.max1 = m;
+    if (stereo) {
+      m = Magnitude(ReadSample(buffer + at + width, width));
+      if (m > a.max2) a.max2 = m;
+    }
+    if (--a.framesToGo == 0) {
+      if (a.bytes + frameBytes > kPeakBufferBytes && WritePeakBuffer(a)) return -1;
+      StoreSample(a.buffer + a.bytes, a.max1, width);
+      if (stereo) StoreSample(a.buffer + a.bytes + width, a.max2, width);
+      a.bytes += frameBytes;
+      a.max1 = a.max2 = 0;
+      a.framesToGo = kPeakFrameSpan;
+    }
+  }
+  if ((flush || a.bytes >= kPeakFlushBytes) && WritePeakBuffer(a)) return -1;
+  return 0;
+}
+
+static const char* NamePart(const char* path) {
+  const char* n = strrchr(path, '\\');
+  return n ? n + 1 : path;
+}
+
+static bool InPeakFolder(const char* peakPath, char* out) {
+  if (!PrefsPeakDataFolder[0]) return false;
+  std::string s = PrefsPeakDataFolder;
+  if (s.back() != '\\') s += '\\';
+  s += NamePart(peakPath);
+  if (s.size() >= MAX_PATH) return false;
+  strcpy(out, s.c_str());
+  return true;
+}
+
+static HANDLE CreatePeakFile(const char* path) {
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                     FILE_FLAG_WRITE_THROUGH, nullptr);
+}
+static HANDLE OpenPeakFile(const char* path) {
+  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE BuildPeakDataFile(char* peakPath) {
+  HANDLE out = CreatePeakFile(peakPath);
+  if (out == INVALID_HANDLE_VALUE) {
+    char alt[MAX_PATH];
+    if (!InPeakFolder(peakPath, alt)) return INVALID_HANDLE_VALUE;
+    out = CreatePeakFile(alt);
+    if (out == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    strcpy(peakPath, alt);
+  }
+  const WaveFileInfo& info = (*SoundFileInfo());
+  HANDLE in = HandleFromStored(info.handle);
+  LARGE_INTEGER at;
+  at.QuadPart = info.dataOffset;
+  uint8_t* block = SessionWorkBuffer();
+  if (info.dataBytes == 0 || !IsOpenStoredHandle(info.handle) || info.dataOffset <= 0 || !block ||
+      !SetFilePointerEx(in, at, nullptr, FILE_BEGIN)) {
+    CloseHandle(out);
+    DeleteFileA(peakPath);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetupPeakSlot(0, info.formatCode, out, 0);
+  strcpy(ProgressText, "Building PeakData... {Esc} To Cancel");
+  ShowProgressBar(0, info.dataBytes);
+  FlushKeyboardMessages();
+  // Only the data chunk is read: chunks after it are not audio.
+  uint32_t left = info.dataBytes, done = 0;
+  bool cancelled = false, failed = false;
+  while (left > 0) {
+    DWORD want = left < kPeakBuildBlockBytes ? left : kPeakBuildBlockBytes, got = 0;
+    if (!ReadFile(in, block, want, &got, nullptr)) { AccumulatePeaks(0, block, 0, 1); failed = true; break; }
+    bool last = got == 0 || got >= left;
+    if (AccumulatePeaks(0, block, got, last) != 0) { failed = true; break; }
+    if (got == 0) break;
+    left -= got;
+    done += got;
+    UpdateProgressBar(done);
+    if (PollForCancel()) { cancelled = true; break; }
+  }
+  HideProgressBar();
+  CloseHandle(out);
+  if (cancelled || failed) {
+    DeleteFileA(peakPath);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = OpenPeakFile(peakPath);
+  RedrawMtEntries(-1, 0);
+  return h;
+}
+
+static uint64_t ExpectedPeakBytes(const WaveFileInfo& info) {
+  if (info.bytesPerFrame <= 0) return 0;
+  return static_cast<uint64_t>(info.dataBytes / info.bytesPerFrame / kPeakFrameSpan) * info.bytesPerFrame;
+}
+
+// An existing PeakData file is only used when it fits the sound file; one
+// of another size (stale or cut short) is rebuilt.
+static HANDLE OpenFitting(const char* path, const WaveFileInfo& info) {
+  HANDLE h = OpenPeakFile(path);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size) || static_cast<uint64_t>(size.QuadPart) != ExpectedPeakBytes(info)) {
+    CloseHandle(h);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+static int PeakTrouble() {
+  CloseSoundFile(1);
+  ShowSessionWarning("Trouble Building Peak Data File!");
+  return 1;
+}
+
+int OpenPeakData(const char* soundPath, int rebuild) {
+  char peak[MAX_PATH];
+  if (!MakePeakDataPath(soundPath, peak)) return PeakTrouble();   // no extension: no PeakData name
+  HANDLE h = INVALID_HANDLE_VALUE;
+  if (rebuild) {
+    DeleteFileA(peak);
+  } else {
+    h = OpenFitting(peak, (*SoundFileInfo()));
+    char alt[MAX_PATH];
+    if (h == INVALID_HANDLE_VALUE && InPeakFolder(peak, alt)) {
+      h = OpenFitting(alt, (*SoundFileInfo()));
+      if (h != INVALID_HANDLE_VALUE) strcpy(peak, alt);
+    }
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    h = BuildPeakDataFile(peak);
+    if (h == INVALID_HANDLE_VALUE) return PeakTrouble();
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) { CloseHandle(h); return PeakTrouble(); }
+  SoundFileView.peakHandle = static_cast<uint32_t>(StoreHandle(h));
+  strcpy(SoundFileView.peakPath, peak);
+  return 0;
+}

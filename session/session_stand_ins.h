@@ -1,0 +1,69 @@
+// Calls from the session subsystem into parts of the program that are not
+// built yet, with their final signatures, and the few shared records they
+// own that the session code reads. The bodies in session_stand_ins.cpp do
+// the least that keeps the session code honest; each is replaced when its
+// owner lands. User-interface thread unless stated.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include "session/session_records.h"
+#include "shell/critical_sections.h"
+#include "shell/popups.h"
+#include "shell/progress_bar.h"
+#include "shell/text_entry.h"
+#include "shell/file_dialogs.h"
+#include "shell/fx_group_file.h"
+#include "shell/window_helpers.h"
+#include "shell/worker_thread_stand_ins.h"
+#include "shell/preferences_stand_ins.h"
+#include "session/edl_undo.h"
+#include "session/session_services.h"
+#include "session/time_base_stand_ins.h"
+#include "engine/engine_services.h"
+#include "engine/rate_helpers.h"
+#include "editing/editing_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+
+extern char PrefsPeakDataFolder[MAX_PATH];   // the PeakData folder setting; empty = none
+extern char PrefsAudioFolder[MAX_PATH];      // the audio-folder setting; empty = none
+extern int PrefsSortRegions;                 // sort option of the Regions and Library lists
+extern int PrefsRegionRenameFormat;          // 0 "  {%03u}", 1 " - %03u"
+
+extern char LastSoundFileFolder[MAX_PATH];   // remembered sound-file folder
+extern char SessionPath[MAX_PATH];           // the current session file, empty when unnamed
+
+int CreateMultiTrackView();
+int CreateRegionsView();          // also makes the Regions list box (RegionsListBox)
+int CreateFxChoicesView();
+int CreateFxPrePatchesView();
+int CreateFxPostPatchesView();
+int CreateFxFResPatchesView();
+int CreateRecordView();
+int CreateRecordRemoteView();
+int CreateSoundFileView();
+int CreateLibraryViews();
+int CreateAutomationGalleryView();
+int CreateFileView();
+extern HWND RegionsListBox;       // the Regions view's list box
+void RefreshLibraryList(int library);
+int IsRegionUsedOnCurrentLayer(int region);
+struct MtEdgeAdjustState {
+  int leftRegion, rightRegion;         // -1 none
+  uint32_t leftAmount, rightAmount;    // session samples, equal on entry
+  int later;                           // 1 the edge moves later, 0 earlier
+  const MtEntry* leftEntry;
+  const MtEntry* rightEntry;
+};
+extern MtEdgeAdjustState MtEdgeAdjust;
+extern volatile int RamPreloadAbort;  // set to stop the preload thread's walks
+
+void FreeRegionRam(int region);       // -1 all
+void CloseAllWaveDevices();
+int IsWaveSlotAssigned(int isInput, int slot);
+
+// The system file dialogs with a title, the chosen path copied to chosen
+// (MAX_PATH); 0 on cancel.
+int ChooseOpenFile(const char* title, const char* initialFolder, char* chosen);
+int ChooseSaveFile(const char* title, char* chosen);   // chosen: in the proposed path
+int ChooseFolder(const char* title, const char* startFolder, const char* fileName, char* chosen);

@@ -1,0 +1,58 @@
+// WAV files and sample formats: the SampleFormatCode table, the tolerant
+// header reader ParseWaveFileHeader, the 44-byte header writer, the header
+// updater after audio was appended, and small file helpers.
+// User-interface thread: the reader and the updater borrow the first large
+// shared work buffer and must not overlap another user of it.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include "session/session_records.h"
+
+// One row of the sample-format table. Samples are little-endian two's
+// complement; a stereo frame holds left, then right.
+struct SampleFormatLayout {
+  int bits;                 // 8, 16, 20, 24 (also for the unpacked codes)
+  int channels;             // 1 or 2
+  int sampleBytes;          // 1, 2, 3 (packed) or 4 (unpacked)
+  int frameBytes;
+  const char* shortName;    // for file names
+  const char* displayName;
+};
+// The layout of codes 1-12, or null.
+const SampleFormatLayout* GetSampleFormatLayout(SampleFormatCode code);
+
+constexpr uint32_t kWaveParseBytes = 262144;      // bytes of the file the reader looks at
+constexpr uint32_t kWaveScanBudget = 261144;      // byte positions both tag searches share
+constexpr uint32_t kWaveUpdateBytes = 65536;
+constexpr uint32_t kWaveUpdateScan = 19000;
+constexpr uint32_t kWaveHeaderBytes = 44;
+
+// Parses the header through info->handle (open, or -3). The outcome is in
+// info->dataOffset: positive usable, 0 unrecognised header, -1 unsupported
+// or unreadable. The file position is left undefined.
+void ParseWaveFileHeader(WaveFileInfo* info);
+// Writes the 44-byte header for info's format code (outside 1-12: code 3)
+// and rate at the file start; sets data offset 44, size 44, data bytes 0,
+// bits, channels and bytes per frame. The write's result is ignored.
+void WriteWaveHeader(WaveFileInfo* info);
+// Sets the RIFF and "data" lengths from the file's size. 0 done; 1 after
+// "Trouble Updating File Header!" (nothing written).
+int UpdateWaveHeader(HANDLE file);
+void GetSampleFormatName(SampleFormatCode code, char* out, int shortForm);   // out >= 16 bytes
+SampleFormatCode GetSampleFormatCode(int bits, int isMono, int packing);     // packing 2 = packed
+int GetFileSize64(HANDLE file, uint32_t* low, uint32_t* high);   // 0, or 1 when unreadable
+int SeekFileStart(HANDLE file);                                  // 0, or 1 on failure
+int SeekFileEnd(HANDLE file, uint32_t* sizeLow);                 // 0, or 1; sizeLow may be null
+
+// The shared work buffer the session's file code borrows (2,097,152 bytes).
+uint8_t* SessionWorkBuffer();
+
+// Little-endian helpers.
+inline uint32_t ReadLe16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+inline uint32_t ReadLe32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void WriteLe16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void WriteLe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}

@@ -1,0 +1,134 @@
+// Shared set-up of the session tests (see session_test_setup.h).
+#include "tests/support/session_test_setup.h"
+#include <cstring>
+#include "session/edl_tables.h"
+#include "session/region_groups.h"
+#include "session/session_stand_ins.h"
+#include "shell/popups.h"
+#include "shell/shell_state.h"
+#include "shell/view_windows.h"
+#include "tests/support/test_paths.h"
+
+static const char* const kViewClasses[] = {
+    "KELVARION_MAIN", "KELVARION_MULTITRACK", "KELVARION_REGIONS", "KELVARION_FXCHOICES", "KELVARION_FXPREPATCHES",
+    "KELVARION_FXPSTPATCHES", "KELVARION_FXFRESPATCHES", "KELVARION_PROGRESSBAR", "KELVARION_RECORD",
+    "KELVARION_RECORDREMOTE", "KELVARION_SOUNDFILE", "KELVARION_LIBRARY", "KELVARION_AUTOGALLERY",
+    "KELVARION_CTRLTRACK", "KELVARION_FILEVIEW", "KELVARION_POPUPFADER",
+};
+
+// Text entry popups of this thread take their proposed text at once, as a
+// person pressing Enter would.
+static LRESULT CALLBACK AcceptTextEntryProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_SETFOCUS) {
+    HWND edit = reinterpret_cast<HWND>(wp);
+    char cls[32] = {}, parent[32] = {};
+    GetClassNameA(edit, cls, sizeof cls);
+    GetClassNameA(GetParent(edit), parent, sizeof parent);
+    if (lstrcmpiA(cls, "Edit") == 0 && strcmp(parent, "KELVARION_MESSAGE") == 0)
+      PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+void PrepareSessionProcess() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SetWindowsHookExA(WH_CBT, AcceptTextEntryProc, nullptr, GetCurrentThreadId());
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  for (const char* cls : kViewClasses) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = inst;
+    wc.lpszClassName = cls;
+    wc.cbWndExtra = 8;
+    RegisterClassA(&wc);
+  }
+  WNDCLASSA box = {};   // the program's own message box
+  box.style = CS_OWNDC | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+  box.lpfnWndProc = PopupWndProc;
+  box.hInstance = inst;
+  box.lpszClassName = "KELVARION_MESSAGE";
+  RegisterClassA(&box);
+  if (!Shell.largeWorkBuffers[0])
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!Shell.mainWindow)
+    Shell.mainWindow = CreateWindowExA(0, "KELVARION_MAIN", "Ostrevan", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, inst, nullptr);
+}
+
+void FreeSessionTables() { FreeEdlTables(); }
+
+void ResetSessionTables() {
+  PrepareSessionProcess();
+  FreeEdlTables();
+  AllocEdlTables();
+  CreateRegionsView();
+  RegionGroupFilter = 0;
+  ClearEdlTables();
+  UsedRegionGroups = 0;
+}
+
+static MessageBoxCatcher* activeCatcher = nullptr;
+static HHOOK catcherHook = nullptr;
+
+static BOOL CALLBACK CollectText(HWND child, LPARAM out) {
+  char cls[32] = {}, text[2048] = {};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0) {
+    GetWindowTextA(child, text, sizeof text);
+    std::string* s = reinterpret_cast<std::string*>(out);
+    if (strlen(text) > s->size()) *s = text;
+  }
+  return TRUE;
+}
+
+static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE && activeCatcher) {
+    HWND box = reinterpret_cast<HWND>(wp);
+    char cls[32] = {};
+    GetClassNameA(box, cls, sizeof cls);
+    // Only boxes of this thread: other test programs may show theirs meanwhile.
+    // The program's own box keeps its text in a hidden Static child and is
+    // answered by its keys; a system box (no window of our own) by its buttons.
+    const bool own = strcmp(cls, "KELVARION_MESSAGE") == 0;
+    if ((own || strcmp(cls, "#32770") == 0) && GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId()) {
+      std::string text;
+      EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
+      activeCatcher->texts.push_back(text);
+      if (own) {
+        int a = activeCatcher->answer;
+        WPARAM key = a == IDYES ? 'Y' : a == IDNO ? 'N' : a == IDCANCEL ? VK_ESCAPE : VK_RETURN;
+        PostMessageA(box, WM_KEYDOWN, key, 0);
+      } else {
+        PostMessageA(box, WM_COMMAND, activeCatcher->answer, 0);
+      }
+    }
+  }
+  return CallNextHookEx(catcherHook, code, wp, lp);
+}
+
+MessageBoxCatcher::MessageBoxCatcher(int a) : answer(a) {
+  activeCatcher = this;
+  catcherHook = SetWindowsHookExA(WH_CBT, CatcherProc, nullptr, GetCurrentThreadId());
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+  if (catcherHook) UnhookWindowsHookEx(catcherHook);
+  catcherHook = nullptr;
+  activeCatcher = nullptr;
+}
+
+std::string FreshScratchFolder(const char* name) {
+  std::string folder = MakeScratchFolder(name);
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((folder + "*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return folder;
+  do {
+    std::string p = folder + f.cFileName;
+    if (strcmp(f.cFileName, ".") == 0 || strcmp(f.cFileName, "..") == 0) continue;
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryA(p.c_str());
+    else DeleteFileA(p.c_str());
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+  return folder;
+}

@@ -1,0 +1,28 @@
+// Shared set-up of the session tests: the shared work buffer, the view
+// window classes (plain DefWindowProc classes), a main window, the session
+// tables with the Regions view and its list box, and a catcher for the
+// program's warning boxes (it records each text and answers it).
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// Registers the classes and makes the work buffer and main window once per process.
+void PrepareSessionProcess();
+// Fresh tables (AllocEdlTables + ClearEdlTables) and the Regions view.
+void ResetSessionTables();
+void FreeSessionTables();
+
+// While alive, every message box of this thread is recorded and answered
+// with `answer` (IDOK, IDCANCEL, IDYES, ...).
+struct MessageBoxCatcher {
+  explicit MessageBoxCatcher(int answer = IDOK);
+  ~MessageBoxCatcher();
+  std::vector<std::string> texts;
+  int answer;
+  std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
+};
+
+// A scratch folder (MakeScratchFolder) emptied of what an earlier run with
+// the same process id left in it.
+std::string FreshScratchFolder(const char* name);
