@@ -60,7 +60,6 @@ volatile int RamPreloadAbort = 0;
 
 
 void FreeRegionRam(int) {}
-void CloseAllWaveDevices() {}
 int IsWaveSlotAssigned(int, int) { return 0; }
 
 // Integer rate scaling, rounded half up (64-bit products).

@@ -59,7 +59,7 @@ extern MtEdgeAdjustState MtEdgeAdjust;
 extern volatile int RamPreloadAbort;  // set to stop the preload thread's walks
 
 void FreeRegionRam(int region);       // -1 all
-void CloseAllWaveDevices();
+#include "engine/wave_devices.h"
 int IsWaveSlotAssigned(int isInput, int slot);
 
 // The system file dialogs with a title, the chosen path copied to chosen

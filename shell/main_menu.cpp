@@ -100,18 +100,7 @@ void SetAllMarks() {
   Check(IDM_SNAP_TO_GRID, Working.snapToGrid);
   Check(IDM_AUTO_SNAP_SELECT, Working.autoSnapInSelectMode);
   Check(IDM_AUTO_SNAP_SHIFT, Working.autoSnapWhenShifting);
-  // Driver model: Standard unless another model is on; Tavix and ASIO exclude each other.
-  bool standard = true, tavix = false, asio = false;
-  if (Prefs.hiPerformanceDriver) standard = false;
-  if (Prefs.tavixDriver) { tavix = true; asio = false; standard = false; }
-  if (Prefs.asioDriver) { asio = true; tavix = false; standard = false; }
-  Check(IDM_DRIVER_STANDARD, standard);
-  Check(IDM_DRIVER_HI_PERFORMANCE, Prefs.hiPerformanceDriver);
-  Check(IDM_DRIVER_TAVIX, tavix);
-  Check(IDM_DRIVER_ASIO, asio);
-  Check(IDM_DRIVER_WDM_24BIT, Prefs.wdm24BitMode);
-  Check(IDM_ASIO_SKIP_FIRST_PRELOAD, Prefs.asioSkipFirstPreload);
-  Grey(IDM_ASIO_SETUP, !Prefs.asioDriver);
+  RefreshAudioDriverMenuChecks();   // driver models, ASIO setup and audio-monitor switching
   Check(IDM_MIDICTL_IN, Working.midiControlInActive);
   Check(IDM_MIDICTL_OUT, Working.midiControlOutActive);
   for (int i = 0; i < 3; ++i) {
@@ -131,11 +120,6 @@ void SetAllMarks() {
   Check(IDM_AUTO_ZERO_CROSS, Prefs.autoZeroCross);
   Check(IDM_AUTO_RECORD_SRP_LATCH, Prefs.autoRecordSrpLatch);
   Check(IDM_SF_FIXED_SCROLL, Working.soundFileFixedScroll);
-  {
-    const UINT ids[] = {IDM_MONITOR_SWITCH_OFF, IDM_MONITOR_SWITCH_RME_ZLM, IDM_MONITOR_SWITCH_TAPE_PLAYBACK,
-                        IDM_MONITOR_SWITCH_TAPE_INPUT};
-    CheckGroup(ids, kIndex, 4, Prefs.audioMonitorSwitching);
-  }
   Check(IDM_CTRL_TRACK_COM1, Working.controlTrackComPortOpen == 1);
   Check(IDM_CTRL_TRACK_COM2, Working.controlTrackComPortOpen == 2);
   for (int i = 0; i < 10; ++i) Check(IDM_POPUP_POS_TOP_LEFT + i, Working.popupPosition == i);

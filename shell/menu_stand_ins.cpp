@@ -55,18 +55,11 @@ void OpenAudioSetup() {}
 void OpenMidiSetup() {}
 void OpenSyncSetup() {}
 void OpenPathSetup() {}
-void SelectStandardMultiMediaDriver() {}
-void ToggleHiPerformanceMultiMedia() {}
-void Toggle24BitWdmMultiMedia() {}
-void ToggleTavixProtocol() {}
-void ChooseAsioDriverPopup() {}
 void OpenAsioControlPanel() {}
-void ToggleAsioSkipFirstBufferPreload() { Prefs.asioSkipFirstPreload = !Prefs.asioSkipFirstPreload; }
 void SetLoopbackLatency() {}
 void ToggleAutoEdlUndo() { Prefs.autoEdlUndo = !Prefs.autoEdlUndo; }
 void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
 void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }
-void SelectAudioMonitorSwitching(int protocol) { Prefs.audioMonitorSwitching = protocol; }
 void SetPopupPosition(int position) { Working.popupPosition = position; }
 void SetMonitorConfiguration(int configuration) { Prefs.monitorConfiguration = configuration; }
 void ToggleResolutionOverride() { Prefs.resolutionOverride = !Prefs.resolutionOverride; }

@@ -3,6 +3,7 @@
 // The bodies in menu_stand_ins.cpp do nothing beyond keeping the setting the
 // command changes. User-interface thread only.
 #pragma once
+#include "engine/audio_driver_models.h"
 #include "session/edl_undo.h"
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
@@ -75,19 +76,12 @@ void OpenAudioSetup();
 void OpenMidiSetup();
 void OpenSyncSetup();
 void OpenPathSetup();
-void SelectStandardMultiMediaDriver();
-void ToggleHiPerformanceMultiMedia();
-void Toggle24BitWdmMultiMedia();
-void ToggleTavixProtocol();
-void ChooseAsioDriverPopup();
 void OpenAsioControlPanel();
-void ToggleAsioSkipFirstBufferPreload();
 void SetLoopbackLatency();
 // Options
 void ToggleAutoEdlUndo();
 void ToggleAutoZeroCross();
 void ToggleAutoRecordSrpLatch();
-void SelectAudioMonitorSwitching(int protocol);     // 0-3
 void SetPopupPosition(int position);                // 0-9
 void SetMonitorConfiguration(int configuration);    // 0-2
 void ToggleResolutionOverride();

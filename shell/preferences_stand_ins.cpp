@@ -3,4 +3,3 @@
 #include "shell/preferences_stand_ins.h"
 #include "shell/preferences.h"
 
-void CheckWaveDeviceNames() {}

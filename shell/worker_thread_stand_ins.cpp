@@ -6,12 +6,6 @@
 #include "shell/worker_threads.h"
 
 
-WaveEvent WaveEventRing[kWaveEventRingSize];
-std::atomic<uint32_t> WaveEventWriteIndex{0};
-std::atomic<uint32_t> WaveEventReadIndex{0};
-void HandleWaveBufferDone(HANDLE, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
-void UpdateTavixPositionAndDrift() {}
-bool TavixOutputModelSelected() { return false; }
 void UpdateEngineLoadDisplays() {}
 void UpdateMixerMetersTick() {}
 void UpdateRecordMetersTick() {}

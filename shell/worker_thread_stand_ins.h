@@ -21,20 +21,7 @@
 // --- Engine: wave devices, refill, passes, meters, record, sync ---
 // The wave event ring: written by WaveDeviceCallback under WaveEventRingLock,
 // read by MmeBufferServiceThread alone.
-constexpr int kWaveEventRingSize = 256;
-struct WaveEvent {
-  HANDLE device;
-  UINT message;
-  DWORD_PTR instance;
-  DWORD_PTR header;      // the WAVEHDR
-  DWORD_PTR parameter2;
-};
-extern WaveEvent WaveEventRing[kWaveEventRingSize];
-extern std::atomic<uint32_t> WaveEventWriteIndex;   // 0-255, advanced by the callback
-extern std::atomic<uint32_t> WaveEventReadIndex;    // 0-255, advanced by MmeBufferServiceThread
-void HandleWaveBufferDone(HANDLE device, UINT message, DWORD_PTR instance, DWORD_PTR header, DWORD_PTR parameter2);
-void UpdateTavixPositionAndDrift();
-bool TavixOutputModelSelected();        // the Tavix driver model gives no buffer-done events
+#include "engine/wave_devices.h"
 void UpdateEngineLoadDisplays();
 void UpdateMixerMetersTick();
 void UpdateRecordMetersTick();

@@ -12,6 +12,7 @@
 #include "engine/engine_state.h"
 #include "shell/view_windows.h"
 #include "shell/worker_thread_stand_ins.h"
+#include "engine/audio_driver_models.h"
 
 // Main-window message posted when a stop reason is pending.
 constexpr UINT kEngineStoppedMessage = 1024;
@@ -472,13 +473,12 @@ void MmeBufferServiceLoop() {
   SuspendSelf(t);
   while (!t.quit.load()) {
     ResetEvent(t.wake);
-    uint32_t r = WaveEventReadIndex.load();
+    int32_t r = WaveEventReadIndex.load();
     while (r != WaveEventWriteIndex.load()) {
-      const WaveEvent& e = WaveEventRing[r & (kWaveEventRingSize - 1)];
-      NotePass(kMmeBufferServiceThread, e.message, e.header, e.parameter2);
-      HandleWaveBufferDone(e.device, e.message, e.instance, e.header, e.parameter2);
-      r = (r + 1) & (kWaveEventRingSize - 1);
-      WaveEventReadIndex.store(r);
+      const WaveEvent& e = WaveEventRing[r];
+      NotePass(kMmeBufferServiceThread, e.message, e.param1, e.param2);
+      ServiceWaveEventRing(1);
+      r = WaveEventReadIndex.load();
     }
     SuspendSelf(t);
   }

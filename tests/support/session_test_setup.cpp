@@ -5,6 +5,7 @@
 #include "session/region_groups.h"
 #include "session/session_stand_ins.h"
 #include "shell/popups.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 #include "tests/support/test_paths.h"
@@ -35,6 +36,7 @@ void PrepareSessionProcess() {
   if (done) return;
   done = true;
   SetWindowsHookExA(WH_CBT, AcceptTextEntryProc, nullptr, GetCurrentThreadId());
+  SetPreferencesDefaults(&Prefs);   // no wave devices assigned
   HINSTANCE inst = GetModuleHandleA(nullptr);
   for (const char* cls : kViewClasses) {
     WNDCLASSA wc = {};
