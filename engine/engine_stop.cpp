@@ -7,6 +7,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/enginerun_stand_ins.h"
+#include "session/regions_view_stand_ins.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"

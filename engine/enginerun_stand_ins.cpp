@@ -119,7 +119,6 @@ void MoveMeterToTrack(int, int) {}
 // MultiTrack and SoundFile views. The transport buttons do what the
 // MultiTrack's buttons will: start, and release when the start is refused.
 bool MtMouseDragActive() { return false; }
-void PlaySoundFileFromList() {}
 void PlaySoundFileFromBrowser(int) {}
 namespace {
 void PressPlayButton(int button, int state) {

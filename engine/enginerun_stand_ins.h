@@ -83,7 +83,6 @@ void MoveMeterToTrack(int meter, int track);
 
 // --- MultiTrack and SoundFile views ---
 bool MtMouseDragActive();
-void PlaySoundFileFromList();
 void PlaySoundFileFromBrowser(int library);
 
 // --- Input tracks fed by a soft synth (plug-in host) ---
