@@ -9,7 +9,6 @@
 void UpdateMixerMetersTick() {}
 void UpdateRecordMetersTick() {}
 void FlushRecordRings(int) {}
-void ServicePlayOutputRing() { MixEngineIdleRequest.store(1); }
 void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
 void ProcessRecordInputTick() {}
 bool RecordOutputsRunning() { return false; }
