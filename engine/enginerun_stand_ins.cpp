@@ -15,9 +15,6 @@
 #include "shell/worker_threads.h"
 
 // Streams.
-TrackStream TrackStreams[24];
-void SetupTrackStream(int, int) {}
-void RefillSourceRingsIfLow() {}
 
 // Processing passes: each pass hands one engine block of silence to every
 // active output slot's ring, as the device write would.
@@ -71,7 +68,6 @@ void ServicePlayOutputRing() {
   int none = kStopNone;
   if (slot.emptyBuffers.load() >= 1) PendingEngineStopReason.compare_exchange_strong(none, kStopPlayOverrun);
 }
-void ResetEngineLoadMeasurement(uint32_t, uint32_t) {}
 void ResetMixChainsForRun() {}
 void ResetEngineLoadDisplays() {}
 bool SoloBusOn() {
@@ -84,7 +80,6 @@ bool SoloBusOn() {
 // Strip DSP, gains, dither, meters.
 void InitAllChannelEq() {}
 void InitAllChannelDynamics() {}
-void LoadEngineGains() {}
 void LoadDitherTable() {}
 void InitMixerMeters(SamplePosition) {}
 void ResetAllMixerMeters() {}

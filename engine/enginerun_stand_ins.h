@@ -12,35 +12,13 @@
 
 // --- Streams of the play tracks (stream set-up, source reading and refill) ---
 // The part of a SourceStream the run set-up clears.
-struct SourceStream {
-  uint32_t ramPosition;            // byte position in the Region's RAM copy
-};
-// One play track's streaming state (24, valid during a run).
-struct TrackStream {
-  SourceStream main;
-  SourceStream overlap;
-  SamplePosition streamPosition;   // next frame written into the source ring
-  SamplePosition startPosition;    // where the track was last placed
-  uint32_t silenceBefore;          // frames of silence before the current entry's audio
-  SamplePosition audioStart;       // where the current entry's audio begins
-  SamplePosition audioEnd;         // where it ends
-  int32_t overlapActive;
-  std::atomic<int32_t> sourceAtEnd;   // the entry list has been read to its end
-  std::atomic<int32_t> finished;      // the mix has consumed its last frames
-  std::atomic<uint32_t> readOffset;   // source ring, bytes of AudioBlock frames
-  std::atomic<uint32_t> writeOffset;
-  std::atomic<int32_t> relocateRequest;
-  std::atomic<uint32_t> processedPosition;   // SamplePosition the mix has consumed up to
-};
-constexpr uint32_t kTrackStreamRingBytes = 0x200000;
-extern TrackStream TrackStreams[24];
-void SetupTrackStream(int track, int entry);   // entry index in the track's list
-void RefillSourceRingsIfLow();                 // user-interface thread (pre-fill)
+#include "engine/track_streams.h"
+#include "engine/source_refill.h"
+#include "engine/gain_loader.h"
 
 // --- Processing passes, track chains and output conversion ---
 extern std::atomic<int32_t> PrefillCounter;    // non-zero during PrefillForPlay
 int RunPreloadMixPass();                       // user-interface thread, devices not started
-void ResetEngineLoadMeasurement(uint32_t engineFrames, uint32_t engineRate);
 void ResetMixChainsForRun();                   // per-run positions of the chains and buses
 void ResetEngineLoadDisplays();                // CPU and read-ahead displays back to 00
 bool SoloBusOn();                              // a solo bus mode with something soloed
@@ -49,7 +27,6 @@ extern std::atomic<int32_t> StandInMixStarved; // tests: the passes write nothin
 // --- Strip DSP, gains, dither, meters ---
 void InitAllChannelEq();
 void InitAllChannelDynamics();
-void LoadEngineGains();
 void LoadDitherTable();
 void InitMixerMeters(SamplePosition position);
 void ResetAllMixerMeters();

@@ -1,6 +1,8 @@
 // The run set-up, placement and relocation of the play tracks (see
 // run_setup.h for the threads).
 #include "engine/run_setup.h"
+#include "engine/source_refill.h"
+#include "engine/track_streams.h"
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
@@ -58,8 +60,8 @@ void PlaceTrack(int track, SamplePosition position) {
   } else {
     s.sourceAtEnd = 1;
     s.finished = 1;
-    EngineRunPositions.sourceAtEndCount++;
-    EngineRunPositions.finishedCount++;
+    StreamRun.sourceAtEndCount++;
+    StreamRun.finishedCount++;
   }
 }
 
@@ -94,7 +96,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   z.deviceBytesPerEngineBlock = engineFrames * deviceFrameBytes;
   z.deviceBytesPerInputBlock = inputFrames * deviceFrameBytes;
   z.latencyFrames = z.latencyBytes = 0;
-  ResetEngineLoadMeasurement(engineFrames, MtPlay.engineRate);
+  ResetEngineLoadMeasurement();
 
   // 2. Every per-run position, counter and flag cleared; "not started" is -1.
   std::memset(&r, 0, sizeof r);
@@ -106,8 +108,8 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   std::memset(r.rtnLiveSlot, 0xFF, sizeof r.rtnLiveSlot);
   for (int c = 0; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] = 0;
   for (int a = 0; a < kRunRtnTracks; a++) EngineRunPositions.auxProcessed[a] = 0;
-  EngineRunPositions.sourceAtEndCount = 0;
-  EngineRunPositions.finishedCount = 0;
+  StreamRun.sourceAtEndCount = 0;
+  StreamRun.finishedCount = 0;
   for (TrackStream& s : TrackStreams) {
     s.streamPosition = s.startPosition = s.audioStart = s.audioEnd = 0;
     s.silenceBefore = 0;
@@ -270,8 +272,8 @@ void StartDeviceRingsAtLatency() {
 }
 
 void PositionPlayTracks(SamplePosition position) {
-  EngineRunPositions.sourceAtEndCount = 0;
-  EngineRunPositions.finishedCount = 0;
+  StreamRun.sourceAtEndCount = 0;
+  StreamRun.finishedCount = 0;
   for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     const int t = EngineRunLists.playTracks[i];
     TrackStreams[t].sourceAtEnd = 0;
@@ -302,11 +304,11 @@ void RelocatePlayTrack(int track, int64_t position) {
     } else {
       // What the ring already holds ahead of the mix stays and plays; the
       // stream restarts right after it.
-      uint32_t held = (s.writeOffset - s.readOffset + kTrackStreamRingBytes) % kTrackStreamRingBytes;
+      uint32_t held = (s.writeOffset - s.readOffset + kSourceRingBytes) % kSourceRingBytes;
       at = s.processedPosition + held / 8;
     }
-    if (s.sourceAtEnd.exchange(0)) EngineRunPositions.sourceAtEndCount--;
-    if (s.finished.exchange(0)) EngineRunPositions.finishedCount--;
+    if (s.sourceAtEnd.exchange(0)) StreamRun.sourceAtEndCount--;
+    if (s.finished.exchange(0)) StreamRun.finishedCount--;
     s.streamPosition = at;
     s.startPosition = at;
     s.audioEnd = at;
@@ -320,8 +322,8 @@ void RelocatePlayTrack(int track, int64_t position) {
     } else {
       s.sourceAtEnd = 1;
       s.finished = 1;
-      EngineRunPositions.sourceAtEndCount++;
-      EngineRunPositions.finishedCount++;
+      StreamRun.sourceAtEndCount++;
+      StreamRun.finishedCount++;
     }
     s.relocateRequest = 0;
     LeaveCriticalSection(&TrackProcessLock);

@@ -55,8 +55,6 @@ extern EngineRunSizesRecord EngineRunSizes;
 struct EngineRunPositionsRecord {
   std::atomic<uint32_t> channelProcessed[kRunChannels];   // where each channel's automation plays
   std::atomic<uint32_t> auxProcessed[kRunRtnTracks];
-  std::atomic<int32_t> sourceAtEndCount;        // play tracks whose source is at its end
-  std::atomic<int32_t> finishedCount;           // play tracks the mix has finished
 };
 extern EngineRunPositionsRecord EngineRunPositions;
 

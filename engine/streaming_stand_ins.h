@@ -8,12 +8,11 @@
 
 // --- Run set-up: the run's lists and block sizes (user-interface thread at
 // the run start; read by every engine thread during the run) ---
-extern int32_t PlayTrackList[kInputTracks + 1];   // play tracks of the run, ended by -1
-extern uint32_t EngineBlockFrames;                 // frames of one engine block
+#include "engine/run_setup.h"
+
+// The refill walks the run's play-track list and block size of the run set-up.
+static int32_t (&PlayTrackList)[kRunInputTracks + 1] = EngineRunLists.playTracks;
+static uint32_t& EngineBlockFrames = EngineRunSizes.engineFrames;
 extern uint32_t EngineSampleRate;                  // the session rate copied at the run start
 
-// --- Relocation of one play track during a run (disk thread, inside
-// SourceRefillLock; takes TrackProcessLock). kRelocateKeepBuffered: the new
-// position follows the 8192 frames already in the ring ahead of the mix. ---
-constexpr uint32_t kRelocateKeepBuffered = 0xFFFFFFFFu;
-void RelocatePlayTrack(int track, uint32_t position);
+constexpr int64_t kRelocateKeepBuffered = -1;      // relocate keeping what the ring holds

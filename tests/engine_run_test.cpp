@@ -33,6 +33,13 @@
 
 namespace {
 
+// A console value as the mixer sets it: shown and in the static mix, which
+// the stop path copies back into the live console.
+void SetConsoleValue(int channel, int parameter, int32_t value) {
+  MixerParams.live[channel][parameter] = MixerParams.staticMix[channel][parameter] = value;
+}
+
+
 // ---- Messages and boxes ----
 
 std::vector<std::string> Boxes;
@@ -92,8 +99,8 @@ bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
 
 // One input track routed to output 1, output 1 to device pair 1.
 void RouteTrackToOutput1(int track) {
-  MixerParams.live[track][kInOutAssign1 + 0] = 1;
-  MixerParams.live[kRunFirstOutput + 0][kOutDeviceAssign1 + 0] = 1;
+  SetConsoleValue(track, kInOutAssign1 + 0, 1);
+  SetConsoleValue(kRunFirstOutput + 0, kOutDeviceAssign1 + 0, 1);
 }
 
 void AddEntry(int track, SamplePosition start, SamplePosition end) {
@@ -146,6 +153,7 @@ class EngineRun : public ::testing::Test {
       SetWaveSlotRing(true, s, InRing[s].data(), (uint32_t)InRing[s].size());
     }
     std::memset(MixerParams.live, 0, sizeof MixerParams.live);
+    std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
     std::memset(&TrackSelectFlags, 0, sizeof TrackSelectFlags);
     std::memset(TrackSecondaryFlags, 0, sizeof TrackSecondaryFlags);
     ClearEdlTables();
@@ -192,7 +200,7 @@ void SetUpLiveRun() {
   Prefs.outputBufferSize = 1024;
   Prefs.inputBufferSize = 1024;
   Prefs.outputPreloadCount = 4;
-  MixerParams.live[0][kInSource] = 1;
+  SetConsoleValue(0, kInSource, 1);
   RouteTrackToOutput1(0);
 }
 
@@ -410,23 +418,23 @@ TEST_F(EngineRun, StartsThatCannotRunAreRefusedWithTheirMessageAndLeaveNothingOp
       {"nothing routed", [] { AddEntry(0, 0, 44100); }, "No Active Track Is Assigned To A Valid Output!"},
       {"every track empty",
        [] {
-         MixerParams.live[kRunFirstRtn][kRtnOutAssign1 + 0] = 1;   // a Rtn fed by its aux master
-         MixerParams.live[kRunFirstOutput][kOutDeviceAssign1 + 0] = 1;
+         SetConsoleValue(kRunFirstRtn, kRtnOutAssign1 + 0, 1);   // a Rtn fed by its aux master
+         SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1 + 0, 1);
          Prefs.waveOutId[0] = 0;
        },
        "All Active Tracks Are Currently Empty!"},
       {"output 3 sent to a pair that is no device output",
        [] {
          AddEntry(0, 0, 44100);
-         MixerParams.live[0][kInOutAssign1 + 2] = 1;
-         MixerParams.live[kRunFirstOutput + 2][kOutDeviceAssign1 + 4] = 1;
+         SetConsoleValue(0, kInOutAssign1 + 2, 1);
+         SetConsoleValue(kRunFirstOutput + 2, kOutDeviceAssign1 + 4, 1);
          Prefs.waveOutId[4] = 0;
        },
        "Output Track 3 Is Assigned To An InValid Destination!"},
       {"output with no switch on",
        [] {
          AddEntry(0, 0, 44100);
-         MixerParams.live[0][kInOutAssign1 + 1] = 1;
+         SetConsoleValue(0, kInOutAssign1 + 1, 1);
        },
        "Output Track 2 Is Assigned To An InValid Destination!"},
       {"a used slot has no device",
@@ -440,7 +448,7 @@ TEST_F(EngineRun, StartsThatCannotRunAreRefusedWithTheirMessageAndLeaveNothingOp
          AddEntry(0, 0, 44100);
          RouteTrackToOutput1(0);
          Prefs.waveOutId[0] = 0;
-         MixerParams.live[5][kInSource] = 3;
+         SetConsoleValue(5, kInSource, 3);
        },
        "One Or More Inputs Are Assigned To InActive In-Device 3 "},
       {"XY-pan outputs and no XY-pan input",
@@ -448,7 +456,7 @@ TEST_F(EngineRun, StartsThatCannotRunAreRefusedWithTheirMessageAndLeaveNothingOp
          AddEntry(0, 0, 44100);
          RouteTrackToOutput1(0);
          Prefs.waveOutId[0] = 0;
-         MixerParams.live[kRunFirstOutput + 3][kOutXYDest1 + 1] = 1;
+         SetConsoleValue(kRunFirstOutput + 3, kOutXYDest1 + 1, 1);
        },
        "There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!"},
   };
@@ -494,7 +502,7 @@ std::vector<int> List(const int32_t* list) {
 
 TEST_F(EngineRun, RunListsFollowSelectionSourcesAndKeys) {
   for (int t : {0, 1, 2, 5}) AddEntry(t, 0, 1000);
-  MixerParams.live[5][kInSource] = 2;   // wave-in device 2
+  SetConsoleValue(5, kInSource, 2);   // wave-in device 2
   for (int t : {0, 1, 2, 5}) RouteTrackToOutput1(t);
   MtPlay.engineBits = 16;
 
@@ -528,7 +536,7 @@ TEST_F(EngineRun, RunListsFollowSelectionSourcesAndKeys) {
   EXPECT_TRUE(List(EngineRunLists.playTracks).empty());
 
   // A used output feeds another output: both are used.
-  MixerParams.live[kRunFirstOutput + 0][kOutDeviceAssign1 + 6] = 1;
+  SetConsoleValue(kRunFirstOutput + 0, kOutDeviceAssign1 + 6, 1);
   SetupEngineRun(512, 256, 0, 0, 0);
   EXPECT_EQ(List(EngineRunLists.usedOutputs), (std::vector<int>{0, 6}));
 }
@@ -537,8 +545,8 @@ TEST_F(EngineRun, AReturnInputDelaysTheRunByTheDeviceBuffers) {
   AddEntry(0, 0, 1000);
   RouteTrackToOutput1(0);
   const int rtn = kRunFirstRtn + 2;
-  MixerParams.live[rtn][kRtnReturnInput] = 1;
-  MixerParams.live[rtn][kRtnOutAssign1 + 0] = 1;
+  SetConsoleValue(rtn, kRtnReturnInput, 1);
+  SetConsoleValue(rtn, kRtnOutAssign1 + 0, 1);
   Prefs.outputPreloadCount = 4;
   MtPlay.engineBits = 24;
   SetupEngineRun(512, 256, 0, 0, 0);
@@ -570,7 +578,7 @@ TEST_F(EngineRun, PlacementFindsTheFirstEntryEndingAfterThePosition) {
   EXPECT_EQ(TrackStreams[3].processedPosition.load(), 1500u);
   EXPECT_EQ(TrackStreams[3].finished.load(), 0);
   EXPECT_EQ(TrackStreams[4].finished.load(), 1);   // nothing after 1500: finished at once
-  EXPECT_EQ(EngineRunPositions.finishedCount.load(), 1);
+  EXPECT_EQ(StreamRun.finishedCount.load(), 1);
   EXPECT_EQ(EngineRunPositions.channelProcessed[kRunFirstOutput + 7].load(), 1500u);
 }
 
@@ -582,7 +590,7 @@ TEST_F(EngineRun, RelocationWithoutAPositionKeepsWhatTheRingHolds) {
   TrackStream& s = TrackStreams[3];
   // 300 frames ahead of the mix, the ring wrapped.
   s.processedPosition = 5000;
-  s.readOffset = kTrackStreamRingBytes - 100 * 8;
+  s.readOffset = kSourceRingBytes - 100 * 8;
   s.writeOffset = 200 * 8;
   RelocatePlayTrack(3, -1);
   EXPECT_EQ(s.streamPosition, 5300u);
@@ -595,10 +603,10 @@ TEST_F(EngineRun, RelocationWithoutAPositionKeepsWhatTheRingHolds) {
   // Past the last entry: finished at once, counted once.
   RelocatePlayTrack(3, 200000);
   EXPECT_EQ(s.finished.load(), 1);
-  EXPECT_EQ(EngineRunPositions.finishedCount.load(), 1);
+  EXPECT_EQ(StreamRun.finishedCount.load(), 1);
   RelocatePlayTrack(3, 10);
   EXPECT_EQ(s.finished.load(), 0);
-  EXPECT_EQ(EngineRunPositions.finishedCount.load(), 0);
+  EXPECT_EQ(StreamRun.finishedCount.load(), 0);
 }
 
 TEST_F(EngineRun, SequenceEndIsTheLatestEntryEndWithItsSoftEdge) {
@@ -678,8 +686,8 @@ TEST_F(EngineRun, SavedDevicesAreFoundByNameOrUnassigned) {
 TEST_F(EngineRun, TwoOutputsPlayIntoTheirOwnDeviceFiles) {
   SetUpLiveRun();
   Prefs.waveOutId[1] = 2;   // out3
-  MixerParams.live[0][kInOutAssign1 + 1] = 1;
-  MixerParams.live[kRunFirstOutput + 1][kOutDeviceAssign1 + 1] = 1;
+  SetConsoleValue(0, kInOutAssign1 + 1, 1);
+  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
   ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
   EXPECT_EQ(MtPlay.masterOutSlot, 0);
   EXPECT_EQ(WaveRun.engineRunningCount.load(), 3);
