@@ -188,7 +188,9 @@ static bool LoadOneRegionAudio(const MtEntry& e) {
   return loaded;
 }
 
-void LoadRegionAudioToRam(int track) {
+// Walks the track's entries inside EdlLock until a pause is asked, giving
+// each to load; between entries that load nothing the thread yields 1 ms.
+static void LoadEntriesOfTrack(int track, bool (*load)(const MtEntry&)) {
   if (track < 0 || track >= kInputTracks) return;
   EnterCriticalSection(&EdlLock);
   const MtEntry* list = EdlTables.mt[track];
@@ -197,10 +199,14 @@ void LoadRegionAudioToRam(int track) {
   for (int i = 0; i < n && !PauseAsked(); i++) {
     if (list[i].kind == kEndRecord) break;
     MtEntry e = list[i];
-    if (e.reverse == 1 || !LoadOneRegionAudio(e)) Sleep(1);
+    if (!load(e)) Sleep(1);
   }
   LeaveCriticalSection(&EdlLock);
 }
+
+static bool LoadForwardRegionAudio(const MtEntry& e) { return e.reverse != 1 && LoadOneRegionAudio(e); }
+
+void LoadRegionAudioToRam(int track) { LoadEntriesOfTrack(track, LoadForwardRegionAudio); }
 
 static bool LoadOneRegionPeaks(const MtEntry& e) {
   int r = e.region;
@@ -233,19 +239,7 @@ static bool LoadOneRegionPeaks(const MtEntry& e) {
   return loaded;
 }
 
-void LoadRegionPeakDataToRam(int track) {
-  if (track < 0 || track >= kInputTracks) return;
-  EnterCriticalSection(&EdlLock);
-  const MtEntry* list = EdlTables.mt[track];
-  int n = list ? EdlTables.mtCount[track] : 0;
-  if (n > EdlTables.mtCapacity[track]) n = EdlTables.mtCapacity[track];
-  for (int i = 0; i < n && !PauseAsked(); i++) {
-    if (list[i].kind == kEndRecord) break;
-    MtEntry e = list[i];
-    if (!LoadOneRegionPeaks(e)) Sleep(1);
-  }
-  LeaveCriticalSection(&EdlLock);
-}
+void LoadRegionPeakDataToRam(int track) { LoadEntriesOfTrack(track, LoadOneRegionPeaks); }
 
 static void ForTracksWithEntries(void (*load)(int)) {
   for (int track = 0; track < kInputTracks && !PauseAsked(); track++) {

@@ -42,6 +42,20 @@ void EndList(int32_t* list, int count) { list[count] = -1; }
 // Tape-style audio-monitor switching (the playback and input-always-on modes).
 bool TapeStyleSwitching() { return Prefs.audioMonitorSwitching == 2 || Prefs.audioMonitorSwitching == 3; }
 
+// Sets the stream up at entry, or, with no entry left, marks the track's
+// source at its end and the track finished.
+void StartStreamAtEntry(int track, int entry) {
+  if (entry >= 0) {
+    SetupTrackStream(track, entry);
+    return;
+  }
+  TrackStream& s = TrackStreams[track];
+  s.sourceAtEnd = 1;
+  s.finished = 1;
+  StreamRun.sourceAtEndCount++;
+  StreamRun.finishedCount++;
+}
+
 // Places one input track's stream at position (TrackProcessLock held during a run).
 void PlaceTrack(int track, SamplePosition position) {
   TrackStream& s = TrackStreams[track];
@@ -55,14 +69,7 @@ void PlaceTrack(int track, SamplePosition position) {
   s.overlap.ramPosition = 0;
   s.overlapActive = 0;
   int entry = FindFirstEntryEndingAfter(track, position);
-  if (entry >= 0) {
-    SetupTrackStream(track, entry);
-  } else {
-    s.sourceAtEnd = 1;
-    s.finished = 1;
-    StreamRun.sourceAtEndCount++;
-    StreamRun.finishedCount++;
-  }
+  StartStreamAtEntry(track, entry);
 }
 
 }  // namespace
@@ -317,14 +324,7 @@ void RelocatePlayTrack(int track, int64_t position) {
     s.main.ramPosition = 0;
     s.overlap.ramPosition = 0;
     int entry = FindFirstEntryEndingAfter(track, at);
-    if (entry >= 0) {
-      SetupTrackStream(track, entry);
-    } else {
-      s.sourceAtEnd = 1;
-      s.finished = 1;
-      StreamRun.sourceAtEndCount++;
-      StreamRun.finishedCount++;
-    }
+    StartStreamAtEntry(track, entry);
     s.relocateRequest = 0;
     LeaveCriticalSection(&TrackProcessLock);
   }
