@@ -191,11 +191,24 @@ class EngineRun : public ::testing::Test {
 
 namespace {
 
+// Wine does not keep the order of the further ALSA devices from one start to
+// the next: the wave-out id of the one that writes NAME.raw, found by its name.
+int WaveOutIdOfPcm(const char* name) {
+  for (UINT i = 0; i < waveOutGetNumDevs(); i++) {
+    WAVEOUTCAPSA caps = {};
+    if (waveOutGetDevCapsA(i, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
+    const char* end = caps.szPname + std::strlen(caps.szPname);
+    const size_t n = std::strlen(name);
+    if ((size_t)(end - caps.szPname) >= n && std::strcmp(end - n, name) == 0) return (int)i;
+  }
+  return -1;
+}
+
 // A live input track (wave-in slot 1, the ALSA capture: silence) on output 1,
-// whose slot plays on Wine's device 1 (out2.raw; the capture writes what it
+// whose slot plays on the device behind out2.raw (the capture writes what it
 // reads into default.raw): an empty session that plays until stopped.
 void SetUpLiveRun() {
-  Prefs.waveOutId[0] = 1;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
   Prefs.waveInId[0] = 0;
   Prefs.outputBufferSize = 1024;
   Prefs.inputBufferSize = 1024;
@@ -685,13 +698,21 @@ TEST_F(EngineRun, SavedDevicesAreFoundByNameOrUnassigned) {
 
 TEST_F(EngineRun, TwoOutputsPlayIntoTheirOwnDeviceFiles) {
   SetUpLiveRun();
-  Prefs.waveOutId[1] = 2;   // out3
+  const int out3 = WaveOutIdOfPcm("out3");
+  ASSERT_GE(out3, 1) << "the harness gives an ALSA file device out3";
+  Prefs.waveOutId[1] = out3;
+  // Two devices and a busy machine: device buffers long enough that the
+  // engine thread's first refill is never late (a late one ends the run as a
+  // play overrun, which is right, but not what this test is about).
+  Prefs.outputBufferSize = 4096;
   SetConsoleValue(0, kInOutAssign1 + 1, 1);
   SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
   ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
   EXPECT_EQ(MtPlay.masterOutSlot, 0);
   EXPECT_EQ(WaveRun.engineRunningCount.load(), 3);
-  ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[1].buffersDone.load() >= 20; }, 10000));
+  ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[1].buffersDone.load() >= 10; }, 10000))
+      << "buffers done: " << WaveOutSlots[0].buffersDone.load() << " and " << WaveOutSlots[1].buffersDone.load()
+      << ", engine state " << (int)CurrentEngineState.load();
   RequestEngineStop(kStopUser);
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   Pump(300);

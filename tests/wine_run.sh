@@ -48,6 +48,7 @@ if [ -z "${OSTREVAN_TEST_ROOT:-}" ]; then
   [ $prepare_only = 0 ] || die "--prepare needs OSTREVAN_TEST_ROOT"
   OSTREVAN_TEST_ROOT=$(cd "$(dirname "$1")/.." && pwd)/test-root
 fi
+export OSTREVAN_TEST_ROOT
 mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "cannot create $OSTREVAN_TEST_ROOT"
 
 export WINEPREFIX="$OSTREVAN_TEST_ROOT/wineprefix"
