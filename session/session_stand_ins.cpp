@@ -43,8 +43,6 @@ int CreatePopupFader() { return MakeView(&Views.popupFader, "KELVARION_POPUPFADE
 int CreateFileView() { return MakeView(&Views.fileView, "KELVARION_FILEVIEW", "File"); }
 void RefreshLibraryList(int) {}
 
-int IsRegionUsedOnCurrentLayer(int) { return 0; }
-MtEdgeAdjustState MtEdgeAdjust = {-1, -1, 0, 0, 0, nullptr, nullptr};
 volatile int RamPreloadAbort = 0;
 
 // Text entry answers OK with the text the caller put in.
