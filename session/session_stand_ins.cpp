@@ -29,7 +29,6 @@ static int MakeView(HWND* slot, const char* cls, const char* title) {
 
 HWND RegionsListBox = nullptr;
 
-int CreateMultiTrackView() { return MakeView(&Views.multiTrack, "KELVARION_MULTITRACK", "MultiTrack"); }
 int CreateRegionsView() {
   if (MakeView(&Views.regions, "KELVARION_REGIONS", "Regions")) return 2;
   if (!RegionsListBox)

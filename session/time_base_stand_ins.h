@@ -38,7 +38,6 @@ struct IncomingTimeCodeRecord { int32_t hours, minutes, seconds, frames; };
 extern IncomingTimeCodeRecord IncomingTimeCode;
 
 // --- MultiTrack and SoundFile views ---
-extern int MtSamplesPerPixel;
 SamplePosition MtSequenceEnd();               // end of the last MT entry
 extern SamplePosition StandInSequenceEnd;     // what the stand-in MtSequenceEnd returns
 extern SamplePosition MtPreviousCursor, MtPlayPosition;
@@ -54,24 +53,7 @@ struct SoundFileTimesRecord {
   bool pageRedrawPending, markEndFollowsPlay;
 };
 extern SoundFileTimesRecord SoundFileTimes;
-// What the play follower of the MultiTrack reads and moves.
-struct MtFollowRecord {
-  SamplePosition viewStart;                  // first sample of the time area
-  int areaLeft, areaRight, cursorX;          // time area and the cursor line's x (-1 none)
-  bool pageRedrawPending, markOutFollowsPlay, recordingShowsProgress;
-};
-extern MtFollowRecord MtFollow;
 void DrawRecordingProgressBars(int blit);
-// Posts a DeferredWorkMessage (1028 MultiTrack page, 1029 SoundFile page) to DeferredWorkThread.
-void PostDeferredWork(UINT message);
-// Where the readouts go: boxes in the MultiTrack time panel and the device
-// contexts of the user-interface thread [0] and the display thread [1].
-struct TimePanelRecord {
-  RECT currentBox, markedBox, modeCaptionBox, statusCaptionBox;
-  HDC dc[2];
-  HDC glyphDc[2];
-};
-extern TimePanelRecord TimePanel;
 
 // --- Mixer and Midi-Control ---
 bool ControllerOutHasTimeFeature(int control);   // 1010-1013 present on the surface
