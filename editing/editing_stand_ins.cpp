@@ -58,8 +58,6 @@ const bool kEditingRecordsReset = (ResetEditingRecords(), true);
 // ---------------------------------------------------------------------------
 // Windows
 
-int CreateMultiTrackWindow() { return 0; }
-void DestroyMultiTrackWindow() {}
 int CreateSoundFileWindow() { return 0; }
 void DestroySoundFileWindow() {}
 void DestroyControlTrackView() {}
@@ -67,10 +65,8 @@ void DestroySampleInfoWindow() {}
 void CloseControlTrackCmdPopup() {}
 void CloseSmpteEntryPopup() {}
 void ShowControlTrackView() {}
-void LayoutMultiTrackView(const RECT*) {}
 void LayoutSoundFileWindow(const RECT*) {}
 void LayoutControlTrackTitleZones() {}
-void DrawMultiTrackTitle(int) {}
 void DrawSoundFileTitle(int) {}
 void DrawControlTrackTitle(int) {}
 void PaintSampleInfoWindow(HDC) {}
@@ -78,7 +74,6 @@ void ClickSampleInfoWindow() {}
 int RunSmpteEntryPopup(HWND, int, int) { return 1; }
 void DragSmpteEntryField() {}
 
-LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -87,29 +82,10 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
 
-void BlitMtRect(const RECT*, int, int) {}
-void DrawAllMtRows(int, int) {}
-void DrawMtEntriesOfRows(int, int) {}
-void DrawMtTimeRuler(int) {}
 void DrawMtMarks(int) {}
 void EraseMtMarks(int) {}
 void RedrawMtMarks(int) {}
-void DrawMtCursorLine(int) {}
-void EraseMtCursorLine(int) {}
-int RedrawMtEntries(int, int) { return 0; }
-void RedrawMtView() {}
-void ResetMtView() {}
-void CenterMtViewOnCursor() {}
-void ShowMtCursorAndRedraw(int) {}
-void UpdateMtCursorPosition() {}
-void SetMtCursorFromMouse() {}
-void SetMtRowHeight(int) {}
 void ShowMtTrack(int, int) {}
-int FindMtRowOfTrack(int track) {
-  for (int r = 0; r < kMtRowCount; r++)
-    if (MtTrackOrder[r] == track) return r;
-  return kMtRowCount;
-}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
 void SetAllTrackTexturesToDefault() {}

@@ -28,7 +28,6 @@ static int MakeView(HWND* slot, const char* cls, const char* title) {
 }
 
 
-int CreateMultiTrackView() { return MakeView(&Views.multiTrack, "KELVARION_MULTITRACK", "MultiTrack"); }
 int CreateFxChoicesView() { return MakeView(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
 int CreateFxPrePatchesView() { return MakeView(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
 int CreateFxPostPatchesView() { return MakeView(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }
