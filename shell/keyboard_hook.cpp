@@ -103,7 +103,7 @@ static int SaveLabelledUndoState(const char* label, int kind) {
 }
 
 KeyboardHookActions HookActions = {
-    HandleFKey, RequestEngineStop, SaveLabelledUndoState, UndoEdl, RedoEdl, SaveSessionFile, ShowHelpTopic,
+    HandleFKey, RequestEngineStop, SaveLabelledUndoState, UndoEdl, RedoEdl, SaveSessionCommand, ShowHelpTopic,
     ToggleContextHelpMode, ClearHelpZone, HandleContextHelpMouse, ActivateView, ShowSnapshotPopup,
 };
 
