@@ -19,8 +19,6 @@ int OpenSoundFile(const char* path, int rebuildPeakData, int showView);   // 0 o
 int CloseSession(int noConfirm, int forgetName, int defaultMix);
 bool SessionHasPath();
 void LoadRecentLists();
-void DrawRegionsTitle(bool redrawBar, bool recount);
 
-LRESULT CALLBACK RegionsWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK LibraryWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK FileViewWndProc(HWND, UINT, WPARAM, LPARAM);
