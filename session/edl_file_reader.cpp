@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include "session/edl_file_sections.h"
+#include "engine/ram_preload.h"
 
 namespace {
 

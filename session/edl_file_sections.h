@@ -90,7 +90,6 @@ void GetMidiModuleName(char* name);
 extern int32_t SessionBits;
 extern int32_t SessionDitherType;
 
-void ClearRegionRamPointers();
 void RefreshBusUsageTables();
 void ReadUndoIndexFile(const char* sessionPath);
 

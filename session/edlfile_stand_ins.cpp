@@ -1,7 +1,7 @@
 // Stand-ins for the data and calls the EDL file code needs of parts that are
 // not built yet (Build Mix settings, the record template, mixer groups and
 // signal flow, the Library's shown item, the active plug-in list, the MIDI
-// module's name, the RAM-copy pointers, the bus usage tables, the undo index
+// module's name, the bus usage tables, the undo index
 // file). The records have the layout the file carries. User-interface thread.
 #include "session/edl_file_sections.h"
 
@@ -28,17 +28,5 @@ void OpenLibraryFolder(const char* folder, int library) {
   lstrcpynA(LibraryShown[0].path, folder, sizeof LibraryShown[0].path);
 }
 void GetMidiModuleName(char* name) { name[0] = 0; }
-void ClearRegionRamPointers() {
-  EdlTableSet& t = EdlTables;
-  EnterCriticalSection(&EdlLock);
-  for (int i = 0; t.regions && i < t.regionCapacity && t.regions[i].state != kEndRecord; i++) {
-    if (t.regions[i].state != 2) continue;
-    t.regions[i].ramAudio = t.regions[i].ramPeaks = 0;
-    t.regions[i].framesInRam = 0;
-    SetRegionRamAudio(i, nullptr);
-    SetRegionRamPeaks(i, nullptr);
-  }
-  LeaveCriticalSection(&EdlLock);
-}
 void RefreshBusUsageTables() {}
 void ReadUndoIndexFile(const char*) {}

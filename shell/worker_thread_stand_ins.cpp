@@ -6,12 +6,9 @@
 #include "shell/worker_threads.h"
 
 
-void UpdateEngineLoadDisplays() {}
 void UpdateMixerMetersTick() {}
 void UpdateRecordMetersTick() {}
-void RefillSourceRings(int, int) {}
 void FlushRecordRings(int) {}
-void ServicePlayOutputRing() { MixEngineIdleRequest.store(1); }
 void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
 void ProcessRecordInputTick() {}
 bool RecordOutputsRunning() { return false; }
@@ -22,8 +19,6 @@ void ProcessSyncTrigger() {}
 void CheckSyncAutoStop() {}
 void BlinkSyncWaitIndicator(int) {}
 void DrawRecordButtonState(int) {}
-void PreloadPeakDataAllTracks() {}
-void PreloadRegionAudioAllTracks() {}
 
 
 int PrefsPeakDataPreload = 0;
