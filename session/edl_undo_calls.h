@@ -6,6 +6,7 @@
 #include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
+#include "session/regions_view.h"
 #include "session/session_stand_ins.h"
 #include "shell/file_dialogs.h"
 #include "shell/keyboard_hook.h"

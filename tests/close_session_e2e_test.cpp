@@ -18,12 +18,18 @@ void AnswerWelcomeBox(const DrivenProgram& program) {
 
 // The box with this caption: its text, after pressing key in it; empty when none came.
 std::string AnswerBox(const DrivenProgram& program, const char* caption, WORD key, DWORD ms) {
-  HWND box = WaitForProgramWindow(program, nullptr, caption, ms);
+  HWND box = nullptr;
+  DWORD begin = GetTickCount();
+  do {   // a box that is up now, not one that was answered before
+    for (HWND w : ProgramWindows(program))
+      if (IsWindowVisible(w) && WindowTitle(w) == caption) box = w;
+    if (!box) Sleep(50);
+  } while (!box && GetTickCount() - begin < ms);
   if (!box) return "";
   std::string text = WaitForStaticTexts(box, 5000);
   PressKey(box, key);
   DWORD start = GetTickCount();
-  while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 5000) Sleep(50);
+  while (IsWindow(box) && GetTickCount() - start < 5000) Sleep(50);
   return text;
 }
 
