@@ -91,7 +91,6 @@ extern int32_t SessionBits;
 extern int32_t SessionDitherType;
 
 void RefreshBusUsageTables();
-void ReadUndoIndexFile(const char* sessionPath);
 
 // The file code's own helpers.
 void* EdlWorkBuffer();                        // the first large work buffer

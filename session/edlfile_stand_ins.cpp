@@ -1,8 +1,8 @@
 // Stand-ins for the data and calls the EDL file code needs of parts that are
 // not built yet (Build Mix settings, the record template, mixer groups and
 // signal flow, the Library's shown item, the active plug-in list, the MIDI
-// module's name, the bus usage tables, the undo index
-// file). The records have the layout the file carries. User-interface thread.
+// module's name, the bus usage tables). The records have the layout the
+// file carries. User-interface thread.
 #include "session/edl_file_sections.h"
 
 BuildMixSettingsRecord BuildMixSettings = {44100, 16, 2, 0, {}, 0, {}, {}, {3, 3, 3, 3, 3, 3, 3, 3}};
@@ -29,4 +29,3 @@ void OpenLibraryFolder(const char* folder, int library) {
 }
 void GetMidiModuleName(char* name) { name[0] = 0; }
 void RefreshBusUsageTables() {}
-void ReadUndoIndexFile(const char*) {}

@@ -2,7 +2,6 @@
 #include "session/session_services.h"
 #include "shell/preferences.h"
 
-int CloseSession(int, int, int) { return 0; }
 bool SessionHasPath() { return false; }
 LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

@@ -55,12 +55,12 @@ int HandleFirstPress(int vk) {
   bool ctrl = KeyHeldNow(VK_CONTROL);
   if (vk == Shell.vkLess && vk) {
     if (!ctrl) return 0;
-    HookActions.undoEdl(0);
+    HookActions.undoEdl(1);
     return 1;
   }
   if (vk == Shell.vkGreater && vk) {
     if (!ctrl) return 0;
-    if (!ModalPopupActive) HookActions.redoEdl(0);
+    if (!ModalPopupActive) HookActions.redoEdl(1);
     return 1;
   }
   if (vk == Shell.vkS && vk) {
@@ -96,10 +96,11 @@ int HandleFirstPress(int vk) {
 
 }  // namespace
 
-// The snapshot's undo state: the label goes into the undo-name buffer first.
+// The snapshot's undo state: the label goes into the undo-name buffer first;
+// it is written also with Auto EDL Undo off or undo suppressed.
 static int SaveLabelledUndoState(const char* label, int kind) {
   lstrcpynA(EdlUndoLabel, label, sizeof EdlUndoLabel);
-  return SaveEdlUndoState(0, kind);
+  return SaveEdlUndoStateForced(0, kind) ? 0 : 1;
 }
 
 KeyboardHookActions HookActions = {

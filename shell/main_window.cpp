@@ -193,7 +193,7 @@ void DispatchMenuCommand(WPARAM wParam) {
     // File
     case IDM_SESSION_OPEN: OpenSessionFile(nullptr, true); break;
     case IDM_SESSION_BLEND: BlendSessionFile(nullptr); break;
-    case IDM_SESSION_CLOSE: CloseSession(1, 0, 0); break;
+    case IDM_SESSION_CLOSE: CloseSession(0, 1, 1); break;
     case IDM_SESSION_RECENT: ShowRecentSessionMenu(); break;
     case IDM_SESSION_SAVE: SaveSessionCommand(0); break;
     case IDM_SESSION_SAVE_AS: SaveSessionCommand(1); break;
