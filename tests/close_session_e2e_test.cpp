@@ -52,6 +52,8 @@ TEST(CloseSessionE2E, HistoryWindowAndTheCloseQuestion) {
   PostMessageA(main, WM_COMMAND, 40128, 0);   // Display EDL Undo History
   HWND history = WaitForProgramWindow(program, "KELVARION_UDHISTORY", "EDL Undo History", 10000);
   ASSERT_NE(history, nullptr);
+  // The window exists before it is shown: give the program time to show it.
+  for (DWORD start = GetTickCount(); !IsWindowVisible(history) && GetTickCount() - start < 5000;) Sleep(50);
   EXPECT_TRUE(IsWindowVisible(history));
   EXPECT_NE(FindWindowExA(history, nullptr, "ListBox", nullptr), nullptr);
 
