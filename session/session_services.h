@@ -6,6 +6,7 @@
 #include "session/tempo_map.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
+#include "session/edl_file.h"
 
 // Track layout, session tables, engine buffers, the view windows in their
 // fixed order, the plug-ins and the ASIO driver; returns a StartupErrorId.
@@ -14,11 +15,6 @@ void ShutdownViewsAndBuffers();          // tolerates a half-made start
 
 // Opens a sound file (path null: a dialog) and shows it in the SoundFile view.
 int OpenSoundFile(const char* path, int rebuildPeakData, int showView);   // 0 opened, 1 failed or cancelled
-// Opens a session (path null: a dialog); returns 0 on success.
-int OpenSessionFile(const char* path, bool addToRecentList);
-// Saves the session: mode 0 to its own path (save-as when untitled), 1 save-as,
-// 2 save a copy. Returns 0 when saved, non-zero when cancelled or failed.
-int SaveSessionFile(int mode);
 // Closes the session: 0 closed (or nothing to close), 1 cancelled or failed.
 int CloseSession(int noConfirm, int forgetName, int defaultMix);
 bool SessionHasPath();

@@ -49,18 +49,20 @@ int HandleFirstPress(int vk) {
   }
   if (vk == VK_MULTIPLY) {
     bool streaming = EngineRunning && !EngineMonitoringInputOnly();
-    if (!streaming && !ModalPopupActive) TakeSnapshot();
+    if (!streaming && !ModalPopupActive && !TextEntryRunning) TakeSnapshot();
     return 1;
   }
   bool ctrl = KeyHeldNow(VK_CONTROL);
+  // Undo and redo would replace the session tables under an open entry (a
+  // rename, say): the key goes to the edit instead.
   if (vk == Shell.vkLess && vk) {
-    if (!ctrl) return 0;
-    HookActions.undoEdl(0);
+    if (!ctrl || TextEntryRunning) return 0;
+    HookActions.undoEdl(1);
     return 1;
   }
   if (vk == Shell.vkGreater && vk) {
-    if (!ctrl) return 0;
-    if (!ModalPopupActive) HookActions.redoEdl(0);
+    if (!ctrl || TextEntryRunning) return 0;
+    if (!ModalPopupActive) HookActions.redoEdl(1);
     return 1;
   }
   if (vk == Shell.vkS && vk) {
@@ -96,14 +98,15 @@ int HandleFirstPress(int vk) {
 
 }  // namespace
 
-// The snapshot's undo state: the label goes into the undo-name buffer first.
+// The snapshot's undo state: the label goes into the undo-name buffer first;
+// it is written also with Auto EDL Undo off or undo suppressed.
 static int SaveLabelledUndoState(const char* label, int kind) {
   lstrcpynA(EdlUndoLabel, label, sizeof EdlUndoLabel);
-  return SaveEdlUndoState(0, kind);
+  return SaveEdlUndoStateForced(0, kind) ? 0 : 1;
 }
 
 KeyboardHookActions HookActions = {
-    HandleFKey, RequestEngineStop, SaveLabelledUndoState, UndoEdl, RedoEdl, SaveSessionFile, ShowHelpTopic,
+    HandleFKey, RequestEngineStop, SaveLabelledUndoState, UndoEdl, RedoEdl, SaveSessionCommand, ShowHelpTopic,
     ToggleContextHelpMode, ClearHelpZone, HandleContextHelpMouse, ActivateView, ShowSnapshotPopup,
 };
 

@@ -19,8 +19,8 @@ struct KeyboardHookActions {
   void (*handleFKey)(int virtualKey);
   void (*stopEngine)(int reason);                      // EngineStopReason 20 from Pause
   int (*saveUndoState)(const char* label, int kind);   // numpad * snapshot
-  void (*undoEdl)(int confirm);
-  void (*redoEdl)(int confirm);
+  void (*undoEdl)(int noConfirm);                     // the keys pass 1
+  void (*redoEdl)(int noConfirm);
   int (*saveSession)(int mode);                        // 0: to its path, save-as when untitled
   void (*showHelpTopic)(const char* topic);
   void (*toggleContextHelp)();

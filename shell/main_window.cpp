@@ -193,11 +193,11 @@ void DispatchMenuCommand(WPARAM wParam) {
     // File
     case IDM_SESSION_OPEN: OpenSessionFile(nullptr, true); break;
     case IDM_SESSION_BLEND: BlendSessionFile(nullptr); break;
-    case IDM_SESSION_CLOSE: CloseSession(1, 0, 0); break;
+    case IDM_SESSION_CLOSE: CloseSession(0, 1, 1); break;
     case IDM_SESSION_RECENT: ShowRecentSessionMenu(); break;
-    case IDM_SESSION_SAVE: SaveSessionFile(0); break;
-    case IDM_SESSION_SAVE_AS: SaveSessionFile(1); break;
-    case IDM_SESSION_SAVE_COPY: SaveSessionFile(2); break;
+    case IDM_SESSION_SAVE: SaveSessionCommand(0); break;
+    case IDM_SESSION_SAVE_AS: SaveSessionCommand(1); break;
+    case IDM_SESSION_SAVE_COPY: SaveSessionCommand(2); break;
     case IDM_TRIM_HANDLES_0: SaveAndTrimSession(0); break;
     case IDM_TRIM_HANDLES_500MS: SaveAndTrimSession(500); break;
     case IDM_TRIM_HANDLES_1S: SaveAndTrimSession(1000); break;
@@ -497,7 +497,7 @@ bool RunCloseSequence(HWND window) {
     int answer = ShowMessageBox(Shell.mainWindow, "Update Current EditList File Before Exiting?", "NOTICE!",
                                 MB_ICONQUESTION, kMbYesNoCancel, -1, -1);
     if (answer == kMbResultCancel) return false;
-    if (answer == kMbResultYes && SaveSessionFile(0) != 0) return false;   // not saved: keep the session
+    if (answer == kMbResultYes && SaveSessionCommand(0) != 0) return false;   // not saved: keep the session
     SessionModified = false;
   }
   PopupTitle[0] = 0;

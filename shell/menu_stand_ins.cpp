@@ -6,7 +6,6 @@
 int32_t MtOneShotAltFlag = 0;
 int32_t SyncMode = 0;
 
-int BlendSessionFile(const char*) { return 1; }
 int SaveAndTrimSession(int) { return 1; }
 int SaveSessionWithNewPath() { return 1; }
 int ImportOldEditList(const char*) { return 1; }
@@ -31,11 +30,6 @@ void ResetMixerToDefaultTemplate(int ask) {
 }
 void OpenRecordTemplateFile(const char*) {}
 void SaveRecordTemplateFile(const char*) {}
-void RecoverLastEdlUndo() {}
-void RecoverEdlUndo() {}
-void ShowEdlUndoHistory() {}
-void ClearEdlUndoHistory() {}
-void SetEdlUndoLevelCount() {}
 void ExportSoundFilesToFolder() {}
 void ExportTracksToSoundFiles(int) {}
 void ChooseHotChannelColor() {}
@@ -66,7 +60,6 @@ void OpenSyncSetup() {}
 void OpenPathSetup() {}
 void OpenAsioControlPanel() {}
 void SetLoopbackLatency() {}
-void ToggleAutoEdlUndo() { Prefs.autoEdlUndo = !Prefs.autoEdlUndo; }
 void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
 void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }
 void SetPopupPosition(int position) { Working.popupPosition = position; }

@@ -5,13 +5,14 @@
 #pragma once
 #include "engine/audio_driver_models.h"
 #include "session/edl_undo.h"
+#include "session/close_and_blend.h"
+#include "session/undo_history_view.h"
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
 #include "shell/progress_bar.h"
 #include <cstdint>
 
 // Session files, sound files, templates
-int BlendSessionFile(const char* path);             // null: the open dialog
 void ShowRecentSessionMenu();
 void ShowRecentSoundFileMenu();
 int SaveAndTrimSession(int handleMs);
@@ -30,12 +31,6 @@ void ClearDefaultMixTemplate();
 void ResetMixerToDefaultTemplate(int ask);
 void OpenRecordTemplateFile(const char* path);
 void SaveRecordTemplateFile(const char* path);
-// EDL undo
-void RecoverLastEdlUndo();
-void RecoverEdlUndo();
-void ShowEdlUndoHistory();
-void ClearEdlUndoHistory();
-void SetEdlUndoLevelCount();
 // Regions
 void CreateRegionFromMarkedSfArea();
 void ImportMarkedSfAreaAsNewRegion();
@@ -79,7 +74,6 @@ void OpenPathSetup();
 void OpenAsioControlPanel();
 void SetLoopbackLatency();
 // Options
-void ToggleAutoEdlUndo();
 void ToggleAutoZeroCross();
 void ToggleAutoRecordSrpLatch();
 void SetPopupPosition(int position);                // 0-9

@@ -31,7 +31,6 @@ HWND AudioSetupPopupWindow() { return nullptr; }
 HWND MidiSetupPopupWindow() { return nullptr; }
 HWND SyncSetupPopupWindow() { return nullptr; }
 HWND PathSetupPopupWindow() { return nullptr; }
-HWND UndoHistoryWindow() { return nullptr; }
 HWND RecordSetupPopupWindow() { return nullptr; }
 HWND BuildMixSetupPopupWindow() { return nullptr; }
 

@@ -9,6 +9,7 @@
 #include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
+#include "session/undo_history_view.h"
 
 // Options (Preferences and the Options setters).
 int PopupPositionOption();                 // 0-9, 9 Follow Mouse; default 4
@@ -46,7 +47,6 @@ HWND AudioSetupPopupWindow();
 HWND MidiSetupPopupWindow();
 HWND SyncSetupPopupWindow();
 HWND PathSetupPopupWindow();
-HWND UndoHistoryWindow();
 HWND RecordSetupPopupWindow();
 HWND BuildMixSetupPopupWindow();
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commdlg.h>
-#include <dlgs.h>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -45,26 +44,9 @@ TEST(DialogPlacement, DefaultExtensions) {
 
 namespace {
 
-HWND WaitForTopWindow(const char* title, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < ms) {
-    HWND w = FindWindowA(nullptr, title);
-    if (w && IsWindowVisible(w)) return w;
-    Sleep(50);
-  }
-  return nullptr;
-}
-
-void TypeNameAndOk(HWND dialog, const std::string& path) {
-  HWND name = GetDlgItem(dialog, cmb13);
-  if (!name) name = GetDlgItem(dialog, edt1);
-  SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-}
-
 // Answers the program's warning box: returns its text and presses the button.
 std::string AnswerWarning(WORD key) {
-  HWND box = WaitForTopWindow("WARNING!", 10000);
+  HWND box = WaitForVisibleWindow("WARNING!", 10000);
   if (!box) return "";
   std::string text = WaitForStaticTexts(box, 5000);
   PressKey(box, key);
@@ -80,14 +62,14 @@ TEST(FileDialogs, OpenRefusesAMissingFileAndAcceptsAnExistingOne) {
   std::strcpy(DialogTitleText, "Open Preferences File");
   std::atomic<bool> sawWarning{false};
   std::thread driver([&] {
-    HWND dialog = WaitForTopWindow("Open Preferences File", 15000);
+    HWND dialog = WaitForVisibleWindow("Open Preferences File", 15000);
     if (!dialog) return;
-    TypeNameAndOk(dialog, folder + "missing.prf");
+    TypeFileNameAndOk(dialog, folder + "missing.prf");
     std::string text = AnswerWarning(VK_RETURN);
     sawWarning = text.find("Trouble Opening File!") != std::string::npos;
     Sleep(300);
     ASSERT_TRUE(IsWindow(dialog));   // refused: still open
-    TypeNameAndOk(dialog, existing);
+    TypeFileNameAndOk(dialog, existing);
   });
   int chosen = OpenFileDialog(nullptr, folder.c_str(), kDialogFilterList, 9, ".prf", false, nullptr, false);
   driver.join();
@@ -119,13 +101,13 @@ TEST(FileDialogs, SaveAsksBeforeOverwritingAndRefusesNestedDialogs) {
   std::atomic<LRESULT> nested{0};
   std::atomic<bool> askedTwice{false};
   std::thread driver([&] {
-    HWND dialog = WaitForTopWindow("Save F-Key File", 15000);
+    HWND dialog = WaitForVisibleWindow("Save F-Key File", 15000);
     if (!dialog) return;
     nested = SendMessageA(probe, WM_USER, 0, 0);   // a second dialog while one runs
-    TypeNameAndOk(dialog, existing);
+    TypeFileNameAndOk(dialog, existing);
     std::string first = AnswerWarning('N');        // No keeps the dialog open
     Sleep(300);
-    TypeNameAndOk(dialog, existing);
+    TypeFileNameAndOk(dialog, existing);
     std::string second = AnswerWarning('Y');
     askedTwice = first.find("File Already Exists!") != std::string::npos &&
                  second.find("File Already Exists!") != std::string::npos;
@@ -178,7 +160,7 @@ ModalSeen RunCancelledModalDialog(HWND view) {
   std::strcpy(DialogTitleText, "Open Mix Template File");
   ModalSeen seen = {};
   std::thread driver([&] {
-    HWND dialog = WaitForTopWindow("Open Mix Template File", 15000);
+    HWND dialog = WaitForVisibleWindow("Open Mix Template File", 15000);
     if (!dialog) return;
     seen = {ModalPopupActive.load(), FKeyRecallBlocked.load(), IsWindowEnabled(view) != FALSE};
     CancelDialog(dialog);
@@ -235,9 +217,9 @@ TEST(FileDialogs, AMultipleSelectionOfLongNamesComesBackWhole) {
 
   std::strcpy(DialogTitleText, "Add Sound File To MT");
   std::thread driver([&] {
-    HWND dialog = WaitForTopWindow("Add Sound File To MT", 15000);
+    HWND dialog = WaitForVisibleWindow("Add Sound File To MT", 15000);
     if (!dialog) return;
-    TypeNameAndOk(dialog, typed);
+    TypeFileNameAndOk(dialog, typed);
     // A selection the dialog cannot return leaves it open (with the system's
     // complaint): closed here, so that the test fails instead of hanging.
     for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(100);

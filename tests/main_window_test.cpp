@@ -62,7 +62,9 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheSessionOpen) {
   SessionModified = true;
   std::string text;
   std::thread answer = AnswerSaveQuestion('Y', &text);
+  EngineRunning = true;   // the save is refused while the engine runs
   EXPECT_FALSE(RunCloseSequence(Shell.mainWindow));
+  EngineRunning = false;
   answer.join();
   EXPECT_NE(text.find("Update Current EditList File Before Exiting?"), std::string::npos) << text;
   EXPECT_TRUE(SessionModified);

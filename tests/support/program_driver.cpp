@@ -1,5 +1,6 @@
 // Drives the real program (see program_driver.h).
 #include "tests/support/program_driver.h"
+#include <dlgs.h>
 #include "tests/support/test_paths.h"
 
 DrivenProgram::~DrivenProgram() {
@@ -100,6 +101,23 @@ HWND WaitForProgramWindow(const DrivenProgram& program, const char* className, c
     Sleep(50);
   } while (GetTickCount() - start < milliseconds && program.Running());
   return nullptr;
+}
+
+HWND WaitForVisibleWindow(const char* title, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    HWND w = FindWindowA(nullptr, title);
+    if (w && IsWindowVisible(w)) return w;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+void TypeFileNameAndOk(HWND dialog, const std::string& path) {
+  HWND name = GetDlgItem(dialog, cmb13);
+  if (!name) name = GetDlgItem(dialog, edt1);
+  SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
 std::string WindowClass(HWND w) {

@@ -30,6 +30,10 @@ std::vector<HWND> ProgramWindows(const DrivenProgram& program);
 // title (null: any); null on time-out.
 HWND WaitForProgramWindow(const DrivenProgram& program, const char* className, const char* title,
                           DWORD milliseconds);
+// Waits for a visible top-level window of this title (any process); null on time-out.
+HWND WaitForVisibleWindow(const char* title, DWORD milliseconds);
+// Types path into a file dialog's name field and presses its OK button.
+void TypeFileNameAndOk(HWND dialog, const std::string& path);
 std::string WindowClass(HWND window);
 std::string WindowTitle(HWND window);
 // The texts of a window's child windows of class "Static", joined by newlines.

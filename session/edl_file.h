@@ -1,0 +1,102 @@
+// The EDL session file (.edl): a 256-byte header and tagged sections in one
+// fixed order; undo states are the same file with header word 56 holding
+// their EdlUndoKind. This header gives the writer, the two readers (open and
+// undo restore), the layout constants and the little-endian helpers the
+// other readers of the format (blend, library, mix templates) share.
+//
+// User-interface thread only; callers pause the RAM-preload thread around
+// every call (the menu and undo paths do).
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <cstring>
+
+// Header layout (int32 words, byte offset = word * 4).
+constexpr char kEdlMagic[] = "KELVARION - VIRTUAL - EDL FILE";
+constexpr uint32_t kEdlHeaderBytes = 256;
+constexpr uint32_t kEdlVersion = 11;
+constexpr int kEdlWordVersion = 32, kEdlWordInputs = 33, kEdlWordReturns = 34, kEdlWordOutputs = 35,
+              kEdlWordVideo = 36, kEdlWordControl = 37, kEdlWordOne = 38, kEdlWordChannels = 39,
+              kEdlWordParams = 40, kEdlWordZeroLocate = 41, kEdlWordTextureValues = 42,
+              kEdlWordLibraries = 43, kEdlWordMarkIn = 44, kEdlWordMarkOut = 45,
+              kEdlWordCtReceiveChannel = 46, kEdlWordCtPlayNote = 47, kEdlWordCtStopNote = 48,
+              kEdlWordCtTriggerActive = 49, kEdlWordCursor = 50, kEdlWordKeyStart = 51,
+              kEdlWordKeyEnd = 52, kEdlWordKeyOffset = 53, kEdlWordKeyRow = 54,
+              kEdlWordCtLayer = 55, kEdlWordUndoKind = 56, kEdlWordRecordTap = 57;
+constexpr uint32_t kEdlTagBytes = 16;
+constexpr uint32_t kEdlSessionFormatOffset = 256;   // "SESSION FORMAT " is 56 bytes
+constexpr uint32_t kEdlSessionFormatBytes = 56;
+constexpr uint32_t kEdlFileDataOffset = 312;         // "FILE DATA      " follows it
+constexpr uint32_t kEdlEndOfListBytes = 32;          // tag and four int32 -1
+constexpr uint32_t kEdlFxNameBytes = 128;
+constexpr uint32_t kEdlPathBytes = 260;
+constexpr uint32_t kEdlFxPatchRowBytes = 20;
+constexpr uint32_t kEdlBuildMixFixedBytes = 296;     // tag to the base mono flag
+constexpr uint32_t kEdlBuildMixRowBytes = 268;
+constexpr uint32_t kEdlLibraryRowBytes = 268;
+constexpr uint32_t kEdlTempoRowWords = 9;
+constexpr int kEdlMixerGroups = 32, kEdlMixerGroupValues = 39;
+constexpr uint32_t kEdlMixerLabelBytes = 1056, kEdlMixerTemplateBytes = 18240;
+static_assert(kEdlSessionFormatOffset + kEdlSessionFormatBytes == kEdlFileDataOffset, "FILE DATA at 312");
+
+inline int32_t EdlWord(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+inline void EdlPutWord(uint8_t* p, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u); p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16); p[3] = static_cast<uint8_t>(u >> 24);
+}
+// A section tag: the name padded with blanks to 15 characters and a NUL.
+inline void EdlMakeTag(uint8_t* p, const char* name) {
+  memset(p, ' ', 15);
+  p[15] = 0;
+  size_t n = strlen(name);
+  memcpy(p, name, n < 15 ? n : 15);
+}
+inline bool EdlTagIs(const uint8_t* p, const char* name) {
+  uint8_t t[kEdlTagBytes];
+  EdlMakeTag(t, name);
+  return memcmp(p, t, 15) == 0;
+}
+
+// The undo-load counter: non-zero while an undo state is being loaded (the
+// undo, redo, recall and recover operations set it to 1 around a load;
+// RestoreEdlUndoState adds the kind while it runs).
+extern int UndoLoadCounter;
+// The folder of the last opened or saved session (trailing backslash), and
+// the name part of the current session file.
+extern char LastSessionFolder[MAX_PATH];
+extern char SessionFileTitle[MAX_PATH];
+
+// Writes the session. path null asks with a save dialog ("Save Session File
+// As..." when saveAs is set, else "Save Session File Copy As..."); saveAs
+// makes the written file the session; undoKindPlusOne is 0 for an ordinary
+// save, k + 1 for an undo state of EdlUndoKind k; x, y place the dialog
+// (-1, -1 at the cursor). 0 saved, 1 cancelled or failed (after its message).
+int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, int y);
+// "&Save And Update Session" (Ctrl+S): to the session path, or as "Save
+// Session &As..." when the session has no name; refused while the engine runs.
+int SaveAndUpdateSession();
+// The save commands of the menu and keys: 0 "&Save And Update Session",
+// 1 "Save Session &As...", 2 "Save Session Copy As...".
+int SaveSessionCommand(int mode);
+// Opens a session (path null: an open dialog). remember makes it the
+// session (path, folder, recent list); clear for undo states and recovered
+// files. A file that fails its checks is refused before anything changes.
+// 0 opened, 1 cancelled or failed.
+int OpenSessionFile(const char* path, int remember);
+// Restores an undo state: only what its EdlUndoKind covers. 0 or 1.
+int RestoreEdlUndoState(const char* path);
+// Set after a restore that emptied the session; cleared by the next open or save.
+extern int EdlRestoreFailed;
+
+// Plug-in and MIDI-module data calls the file code makes; tests replace them.
+struct EdlPlugInCallTable {
+  int (*writeFxData)(int32_t plugIn, void* buffer, int instance, const char* path);
+  int (*readFxData)(int32_t plugIn, const void* data, int byteCount, int instance);
+  int (*saveModuleData)(void* buffer, const char* path);
+  int (*loadModuleData)(const void* data, int byteCount, const char* path);
+};
+extern EdlPlugInCallTable EdlPlugInCalls;

@@ -1,0 +1,102 @@
+// The real Ostrevan.exe given a session on its command line: "song.edl /p"
+// opens the session (it reaches the recent-session list), and Save And
+// Update Session (40024) in that fresh start writes it back byte for byte.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include "session/edl_file.h"
+#include "session/edl_file_sections.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+size_t FirstDifference(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) i++;
+  return i;
+}
+
+std::string SeenBoxes;   // texts of the boxes answered, for failure messages
+
+// Answers the program's boxes (first-run tips, warnings, notices) with Enter
+// until done() holds.
+template <typename Done> bool AnswerBoxesUntil(const DrivenProgram& program, Done done, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    if (done()) return true;
+    for (HWND w : ProgramWindows(program)) {
+      std::string title = WindowTitle(w);
+      if (!IsWindowVisible(w) || (title != "WELCOME" && title != "WARNING!" && title != "NOTICE!")) continue;
+      SeenBoxes += title + ": " + WaitForStaticTexts(w, 2000) + "\n";
+      PressKey(w, VK_RETURN);
+      Sleep(300);
+    }
+    Sleep(100);
+  }
+  return done();
+}
+
+// A session of two Regions of one file, entries on two tracks and a console
+// value, saved by this process's own writer.
+std::string MakeSession(const std::string& folder) {
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  WavFixture f;
+  f.frames = 44100;
+  std::string wav = folder + "Take.wav";
+  EXPECT_TRUE(WriteWavFile(wav, f));
+  int a = -1, b = -1;
+  EXPECT_EQ(AddRegion(wav.c_str(), "Take A", 0, 20000, -1, &a), 0);
+  EXPECT_EQ(AddRegion(wav.c_str(), "Take B", 20000, 44100, -1, &b), 0);
+  EdlTableSet& t = EdlTables;
+  for (int track : {0, 7}) {
+    EXPECT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, track), 0);
+    MtEntry& e = t.mt[track][0];
+    memset(&e, 0xFF, sizeof e);
+    e.kind = 3; e.region = track ? b : a; e.start = 1000; e.end = 1000 + (track ? 24100 : 20000);
+    e.selected = 0; e.reserved5 = 0; e.selectGroups = 0; e.reserved7 = 0; e.insertStart = 1000;
+    e.softEdgeIn = e.softEdgeOut = 0; e.variSpeed = -1; e.offset = -1; e.reverse = 0;
+    t.mtCount[track] = 1;
+  }
+  MixerParams.staticMix[7][106] = 300;
+  std::string song = folder + "song.edl";
+  MessageBoxCatcher boxes;
+  EXPECT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  CloseSoundFileHandles();
+  return song;
+}
+
+}  // namespace
+
+TEST(EdlFileE2E, CommandLineSessionOpensAndSavesBackUnchanged) {
+  std::string folder = MakeProgramFolder("edl-command-line");
+  std::string song = MakeSession(folder);
+  std::string original = ReadWholeFile(song);
+  ASSERT_GT(original.size(), 1000u);
+
+  DrivenProgram program;
+  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
+  HWND main = nullptr;
+  ASSERT_TRUE(AnswerBoxesUntil(
+      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
+      30000));
+  std::string recent = folder + "Configuration\\RecentSessionList.ini";
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(recent).find(song) != std::string::npos; }, 30000))
+      << "the session never reached the recent-session list; boxes: " << SeenBoxes;
+
+  // Spoil the file first, so that only the program's save can mend it.
+  ASSERT_TRUE(WriteWholeFile(song, std::string(original.size(), 'x')));
+  PostMessageA(main, WM_COMMAND, 40024, 0);
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(song) == original; }, 30000))
+      << SeenBoxes << (ReadWholeFile(song) == std::string(original.size(), 'x') ? "not saved" : "saved other bytes")
+      << " at " << FirstDifference(ReadWholeFile(song), original);
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 20000);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
