@@ -11,7 +11,6 @@ void UpdateMixerMetersTick() {}
 void UpdateRecordMetersTick() {}
 void RefillSourceRings(int, int) {}
 void FlushRecordRings(int) {}
-void ServicePlayOutputRing() { MixEngineIdleRequest.store(1); }
 void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
 void ProcessRecordInputTick() {}
 bool RecordOutputsRunning() { return false; }
