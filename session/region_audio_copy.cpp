@@ -123,7 +123,12 @@ int CopyRegionAudioToFile(RegionInfo* info, const WaveFileInfo* source, char* de
     if (d.dataOffset == 0 && sizeLow == 0 && sizeHigh == 0) {   // a new file
       d.formatCode = source->formatCode;
       d.sampleRate = source->sampleRate;
-      WriteWaveHeader(&d);
+      if (WriteWaveHeader(&d) != 0) {
+        CloseHandle(dest);
+        DeleteFileA(destPath);
+        dest = INVALID_HANDLE_VALUE;
+        break;
+      }
       d.formatCode = source->formatCode;
       break;
     }
@@ -183,7 +188,12 @@ int ExportRegionToFile(RegionInfo* info, const WaveFileInfo* source, const char*
   d.handle = StoreHandle(dest);
   d.formatCode = source->formatCode;
   d.sampleRate = source->sampleRate;
-  WriteWaveHeader(&d);
+  if (WriteWaveHeader(&d) != 0) {
+    CloseHandle(dest);
+    DeleteFileA(destPath);
+    ShowSessionWarning(kWriteTrouble);
+    return 1;
+  }
   HANDLE peak = INVALID_HANDLE_VALUE;
   if (withPeakData && (peak = OpenPeakFor(destPath, CREATE_ALWAYS)) == INVALID_HANDLE_VALUE) {
     CloseHandle(dest);

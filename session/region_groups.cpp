@@ -1,4 +1,5 @@
 // Region groups (see region_groups.h).
+#include "session/regions_view.h"
 #include "session/region_groups.h"
 #include <cstdio>
 #include <cstring>

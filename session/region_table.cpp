@@ -1,4 +1,5 @@
 // The Region table and the Regions list (see region_table.h).
+#include "session/regions_view.h"
 #include "session/region_table.h"
 #include <cstdio>
 #include <cstring>

@@ -23,8 +23,6 @@ int SaveSessionFile(int mode);
 int CloseSession(int noConfirm, int forgetName, int defaultMix);
 bool SessionHasPath();
 void LoadRecentLists();
-void DrawRegionsTitle(bool redrawBar, bool recount);
 
-LRESULT CALLBACK RegionsWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK LibraryWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK FileViewWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -6,7 +6,5 @@ int OpenSessionFile(const char*, bool) { return 1; }               // nothing op
 int SaveSessionFile(int) { return 1; }                             // nothing saved
 int CloseSession(int, int, int) { return 0; }
 bool SessionHasPath() { return false; }
-void DrawRegionsTitle(bool, bool) {}
-LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

@@ -27,17 +27,8 @@ static int MakeView(HWND* slot, const char* cls, const char* title) {
   return *slot ? 0 : 2;
 }
 
-HWND RegionsListBox = nullptr;
 
 int CreateMultiTrackView() { return MakeView(&Views.multiTrack, "KELVARION_MULTITRACK", "MultiTrack"); }
-int CreateRegionsView() {
-  if (MakeView(&Views.regions, "KELVARION_REGIONS", "Regions")) return 2;
-  if (!RegionsListBox)
-    RegionsListBox = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOTIFY |
-                                     LBS_NOINTEGRALHEIGHT, 0, 40, 400, 260, Views.regions, reinterpret_cast<HMENU>(1011),
-                                     GetModuleHandleA(nullptr), nullptr);
-  return RegionsListBox ? 0 : 2;
-}
 int CreateFxChoicesView() { return MakeView(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
 int CreateFxPrePatchesView() { return MakeView(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
 int CreateFxPostPatchesView() { return MakeView(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }

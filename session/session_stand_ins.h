@@ -17,6 +17,7 @@
 #include "shell/worker_thread_stand_ins.h"
 #include "shell/preferences_stand_ins.h"
 #include "session/edl_undo.h"
+#include "session/regions_view.h"
 #include "session/session_services.h"
 #include "session/time_base_stand_ins.h"
 #include "engine/engine_services.h"
@@ -34,7 +35,6 @@ extern char LastSoundFileFolder[MAX_PATH];   // remembered sound-file folder
 extern char SessionPath[MAX_PATH];           // the current session file, empty when unnamed
 
 int CreateMultiTrackView();
-int CreateRegionsView();          // also makes the Regions list box (RegionsListBox)
 int CreateFxChoicesView();
 int CreateFxPrePatchesView();
 int CreateFxPostPatchesView();
@@ -45,7 +45,6 @@ int CreateSoundFileView();
 int CreateLibraryViews();
 int CreateAutomationGalleryView();
 int CreateFileView();
-extern HWND RegionsListBox;       // the Regions view's list box
 void RefreshLibraryList(int library);
 int IsRegionUsedOnCurrentLayer(int region);
 struct MtEdgeAdjustState {

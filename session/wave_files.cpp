@@ -134,7 +134,7 @@ void ParseWaveFileHeader(WaveFileInfo* info) {
   info->bytesPerFrame = frameBytes;
 }
 
-void WriteWaveHeader(WaveFileInfo* info) {
+int WriteWaveHeader(WaveFileInfo* info) {
   const SampleFormatLayout* f = GetSampleFormatLayout(info->formatCode);
   if (!f) f = GetSampleFormatLayout(3);
   uint8_t h[kWaveHeaderBytes];
@@ -152,7 +152,8 @@ void WriteWaveHeader(WaveFileInfo* info) {
   WriteLe32(h + 40, 0);
   HANDLE file = HandleFromStored(info->handle);
   DWORD wrote = 0;
-  if (IsOpenStoredHandle(info->handle) && SeekFileStart(file) == 0) WriteFile(file, h, sizeof h, &wrote, nullptr);
+  const bool written = IsOpenStoredHandle(info->handle) && SeekFileStart(file) == 0 &&
+                       WriteFile(file, h, sizeof h, &wrote, nullptr) && wrote == sizeof h;
   info->dataOffset = 44;
   info->fileSizeLow = 44;
   info->fileSizeHigh = 0;
@@ -160,6 +161,7 @@ void WriteWaveHeader(WaveFileInfo* info) {
   info->bits = f->bits;
   info->channels = f->channels;
   info->bytesPerFrame = f->frameBytes;
+  return written ? 0 : 1;
 }
 
 int UpdateWaveHeader(HANDLE file) {

@@ -33,8 +33,9 @@ constexpr uint32_t kWaveHeaderBytes = 44;
 void ParseWaveFileHeader(WaveFileInfo* info);
 // Writes the 44-byte header for info's format code (outside 1-12: code 3)
 // and rate at the file start; sets data offset 44, size 44, data bytes 0,
-// bits, channels and bytes per frame. The write's result is ignored.
-void WriteWaveHeader(WaveFileInfo* info);
+// bits, channels and bytes per frame. 0 written; 1 when the header could not
+// be written whole (the caller stops: the file has no usable header).
+int WriteWaveHeader(WaveFileInfo* info);
 // Sets the RIFF and "data" lengths from the file's size. 0 done; 1 after
 // "Trouble Updating File Header!" (nothing written).
 int UpdateWaveHeader(HANDLE file);

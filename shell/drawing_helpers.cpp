@@ -11,12 +11,6 @@ MtEntryPaintRecord MtEntryPaint;
 
 namespace {
 
-struct DcLock {
-  CRITICAL_SECTION* cs;
-  explicit DcLock(HDC dc) : cs(dc ? DrawLockOfDc(dc) : nullptr) { if (cs) EnterCriticalSection(cs); }
-  ~DcLock() { Release(); }
-  void Release() { if (cs) LeaveCriticalSection(cs); cs = nullptr; }
-};
 
 // Copies w x h of bitmap from (sx, sy) to (x, y) of dc through a memory DC.
 void CopyFromBitmap(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int sx, int sy) {

@@ -6,6 +6,7 @@
 // SoundFile context take that context's drawing lock themselves.
 #pragma once
 #include <windows.h>
+#include "shell/skin_stand_ins.h"
 
 // LED glyph index of a character: 0-9 digits, 10 colon, 11 point, 12 "<",
 // 13 ">", 14 minus, 15 plus; -1 for any other character (drawn as nothing).
@@ -55,3 +56,14 @@ int TextureBitmapIndex(int texture);
 void PaintGradientRect(HDC dc, const RECT* rect, int height, int red, int green, int blue);
 void DrawRedFrame(HDC dc, const RECT* rect, int dx, int dy);
 void DrawRedCross(HDC dc, const RECT* rect, int dx, int dy);
+
+// Holds the drawing lock of a view's kept device context (none for other DCs)
+// for the life of the object.
+struct DcLock {
+  CRITICAL_SECTION* cs;
+  explicit DcLock(HDC dc) : cs(dc ? DrawLockOfDc(dc) : nullptr) { if (cs) EnterCriticalSection(cs); }
+  ~DcLock() { Release(); }
+  void Release() { if (cs) LeaveCriticalSection(cs); cs = nullptr; }
+  DcLock(const DcLock&) = delete;
+  DcLock& operator=(const DcLock&) = delete;
+};

@@ -2,6 +2,7 @@
 //
 // The close sequence asks to save a modified session; a save that is cancelled
 // or fails ends the close with the session and its edits as they were.
+#include "session/regions_view.h"
 #include "shell/main_window.h"
 #include <cassert>
 #include <cstdint>

@@ -22,7 +22,6 @@ bool VstEditorSkipsTopMost(int) { return false; }
 
 
 
-void DrawRegionsTitle(int, int) {}
 void DrawLibraryTitle(int, int) {}
 void DrawFileViewTitle(int) {}
 void DrawRecordViewTitle(int) {}

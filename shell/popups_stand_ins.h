@@ -34,7 +34,7 @@ bool VstEditorSkipsTopMost(int index);     // the VST host's per-editor flag
 // Mixer views and the automation gallery.
 
 // Session list views and the Record view.
-void DrawRegionsTitle(int redrawBar, int recount);
+#include "session/regions_view.h"
 void DrawLibraryTitle(int redrawBar, int library);
 void DrawFileViewTitle(int redrawBar);
 void DrawRecordViewTitle(int drawBar);

@@ -26,6 +26,5 @@ void MinimiseMainWindowByProgram() {}
 
 int GetMtVerticalOffset() { return StandInMtOffset; }
 void SetMtVerticalOffset(int offset) { StandInMtOffset = offset; }
-void LayoutRegionsView() {}
 void LayoutLibraryView(int) {}
 void InvalidatePlugInEditorFrames() {}

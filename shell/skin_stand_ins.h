@@ -34,6 +34,6 @@ void MinimiseMainWindowByProgram();    // minimises and notes that the program d
 // View re-layout after a skin change.
 int GetMtVerticalOffset();
 void SetMtVerticalOffset(int offset);
-void LayoutRegionsView();
+#include "session/regions_view.h"
 void LayoutLibraryView(int library);
 void InvalidatePlugInEditorFrames();   // every DirectX and VST editor frame, without erase

@@ -5,6 +5,7 @@
 // mode; the F-key file decides where the main window opens). Every release step
 // of ShutdownApplication tolerates a resource that was never made, because it
 // also runs after a failed start-up. User-interface thread only.
+#include "session/regions_view.h"
 #include "shell/startup.h"
 #include <objbase.h>
 #include <cstdio>

@@ -130,7 +130,7 @@ TEST_F(WaveFiles, HeaderWriterAndUpdate) {
   w.handle = StoreHandle(h);
   w.formatCode = 10;
   w.sampleRate = 44100;
-  WriteWaveHeader(&w);
+  EXPECT_EQ(WriteWaveHeader(&w), 0);
   EXPECT_EQ(w.bits, 20);
   EXPECT_EQ(w.channels, 1);
   EXPECT_EQ(w.bytesPerFrame, 4);
@@ -153,6 +153,16 @@ TEST_F(WaveFiles, HeaderWriterAndUpdate) {
   EXPECT_EQ(ReadLe32(b + 40), 200u);
   WaveFileInfo back = ParseBytes(folder, bytes);
   EXPECT_EQ(back.formatCode, 10);
+
+  // A header that cannot be written is reported, not taken as written.
+  HANDLE readOnly = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  WaveFileInfo r = {};
+  r.handle = StoreHandle(readOnly);
+  r.formatCode = 3;
+  r.sampleRate = 48000;
+  EXPECT_EQ(WriteWaveHeader(&r), 1);
+  CloseHandle(readOnly);
+  EXPECT_EQ(ReadWholeFile(path), bytes);
 
   // Without a "data" tag the file stays as it was, with the warning.
   std::string plain = folder + "plain.bin";

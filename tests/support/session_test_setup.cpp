@@ -3,6 +3,7 @@
 #include <cstring>
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
+#include "session/regions_view.h"
 #include "session/session_stand_ins.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -40,7 +41,7 @@ void PrepareSessionProcess() {
   HINSTANCE inst = GetModuleHandleA(nullptr);
   for (const char* cls : kViewClasses) {
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = strcmp(cls, "KELVARION_REGIONS") == 0 ? RegionsWndProc : DefWindowProcA;
     wc.hInstance = inst;
     wc.lpszClassName = cls;
     wc.cbWndExtra = 8;
