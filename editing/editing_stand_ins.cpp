@@ -187,11 +187,6 @@ void ClearLocatePoint(int index) {
 int GotoLocatePoint(int) { return -1; }
 void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
-void PressMtPlayButton() {}
-void PressMtPlayMarkedAreaButton() {}
-void PressMtLoopMarkedAreaButton() {}
-void PressMtStopButton() {}
-void ReleaseMtPlayButtons() {}
 void ToggleDisableAutomation() {}
 int ToggleMtSelectMode() { return MtSelectMode; }
 void SetEntryNamePosition(int) {}

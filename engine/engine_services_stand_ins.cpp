@@ -5,8 +5,6 @@ void OpenMidiDevices() {}
 void CloseMidiDevices() {}
 void InitSyncDevices() {}
 void ReleaseSyncDevices() {}
-void CompleteEngineStop() {}
-void RequestEngineStop(int) {}
 void ToggleLiveInputMode() {}
 void PressRecordButton() {}
 void PressRecordMonitorButton() {}
@@ -15,7 +13,5 @@ void StopAsioDriver() {}
 void StartAsioDriver() {}
 void ShowSyncWaitIndicator() {}
 void SwitchOffRamWorkingOptions() {}
-void BeginMtRedrawHold() {}
-int EndMtRedrawHold() { return 0; }
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

@@ -5,6 +5,7 @@
 // user-interface thread when a run starts or has been stopped.
 #pragma once
 #include <atomic>
+#include <cstdint>
 
 enum EngineState : int {
   kEngineIdle = 0,
@@ -41,5 +42,54 @@ enum EngineStopReason : int {
 };
 
 extern std::atomic<int> CurrentEngineState;        // an EngineState; 0 when idle
-extern std::atomic<int> PendingEngineStopReason;
-extern std::atomic<int> PendingFollowUpAction;      // an EngineFollowUpAction to run after the stop   // an EngineStopReason; 0 = run on
+extern std::atomic<int> PendingEngineStopReason;    // an EngineStopReason; 0 = run on
+extern std::atomic<int> PendingFollowUpAction;      // an EngineFollowUpAction to run after the stop
+
+// What CompleteEngineStop runs once the state is back at 0 (0 = none).
+enum EngineFollowUpAction : int {
+  kFollowNone = 0,               // resume Live Input or REC/RDY, else resume the RAM preload
+  kFollowRecord = 1,             // REC
+  kFollowRecordMonitor = 2,      // REC/RDY
+  kFollowSrp = 3,                // SRP
+  kFollowNextTake = 4,           // next pass of a multi-take loop
+  kFollowMtPlay = 20,
+  kFollowPreloadPlay = 21,       // ToggleMtPreloadPlay, sync honoured
+  kFollowLocate = 22,            // locate to the argument
+  kFollowLocatePreloadPlay = 23,
+  kFollowLocatePlay = 24,
+  kFollowRestartPlay = 25,       // argument: a mouse x, or 0 for the locate target
+  kFollowPlayMarked = 26,        // from the remembered play-area start
+  kFollowLoopMarked = 27,
+  kFollowSfLoop = 42,
+  kFollowSfPlayFromList = 44,
+  kFollowSfPlayFromMouse = 45,   // argument: a mouse x
+  kFollowSfPlayFromBrowser = 46, // argument: the library number
+  kFollowMoveMeter = 70,         // MoveMeterToTrack with both arguments, then as 0 for 10 and 2
+};
+
+// The rest of the engine's control state. Plain words shared by all threads.
+struct EngineControlRecord {
+  std::atomic<int32_t> stopTrack;           // output 0-7 that reason 10 names
+  std::atomic<int32_t> followUpArgument[2]; // a position or mouse x; two values for action 70
+  std::atomic<int32_t> resumeState;         // 10 or 2: resumed after the stop by follow-up 0 or 70
+  std::atomic<int32_t> preloadPrompt;       // StartMtPlay asks before starting the devices
+  std::atomic<int32_t> skipPromptOnce;      // a Control Track trigger preload: no prompt, once
+  std::atomic<uint32_t> locateTarget;       // SamplePosition that follow-up 25 with argument 0 restarts at
+  int32_t mtRedrawHoldCount;                // user-interface and deferred-work threads, MtDrawLock
+  std::atomic<int32_t> mtRedrawHold;        // the play-cursor follower does not draw while set
+  std::atomic<int32_t> sfRedrawHold;
+};
+extern EngineControlRecord EngineControl;
+
+// Multi-take loop recording (run by the record engine, ended by the stop path).
+struct MultiTakeLoopRecord {
+  int32_t passNumber;        // starts at 1
+  int32_t loopCount;         // passes asked for
+  uint32_t startPosition;    // SamplePosition each pass starts at
+  int32_t active;            // a loop recording runs
+};
+extern MultiTakeLoopRecord MultiTakeLoop;
+
+// The engine runs: devices are primed and not yet stopped (the wave layer's
+// engine-running counter, mirrored in EngineRunning for the shell).
+bool EngineRuns();

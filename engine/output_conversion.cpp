@@ -9,6 +9,8 @@
 #include "engine/output_conversion.h"
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/enginerun_stand_ins.h"
+#include "engine/multitrack_play.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
@@ -39,15 +41,18 @@ void ConvertToWide(const AudioFrame* in, int32_t* out, int32_t frames, bool clip
   for (int32_t i = 0; i < frames * 2; i++) out[i] = clip ? ClampTo(s[i], 0x7FFFFF) : s[i];
 }
 
-bool SoloBusMode() { return Prefs.soloMode == 1 || Prefs.soloMode == 2; }
+bool SoloBusMode() { return Working.soloMode == 1 || Working.soloMode == 2; }
+
+// The slot that carries the SMPTE LTC output (never dithered), -1 none.
+int LtcSlot() { return LtcGenerationOn() ? Prefs.smpteOutId : -1; }
 
 // Stage context of one device's block; returns false when the device has no ring.
 bool TakeDeviceBlock(int d) {
   SummingRing& ring = MixRings.deviceRing[d];
   if (!ring.base) return false;
   Stage.channel = 30 + d;
-  Stage.frames = EngineRun.blockFrames;
-  Stage.bytes = EngineRun.blockBytes;
+  Stage.frames = (int32_t)EngineRunSizes.engineFrames;
+  Stage.bytes = (int32_t)EngineRunSizes.engineBytes;
   Stage.block = DeviceBlock;
   Stage.position = MixRings.deviceSamplePosition[d];
   CopyFromRing(ring.base, ring.bytes, ring.reader, DeviceBlock, (uint32_t)Stage.bytes);
@@ -55,8 +60,8 @@ bool TakeDeviceBlock(int d) {
 }
 
 void FinishDeviceBlock(int d) {
-  AdvanceSummingRingReader(MixRings.deviceRing[d], (uint32_t)EngineRun.blockBytes);
-  MixRings.deviceSamplePosition[d] += (SamplePosition)EngineRun.blockFrames;
+  AdvanceSummingRingReader(MixRings.deviceRing[d], (uint32_t)(int32_t)EngineRunSizes.engineBytes);
+  MixRings.deviceSamplePosition[d] += (SamplePosition)(int32_t)EngineRunSizes.engineFrames;
 }
 
 }  // namespace
@@ -70,7 +75,7 @@ void PlaySoloBusOnDevice() {
   if (!bus.base) return;
   if (was == 2) {
     CopyFromRing(bus.base, bus.bytes, bus.reader, Stage.block, (uint32_t)Stage.bytes);
-    int32_t level = Prefs.soloBusLevel;
+    int32_t level = Working.soloBusLevel;
     if (level != 320) {
       int32_t gain = LevelGain(level);
       for (int32_t i = 0; i < Stage.frames; i++) {
@@ -78,7 +83,7 @@ void PlaySoloBusOnDevice() {
         Stage.block[i].right = MixGain(Stage.block[i].right, gain);
       }
     }
-  } else if (EngineRun.soloBusDeviceOnly) {
+  } else if (MtPlay.soloBusOnlySlot >= 0 && MtPlay.soloBusOnlySlot == Stage.channel - kRunFirstOutput) {
     std::memset(Stage.block, 0, (size_t)Stage.bytes);
   }
   AdvanceSummingRingReader(bus, (uint32_t)Stage.bytes);
@@ -86,13 +91,14 @@ void PlaySoloBusOnDevice() {
 
 void WriteDeviceRingsToDevices() {
   if (Stopped()) return;
-  bool wide = EngineRun.engineBits > 16;
+  bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
-  for (int i = 0; i < kMixOutputs && EngineRun.outputSlots[i] >= 0; i++) {
-    int d = EngineRun.outputSlots[i];
-    if (d >= kMixOutputs || !TakeDeviceBlock(d)) continue;
-    if (d == Prefs.soloBusDevice) PlaySoloBusOnDevice();
-    if (d != EngineRun.ltcOutputSlot) ApplyDither(d);
+  const int ltc = LtcSlot();
+  for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+    int d = MtPlay.outSlotList[i];
+    if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
+    if (d == Working.soloBusDevice) PlaySoloBusOnDevice();
+    if (d != ltc) ApplyDither(d);
     int32_t frames = Stage.frames;
     uint32_t deviceBytes = (uint32_t)frames * (wide ? 8u : 4u);
     if (wide) ConvertToWide(Stage.block, DeviceOut, frames, clip);
@@ -116,12 +122,13 @@ void WriteDeviceRingsToDevices() {
 
 void WriteDeviceRingsToRenderBuffers() {
   if (Stopped()) return;
-  bool wide = EngineRun.engineBits > 16;
+  bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
-  for (int i = 0; i < kMixOutputs && EngineRun.outputSlots[i] >= 0; i++) {
-    int d = EngineRun.outputSlots[i];
-    if (d >= kMixOutputs || !TakeDeviceBlock(d)) continue;
-    if (d != EngineRun.ltcOutputSlot) ApplyDither(d);
+  const int ltc = LtcSlot();
+  for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+    int d = MtPlay.outSlotList[i];
+    if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
+    if (d != ltc) ApplyDither(d);
     int32_t frames = Stage.frames;
     if (wide) {
       ConvertToWide(Stage.block, DeviceOut, frames, clip);

@@ -9,6 +9,7 @@
 #include "engine/processing_passes.h"
 #include <windows.h>
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 #include "engine/output_conversion.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
@@ -50,7 +51,7 @@ void MeasurePass(int64_t start) {
   if (m.passesLeft > 0) return;
   m.lastMeasurement = (uint32_t)(m.accumulated * 10000 / m.frequency);
   uint32_t load = m.fourBlocksMs ? m.lastMeasurement * 10 / m.fourBlocksMs : 0;
-  m.measuredLoad.store(load > 99 ? 99 : load);
+  EngineLoadDisplays.measuredCpuLoad.store(load > 99 ? 99 : (int32_t)load);
   m.accumulated = 0;
   m.passesLeft = 4;
 }
@@ -69,14 +70,14 @@ int RunBusStages(bool withDeviceInputs) {
 // delivered something.
 uint64_t PlayRingsWritten() {
   uint64_t sum = 0;
-  for (int i = 0; i < kMixInputTracks && EngineRun.playTracks[i] >= 0; i++) {
-    int t = EngineRun.playTracks[i];
-    if (t < kMixInputTracks) sum += TrackStreams[t].writeOffset.load() + ((uint64_t)TrackStreams[t].sourceAtEnd.load() << 32);
+  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+    int t = EngineRunLists.playTracks[i];
+    if (t < kRunInputTracks) sum += TrackStreams[t].writeOffset.load() + ((uint64_t)TrackStreams[t].sourceAtEnd.load() << 32);
   }
   return sum;
 }
 
-bool AllPlayTracksFinished() { return EngineRun.finishedCount >= EngineRun.playTrackCount; }
+bool AllPlayTracksFinished() { return StreamRun.finishedCount >= EngineRunLists.playTrackCount; }
 
 }  // namespace
 
@@ -88,7 +89,7 @@ void ResetEngineLoadMeasure(uint32_t blockFrames, uint32_t engineRate) {
   m.passesLeft = 4;
   m.fourBlocksMs = engineRate ? (uint32_t)((uint64_t)blockFrames * 4 * 1000 / engineRate) : 0;
   m.lastMeasurement = 0;
-  m.measuredLoad.store(0);
+  EngineLoadDisplays.measuredCpuLoad.store(0);
   m.worstPassTicks = 0;
 }
 
@@ -108,7 +109,7 @@ void ServicePlayOutputRing() {
     return;
   }
   if (AllPlayTracksFinished() && CurrentEngineState.load() != kEngineSrp &&
-      TransportPosition.load() >= EngineRun.playEnd) {
+      TransportPosition.load() >= MtPlay.playEnd) {
     Sleep(1);
     if (slot.emptyBuffers.load() > (uint32_t)WaveRun.outHeaderCount) RaiseStop(kStopEndOfSequence);
     return;

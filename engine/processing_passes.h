@@ -21,8 +21,7 @@ struct EngineLoadMeasureRecord {
   int64_t accumulated;      // ticks of the passes measured so far
   int32_t passesLeft;       // passes still to go in this measurement (from 4)
   uint32_t fourBlocksMs;    // duration of 4 engine blocks in ms
-  uint32_t lastMeasurement; // 0.1 ms units
-  std::atomic<uint32_t> measuredLoad;   // 0-99, shown by the load display
+  uint32_t lastMeasurement; // 0.1 ms units; the load (0-99) goes to EngineLoadDisplays.measuredCpuLoad
   int64_t worstPassTicks;   // longest single pass since the reset (benchmarks)
 };
 extern EngineLoadMeasureRecord EngineLoad;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cassert>
 #include <cstring>
+#include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 
@@ -69,6 +70,13 @@ static uint64_t RescaleMtEntryList(int32_t* list, int32_t count, uint32_t oldRat
     int32_t fadeIn = e[kMtEntrySoftEdgeIn], fadeOut = e[kMtEntrySoftEdgeOut];
     uint64_t newIn = fadeIn > 0 ? ScaleRoundedWide((uint32_t)fadeIn, oldRate, newRate) : (uint64_t)(uint32_t)fadeIn;
     uint64_t newOut = fadeOut > 0 ? ScaleRoundedWide((uint32_t)fadeOut, oldRate, newRate) : (uint64_t)(uint32_t)fadeOut;
+    // The offset position lies inside the entry: it keeps its place in the audio.
+    int32_t offset = e[kMtEntryOffsetWord];
+    uint64_t newOffset = (uint64_t)(uint32_t)offset;
+    if (offset >= 0) {
+      newOffset = ScaleRoundedWide((uint32_t)offset, oldRate, newRate);
+      if (newOffset > length) newOffset = length;
+    }
     largest = Larger(largest, end);
     if (fadeIn > 0) largest = Larger(largest, newIn);
     if (fadeOut > 0) largest = Larger(largest, newOut);
@@ -77,6 +85,7 @@ static uint64_t RescaleMtEntryList(int32_t* list, int32_t count, uint32_t oldRat
       e[kMtEntryEnd] = (int32_t)(uint32_t)end;
       e[kMtEntrySoftEdgeIn] = (int32_t)(uint32_t)newIn;
       e[kMtEntrySoftEdgeOut] = (int32_t)(uint32_t)newOut;
+      e[kMtEntryOffsetWord] = (int32_t)(uint32_t)newOffset;
       if ((fadeIn != 0 || fadeOut != 0) && release) release(region);
     }
     havePrevious = true;
@@ -128,6 +137,35 @@ static uint64_t ScaleCueList(uint8_t* cues, int32_t count, uint32_t oldRate, uin
   return largest;
 }
 
+// The stored timeline positions of the Regions (-1 none).
+static uint64_t ScaleRegionPositions(uint8_t* regions, int32_t slots, uint32_t oldRate, uint32_t newRate, bool apply) {
+  uint64_t largest = 0;
+  for (int32_t i = 0; regions && i < slots; i++) {
+    uint8_t* r = regions + (size_t)i * kRegionRecordBytes;
+    int32_t state, position;
+    memcpy(&state, r, 4);
+    if (state == -1) break;
+    if (state != 2) continue;
+    memcpy(&position, r + kRegionTimelineOffset, 4);
+    if (position == -1) continue;
+    uint64_t scaled = ScaleRoundedWide((uint32_t)position, oldRate, newRate);
+    largest = Larger(largest, scaled);
+    if (apply) {
+      uint32_t stored = (uint32_t)scaled;
+      memcpy(r + kRegionTimelineOffset, &stored, 4);
+    }
+  }
+  return largest;
+}
+
+static void ScaleLoosePositions(uint32_t* const* positions, uint32_t oldRate, uint32_t newRate) {
+  for (int i = 0; i < kLoosePositionSlots; i++) {
+    if (!positions[i]) continue;
+    uint64_t scaled = ScaleRoundedWide(*positions[i], oldRate, newRate);
+    *positions[i] = (uint32_t)(scaled > kTimelineEnd ? kTimelineEnd : scaled);
+  }
+}
+
 // One pass over everything RescaleSessionLists touches; the largest new value.
 static uint64_t RescalePass(SessionPositionLists* lists, int track, int channel, uint32_t oldRate, uint32_t newRate, bool apply) {
   uint64_t largest = 0;
@@ -142,6 +180,8 @@ static uint64_t RescalePass(SessionPositionLists* lists, int track, int channel,
   }
   largest = Larger(largest, ScaleLocatePointArray(lists->locatePoints, oldRate, newRate, apply));
   largest = Larger(largest, ScaleCueList(lists->cues, lists->cueCount, oldRate, newRate, apply));
+  largest = Larger(largest, ScaleRegionPositions(lists->regions, lists->regionSlots, oldRate, newRate, apply));
+  if (apply) ScaleLoosePositions(lists->loosePositions, oldRate, newRate);
   return largest;
 }
 
@@ -186,7 +226,10 @@ int RescaleSessionToRate(int row, uint32_t oldRate, uint32_t newRate) {
   GetSessionPositionLists(&lists);
   int track, channel;
   RowTargets(row, &track, &channel);
+  // The preload and the engine walk the lists under EdlLock.
+  EnterCriticalSection(&EdlLock);
   int result = RescaleSessionLists(&lists, track, channel, oldRate, newRate);
+  LeaveCriticalSection(&EdlLock);
   SetCursor(previous);
   if (result != 0)
     ShowMessageBox(Shell.mainWindow,

@@ -33,6 +33,10 @@ uint64_t ScaleRoundedInverseWide(uint32_t a, uint32_t b, uint32_t c);
 constexpr int kMtEntryWords = 21;
 constexpr int kMtEntryRegion = 1, kMtEntryStartWord = 2, kMtEntryEnd = 3;
 constexpr int kMtEntrySoftEdgeIn = 9, kMtEntrySoftEdgeOut = 10, kMtEntryVariSpeed = 11;
+constexpr int kMtEntryOffsetWord = 12;                  // offset position relative to the start; -1 none
+constexpr int kRegionRecordBytes = 204;
+constexpr int kRegionTimelineOffset = 156;              // the Region's stored timeline position; -1 none
+constexpr int kLoosePositionSlots = 8;
 constexpr int kAutomationEntryWords = 16;
 constexpr int kAutomationEntryPosition = 1;
 constexpr int kControlTrackEntryBytes = 248;
@@ -57,14 +61,21 @@ struct SessionPositionLists {
   uint32_t* locatePoints;                      // kLocatePointCount, kLocatePointUnset = not set
   uint8_t* cues;                               // kControlTrackEntryBytes per cue
   int32_t cueCount;
+  uint8_t* regions;                            // kRegionRecordBytes per Region slot (state 2 = a Region, -1 ends)
+  int32_t regionSlots;
+  // Single positions of the session and its views (Zero Locate Point, marked
+  // area, cursor); null = unused. They follow the rate but never refuse it:
+  // one that would pass the end of the timeline stops there.
+  uint32_t* loosePositions[kLoosePositionSlots];
   RegionSourceLookup regionSource;
   RegionRamRelease releaseRegionRam;           // may be null
 };
 
 // Rescales the lists from oldRate to newRate: the MT entries of one input
-// track (0-23) or of all (-1), the automation of one channel (0-37) or of all
-// (-1), then the locate points and the cues (a track or channel number out
-// of range rescales none of that kind). Every new position is computed
+// track (0-23) or of all (-1) with their SoftEdges and offset positions, the
+// automation of one channel (0-37) or of all (-1), then the locate points,
+// the cues, the Regions' stored timeline positions and the loose positions
+// (a track or channel number out of range rescales none of that kind). Every new position is computed
 // first: when one would pass the end of the timeline nothing is changed and 1
 // is returned; otherwise 0. Nothing happens (0) when the rates are equal or
 // either is 0.

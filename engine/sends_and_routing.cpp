@@ -21,7 +21,7 @@ bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 
 void MixIntoBuses(const int32_t* switches, uint32_t& writer, const AudioFrame* src, bool skipOwn, int own) {
   bool took = false;
   uint32_t next = writer;
-  for (int o = 0; o < kMixOutputs; o++) {
+  for (int o = 0; o < kRunOutputs; o++) {
     if (!switches[o] || (skipOwn && o == own)) continue;
     uint32_t w = writer;
     AddIntoSummingRing(MixRings.outputBus[o], w, src, (uint32_t)Stage.bytes);
@@ -49,11 +49,11 @@ inline int32_t XySide(int32_t sample, bool nodeOff, int32_t pair, RampedGain* si
 }  // namespace
 
 void MixAuxSends(int track, int postFader, int postFx) {
-  if (Idle() || track < 0 || track >= kMixInputTracks) return;
+  if (Idle() || track < 0 || track >= kRunInputTracks) return;
   const int32_t* p = EngineMixerParams[track];
-  for (int i = 0; i < kMixAuxes && EngineRun.auxBuses[i] >= 0; i++) {
-    int a = EngineRun.auxBuses[i];
-    if (a >= kMixAuxes) continue;
+  for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
+    int a = EngineRunLists.auxBuses[i];
+    if (a >= kAuxMasterCount) continue;
     int base = kInAux1Pan + 5 * a;
     if ((p[base + 3] != 0) != (postFader != 0) || (p[base + 4] != 0) != (postFx != 0)) continue;
     SummingRing& ring = MixRings.auxSend[a];
@@ -84,7 +84,7 @@ void MixAuxSends(int track, int postFader, int postFx) {
 }
 
 void MixTrackIntoOutputBuses(int track) {
-  if (Idle() || track < 0 || track >= kMixInputTracks) return;
+  if (Idle() || track < 0 || track >= kRunInputTracks) return;
   MixIntoBuses(&EngineMixerParams[track][kInOutAssign1], MixRings.routingWrite[track], Stage.block, false, -1);
 }
 
@@ -104,8 +104,8 @@ void MixXyPanIntoOutputs(int channel) {
   RampedGain fCol = g.xyFrontColumn, rCol = g.xyRearColumn;
   bool xStored = false, colStored = false, took = false;
   uint32_t next = MixRings.xyWrite[channel];
-  for (int i = 0; i < kMixOutputs && EngineRun.usedOutputs[i] >= 0; i++) {
-    int o = EngineRun.usedOutputs[i];
+  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+    int o = EngineRunLists.usedOutputs[i];
     int dest = OutputXyDestination(o);
     if (dest < 0) continue;
     RampedGain* pairWord;
@@ -143,30 +143,30 @@ void MixXyPanIntoOutputs(int channel) {
 }
 
 void RouteAuxMasterOutput(int aux) {
-  if (Idle() || aux < 0 || aux >= kMixAuxes) return;
+  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
   const int32_t* p = EngineMixerParams[24 + aux];
   int32_t sel = p[kRtnAuxMasterOut];
   if (sel == 0) {
     if (p[kRtnReturnInput] != 0) return;   // the Rtn takes a device input: the aux mix is dropped
     CopyIntoRing(MixRings.returnRing[aux], MixRings.returnBytes, MixRings.returnWrite[aux], Stage.block, (uint32_t)Stage.bytes);
     MixRings.returnWrite[aux] = (MixRings.returnWrite[aux] + (uint32_t)Stage.bytes) % MixRings.returnBytes;
-  } else if (sel >= 1 && sel <= kMixOutputs) {
+  } else if (sel >= 1 && sel <= kRunOutputs) {
     AddIntoSummingRing(MixRings.deviceRing[sel - 1], MixRings.auxToDeviceWrite[aux], Stage.block, (uint32_t)Stage.bytes);
   }
 }
 
 void MixOutputIntoOutputBuses(int output) {
-  if (Idle() || output < 0 || output >= kMixOutputs) return;
+  if (Idle() || output < 0 || output >= kRunOutputs) return;
   MixIntoBuses(&EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output], Stage.block, true,
                output);
 }
 
 void MixOutputIntoDeviceRings(int output) {
-  if (Idle() || output < 0 || output >= kMixOutputs) return;
+  if (Idle() || output < 0 || output >= kRunOutputs) return;
   const int32_t* sw = &EngineMixerParams[30 + output][kOutDeviceAssign1];
   bool took = false;
   uint32_t next = MixRings.outputToDeviceWrite[output];
-  for (int d = 0; d < kMixOutputs; d++) {
+  for (int d = 0; d < kRunOutputs; d++) {
     if (!sw[d]) continue;
     uint32_t w = MixRings.outputToDeviceWrite[output];
     AddIntoSummingRing(MixRings.deviceRing[d], w, Stage.block, (uint32_t)Stage.bytes);

@@ -19,7 +19,7 @@ namespace {
 bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
 int32_t Param(int channel, int parameter) {
-  if (channel < 0 || channel >= kMixChannels || parameter < 0 || parameter >= kMixerParamCount) return 0;
+  if (channel < 0 || channel >= kRunChannels || parameter < 0 || parameter >= kMixerParamCount) return 0;
   return EngineMixerParams[channel][parameter];
 }
 
@@ -60,18 +60,9 @@ bool InPunchRange(int track, SamplePosition position) {
   return RecordButtonState == 2 && position >= TrackPunchIn[track] && position < TrackPunchOut[track];
 }
 
-bool SoloBusMode() { return Prefs.soloMode == 1 || Prefs.soloMode == 2; }
+bool SoloBusMode() { return Working.soloMode == 1 || Working.soloMode == 2; }
 
 }  // namespace
-
-int32_t LevelGain(int32_t level) { return LevelTable[level < 0 ? 0 : level > 400 ? 400 : level]; }
-
-void PanLawGains(int32_t p, int32_t* left, int32_t* right) {
-  if (p < 0) p = 0;
-  if (p > 320) p = 320;
-  if (p >= 160) { *right = kQ20Unity; *left = PanTable[320 - p]; }
-  else { *left = kQ20Unity; *right = PanTable[p]; }
-}
 
 void ApplyRampedGain(RampedGain& g, AudioFrame* f, int32_t n) {
   int32_t cur = g.current, target = g.target;
@@ -151,22 +142,22 @@ void ApplyMonoMode(int channel, int parameter) {
 }
 
 void ApplyFaderGain(int channel) {
-  if (Idle() || channel < 0 || channel >= kMixChannels) return;
+  if (Idle() || channel < 0 || channel >= kRunChannels) return;
   ApplyRampedGain(ChannelGains[channel].fader, Stage.block, Stage.frames);
 }
 
 void ApplyAuxMasterFader(int aux) {
-  if (Idle() || aux < 0 || aux >= kMixAuxes) return;
+  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
   ApplyRampedGain(AuxMasterGains[aux].fader, Stage.block, Stage.frames);
 }
 
 void ApplyPanBalance(int channel) {
-  if (Idle() || channel < 0 || channel >= kMixChannels) return;
+  if (Idle() || channel < 0 || channel >= kRunChannels) return;
   ApplyRampedPair(ChannelGains[channel].panLeft, ChannelGains[channel].panRight, Stage.block, Stage.frames);
 }
 
 void ApplyAuxMasterPan(int aux) {
-  if (Idle() || aux < 0 || aux >= kMixAuxes) return;
+  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
   ApplyRampedPair(AuxMasterGains[aux].panLeft, AuxMasterGains[aux].panRight, Stage.block, Stage.frames);
 }
 
@@ -186,8 +177,8 @@ int ApplyMuteGain(int channel) {
 }  // namespace
 
 int ApplyInputMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kMixChannels) return 0;
-  if (Prefs.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0 && MixerSolo.rtnSolos == 0) {
+  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0 && MixerSolo.rtnSolos == 0) {
     ZeroBlock();
     return 1;
   }
@@ -195,8 +186,8 @@ int ApplyInputMuteSolo(int channel) {
 }
 
 int ApplyReturnMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kMixChannels) return 0;
-  if (Prefs.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0) {
+  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0) {
     ZeroBlock();
     return 1;
   }
@@ -204,8 +195,8 @@ int ApplyReturnMuteSolo(int channel) {
 }
 
 int ApplyOutputMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kMixChannels) return 0;
-  if (Prefs.soloMode == 0 && MixerSolo.outputSolos != 0 && MixerSolo.count[channel] == 0) {
+  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (Working.soloMode == 0 && MixerSolo.outputSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroBlock();
     return 1;
   }
@@ -213,8 +204,8 @@ int ApplyOutputMuteSolo(int channel) {
 }
 
 int SilenceForReturnSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kMixChannels) return 0;
-  if (Prefs.soloMode == 0 && MixerSolo.rtnSolos != 0 && MixerSolo.count[channel] == 0) {
+  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (Working.soloMode == 0 && MixerSolo.rtnSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroBlock();
     return 1;
   }
@@ -223,7 +214,7 @@ int SilenceForReturnSolo(int channel) {
 
 void FeedSoloBus(int channel) {
   if (Idle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
-  if (channel < 0 || channel >= kMixChannels) return;
+  if (channel < 0 || channel >= kRunChannels) return;
   uint32_t& w = MixRings.soloWrite[channel];
   SummingRing& bus = MixRings.soloBus;
   if (!bus.base) return;
@@ -233,12 +224,12 @@ void FeedSoloBus(int channel) {
 
 void FeedAuxMasterSoloBus(int aux) {
   if (Idle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
-  if (aux < 0 || aux >= kMixAuxes) return;
+  if (aux < 0 || aux >= kAuxMasterCount) return;
   uint32_t& w = MixRings.soloWrite[38 + aux];
   SummingRing& bus = MixRings.soloBus;
   if (!bus.base) return;
   int32_t k = Param(24 + aux, kRtnAuxMasterOut);
-  bool toDeviceOutput = k >= 1 && k <= kMixOutputs && Param(30 + k - 1, kOutDeviceAssign1 + k - 1) != 0;
+  bool toDeviceOutput = k >= 1 && k <= kRunOutputs && Param(30 + k - 1, kOutDeviceAssign1 + k - 1) != 0;
   if (toDeviceOutput && MixerSolo.count[30 + k - 1] != 0) AddIntoSummingRing(bus, w, Stage.block, (uint32_t)Stage.bytes);
   else w = (w + (uint32_t)Stage.bytes) % bus.bytes;
 }
@@ -270,7 +261,7 @@ void TapRecordInput(int channel) {
 }
 
 void MonitorPunchInput(int track) {
-  if (Idle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kMixInputTracks) return;
+  if (Idle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kRunInputTracks) return;
   int proto = Prefs.audioMonitorSwitching;
   int s = RecordSlotOfTrack(track);
   bool inPunch = InPunchRange(track, Stage.position);
@@ -302,16 +293,16 @@ void MonitorPunchInput(int track) {
 }
 
 void SwitchTapeInputPlayback(int track) {
-  if (Idle() || track < 0 || track >= kMixInputTracks || !EngineRun.handledByLivePath[track]) return;
+  if (Idle() || track < 0 || track >= kRunInputTracks || !EngineRunLists.liveHandled[track]) return;
   int proto = Prefs.audioMonitorSwitching;
   if (proto != 2 && proto != 3) return;
   TrackStream& s = TrackStreams[track];
   uint8_t* ring = TrackSources[track].sourceRing;
   if (!ring) return;
-  uint32_t avail = RingDistance(s.writeOffset.load(), s.readOffset.load(), kTrackSourceRingBytes) / kAudioFrameBytes;
+  uint32_t avail = TrackRingFillBytes(&s) / kAudioFrameBytes;
   if (avail == 0 && s.sourceAtEnd.load() && !s.finished.load()) {
     s.finished.store(1);
-    EngineRun.finishedCount++;
+    StreamRun.finishedCount++;
   }
   uint32_t n = avail < (uint32_t)Stage.frames ? avail : (uint32_t)Stage.frames;
   if (!InPunchRange(track, Stage.position)) {
@@ -333,8 +324,8 @@ void SwitchTapeInputPlayback(int track) {
 }
 
 void SilenceNonSynthTrack(int track) {
-  if (Idle() || !SynthTracksOnly || track < 0 || track >= kMixInputTracks) return;
-  if (!EngineRun.holdsSoftSynth[track]) ZeroBlock();
+  if (Idle() || !SynthTracksOnly || track < 0 || track >= kRunInputTracks) return;
+  if (!EngineRunLists.softSynthFed[track]) ZeroBlock();
 }
 
 int32_t FloatToSample(float value) {
@@ -346,7 +337,7 @@ int32_t FloatToSample(float value) {
 }
 
 void FeedSoftSynthOutput(int track) {
-  if (Idle() || track < 0 || track >= kMixInputTracks) return;
+  if (Idle() || track < 0 || track >= kRunInputTracks) return;
   int32_t k = MultiOutRoute.output[track];
   if (k < 1 || k > kSoftSynthOutputs || MultiOutIdle[k - 1]) return;
   const float* left = SoftSynthOutputBuffers[k - 1][0];

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include "engine/audio_block.h"
+#include "engine/gain_loader.h"
 #include "engine/mixengine_stand_ins.h"
 
 // sample x gain (Q20): the 64-bit product shifted right arithmetically by 20,
@@ -19,12 +20,6 @@ inline int32_t MixGain(int32_t sample, int32_t gain) {
 }
 // Plain 32-bit sum with wrap-around (no clipping before the device).
 inline int32_t MixAdd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-
-// Pan law: position 0-320 (160 centre) -> the two side gains; the side away
-// from the pan stays at unity.
-void PanLawGains(int32_t position, int32_t* left, int32_t* right);
-// LevelTable entry for a level value, the value held to 0-400.
-int32_t LevelGain(int32_t level);
 
 // Solo bus state: 0 no solo, 1 a solo was set, 2 the solo bus plays, 3 the
 // last solo was released (set by the mixer and the run set-up).

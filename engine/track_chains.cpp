@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
 #include "engine/sends_and_routing.h"
 #include "engine/strip_stages.h"
@@ -24,6 +25,7 @@
 #include "shell/preferences.h"
 
 MixRingSet MixRings;
+MixRunRecord MixRun;
 StageContext Stage;
 int32_t PlayStageStarved = 0;
 
@@ -37,10 +39,10 @@ uint8_t* OwnBuffer(uint8_t** slot, uint32_t bytes) {
   if (!*slot) *slot = static_cast<uint8_t*>(std::calloc(1, bytes));
   return *slot;
 }
-uint8_t* OwnOutputBus[kMixOutputs];
-uint8_t* OwnAuxSend[kMixAuxes];
-uint8_t* OwnReturn[kMixReturns];
-uint8_t* OwnDevice[kMixOutputs];
+uint8_t* OwnOutputBus[kRunOutputs];
+uint8_t* OwnAuxSend[kAuxMasterCount];
+uint8_t* OwnReturn[kRunRtnTracks];
+uint8_t* OwnDevice[kRunOutputs];
 uint8_t* OwnSolo;
 
 bool Stopped() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
@@ -78,7 +80,7 @@ void FillStage(int channel, int32_t frames, SamplePosition position) {
 
 void ZeroStage() { std::memset(Stage.block, 0, (size_t)Stage.bytes); }
 
-int SoloMode() { return Prefs.soloMode; }
+int SoloMode() { return Working.soloMode; }
 
 // EQ and dynamics of an input strip, in the track's order.
 void RunEqAndDynamics(int track) {
@@ -166,20 +168,20 @@ void RunOutputStrip(int output, bool toDevices) {
   RunPostPatch(ch);
   if (SoloMode() == 2) FeedSoloBus(ch);
   WriteChannelMeter(ch);
-  EngineRun.outputProcessed[output] = 1;
+  MixRun.outputProcessed[output] = 1;
   if (toDevices) MixOutputIntoDeviceRings(output);
   else MixOutputIntoOutputBuses(output);
 }
 
 // Moves a channel's timeline position on, first paying off its start hold.
 void AdvanceHeldPosition(int channel, int32_t frames) {
-  int32_t& hold = EngineRun.startHold[channel];
+  int32_t& hold = MixRun.startHold[channel];
   if (hold > 0) {
     int32_t t = frames < hold ? frames : hold;
     hold -= t;
     frames -= t;
   }
-  EngineRun.processedPosition[channel] += (SamplePosition)frames;
+  EngineRunPositions.channelProcessed[channel] += (SamplePosition)frames;
 }
 
 bool OnList(const int32_t* list, int count, int value) {
@@ -189,7 +191,7 @@ bool OnList(const int32_t* list, int count, int value) {
 }
 
 bool IsPlayOrLiveTrack(int t) {
-  return OnList(EngineRun.playTracks, kMixInputTracks, t) || OnList(EngineRun.liveTracks, kMixInputTracks, t);
+  return OnList(EngineRunLists.playTracks, kRunInputTracks, t) || OnList(EngineRunLists.liveTracks, kRunInputTracks, t);
 }
 
 uint32_t MinReady(uint32_t best, bool* any, uint32_t held) {
@@ -275,15 +277,15 @@ void AdvanceSummingRingReader(SummingRing& r, uint32_t n) {
 int ResetMixEngineRings() {
   MixRingSet& m = MixRings;
   AudioWorkBufferSet& b = AudioWorkBuffers;
-  for (int o = 0; o < kMixOutputs; o++) {
+  for (int o = 0; o < kRunOutputs; o++) {
     BindRing(m.outputBus[o], b.outputBus[o], &OwnOutputBus[o], kOutputBusRingBytes);
     BindRing(m.deviceRing[o], b.outputDevice[o], &OwnDevice[o], kBusRingBytesDefault);
     m.outputToBusWrite[o] = 0;
     m.outputToDeviceWrite[o] = 0;
     m.deviceSamplePosition[o] = 0;
-    EngineRun.outputProcessed[o] = 0;
+    MixRun.outputProcessed[o] = 0;
   }
-  for (int a = 0; a < kMixAuxes; a++) {
+  for (int a = 0; a < kAuxMasterCount; a++) {
     BindRing(m.auxSend[a], b.sendRing[a], &OwnAuxSend[a], kBusRingBytesDefault);
     m.returnRing[a] = b.auxRing[a] ? static_cast<uint8_t*>(b.auxRing[a]) : OwnBuffer(&OwnReturn[a], kBusRingBytesDefault);
     m.returnRead[a] = m.returnWrite[a] = 0;
@@ -291,15 +293,26 @@ int ResetMixEngineRings() {
   }
   m.returnBytes = kBusRingBytesDefault;
   BindRing(m.soloBus, b.soloRing, &OwnSolo, kBusRingBytesDefault);
-  for (int t = 0; t < kMixInputTracks; t++) {
+  for (int t = 0; t < kRunInputTracks; t++) {
     m.liveRead[t] = m.liveWrite[t] = 0;
-    for (int a = 0; a < kMixAuxes; a++) m.auxSendWrite[t][a] = kNotStarted;
+    for (int a = 0; a < kAuxMasterCount; a++) m.auxSendWrite[t][a] = kNotStarted;
   }
-  for (int c = 0; c < kMixInputTracks + kMixReturns; c++) m.routingWrite[c] = m.xyWrite[c] = 0;
+  for (int c = 0; c < kRunInputTracks + kRunRtnTracks; c++) m.routingWrite[c] = m.xyWrite[c] = 0;
   for (int r = 0; r < kMixRows; r++) m.soloWrite[r] = 0;
-  for (int o = 0; o < kMixOutputs; o++)
+  // With a run latency every output and every Rtn track on a return input
+  // holds back that many frames.
+  const int32_t hold = (int32_t)EngineRunSizes.latencyFrames;
+  std::memset(MixRun.startHold, 0, sizeof MixRun.startHold);
+  for (int o = 0; o < kRunOutputs; o++) {
+    MixRun.startHold[kRunFirstOutput + o] = hold;
+  }
+  for (int i = 0; i < kRunRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
+    int rtn = EngineRunLists.rtnLiveInputs[i];
+    if (rtn >= kRunFirstRtn && rtn < kRunFirstOutput) MixRun.startHold[rtn] = hold;
+  }
+  for (int o = 0; o < kRunOutputs; o++)
     if (!m.outputBus[o].base || !m.deviceRing[o].base) return 5;
-  for (int a = 0; a < kMixAuxes; a++)
+  for (int a = 0; a < kAuxMasterCount; a++)
     if (!m.auxSend[a].base || !m.returnRing[a]) return 5;
   if (!m.soloBus.base) return 5;
   std::memset(m.soloBus.base, 0, m.soloBus.bytes);
@@ -309,6 +322,10 @@ int ResetMixEngineRings() {
 
 // ---------------------------------------------------------------------------
 // Needs-processing tests and frames ready
+
+bool OutputFeedsDevices(int output) {
+  return EngineMixerParams[kRunFirstOutput + output][kOutDeviceAssign1 + output] != 0;
+}
 
 int OutputXyDestination(int output) {
   const int32_t* p = EngineMixerParams[30 + output];
@@ -322,8 +339,8 @@ namespace {
 int ChannelNeedsProcessing(int ch, int assign1, int xyIn, uint32_t T) {
   const int32_t* p = EngineMixerParams[ch];
   const MixRingSet& m = MixRings;
-  for (int i = 0; i < kMixOutputs && EngineRun.usedOutputs[i] >= 0; i++) {
-    int o = EngineRun.usedOutputs[i];
+  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+    int o = EngineRunLists.usedOutputs[i];
     if (p[assign1 + o] && SummingRingHeld(m.outputBus[o], m.routingWrite[ch]) < T) return 1;
     if (p[xyIn] && OutputXyDestination(o) >= 0 && SummingRingHeld(m.outputBus[o], m.xyWrite[ch]) < T) return 1;
   }
@@ -333,8 +350,8 @@ int ChannelNeedsProcessing(int ch, int assign1, int xyIn, uint32_t T) {
 
 int TrackNeedsProcessing(int track, uint32_t T) {
   if (ChannelNeedsProcessing(track, kInOutAssign1, kInXYPanIn, T)) return 1;
-  for (int i = 0; i < kMixAuxes && EngineRun.auxBuses[i] >= 0; i++) {
-    int a = EngineRun.auxBuses[i];
+  for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
+    int a = EngineRunLists.auxBuses[i];
     if (SummingRingHeld(MixRings.auxSend[a], MixRings.auxSendWrite[track][a]) < T) return 1;
   }
   return 0;
@@ -345,13 +362,13 @@ int ReturnNeedsProcessing(int rtn, uint32_t T) { return ChannelNeedsProcessing(r
 int AuxBusNeedsProcessing(int aux, uint32_t T) {
   int32_t sel = EngineMixerParams[24 + aux][kRtnAuxMasterOut];
   if (sel == 0) return RingDistance(MixRings.returnWrite[aux], MixRings.returnRead[aux], MixRings.returnBytes) < T;
-  if (sel < 1 || sel > kMixOutputs) return 0;
+  if (sel < 1 || sel > kRunOutputs) return 0;
   return SummingRingHeld(MixRings.deviceRing[sel - 1], MixRings.auxToDeviceWrite[aux]) < T;
 }
 
 int SubmixOutputNeedsProcessing(int output, uint32_t T) {
   const int32_t* p = EngineMixerParams[30 + output];
-  for (int j = 0; j < kMixOutputs; j++)
+  for (int j = 0; j < kRunOutputs; j++)
     if (j != output && p[kOutDeviceAssign1 + j] &&
         SummingRingHeld(MixRings.outputBus[j], MixRings.outputToBusWrite[output]) < T)
       return 1;
@@ -360,7 +377,7 @@ int SubmixOutputNeedsProcessing(int output, uint32_t T) {
 
 int DeviceOutputNeedsProcessing(int output, uint32_t T) {
   const int32_t* p = EngineMixerParams[30 + output];
-  for (int j = 0; j < kMixOutputs; j++)
+  for (int j = 0; j < kRunOutputs; j++)
     if (p[kOutDeviceAssign1 + j] && SummingRingHeld(MixRings.deviceRing[j], MixRings.outputToDeviceWrite[output]) < T)
       return 1;
   return 0;
@@ -370,7 +387,7 @@ uint32_t AuxBusFramesReady(int aux) {
   const SummingRing& r = MixRings.auxSend[aux];
   bool any = false;
   uint32_t best = 0;
-  for (int t = 0; t < kMixInputTracks; t++) {
+  for (int t = 0; t < kRunInputTracks; t++) {
     uint32_t w = MixRings.auxSendWrite[t][aux];
     if (w >= kNotStarted || !IsPlayOrLiveTrack(t)) continue;
     best = MinReady(best, &any, SummingRingHeld(r, w));
@@ -382,21 +399,21 @@ uint32_t OutputBusFramesReady(int output) {
   const SummingRing& r = MixRings.outputBus[output];
   bool any = false, xy = OutputXyDestination(output) >= 0;
   uint32_t best = 0;
-  for (int t = 0; t < kMixInputTracks; t++) {
+  for (int t = 0; t < kRunInputTracks; t++) {
     if (!IsPlayOrLiveTrack(t)) continue;
     const int32_t* p = EngineMixerParams[t];
     if (p[kInOutAssign1 + output]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.routingWrite[t]));
     if (xy && p[kInXYPanIn]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.xyWrite[t]));
   }
-  for (int i = 0; i < kMixReturns && EngineRun.returnsFromAux[i] >= 0; i++) {
-    int c = EngineRun.returnsFromAux[i];
+  for (int i = 0; i < kRunRtnTracks && EngineRunLists.rtnFromAux[i] >= 0; i++) {
+    int c = EngineRunLists.rtnFromAux[i];
     const int32_t* p = EngineMixerParams[c];
     if (p[kRtnOutAssign1 + output]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.routingWrite[c]));
     if (xy && p[kRtnXYPanIn]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.xyWrite[c]));
   }
-  for (int i = 0; i < kMixOutputs && EngineRun.usedOutputs[i] >= 0; i++) {
-    int j = EngineRun.usedOutputs[i];
-    if (j == output || EngineRun.outputFeedsDevices[j]) continue;
+  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+    int j = EngineRunLists.usedOutputs[i];
+    if (j == output || OutputFeedsDevices(j)) continue;
     if (EngineMixerParams[30 + j][kOutDeviceAssign1 + output])
       best = MinReady(best, &any, SummingRingHeld(r, MixRings.outputToBusWrite[j]));
   }
@@ -408,16 +425,19 @@ uint32_t OutputBusFramesReady(int output) {
 
 int ProcessPlayTracks() {
   if (Stopped()) return 0;
-  const uint32_t T = (uint32_t)EngineRun.blockBytes;
-  const int32_t blockFrames = EngineRun.blockFrames;
+  const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
+  const int32_t blockFrames = (int32_t)EngineRunSizes.engineFrames;
   int blocked = 0;
   EnterCriticalSection(&TrackProcessLock);
-  for (int i = 0; i < kMixInputTracks && EngineRun.playTracks[i] >= 0; i++) {
-    int t = EngineRun.playTracks[i];
-    if (t >= kMixInputTracks || EngineRun.handledByLivePath[t]) continue;
+  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+    int t = EngineRunLists.playTracks[i];
+    if (t >= kRunInputTracks || EngineRunLists.liveHandled[t]) continue;
     TrackStream& s = TrackStreams[t];
     uint8_t* ring = TrackSources[t].sourceRing;
-    if (!ring) continue;
+    // A track placed past its last entry is finished at once and may never
+    // have had its buffers: it plays silence all the same, so the outputs it
+    // is assigned to do not wait for it.
+    if (!ring && !s.finished.load()) continue;
     int idle = 0;
     while (!Stopped() && TrackNeedsProcessing(t, T)) {
       int32_t frames;
@@ -429,12 +449,12 @@ int ProcessPlayTracks() {
         frames = blockFrames;
         silence = true;
       } else {
-        uint32_t fill = RingDistance(s.writeOffset.load(), s.readOffset.load(), kTrackSourceRingBytes) / kAudioFrameBytes;
+        uint32_t fill = TrackRingFillBytes(&s) / kAudioFrameBytes;
         frames = fill < (uint32_t)blockFrames ? (int32_t)fill : blockFrames;
         if (frames < 1) {
           if (s.sourceAtEnd.load()) {
             s.finished.store(1);
-            EngineRun.finishedCount++;
+            StreamRun.finishedCount++;
             frames = blockFrames;
             silence = true;
           } else {
@@ -450,13 +470,13 @@ int ProcessPlayTracks() {
       bool reached;
       frames = CutAtAutomation(EngineAutomationCursor.nextPosition[t], s.processedPosition, frames, &reached);
       FillStage(t, frames, s.processedPosition);
-      if (silence) ZeroStage();
+      if (silence || !ring) ZeroStage();
       else CopyFromRing(ring, kTrackSourceRingBytes, s.readOffset.load(), Stage.block, (uint32_t)Stage.bytes);
       int32_t taken = frames > 0 ? RunInputStrip(t, kPlayStrip) : 0;
       if (reached) PlayAutomationForTrack(t);
       s.readOffset.store((s.readOffset.load() + (uint32_t)taken * kAudioFrameBytes) % kTrackSourceRingBytes);
       s.processedPosition += (SamplePosition)taken;
-      EngineRun.processedPosition[t] = s.processedPosition;
+      EngineRunPositions.channelProcessed[t] = s.processedPosition.load();
       if (taken == 0 && ++idle > 4) break;   // cannot happen: an automation cursor that does not move on
     }
   }
@@ -467,20 +487,20 @@ int ProcessPlayTracks() {
 int ProcessLiveInputTracks() {
   if (Stopped()) return 0;
   CopyDeviceInputToLiveRings();
-  const uint32_t T = (uint32_t)EngineRun.blockBytes;
+  const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
-  for (int i = 0; i < kMixInputTracks && EngineRun.liveTracks[i] >= 0; i++) {
-    int t = EngineRun.liveTracks[i];
-    if (t >= kMixInputTracks) continue;
+  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
+    int t = EngineRunLists.liveTracks[i];
+    if (t >= kRunInputTracks) continue;
     uint8_t* ring = TrackSources[t].second;
     int idle = 0;
     while (!Stopped() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = ring ? RingDistance(MixRings.liveWrite[t], MixRings.liveRead[t], kTrackSecondBlockBytes) / kAudioFrameBytes : 0;
-      int32_t frames = fill < (uint32_t)EngineRun.blockFrames ? (int32_t)fill : EngineRun.blockFrames;
+      int32_t frames = fill < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)fill : (int32_t)EngineRunSizes.engineFrames;
       bool silence = frames < 1;
-      if (silence) frames = EngineRun.blockFrames;
+      if (silence) frames = (int32_t)EngineRunSizes.engineFrames;
       bool reached;
-      SamplePosition& pos = EngineRun.processedPosition[t];
+      std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[t];
       frames = CutAtAutomation(EngineAutomationCursor.nextPosition[t], pos, frames, &reached);
       FillStage(t, frames, pos);
       if (silence) ZeroStage();
@@ -506,22 +526,22 @@ int ProcessMonitoredRecordTracks() {
   if (Stopped()) return 0;
   int proto = Prefs.audioMonitorSwitching;
   if ((proto != 2 && proto != 3) || ArmedRecordSlotCount <= 0) return 0;
-  const uint32_t T = (uint32_t)EngineRun.blockBytes;
+  const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
   for (int s = 0; s < kRecordTapSlots; s++) {
     RecordTapSlot& slot = RecordTapSlots[s];
     int t = slot.track;
-    if (!slot.armed || !slot.ring || t < 0 || t >= kMixInputTracks) continue;
+    if (!slot.armed || !slot.ring || t < 0 || t >= kRunInputTracks) continue;
     bool mono = IsMonoMeterCode(slot.meterSource);
     uint32_t fb = mono ? 4 : 8;
     int idle = 0;
     while (!Stopped() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = RingDistance(slot.writeOffset.load(), slot.readOffset.load(), slot.ringBytes) / fb;
-      int32_t frames = fill < (uint32_t)EngineRun.blockFrames ? (int32_t)fill : EngineRun.blockFrames;
+      int32_t frames = fill < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)fill : (int32_t)EngineRunSizes.engineFrames;
       bool silence = frames < 1;
-      if (silence) frames = EngineRun.blockFrames;
+      if (silence) frames = (int32_t)EngineRunSizes.engineFrames;
       bool reached;
-      SamplePosition& pos = EngineRun.processedPosition[t];
+      std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[t];
       frames = CutAtAutomation(EngineAutomationCursor.nextPosition[t], pos, frames, &reached);
       FillStage(t, frames, pos);
       if (silence) {
@@ -546,20 +566,20 @@ int ProcessMonitoredRecordTracks() {
 
 void ProcessAuxBuses() {
   if (Stopped()) return;
-  const uint32_t T = (uint32_t)EngineRun.blockBytes;
-  for (int i = 0; i < kMixAuxes && EngineRun.auxBuses[i] >= 0; i++) {
-    int a = EngineRun.auxBuses[i];
-    if (a >= kMixAuxes) continue;
+  const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
+  for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
+    int a = EngineRunLists.auxBuses[i];
+    if (a >= kAuxMasterCount) continue;
     int rtn = 24 + a;
     SummingRing& r = MixRings.auxSend[a];
     int idle = 0;
     while (!Stopped() && AuxBusNeedsProcessing(a, T)) {
       uint32_t ready = AuxBusFramesReady(a) / kAudioFrameBytes;
-      int32_t frames = ready < (uint32_t)EngineRun.blockFrames ? (int32_t)ready : EngineRun.blockFrames;
+      int32_t frames = ready < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)ready : (int32_t)EngineRunSizes.engineFrames;
       bool silence = frames < 1;
-      if (silence) frames = EngineRun.blockFrames;
+      if (silence) frames = (int32_t)EngineRunSizes.engineFrames;
       bool reached;
-      SamplePosition& pos = EngineRun.processedPosition[38 + a];
+      std::atomic<uint32_t>& pos = EngineRunPositions.auxProcessed[a];
       frames = CutAtAutomation(RtnSwitchAutomationCursor.nextPosition[a], pos, frames, &reached);
       FillStage(rtn, frames, pos);
       if (silence) ZeroStage();
@@ -585,22 +605,22 @@ void ProcessAuxBuses() {
 
 namespace {
 int ProcessReturnList(const int32_t* list, bool fromInputs) {
-  const uint32_t T = (uint32_t)EngineRun.blockBytes;
+  const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   int blocked = 0;
-  for (int i = 0; i < kMixReturns && list[i] >= 0; i++) {
+  for (int i = 0; i < kRunRtnTracks && list[i] >= 0; i++) {
     int rtn = list[i];
     if (rtn < 24 || rtn >= 30) continue;
     int k = rtn - 24;
     int idle = 0;
     while (!Stopped() && ReturnNeedsProcessing(rtn, T)) {
       uint32_t ready = RingDistance(MixRings.returnWrite[k], MixRings.returnRead[k], MixRings.returnBytes) / kAudioFrameBytes;
-      int32_t frames = ready < (uint32_t)EngineRun.blockFrames ? (int32_t)ready : EngineRun.blockFrames;
+      int32_t frames = ready < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)ready : (int32_t)EngineRunSizes.engineFrames;
       if (frames < 1) {
         if (!fromInputs || PrefillCounter.load() == 0) blocked = 1;
         break;
       }
       bool reached;
-      SamplePosition& pos = EngineRun.processedPosition[rtn];
+      std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[rtn];
       frames = CutAtAutomation(EngineAutomationCursor.nextPosition[rtn], pos, frames, &reached);
       FillStage(rtn, frames, pos);
       CopyFromRing(MixRings.returnRing[k], MixRings.returnBytes, MixRings.returnRead[k], Stage.block, (uint32_t)Stage.bytes);
@@ -615,23 +635,23 @@ int ProcessReturnList(const int32_t* list, bool fromInputs) {
 }
 
 int ProcessOutputs(bool toDevices) {
-  const uint32_t T = (uint32_t)EngineRun.blockBytes;
+  const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   int blocked = 0;
-  for (int i = 0; i < kMixOutputs && EngineRun.usedOutputs[i] >= 0; i++) {
-    int o = EngineRun.usedOutputs[i];
-    if (o >= kMixOutputs || (EngineRun.outputFeedsDevices[o] != 0) != toDevices) continue;
+  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+    int o = EngineRunLists.usedOutputs[i];
+    if (o >= kRunOutputs || OutputFeedsDevices(o) != toDevices) continue;
     int ch = 30 + o;
     SummingRing& r = MixRings.outputBus[o];
     int idle = 0;
     while (!Stopped() && (toDevices ? DeviceOutputNeedsProcessing(o, T) : SubmixOutputNeedsProcessing(o, T))) {
       uint32_t ready = OutputBusFramesReady(o) / kAudioFrameBytes;
-      int32_t frames = ready < (uint32_t)EngineRun.blockFrames ? (int32_t)ready : EngineRun.blockFrames;
+      int32_t frames = ready < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)ready : (int32_t)EngineRunSizes.engineFrames;
       if (frames < 1) {
         blocked = 1;
         break;
       }
       bool reached;
-      SamplePosition& pos = EngineRun.processedPosition[ch];
+      std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[ch];
       frames = CutAtAutomation(EngineAutomationCursor.nextPosition[ch], pos, frames, &reached);
       FillStage(ch, frames, pos);
       CopyFromRing(r.base, r.bytes, r.reader, Stage.block, (uint32_t)Stage.bytes);
@@ -648,13 +668,13 @@ int ProcessOutputs(bool toDevices) {
 
 int ProcessReturnsFromAux() {
   if (Stopped()) return 0;
-  return ProcessReturnList(EngineRun.returnsFromAux, false);
+  return ProcessReturnList(EngineRunLists.rtnFromAux, false);
 }
 
 int ProcessReturnsFromInputs() {
   if (Stopped()) return 0;
   CopyDeviceInputToReturnRings();
-  return ProcessReturnList(EngineRun.returnLiveInputs, true);
+  return ProcessReturnList(EngineRunLists.rtnLiveInputs, true);
 }
 
 int ProcessSubmixOutputs() {
@@ -680,7 +700,7 @@ struct InputTarget {
 // Converts the captured input of every slot the targets use into their
 // rings, then moves each used slot's read position on by what was copied.
 void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
-  bool wide = EngineRun.engineBits > 16;
+  bool wide = MtPlay.engineBits > 16;
   uint32_t devFrame = wide ? 8 : 4;
   for (int s = 0; s < 8; s++) {
     bool used = false;
@@ -731,13 +751,13 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
 }  // namespace
 
 void CopyDeviceInputToLiveRings() {
-  int32_t slotOf[kMixInputTracks];
-  InputTarget targets[kMixInputTracks];
+  int32_t slotOf[kRunInputTracks];
+  InputTarget targets[kRunInputTracks];
   int n = 0;
-  for (int i = 0; i < kMixInputTracks && EngineRun.liveTracks[i] >= 0; i++) {
-    int t = EngineRun.liveTracks[i];
-    if (t >= kMixInputTracks) continue;
-    slotOf[n] = EngineRun.liveTrackSlot[t];
+  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
+    int t = EngineRunLists.liveTracks[i];
+    if (t >= kRunInputTracks) continue;
+    slotOf[n] = EngineRunLists.liveTrackSlot[i];   // -1: fed by a soft synth
     targets[n] = {TrackSources[t].second, kTrackSecondBlockBytes, &MixRings.liveWrite[t]};
     n++;
   }
@@ -745,13 +765,13 @@ void CopyDeviceInputToLiveRings() {
 }
 
 void CopyDeviceInputToReturnRings() {
-  int32_t slotOf[kMixReturns];
-  InputTarget targets[kMixReturns];
+  int32_t slotOf[kRunRtnTracks];
+  InputTarget targets[kRunRtnTracks];
   int n = 0;
-  for (int i = 0; i < kMixReturns && EngineRun.returnLiveInputs[i] >= 0; i++) {
-    int k = EngineRun.returnLiveInputs[i] - 24;
-    if (k < 0 || k >= kMixReturns) continue;
-    slotOf[n] = EngineRun.returnInputSlot[k];
+  for (int i = 0; i < kRunRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
+    int k = EngineRunLists.rtnLiveInputs[i] - 24;
+    if (k < 0 || k >= kRunRtnTracks) continue;
+    slotOf[n] = EngineRunLists.rtnLiveSlot[i];
     targets[n] = {MixRings.returnRing[k], MixRings.returnBytes, &MixRings.returnWrite[k]};
     n++;
   }

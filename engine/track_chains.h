@@ -13,12 +13,25 @@
 #pragma once
 #include <cstdint>
 #include "engine/audio_block.h"
+#include "engine/gain_loader.h"
 #include "engine/mixengine_stand_ins.h"
+#include "engine/run_setup.h"
+#include "engine/source_refill.h"
+#include "engine/track_streams.h"
 
 constexpr uint32_t kNotStarted = 0xF0000000u;      // a writer position at or above: not started
 constexpr int32_t kMaxEngineBlockFrames = 16384;   // the work block
 constexpr uint32_t kOutputBusRingBytes = 0x1B0000;
 constexpr uint32_t kBusRingBytesDefault = 0xA0000;  // aux send, return, live, solo and device rings
+constexpr int kMixRows = kRunChannels + kAuxMasterCount;   // meter and solo rows: channels, then aux masters
+
+// The mix's own per-run state beside the run set-up's lists, set by
+// ResetMixEngineRings from the run latency.
+struct MixRunRecord {
+  int32_t outputProcessed[kRunOutputs];      // set by the output stages
+  int32_t startHold[kRunChannels];           // frames an output (or a Rtn with a return input) holds back
+};
+extern MixRunRecord MixRun;
 
 // One bus ring: one reader, a cleared-up-to position and (kept by each
 // writer) one write position per writer; all byte offsets. The first writer
@@ -32,25 +45,25 @@ struct SummingRing {
 
 // Every ring and writer position of the mix, set at run start.
 struct MixRingSet {
-  SummingRing outputBus[kMixOutputs];
-  SummingRing auxSend[kMixAuxes];
+  SummingRing outputBus[kRunOutputs];
+  SummingRing auxSend[kAuxMasterCount];
   SummingRing soloBus;
-  SummingRing deviceRing[kMixOutputs];     // one per wave-out slot
+  SummingRing deviceRing[kRunOutputs];     // one per wave-out slot
   // Return rings: plain copies from the aux master (or the device input).
-  uint8_t* returnRing[kMixReturns];
+  uint8_t* returnRing[kRunRtnTracks];
   uint32_t returnBytes;
-  uint32_t returnRead[kMixReturns], returnWrite[kMixReturns];
+  uint32_t returnRead[kRunRtnTracks], returnWrite[kRunRtnTracks];
   // Live rings (TrackSources[track].second): device input of live tracks.
-  uint32_t liveRead[kMixInputTracks], liveWrite[kMixInputTracks];
+  uint32_t liveRead[kRunInputTracks], liveWrite[kRunInputTracks];
   // Writer positions.
-  uint32_t auxSendWrite[kMixInputTracks][kMixAuxes];   // kNotStarted until the first send
-  uint32_t routingWrite[kMixInputTracks + kMixReturns];
-  uint32_t xyWrite[kMixInputTracks + kMixReturns];
-  uint32_t outputToBusWrite[kMixOutputs];
-  uint32_t outputToDeviceWrite[kMixOutputs];
-  uint32_t auxToDeviceWrite[kMixAuxes];
+  uint32_t auxSendWrite[kRunInputTracks][kAuxMasterCount];   // kNotStarted until the first send
+  uint32_t routingWrite[kRunInputTracks + kRunRtnTracks];
+  uint32_t xyWrite[kRunInputTracks + kRunRtnTracks];
+  uint32_t outputToBusWrite[kRunOutputs];
+  uint32_t outputToDeviceWrite[kRunOutputs];
+  uint32_t auxToDeviceWrite[kAuxMasterCount];
   uint32_t soloWrite[kMixRows];           // channels 0-37, aux masters 38-43
-  SamplePosition deviceSamplePosition[kMixOutputs];
+  SamplePosition deviceSamplePosition[kRunOutputs];
 };
 extern MixRingSet MixRings;
 
@@ -67,7 +80,8 @@ extern StageContext Stage;
 
 // Binds the rings to their memory (the engine buffers, or buffers of its own
 // when those are not there) and clears every ring position, writer position,
-// processed flag and the solo bus; user-interface thread, before a run.
+// processed flag and the solo bus; sets the start holds of the run latency. User-interface thread, at the end of the
+// run set-up (after the lists and the latency), while no pass can run.
 // Returns 0, or 5 when memory for a ring could not be had.
 int ResetMixEngineRings();
 
@@ -102,6 +116,9 @@ int SubmixOutputNeedsProcessing(int output, uint32_t bytes);
 int DeviceOutputNeedsProcessing(int output, uint32_t bytes);
 uint32_t AuxBusFramesReady(int aux);        // bytes ready for the aux reader
 uint32_t OutputBusFramesReady(int output);  // bytes ready for the output's reader
+// An output assigned to itself feeds the devices (else it feeds other
+// outputs); read from the engine's console values, as automation plays them.
+bool OutputFeedsDevices(int output);
 // Output XY destination 0-5 (switches 28-33), -1 none.
 int OutputXyDestination(int output);
 

@@ -9,9 +9,8 @@
 #include "shell/menu_stand_ins.h"
 #include "shell/popups.h"
 #include "session/time_displays.h"
+#include "shell/worker_threads.h"
 
-void ResumeMmeBufferServiceThread();      // worker threads
-void ResumeMixEngineThreadIfRunning();    // worker threads: only when marked running
 
 extern int32_t SyncTriggerPending;        // the trigger starts the devices itself
 extern int32_t TimeCodeGenerating;

@@ -3,6 +3,7 @@
 // that is safe (nothing happens, 0 or "no data") until the host lands.
 #include "plugins/plugin_services.h"
 #include <cstring>
+#include "shell/fx_group_file.h"
 
 static FxHostBlock EmptyHostBlock;
 FxHostBlock* FxHost = &EmptyHostBlock;
@@ -35,7 +36,12 @@ void ResetPatchRecords() {
 const bool kPatchRecordsReset = (ResetPatchRecords(), true);
 }  // namespace
 
-int LoadFxPlugIns() { return 0; }
+// The list stays empty until the host lands; what it does already is the
+// last step of a load: the FX Choices groups, their names and the group shown.
+int LoadFxPlugIns() {
+  LoadFxChoicesGroupFile();
+  return 0;
+}
 void UnloadFxPlugIns() {}
 
 void StartFxProcessing(int, SamplePosition, SamplePosition) {}

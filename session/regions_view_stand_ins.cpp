@@ -3,5 +3,3 @@
 
 void PlaySoundFileFromList() {}
 void OpenSoundFileInView(int, int, int) {}
-void StopEngine(int) {}
-void ToggleMtPlay(int) {}

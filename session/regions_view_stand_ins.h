@@ -4,5 +4,4 @@
 
 void PlaySoundFileFromList();                                  // SoundFile view: plays the selected Region's file
 void OpenSoundFileInView(int soundFile, int position, int outputDevice);
-void StopEngine(int reason);                                   // engine stop path
-void ToggleMtPlay(int honourSync);                             // MultiTrack play on or off
+#include "engine/engine_stop.h"                                  // StopEngine: the engine stop path

@@ -50,7 +50,6 @@ volatile int RamPreloadAbort = 0;
 // Text entry answers OK with the text the caller put in.
 
 
-void FreeRegionRam(int) {}
 int IsWaveSlotAssigned(int, int) { return 0; }
 
 // Integer rate scaling, rounded half up (64-bit products).

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstdint>
 #include "session/session_records.h"
+#include "engine/ram_preload.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/progress_bar.h"
@@ -57,7 +58,6 @@ struct MtEdgeAdjustState {
 extern MtEdgeAdjustState MtEdgeAdjust;
 extern volatile int RamPreloadAbort;  // set to stop the preload thread's walks
 
-void FreeRegionRam(int region);       // -1 all
 #include "engine/wave_devices.h"
 int IsWaveSlotAssigned(int isInput, int slot);
 

@@ -24,8 +24,6 @@ IncomingTimeCodeRecord IncomingTimeCode = {0, 0, 0, 0};
 // MultiTrack and SoundFile views.
 SamplePosition MtPreviousCursor = 0, MtPlayPosition = 0;
 int MtSamplesPerPixel = 4096;
-SamplePosition StandInSequenceEnd = 0;
-SamplePosition MtSequenceEnd() { return StandInSequenceEnd; }
 SmpteTime SmpteEntryFields = {0, 0, 0, 0, 0, 0};
 SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false, false};
 MtFollowRecord MtFollow = {0, 0, 800, -1, false, false, false};

@@ -17,6 +17,7 @@
 #include "shell/drawing_helpers.h"
 #include "shell/text_entry.h"
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 
 // --- Shell: text entry and LED digits ---
 
@@ -39,8 +40,6 @@ extern IncomingTimeCodeRecord IncomingTimeCode;
 
 // --- MultiTrack and SoundFile views ---
 extern int MtSamplesPerPixel;
-SamplePosition MtSequenceEnd();               // end of the last MT entry
-extern SamplePosition StandInSequenceEnd;     // what the stand-in MtSequenceEnd returns
 extern SamplePosition MtPreviousCursor, MtPlayPosition;
 extern SmpteTime SmpteEntryFields;            // preset and result of the SMPTE entry popup
 struct SoundFileTimesRecord {

@@ -1,5 +1,6 @@
 // Stand-ins for the menu handlers not built yet (see menu_stand_ins.h).
 #include "shell/menu_stand_ins.h"
+#include "mixer/mixer_services.h"
 #include "shell/preferences.h"
 
 int32_t MtOneShotAltFlag = 0;
@@ -19,7 +20,15 @@ void OpenMixTemplate(const char*, int) {}
 void SaveMixTemplate(const char*) {}
 void SaveDefaultMixTemplate() {}
 void ClearDefaultMixTemplate() {}
-void ResetMixerToDefaultTemplate(int) {}
+// Without a default template: the built-in console (the menu's question and
+// the template come with the mix templates).
+void ResetMixerToDefaultTemplate(int ask) {
+  if (ask) return;
+  ResetAllMixerChannels();
+  ResyncMixerWithAutomation(1);
+  ResetMixerChannelOrder();
+  RecomputeMixerSolos();
+}
 void OpenRecordTemplateFile(const char*) {}
 void SaveRecordTemplateFile(const char*) {}
 void RecoverLastEdlUndo() {}

@@ -6,10 +6,8 @@
 #include "shell/worker_threads.h"
 
 
-void UpdateEngineLoadDisplays() {}
 void UpdateMixerMetersTick() {}
 void UpdateRecordMetersTick() {}
-void RefillSourceRings(int, int) {}
 void FlushRecordRings(int) {}
 void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
 void ProcessRecordInputTick() {}
@@ -21,8 +19,6 @@ void ProcessSyncTrigger() {}
 void CheckSyncAutoStop() {}
 void BlinkSyncWaitIndicator(int) {}
 void DrawRecordButtonState(int) {}
-void PreloadPeakDataAllTracks() {}
-void PreloadRegionAudioAllTracks() {}
 
 
 int PrefsPeakDataPreload = 0;

@@ -14,6 +14,8 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/time_displays.h"
+#include "engine/ram_preload.h"
+#include "engine/source_refill.h"
 
 #include "session/sample_position.h"
 
@@ -23,10 +25,8 @@
 // The wave event ring: written by WaveDeviceCallback under WaveEventRingLock,
 // read by MmeBufferServiceThread alone.
 #include "engine/wave_devices.h"
-void UpdateEngineLoadDisplays();
 void UpdateMixerMetersTick();
 void UpdateRecordMetersTick();
-void RefillSourceRings(int track, int check);   // track -1: all play tracks
 void FlushRecordRings(int slot);                // slot -1: all record slots
 void ServiceLiveOutputRing();
 void ProcessRecordInputTick();
@@ -38,8 +38,6 @@ void ProcessSyncTrigger();
 void CheckSyncAutoStop();
 void BlinkSyncWaitIndicator(int phase);
 void DrawRecordButtonState(int phase);
-void PreloadPeakDataAllTracks();
-void PreloadRegionAudioAllTracks();
 
 // --- Session ---
 void CountRegionsInUse();

@@ -594,6 +594,12 @@ void ResumeWorkerThread(WorkerThreadId id) {
   if (t.wake) SetEvent(t.wake);
 }
 
+void ResumeMmeBufferServiceThread() { ResumeWorkerThread(kMmeBufferServiceThread); }
+
+void ResumeMixEngineThreadIfRunning() {
+  if (MixEngineRunActive.load()) ResumeWorkerThread(kMixEngineThread);
+}
+
 void RequestWorkerThreadSuspend(WorkerThreadId id) {
   if (id < 0 || id >= kWorkerThreadCount) return;
   WorkerThreads[id].suspendRequest.store(1);

@@ -125,6 +125,11 @@ void PrimeWorkerThreads();
 
 // Resumes a thread from any thread: clears its suspend request, then wakes it.
 void ResumeWorkerThread(WorkerThreadId id);
+// The wave callback's wake of MmeBufferServiceThread (any thread).
+void ResumeMmeBufferServiceThread();
+// A buffer of the master output done: wakes MixEngineThread when it is marked
+// running (between its passes it waits for this). Any thread.
+void ResumeMixEngineThreadIfRunning();
 // Asks a periodic thread to suspend itself after its current pass.
 void RequestWorkerThreadSuspend(WorkerThreadId id);
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 #include "engine/mixengine_stand_ins.h"
 #include "engine/output_conversion.h"
 #include "engine/processing_passes.h"
@@ -58,9 +59,9 @@ class MixEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     NeutralConsole();
-    Prefs.soloMode = 0;
-    Prefs.soloBusDevice = 0;
-    Prefs.soloBusLevel = 320;
+    Working.soloMode = 0;
+    Working.soloBusDevice = 0;
+    Working.soloBusLevel = 320;
     Prefs.mtSoftClipping = 0;
     Prefs.audioMonitorSwitching = 0;
     SoloBusState.store(0);
@@ -189,8 +190,8 @@ class SoloBusFeed : public MixEngine, public ::testing::WithParamInterface<SoloC
 
 TEST_P(SoloBusFeed, FollowsTheSoloMode) {
   const SoloCase c = GetParam();
-  Prefs.soloMode = c.mode;
-  Prefs.soloBusDevice = 1;
+  Working.soloMode = c.mode;
+  Working.soloBusDevice = 1;
   EngineMixerParams[0][kInFader] = 260;
   EngineMixerParams[0][kInPan] = 100;
   EngineMixerParams[0][kInMute] = c.muted ? 1 : 0;
@@ -203,7 +204,7 @@ TEST_P(SoloBusFeed, FollowsTheSoloMode) {
   shape.usedOutputs = {0};
   shape.outputSlots = {0, 1};
   StartRun(shape);
-  EngineRun.soloBusDeviceOnly = 1;
+  MtPlay.soloBusOnlySlot = Working.soloBusDevice;   // the solo bus alone feeds it
   SoloBusState.store(2);
   auto src = Noise(7, 2 * kBlock, 0x300000);
   FeedTrack(0, src, false);
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SoloBusFeed,
                                            SoloCase{2, false, false, false}, SoloCase{2, true, false, true}));
 
 TEST_F(MixEngine, SoloInPlaceSilencesTheOthersAndARtnSoloKeepsTheSendsFeedingIt) {
-  Prefs.soloMode = 0;
+  Working.soloMode = 0;
   int32_t(*P)[120] = EngineMixerParams;
   P[0][kInOutAssign1] = 1;
   P[1][kInOutAssign1] = 1;
@@ -277,8 +278,8 @@ TEST_F(MixEngine, SoloInPlaceSilencesTheOthersAndARtnSoloKeepsTheSendsFeedingIt)
 }
 
 TEST_F(MixEngine, SoloBusDeviceStartsOneBlockLateAndPlaysSilenceWithoutASolo) {
-  Prefs.soloMode = 1;
-  Prefs.soloBusDevice = 1;
+  Working.soloMode = 1;
+  Working.soloBusDevice = 1;
   EngineMixerParams[0][kInOutAssign1] = 1;
   EngineMixerParams[30][kOutDeviceAssign1] = 1;
   RunShape shape;
@@ -286,7 +287,7 @@ TEST_F(MixEngine, SoloBusDeviceStartsOneBlockLateAndPlaysSilenceWithoutASolo) {
   shape.usedOutputs = {0};
   shape.outputSlots = {0, 1};
   StartRun(shape);
-  EngineRun.soloBusDeviceOnly = 1;
+  MtPlay.soloBusOnlySlot = Working.soloBusDevice;   // the solo bus alone feeds it
   auto src = Noise(3, 4 * kBlock, 0x200000);
   FeedTrack(0, src, false);
   RunMixPass();   // no solo: silence
@@ -306,8 +307,8 @@ TEST_F(MixEngine, SoloBusDeviceStartsOneBlockLateAndPlaysSilenceWithoutASolo) {
 // Mended: a reader that passed every writer kept an old cleared-up-to
 // position, so a later solo was added onto the bus's old contents.
 TEST_F(MixEngine, ASecondSoloAfterAPauseIsNotAddedOntoOldSoloBusData) {
-  Prefs.soloMode = 1;
-  Prefs.soloBusDevice = 1;
+  Working.soloMode = 1;
+  Working.soloBusDevice = 1;
   EngineMixerParams[0][kInOutAssign1] = 1;
   EngineMixerParams[30][kOutDeviceAssign1] = 1;
   RunShape shape;
@@ -315,7 +316,7 @@ TEST_F(MixEngine, ASecondSoloAfterAPauseIsNotAddedOntoOldSoloBusData) {
   shape.usedOutputs = {0};
   shape.outputSlots = {0, 1};
   StartRun(shape);
-  EngineRun.soloBusDeviceOnly = 1;
+  MtPlay.soloBusOnlySlot = Working.soloBusDevice;   // the solo bus alone feeds it
   const int ringBlocks = (int)(kBusRingBytesDefault / (kBlock * 8));   // the solo bus in blocks
   auto src = Noise(5, (ringBlocks + 8) * kBlock, 0x200000);
   FeedTrack(0, src, false);
@@ -380,8 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MixEngine, TrimAtZeroDbAndUnitySendsLeaveSamplesBitIdentical) {
   EngineMixerParams[0][kInAux1Pan + 2] = 1;   // send in, level 320, pan 160
   OneTrackRun();
-  EngineRun.auxBuses[0] = 0;
-  EngineRun.auxBuses[1] = -1;
+  EngineRunLists.auxBuses[0] = 0;
+  EngineRunLists.auxBuses[1] = -1;
   auto src = Noise(9, kBlock, 0x7FFFFF);
   Stageblock(src);
   ApplyInputTrim(0, kInAttenuator);
@@ -512,8 +513,8 @@ TEST_F(MixEngine, ASendSwitchedOutStillLetsItsAuxBusRun) {
 TEST_F(MixEngine, AuxMasterToAVirtualRtnThatTakesADeviceInputLosesTheAuxMix) {
   EngineMixerParams[0][kInAux1Pan + 2] = 1;
   EngineMixerParams[24][kRtnReturnInput] = 1;
-  EngineRun.auxBuses[0] = 0;
-  EngineRun.auxBuses[1] = -1;
+  EngineRunLists.auxBuses[0] = 0;
+  EngineRunLists.auxBuses[1] = -1;
   ResetMixEngineRings();
   Stageblock(Constant(kBlock, 77), 24);
   RouteAuxMasterOutput(0);
@@ -609,6 +610,7 @@ TEST_F(MixEngine, DryPlayTrackEndsThePassWithoutHoldingTheLocks) {
 // for ever; it now ends the render with reason 4 and says so.
 TEST_F(MixEngine, OfflinePassThatCanGetNoFramesEndsTheRenderWithReason4) {
   OneTrackRun(24, kEngineOffline, 1);
+  StallTrack(0);
   FeedTrack(0, Noise(4, kBlock + kBlock / 2, 0x1000), false);
   EXPECT_EQ(RunOfflineMixPass(), 0);
   EXPECT_EQ(RunOfflineMixPass(), kStopSourceUnderrun);
@@ -617,11 +619,13 @@ TEST_F(MixEngine, OfflinePassThatCanGetNoFramesEndsTheRenderWithReason4) {
 
 TEST_F(MixEngine, PrefillGivesUpAfter500BlockedAttemptsInAll) {
   OneTrackRun(24, kEngineMtPlay, 1);
+  StallTrack(0);
   for (int k = 0; k < 3; k++) RunPreloadMixPass();   // 3 calls, 500 blocked attempts in all
   EXPECT_EQ(PendingEngineStopReason.load(), kStopSourceUnderrun);
   EXPECT_EQ(PrefillCounter.load(), 501);
   PendingEngineStopReason.store(0);
   OneTrackRun(24, kEngineMtPlay, 1);
+  StallTrack(0);
   PrefillCounter.store(499);   // 498 blocked so far: two more are allowed
   RunPreloadMixPass();
   EXPECT_EQ(PendingEngineStopReason.load(), kStopSourceUnderrun);
@@ -642,7 +646,7 @@ TEST_F(MixEngine, FinishedTrackPlaysSilenceNotTheOldRingContents) {
   ASSERT_EQ(out.size(), (size_t)4 * kBlock);
   EXPECT_EQ(out[0].left, 0x55555);
   for (int i = kBlock; i < 4 * kBlock; i++) ASSERT_EQ(out[(size_t)i].left, 0) << i;
-  EXPECT_EQ(EngineRun.finishedCount, 1);
+  EXPECT_EQ(StreamRun.finishedCount.load(), 1);
   EXPECT_EQ(TrackStreams[0].finished.load(), 1);
 }
 
@@ -662,7 +666,7 @@ TEST_F(MixEngine, ShortenedPunchBlockAdvancesTheTrackByTheShortenedCount) {
   FeedTrack(0, src, false);
   ProcessPlayTracks();
   // 100 frames while the record input lasted, then a whole block.
-  EXPECT_EQ(TrackStreams[0].processedPosition, 100u + (uint32_t)kBlock);
+  EXPECT_EQ(TrackStreams[0].processedPosition.load(), 100u + (uint32_t)kBlock);
   EXPECT_EQ(TrackStreams[0].readOffset.load(), (100u + (uint32_t)kBlock) * 8);
   s.armed = 0;
   ArmedRecordSlotCount = 0;
@@ -685,8 +689,8 @@ TEST_F(MixEngine, EngineStepRunsNoPassWhileTheMasterRingIsFullAndStopsOnlyAfterP
   EXPECT_EQ(TrackStreams[0].readOffset.load(), (uint32_t)kBlock * 8);
   // Every track finished and the play position at the end: no pass; reason 3
   // only once the device has played out more empty buffers than it has.
-  EngineRun.finishedCount = EngineRun.playTrackCount;
-  EngineRun.playEnd = 0;
+  StreamRun.finishedCount = EngineRunLists.playTrackCount;
+  MtPlay.playEnd = 0;
   uint32_t before = TrackStreams[0].readOffset.load();
   WaveOutSlots[0].readOffset.store(WaveOutSlots[0].writeOffset.load());
   WaveOutSlots[0].emptyBuffers.store(4);
@@ -713,13 +717,13 @@ TEST_F(MixEngine, CpuLoadIsMeasuredOverFourPassesAndStaysZeroWithoutACounter) {
   FeedTrack(0, Constant(16 * kBlock, 1000), false);
   EngineLoad.frequency = 0;
   for (int k = 0; k < 8; k++) RunMixPass();
-  EXPECT_EQ(EngineLoad.measuredLoad.load(), 0u);
+  EXPECT_EQ(EngineLoadDisplays.measuredCpuLoad.load(), 0);
   ResetEngineLoadMeasure(kBlock, 44100);
   ASSERT_NE(EngineLoad.frequency, 0);
   EngineLoad.fourBlocksMs = 0;   // no division by a zero duration
   for (int k = 0; k < 4; k++) RunMixPass();
   EXPECT_EQ(EngineLoad.passesLeft, 4);
-  EXPECT_EQ(EngineLoad.measuredLoad.load(), 0u);
+  EXPECT_EQ(EngineLoadDisplays.measuredCpuLoad.load(), 0);
   EngineLoad.fourBlocksMs = 23;
   for (int k = 0; k < 3; k++) RunMixPass();
   EXPECT_EQ(EngineLoad.passesLeft, 1);
@@ -735,7 +739,7 @@ TEST_F(MixEngine, LiveInputTrackPlaysTheCapturedDeviceInput) {
   shape.engineBits = 16;
   shape.engineState = kEngineLiveInput;
   StartRun(shape);
-  EngineRun.liveTrackSlot[0] = 0;
+  EngineRunLists.liveTrackSlot[0] = 0;   // the first live track: wave-in slot 0
   // 16-bit stereo input captured on wave-in slot 0, beyond a margin of one buffer.
   std::vector<uint8_t> inRing(0x10000);
   std::vector<int16_t> captured(2 * (kBlock + 64));
@@ -771,10 +775,10 @@ TEST_F(MixEngine, BlockNeverCrossesTheNextAutomationPosition) {
   ProcessPlayTracks();
   // The first block ends at the automation point; a player that does not
   // move the cursor on holds the track there without hanging the stage.
-  EXPECT_EQ(TrackStreams[0].processedPosition, 100u);
+  EXPECT_EQ(TrackStreams[0].processedPosition.load(), 100u);
   EngineAutomationCursor.nextPosition[0] = 0xFFFFFFFFu;
   ProcessPlayTracks();
-  EXPECT_EQ(TrackStreams[0].processedPosition, 100u + kBlock);
+  EXPECT_EQ(TrackStreams[0].processedPosition.load(), 100u + kBlock);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 #include "engine/mixengine_stand_ins.h"
 #include "engine/processing_passes.h"
 #include "engine/strip_stages.h"
@@ -65,9 +66,9 @@ void BuildConsole() {
   P[31][kOutDeviceAssign1 + 1] = 1; P[31][kOutPan] = 150;
   MixerSolo.count[2] = 1;
   MixerSolo.muteTotal = 1;
-  Prefs.soloMode = 1;
-  Prefs.soloBusDevice = 2;
-  Prefs.soloBusLevel = 300;
+  Working.soloMode = 1;
+  Working.soloBusDevice = 2;
+  Working.soloBusLevel = 300;
 }
 
 struct ModelOut {
@@ -176,7 +177,7 @@ class MixSession : public ::testing::TestWithParam<Format> {
     shape.engineState = state;
     shape.prefill = prefill;
     StartRun(shape);
-    EngineRun.soloBusDeviceOnly = 1;
+    MtPlay.soloBusOnlySlot = Working.soloBusDevice;   // the solo bus alone feeds it
     SoloBusState.store(2);
     for (int t = 0; t < kTracks; t++) {
       src[t] = Source(t);
@@ -193,12 +194,12 @@ class MixSession : public ::testing::TestWithParam<Format> {
       ASSERT_EQ(PendingEngineStopReason.load(), 0);
       for (int d = 0; d < 3; d++) {
         auto b = DrainSlot(d);
-        ASSERT_EQ(b.size(), (size_t)EngineRun.blockFrames * frameBytes) << "pass " << pass << " device " << d;
+        ASSERT_EQ(b.size(), (size_t)EngineRunSizes.engineFrames * frameBytes) << "pass " << pass << " device " << d;
         dev[d].insert(dev[d].end(), b.begin(), b.end());
       }
     }
     ASSERT_GE(dev[0].size(), kFrames * frameBytes);
-    EXPECT_EQ(EngineRun.finishedCount, kTracks);
+    EXPECT_EQ(StreamRun.finishedCount.load(), kTracks);
   }
 };
 
@@ -241,7 +242,7 @@ TEST_P(MixSession, OfflinePassGivesTheFramesOfTheRealTimePass) {
     for (int d = 0; d < 2; d++) {
       WaveDeviceSlot& s = WaveOutSlots[d];
       uint32_t bytes = s.writeOffset.load();
-      ASSERT_EQ(bytes, (uint32_t)EngineRun.blockBytes);   // render buffers hold 8 bytes a frame
+      ASSERT_EQ(bytes, EngineRunSizes.engineBytes);   // render buffers hold 8 bytes a frame
       const int32_t* p = reinterpret_cast<const int32_t*>(s.ring);
       render[d].insert(render[d].end(), p, p + bytes / 4);
       s.writeOffset.store(0);   // as the render loop does after writing

@@ -48,7 +48,7 @@ TEST(MixerModel, RangeTablesHoldTheSpecifiedRecords) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "type " << r.type << " param " << r.param);
-    EXPECT_EQ(MixerParamRange.defaults[r.type][r.param], r.def);
+    EXPECT_EQ(MixerDefaultTable[r.type][r.param], r.def);
     EXPECT_EQ(MixerParamRange.reset[r.type][r.param], r.reset);
     EXPECT_EQ(MixerParamRange.minimum[r.type][r.param], r.minimum);
     EXPECT_EQ(MixerParamRange.maximum[r.type][r.param], r.maximum);
@@ -60,7 +60,7 @@ TEST(MixerModel, DefaultsDifferFromResetInExactlyEightPlaces) {
   int differences = 0;
   for (int t = 0; t < kMixerTypeCount; t++)
     for (int p = 0; p < kMixerParamCount; p++)
-      differences += MixerParamRange.defaults[t][p] != MixerParamRange.reset[t][p];
+      differences += MixerDefaultTable[t][p] != MixerParamRange.reset[t][p];
   EXPECT_EQ(differences, 8);
 }
 
@@ -70,9 +70,9 @@ TEST(MixerModel, InitMixerGivesEveryChannelItsTypeDefaults) {
     int t = MixerChannelTypeOf[c];
     ASSERT_EQ(t, MixerChannelTypeOfChannel(c));
     for (int p = 0; p < MixerParamTerminator(t); p++) {
-      ASSERT_EQ(MixerParams.staticMix[c][p], MixerParamRange.defaults[t][p]) << c << "/" << p;
-      ASSERT_EQ(MixerParams.live[c][p], MixerParamRange.defaults[t][p]) << c << "/" << p;
-      ASSERT_EQ(EngineMixerParams[c][p], MixerParamRange.defaults[t][p]) << c << "/" << p;
+      ASSERT_EQ(MixerParams.staticMix[c][p], MixerDefaultTable[t][p]) << c << "/" << p;
+      ASSERT_EQ(MixerParams.live[c][p], MixerDefaultTable[t][p]) << c << "/" << p;
+      ASSERT_EQ(EngineMixerParams[c][p], MixerDefaultTable[t][p]) << c << "/" << p;
       ASSERT_EQ(MixerParams.trim[c][p], MixerParamRange.reset[t][p]) << c << "/" << p;
       ASSERT_EQ(MixerParams.automated[c][p], -1) << c << "/" << p;
     }

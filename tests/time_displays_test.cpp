@@ -217,7 +217,7 @@ TEST_F(TimeDisplaysTest, PlayClockFromInjectedTimer) {
 TEST_F(TimeDisplaysTest, PlayRangesEndOnTheDisplayThread) {
   TimeModeState.mode = kTimeModeSamples;
   PlayClock.playRate = 44100;
-  StandInSequenceEnd = 441000;
+  MtPlay.playEnd = 441000;
   CurrentEngineState = 20;
   TransportPosition = 441000 + 44100;
   UpdateMtPlayTime();
@@ -330,7 +330,7 @@ namespace {
 TEST_F(TimeDisplaysTest, PlayCursorFollowsAndPages) {
   MtSamplesPerPixel = 1000;
   MtFollow = {0, 100, 900, -1, false, false, false};
-  StandInSequenceEnd = 10000000;
+  MtPlay.playEnd = 10000000;
   FxDisplayOffset = 0;
   TransportPosition = 50000;
   FollowMtPlayCursor();
@@ -349,7 +349,7 @@ TEST_F(TimeDisplaysTest, PlayCursorFollowsAndPages) {
   FollowMtPlayCursor();
   EXPECT_EQ(MtFollow.cursorX, 199);
   EXPECT_EQ(MtMarkedArea.markOut, 900000u);
-  StandInSequenceEnd = 850000;                       // held at the sequence end
+  MtPlay.playEnd = 850000;                       // held at the sequence end
   FollowMtPlayCursor();
   EXPECT_EQ(MtCursor, 850000u);
 

@@ -14,6 +14,7 @@
 #include <vector>
 #include "engine/engine_state.h"
 #include "engine/mixengine_stand_ins.h"
+#include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
@@ -51,21 +52,22 @@ void Console(int tracks) {
 
 void Setup(int tracks, uint8_t* slotRing) {
   Console(tracks);
-  EngineRunLists& e = EngineRun;
+  EngineRunListsRecord& e = EngineRunLists;
+  std::memset(&e, 0xFF, sizeof e);   // every list and slot -1
   for (int t = 0; t < tracks; t++) e.playTracks[t] = t;
   e.playTracks[tracks] = -1;
-  e.liveTracks[0] = -1;
-  e.returnsFromAux[0] = 24; e.returnsFromAux[1] = -1;
-  e.returnLiveInputs[0] = -1;
+  e.rtnFromAux[0] = 24; e.rtnFromAux[1] = -1;
   e.auxBuses[0] = 0; e.auxBuses[1] = -1;
   e.usedOutputs[0] = 0; e.usedOutputs[1] = -1;
-  e.outputSlots[0] = 0; e.outputSlots[1] = -1;
-  e.outputFeedsDevices[0] = 1;
   e.playTrackCount = tracks;
-  e.finishedCount = 0;
-  e.blockFrames = kBlockFrames;
-  e.blockBytes = kBlockFrames * 8;
-  e.engineBits = 24;
+  for (int t = 0; t < 24; t++) e.liveHandled[t] = e.softSynthFed[t] = 0;
+  MtPlay.outSlotList[0] = 0; MtPlay.outSlotList[1] = -1;
+  MtPlay.soloBusOnlySlot = -1;
+  MtPlay.engineBits = 24;
+  StreamRun.finishedCount = 0;
+  EngineRunSizes.engineFrames = kBlockFrames;
+  EngineRunSizes.engineBytes = kBlockFrames * 8;
+  EngineRunSizes.latencyFrames = EngineRunSizes.latencyBytes = 0;
   for (int t = 0; t < 24; t++) {
     TrackStreams[t].readOffset.store(0);
     TrackStreams[t].writeOffset.store(0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "engine/engine_state.h"
 #include "engine/mixengine_stand_ins.h"
+#include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
@@ -60,34 +61,37 @@ void NeutralConsole() {
 }
 
 void StartRun(const RunShape& shape) {
-  EngineRunLists& r = EngineRun;
+  EngineRunListsRecord& r = EngineRunLists;
+  std::memset(&r, 0, sizeof r);
   FillList(r.playTracks, 24, shape.playTracks);
   FillList(r.liveTracks, 24, shape.liveTracks);
-  FillList(r.returnsFromAux, 6, shape.returnsFromAux);
-  r.returnLiveInputs[0] = -1;
+  for (int i = 0; i < 24; i++) r.liveTrackSlot[i] = -1;
+  FillList(r.rtnFromAux, 6, shape.returnsFromAux);
+  r.rtnLiveInputs[0] = -1;
+  for (int i = 0; i < 6; i++) r.rtnLiveSlot[i] = -1;
   FillList(r.auxBuses, 6, shape.auxBuses);
   FillList(r.usedOutputs, 8, shape.usedOutputs);
-  FillList(r.outputSlots, 8, shape.outputSlots);
-  std::memset(r.handledByLivePath, 0, sizeof r.handledByLivePath);
-  std::memset(r.holdsSoftSynth, 0, sizeof r.holdsSoftSynth);
-  std::memset(r.startHold, 0, sizeof r.startHold);
-  std::memset(r.processedPosition, 0, sizeof r.processedPosition);
-  for (int o = 0; o < 8; o++) r.outputFeedsDevices[o] = EngineMixerParams[30 + o][kOutDeviceAssign1 + o] != 0;
+  FillList(MtPlay.outSlotList, 8, shape.outputSlots);
+  MtPlay.soloBusOnlySlot = -1;
+  for (int c = 0; c < 38; c++) EngineRunPositions.channelProcessed[c] = 0;
+  for (int a = 0; a < 6; a++) EngineRunPositions.auxProcessed[a] = 0;
   r.playTrackCount = (int32_t)shape.playTracks.size();
-  r.finishedCount = 0;
-  r.blockFrames = shape.blockFrames;
-  r.blockBytes = shape.blockFrames * 8;
-  r.engineBits = shape.engineBits;
-  r.ltcOutputSlot = -1;
-  r.playEnd = 0xF0000000u;
+  StreamRun.finishedCount = 0;
+  StreamRun.sourceAtEndCount = 0;
+  EngineRunSizes.engineFrames = (uint32_t)shape.blockFrames;
+  EngineRunSizes.engineBytes = (uint32_t)shape.blockFrames * 8;
+  EngineRunSizes.latencyFrames = EngineRunSizes.latencyBytes = 0;
+  MtPlay.engineBits = shape.engineBits;
+  MtPlay.playEnd = 0xF0000000u;
+  // Streams with no entry: the refill finds nothing to read and marks the
+  // source at its end, unless a test stalls it (StallTrack).
+  for (int t : shape.playTracks) AllocTrackSourceBuffer(0, t, 0);
   for (int t = 0; t < 24; t++) {
+    ClearTrackStream(t);
     TrackStreams[t].readOffset.store(0);
     TrackStreams[t].writeOffset.store(0);
-    TrackStreams[t].sourceAtEnd.store(0);
-    TrackStreams[t].finished.store(0);
     TrackStreams[t].processedPosition = 0;
   }
-  for (int t : shape.playTracks) AllocTrackSourceBuffer(0, t, 0);
   for (int t : shape.liveTracks) AllocTrackSourceBuffer(0, t, 0);
   for (int c = 0; c < 38; c++) EngineAutomationCursor.nextPosition[c] = 0xFFFFFFFFu;
   for (int a = 0; a < 6; a++) RtnSwitchAutomationCursor.nextPosition[a] = 0xFFFFFFFFu;
@@ -114,6 +118,13 @@ void FeedTrack(int track, const std::vector<AudioFrame>& frames, bool atEnd) {
   CopyIntoRing(TrackSources[track].sourceRing, kTrackSourceRingBytes, w, frames.data(), (uint32_t)frames.size() * 8);
   s.writeOffset.store((w + (uint32_t)frames.size() * 8) % kTrackSourceRingBytes);
   if (atEnd) s.sourceAtEnd.store(1);
+}
+
+void StallTrack(int track) {
+  // Frames left in an entry whose format the reader cannot take: every
+  // read fails and nothing reaches the ring.
+  TrackStreams[track].main.framesRemaining = 1 << 30;
+  TrackStreams[track].main.bytesPerFrame = 0;
 }
 
 std::vector<uint8_t> DrainSlot(int slot) {

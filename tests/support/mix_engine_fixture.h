@@ -28,6 +28,8 @@ void StartRun(const RunShape& shape);
 // Appends frames to a play track's source ring (as the refill would);
 // atEnd marks its source at its end afterwards.
 void FeedTrack(int track, const std::vector<AudioFrame>& frames, bool atEnd);
+// The track's source can deliver nothing more (a read failure), and is not at its end.
+void StallTrack(int track);
 // Everything written to a wave-out slot's ring since the last call, as bytes.
 std::vector<uint8_t> DrainSlot(int slot);
 

@@ -1,0 +1,367 @@
+// MultiTrack play start and stop, the routing checks and the sequence end
+// (see multitrack_play.h for the threads).
+#include "engine/multitrack_play.h"
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/enginerun_stand_ins.h"
+#include "engine/run_setup.h"
+#include "engine/wave_devices.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "session/edl_tables.h"
+#include "session/time_base_stand_ins.h"
+#include "session/time_displays.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/window_helpers.h"
+#include "shell/worker_thread_stand_ins.h"
+#include "shell/worker_threads.h"
+
+int (*EngineMessageBox)(HWND, const char*, const char*, UINT, int, int, int) = ShowMessageBox;
+MtPlayRecord MtPlay = {0, 0, {0}, {0, 0}, {0, 0}, 44100, 16, 0, -1, -1, -1, {}, {}, {-1}, -1, 0};
+
+namespace {
+
+constexpr int kSyncTriggerFromMtc = 5;
+constexpr int kSyncChaseFromMtc = 7;
+constexpr int kSyncTriggerFromSmpte = 4;
+
+void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
+
+const int32_t* Params(int channel) { return MixerParams.live[channel]; }
+bool On(int channel, int param) { return Params(channel)[param] != 0; }
+int SlotOf(int32_t deviceNumber) { return deviceNumber >= 1 && deviceNumber <= 8 ? deviceNumber - 1 : -1; }
+
+bool MtcGenerationOn() { return CurrentSyncMode == 2 || CurrentSyncMode == 3; }
+bool SmpteGenerationOn() { return CurrentSyncMode == 1 || CurrentSyncMode == 3; }
+
+// End + SoftEdge-out of the track's last entry; 0 when it has none.
+SamplePosition TrackEnd(int track) {
+  const MtEntry* list = EdlTables.mt[track];
+  const int32_t count = EdlTables.mtCount[track];
+  if (!list || count <= 0) return 0;
+  int last = -1;
+  for (int i = 0; i < count && list[i].kind != -1; i++) last = i;
+  if (last < 0) return 0;
+  int64_t end = (int64_t)list[last].end + (list[last].softEdgeOut > 0 ? list[last].softEdgeOut : 0);
+  return end > 0xFFFFFFFFll ? 0xFFFFFFFFu : (SamplePosition)end;
+}
+
+void CloseUsedSlots() {
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
+    if (MtPlay.usedOutSlots[s]) CloseWaveOutDevice(s);
+  }
+}
+
+// After a refusal: nothing of the run is left open.
+int RefuseStart() {
+  CurrentEngineState.store(kEngineIdle);
+  CloseUsedSlots();
+  for (int s = 0; s < kWaveSlotCount; s++) WaveOutSlots[s].active = WaveInSlots[s].active = 0;
+  if (CurrentSyncMode == kSyncChaseFromMtc) StartMtcChaseTrigger();
+  return 1;
+}
+
+void MarkSlotsActive() {
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    WaveOutSlots[s].active = MtPlay.usedOutSlots[s];
+    WaveInSlots[s].active = MtPlay.usedInSlots[s];
+  }
+  WaveRun.masterOut = MtPlay.masterOutSlot >= 0 ? MtPlay.masterOutSlot : 0;
+  WaveRun.masterIn = MtPlay.masterInSlot;
+}
+
+bool PlayTracksHaveXyPanInput() {
+  for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++)
+    if (On(EngineRunLists.playTracks[i], kInXYPanIn)) return true;
+  return false;
+}
+
+}  // namespace
+
+SamplePosition MtSequenceEnd() { return MtPlay.playEnd.load(); }
+
+SamplePosition ComputeSequenceEnd(int track) {
+  SamplePosition end = 0;
+  auto take = [&](int t) {
+    SamplePosition e = TrackEnd(t);
+    if (e > end) end = e;
+  };
+  if (track >= 0 && track < 24) {
+    end = TrackEnd(track);
+  } else if (track == -1) {
+    for (int t = 0; t < 24; t++) take(t);
+  } else if (track == -2) {
+    for (int t = 0; t < 24; t++)
+      if (TrackSelectFlags.flag[t]) take(t);
+  } else if (track == -3) {
+    for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++) take(EngineRunLists.playTracks[i]);
+  }
+  MtPlay.sessionEnd = end;
+  return end;
+}
+
+int CheckOutputAssignments() {
+  std::memset(MtPlay.usedOutSlots, 0, sizeof MtPlay.usedOutSlots);
+  MtPlay.masterOutSlot = -1;
+  MtPlay.soloBusOnlySlot = -1;
+  MtPlay.outSlotList[0] = -1;
+  char text[160];
+  // 1. Output track n plays on slot n; every switch it has on must lead to a device output.
+  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+    const int k = EngineRunLists.usedOutputs[i];
+    bool any = false, valid = true;
+    for (int j = 0; j < kRunOutputs; j++) {
+      if (!On(kRunFirstOutput + k, kOutDeviceAssign1 + j)) continue;
+      any = true;
+      MtPlay.usedOutSlots[j] = 1;
+      if (!On(kRunFirstOutput + j, kOutDeviceAssign1 + j)) valid = false;
+    }
+    if (!any || !valid) {
+      std::snprintf(text, sizeof text, "Output Track %u Is Assigned To An InValid Destination!", (unsigned)(k + 1));
+      Warn(text);
+      return 1;
+    }
+  }
+  // 2. Aux masters sent straight to a device.
+  for (int i = 0; i < kRunRtnTracks && EngineRunLists.auxBuses[i] >= 0; i++) {
+    int slot = SlotOf(Params(kRunFirstRtn + EngineRunLists.auxBuses[i])[kRtnAuxMasterOut]);
+    if (slot >= 0) MtPlay.usedOutSlots[slot] = 1;
+  }
+  // 3. The LTC output.
+  if (LtcGenerationOn()) {
+    int slot = Prefs.smpteOutId;
+    if (slot < 0 || slot >= kWaveSlotCount) {
+      Warn("Sync Smpte Device Out Is Un-Assigned!");
+      return 1;
+    }
+    MtPlay.usedOutSlots[slot] = 1;
+  }
+  // 4. The lowest slot paces the run; 5. the solo bus slot never does.
+  for (int s = 0; s < kWaveSlotCount && MtPlay.masterOutSlot < 0; s++)
+    if (MtPlay.usedOutSlots[s]) MtPlay.masterOutSlot = s;
+  if (SoloBusOn()) {
+    int slot = Working.soloBusDevice;
+    if (slot >= 0 && slot < kWaveSlotCount) {
+      if (!MtPlay.usedOutSlots[slot]) MtPlay.soloBusOnlySlot = slot;
+      MtPlay.usedOutSlots[slot] = 1;
+    }
+  }
+  // 6. Every used slot needs a device.
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    if (MtPlay.usedOutSlots[s] && Prefs.waveOutId[s] < 0) {
+      std::snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)(s + 1));
+      Warn(text);
+      MtPlay.masterOutSlot = -1;
+      return 1;
+    }
+  }
+  // 7. The list for the device layer.
+  int n = 0;
+  for (int s = 0; s < kWaveSlotCount; s++)
+    if (MtPlay.usedOutSlots[s]) MtPlay.outSlotList[n++] = s;
+  MtPlay.outSlotList[n] = -1;
+  return 0;
+}
+
+int CheckInputAssignments() {
+  std::memset(MtPlay.usedInSlots, 0, sizeof MtPlay.usedInSlots);
+  MtPlay.masterInSlot = -1;
+  for (int t = 0; t < 24; t++) {
+    int slot = SlotOf(Params(t)[kInSource]);
+    if (slot >= 0) MtPlay.usedInSlots[slot] = 1;
+  }
+  for (int k = 0; k < kRunRtnTracks; k++) {
+    int slot = SlotOf(Params(kRunFirstRtn + k)[kRtnReturnInput]);
+    if (slot >= 0) MtPlay.usedInSlots[slot] = 1;
+  }
+  for (int s = 0; s < kWaveSlotCount && MtPlay.masterInSlot < 0; s++)
+    if (MtPlay.usedInSlots[s]) MtPlay.masterInSlot = s;
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    if (MtPlay.usedInSlots[s] && Prefs.waveInId[s] < 0) {
+      char text[160];
+      std::snprintf(text, sizeof text, "One Or More Inputs Are Assigned To InActive In-Device %u ", (unsigned)(s + 1));
+      Warn(text);
+      MtPlay.masterInSlot = -1;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int PrefillForPlay() {
+  PrefillCounter = 1;
+  RefillSourceRings(-1, 0);
+  RefillSourceRings(-1, 0);
+  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) {
+    RefillSourceRingsIfLow();
+    RunPreloadMixPass();
+  }
+  RefillSourceRings(-1, 0);
+  RefillSourceRings(-1, 0);
+  PrefillCounter = 0;
+  return 0;
+}
+
+int PreloadPlayTracks() {
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  PauseRamPreloadThread();
+  PlayClock.playRate = MtPlay.engineRate;
+  PlayClock.startPosition = MtPlay.playFrom;
+  PlayClock.latency = (int32_t)EngineRunSizes.latencyFrames;
+  PositionPlayTracks(MtPlay.playFrom);
+  ChaseAutomationToPosition(MtPlay.playFrom);
+  ResetControlTrackPlayCursor(MtPlay.playFrom);
+  InitMixerMeters(MtPlay.playFrom);
+  InitAllChannelEq();
+  InitAllChannelDynamics();
+  LoadEngineGains();
+  StartFxProcessing(1, MtPlay.playFrom, MtPlay.playEnd);
+  LoadDitherTable();
+  PrefillForPlay();
+  SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
+  return 0;
+}
+
+int StartMtPlay(int state) {
+  assert(state == kEngineMtPlay || state == kEngineMtPlayMarked || state == kEngineMtLoopMarked);
+  // 1. A run in progress, or its stop not yet completed.
+  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 1;
+  // A reason left behind with no run to stop (a late writer after the last
+  // run ended) would refuse every start without a word: it is dropped.
+  PendingEngineStopReason.store(kStopNone);
+  // 2. Marked-area play without a marked area is plain play.
+  if (state != kEngineMtPlay && MtMarkedArea.markIn == MtMarkedArea.markOut) {
+    ReleaseMtPlayButtons();
+    MtPlayButtonStates[0] = 2;
+    state = kEngineMtPlay;
+  }
+  // 3. The run's format.
+  MtPlay.engineRate = SessionSampleRate;
+  MtPlay.engineBits = Working.sessionBits;
+  MtPlay.engineDither = Working.ditherType;
+  std::memset(MtPlay.usedOutSlots, 0, sizeof MtPlay.usedOutSlots);
+  std::memset(MtPlay.usedInSlots, 0, sizeof MtPlay.usedInSlots);
+  // 4. The run's lists and the device buffers.
+  SetupEngineRun((uint32_t)Prefs.outputBufferSize, (uint32_t)Prefs.inputBufferSize, 0, RunKeyHeld(VK_SHIFT), 0);
+  InitStreamBuffers(EngineRunSizes.engineFrames, EngineRunSizes.deviceBytesPerEngineBlock, EngineRunSizes.inputFrames,
+                    EngineRunSizes.deviceBytesPerInputBlock);
+  StartDeviceRingsAtLatency();
+  // 5. Refusals.
+  if (EngineRunLists.usedOutputs[0] < 0) {
+    Warn("No Active Track Is Assigned To A Valid Output!");
+    return RefuseStart();
+  }
+  if (EngineRunLists.xyPanOutputsPresent && !PlayTracksHaveXyPanInput()) {
+    Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+    return RefuseStart();
+  }
+  SamplePosition end = ComputeSequenceEnd(-3);
+  ExtendEndByMidiModuleData(&end);
+  if (end == 0) {
+    if (!EngineRunLists.hasLiveSources) {
+      Warn("All Active Tracks Are Currently Empty!");
+      return RefuseStart();
+    }
+    end = kLivePlayEnd;
+  }
+  if (CheckOutputAssignments() || CheckInputAssignments()) return RefuseStart();
+  MarkSlotsActive();
+  if (MtPlay.masterInSlot >= 0) {
+    for (int s = 0; s < kWaveSlotCount; s++)
+      if (MtPlay.usedInSlots[s] && OpenWaveInDevice((int)MtPlay.engineRate, MtPlay.engineBits, s)) return RefuseStart();
+  }
+  for (int s = 0; s < kWaveSlotCount; s++)
+    if (MtPlay.usedOutSlots[s] && OpenWaveOutDevice((int)MtPlay.engineRate, MtPlay.engineBits, s)) return RefuseStart();
+  if (MtcGenerationOn() && OpenMtcOut() != 0) return RefuseStart();
+  // 6. Nothing left to play after the cursor.
+  if (MtPlay.playFrom >= end) {
+    MtCursor = end;
+    MtPlay.playFrom = end;
+    ShowCurrentTime(end, MtPlay.engineRate, 1, 0, 0);
+    CenterMtViewOnCursor();
+    return RefuseStart();
+  }
+  // 7. Where the run starts.
+  for (int i = 0; i < 2; i++) {
+    MtPlay.playAreaStart[i] = MtMarkedArea.markIn;
+    MtPlay.playAreaEnd[i] = MtMarkedArea.markOut;
+  }
+  SamplePosition start = MtPlay.playFrom;
+  if (state != kEngineMtPlay && (start < MtMarkedArea.markIn || start >= MtMarkedArea.markOut)) start = MtMarkedArea.markIn;
+  if (SmpteGenerationOn()) PrepareTimecodeGenerators(&start);
+  if (MtPlay.syncTriggerTimeCode != -1) start += EngineRunSizes.latencyFrames;
+  // 8. The run's state. The tracks are placed where the run starts: the
+  // play-from position follows the cursor there.
+  MtPlay.playEnd = end;
+  MtCursor = start;
+  MtPlay.playStart = start;
+  MtPlay.playFrom = start;
+  MtPlayPosition = start;
+  ShowCurrentTime(start, MtPlay.engineRate, 1, 0, 0);
+  UpdateMtCursorPosition();
+  CurrentEngineState.store(state);
+  QueueControllerOut(0, 0, 1005, 1);
+  // 9. Tracks placed, strips and plug-ins ready, the output rings pre-filled.
+  PreloadPlayTracks();
+  // 10. The preload prompt.
+  if (EngineControl.preloadPrompt && !EngineControl.skipPromptOnce) {
+    HWND focus = Shell.focusedView;
+    QueueControllerOut(0, 0, 1029, 0);
+    int answer = EngineMessageBox(Shell.mainWindow, "PreLoad Complete...Click OK To Begin Playback!", "WARNING!",
+                                MB_ICONQUESTION, kMbOkCancel, -1, -1);
+    QueueControllerOut(0, 0, 1026, 0);
+    EngineControl.preloadPrompt = 0;
+    EngineControl.skipPromptOnce = 0;
+    if (answer != kMbResultOk) {
+      StopFxProcessing();
+      PendingFollowUpAction = kFollowNone;
+      EngineControl.resumeState = 0;
+      RefuseStart();
+      // The pre-fill paused the RAM preload; no run follows to resume it.
+      ResumeRamPreloadThread();
+      return 1;
+    }
+    if (focus) ActivateView(focus);
+  }
+  EngineControl.skipPromptOnce = 0;
+  // 11. The devices. A reason the pre-fill raised (a source that never
+  // delivered) is reported by the engine thread once they run.
+  PrimeWaveDevices(-1);
+  EngineRunning = EngineRuns();
+  if (!EngineRuns()) {
+    // No device took the run: nothing would ever stop it.
+    StopFxProcessing();
+    return RefuseStart();
+  }
+  return 0;
+}
+
+void StopMtPlay() {
+  StopWaveDevices(-1);
+  EngineRunning = EngineRuns();
+  // The cursor: back to the start, or where play stopped.
+  if (Prefs.returnToStart || MtView.samplesPerPixel < 64) MtCursor = MtPlay.playStart;
+  else MtCursor = MtPlayPosition;
+  MtPlay.playFrom = MtCursor;
+  CloseUsedSlots();
+  for (int s = 0; s < kWaveSlotCount; s++) WaveOutSlots[s].active = WaveInSlots[s].active = 0;
+  if (MtcGenerationOn()) CloseMtcOut();
+  ResetAllMixerMeters();
+  StopFxProcessing();
+  ResetEngineLoadDisplays();
+  UpdateMtCursorPosition();
+  ShowCurrentTime(MtCursor, MtPlay.engineRate, 1, 0, 0);
+  if (CurrentSyncMode == kSyncTriggerFromMtc || CurrentSyncMode == kSyncTriggerFromSmpte) StopMtcTrigger();
+  if (CurrentSyncMode == kSyncChaseFromMtc || CurrentSyncMode == 6) StopMtcChaseTrigger();
+  QueueControllerOut(0, 0, 1008, 1);
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SelectControlTrackEntriesAtPosition(MtCursor, 0);
+}

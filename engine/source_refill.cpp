@@ -1,0 +1,211 @@
+// The source refill scheduler and the load readouts (see source_refill.h).
+#include "engine/source_refill.h"
+#include <cstdio>
+#include "engine/engine_state.h"
+#include "engine/source_reading.h"
+#include "engine/streaming_stand_ins.h"
+#include "shell/critical_sections.h"
+#include "shell/shell_state.h"
+
+StreamRunRecord StreamRun;
+EngineLoadDisplayRecord EngineLoadDisplays;
+EngineLoadReadoutPlaces LoadReadoutPlaces;
+
+static void RaiseStopReason(int reason) {
+  int none = kStopNone;
+  PendingEngineStopReason.compare_exchange_strong(none, reason);
+}
+
+void MarkTrackSourceAtEnd(int track) {
+  if (track < 0 || track >= kInputTracks) return;
+  int32_t was = 0;
+  if (TrackStreams[track].sourceAtEnd.compare_exchange_strong(was, 1)) StreamRun.sourceAtEndCount++;
+}
+
+// Writes up to n frames of the silence the stream owes before its entry;
+// returns the frames written.
+static uint32_t WriteOwedSilence(TrackStream* ts, uint32_t n) {
+  uint32_t k = ts->silenceBefore < n ? ts->silenceBefore : n;
+  if (k == 0) return 0;
+  k = AppendToSourceRing(ts, nullptr, k);
+  ts->silenceBefore -= k;
+  ts->streamPosition += k;
+  return k;
+}
+
+// One chunk of frames for one track: the silence it owes, then its entry's
+// audio, then the next entries while frames are still due. An entry whose
+// frames end before its audio end (a Region shorter than its entry) is
+// padded with silence to that end, so the next entry starts on time.
+static void RefillOneChunk(int track) {
+  TrackStream* ts = &TrackStreams[track];
+  uint32_t n = kRefillChunkFrames;
+  for (;;) {
+    uint32_t owed = ts->silenceBefore < n ? ts->silenceBefore : n;
+    uint32_t k = WriteOwedSilence(ts, n);
+    if (k < owed || k >= n) return;   // done, or the ring is full (the thresholds never let it be)
+    n -= k;
+    SourceStream* s = &ts->main;
+    if (s->framesRemaining > 0) {
+      int64_t r = s->framesRemaining;
+      if ((int64_t)n < r) {
+        ReadSourceFrames(track, (int)n);
+        return;
+      }
+      s->converter.lastChunk = 1;
+      if ((int64_t)n == r) {
+        ReadSourceFrames(track, (int)n);
+        return;
+      }
+      int got = ReadSourceFrames(track, (int)r);
+      if (got < 0) return;
+      n = (uint32_t)got >= n ? 0 : n - (uint32_t)got;
+      if (n == 0) return;
+    }
+    if (ts->streamPosition < ts->audioEnd) {
+      ts->silenceBefore = ts->audioEnd - ts->streamPosition;
+      continue;
+    }
+    if (ts->nextEntry < 0) {
+      MarkTrackSourceAtEnd(track);
+      return;
+    }
+    SetupTrackStream(track, ts->nextEntry);
+  }
+}
+
+void RefillSourceRings(int track, int check) {
+  StreamRun.lastMeasuredFill = -1;
+  EnterCriticalSection(&SourceRefillLock);
+  int visited = 0;
+  for (int i = 0; i < kInputTracks; i++) {
+    int t = track >= 0 ? (i == 0 ? track : -1) : PlayTrackList[i];
+    if (t < 0 || t >= kInputTracks) break;
+    if (PendingEngineStopReason.load() != kStopNone) break;
+    TrackStream* ts = &TrackStreams[t];
+    if (ts->relocateRequest.load()) {
+      // An entry of this track was edited during the run: rebuild its stream
+      // after what is already buffered. The ring may be short for a moment.
+      RelocatePlayTrack(t, kRelocateKeepBuffered);
+      check = 0;
+    }
+    if (!ts->sourceAtEnd.load()) {
+      uint32_t fill = TrackRingFillBytes(ts);
+      StreamRun.lastMeasuredFill = (int32_t)fill;
+      if (fill < kRefillThresholdBytes) {
+        if (check && fill < kUnderrunLimitBytes) {
+          RaiseStopReason(kStopSourceUnderrun);
+          break;
+        }
+        RefillOneChunk(t);
+      }
+    }
+    if (++visited % 6 == 0) Sleep(1);
+  }
+  LeaveCriticalSection(&SourceRefillLock);
+}
+
+void RefillSourceRingsIfLow() {
+  for (int i = 0; i < kInputTracks; i++) {
+    int t = PlayTrackList[i];
+    if (t < 0 || t >= kInputTracks) break;
+    TrackStream* ts = &TrackStreams[t];
+    if (ts->finished.load()) continue;
+    uint32_t fillFrames = TrackRingFillBytes(ts) / kAudioFrameBytes;
+    if (EngineBlockFrames >= fillFrames && !ts->sourceAtEnd.load()) {
+      RefillSourceRings(-1, 0);
+      return;
+    }
+  }
+}
+
+// ---- Load readouts --------------------------------------------------------------
+
+void ResetEngineLoadMeasurement() {
+  EngineLoadDisplayRecord& d = EngineLoadDisplays;
+  d.measuredCpuLoad = 0;
+  d.shownCpuLoad = 0;
+  d.firstStep = 1;
+  d.callCounter = 16;
+  d.stepSize = 1;
+  d.measuredDeficit = 0;
+  d.shownDeficit = 0;
+}
+
+static void DrawReadout(int thread, int value, int x, int y, int* cache, bool force) {
+  HDC dc = LoadReadoutPlaces.dc[thread], glyphs = LoadReadoutPlaces.glyphDc[thread];
+  if (!dc || !glyphs) return;
+  char text[8];
+  snprintf(text, sizeof text, "%02u", (unsigned)(value < 0 ? 0 : value > 99 ? 99 : value));
+  DrawLedDigits(dc, glyphs, text, x, y, force, cache);
+}
+
+// The display thread draws through its own contexts, everyone else through
+// the user-interface thread's.
+static int ReadoutThread() { return EngineRunning.load() ? 1 : 0; }
+
+void RedrawCpuLoadDisplay() {
+  DrawReadout(ReadoutThread(), EngineLoadDisplays.shownCpuLoad, LoadReadoutPlaces.cpuX, LoadReadoutPlaces.cpuY,
+              EngineLoadDisplays.cpuGlyphCache, false);
+}
+
+void RedrawDiskLoadDisplay() {
+  DrawReadout(ReadoutThread(), EngineLoadDisplays.shownDeficit, LoadReadoutPlaces.diskX, LoadReadoutPlaces.diskY,
+              EngineLoadDisplays.diskGlyphCache, false);
+}
+
+void ResetCpuLoadDisplay() {
+  EngineLoadDisplays.shownCpuLoad = 0;
+  DrawReadout(0, 0, LoadReadoutPlaces.cpuX, LoadReadoutPlaces.cpuY, EngineLoadDisplays.cpuGlyphCache, true);
+}
+
+void ResetDiskLoadDisplay() {
+  EngineLoadDisplays.shownDeficit = 0;
+  EngineLoadDisplays.measuredDeficit = 0;
+  DrawReadout(0, 0, LoadReadoutPlaces.diskX, LoadReadoutPlaces.diskY, EngineLoadDisplays.diskGlyphCache, true);
+}
+
+static int CountPlayTracks() {
+  int n = 0;
+  while (n < kInputTracks && PlayTrackList[n] >= 0) n++;
+  return n;
+}
+
+void UpdateEngineLoadDisplays() {
+  if (PendingEngineStopReason.load() != kStopNone) return;
+  EngineLoadDisplayRecord& d = EngineLoadDisplays;
+
+  if (--d.callCounter <= 0) {
+    d.callCounter = 16;
+    int measured = d.measuredCpuLoad.load();
+    if (measured < 0) measured = 0;
+    if (measured > 99) measured = 99;
+    if (d.shownCpuLoad != measured) {
+      if (d.firstStep && measured > d.shownCpuLoad) {
+        d.shownCpuLoad = measured;
+        d.firstStep = 0;
+      } else if (measured > d.shownCpuLoad) {
+        d.shownCpuLoad += d.stepSize;
+        if (d.shownCpuLoad > measured) d.shownCpuLoad = measured;
+      } else {
+        d.shownCpuLoad -= d.stepSize;
+        if (d.shownCpuLoad < measured) d.shownCpuLoad = measured;
+      }
+    }
+    RedrawCpuLoadDisplay();
+  }
+
+  int state = CurrentEngineState.load();
+  if (state == kEngineRecord || state == kEngineRecordReady || state == kEngineLiveInput) return;
+  int32_t fill = StreamRun.lastMeasuredFill.load();
+  if (fill < 0) return;   // no track measured in the round under way
+  int deficit = 0;
+  if (StreamRun.sourceAtEndCount.load() < CountPlayTracks() && (uint32_t)fill < kRefillThresholdBytes)
+    deficit = (int)((uint64_t)(kRefillThresholdBytes - (uint32_t)fill) * 100 / kRefillThresholdBytes);
+  if (deficit > 99) deficit = 99;
+  d.measuredDeficit = deficit;
+  if (deficit != d.shownDeficit) {
+    d.shownDeficit = deficit;
+    RedrawDiskLoadDisplay();
+  }
+}

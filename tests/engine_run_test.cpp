@@ -1,0 +1,847 @@
+// Engine runs on the real worker threads and the real wave devices: a
+// MultiTrack play through Wine's ALSA file device and its clean stop; stops
+// raised on other threads completed on the user-interface thread with their
+// messages; the forced stop that waits for the engine thread; the preload
+// prompt; the routing refusals; the run lists and the relocation; the
+// follow-up actions; saved device names against the devices that exist; a
+// session of two tracks whose mix (levels and pans) reaches the device file.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include "editing/editing_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/enginerun_stand_ins.h"
+#include "engine/gain_loader.h"
+#include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
+#include "engine/wave_device_calls.h"
+#include "engine/wave_devices.h"
+#include "mixer/mixer_services.h"
+#include "session/edl_tables.h"
+#include "session/region_table.h"
+#include "session/time_base_stand_ins.h"
+#include "shell/main_window.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/worker_thread_stand_ins.h"
+#include "shell/worker_threads.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+// A console value as the mixer sets it: shown and in the static mix, which
+// the stop path copies back into the live console.
+void SetConsoleValue(int channel, int parameter, int32_t value) {
+  MixerParams.live[channel][parameter] = MixerParams.staticMix[channel][parameter] = value;
+}
+
+
+// ---- Messages and boxes ----
+
+std::vector<std::string> Boxes;
+int BoxAnswer = kMbResultOk;
+int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
+  Boxes.push_back(text);
+  return BoxAnswer;
+}
+
+// The main window of the test: completes the engine stop on its message.
+LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kMsgEngineStopped) {
+    CompleteEngineStop();
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+HWND MakeMainWindow() {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = TestMainProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "ENGINE_RUN_TEST_MAIN";
+  RegisterClassA(&wc);
+  return CreateWindowA("ENGINE_RUN_TEST_MAIN", "engine run test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                       nullptr, wc.hInstance, nullptr);
+}
+
+void Pump(int ms) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(1);
+  }
+}
+template <class F> bool PumpUntil(F cond, int ms) {
+  for (DWORD start = GetTickCount(); !cond();) {
+    if (GetTickCount() - start > (DWORD)ms) return false;
+    Pump(2);
+  }
+  return true;
+}
+
+std::string AudioFilePath(const char* name) {
+  char root[MAX_PATH] = {};
+  GetEnvironmentVariableA("OSTREVAN_TEST_ROOT", root, MAX_PATH);
+  std::string p = std::string("Z:") + root + "/audio/" + name;
+  for (char& c : p) if (c == '/') c = '\\';
+  return p;
+}
+
+std::vector<uint8_t> OutRing[8], InRing[8];
+bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
+
+// One input track routed to output 1, output 1 to device pair 1.
+void RouteTrackToOutput1(int track) {
+  SetConsoleValue(track, kInOutAssign1 + 0, 1);
+  SetConsoleValue(kRunFirstOutput + 0, kOutDeviceAssign1 + 0, 1);
+}
+
+void AddEntry(int track, SamplePosition start, SamplePosition end) {
+  MtEntry* list = EdlTables.mt[track];
+  int n = EdlTables.mtCount[track];
+  ASSERT_LT(n + 1, EdlTables.mtCapacity[track]);
+  std::memset(&list[n], 0, sizeof list[n]);
+  list[n].kind = 3;
+  list[n].start = start;
+  list[n].end = end;
+  list[n].variSpeed = list[n].offset = list[n].reverse = -1;
+  list[n + 1].kind = -1;
+  EdlTables.mtCount[track] = n + 1;
+}
+
+class EngineRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+    wc.lpfnWndProc = PopupWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KELVARION_MESSAGE";
+    RegisterClassA(&wc);
+    ASSERT_EQ(CreateWorkerThreads(), 0);
+    Shell.mainWindow = MakeMainWindow();
+    ASSERT_NE(Shell.mainWindow, nullptr);
+    PrimeWorkerThreads();
+    Pump(50);
+    ASSERT_EQ(AllocEdlTables(), 0);
+  }
+  static void TearDownTestSuite() {
+    StopWorkerThreads();
+    DestroyWindow(Shell.mainWindow);
+    Shell.mainWindow = nullptr;
+  }
+  void SetUp() override {
+    WaveCalls = kWinmmWaveCalls;
+    WaveCalls.messageBox = RecordBox;
+    EngineMessageBox = RecordBox;
+    Boxes.clear();
+    BoxAnswer = kMbResultOk;
+    SetPreferencesDefaults(&Prefs);
+    Prefs.asioDriver = Prefs.tavixDriver = Prefs.hiPerformanceDriver = Prefs.wdm24BitMode = 0;
+    for (int s = 0; s < 8; s++) {
+      Prefs.waveOutId[s] = Prefs.waveInId[s] = -1;
+      OutRing[s].assign(256 * 1024, 0x55);
+      InRing[s].assign(256 * 1024, 0);
+      SetWaveSlotRing(false, s, OutRing[s].data(), (uint32_t)OutRing[s].size());
+      SetWaveSlotRing(true, s, InRing[s].data(), (uint32_t)InRing[s].size());
+    }
+    std::memset(MixerParams.live, 0, sizeof MixerParams.live);
+    std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+    std::memset(&TrackSelectFlags, 0, sizeof TrackSelectFlags);
+    std::memset(TrackSecondaryFlags, 0, sizeof TrackSecondaryFlags);
+    ClearEdlTables();
+    for (int t = 0; t < 24; t++) EdlTables.mtCount[t] = 0, EdlTables.trackDisabled[t] = 0;
+    for (int t = 0; t < 24; t++) if (EdlTables.mt[t]) EdlTables.mt[t][0].kind = -1;
+    Working.sessionBits = 16;
+    SessionSampleRate = 44100;
+    MtCursor = 0;
+    MtPlay.playFrom = 0;
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+    RunKeyHeld = [](int) { return false; };
+    PendingFollowUpAction = 0;
+    EngineControl.resumeState = 0;
+    EngineControl.preloadPrompt = 0;
+  }
+  void TearDown() override {
+    if (CurrentEngineState.load() != kEngineIdle) {
+      RequestEngineStop(kStopUser);
+      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
+    }
+    EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+    EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+    for (int s = 0; s < 8; s++) {
+      EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
+      EXPECT_EQ(WaveInSlots[s].handle, nullptr) << s;
+    }
+    WaveCalls = kWinmmWaveCalls;
+    EngineMessageBox = ShowMessageBox;
+    RunKeyHeld = RealRunKeyHeld;
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// Wine does not keep the order of the further ALSA devices from one start to
+// the next: the wave-out id of the one that writes NAME.raw, found by its name.
+int WaveOutIdOfPcm(const char* name) {
+  for (UINT i = 0; i < waveOutGetNumDevs(); i++) {
+    WAVEOUTCAPSA caps = {};
+    if (waveOutGetDevCapsA(i, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
+    const char* end = caps.szPname + std::strlen(caps.szPname);
+    const size_t n = std::strlen(name);
+    if ((size_t)(end - caps.szPname) >= n && std::strcmp(end - n, name) == 0) return (int)i;
+  }
+  return -1;
+}
+
+// A live input track (wave-in slot 1, the ALSA capture: silence) on output 1,
+// whose slot plays on the device behind out2.raw (the capture writes what it
+// reads into default.raw): an empty session that plays until stopped.
+void SetUpLiveRun() {
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  Prefs.waveInId[0] = 0;
+  Prefs.outputBufferSize = 1024;
+  Prefs.inputBufferSize = 1024;
+  Prefs.outputPreloadCount = 4;
+  SetConsoleValue(0, kInSource, 1);
+  RouteTrackToOutput1(0);
+}
+
+TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
+  SetUpLiveRun();
+  PendingFollowUpAction = kFollowLocate;
+  EngineControl.followUpArgument[0] = 12345;
+  ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+  EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 2);   // the input and the output
+  EXPECT_TRUE(EngineRunning.load());
+  // Primed from the pre-fill: one engine block per device buffer.
+  const WaveDeviceSlot& out = WaveOutSlots[0];
+  EXPECT_EQ(WaveRun.outBytes, 4096u);
+  // It runs: buffers keep completing and being written again.
+  ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() >= 40; }, 10000));
+  EXPECT_EQ(out.emptyBuffers.load(), 0u);
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+
+  RequestEngineStop(kStopUser);   // stored; the engine thread reports it
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+  EXPECT_FALSE(EngineRunning.load());
+  EXPECT_EQ(WaveOutSlots[0].handle, nullptr);
+  EXPECT_EQ(WaveInSlots[0].handle, nullptr);
+  for (WorkerThreadId id : {kTransportClockThread, kPlayDisplayThread, kMeterDisplayThread, kDiskIoThread})
+    EXPECT_EQ(WorkerThreads[id].busy.load(), 0) << WorkerThreadSpecs[id].name;
+  EXPECT_TRUE(PumpUntil([] { return WorkerThreads[kMixEngineThread].suspended.load() != 0; }, 1000));
+  // The follow-up ran: located.
+  EXPECT_EQ(MtCursor, 12345u);
+  EXPECT_EQ(MtPlay.playFrom, 12345u);
+  EXPECT_EQ(PendingFollowUpAction.load(), kFollowNone);
+  EXPECT_TRUE(Boxes.empty());
+
+  // What reached the device file (the file device starts the file again at
+  // each open): silence, in whole frames, the primed buffers at least, and no
+  // more than the buffers the device completed and the four still queued at
+  // the stop. (Wine passes a completed buffer on to ALSA in its own time and
+  // drops what it still holds at the reset, so the file may hold less than
+  // all completed buffers.)
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
+  const size_t done = out.buffersDone.load();
+  SCOPED_TRACE(testing::Message() << played.size() << " bytes played, " << done << " buffers done");
+  EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos);
+  EXPECT_EQ(played.size() % 4, 0u);
+  EXPECT_GE(played.size(), 4u * 4096);
+  EXPECT_LE(played.size(), (done + 4) * 4096);
+}
+
+}  // namespace
+
+namespace {
+
+// Watches for the engine's message popup on its own thread, keeps its text
+// and closes it with a left click, as the user would.
+struct PopupClicker {
+  std::atomic<bool> quit{false};
+  std::vector<std::string> seen;
+  std::thread thread;
+  PopupClicker() {
+    thread = std::thread([this] {
+      HWND last = nullptr;
+      while (!quit) {
+        HWND w = MessagePopupWindow;
+        if (w && w != last) {
+          last = w;
+          Sleep(50);
+          seen.push_back(PopupPrompt);
+          PostMessageA(w, WM_LBUTTONDOWN, 0, 0);
+        }
+        Sleep(5);
+      }
+    });
+  }
+  ~PopupClicker() {
+    quit = true;
+    thread.join();
+  }
+};
+
+// Holds the engine thread in its next step for HoldPassMs.
+std::atomic<int> HoldPassMs{0};
+std::atomic<DWORD> PassLeftAt{0};
+void HoldOnePass(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
+  if (id != kMixEngineThread || message != 0) return;
+  int ms = HoldPassMs.exchange(0);
+  if (!ms) return;
+  Sleep(ms);
+  PassLeftAt = GetTickCount();
+}
+
+TEST_F(EngineRun, StopsRaisedOnOtherThreadsCompleteOnTheUserInterfaceThreadWithTheirMessage) {
+  struct Case {
+    const char* how;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the engine thread finds the device ran dry",
+       "Play Buffer OverRun... Data Not Processed Fast Enough!\n\n{Left-Click To Continue}"},
+      {"another thread stops with a source underrun",
+       "Source Buffer UnderRun... Source Data Not Retrieved Fast Enough!\n\n{Left-Click To Continue}"},
+      {"another thread stops at the end of the sequence", nullptr},
+  };
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(cases[i].how);
+    SetUpLiveRun();
+    ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0);
+    ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 8; }, 5000));
+    PopupClicker clicker;
+    DWORD uiThread = GetCurrentThreadId(), completedOn = 0;
+    (void)completedOn;
+    if (i == 0) {
+      // The engine thread is held in its step long enough for the device to
+      // play its queued buffers and then empty ones; its next pass finds them.
+      HoldPassMs = 1500;
+      WorkerPassHook = HoldOnePass;
+    } else {
+      int reason = i == 1 ? kStopSourceUnderrun : kStopEndOfSequence;
+      std::thread([reason] { EXPECT_EQ(StopEngine(reason), reason); }).join();
+    }
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+    WorkerPassHook = nullptr;
+    EXPECT_EQ(GetCurrentThreadId(), uiThread);
+    EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+    EXPECT_EQ(WaveOutSlots[0].handle, nullptr);
+    EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+    Pump(100);
+    if (cases[i].message) {
+      ASSERT_EQ(clicker.seen.size(), 1u);
+      EXPECT_EQ(clicker.seen[0], cases[i].message);
+    } else {
+      EXPECT_TRUE(clicker.seen.empty());
+    }
+    EXPECT_EQ(MessagePopupWindow, nullptr);
+  }
+}
+
+// A second stop (or the Pause key) forces the stop at once; the run is torn
+// down only after the engine thread has left the pass it was in.
+TEST_F(EngineRun, ForcedStopWaitsForTheEngineThreadToLeaveItsPass) {
+  for (int pauseKey = 0; pauseKey < 2; pauseKey++) {
+    SCOPED_TRACE(pauseKey ? "Pause key" : "second stop");
+    SetUpLiveRun();
+    ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0);
+    ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 8; }, 5000));
+    PassLeftAt = 0;
+    WorkerPassHook = HoldOnePass;
+    HoldPassMs = 2600;   // longer than the forcing popup
+    ASSERT_TRUE(PumpUntil([] { return HoldPassMs.load() == 0; }, 3000));   // the engine thread is in the pass
+    if (pauseKey) {
+      RequestEngineStop(kStopForced);
+    } else {
+      RequestEngineStop(kStopUser);
+      RequestEngineStop(kStopUser);
+    }
+    const DWORD done = GetTickCount();
+    WorkerPassHook = nullptr;
+    EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+    ASSERT_NE(PassLeftAt.load(), 0u) << "the run was torn down while the engine thread was in its pass";
+    EXPECT_GE(done, PassLeftAt.load());
+    EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+    EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+    EXPECT_TRUE(WorkerThreads[kMixEngineThread].suspended.load());
+    EXPECT_EQ(MixEngineRunActive.load(), 0);
+    // The engine thread's own late message does not touch the next run.
+    Pump(100);
+    ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0);
+    Pump(200);
+    EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+    RequestEngineStop(kStopUser);
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  }
+}
+
+TEST_F(EngineRun, CancelAtThePreloadPromptLeavesNothingOpenAndResumesThePreload) {
+  SetUpLiveRun();
+  PrefsAudioPreload = 1;
+  ResumeRamPreloadThread();
+  ASSERT_TRUE(PumpUntil([] { return RamPreloadState.load() != 0; }, 2000));
+  EngineControl.preloadPrompt = 1;
+  PendingFollowUpAction = kFollowMtPlay;
+  EngineControl.resumeState = kEngineLiveInput;
+  BoxAnswer = kMbResultCancel;
+  EXPECT_EQ(StartMtPlay(kEngineMtPlay), 1);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "PreLoad Complete...Click OK To Begin Playback!");
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  EXPECT_EQ(PendingFollowUpAction.load(), kFollowNone);
+  EXPECT_EQ(EngineControl.resumeState.load(), 0);
+  EXPECT_EQ(EngineControl.preloadPrompt.load(), 0);
+  EXPECT_NE(RamPreloadState.load(), 0) << "the RAM preload was left paused";
+  PauseRamPreloadThread();
+  PrefsAudioPreload = 0;
+  RamPreloadPauseDepth = 0;
+  // OK starts the run.
+  Boxes.clear();
+  BoxAnswer = kMbResultOk;
+  EngineControl.preloadPrompt = 1;
+  ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0);
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineRun, StartsThatCannotRunAreRefusedWithTheirMessageAndLeaveNothingOpen) {
+  struct Case {
+    const char* what;
+    void (*arrange)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nothing routed", [] { AddEntry(0, 0, 44100); }, "No Active Track Is Assigned To A Valid Output!"},
+      {"every track empty",
+       [] {
+         SetConsoleValue(kRunFirstRtn, kRtnOutAssign1 + 0, 1);   // a Rtn fed by its aux master
+         SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1 + 0, 1);
+         Prefs.waveOutId[0] = 0;
+       },
+       "All Active Tracks Are Currently Empty!"},
+      {"output 3 sent to a pair that is no device output",
+       [] {
+         AddEntry(0, 0, 44100);
+         SetConsoleValue(0, kInOutAssign1 + 2, 1);
+         SetConsoleValue(kRunFirstOutput + 2, kOutDeviceAssign1 + 4, 1);
+         Prefs.waveOutId[4] = 0;
+       },
+       "Output Track 3 Is Assigned To An InValid Destination!"},
+      {"output with no switch on",
+       [] {
+         AddEntry(0, 0, 44100);
+         SetConsoleValue(0, kInOutAssign1 + 1, 1);
+       },
+       "Output Track 2 Is Assigned To An InValid Destination!"},
+      {"a used slot has no device",
+       [] {
+         AddEntry(0, 0, 44100);
+         RouteTrackToOutput1(0);
+       },
+       "One Or More Outputs Are Assigned To InActive Out-Device 1 "},
+      {"a live input on a slot with no device",
+       [] {
+         AddEntry(0, 0, 44100);
+         RouteTrackToOutput1(0);
+         Prefs.waveOutId[0] = 0;
+         SetConsoleValue(5, kInSource, 3);
+       },
+       "One Or More Inputs Are Assigned To InActive In-Device 3 "},
+      {"XY-pan outputs and no XY-pan input",
+       [] {
+         AddEntry(0, 0, 44100);
+         RouteTrackToOutput1(0);
+         Prefs.waveOutId[0] = 0;
+         SetConsoleValue(kRunFirstOutput + 3, kOutXYDest1 + 1, 1);
+       },
+       "There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.arrange();
+    EXPECT_EQ(StartMtPlay(kEngineMtPlay), 1);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], c.message);
+    EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+    for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
+  }
+}
+
+TEST_F(EngineRun, CursorAtOrPastTheEndMovesToTheEndAndDoesNotStart) {
+  AddEntry(2, 1000, 50000);
+  EdlTables.mt[2][0].softEdgeOut = 500;
+  RouteTrackToOutput1(2);
+  Prefs.waveOutId[0] = 0;
+  MtCursor = MtPlay.playFrom = 90000;
+  EXPECT_EQ(StartMtPlay(kEngineMtPlay), 1);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(MtCursor, 50500u);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+}
+
+TEST_F(EngineRun, AStopReasonLeftBehindDoesNotRefuseTheNextStartSilently) {
+  PendingEngineStopReason = kStopUser;   // raised after the last run had ended
+  EXPECT_EQ(StartMtPlay(kEngineMtPlay), 1);
+  ASSERT_EQ(Boxes.size(), 1u) << "refused without a word";
+  EXPECT_EQ(Boxes[0], "No Active Track Is Assigned To A Valid Output!");
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+}
+
+// ---- Run lists ----
+
+std::vector<int> List(const int32_t* list) {
+  std::vector<int> v;
+  for (int i = 0; list[i] >= 0; i++) v.push_back(list[i]);
+  return v;
+}
+
+TEST_F(EngineRun, RunListsFollowSelectionSourcesAndKeys) {
+  for (int t : {0, 1, 2, 5}) AddEntry(t, 0, 1000);
+  SetConsoleValue(5, kInSource, 2);   // wave-in device 2
+  for (int t : {0, 1, 2, 5}) RouteTrackToOutput1(t);
+  MtPlay.engineBits = 16;
+
+  SetupEngineRun(512, 256, 0, 0, 0);
+  EXPECT_EQ(List(EngineRunLists.playTracks), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(List(EngineRunLists.liveTracks), (std::vector<int>{5}));
+  EXPECT_EQ(EngineRunLists.liveTrackSlot[0], 1);
+  EXPECT_TRUE(EngineRunLists.hasLiveSources);
+  EXPECT_EQ(List(EngineRunLists.usedOutputs), (std::vector<int>{0}));
+  EXPECT_EQ(EngineRunSizes.deviceBytesPerEngineBlock, 512u * 4);
+  EXPECT_EQ(EngineRunSizes.latencyFrames, 0u);
+
+  // Two tracks group-selected: only they take part; with Ctrl all do.
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[5] = 1;
+  SetupEngineRun(512, 256, 0, 0, 0);
+  EXPECT_EQ(List(EngineRunLists.playTracks), (std::vector<int>{1}));
+  EXPECT_EQ(List(EngineRunLists.liveTracks), (std::vector<int>{5}));
+  RunKeyHeld = [](int vk) { return vk == VK_CONTROL; };
+  SetupEngineRun(512, 256, 0, 0, 0);
+  EXPECT_EQ(List(EngineRunLists.playTracks), (std::vector<int>{0, 1, 2}));
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[5] = 0;
+  RunKeyHeld = [](int) { return false; };
+
+  // Shift (include-all) plays the entries of the device-fed track; a disabled track never plays.
+  EdlTables.trackDisabled[2] = 1;
+  SetupEngineRun(512, 256, 0, 1, 0);
+  EXPECT_EQ(List(EngineRunLists.playTracks), (std::vector<int>{0, 1, 5}));
+  EXPECT_TRUE(List(EngineRunLists.liveTracks).empty());
+  // Live Input builds no play tracks.
+  SetupEngineRun(512, 256, 0, 0, 1);
+  EXPECT_TRUE(List(EngineRunLists.playTracks).empty());
+
+  // A used output feeds another output: both are used.
+  SetConsoleValue(kRunFirstOutput + 0, kOutDeviceAssign1 + 6, 1);
+  SetupEngineRun(512, 256, 0, 0, 0);
+  EXPECT_EQ(List(EngineRunLists.usedOutputs), (std::vector<int>{0, 6}));
+}
+
+TEST_F(EngineRun, AReturnInputDelaysTheRunByTheDeviceBuffers) {
+  AddEntry(0, 0, 1000);
+  RouteTrackToOutput1(0);
+  const int rtn = kRunFirstRtn + 2;
+  SetConsoleValue(rtn, kRtnReturnInput, 1);
+  SetConsoleValue(rtn, kRtnOutAssign1 + 0, 1);
+  Prefs.outputPreloadCount = 4;
+  MtPlay.engineBits = 24;
+  SetupEngineRun(512, 256, 0, 0, 0);
+  EXPECT_EQ(List(EngineRunLists.rtnLiveInputs), (std::vector<int>{rtn}));
+  EXPECT_EQ(EngineRunLists.rtnLiveSlot[0], 0);
+  EXPECT_EQ(EngineRunSizes.latencyFrames, 5u * (256 + 512));
+  EXPECT_EQ(EngineRunSizes.latencyBytes, 5u * (256 + 512) * 8);
+  InitStreamBuffers(512, 512 * 8, 256, 256 * 8);
+  StartDeviceRingsAtLatency();
+  EXPECT_EQ(WaveOutSlots[0].writeOffset.load(), 5u * (256 + 512) * 8);
+  EXPECT_EQ(OutRing[0][0], 0);
+  EXPECT_EQ(OutRing[0][5 * (256 + 512) * 8 - 1], 0);
+  EXPECT_EQ(OutRing[0][5 * (256 + 512) * 8], 0x55);
+}
+
+TEST_F(EngineRun, PlacementFindsTheFirstEntryEndingAfterThePosition) {
+  AddEntry(3, 0, 1000);
+  AddEntry(3, 2000, 3000);
+  EdlTables.mt[3][1].softEdgeOut = 0;
+  AddEntry(4, 0, 100);
+  RouteTrackToOutput1(3);
+  RouteTrackToOutput1(4);
+  SetupEngineRun(512, 256, 0, 0, 0);
+  EXPECT_EQ(FindFirstEntryEndingAfter(3, 999), 0);
+  EXPECT_EQ(FindFirstEntryEndingAfter(3, 1000), 1);
+  EXPECT_EQ(FindFirstEntryEndingAfter(3, 3000), -1);
+  PositionPlayTracks(1500);
+  EXPECT_EQ(TrackStreams[3].streamPosition, 1500u);
+  EXPECT_EQ(TrackStreams[3].processedPosition.load(), 1500u);
+  EXPECT_EQ(TrackStreams[3].finished.load(), 0);
+  EXPECT_EQ(TrackStreams[4].finished.load(), 1);   // nothing after 1500: finished at once
+  EXPECT_EQ(StreamRun.finishedCount.load(), 1);
+  EXPECT_EQ(EngineRunPositions.channelProcessed[kRunFirstOutput + 7].load(), 1500u);
+}
+
+TEST_F(EngineRun, RelocationWithoutAPositionKeepsWhatTheRingHolds) {
+  AddEntry(3, 0, 100000);
+  RouteTrackToOutput1(3);
+  SetupEngineRun(512, 256, 0, 0, 0);
+  PositionPlayTracks(0);
+  TrackStream& s = TrackStreams[3];
+  // 300 frames ahead of the mix, the ring wrapped.
+  s.processedPosition = 5000;
+  s.readOffset = kSourceRingBytes - 100 * 8;
+  s.writeOffset = 200 * 8;
+  RelocatePlayTrack(3, -1);
+  EXPECT_EQ(s.streamPosition, 5300u);
+  EXPECT_EQ(s.writeOffset.load(), 200u * 8) << "the frames already in the ring stay";
+  // With a position the ring is emptied.
+  RelocatePlayTrack(3, 70000);
+  EXPECT_EQ(s.streamPosition, 70000u);
+  EXPECT_EQ(s.processedPosition.load(), 70000u);
+  EXPECT_EQ(s.writeOffset.load(), s.readOffset.load());
+  // Past the last entry: finished at once, counted once.
+  RelocatePlayTrack(3, 200000);
+  EXPECT_EQ(s.finished.load(), 1);
+  EXPECT_EQ(StreamRun.finishedCount.load(), 1);
+  RelocatePlayTrack(3, 10);
+  EXPECT_EQ(s.finished.load(), 0);
+  EXPECT_EQ(StreamRun.finishedCount.load(), 0);
+}
+
+TEST_F(EngineRun, SequenceEndIsTheLatestEntryEndWithItsSoftEdge) {
+  AddEntry(1, 0, 1000);
+  AddEntry(1, 5000, 8000);
+  EdlTables.mt[1][1].softEdgeOut = 300;
+  AddEntry(7, 0, 9000);
+  EXPECT_EQ(ComputeSequenceEnd(1), 8300u);
+  EXPECT_EQ(ComputeSequenceEnd(-1), 9000u);
+  TrackSelectFlags.flag[1] = 1;
+  EXPECT_EQ(ComputeSequenceEnd(-2), 8300u);
+  EXPECT_EQ(ComputeSequenceEnd(5), 0u);
+  EXPECT_EQ(MtPlay.sessionEnd, 0u);
+}
+
+// ---- Follow-up actions ----
+
+TEST_F(EngineRun, FollowUpsLocateAndCountTheMultiTakeLoop) {
+  PendingFollowUpAction = kFollowLocate;
+  EngineControl.followUpArgument[0] = 777;
+  RunEngineFollowUp();
+  EXPECT_EQ(MtCursor, 777u);
+  EXPECT_EQ(MtPlay.playFrom, 777u);
+  EXPECT_EQ(PendingFollowUpAction.load(), kFollowNone);
+  EXPECT_EQ(EngineControl.followUpArgument[0].load(), 0);
+
+  MultiTakeLoop = {1, 3, 4000, 1};
+  for (int pass = 2; pass <= 3; pass++) {
+    MtCursor = 0;
+    PendingFollowUpAction = kFollowNextTake;
+    RunEngineFollowUp();
+    EXPECT_EQ(MultiTakeLoop.passNumber, pass);
+    EXPECT_EQ(MtCursor, 4000u);
+  }
+  PendingFollowUpAction = kFollowNextTake;
+  RunEngineFollowUp();
+  EXPECT_EQ(MultiTakeLoop.passNumber, 1);
+  EXPECT_EQ(MultiTakeLoop.active, 0);
+}
+
+TEST_F(EngineRun, StopWithTheEngineIdleDoesNothingAndReturnsZero) {
+  EXPECT_EQ(StopEngine(kStopUser), 0);
+  RequestEngineStop(kStopUser);
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+  CompleteEngineStop();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+}
+
+// ---- Saved device names against the devices Wine has ----
+
+TEST_F(EngineRun, SavedDevicesAreFoundByNameOrUnassigned) {
+  const UINT count = waveOutGetNumDevs();
+  ASSERT_GE(count, 3u) << "the harness gives several ALSA file devices";
+  char names[3][32];
+  for (UINT i = 0; i < 3; i++) {
+    WAVEOUTCAPSA caps = {};
+    ASSERT_EQ(waveOutGetDevCapsA(i, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
+    std::memcpy(names[i], caps.szPname, 32);
+  }
+  // Slot 1 saved device 1 under the name of device 2 (the devices moved);
+  // slot 2 a device that is gone; slot 3 is right as saved.
+  Prefs.waveOutId[0] = 1;
+  std::strcpy(Prefs.waveOutName[0], names[2]);
+  Prefs.waveOutId[1] = 2;
+  std::strcpy(Prefs.waveOutName[1], "No Such Sound Card");
+  Prefs.waveOutId[2] = 0;
+  std::strcpy(Prefs.waveOutName[2], names[0]);
+  CheckWaveDeviceNames();
+  EXPECT_EQ(Prefs.waveOutId[0], 2);
+  EXPECT_EQ(Prefs.waveOutId[1], -1);
+  EXPECT_EQ(Prefs.waveOutId[2], 0);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0], "Changed Audio Device!\nRe-Save Preferences!");
+  EXPECT_EQ(Boxes[1], "Missing Audio Device!\nCheck Audio Device Setup Options!");
+}
+
+TEST_F(EngineRun, TwoOutputsPlayIntoTheirOwnDeviceFiles) {
+  SetUpLiveRun();
+  const int out3 = WaveOutIdOfPcm("out3");
+  ASSERT_GE(out3, 1) << "the harness gives an ALSA file device out3";
+  Prefs.waveOutId[1] = out3;
+  // Two devices and a busy machine: device buffers long enough that the
+  // engine thread's first refill is never late (a late one ends the run as a
+  // play overrun, which is right, but not what this test is about).
+  Prefs.outputBufferSize = 4096;
+  SetConsoleValue(0, kInOutAssign1 + 1, 1);
+  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
+  ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MtPlay.masterOutSlot, 0);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 3);
+  ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[1].buffersDone.load() >= 10; }, 10000))
+      << "buffers done: " << WaveOutSlots[0].buffersDone.load() << " and " << WaveOutSlots[1].buffersDone.load()
+      << ", engine state " << (int)CurrentEngineState.load();
+  RequestEngineStop(kStopUser);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
+  EXPECT_GE(played.size(), 4u * 4096);
+  EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos);
+}
+
+// ---- MultiTrack play of a session: the mix reaches the device ----
+
+// A 16-bit stereo file of known, never silent frames.
+WavFixture PatternFile(uint32_t frames, int seed) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    f.samples.push_back(1000 + (int32_t)((i * (37 + seed)) % 3000));
+    f.samples.push_back(-1200 - (int32_t)((i * (53 + seed)) % 2500));
+  }
+  return f;
+}
+
+void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
+  AddEntry(track, start, end);
+  MtEntry& e = EdlTables.mt[track][EdlTables.mtCount[track] - 1];
+  e.region = region;
+  e.insertStart = start;
+  AllocTrackSourceBuffer(0, track, 0);
+}
+
+TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
+  const std::string folder = FreshScratchFolder("mixplay");
+  const uint32_t kFrames = 20000, kLate = 3000;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+  int ra = -1, rb = -1;
+  if (!Shell.largeWorkBuffers[0])   // the PeakData of a new file is made in it
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  {
+    PopupClicker clicker;   // a warning would wait for a click
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kFrames, -1, &ra), 0);
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), nullptr, 0, kFrames, -1, &rb), 0);
+    Pump(100);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
+  }
+  ASSERT_GE(ra, 0);
+  ASSERT_GE(rb, 0);
+  AddRegionEntry(0, ra, 0, kFrames);
+  AddRegionEntry(1, rb, kLate, kLate + kFrames);
+  // Track 1 at -5 dB panned left of centre, track 2 at 0 dB panned right,
+  // both on output 1, output 1 on device pair 1 at 0 dB.
+  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
+  for (int t = 0; t < 2; t++) {
+    SetConsoleValue(t, kInAttenuator, 320);
+    SetConsoleValue(t, kInFader, fader[t]);
+    SetConsoleValue(t, kInPan, pan[t]);
+    SetConsoleValue(t, kInOutAssign1, 1);
+  }
+  SetConsoleValue(kRunFirstOutput, kOutFader, 320);
+  SetConsoleValue(kRunFirstOutput, kOutPan, 160);
+  SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+  // The engine's copy of the console holds what an earlier run left (here:
+  // nothing); the run must mix with the values the start chases into it.
+  std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  Prefs.outputBufferSize = 1024;
+  Prefs.outputPreloadCount = 4;
+
+  // The mix computed here: each track's 16-bit frames at 24-bit scale through
+  // fader and pan, summed, and back to 16 bits at the device.
+  const uint32_t total = kLate + kFrames;
+  std::vector<int32_t> want(2 * total, 0);
+  const WavFixture* files[2] = {&a, &b};
+  const uint32_t at[2] = {0, kLate};
+  for (int t = 0; t < 2; t++) {
+    int32_t left, right;
+    PanLawGains(pan[t], &left, &right);
+    const int32_t side[2] = {left, right};
+    for (uint32_t i = 0; i < kFrames; i++)
+      for (int c = 0; c < 2; c++) {
+        int64_t x = (int64_t)files[t]->samples[2 * i + c] * 256;
+        x = (x * LevelTable[fader[t]]) >> 20;
+        x = (x * side[c]) >> 20;
+        want[2 * (at[t] + i) + c] += (int32_t)x;
+      }
+  }
+  for (int32_t& v : want) v >>= 8;
+
+  ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MtPlay.playEnd.load(), total);
+  // It plays to the end of the sequence and stops by itself.
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 20000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  Pump(300);
+
+  const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
+  ASSERT_EQ(played.size() % 4, 0u);
+  std::vector<int16_t> got(played.size() / 2);
+  std::memcpy(got.data(), played.data(), played.size());
+  size_t first = 0;   // the device may start with silence
+  while (first < got.size() && got[first] == 0) first++;
+  first -= first % 2;
+  ASSERT_LT(first, got.size()) << "nothing but silence reached the device";
+  const size_t compared = std::min(want.size(), got.size() - first);
+  SCOPED_TRACE(testing::Message() << played.size() << " bytes played, mix from sample " << first);
+  EXPECT_GE(compared, want.size() * 9 / 10) << "the device played too little of the mix";
+  size_t bad = 0;
+  for (size_t i = 0; i < compared && bad < 5; i++)
+    if (got[first + i] != want[i]) {
+      ADD_FAILURE() << "frame " << i / 2 << (i % 2 ? " right" : " left") << ": " << got[first + i] << ", expected "
+                    << want[i];
+      bad++;
+    }
+  for (size_t i = first + compared; i < got.size() && bad < 5; i++)
+    if (got[i] != 0) {
+      ADD_FAILURE() << "after the mix, sample " << i << " is " << got[i];
+      bad++;
+    }
+}
+
+}  // namespace
