@@ -26,10 +26,6 @@ int32_t MtAutomationDisplay = 0;
 int32_t MtPlayButtonStates[3];
 MtMarkedAreaRecord MtMarkedArea;
 LocatePointRecord LocatePointTable;
-int32_t MtNoPromptFlag = 0;
-int32_t MtRedrawSuspendCount = 0;
-int32_t KeepAutomationOnRemoveFlag = 0;
-int32_t InsertingFlag = 0;
 int32_t MtSelectMode = 0;
 MtKeyEntryRecord MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
 TrackSelectRecord TrackSelectFlags;
@@ -57,24 +53,11 @@ void ResetEditingRecords() {
   std::memset(&ControlTrackTriggerMap, 0xFF, sizeof ControlTrackTriggerMap);
 }
 const bool kEditingRecordsReset = (ResetEditingRecords(), true);
-
-// The lookup answer for "no entry holds the position".
-void FillEmptyEntryInfo(MtEntryInfo* info) {
-  if (!info) return;
-  info->index = 0;
-  info->entry = nullptr;
-  info->region = info->start = info->end = info->variSpeed = -1;
-  info->beforeStart = 1;
-  info->atStart = 0;
-  info->endOfList = 1;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Windows
 
-int CreateMultiTrackWindow() { return 0; }
-void DestroyMultiTrackWindow() {}
 int CreateSoundFileWindow() { return 0; }
 void DestroySoundFileWindow() {}
 void DestroyControlTrackView() {}
@@ -82,10 +65,8 @@ void DestroySampleInfoWindow() {}
 void CloseControlTrackCmdPopup() {}
 void CloseSmpteEntryPopup() {}
 void ShowControlTrackView() {}
-void LayoutMultiTrackView(const RECT*) {}
 void LayoutSoundFileWindow(const RECT*) {}
 void LayoutControlTrackTitleZones() {}
-void DrawMultiTrackTitle(int) {}
 void DrawSoundFileTitle(int) {}
 void DrawControlTrackTitle(int) {}
 void PaintSampleInfoWindow(HDC) {}
@@ -93,7 +74,6 @@ void ClickSampleInfoWindow() {}
 int RunSmpteEntryPopup(HWND, int, int) { return 1; }
 void DragSmpteEntryField() {}
 
-LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -102,29 +82,10 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
 
-void BlitMtRect(const RECT*, int, int) {}
-void DrawAllMtRows(int, int) {}
-void DrawMtEntriesOfRows(int, int) {}
-void DrawMtTimeRuler(int) {}
 void DrawMtMarks(int) {}
 void EraseMtMarks(int) {}
 void RedrawMtMarks(int) {}
-void DrawMtCursorLine(int) {}
-void EraseMtCursorLine(int) {}
-int RedrawMtEntries(int, int) { return 0; }
-void RedrawMtView() {}
-void ResetMtView() {}
-void CenterMtViewOnCursor() {}
-void ShowMtCursorAndRedraw(int) {}
-void UpdateMtCursorPosition() {}
-void SetMtCursorFromMouse() {}
-void SetMtRowHeight(int) {}
 void ShowMtTrack(int, int) {}
-int FindMtRowOfTrack(int track) {
-  for (int r = 0; r < kMtRowCount; r++)
-    if (MtTrackOrder[r] == track) return r;
-  return kMtRowCount;
-}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
 void SetAllTrackTexturesToDefault() {}
@@ -141,34 +102,6 @@ void UpdateUsedSelectGroupsMask() {}
 // ---------------------------------------------------------------------------
 // MT entries
 
-void FindMtEntryAt(int, int, SamplePosition, MtEntryInfo* info) { FillEmptyEntryInfo(info); }
-int GetMtEntryByIndex(int, int, MtEntryInfo* info) {
-  FillEmptyEntryInfo(info);
-  return 1;
-}
-int AddMtEntry(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int, int, int, int, int) { return 1; }
-int InsertMtEntry(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int, int, int, int, int) { return 1; }
-int AddSelectedRegionsToMt(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
-void AdjustMtEntriesAt(SamplePosition, int) {}
-void FinishAdjustMtEntryEdge(int) {}
-void ClearMtRange(int, int, SamplePosition, SamplePosition, int) {}
-void DeleteMtEntriesOfRegion(int, int) {}
-int SplitMtEntryAtPosition(int, int, SamplePosition, int, int) { return 1; }
-void SplitKeepMtEntries(int) {}
-void SplitMarkMtEntries(int) {}
-void SplitRemoveMtEntries(int) {}
-void SplitDeleteMtEntries(int) {}
-void ReplaceMtEntry(int) {}
-int CheckRegionGrowthConflicts(int, uint32_t) { return 0; }
-void ResizeMtEntriesOfRegion(int, uint32_t, int) {}
-int IsRegionUsedByMtEntries(int) { return 0; }
-int IsRegionUsedForPreload(int) { return 0; }
-int IsRegionUsedWithOtherEntryShape(int, int, int, int, int) { return 0; }
-int GetRegionMaxSoftEdges(int, int, int32_t* maxIn, int32_t* maxOut) {
-  if (maxIn) *maxIn = 0;
-  if (maxOut) *maxOut = 0;
-  return 0;
-}
 void ApplyAutoRecordSoftEdges(int, SamplePosition, int) {}
 void UpgradeLegacyVariSpeedFactors() {}
 

@@ -133,7 +133,7 @@ void CompleteStopNow() {
   ClearBufferLengthPlugInFlag();
   SendZlmMonitorMessages(0);
   StopPerState(CurrentEngineState.load());
-  MtFollow.markOutFollowsPlay = false;
+  MtMarkedArea.markDragMode = 0;   // the mark no longer follows play
   SoundFileTimes.markEndFollowsPlay = false;
   ReleaseMtPlayButtons();
   ReleaseRecordButtons();
@@ -390,24 +390,26 @@ void HandleRecordKey(int honourSync) {
   else PressRecordButton();
 }
 
+// The count is written by the user-interface and deferred-work threads: it
+// changes under MtDrawLock with the flag.
 void BeginMtRedrawHold() {
   if (!EngineRuns() || !MtHoldState(CurrentEngineState.load())) return;
-  if (EngineControl.mtRedrawHoldCount++ == 0) {
-    EnterCriticalSection(&MtDrawLock);
-    EngineControl.mtRedrawHold = 1;
-    LeaveCriticalSection(&MtDrawLock);
-  }
+  EnterCriticalSection(&MtDrawLock);
+  if (EngineControl.mtRedrawHoldCount++ == 0) EngineControl.mtRedrawHold = 1;
+  LeaveCriticalSection(&MtDrawLock);
 }
 
 int EndMtRedrawHold() {
   const int state = CurrentEngineState.load();
   if (!MtHoldState(state)) return state;
-  if (EngineControl.mtRedrawHoldCount <= 0) return 0;
-  if (--EngineControl.mtRedrawHoldCount > 0) return EngineControl.mtRedrawHoldCount;
   EnterCriticalSection(&MtDrawLock);
-  EngineControl.mtRedrawHold = 0;
+  int remaining = 0;
+  if (EngineControl.mtRedrawHoldCount > 0) {
+    remaining = --EngineControl.mtRedrawHoldCount;
+    if (remaining == 0) EngineControl.mtRedrawHold = 0;
+  }
   LeaveCriticalSection(&MtDrawLock);
-  return 0;
+  return remaining;
 }
 
 void BeginSfRedrawHold() {

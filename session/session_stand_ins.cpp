@@ -28,7 +28,6 @@ static int MakeView(HWND* slot, const char* cls, const char* title) {
 }
 
 
-int CreateMultiTrackView() { return MakeView(&Views.multiTrack, "KELVARION_MULTITRACK", "MultiTrack"); }
 int CreateFxChoicesView() { return MakeView(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
 int CreateFxPrePatchesView() { return MakeView(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
 int CreateFxPostPatchesView() { return MakeView(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }
@@ -43,8 +42,6 @@ int CreatePopupFader() { return MakeView(&Views.popupFader, "KELVARION_POPUPFADE
 int CreateFileView() { return MakeView(&Views.fileView, "KELVARION_FILEVIEW", "File"); }
 void RefreshLibraryList(int) {}
 
-int IsRegionUsedOnCurrentLayer(int) { return 0; }
-MtEdgeAdjustState MtEdgeAdjust = {-1, -1, 0, 0, 0, nullptr, nullptr};
 volatile int RamPreloadAbort = 0;
 
 // Text entry answers OK with the text the caller put in.

@@ -35,7 +35,6 @@ extern int PrefsRegionRenameFormat;          // 0 "  {%03u}", 1 " - %03u"
 extern char LastSoundFileFolder[MAX_PATH];   // remembered sound-file folder
 extern char SessionPath[MAX_PATH];           // the current session file, empty when unnamed
 
-int CreateMultiTrackView();
 int CreateFxChoicesView();
 int CreateFxPrePatchesView();
 int CreateFxPostPatchesView();

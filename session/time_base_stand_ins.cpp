@@ -23,13 +23,9 @@ IncomingTimeCodeRecord IncomingTimeCode = {0, 0, 0, 0};
 
 // MultiTrack and SoundFile views.
 SamplePosition MtPreviousCursor = 0, MtPlayPosition = 0;
-int MtSamplesPerPixel = 4096;
 SmpteTime SmpteEntryFields = {0, 0, 0, 0, 0, 0};
 SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false, false};
-MtFollowRecord MtFollow = {0, 0, 800, -1, false, false, false};
 void DrawRecordingProgressBars(int) {}
-void PostDeferredWork(UINT) {}
-TimePanelRecord TimePanel = {{0, 0, 200, 30}, {0, 30, 200, 50}, {0, 50, 200, 66}, {0, 66, 200, 82}, {nullptr, nullptr}, {nullptr, nullptr}};
 
 // Mixer and Midi-Control.
 bool ControllerOutHasTimeFeature(int) { return false; }

@@ -17,7 +17,6 @@
 #include "shell/drawing_helpers.h"
 #include "shell/text_entry.h"
 #include "engine/engine_state.h"
-#include "engine/multitrack_play.h"
 
 // --- Shell: text entry and LED digits ---
 
@@ -39,7 +38,6 @@ struct IncomingTimeCodeRecord { int32_t hours, minutes, seconds, frames; };
 extern IncomingTimeCodeRecord IncomingTimeCode;
 
 // --- MultiTrack and SoundFile views ---
-extern int MtSamplesPerPixel;
 extern SamplePosition MtPreviousCursor, MtPlayPosition;
 extern SmpteTime SmpteEntryFields;            // preset and result of the SMPTE entry popup
 struct SoundFileTimesRecord {
@@ -53,24 +51,7 @@ struct SoundFileTimesRecord {
   bool pageRedrawPending, markEndFollowsPlay;
 };
 extern SoundFileTimesRecord SoundFileTimes;
-// What the play follower of the MultiTrack reads and moves.
-struct MtFollowRecord {
-  SamplePosition viewStart;                  // first sample of the time area
-  int areaLeft, areaRight, cursorX;          // time area and the cursor line's x (-1 none)
-  bool pageRedrawPending, markOutFollowsPlay, recordingShowsProgress;
-};
-extern MtFollowRecord MtFollow;
 void DrawRecordingProgressBars(int blit);
-// Posts a DeferredWorkMessage (1028 MultiTrack page, 1029 SoundFile page) to DeferredWorkThread.
-void PostDeferredWork(UINT message);
-// Where the readouts go: boxes in the MultiTrack time panel and the device
-// contexts of the user-interface thread [0] and the display thread [1].
-struct TimePanelRecord {
-  RECT currentBox, markedBox, modeCaptionBox, statusCaptionBox;
-  HDC dc[2];
-  HDC glyphDc[2];
-};
-extern TimePanelRecord TimePanel;
 
 // --- Mixer and Midi-Control ---
 bool ControllerOutHasTimeFeature(int control);   // 1010-1013 present on the surface

@@ -12,6 +12,9 @@
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
+#include "shell/worker_threads.h"
+#include "editing/multitrack_view.h"
+#include "engine/multitrack_play.h"
 
 TimeModeRecord TimeModeState;
 SamplePosition ZeroLocatePoint = 0;
@@ -78,18 +81,15 @@ void TempoPositionOf(uint32_t offset, TempoCursor* c) {
 
 int Surface(int fromDisplayThread) { return fromDisplayThread ? 1 : 0; }
 
-void DrawCaption(const RECT& box, const char* text, int fromDisplayThread) {
-  HDC dc = TimePanel.dc[Surface(fromDisplayThread)];
-  if (!dc) return;
-  RECT r = box;
-  SetBkMode(dc, OPAQUE);
-  DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-}
+void DrawCaption(const RECT& box, const char* text, int) { DrawTimePanelCaption(&box, text); }
 
+// Digits of a readout; a full redraw first restores the box from the panel,
+// so a shorter text of another mode leaves nothing behind.
 void DrawDigits(const RECT& box, int x, const char* text, int forceAll, int large, int fromDisplayThread) {
   int s = Surface(fromDisplayThread);
   if (!TimePanel.dc[s]) return;
   static int caches[2][2][16];
+  if (forceAll) RestoreTimePanelBox(s, &box);
   if (large) DrawLargeLedDigits(TimePanel.dc[s], TimePanel.glyphDc[s], text, box.left + x, box.top, forceAll, caches[s][0]);
   else DrawLedDigits(TimePanel.dc[s], TimePanel.glyphDc[s], text, box.left + x, box.top, forceAll, caches[s][1]);
 }
@@ -459,7 +459,7 @@ void GotoTempoPosition() {
   c.beat = beat < c.numerator ? beat : c.numerator - 1;
   double maxTick = c.ticksPerBeat - 1 > 0 ? c.ticksPerBeat - 1 : 0;
   c.tick = fields[2] < maxTick ? fields[2] : maxTick;
-  SelectTempoEntryForTypedPosition(&c, 0, MtSamplesPerPixel);
+  SelectTempoEntryForTypedPosition(&c, 0, MtView.samplesPerPixel);
   RetreatTempoCursor(&c);
   uint64_t target = static_cast<uint64_t>(ZeroLocatePoint) + c.baseStart + TempoCursorToSamples(&c);
   MtCursor = MtPreviousCursor = static_cast<SamplePosition>(target > kTimelineEnd ? kTimelineEnd : target);
@@ -482,41 +482,48 @@ void GotoSmptePosition() {
 
 // --- Cursor following (PlayDisplayThread). Page redraws go to DeferredWorkThread. ---
 
+// Moves the MultiTrack cursor with the play position. A page turn is drawn
+// by DeferredWorkThread inside a redraw hold that the follower begins here
+// and the deferred redraw ends; the follower never draws while a hold is in
+// force. Takes BackBufferDcLock before MtDrawLock, as every window copy does.
 void FollowMtPlayCursor() {
   int64_t pos = static_cast<int64_t>(TransportPosition.load()) + FxDisplayOffset;
   if (pos < 0) pos = 0;
   if (pos > 0xFFFFFFFFll) pos = 0xFFFFFFFFll;
-  const int spp = MtSamplesPerPixel;
+  const uint32_t spp = MtView.samplesPerPixel ? MtView.samplesPerPixel : 1;
   if (spp < 64) {
-    DrawMtCursorLine(MtFollow.cursorX);
+    DrawMtCursorLine(-1);
     return;
   }
+  EnterCriticalSection(&BackBufferDcLock);
   EnterCriticalSection(&MtDrawLock);
-  if (!MtFollow.pageRedrawPending) {
+  if (!EngineControl.mtRedrawHold) {
     SamplePosition end = MtSequenceEnd();
     SamplePosition cursor = static_cast<SamplePosition>(pos) < end ? static_cast<SamplePosition>(pos) : end;
     MtCursor = cursor;
-    int64_t x = cursor >= MtFollow.viewStart ? (cursor - MtFollow.viewStart) / spp + MtFollow.areaLeft : -1;
-    if (cursor < MtFollow.viewStart || x > MtFollow.areaRight) {
-      MtFollow.viewStart = cursor;
-      MtFollow.cursorX = MtFollow.areaLeft;
-      MtFollow.pageRedrawPending = true;
-      PostDeferredWork(1028);
+    int64_t x = cursor >= MtView.leftSample ? (cursor - MtView.leftSample) / spp + MtView.timeAreaX : -1;
+    if (cursor < MtView.leftSample || x >= MtView.body.right) {
+      MtView.leftSample = cursor;
+      MtRememberedLineX = MtView.timeAreaX;
+      BeginMtRedrawHold();
+      // Without the deferred thread nothing would end the hold: leave the page to the next redraw.
+      if (!PostDeferredWorkMessage(kDeferredRedrawMt, 0, 0)) EndMtRedrawHold();
     } else {
-      if (x != MtFollow.cursorX) {
-        EraseMtCursorLine(MtFollow.cursorX);
+      if (x != MtCursorLineX) {
+        EraseMtCursorLine();
         DrawMtCursorLine(static_cast<int>(x));
-        MtFollow.cursorX = static_cast<int>(x);
       }
-      if (MtFollow.markOutFollowsPlay) {
-        MtMarkedArea.markOut = TransportPosition;
+      if (MtMarkedArea.markDragMode != 0) {
+        MtMarkedArea.markOut = static_cast<SamplePosition>(pos);
         DrawMtMarks(1);
         ShowMarkedTime(PlayClock.playRate, 1, 0, 1);
       }
-      if (MtFollow.recordingShowsProgress) DrawRecordingProgressBars(1);
+      const int state = CurrentEngineState;
+      if (state == 1 || state == 3) DrawRecordingProgressBars(1);
     }
   }
   LeaveCriticalSection(&MtDrawLock);
+  LeaveCriticalSection(&BackBufferDcLock);
 }
 
 namespace {
@@ -539,7 +546,7 @@ void FollowSf(bool clamp) {
       SoundFileTimes.viewStart = p;
       SoundFileTimes.cursorX = SoundFileTimes.areaLeft;
       SoundFileTimes.pageRedrawPending = true;
-      PostDeferredWork(1029);
+      PostDeferredWorkMessage(kDeferredRedrawSoundFile, 0, 0);
     } else {
       if (x != SoundFileTimes.cursorX) {
         EraseSoundFilePlayCursor(SoundFileTimes.cursorX);

@@ -3,6 +3,7 @@
 #include "session/views_and_buffers.h"
 #include <cstdlib>
 #include <cstring>
+#include "editing/editing_services.h"
 #include "session/edl_tables.h"
 #include "session/session_stand_ins.h"
 #include "session/sound_file_table.h"
@@ -129,7 +130,7 @@ StartupErrorId InitViewsAndBuffers() {
   if (AllocAudioWorkBuffers() || AllocWaveSlotBuffers() || AllocWaveHeaders() || AllocTavixStatusBlocks())
     return kStartupMemory;
   int (*const views[])() = {
-      CreateMultiTrackView, CreateRegionsView, CreateFxChoicesView, CreateFxPrePatchesView,
+      CreateMultiTrackWindow, CreateRegionsView, CreateFxChoicesView, CreateFxPrePatchesView,
       CreateFxPostPatchesView, CreateFxFResPatchesView, CreateProgressBarWindow, CreateRecordView,
       CreateRecordRemoteView, CreateSoundFileView, CreateLibraryViews, CreateAutomationGalleryView,
       CreateControlTrackView, CreateFileView, CreatePopupFader,
@@ -159,6 +160,7 @@ void ShutdownViewsAndBuffers() {
 }
 
 void DestroyViewWindows() {
+  DestroyMultiTrackWindow();   // releases its DCs and back buffers with the window
   HWND* order[] = {
       &Views.multiTrack, &Views.regions, &Views.fxChoices, &Views.fxPre, &Views.fxPost, &Views.fxFRes,
       &Views.progressBar, &Views.record, &Views.recordRemote, &Views.soundFile, &Views.soundFileInfo,

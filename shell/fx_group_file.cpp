@@ -9,6 +9,7 @@
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "shell/fx_plugin_id_stand_ins.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
 
 const char kFxGroupFileName[] = "KelvarionFx.grp";
@@ -54,17 +55,29 @@ int ReadWholeFile(const char* name, std::vector<uint8_t>* data) {
   return result;
 }
 
-// Writes the whole file new and write-through; a failed write deletes it.
+// Writes the whole file new beside the old one ("<name>.new", write-through)
+// and only then puts it in the old one's place: a failed write leaves the old
+// file as it was, deletes the half-written one and says so.
 int WriteWholeFile(const char* name, const std::vector<uint8_t>& data) {
-  char path[MAX_PATH];
+  char path[MAX_PATH], fresh[MAX_PATH];
   UserFilePath(name, path);
-  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  lstrcpynA(fresh, path, MAX_PATH - 4);
+  lstrcatA(fresh, ".new");
+  bool ok = false;
+  HANDLE f = CreateFileA(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return 1;
-  DWORD put = 0;
-  bool ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
-  ok = CloseHandle(f) && ok;
-  if (!ok) DeleteFileA(path);
+  if (f != INVALID_HANDLE_VALUE) {
+    DWORD put = 0;
+    ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
+    ok = CloseHandle(f) && ok;
+    ok = ok && MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(fresh);
+  }
+  if (!ok) {
+    char text[MAX_PATH + 64];
+    wsprintfA(text, "Cannot Save %s!\nThe Previous File Is Kept.", name);
+    ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+  }
   return ok ? 0 : 1;
 }
 

@@ -2,8 +2,8 @@
 // Choices grouping of the installed plug-ins, the group names and the group
 // shown) and "KelvarionCustomCtrl.dat" (the custom Control Track commands).
 // Each is read once at start-up and rewritten whole after every change; a
-// missing, short or foreign file leaves the current data as it was, and a
-// failed save deletes the half-written file. No message is shown either way.
+// missing, short or foreign file leaves the current data as it was (no
+// message); a save that cannot be written keeps the previous file and warns.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -37,10 +37,10 @@ extern const char kCustomCtrlFileMagic[];   // "KELVARION - VIRTUAL - CUSTOM CTR
 // that match by position and name, or by name and identifier; the stored group
 // names and shown group. 0 read (or no file), 1 refused: nothing changed.
 int LoadFxChoicesGroupFile();
-// After each FX Choices group change. 0 written, 1 failed (no file left).
+// After each FX Choices group change. 0 written, 1 failed (the previous file kept, warned).
 int SaveFxChoicesGroupFile();
 // Start-up: fills the custom cue list. 0 read (or no file), 1 refused: list unchanged.
 constexpr int32_t kCustomCueListMaxRecords = 10000;   // most commands a custom-control file may hold
 int LoadCustomCtrlFile();
-// After a custom command is added or removed. 0 written, 1 failed (no file left).
+// After a custom command is added or removed. 0 written, 1 failed (the previous file kept, warned).
 int SaveCustomCtrlFile();

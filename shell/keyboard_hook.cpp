@@ -49,17 +49,19 @@ int HandleFirstPress(int vk) {
   }
   if (vk == VK_MULTIPLY) {
     bool streaming = EngineRunning && !EngineMonitoringInputOnly();
-    if (!streaming && !ModalPopupActive) TakeSnapshot();
+    if (!streaming && !ModalPopupActive && !TextEntryRunning) TakeSnapshot();
     return 1;
   }
   bool ctrl = KeyHeldNow(VK_CONTROL);
+  // Undo and redo would replace the session tables under an open entry (a
+  // rename, say): the key goes to the edit instead.
   if (vk == Shell.vkLess && vk) {
-    if (!ctrl) return 0;
+    if (!ctrl || TextEntryRunning) return 0;
     HookActions.undoEdl(0);
     return 1;
   }
   if (vk == Shell.vkGreater && vk) {
-    if (!ctrl) return 0;
+    if (!ctrl || TextEntryRunning) return 0;
     if (!ModalPopupActive) HookActions.redoEdl(0);
     return 1;
   }

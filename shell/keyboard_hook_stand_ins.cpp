@@ -4,7 +4,6 @@
 // safe: no undo state is written or loaded, modifiers are the real key state.
 #include "shell/keyboard_hook.h"
 
-bool TextEntryRunning = false;
 bool ContextHelpPinned = false;
 char ContextHelpPinnedTopic[64] = {};
 

@@ -17,7 +17,6 @@ void SetPreferencesShadesPath(const char* path) {
 
 
 
-CRITICAL_SECTION* DrawLockOfDc(HDC) { return nullptr; }
 
 bool LiveInputModeRunning() { return StandInLiveInput; }
 int PendingBufferLengthPlugIn() { return -1; }

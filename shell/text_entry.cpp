@@ -2,6 +2,7 @@
 // KELVARION_MESSAGE window painted here; the edit is a system EDIT control
 // subclassed for Enter, Tab and Esc.
 #include "shell/text_entry.h"
+#include "shell/keyboard_hook.h"
 #include <algorithm>
 #include <cstring>
 #include "shell/popups.h"
@@ -98,6 +99,10 @@ void EnsureMessageWindowClass() {
   RegisterClassA(&wc);
 }
 
+// Read by the keyboard hook: keys that would change the session under an
+// open entry (undo, redo, snapshot, save) are refused while it runs.
+bool TextEntryRunning = false;
+
 HWND TextEntryEditWindow() { return Entry.edit; }
 HWND TextEntryPopupWindow() { return Entry.popup; }
 
@@ -110,6 +115,8 @@ int RunTextEntryEdit(const RECT* r, HWND parent, int maxLength, bool framed, boo
   HWND e = CreateWindowExA(0, "EDIT", PopupEditText, style, r->left, r->top, r->right - r->left, r->bottom - r->top,
                            parent, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!e) return kTextEntryCancelled;
+  const bool outerRunning = TextEntryRunning;
+  TextEntryRunning = true;
   Entry.edit = e;
   Entry.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TextEntryEditProc)));
   if (Shell.boldFont) SendMessageA(e, WM_SETFONT, reinterpret_cast<WPARAM>(Shell.boldFont), 0);
@@ -150,6 +157,7 @@ int RunTextEntryEdit(const RECT* r, HWND parent, int maxLength, bool framed, boo
       if (int(std::strlen(PopupEditText)) >= Entry.maxLength) { Entry.result = 2; CloseEdit(); }
     }
   }
+  TextEntryRunning = outerRunning;
   int result = Entry.result == 3 ? 0 : Entry.result;
   if (Shell.focusedView && IsWindow(Shell.focusedView)) SetFocus(Shell.focusedView);
   return result;

@@ -10,6 +10,7 @@
 #include "shell/fx_group_file.h"
 #include "shell/fx_plugin_id_stand_ins.h"
 #include "shell/shell_state.h"
+#include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -220,10 +221,32 @@ TEST_F(UserFiles, BadCustomFilesChangeNothing) {
   }
 }
 
-TEST_F(UserFiles, FailedSaveLeavesNoFile) {
+// A save that cannot be written keeps the previous file whole, leaves no
+// half-written file and warns; with no folder at all there is nothing to keep.
+TEST_F(UserFiles, FailedSaveKeepsThePreviousFileAndWarns) {
+  PrepareSessionProcess();
+  for (const char* name : {kFxGroupFileName, kCustomCtrlFileName}) {
+    const std::string path = folder + name;
+    const std::string old = "the previous file";
+    ASSERT_TRUE(WriteWholeFile(path, old));
+    ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));   // the new file cannot be made
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(name == kFxGroupFileName ? SaveFxChoicesGroupFile() : SaveCustomCtrlFile(), 1) << name;
+    EXPECT_EQ(ReadWholeFile(path), old) << name;
+    ASSERT_EQ(boxes.texts.size(), 1u) << name;
+    EXPECT_EQ(boxes.texts[0], std::string("Cannot Save ") + name + "!\nThe Previous File Is Kept.");
+    RemoveDirectoryA((path + ".new").c_str());
+    boxes.texts.clear();
+    EXPECT_EQ(name == kFxGroupFileName ? SaveFxChoicesGroupFile() : SaveCustomCtrlFile(), 0) << name;
+    EXPECT_NE(ReadWholeFile(path), old) << name;
+    EXPECT_EQ(GetFileAttributesA((path + ".new").c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    EXPECT_TRUE(boxes.texts.empty()) << name;
+  }
   lstrcpynA(Shell.programFolder, (folder + "missing\\").c_str(), MAX_PATH);
+  MessageBoxCatcher boxes;
   EXPECT_EQ(SaveFxChoicesGroupFile(), 1);
   EXPECT_EQ(SaveCustomCtrlFile(), 1);
+  EXPECT_EQ(boxes.texts.size(), 2u);
   EXPECT_EQ(GetFileAttributesA((folder + "missing").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

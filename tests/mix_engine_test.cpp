@@ -650,6 +650,35 @@ TEST_F(MixEngine, FinishedTrackPlaysSilenceNotTheOldRingContents) {
   EXPECT_EQ(TrackStreams[0].finished.load(), 1);
 }
 
+// Mended: a play track placed past its last entry, or the one that plays the
+// MIDI module's data, is finished at once and may have no source buffers;
+// the stage skipped it, and every output it is assigned to waited for it.
+TEST_F(MixEngine, FinishedTrackWithoutBuffersStillLetsItsOutputsPlay) {
+  EngineMixerParams[0][kInOutAssign1] = 1;
+  EngineMixerParams[1][kInOutAssign1] = 1;
+  EngineMixerParams[30][kOutDeviceAssign1] = 1;
+  RunShape shape;
+  shape.playTracks = {0, 1};
+  shape.usedOutputs = {0};
+  shape.outputSlots = {0};
+  StartRun(shape);
+  EdlTables.mtCount[1] = 0;
+  AllocTrackSourceBuffer(0, 1, 1);   // no entries, no engine run: its buffers go
+  ASSERT_EQ(TrackSources[1].sourceRing, nullptr);
+  BindTrackStreamBuffers(1);
+  TrackStreams[1].sourceAtEnd.store(1);
+  TrackStreams[1].finished.store(1);   // as the placement leaves it
+  StreamRun.finishedCount = 1;
+  auto src = Noise(9, 2 * kBlock, 0x200000);
+  FeedTrack(0, src, false);
+  RunMixPass();
+  RunMixPass();
+  auto out = DeviceFrames24(0);
+  ASSERT_EQ(out.size(), (size_t)2 * kBlock);
+  for (int i = 0; i < 2 * kBlock; i++) ASSERT_EQ(out[(size_t)i].left, src[(size_t)i].left) << i;
+  EXPECT_EQ(PendingEngineStopReason.load(), 0);
+}
+
 // Mended: when punch monitoring shortens the block, the stage advanced the
 // ring and the timeline by the longer count, slipping the track.
 TEST_F(MixEngine, ShortenedPunchBlockAdvancesTheTrackByTheShortenedCount) {

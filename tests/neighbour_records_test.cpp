@@ -117,7 +117,7 @@ TEST(EditingRecords, StartInTheirResetState) {
   EXPECT_EQ(ControlTrackTriggerMap.cue[60], -1);
 }
 
-TEST(EditingRecords, LookupsFindNoEntryAndPlacementsAreRefused) {
+TEST(EditingRecords, LookupsFindNoEntryOnAnEmptyTrack) {
   MtEntryInfo info;
   std::memset(&info, 0x55, sizeof info);
   FindMtEntryAt(-1, 0, 1000, &info);
@@ -125,7 +125,7 @@ TEST(EditingRecords, LookupsFindNoEntryAndPlacementsAreRefused) {
   EXPECT_EQ(info.beforeStart, 1);
   EXPECT_EQ(info.endOfList, 1);
   EXPECT_EQ(info.atStart, 0);
-  EXPECT_NE(AddMtEntry(-1, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  // Placements are the real operations now (mt_entry_operations_test).
   EXPECT_EQ(IsRegionUsedByMtEntries(0), 0);
 }
 

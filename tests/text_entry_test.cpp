@@ -12,6 +12,7 @@
 #include "shell/popups.h"
 #include "shell/progress_bar.h"
 #include "shell/skin.h"
+#include "shell/keyboard_hook.h"
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
 #include "tests/support/test_paths.h"
@@ -86,11 +87,17 @@ TEST_F(PopupTest, KeysEndTheEntry) {
     std::snprintf(PopupPrompt, sizeof PopupPrompt, "%s", "1 - 24 Characters");
     int result;
     {
-      Driver d(TextEntryEditWindow, [&c](HWND edit) { Type(edit, c.typed); Sleep(50); Key(edit, c.key); });
+      Driver d(TextEntryEditWindow, [&c](HWND edit) {
+        EXPECT_TRUE(TextEntryRunning);   // the hook refuses undo, redo and save meanwhile
+        Type(edit, c.typed);
+        Sleep(50);
+        Key(edit, c.key);
+      });
       result = PromptTextEntry(&rect, nullptr, 6, c.numeric);
     }
     EXPECT_EQ(result, c.result) << c.typed;
     EXPECT_STREQ(PopupEditText, c.text) << c.typed;
+    EXPECT_FALSE(TextEntryRunning) << c.typed;
     EXPECT_EQ(TextEntryPopupWindow(), nullptr);
     EXPECT_EQ(TextEntryEditWindow(), nullptr);
   }

@@ -9,9 +9,11 @@
 #include <vector>
 #include "shell/main_menu.h"
 #include "resources/resource_ids.h"
+#include "engine/multitrack_play.h"
 #include "session/tempo_map.h"
 #include "session/time_base_stand_ins.h"
 #include "session/time_displays.h"
+#include "editing/multitrack_view.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -327,32 +329,8 @@ TEST_F(TimeDisplaysTest, RefreshesTheReadoutsOfAPanelDevice) {
 }  // namespace
 
 namespace {
-TEST_F(TimeDisplaysTest, PlayCursorFollowsAndPages) {
-  MtSamplesPerPixel = 1000;
-  MtFollow = {0, 100, 900, -1, false, false, false};
-  MtPlay.playEnd = 10000000;
-  FxDisplayOffset = 0;
-  TransportPosition = 50000;
-  FollowMtPlayCursor();
-  EXPECT_EQ(MtFollow.cursorX, 150);
-  EXPECT_EQ(MtCursor, 50000u);
-  TransportPosition = 801000;                        // past the right edge: a new page
-  FollowMtPlayCursor();
-  EXPECT_TRUE(MtFollow.pageRedrawPending);
-  EXPECT_EQ(MtFollow.viewStart, 801000u);
-  EXPECT_EQ(MtFollow.cursorX, 100);
-  TransportPosition = 900000;                        // nothing until the page is drawn
-  FollowMtPlayCursor();
-  EXPECT_EQ(MtCursor, 801000u);
-  MtFollow.pageRedrawPending = false;
-  MtFollow.markOutFollowsPlay = true;
-  FollowMtPlayCursor();
-  EXPECT_EQ(MtFollow.cursorX, 199);
-  EXPECT_EQ(MtMarkedArea.markOut, 900000u);
-  MtPlay.playEnd = 850000;                       // held at the sequence end
-  FollowMtPlayCursor();
-  EXPECT_EQ(MtCursor, 850000u);
-
+// The MultiTrack follower is tested with its window (multitrack_view_test).
+TEST_F(TimeDisplaysTest, SoundFilePlayCursorFollowsAndScrolls) {
   CurrentEngineState = 42;
   SoundFileTimes.samplesPerPixel = 100;
   SoundFileTimes.viewStart = 0;
@@ -373,6 +351,5 @@ TEST_F(TimeDisplaysTest, PlayCursorFollowsAndPages) {
   ScrollSfWithPlay();
   EXPECT_EQ(SoundFileTimes.cursor, 5700u);
   EXPECT_EQ(SoundFileTimes.viewStart, 200u);
-  MtFollow = {0, 0, 800, -1, false, false, false};
 }
 }  // namespace

@@ -341,22 +341,25 @@ Colour Hue(int n, double sat, double val) {
   return Rgb(int((r + m) * 255), int((g + m) * 255), int((b + m) * 255));
 }
 void EntryTexture(Canvas& cv, int n, int variant) {   // variant 0 plain, 1 selected, 2 automation
-  Colour base = Hue(n, 0.45, 0.62);
-  if (variant == 1) base = Mix(Hue(n, 0.35, 0.92), Rgb(255, 255, 255), 0.15);
-  if (variant == 2) base = Mix(Hue(n, 0.25, 0.40), Rgb(40, 40, 40), 0.3);
+  // Muted console colours: a clip reads as a coloured strip of tape on the
+  // dark rows; selected clips light up, automation dims them behind a grid.
+  Colour base = Hue(n, 0.42, 0.56);
+  if (variant == 1) base = Mix(Hue(n, 0.55, 0.80), Rgb(255, 236, 190), 0.12);
+  if (variant == 2) base = Mix(Hue(n, 0.22, 0.36), Rgb(34, 36, 40), 0.35);
   int weave = n % 4;
   for (int y = 0; y < cv.h; ++y)
     for (int x = 0; x < cv.w; ++x) {
       int d = 0;
       switch (weave) {
-        case 0: d = (y < cv.h / 2 ? 8 : -4); break;                      // two-tone
-        case 1: d = ((x + y) % 6 < 2) ? 10 : 0; break;                    // diagonal twill
-        case 2: d = ((x % 6 == 1) && (y % 6 == 1)) ? 18 : 0; break;       // dots
-        case 3: d = (y % 4 == 0) ? -10 : 2; break;                        // stripes
+        case 0: d = ((y / 2) % 2) ? 3 : -2; break;                         // fine ribbing
+        case 1: d = ((x + y) % 8 < 2) ? 7 : 0; break;                      // diagonal twill
+        case 2: d = ((x % 8 == 2) && (y % 6 == 2)) ? 14 : ((x % 8 == 3) && (y % 6 == 3)) ? -8 : 0; break;   // pinholes
+        case 3: d = (y % 6 == 0) ? -9 : (y % 6 == 1) ? 4 : 0; break;       // pinstripes
       }
-      d += int(Hash(x, y, 700 + n) % 5) - 2;
+      d += int(Hash(x / 3, y, 700 + n) % 7) - 3;                           // brushed grain along the clip
       Colour c = Shade(base, d);
-      if (variant == 2 && (x % 12 == 0 || y % 8 == 0)) c = Shade(c, 24);   // automation grid
+      if (variant == 1 && (x + y) % 12 == 0) c = Shade(c, 10);            // a lit sheen
+      if (variant == 2 && (x % 12 == 0 || y % 8 == 0)) c = Shade(c, 22);  // automation grid
       cv.Set(x, y, c);
     }
 }
@@ -594,28 +597,39 @@ void Tile(Canvas& cv, uint32_t seed) {
 void LedWindow(Canvas& cv, int l, int t, int r, int b) { Plate(cv, l, t, r, b, Rgb(6, 12, 7)); }
 
 void TrackHeader(Canvas& cv, Colour tint, const char* tag, bool withArm) {
-  cv.VGrad(0, 0, cv.w, cv.h, Mix(kPanel, tint, 0.18), Mix(kPanelDark, tint, 0.1));
-  cv.Fill(0, 0, 4, cv.h, tint);
-  cv.HLine(0, cv.w, 0, Shade(Mix(kPanel, tint, 0.2), 30));
+  // A channel's scribble strip: brushed panel, a coloured kind stripe on the
+  // left, recessed number and label windows, the arm cap (or the kind tag)
+  // and the narrow zero-locate key at the right edge.
+  cv.Brushed(0, 0, cv.w, cv.h, Mix(kPanel, tint, 0.07), 170 + uint32_t(tint % 97), 4);
+  cv.VGrad(0, 0, 5, cv.h, Mix(tint, Rgb(255, 255, 255), 0.2), Scale(tint, 0.65));
+  cv.VLine(5, 0, cv.h, kEdgeDark);
+  cv.HLine(0, cv.w, 0, Shade(Mix(kPanel, tint, 0.1), 34));
   cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
-  Plate(cv, 8, 8, 37, 25, Rgb(8, 10, 12));
-  Plate(cv, 49, 6, 130, 27, Rgb(16, 20, 30));
-  if (withArm) Cap(cv, 140, 3, 169, 27, "R", false, kRed);
-  else Engraved(cv, 138, 3, 172, 27, tag, Scale(tint, 0.9));
+  cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark);
+  Plate(cv, 8, 8, 37, 25, Rgb(8, 9, 11));
+  Plate(cv, 47, 5, 132, 28, Rgb(14, 17, 24));
+  cv.HLine(49, 130, 6, Rgb(24, 28, 38));                                   // glass reflection on the label window
+  if (withArm) Cap(cv, 140, 3, 162, 27, "R", false, kRed);                 // record arm; its lit image is cut to this cap
+  else Engraved(cv, 136, 3, 162, 27, tag, Mix(tint, kLabel, 0.35));
+  Cap(cv, 163, 2, 174, 29, "", false, kAmber);                              // cursor-to-zero key
+  cv.VLine(168, 10, 21, Scale(kAmber, 0.55));
 }
 
 void MtButtonBar(Canvas& cv) {
+  // The MultiTrack's transport and time panel. The rectangles are the view's
+  // click zones and readout boxes, relative to the bar's top-left corner.
   cv.Brushed(0, 0, cv.w, cv.h, kPanel, 51);
   cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
-  LedWindow(cv, 6, 6, 160, 32);        // current-time readout
-  LedWindow(cv, 166, 6, 300, 32);      // second readout
-  Engraved(cv, 6, 36, 160, 46, "CPU", kLabelDim); LedWindow(cv, 6, 47, 80, 66); LedWindow(cv, 84, 47, 160, 66);
-  Cap(cv, 136, 47, 167, 67, "", false, kLabel);
+  LedWindow(cv, 8, 4, 216, 33);        // current time, large LEDs in (12, 6)-(212, 31)
+  LedWindow(cv, 266, 4, 434, 27);      // marked / relative time, small LEDs in (270, 7)-(430, 24)
+  LedWindow(cv, 4, 46, 130, 67);       // grid size readout (6, 47)-(127, 63)
+  cv.HLine(10, 214, 5, Rgb(18, 30, 20)); cv.HLine(268, 432, 5, Rgb(18, 30, 20));   // glass reflections
+  // Transport: stop, play, play marked area, loop marked area, return to start.
+  Cap(cv, 136, 47, 166, 67, "", false, kLabel);
   Cap(cv, 167, 47, 198, 67, "", false, kGreen);
   Cap(cv, 198, 47, 229, 67, "", false, kGreen);
   Cap(cv, 229, 47, 260, 67, "", false, kGreen);
   Cap(cv, 266, 47, 298, 67, "", false, kAmber);
-  // Transport symbols.
   cv.Fill(146, 52, 157, 62, kLabel);
   for (int i = 0; i < 6; ++i) cv.VLine(178 + i, 51 + i, 63 - i, kGreen);
   for (int i = 0; i < 5; ++i) cv.VLine(209 + i, 52 + i, 62 - i, kGreen);
@@ -623,14 +637,22 @@ void MtButtonBar(Canvas& cv) {
   cv.Bevel(238, 52, 251, 62, kGreen, kGreen); cv.Fill(249, 50, 253, 54, kGreen);
   for (int i = 0; i < 5; ++i) cv.VLine(281 - i, 52 + i, 62 - i, kAmber);
   cv.VLine(275, 52, 62, kAmber);
-  Engraved(cv, 306, 40, 436, 64, "MODE", kLabelDim);
+  // Locate points 1-4 and their menu.
+  const char* locate[4] = {"1", "2", "3", "4"};
+  for (int i = 0; i < 4; ++i) Cap(cv, 301 + 27 * i, 46, 325 + 27 * i, 67, locate[i], false, kBlue);
+  Cap(cv, 409, 46, 437, 67, "LOC", false, kBlue);
+  // Load readouts: two digits each.
+  Engraved(cv, 442, 6, 470, 26, "CPU", kLabelDim); LedWindow(cv, 472, 5, 498, 27);
+  Engraved(cv, 504, 6, 532, 26, "DSK", kLabelDim); LedWindow(cv, 534, 5, 560, 27);
+  // Latched modes.
   Cap(cv, 442, 36, 490, 67, "SEL", false, kYellow);
   Cap(cv, 491, 36, 539, 67, "WAVE", false, kAqua);
   Cap(cv, 540, 36, 588, 67, "AUTO", false, kRed);
   Cap(cv, 589, 36, 637, 68, "OFST", false, kBlue);
-  Engraved(cv, 600, 4, 646, 20, "SOLO", kLabelDim);
+  Engraved(cv, 598, 4, 646, 21, "SOLO", kLabelDim);
   Cap(cv, 649, 4, 672, 21, "", false, kYellow);
-  Cap(cv, 310, 4, 333, 21, "", false, kGreen);   // sync wait / lock lamp
+  Engraved(cv, 640, 54, 680, 68, "SYNC", kLabelDim);
+  Cap(cv, 649, 36, 672, 53, "", false, kGreen);
 }
 
 void SfButtonBar(Canvas& cv) {
@@ -848,8 +870,12 @@ void Paint(Canvas& cv, const std::string& n) {
   if (n == "JOQ_TitleBar_Lock") { TitleBarBand(cv, 0, cv.w); Cap(cv, 2, 2, cv.w - 2, cv.h - 2, "", true, kAmber); Padlock(cv, 10, 10, Rgb(40, 24, 4)); return; }
   if (n == "Audio_MT_Client_X") { cv.Brushed(0, 0, cv.w, cv.h, kPanelDark, 111); cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark); cv.VLine(0, 0, cv.h, kEdgeLight); return; }
   if (n == "Audio_MT_Btn_Bar_X") {
+    // The track locator key and the eight mixer link keys at their click rows.
     cv.Brushed(0, 0, cv.w, cv.h, kPanelDark, 112); cv.VLine(cv.w - 1, 0, cv.h, kEdgeDark); cv.VLine(0, 0, cv.h, kEdgeLight);
-    for (int i = 0; i < 5; ++i) Cap(cv, 3, 74 + i * 24, cv.w - 3, 94 + i * 24, "", false, kAmber);
+    Cap(cv, 1, 2, 31, 39, "TRK", false, kAmber);
+    const int rows[9] = {40, 60, 79, 101, 120, 139, 159, 178, 196};
+    const char* links[8] = {"IN", "EQ", "DYN", "FX", "AUX", "OUT", "LBL", "FDR"};
+    for (int i = 0; i < 8; ++i) Cap(cv, 1, rows[i] + 1, 31, rows[i + 1], links[i], false, kAqua);
     return;
   }
   if (n == "Audio_MT_Client_Y") { Tile(cv, 113); return; }
@@ -869,7 +895,7 @@ void Paint(Canvas& cv, const std::string& n) {
   // Pressed images of the MultiTrack switches.
   if (n == "Audio_MT_Sw_Zoom_In") { Cap(cv, 0, 0, cv.w, cv.h, "+", true, kAqua); return; }
   if (n == "Audio_MT_Sw_Zoom_Out") { Cap(cv, 0, 0, cv.w, cv.h, "-", true, kAqua); return; }
-  if (n == "Audio_MT_Sw_Record") { Cap(cv, 0, 0, cv.w, cv.h, "R", true, kRed); return; }
+  if (n == "Audio_MT_Sw_Record") { Cap(cv, 0, 0, 22, cv.h, "R", true, kRed); return; }   // shown cut to 22 x 24
   if (n == "Audio_MT_Sw_Sel") { Cap(cv, 0, 0, cv.w, cv.h, "SEL", true, kYellow); return; }
   if (n == "Audio_MT_Sw_Wv") { Cap(cv, 0, 0, cv.w, cv.h, "WAVE", true, kAqua); return; }
   if (n == "Audio_MT_Sw_Aut") { Cap(cv, 0, 0, cv.w, cv.h, "AUTO", true, kRed); return; }

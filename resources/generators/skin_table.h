@@ -166,9 +166,9 @@ inline constexpr SkinBitmapSpec kSkinBitmapTable[] = {
   // MultiTrack. Header boxes: number (8,8)-(36,24), label (49,6)-(129,26),
   // arm button (140,3)-(168,26); ruler panel buttons to x 172, y 29; button bar
   // switches to (671, 67).
-  {"Audio_MT_Client_X", 24, 16, false, false},
+  {"Audio_MT_Client_X", 32, 16, false, false},   // the button column: keys from x 1 to 30
   {"Audio_MT_Client_Y", 16, 70, false, false},
-  {"Audio_MT_Btn_Bar_X", 24, 200, false, false},
+  {"Audio_MT_Btn_Bar_X", 32, 200, false, false},
   {"Audio_MT_Btn_Bar_Y", 680, 70, false, false},
   {"Audio_MT_In_Track", 176, 30, true, false},
   {"Audio_MT_Rtn_Track", 176, 30, true, false},

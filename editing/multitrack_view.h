@@ -1,0 +1,94 @@
+// The MultiTrack view's window, its two screen-sized back buffers and the
+// drawing that other Parts call after they change the session: rows, track
+// headers, entry boxes, the HotTrack highlight, the cursor line, the
+// one-row scroll, the redraw holds and the time panel that the time readouts
+// draw into. The geometry, track order, cursor and HotTrack records are
+// declared in editing_services.h; what is here is the view's own state.
+//
+// Threads. The view is drawn by the user-interface thread, DragFollowThread
+// (drag scrolling), DeferredWorkThread (deferred page redraws) and
+// PlayDisplayThread (the play cursor). Locks, always taken in this order:
+//   EdlLock          while an entry list is walked (the disk thread and the
+//                    edits change the lists under it);
+//   BackBufferDcLock every use of a back buffer, its memory DC or the skin
+//                    DC: drawing, copies out of it and the buffer switch of
+//                    the one-row scroll;
+//   MtDrawLock       every use of the window DC and the cursor line and
+//                    redraw-hold state.
+// A thread that holds a later lock never waits for an earlier one. The
+// readouts of the time panel use DCs of their own under TimeReadoutLock.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include "editing/editing_services.h"
+
+// Window, DCs and the two back buffers; handles live as long as the window.
+struct MtSurfaceRecord {
+  HWND window;                // Views.multiTrack
+  HDC windowDc;               // the class's own DC
+  HDC bufferDc[2];            // memory DCs with the DIB sections selected
+  HBITMAP buffer[2];          // 24-bit bottom-up DIB sections, working-screen sized
+  HGDIOBJ bufferOld[2];       // what the memory DCs held before
+  uint8_t* bufferBits[2];
+  int32_t bufferStride;       // bytes a row
+  int32_t bufferWidth, bufferHeight;
+  int32_t current;            // 0 or 1: the buffer all drawing goes to (switched under BackBufferDcLock)
+  HDC skinDc;                 // memory DC that skin bitmaps are selected into for copying
+  HDC readoutDc[2];           // time-panel DCs of the user-interface thread [0] and PlayDisplayThread [1]
+  HDC readoutGlyphDc[2];      // their LED glyph memory DCs
+};
+extern MtSurfaceRecord MtSurfaces;
+inline HDC MtBackDc() { return MtSurfaces.bufferDc[MtSurfaces.current]; }
+
+
+// Track kinds by number; the bounds are the session layout's (24, 30, 38).
+enum MtTrackKind : int32_t { kMtKindInput = 0, kMtKindRtn = 1, kMtKindOutput = 2, kMtKindControl = 3 };
+MtTrackKind MtKindOfTrack(int32_t track);
+
+// Cursor-line pen choice: set by the remote commands while a control-surface
+// entry-edge adjustment (red) or selection (green) is held.
+extern int32_t MtRemoteEdgeAdjustActive;
+extern int32_t MtRemoteSelectionHeld;
+
+// Where the time readouts go: boxes in client coordinates of the MultiTrack
+// (inside the top button bar), set by the layout.
+struct TimePanelRecord {
+  RECT currentBox, markedBox, modeCaptionBox, statusCaptionBox;
+  HDC dc[2];          // user-interface thread [0], PlayDisplayThread [1]
+  HDC glyphDc[2];
+};
+extern TimePanelRecord TimePanel;
+// Restores a box of the time panel from the button-bar bitmap (surface 0 or
+// 1, under TimeReadoutLock), so that a shorter text leaves nothing behind.
+void RestoreTimePanelBox(int surface, const RECT* box);
+// Draws a caption centred in its box on the panel (user-interface thread, TimeReadoutLock).
+void DrawTimePanelCaption(const RECT* box, const char* text);
+
+// Button-bar rectangles of the readouts, relative to (button column width,
+// title height); the skin's button bar draws its LED windows there.
+constexpr RECT kMtCurrentTimeBox = {12, 6, 212, 31};
+constexpr RECT kMtModeCaptionBox = {8, 33, 216, 46};
+constexpr RECT kMtMarkedTimeBox = {270, 7, 430, 24};
+constexpr RECT kMtStatusCaptionBox = {266, 28, 434, 41};
+
+// Painting (user-interface thread).
+void PaintMultiTrackWindow(HDC dc);
+void DrawMtLatchedButtons();
+// One display row: header, entries, highlight; blit copies the row to the window.
+void DrawMtRow(int row, int blit);
+// One entry of the row's track (index into its list).
+void DrawMtEntry(int row, int entry, int blit);
+void DrawMtTrackLabel(int track, int blit);
+void BlitMtRows(int row);                        // -1 time area, a display row, -2 dirty rows
+void DrawMtHotTrackHighlight(int blit);
+void EraseMtHotTrackHighlight(int blit);
+void FollowMtCursor();
+// 1 when the HotTrack changed; row -1 takes the row under the mouse.
+int SetMtHotTrackRow(int row, int draw);
+void ResetMtTrackOrder();
+void ScrollMtRowsDown();
+void ScrollMtRowsUp();
+// Window sizing: the height a dragged frame snaps to (whole rows, 1..39).
+int MtSnappedWindowHeight(int proposedHeight);
+// The position under a client x; 0xFFFFFFFF when it would lie past the timeline end.
+SamplePosition MtPositionAtX(int x);

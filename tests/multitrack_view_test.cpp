@@ -1,0 +1,588 @@
+// The MultiTrack view in a real window under the harness's X display: a
+// session made here (entries on several tracks, one selected, the cursor
+// inside an entry) is drawn as the view places it, checked pixel by pixel in
+// the back buffer and on the screen, and saved as a screenshot; the window
+// snaps to whole rows; the one-row scroll reuses the drawn rows; the play
+// cursor follows; drawing from several threads at once leaves the buffers
+// exactly as one thread would; and the time panel shows the cursor in every
+// time mode.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "editing/multitrack_view.h"
+#include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
+#include "engine/wave_devices.h"
+#include "mixer/mixer_services.h"
+#include "session/edl_tables.h"
+#include "session/time_base_stand_ins.h"
+#include "session/time_displays.h"
+#include "shell/worker_threads.h"
+#include "shell/critical_sections.h"
+#include "shell/drawing_helpers.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/view_windows.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+struct Pixel {
+  int r, g, b;
+  bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+std::ostream& operator<<(std::ostream& os, const Pixel& p) { return os << "(" << p.r << "," << p.g << "," << p.b << ")"; }
+
+Pixel BufferPixel(int x, int y) {
+  GdiFlush();
+  const MtSurfaceRecord& s = MtSurfaces;
+  const uint8_t* p = s.bufferBits[s.current] + size_t(s.bufferHeight - 1 - y) * s.bufferStride + size_t(x) * 3;
+  return {p[2], p[1], p[0]};
+}
+Pixel SkinPixel(int index, int x, int y) {
+  const SkinBitmap& b = SkinBitmaps[index];
+  const uint8_t* p = b.bits + size_t(b.height - 1 - y) * b.stride + size_t(x) * 3;
+  return {p[2], p[1], p[0]};
+}
+Pixel ScreenPixel(int x, int y) {   // client coordinates of the MultiTrack window
+  POINT p = {x, y};
+  ClientToScreen(MtSurfaces.window, &p);
+  HDC screen = GetDC(nullptr);
+  COLORREF c = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+
+// The client area as it is on the screen, one capture (bottom-up 24-bit rows).
+struct ScreenCapture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bits;
+  int stride = 0;
+  Pixel At(int x, int y) const {
+    const uint8_t* p = bits.data() + size_t(height - 1 - y) * stride + size_t(x) * 3;
+    return {p[2], p[1], p[0]};
+  }
+};
+ScreenCapture CaptureClient(const RECT& r) {
+  ScreenCapture c;
+  c.width = r.right - r.left;
+  c.height = r.bottom - r.top;
+  c.stride = (c.width * 3 + 3) & ~3;
+  c.bits.resize(size_t(c.stride) * c.height);
+  POINT o = {r.left, r.top};
+  ClientToScreen(MtSurfaces.window, &o);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = c.width;
+  bi.bmiHeader.biHeight = c.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, c.width, c.height, screen, o.x, o.y, SRCCOPY);
+  GdiFlush();
+  std::memcpy(c.bits.data(), bits, c.bits.size());
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+// A copy of the current back buffer's rows (rows top to the ruler, from the button column).
+std::vector<Pixel> RowsOfBuffer() {
+  std::vector<Pixel> v;
+  for (int y = MtView.rowsTop; y < MtView.rulerTop - 1; ++y)
+    for (int x = MtView.buttonColumnWidth; x < MtView.body.right; ++x) v.push_back(BufferPixel(x, y));
+  return v;
+}
+int CountDifferences(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += !(a[i] == b[i]);
+  return n;
+}
+
+void Pump(int rounds = 10) {
+  MSG msg;
+  for (int i = 0; i < rounds; ++i) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) { TranslateMessage(&msg); DispatchMessageA(&msg); }
+    Sleep(10);
+  }
+}
+
+void PutRegion(int index, const char* name) {
+  RegionRecord& r = EdlTables.regions[index];
+  std::memset(&r, 0xFF, sizeof r);
+  r.state = 2;
+  std::memset(r.name, 0, sizeof r.name);
+  std::snprintf(r.name, sizeof r.name, "%s", name);
+  r.start = 0;
+  r.end = 10 * kRate;
+  r.soundFile = -3;
+  if (EdlTables.regionCount <= index) EdlTables.regionCount = index + 1;
+}
+
+// Appends an entry to a track's list (kept sorted by the caller).
+void PutEntry(int track, int region, SamplePosition start, SamplePosition end, int selected = 0) {
+  int n = EdlTables.mtCount[track];
+  ASSERT_EQ(GrowEdlTable(kTableMtEntries, n + 1, 0, track), 0);
+  MtEntry& e = EdlTables.mt[track][n];
+  std::memset(&e, 0xFF, sizeof e);
+  e.kind = 3;
+  e.region = region;
+  e.start = start;
+  e.end = end;
+  e.selected = selected;
+  e.reserved5 = 0;
+  e.selectGroups = 0;
+  e.softEdgeIn = e.softEdgeOut = 0;
+  EdlTables.mt[track][n + 1].kind = kEndRecord;
+  EdlTables.mtCount[track] = n + 1;
+}
+
+class MultiTrackViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+    CreatePensAndColours();
+    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
+    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
+    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
+    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
+    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW | CS_BYTEALIGNCLIENT | CS_DBLCLKS;
+    wc.lpfnWndProc = MultiTrackWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "KELVARION_MULTITRACK";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    PrepareSessionProcess();
+  }
+
+  void SetUp() override {
+    ResetSessionTables();
+    Prefs.entryNamePosition = 1;
+    CurrentEngineState = 0;
+    MtSelectMode = 0;
+    MtView.rowHeight = 0;
+    MtView.firstVisibleRow = 0;
+    HotTrackRow = 0;
+    for (int i = 0; i < kMtRowCount; ++i) MtTrackTexture[i] = 0;
+    std::memset(MixerLabels, 0, sizeof MixerLabels);
+    ASSERT_EQ(CreateMultiTrackWindow(), 0);
+    // Twelve whole rows, 1000 pixels wide.
+    int height = MtSnappedWindowHeight(MtView.rowsTop + 12 * 30 + MtView.rulerHeight + Shell.screen.sizeFrameY2 + 10);
+    SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1000, height, SWP_NOACTIVATE);
+    LayoutMultiTrackView(nullptr);
+  }
+
+  void TearDown() override {
+    CurrentEngineState = 0;
+    DestroyMultiTrackWindow();
+    Pump(2);
+  }
+
+  // The session of the screenshot: entries on tracks 1, 2, 3 and 5, the
+  // second entry of track 2 selected, the cursor inside it.
+  void MakeSession() {
+    const char* names[] = {"Kick In | #001", "Snare Top | #002", "Bass DI | #003", "Vox Lead | #004", "Gtr Amp L | #005", "Pad Wide | #006"};
+    for (int i = 0; i < 6; ++i) PutRegion(i, names[i]);
+    std::snprintf(MixerLabels[0], kMixerLabelBytes, "Kick");
+    std::snprintf(MixerLabels[1], kMixerLabelBytes, "Snare");
+    std::snprintf(MixerLabels[2], kMixerLabelBytes, "Bass Guitar DI Box");
+    std::snprintf(MixerLabels[4], kMixerLabelBytes, "Lead Vocal");
+    PutEntry(0, 0, 1 * kRate, 9 * kRate);
+    PutEntry(0, 0, 10 * kRate, 20 * kRate);
+    PutEntry(1, 1, 2 * kRate, 8 * kRate);
+    PutEntry(1, 1, 9 * kRate, 18 * kRate, 1);
+    PutEntry(2, 2, 0, 12 * kRate);
+    PutEntry(2, 3, 12 * kRate, 30 * kRate);
+    PutEntry(4, 4, 3 * kRate, 25 * kRate);
+    MtTrackTexture[0] = 3;
+    MtTrackTexture[1] = 7;
+    MtTrackTexture[2] = 25;   // out of range: drawn and stored as 0
+    MtTrackTexture[4] = 12;
+    MtSelectMode = 1;
+    MtView.samplesPerPixel = 2048;
+    MtView.leftSample = 0;
+    MtCursor = MtPendingCursor = 12 * kRate;
+  }
+
+  void ShowAndPaint() {
+    ShowWindow(MtSurfaces.window, SW_SHOWNOACTIVATE);
+    MtView.fullRepaintPending = 1;
+    InvalidateRect(MtSurfaces.window, nullptr, FALSE);
+    UpdateWindow(MtSurfaces.window);
+    Pump(5);
+  }
+
+  int EntryX(SamplePosition p) { return MtView.timeAreaX + int((p - MtView.leftSample) / MtView.samplesPerPixel); }
+};
+
+TEST_F(MultiTrackViewTest, SessionIsDrawnAsPlacedAndSavedAsScreenshot) {
+  MakeSession();
+  ShowAndPaint();
+  UpdateMtCursorPosition();
+  Pump(3);
+  const MtViewGeometry& g = MtView;
+  const int bcw = g.buttonColumnWidth;
+  ASSERT_GE(g.visibleRows, 10);
+  EXPECT_EQ(g.timeAreaX, bcw + SkinBitmaps[SkinIndex("Audio_MT_In_Track")].width);
+
+  // Header bitmaps at (button column width, row y) by track kind.
+  const int inTrack = SkinIndex("Audio_MT_In_Track");
+  EXPECT_EQ(BufferPixel(bcw + 2, g.rowY[0] + 15), SkinPixel(inTrack, 2, 15));
+  EXPECT_EQ(BufferPixel(bcw + 174, g.rowY[3] + 28), SkinPixel(inTrack, 174, 28));
+
+  // Empty time area: the input row background; between boxes too.
+  EXPECT_EQ(BufferPixel(EntryX(30 * kRate) + 20, g.rowY[0] + 15), (Pixel{90, 90, 90}));
+  EXPECT_EQ(BufferPixel(g.timeAreaX + 3, g.rowY[3] + 15), (Pixel{90, 90, 90}));
+
+  // Entry boxes tiled with their track's texture from the box's origin.
+  auto expectTexture = [&](int track, int row, SamplePosition start, int set, int textureNumber) {
+    int left = EntryX(start), top = g.rowY[row] + 4;
+    int index = SkinTextureIndex(textureNumber, set);
+    for (int dx : {3, 7, 12}) {
+      EXPECT_EQ(BufferPixel(left + dx, top + 2), SkinPixel(index, dx, 2)) << "track " << track << " dx " << dx;
+    }
+  };
+  expectTexture(0, 0, 1 * kRate, 0, 3);
+  expectTexture(1, 1, 2 * kRate, 0, 7);
+  expectTexture(1, 1, 9 * kRate, 1, 7);    // the selected entry, Select Mode on
+  expectTexture(2, 2, 0, 0, 1);            // texture 25 drawn as texture 0 (the first picture)
+  EXPECT_EQ(MtTrackTexture[2], 0);
+  expectTexture(4, 4, 3 * kRate, 0, 12);
+
+  // Box edges: the bevel's dark bottom line; the row's separator above the box.
+  EXPECT_EQ(BufferPixel(EntryX(2 * kRate) + 10, g.rowY[1] + g.rowHeight - 5), (Pixel{0, 0, 0}));
+  // The HotTrack highlight: two white bars on row 0.
+  EXPECT_EQ(BufferPixel(EntryX(30 * kRate) + 20, g.rowY[0] + 2), (Pixel{255, 255, 255}));
+  EXPECT_EQ(BufferPixel(EntryX(30 * kRate) + 20, g.rowY[0] + g.rowHeight - 3), (Pixel{255, 255, 255}));
+  EXPECT_EQ(BufferPixel(EntryX(30 * kRate) + 20, g.rowY[1] + 2), (Pixel{90, 90, 90}));
+  // Rtn and output rows.
+  int rtnRow = -1;
+  for (int i = 0; i < g.visibleRows; ++i) if (MtTrackOrder[g.firstVisibleRow + i] == 24) rtnRow = i;
+  if (rtnRow >= 0) EXPECT_EQ(BufferPixel(g.timeAreaX + 50, g.rowY[rtnRow] + 15), (Pixel{75, 75, 75}));
+
+  // The name is written inside the box in the entry text colour.
+  int light = 0;
+  for (int x = EntryX(10 * kRate); x < EntryX(20 * kRate); ++x)
+    for (int y = g.rowY[0] + 8; y < g.rowY[0] + g.rowHeight - 8; ++y)
+      if (BufferPixel(x, y) == (Pixel{225, 225, 225})) ++light;
+  EXPECT_GT(light, 20);
+
+  // The cursor line on the screen: white at the cursor's x through rows and ruler.
+  const int cx = EntryX(12 * kRate);
+  EXPECT_EQ(MtCursorLineX, cx);
+  EXPECT_EQ(ScreenPixel(cx, g.rowY[1] + 15), (Pixel{255, 255, 255}));
+  EXPECT_EQ(ScreenPixel(cx, g.rulerTop + 10), (Pixel{255, 255, 255}));
+  EXPECT_EQ(ScreenPixel(cx + 1, g.rowY[5] + 15), BufferPixel(cx + 1, g.rowY[5] + 15));
+
+  // The screenshot of the whole display, in the build tree.
+  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
+  ASSERT_NE(root, nullptr);
+  std::string unixPath = std::string(root) + "/screenshots/multitrack_view.png";
+  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
+  STARTUPINFOA si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << "GetLastError " << GetLastError();
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  char dosPath[MAX_PATH];
+  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
+  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
+  // The wait does not follow a Unix child under Wine: the file is polled for.
+  std::string png;
+  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
+    Sleep(50);
+    png = ReadWholeFile(dosPath);
+  }
+  ASSERT_GT(png.size(), 1000u) << unixPath;
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// A window dragged to any height ends an exact number of rows high, 1 to 39;
+// dragging the top edge moves the top, any other edge the bottom.
+TEST_F(MultiTrackViewTest, SizingSnapsToWholeRows) {
+  const MtViewGeometry& g = MtView;
+  const int fixed = Shell.screen.sizeFrameY2 + g.rulerHeight + g.rowsTop, h = g.rowHeight;
+  struct Case { int proposed, rows; } cases[] = {
+      {0, 1}, {fixed + 5, 1}, {fixed + h + h - 1, 1}, {fixed + 2 * h, 2}, {fixed + 12 * h + h - 1, 12},
+      {fixed + 39 * h, 39}, {fixed + 50 * h, 39}};
+  for (const Case& c : cases) EXPECT_EQ(MtSnappedWindowHeight(c.proposed), fixed + c.rows * h) << c.proposed;
+  RECT bottom = {10, 100, 1010, 100 + fixed + 5 * h + 17};
+  EXPECT_EQ(SendMessageA(MtSurfaces.window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&bottom)), 1);
+  EXPECT_EQ(bottom.top, 100);
+  EXPECT_EQ(bottom.bottom - bottom.top, fixed + 5 * h);
+  EXPECT_EQ(g.visibleRows, 5);
+  RECT top = {10, 100, 1010, 100 + fixed + 5 * h + 17};
+  SendMessageA(MtSurfaces.window, WM_SIZING, WMSZ_TOP, reinterpret_cast<LPARAM>(&top));
+  EXPECT_EQ(top.bottom, 100 + fixed + 5 * h + 17);
+  EXPECT_EQ(top.bottom - top.top, fixed + 5 * h);
+  MINMAXINFO mm = {};
+  SendMessageA(MtSurfaces.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  EXPECT_EQ(mm.ptMinTrackSize.y, g.minimumHeight);
+  EXPECT_GE(g.minimumHeight, g.titleHeight + SkinBitmaps[SkinIndex("Audio_MT_Btn_Bar_X")].height + Shell.screen.sizeFrameY2);
+}
+
+// An entry that starts before the left edge and ends after the right edge is
+// one box open on both sides: texture from the first column to the last.
+TEST_F(MultiTrackViewTest, EntryWiderThanTheViewIsOneBoxOpenOnBothSides) {
+  PutRegion(0, "Long Take");
+  PutEntry(0, 0, 1000, 400 * kRate);
+  MtView.samplesPerPixel = 1024;
+  MtView.leftSample = 100000;
+  ShowAndPaint();
+  const MtViewGeometry& g = MtView;
+  const int top = g.rowY[0] + 4, texture = SkinTextureIndex(1, 0), right = g.body.right;
+  EXPECT_EQ(BufferPixel(g.timeAreaX, top + 6), SkinPixel(texture, 0, 6));          // no left bevel
+  EXPECT_EQ(BufferPixel(g.timeAreaX + 1, top + 9), SkinPixel(texture, 1, 9));
+  EXPECT_EQ(BufferPixel(right - 1, top + 6), SkinPixel(texture, (right - 1 - g.timeAreaX) % 48, 6));   // no right bevel
+  EXPECT_EQ(BufferPixel(right - 2, top + 14), SkinPixel(texture, (right - 2 - g.timeAreaX) % 48, 14));
+}
+
+// With 39 visible rows the first visible row is 0, whatever it was before.
+TEST_F(MultiTrackViewTest, ThirtyNineVisibleRowsStartAtRowZero) {
+  const MtViewGeometry& g = MtView;
+  RECT tall = {0, 0, 1000, Shell.screen.sizeFrameY2 + g.rowsTop + g.rulerHeight + 39 * g.rowHeight};
+  LayoutMultiTrackView(&tall);
+  ASSERT_EQ(g.visibleRows, 39);
+  MtView.firstVisibleRow = 20;
+  DrawAllMtRows(1, 0);
+  EXPECT_EQ(g.firstVisibleRow, 0);
+}
+
+// A click far to the right at the largest zoom that would give a position
+// past the timeline's end leaves the cursor where it was.
+TEST_F(MultiTrackViewTest, ClickPastTheTimelineEndLeavesTheCursor) {
+  ShowAndPaint();
+  MtView.samplesPerPixel = 0x200000;
+  MtView.leftSample = 0xEF000000u;
+  MtCursor = MtPendingCursor = 0xEF000005u;
+  EXPECT_EQ(MtPositionAtX(MtView.body.right - 10), 0xFFFFFFFFu);
+  POINT p = {MtView.body.right - 10, MtView.rowY[2] + 10};
+  ClientToScreen(MtSurfaces.window, &p);
+  SetCursorPos(p.x, p.y);
+  SetMtCursorFromMouse();
+  EXPECT_EQ(MtCursor, 0xEF000005u);
+  p = {MtView.timeAreaX + 2, MtView.rowY[2] + 10};
+  ClientToScreen(MtSurfaces.window, &p);
+  SetCursorPos(p.x, p.y);
+  SetMtCursorFromMouse();
+  EXPECT_EQ(MtCursor, 0xEF000000u + 2 * 0x200000u);
+  EXPECT_EQ(MtCursorLineX, MtView.timeAreaX + 2);
+  CurrentEngineState = kEngineMtPlay;                // refused while the engine streams
+  p = {MtView.timeAreaX + 8, MtView.rowY[2] + 10};
+  ClientToScreen(MtSurfaces.window, &p);
+  SetCursorPos(p.x, p.y);
+  SetMtCursorFromMouse();
+  EXPECT_EQ(MtCursor, 0xEF000000u + 2 * 0x200000u);
+}
+
+// The one-row scroll copies the drawn rows into the other buffer, switches
+// to it and draws only the exposed row: the result is what a full redraw of
+// the new position draws, and the ruler comes along unchanged.
+TEST_F(MultiTrackViewTest, OneRowScrollReusesTheDrawnRowsAndKeepsTheRuler) {
+  MakeSession();
+  ShowAndPaint();
+  const MtViewGeometry& g = MtView;
+  HBRUSH red = CreateSolidBrush(RGB(200, 20, 20));
+  {
+    RECT mark = {g.timeAreaX + 10, g.rulerTop + 5, g.timeAreaX + 20, g.rulerTop + 15};   // as a ruler redraw leaves it
+    FillRect(MtBackDc(), &mark, red);
+  }
+  const int before = MtSurfaces.current;
+  ScrollMtRowsDown();
+  EXPECT_NE(MtSurfaces.current, before);
+  EXPECT_EQ(g.firstVisibleRow, 1);
+  EXPECT_EQ(HotTrackRow, 1);                         // keeps its place on the screen
+  EXPECT_EQ(BufferPixel(g.timeAreaX + 15, g.rulerTop + 10), (Pixel{200, 20, 20}));
+  std::vector<Pixel> scrolled = RowsOfBuffer();
+  DrawAllMtRows(1, 0);
+  EXPECT_EQ(CountDifferences(scrolled, RowsOfBuffer()), 0);
+  // The window shows the buffer.
+  Pump(2);
+  ScreenCapture shown = CaptureClient(g.body);
+  int differ = 0;
+  for (int y = g.rowsTop; y < g.rulerTop - 1; y += 3)
+    for (int x = g.buttonColumnWidth; x < g.body.right; x += 3)
+      differ += !(shown.At(x - g.body.left, y - g.body.top) == BufferPixel(x, y)) && x != MtCursorLineX;
+  EXPECT_EQ(differ, 0);
+  ScrollMtRowsUp();
+  EXPECT_EQ(g.firstVisibleRow, 0);
+  EXPECT_EQ(HotTrackRow, 0);
+  std::vector<Pixel> back = RowsOfBuffer();
+  DrawAllMtRows(1, 0);
+  EXPECT_EQ(CountDifferences(back, RowsOfBuffer()), 0);
+  DeleteObject(red);
+}
+
+// Drawing into the back buffers from the user-interface thread, a deferred
+// redraw thread, a drag-scroll thread and the play follower at the same time
+// leaves every pixel as one thread alone draws it.
+TEST_F(MultiTrackViewTest, DrawingFromSeveralThreadsAtOnceMatchesOneThread) {
+  MakeSession();
+  ShowAndPaint();
+  MtPlay.playEnd = 100 * kRate;
+  FxDisplayOffset = 0;
+  DrawAllMtRows(1, 1);
+  const std::vector<Pixel> reference = RowsOfBuffer();
+  std::atomic<bool> go{false};
+  auto deferred = [&] { while (!go) Sleep(0); for (int i = 0; i < 25; ++i) RedrawMtEntries(-1, 0); };
+  auto rows = [&] { while (!go) Sleep(0); for (int i = 0; i < 25; ++i) for (int r = 0; r < 8; ++r) DrawMtRow(r, 1); };
+  auto follower = [&] {
+    while (!go) Sleep(0);
+    for (int i = 0; i < 300; ++i) {
+      TransportPosition = (10 + i % 200) * MtView.samplesPerPixel;
+      FollowMtPlayCursor();
+    }
+  };
+  std::thread a(deferred), b(rows), c(follower);
+  go = true;
+  for (int i = 0; i < 12; ++i) {
+    ScrollMtRowsDown();
+    DrawMtEntry(1, 1, 1);
+    ScrollMtRowsUp();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(MtView.firstVisibleRow, 0);
+  EXPECT_EQ(CountDifferences(reference, RowsOfBuffer()), 0);
+}
+
+// The play cursor follows the transport position; past the right edge the
+// view pages, the follower holds still until DeferredWorkThread has drawn
+// the new page, and at fewer than 64 samples per pixel the line stays.
+TEST_F(MultiTrackViewTest, PlayCursorFollowsAndPagesThroughTheDeferredRedraw) {
+  MakeSession();
+  ShowAndPaint();
+  ASSERT_EQ(CreateWorkerThreads(), kStartupOk);   // DeferredWorkThread runs; the others wait suspended
+  const MtViewGeometry& g = MtView;
+  MtPlay.playEnd = 100 * kRate;
+  FxDisplayOffset = 0;
+  MtView.samplesPerPixel = 1024;
+  CurrentEngineState = kEngineMtPlay;
+  WaveRun.engineRunningCount = 1;   // a run holds its devices: the redraw holds count
+  EraseMtCursorLine();
+  TransportPosition = 100 * 1024;
+  FollowMtPlayCursor();
+  EXPECT_EQ(MtCursor, 100u * 1024);
+  EXPECT_EQ(MtCursorLineX, g.timeAreaX + 100);
+  Pump(2);
+  EXPECT_EQ(ScreenPixel(g.timeAreaX + 100, g.rowY[3] + 15), (Pixel{255, 255, 255}));
+  const SamplePosition page = SamplePosition(g.body.right - g.timeAreaX + 5) * 1024;
+  TransportPosition = page;
+  FollowMtPlayCursor();
+  EXPECT_EQ(g.leftSample, page);
+  EXPECT_EQ(MtRememberedLineX, g.timeAreaX);
+  for (int i = 0; i < 200 && EngineControl.mtRedrawHold; ++i) Sleep(10);
+  EXPECT_EQ(EngineControl.mtRedrawHold, 0);
+  EXPECT_EQ(EngineControl.mtRedrawHoldCount, 0);
+  // The page was drawn from the new left sample: the entry of track 3 that
+  // started at 12 s now starts left of the view, open on the left.
+  EXPECT_EQ(BufferPixel(g.timeAreaX, g.rowY[2] + 10), SkinPixel(SkinTextureIndex(1, 0), 0, 6));
+  TransportPosition = page + 50 * 1024;
+  FollowMtPlayCursor();
+  EXPECT_EQ(MtCursorLineX, g.timeAreaX + 50);
+  MtView.samplesPerPixel = 32;                       // too fine to follow: the line stays
+  TransportPosition = page + 50 * 1024 + 32 * 40;
+  FollowMtPlayCursor();
+  EXPECT_EQ(MtCursorLineX, g.timeAreaX + 50);
+  CurrentEngineState = 0;
+  WaveRun.engineRunningCount = 0;
+  StopWorkerThreads();
+  for (CRITICAL_SECTION* lock : SharedLocks) InitializeCriticalSection(lock);
+}
+
+// The time panel shows the cursor in each time mode, and switching the mode
+// relabels it: the digits on the screen are the LED glyphs of the text.
+TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
+  ShowAndPaint();
+  MtCursor = MtPendingCursor = 61 * kRate + kRate / 2;   // 00:01:01.500
+  struct Case { int mode; const char* caption; } cases[] = {
+      {kTimeModeSamples, "Samples"}, {kTimeModeTime, "Current Time"}, {kTimeModeSmpte, nullptr}, {kTimeModeTempo, nullptr}};
+  std::vector<std::vector<Pixel>> captions;
+  for (const Case& c : cases) {
+    SetTimeMode(c.mode);
+    Pump(2);
+    char expected[24];
+    FormatPositionText(MtCursor, expected);
+    if (c.mode == kTimeModeTime) EXPECT_STREQ(expected, "00:01:01.500");
+    if (c.mode == kTimeModeSamples) EXPECT_STREQ(expected, "0002712150");
+    EXPECT_STREQ(TimeReadout.currentTime, expected) << c.mode;
+    if (c.caption) EXPECT_STREQ(TimeReadout.modeCaption, c.caption);
+    if (c.mode == kTimeModeSmpte) EXPECT_EQ(std::strncmp(TimeReadout.modeCaption, "Smpte", 5), 0) << TimeReadout.modeCaption;
+    if (c.mode == kTimeModeTempo) EXPECT_NE(std::strchr(TimeReadout.modeCaption, '/'), nullptr) << TimeReadout.modeCaption;
+    // What the readout box should look like: the panel with the text's glyphs.
+    const RECT box = TimePanel.currentBox;
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen), glyphs = CreateCompatibleDC(screen), bar = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    HGDIOBJ oldBar = SelectObject(bar, SkinBitmaps[SkinIndex("Audio_MT_Btn_Bar_Y")].handle);
+    BitBlt(mem, 0, 0, w, h, bar, box.left - MtView.buttonColumnWidth, box.top - MtView.titleHeight, SRCCOPY);
+    static const int kOffsets[4] = {16, 1, 3, 24};
+    int cache[kLedCacheSlots];
+    DrawLargeLedDigits(mem, glyphs, expected, kOffsets[c.mode], 0, true, cache);
+    GdiFlush();
+    ScreenCapture shown = CaptureClient(box);
+    int differ = 0;
+    const int stride = (w * 3 + 3) & ~3;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = static_cast<uint8_t*>(bits) + size_t(h - 1 - y) * stride + size_t(x) * 3;
+        differ += !(shown.At(x, y) == (Pixel{p[2], p[1], p[0]}));
+      }
+    EXPECT_EQ(differ, 0) << "mode " << c.mode;
+    SelectObject(bar, oldBar);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    DeleteDC(glyphs);
+    DeleteDC(bar);
+    ReleaseDC(nullptr, screen);
+    ScreenCapture caption = CaptureClient(TimePanel.modeCaptionBox);
+    std::vector<Pixel> v;
+    int bright = 0;
+    for (int y = 0; y < caption.height; ++y)
+      for (int x = 0; x < caption.width; ++x) {
+        v.push_back(caption.At(x, y));
+        bright += caption.At(x, y).g > 150;
+      }
+    EXPECT_GT(bright, 10) << "mode " << c.mode;
+    captions.push_back(v);
+  }
+  EXPECT_GT(CountDifferences(captions[0], captions[1]), 0);   // "Samples" relabelled "Current Time"
+  SetTimeMode(kTimeModeTime);
+}
+
+}  // namespace
