@@ -14,61 +14,7 @@
 #include "shell/preferences.h"
 #include "shell/worker_threads.h"
 
-// Streams.
-
-// Processing passes: each pass hands one engine block of silence to every
-// active output slot's ring, as the device write would.
-std::atomic<int32_t> PrefillCounter{0};
-std::atomic<int32_t> StandInMixStarved{0};
-namespace {
-void WriteSilentBlockToDeviceRings() {
-  const uint32_t bytes = EngineRunSizes.deviceBytesPerEngineBlock;
-  for (int s = 0; s < kWaveSlotCount; s++) {
-    WaveDeviceSlot& slot = WaveOutSlots[s];
-    if (!slot.active || !slot.ring || slot.ringBytes < bytes || !bytes) continue;
-    uint32_t w = slot.writeOffset;
-    uint32_t first = slot.ringBytes - w < bytes ? slot.ringBytes - w : bytes;
-    std::memset(slot.ring + w, 0, first);
-    std::memset(slot.ring, 0, bytes - first);
-    slot.writeOffset = (w + bytes) % slot.ringBytes;
-  }
-  for (int c = kRunFirstOutput; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] += EngineRunSizes.engineFrames;
-}
-}  // namespace
-int RunPreloadMixPass() {
-  if (PendingEngineStopReason.load() != kStopNone) return 0;
-  WriteSilentBlockToDeviceRings();
-  return 0;
-}
-void ServicePlayOutputRing() {
-  if (PendingEngineStopReason.load() != kStopNone) return;
-  const int m = MtPlay.masterOutSlot;
-  if (m < 0 || m >= kWaveSlotCount) {
-    MixEngineIdleRequest.store(1);
-    return;
-  }
-  WaveDeviceSlot& slot = WaveOutSlots[m];
-  const uint32_t ring = slot.ringBytes ? slot.ringBytes : 1;
-  const uint32_t fill = (slot.writeOffset - slot.readOffset + ring) % ring;
-  if (fill >= WaveRun.outThreshold) {
-    MixEngineIdleRequest.store(1);
-    return;
-  }
-  const SamplePosition end = MtPlay.playEnd;
-  const bool mixedToEnd = EngineRunPositions.channelProcessed[kRunFirstOutput + m] >= end;
-  if (mixedToEnd && CurrentEngineState.load() != kEngineSrp && MtPlayPosition >= end) {
-    Sleep(1);
-    int none = kStopNone;
-    if (slot.emptyBuffers.load() > (uint32_t)WaveRun.outHeaderCount)
-      PendingEngineStopReason.compare_exchange_strong(none, kStopEndOfSequence);
-    return;
-  }
-  if (StandInMixStarved.load()) Sleep(1);
-  else WriteSilentBlockToDeviceRings();
-  int none = kStopNone;
-  if (slot.emptyBuffers.load() >= 1) PendingEngineStopReason.compare_exchange_strong(none, kStopPlayOverrun);
-}
-void ResetMixChainsForRun() {}
+// Load displays and solo state.
 void ResetEngineLoadDisplays() {}
 bool SoloBusOn() {
   if (Working.soloMode == 0) return false;

@@ -1,9 +1,7 @@
 // What the engine's states, stop path, run set-up and MultiTrack play call in
 // parts of the program that are not built yet, with their final names. The
 // bodies in enginerun_stand_ins.cpp stand in until the owning code lands;
-// each group names its owner. The processing-pass stand-ins write engine
-// blocks of silence into the device rings, so that a run plays silence
-// through the real device path. Threads: as each group says.
+// each group names its owner. Threads: as each group says.
 #pragma once
 #include <windows.h>
 #include <atomic>
@@ -16,13 +14,12 @@
 #include "engine/source_refill.h"
 #include "engine/gain_loader.h"
 
-// --- Processing passes, track chains and output conversion ---
-extern std::atomic<int32_t> PrefillCounter;    // non-zero during PrefillForPlay
-int RunPreloadMixPass();                       // user-interface thread, devices not started
-void ResetMixChainsForRun();                   // per-run positions of the chains and buses
+// --- Processing passes (the mix engine's own) ---
+#include "engine/processing_passes.h"
+
+// --- Load displays and solo state ---
 void ResetEngineLoadDisplays();                // CPU and read-ahead displays back to 00
 bool SoloBusOn();                              // a solo bus mode with something soloed
-extern std::atomic<int32_t> StandInMixStarved; // tests: the passes write nothing (the device runs dry)
 
 // --- Strip DSP, gains, dither, meters ---
 void InitAllChannelEq();

@@ -10,6 +10,8 @@
 #include "engine/enginerun_stand_ins.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
+#include "engine/processing_passes.h"
+#include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -104,6 +106,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   z.deviceBytesPerInputBlock = inputFrames * deviceFrameBytes;
   z.latencyFrames = z.latencyBytes = 0;
   ResetEngineLoadMeasurement();
+  ResetEngineLoadMeasure(engineFrames, MtPlay.engineRate);
 
   // 2. Every per-run position, counter and flag cleared; "not started" is -1.
   std::memset(&r, 0, sizeof r);
@@ -133,7 +136,6 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
     WaveOutSlots[s].active = 0;
     WaveInSlots[s].active = 0;
   }
-  ResetMixChainsForRun();
 
   // 3. Solo mode of the run.
   bool soloed = SoloBusOn();
@@ -261,6 +263,8 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
     z.latencyFrames = buffers * (z.inputFrames + z.engineFrames);
     z.latencyBytes = buffers * (z.inputBytes + z.engineBytes);
   }
+  // The mix's rings, writers and start holds, after the lists and the latency.
+  ResetMixEngineRings();
 }
 
 void StartDeviceRingsAtLatency() {

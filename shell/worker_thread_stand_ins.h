@@ -10,6 +10,7 @@
 #include <cstdint>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
+#include "engine/processing_passes.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/time_displays.h"
@@ -27,7 +28,6 @@
 void UpdateMixerMetersTick();
 void UpdateRecordMetersTick();
 void FlushRecordRings(int slot);                // slot -1: all record slots
-void ServicePlayOutputRing();
 void ServiceLiveOutputRing();
 void ProcessRecordInputTick();
 bool RecordOutputsRunning();            // output devices run during the record state

@@ -3,9 +3,11 @@
 // raised on other threads completed on the user-interface thread with their
 // messages; the forced stop that waits for the engine thread; the preload
 // prompt; the routing refusals; the run lists and the relocation; the
-// follow-up actions; saved device names against the devices that exist.
+// follow-up actions; saved device names against the devices that exist; a
+// session of two tracks whose mix (levels and pans) reaches the device file.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -16,12 +18,14 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/enginerun_stand_ins.h"
+#include "engine/gain_loader.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
 #include "engine/wave_device_calls.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
+#include "session/region_table.h"
 #include "session/time_base_stand_ins.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -29,7 +33,9 @@
 #include "shell/shell_state.h"
 #include "shell/worker_thread_stand_ins.h"
 #include "shell/worker_threads.h"
+#include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
 
 namespace {
 
@@ -165,7 +171,6 @@ class EngineRun : public ::testing::Test {
     MtPlay.playFrom = 0;
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
     RunKeyHeld = [](int) { return false; };
-    StandInMixStarved = 0;
     PendingFollowUpAction = 0;
     EngineControl.resumeState = 0;
     EngineControl.preloadPrompt = 0;
@@ -298,6 +303,17 @@ struct PopupClicker {
   }
 };
 
+// Holds the engine thread in its next step for HoldPassMs.
+std::atomic<int> HoldPassMs{0};
+std::atomic<DWORD> PassLeftAt{0};
+void HoldOnePass(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
+  if (id != kMixEngineThread || message != 0) return;
+  int ms = HoldPassMs.exchange(0);
+  if (!ms) return;
+  Sleep(ms);
+  PassLeftAt = GetTickCount();
+}
+
 TEST_F(EngineRun, StopsRaisedOnOtherThreadsCompleteOnTheUserInterfaceThreadWithTheirMessage) {
   struct Case {
     const char* how;
@@ -319,13 +335,16 @@ TEST_F(EngineRun, StopsRaisedOnOtherThreadsCompleteOnTheUserInterfaceThreadWithT
     DWORD uiThread = GetCurrentThreadId(), completedOn = 0;
     (void)completedOn;
     if (i == 0) {
-      StandInMixStarved = 1;
+      // The engine thread is held in its step long enough for the device to
+      // play its queued buffers and then empty ones; its next pass finds them.
+      HoldPassMs = 1500;
+      WorkerPassHook = HoldOnePass;
     } else {
       int reason = i == 1 ? kStopSourceUnderrun : kStopEndOfSequence;
       std::thread([reason] { EXPECT_EQ(StopEngine(reason), reason); }).join();
     }
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
-    StandInMixStarved = 0;
+    WorkerPassHook = nullptr;
     EXPECT_EQ(GetCurrentThreadId(), uiThread);
     EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
     EXPECT_EQ(WaveOutSlots[0].handle, nullptr);
@@ -343,16 +362,6 @@ TEST_F(EngineRun, StopsRaisedOnOtherThreadsCompleteOnTheUserInterfaceThreadWithT
 
 // A second stop (or the Pause key) forces the stop at once; the run is torn
 // down only after the engine thread has left the pass it was in.
-std::atomic<int> HoldPassMs{0};
-std::atomic<DWORD> PassLeftAt{0};
-void HoldOnePass(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
-  if (id != kMixEngineThread || message != 0) return;
-  int ms = HoldPassMs.exchange(0);
-  if (!ms) return;
-  Sleep(ms);
-  PassLeftAt = GetTickCount();
-}
-
 TEST_F(EngineRun, ForcedStopWaitsForTheEngineThreadToLeaveItsPass) {
   for (int pauseKey = 0; pauseKey < 2; pauseKey++) {
     SCOPED_TRACE(pauseKey ? "Pause key" : "second stop");
@@ -719,6 +728,120 @@ TEST_F(EngineRun, TwoOutputsPlayIntoTheirOwnDeviceFiles) {
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   EXPECT_GE(played.size(), 4u * 4096);
   EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos);
+}
+
+// ---- MultiTrack play of a session: the mix reaches the device ----
+
+// A 16-bit stereo file of known, never silent frames.
+WavFixture PatternFile(uint32_t frames, int seed) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    f.samples.push_back(1000 + (int32_t)((i * (37 + seed)) % 3000));
+    f.samples.push_back(-1200 - (int32_t)((i * (53 + seed)) % 2500));
+  }
+  return f;
+}
+
+void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
+  AddEntry(track, start, end);
+  MtEntry& e = EdlTables.mt[track][EdlTables.mtCount[track] - 1];
+  e.region = region;
+  e.insertStart = start;
+  AllocTrackSourceBuffer(0, track, 0);
+}
+
+TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
+  const std::string folder = FreshScratchFolder("mixplay");
+  const uint32_t kFrames = 20000, kLate = 3000;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+  int ra = -1, rb = -1;
+  if (!Shell.largeWorkBuffers[0])   // the PeakData of a new file is made in it
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  {
+    PopupClicker clicker;   // a warning would wait for a click
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kFrames, -1, &ra), 0);
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), nullptr, 0, kFrames, -1, &rb), 0);
+    Pump(100);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
+  }
+  ASSERT_GE(ra, 0);
+  ASSERT_GE(rb, 0);
+  AddRegionEntry(0, ra, 0, kFrames);
+  AddRegionEntry(1, rb, kLate, kLate + kFrames);
+  // Track 1 at -5 dB panned left of centre, track 2 at 0 dB panned right,
+  // both on output 1, output 1 on device pair 1 at 0 dB.
+  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
+  for (int t = 0; t < 2; t++) {
+    SetConsoleValue(t, kInAttenuator, 320);
+    SetConsoleValue(t, kInFader, fader[t]);
+    SetConsoleValue(t, kInPan, pan[t]);
+    SetConsoleValue(t, kInOutAssign1, 1);
+  }
+  SetConsoleValue(kRunFirstOutput, kOutFader, 320);
+  SetConsoleValue(kRunFirstOutput, kOutPan, 160);
+  SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+  // The engine's copy of the console holds what an earlier run left (here:
+  // nothing); the run must mix with the values the start chases into it.
+  std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  Prefs.outputBufferSize = 1024;
+  Prefs.outputPreloadCount = 4;
+
+  // The mix computed here: each track's 16-bit frames at 24-bit scale through
+  // fader and pan, summed, and back to 16 bits at the device.
+  const uint32_t total = kLate + kFrames;
+  std::vector<int32_t> want(2 * total, 0);
+  const WavFixture* files[2] = {&a, &b};
+  const uint32_t at[2] = {0, kLate};
+  for (int t = 0; t < 2; t++) {
+    int32_t left, right;
+    PanLawGains(pan[t], &left, &right);
+    const int32_t side[2] = {left, right};
+    for (uint32_t i = 0; i < kFrames; i++)
+      for (int c = 0; c < 2; c++) {
+        int64_t x = (int64_t)files[t]->samples[2 * i + c] * 256;
+        x = (x * LevelTable[fader[t]]) >> 20;
+        x = (x * side[c]) >> 20;
+        want[2 * (at[t] + i) + c] += (int32_t)x;
+      }
+  }
+  for (int32_t& v : want) v >>= 8;
+
+  ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MtPlay.playEnd.load(), total);
+  // It plays to the end of the sequence and stops by itself.
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 20000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  Pump(300);
+
+  const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
+  ASSERT_EQ(played.size() % 4, 0u);
+  std::vector<int16_t> got(played.size() / 2);
+  std::memcpy(got.data(), played.data(), played.size());
+  size_t first = 0;   // the device may start with silence
+  while (first < got.size() && got[first] == 0) first++;
+  first -= first % 2;
+  ASSERT_LT(first, got.size()) << "nothing but silence reached the device";
+  const size_t compared = std::min(want.size(), got.size() - first);
+  SCOPED_TRACE(testing::Message() << played.size() << " bytes played, mix from sample " << first);
+  EXPECT_GE(compared, want.size() * 9 / 10) << "the device played too little of the mix";
+  size_t bad = 0;
+  for (size_t i = 0; i < compared && bad < 5; i++)
+    if (got[first + i] != want[i]) {
+      ADD_FAILURE() << "frame " << i / 2 << (i % 2 ? " right" : " left") << ": " << got[first + i] << ", expected "
+                    << want[i];
+      bad++;
+    }
+  for (size_t i = first + compared; i < got.size() && bad < 5; i++)
+    if (got[i] != 0) {
+      ADD_FAILURE() << "after the mix, sample " << i << " is " << got[i];
+      bad++;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+// The mix engine's network of rings and the stages that move blocks through
+// it: summing rings (output buses, aux send rings, the solo bus, device rings)
+// with their lazy clearing, the plain return rings, the stage context that
+// every strip step works on, the track stages (play, live-input, monitored
+// record, aux, Rtn and output) with their needs-processing tests, and the
+// device-input copy into the live and return rings.
+//
+// Threads: the stages run on the thread that runs the pass (MixEngineThread,
+// or the user-interface thread for pre-fill and offline renders); the play,
+// live-input and monitored-record stages hold TrackProcessLock while they
+// walk their lists. ResetMixEngineRings runs on the user-interface thread
+// before a run, while no pass can run.
+#pragma once
+#include <cstdint>
+#include "engine/audio_block.h"
+#include "engine/gain_loader.h"
+#include "engine/mixengine_stand_ins.h"
+#include "engine/run_setup.h"
+#include "engine/source_refill.h"
+#include "engine/track_streams.h"
+
+constexpr uint32_t kNotStarted = 0xF0000000u;      // a writer position at or above: not started
+constexpr int32_t kMaxEngineBlockFrames = 16384;   // the work block
+constexpr uint32_t kOutputBusRingBytes = 0x1B0000;
+constexpr uint32_t kBusRingBytesDefault = 0xA0000;  // aux send, return, live, solo and device rings
+constexpr int kMixRows = kRunChannels + kAuxMasterCount;   // meter and solo rows: channels, then aux masters
+
+// The mix's own per-run state beside the run set-up's lists, set by
+// ResetMixEngineRings from the run latency.
+struct MixRunRecord {
+  int32_t outputProcessed[kRunOutputs];      // set by the output stages
+  int32_t startHold[kRunChannels];           // frames an output (or a Rtn with a return input) holds back
+};
+extern MixRunRecord MixRun;
+
+// One bus ring: one reader, a cleared-up-to position and (kept by each
+// writer) one write position per writer; all byte offsets. The first writer
+// of a stretch clears it, every writer adds; the reader never clears.
+struct SummingRing {
+  uint8_t* base;
+  uint32_t bytes;       // ring size
+  uint32_t reader;      // advanced only by the consumer
+  uint32_t clearedTo;   // furthest offset zeroed for writers
+};
+
+// Every ring and writer position of the mix, set at run start.
+struct MixRingSet {
+  SummingRing outputBus[kRunOutputs];
+  SummingRing auxSend[kAuxMasterCount];
+  SummingRing soloBus;
+  SummingRing deviceRing[kRunOutputs];     // one per wave-out slot
+  // Return rings: plain copies from the aux master (or the device input).
+  uint8_t* returnRing[kRunRtnTracks];
+  uint32_t returnBytes;
+  uint32_t returnRead[kRunRtnTracks], returnWrite[kRunRtnTracks];
+  // Live rings (TrackSources[track].second): device input of live tracks.
+  uint32_t liveRead[kRunInputTracks], liveWrite[kRunInputTracks];
+  // Writer positions.
+  uint32_t auxSendWrite[kRunInputTracks][kAuxMasterCount];   // kNotStarted until the first send
+  uint32_t routingWrite[kRunInputTracks + kRunRtnTracks];
+  uint32_t xyWrite[kRunInputTracks + kRunRtnTracks];
+  uint32_t outputToBusWrite[kRunOutputs];
+  uint32_t outputToDeviceWrite[kRunOutputs];
+  uint32_t auxToDeviceWrite[kAuxMasterCount];
+  uint32_t soloWrite[kMixRows];           // channels 0-37, aux masters 38-43
+  SamplePosition deviceSamplePosition[kRunOutputs];
+};
+extern MixRingSet MixRings;
+
+// The stage context: written by a stage before it runs a strip; every
+// strip step reads it.
+struct StageContext {
+  int32_t channel;          // row 0-37 (the aux stage uses the Rtn of its aux)
+  int32_t frames;           // frames in the block
+  int32_t bytes;            // frames x 8 (a device block in the device write)
+  AudioFrame* block;
+  SamplePosition position;  // timeline position of the first frame
+};
+extern StageContext Stage;
+
+// Binds the rings to their memory (the engine buffers, or buffers of its own
+// when those are not there) and clears every ring position, writer position,
+// processed flag and the solo bus; sets the start holds of the run latency. User-interface thread, at the end of the
+// run set-up (after the lists and the latency), while no pass can run.
+// Returns 0, or 5 when memory for a ring could not be had.
+int ResetMixEngineRings();
+
+// Summing-ring arithmetic (pass thread).
+uint32_t RingDistance(uint32_t ahead, uint32_t behind, uint32_t ringBytes);
+// Bytes of a writer's data beyond the reader; 0 for a writer not started.
+uint32_t SummingRingHeld(const SummingRing& ring, uint32_t writer);
+// Adds bytes of src (null: silence) at the writer position and moves it on,
+// clearing the stretch first when no writer has reached it yet.
+void AddIntoSummingRing(SummingRing& ring, uint32_t& writer, const AudioFrame* src, uint32_t bytes);
+// The consumer's step; keeps the cleared-up-to position from falling behind it.
+void AdvanceSummingRingReader(SummingRing& ring, uint32_t bytes);
+void CopyFromRing(const uint8_t* base, uint32_t ringBytes, uint32_t offset, void* dst, uint32_t bytes);
+void CopyIntoRing(uint8_t* base, uint32_t ringBytes, uint32_t offset, const void* src, uint32_t bytes);
+
+// Stages; the ones returning int return non-zero when the stage was blocked.
+int ProcessPlayTracks();
+int ProcessLiveInputTracks();       // always 0
+int ProcessMonitoredRecordTracks(); // always 0
+void ProcessAuxBuses();
+int ProcessReturnsFromAux();
+int ProcessReturnsFromInputs();
+int ProcessSubmixOutputs();
+int ProcessDeviceOutputs();
+
+// Needs-processing tests: 1 when a destination of the channel holds fewer
+// than bytes of its data beyond the destination's reader.
+int TrackNeedsProcessing(int track, uint32_t bytes);
+int AuxBusNeedsProcessing(int aux, uint32_t bytes);
+int ReturnNeedsProcessing(int rtn, uint32_t bytes);
+int SubmixOutputNeedsProcessing(int output, uint32_t bytes);
+int DeviceOutputNeedsProcessing(int output, uint32_t bytes);
+uint32_t AuxBusFramesReady(int aux);        // bytes ready for the aux reader
+uint32_t OutputBusFramesReady(int output);  // bytes ready for the output's reader
+// An output assigned to itself feeds the devices (else it feeds other
+// outputs); read from the engine's console values, as automation plays them.
+bool OutputFeedsDevices(int output);
+// Output XY destination 0-5 (switches 28-33), -1 none.
+int OutputXyDestination(int output);
+
+void CopyDeviceInputToLiveRings();
+void CopyDeviceInputToReturnRings();
+
+// Set by ProcessPlayTracks when a play track's ring was empty outside the
+// pre-fill (the pass gives up the locks and waits for the refill).
+extern int32_t PlayStageStarved;

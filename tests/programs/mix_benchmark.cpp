@@ -1,0 +1,150 @@
+// Benchmark of the mix engine's offline pass: renders N = 1, 8 and 24 play
+// tracks (each on output 1 with a post-fader send into aux 1 and its Rtn,
+// fader, pan and trim off unity so every gain multiplies) for 60 seconds of
+// 44.1 kHz frames in 512-frame blocks, and prints the frames rendered per
+// second of pass time and the longest single pass. The source rings are
+// topped up between passes, outside the timed part.
+//
+//   tools/build.sh x86_64
+//   /usr/lib/wine/wine64 build/x86_64/bin/mix_benchmark.exe [seconds]
+#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "engine/engine_state.h"
+#include "engine/mixengine_stand_ins.h"
+#include "engine/multitrack_play.h"
+#include "engine/processing_passes.h"
+#include "engine/track_chains.h"
+#include "engine/wave_devices.h"
+#include "mixer/mixer_services.h"
+#include "session/edl_tables.h"
+#include "shell/critical_sections.h"
+#include "shell/preferences.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlockFrames = 512;
+constexpr uint32_t kSlotRingBytes = 0x180000;
+
+void Console(int tracks) {
+  std::memset(EngineMixerParams, 0, sizeof(MixerValueArray));
+  for (int t = 0; t < tracks; t++) {
+    int32_t* p = EngineMixerParams[t];
+    p[kInAttenuator] = 316;
+    p[kInFader] = 300 + t % 10;
+    p[kInPan] = 100 + 5 * t;
+    p[kInXYPan] = 0xA000A0;
+    p[kInOutAssign1] = 1;
+    p[kInAux1Pan] = 160;
+    p[kInAux1Pan + 1] = 290;
+    p[kInAux1Pan + 2] = 1;
+    p[kInAux1Pan + 3] = 1;
+  }
+  int32_t* r = EngineMixerParams[24];
+  r[kRtnAttenuator] = 320; r[kRtnFader] = 310; r[kRtnPan] = 170; r[kRtnAuxMasterFader] = 318; r[kRtnAuxMasterPan] = 160;
+  r[kRtnOutAssign1] = 1;
+  int32_t* o = EngineMixerParams[30];
+  o[kOutDeviceAssign1] = 1; o[kOutFader] = 312; o[kOutPan] = 160;
+}
+
+void Setup(int tracks, uint8_t* slotRing) {
+  Console(tracks);
+  EngineRunListsRecord& e = EngineRunLists;
+  std::memset(&e, 0xFF, sizeof e);   // every list and slot -1
+  for (int t = 0; t < tracks; t++) e.playTracks[t] = t;
+  e.playTracks[tracks] = -1;
+  e.rtnFromAux[0] = 24; e.rtnFromAux[1] = -1;
+  e.auxBuses[0] = 0; e.auxBuses[1] = -1;
+  e.usedOutputs[0] = 0; e.usedOutputs[1] = -1;
+  e.playTrackCount = tracks;
+  for (int t = 0; t < 24; t++) e.liveHandled[t] = e.softSynthFed[t] = 0;
+  MtPlay.outSlotList[0] = 0; MtPlay.outSlotList[1] = -1;
+  MtPlay.soloBusOnlySlot = -1;
+  MtPlay.engineBits = 24;
+  StreamRun.finishedCount = 0;
+  EngineRunSizes.engineFrames = kBlockFrames;
+  EngineRunSizes.engineBytes = kBlockFrames * 8;
+  EngineRunSizes.latencyFrames = EngineRunSizes.latencyBytes = 0;
+  for (int t = 0; t < 24; t++) {
+    TrackStreams[t].readOffset.store(0);
+    TrackStreams[t].writeOffset.store(0);
+    TrackStreams[t].sourceAtEnd.store(0);
+    TrackStreams[t].finished.store(0);
+    TrackStreams[t].processedPosition = 0;
+  }
+  for (int c = 0; c < 38; c++) EngineAutomationCursor.nextPosition[c] = 0xFFFFFFFFu;
+  for (int a = 0; a < 6; a++) RtnSwitchAutomationCursor.nextPosition[a] = 0xFFFFFFFFu;
+  WaveOutSlots[0].ring = slotRing;
+  WaveOutSlots[0].ringBytes = kSlotRingBytes;
+  WaveOutSlots[0].writeOffset.store(0);
+  ResetMixEngineRings();
+  LoadEngineGains();
+  ResetEngineLoadMeasure(kBlockFrames, kRate);
+  PrefillCounter.store(1);
+  PendingEngineStopReason.store(0);
+  CurrentEngineState.store(kEngineOffline);
+}
+
+// Keeps every track's ring at least half full of noise, as the refill would.
+void TopUp(int tracks, const std::vector<AudioFrame>& noise) {
+  const uint32_t half = kTrackSourceRingBytes / 2;
+  for (int t = 0; t < tracks; t++) {
+    TrackStream& s = TrackStreams[t];
+    uint32_t w = s.writeOffset.load();
+    uint32_t fill = RingDistance(w, s.readOffset.load(), kTrackSourceRingBytes);
+    if (fill >= half) continue;
+    uint32_t bytes = (uint32_t)noise.size() * 8;
+    CopyIntoRing(TrackSources[t].sourceRing, kTrackSourceRingBytes, w, noise.data(), bytes);
+    s.writeOffset.store((w + bytes) % kTrackSourceRingBytes);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (CRITICAL_SECTION* lock : SharedLocks) InitializeCriticalSection(lock);
+  int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  if (seconds < 1) seconds = 1;
+  const int64_t frames = (int64_t)seconds * kRate;
+  std::vector<uint8_t> slotRing(kSlotRingBytes);
+  std::vector<AudioFrame> noise(65536);
+  uint32_t x = 1;
+  for (auto& f : noise) {
+    x = x * 1664525u + 1013904223u;
+    f.left = (int32_t)(x >> 9) - 0x400000;
+    x = x * 1664525u + 1013904223u;
+    f.right = (int32_t)(x >> 9) - 0x400000;
+  }
+  for (int t = 0; t < 24; t++) AllocTrackSourceBuffer(0, t, 0);
+  LARGE_INTEGER freq;
+  QueryPerformanceFrequency(&freq);
+  std::printf("Offline mix pass, %d s at %d Hz in %d-frame blocks\n", seconds, kRate, kBlockFrames);
+  const int counts[] = {1, 8, 24};
+  for (int tracks : counts) {
+    Setup(tracks, slotRing.data());
+    int64_t spent = 0, done = 0;
+    while (done < frames) {
+      TopUp(tracks, noise);
+      LARGE_INTEGER a, b;
+      QueryPerformanceCounter(&a);
+      int r = RunOfflineMixPass();
+      QueryPerformanceCounter(&b);
+      if (r != 0) {
+        std::printf("tracks %2d: the pass stopped with reason %d\n", tracks, r);
+        return 1;
+      }
+      spent += b.QuadPart - a.QuadPart;
+      done += kBlockFrames;
+      WaveOutSlots[0].writeOffset.store(0);
+    }
+    double secs = (double)spent / (double)freq.QuadPart;
+    double fps = secs > 0 ? (double)done / secs : 0;
+    double worstMs = 1000.0 * (double)EngineLoad.worstPassTicks / (double)freq.QuadPart;
+    std::printf("tracks %2d: %12.0f frames/s (%7.1f x real time), worst pass %.3f ms (a block lasts %.3f ms)\n",
+                tracks, fps, fps / kRate, worstMs, 1000.0 * kBlockFrames / kRate);
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+// Test set-up for the mix engine: a neutral console, the run lists a run
+// set-up would build, source rings fed directly with known frames, device
+// rings of the test's own on the wave-out slots, and an independent model of
+// the console arithmetic to compare the passes with. Test thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "engine/audio_block.h"
+
+namespace mixtest {
+
+// Every parameter of every channel at a neutral setting: trims and faders at
+// 0 dB, pans centred, XY centred, sends out at 0 dB, no assigns.
+void NeutralConsole();
+
+struct RunShape {
+  std::vector<int> playTracks, liveTracks, returnsFromAux, auxBuses, usedOutputs, outputSlots;
+  int blockFrames = 256;
+  int engineBits = 24;
+  int engineState = 20;      // EngineState of the run
+  int prefill = 0;           // PrefillCounter
+};
+// Lists, rings, positions, streams, gains (LoadEngineGains) and the stop
+// reason as a run start leaves them; the wave-out slots of the shape get
+// rings of the test's own, emptied.
+void StartRun(const RunShape& shape);
+
+// Appends frames to a play track's source ring (as the refill would);
+// atEnd marks its source at its end afterwards.
+void FeedTrack(int track, const std::vector<AudioFrame>& frames, bool atEnd);
+// The track's source can deliver nothing more (a read failure), and is not at its end.
+void StallTrack(int track);
+// Everything written to a wave-out slot's ring since the last call, as bytes.
+std::vector<uint8_t> DrainSlot(int slot);
+
+// Deterministic test audio: n frames of noise within +-amplitude.
+std::vector<AudioFrame> Noise(uint32_t seed, int n, int32_t amplitude);
+
+// The console arithmetic, written out plainly.
+inline int32_t Gain(int32_t s, int32_t g) { return (int32_t)(uint32_t)(((int64_t)s * g) >> 20); }
+inline int32_t Sum(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+void PanLaw(int p, int32_t* left, int32_t* right);
+
+}  // namespace mixtest
