@@ -3,7 +3,13 @@
 // Each dialog places itself near the mouse, off the seam of a dual-monitor
 // layout and on the screen, and remembers its size for the next one. The hooks
 // make the program's own checks: an open choice must exist, a save folder must
-// exist and an existing file is only overwritten after a Yes.
+// exist and an existing file is only overwritten after a Yes. A modal dialog
+// disables the views only when no popup under it has already done so, and
+// gives back only what it took.
+//
+// The outside programs (hh.exe, write.exe) are started by their full path in
+// the Windows folder: a dialog changes the current folder, and a program of
+// the same name there must not be the one that runs.
 #include "shell/file_dialogs.h"
 #include <commdlg.h>
 #include <dlgs.h>
@@ -33,6 +39,7 @@ const char kDialogFilterList[] =
 const char kFolderFilterList[] = "All Folders  *..\0*..\0";
 
 char DialogOpenFileName[MAX_PATH];
+char DialogOpenFileNames[kDialogMultiSelectSize];
 char DialogSaveFileName[MAX_PATH];
 char DialogTitleText[1024];
 
@@ -81,12 +88,28 @@ UINT_PTR Refuse(HWND hook) {
 
 const char* ChosenPath(LPARAM lParam) { return reinterpret_cast<OFNOTIFYA*>(lParam)->lpOFN->lpstrFile; }
 
+// Every chosen file exists (a multiple selection is checked file by file).
+bool ChosenFilesExist(LPARAM lParam) {
+  const OPENFILENAMEA* ofn = reinterpret_cast<OFNOTIFYA*>(lParam)->lpOFN;
+  // One file chosen: the buffer is its full path (the name part follows a backslash).
+  bool several = (ofn->Flags & OFN_ALLOWMULTISELECT) && ofn->nFileOffset > 0 && !ofn->lpstrFile[ofn->nFileOffset - 1];
+  if (!several) return PathExists(ofn->lpstrFile);
+  int cursor = 0;
+  char path[MAX_PATH];
+  int count = 0;
+  while (NextChosenFile(ofn->lpstrFile, &cursor, path, sizeof path)) {
+    if (!PathExists(path)) return false;
+    ++count;
+  }
+  return count > 0 || PathExists(ofn->lpstrFile);
+}
+
 UINT_PTR CALLBACK OpenDialogHookProc(HWND hook, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_NCDESTROY) { RememberSize(hook); return 0; }
   if (message != WM_NOTIFY) return 0;
   UINT code = reinterpret_cast<NMHDR*>(lParam)->code;
   if (code == CDN_INITDONE) PlaceOnInit(hook);
-  if (code == CDN_FILEOK && !PathExists(ChosenPath(lParam))) {
+  if (code == CDN_FILEOK && !ChosenFilesExist(lParam)) {
     ShowMessageBox(GetParent(hook), "Trouble Opening File!\n(File Possibly No Longer Exists)", "WARNING!",
                    MB_ICONEXCLAMATION, kMbOk, -1, -1);
     return Refuse(hook);
@@ -142,13 +165,14 @@ int RunDialog(DialogKind kind, const char* initialName, const char* initialFolde
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   RequestedCorner = {x == -1 ? cursor.x + 10 : x, y == -1 ? cursor.y + 10 : y};
-  if (modal) {
-    DisableAllViews();
-    ModalPopupActive = true;
-    FKeyRecallBlocked = true;
-  }
-  char* result = kind == DialogKind::kSave ? DialogSaveFileName : DialogOpenFileName;
-  std::snprintf(result, MAX_PATH, "%s", initialName ? initialName : "");
+  // An outer modal popup keeps the views disabled and the flags set: only what
+  // this dialog set is undone after it.
+  bool modalSetHere = modal && EnterModalState();
+  bool multi = kind == DialogKind::kOpen && multiSelect;
+  char* result = kind == DialogKind::kSave ? DialogSaveFileName : multi ? DialogOpenFileNames : DialogOpenFileName;
+  DWORD resultSize = multi ? kDialogMultiSelectSize : MAX_PATH;
+  if (multi) std::memset(result, 0, resultSize);
+  std::snprintf(result, resultSize, "%s", initialName ? initialName : "");
   std::snprintf(DefaultExtension, sizeof DefaultExtension, "%s", DialogDefaultExtension(extension));
 
   OPENFILENAMEA ofn = {};
@@ -158,7 +182,7 @@ int RunDialog(DialogKind kind, const char* initialName, const char* initialFolde
   ofn.lpstrFilter = filterList;
   ofn.nFilterIndex = static_cast<DWORD>(filterIndex);
   ofn.lpstrFile = result;
-  ofn.nMaxFile = MAX_PATH;
+  ofn.nMaxFile = resultSize;
   ofn.lpstrInitialDir = initialFolder;
   ofn.lpstrTitle = DialogTitleText;
   ofn.lpstrDefExt = DefaultExtension[0] ? DefaultExtension + 1 : nullptr;
@@ -177,10 +201,19 @@ int RunDialog(DialogKind kind, const char* initialName, const char* initialFolde
     chosen = GetOpenFileNameA(&ofn);
   }
   DialogOpen = false;
-  if (modal) {
-    EnableAllViews();
-    ModalPopupActive = false;
-    FKeyRecallBlocked = false;
+  LeaveModalState(modalSetHere);
+  if (chosen && multi) {
+    // One file: its path gets the list's closing NUL. Readers of the single
+    // path get the first chosen file.
+    bool several = ofn.nFileOffset > 0 && !result[ofn.nFileOffset - 1];
+    if (!several) {
+      size_t n = strnlen(result, resultSize - 1);
+      result[n] = 0;
+      result[n + 1] = 0;
+    }
+    int cursor = 0;
+    if (!NextChosenFile(DialogOpenFileNames, &cursor, DialogOpenFileName, sizeof DialogOpenFileName))
+      DialogOpenFileName[0] = 0;
   }
   return chosen ? 1 : 0;
 }
@@ -194,15 +227,30 @@ bool FindHelpWindow(HWND* out) {
   return false;
 }
 
+// The full path of a program in the Windows folder (system: the system folder);
+// false when the folder cannot be had or the path does not fit.
+bool WindowsProgramPath(bool system, const char* name, char* path, size_t size) {
+  char folder[MAX_PATH] = {};
+  UINT n = system ? GetSystemDirectoryA(folder, MAX_PATH) : GetWindowsDirectoryA(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  const char* slash = folder[n - 1] == '\\' ? "" : "\\";
+  int written = std::snprintf(path, size, "%s%s%s", folder, slash, name);
+  return written > 0 && static_cast<size_t>(written) < size;
+}
+
 void StartHelpViewer(const char* suffix) {
-  char commandLine[MAX_PATH * 2];
-  std::snprintf(commandLine, sizeof commandLine, "hh.exe \"%sOstrevan.chm%s\"", Shell.programFolder, suffix);
+  char viewer[MAX_PATH];
+  char commandLine[MAX_PATH * 3];
+  if (std::strchr(suffix, '"') || !WindowsProgramPath(false, "hh.exe", viewer, sizeof viewer)) return;
+  int written = std::snprintf(commandLine, sizeof commandLine, "\"%s\" \"%sOstrevan.chm%s\"", viewer,
+                              Shell.programFolder, suffix);
+  if (written < 0 || static_cast<size_t>(written) >= sizeof commandLine) return;   // a cut path would open another file
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESHOWWINDOW;
   si.wShowWindow = SW_HIDE;
   Help.Forget();
-  if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &Help.process)) {
+  if (!CreateProcessA(viewer, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &Help.process)) {
     Help.process = {};
     return;
   }
@@ -222,6 +270,29 @@ void PlaceDialog(int* x, int* y, int w, int h, int sw, int sh, int monitorConfig
   if (monitorConfiguration == 2 && *y < sh / 2 && sh / 2 < *y + h) *y = sh / 2 - h - 10;
   if (*x + w > sw) *x = sw - w - 10;
   if (*y + h > sh) *y = sh - h - 10;
+}
+
+int NextChosenFile(const char* names, int* cursor, char* path, size_t size) {
+  if (!names || !names[0] || *cursor < 0 || *cursor >= kDialogMultiSelectSize) return 0;
+  size_t folderLength = strnlen(names, kDialogMultiSelectSize);
+  if (folderLength >= static_cast<size_t>(kDialogMultiSelectSize) - 1) return 0;
+  const char* first = names + folderLength + 1;
+  if (!first[0]) {   // one file: the list is its full path
+    if (*cursor != 0) return 0;
+    *cursor = kDialogMultiSelectSize;
+    int written = std::snprintf(path, size, "%s", names);
+    return written >= 0 && static_cast<size_t>(written) < size;
+  }
+  if (*cursor == 0) *cursor = static_cast<int>(folderLength + 1);
+  const char* slash = names[folderLength - 1] == '\\' ? "" : "\\";
+  while (*cursor < kDialogMultiSelectSize && names[*cursor]) {
+    const char* name = names + *cursor;
+    size_t nameLength = strnlen(name, kDialogMultiSelectSize - *cursor);
+    *cursor += static_cast<int>(nameLength + 1);
+    int written = std::snprintf(path, size, "%s%s%s", names, slash, name);
+    if (written >= 0 && static_cast<size_t>(written) < size) return 1;
+  }
+  return 0;
 }
 
 const char* DialogDefaultExtension(const char* extension) {
@@ -272,17 +343,16 @@ void QuitHelpViewer() {
 }
 
 void ShowReleaseNotes() {
-  char folder[MAX_PATH] = {};
-  if (Shell.runningOnNt) GetSystemDirectoryA(folder, MAX_PATH);
-  else GetWindowsDirectoryA(folder, MAX_PATH);
-  size_t n = std::strlen(folder);
-  if (n && folder[n - 1] != '\\' && n + 1 < sizeof folder) { folder[n] = '\\'; folder[n + 1] = 0; }
+  char editor[MAX_PATH];
   char commandLine[MAX_PATH * 3];
-  std::snprintf(commandLine, sizeof commandLine, "%swrite.exe \"%sOstrevanInfo.rtf\"", folder, Shell.programFolder);
+  if (!WindowsProgramPath(Shell.runningOnNt, "write.exe", editor, sizeof editor)) return;
+  int written = std::snprintf(commandLine, sizeof commandLine, "\"%s\" \"%sOstrevanInfo.rtf\"", editor,
+                              Shell.programFolder);
+  if (written < 0 || static_cast<size_t>(written) >= sizeof commandLine) return;
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
-  if (CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (CreateProcessA(editor, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
   }

@@ -1,14 +1,19 @@
 // The file dialogs: placement, default extensions, and the real common dialog
-// driven from a second thread with its open and save checks.
+// driven from a second thread with its open and save checks, the modal state
+// it leaves to an outer popup, and a multiple selection too long for one path.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commdlg.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 #include "shell/file_dialogs.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
+#include "shell/view_windows.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/test_paths.h"
 
@@ -114,4 +119,130 @@ TEST(FileDialogs, SaveAsksBeforeOverwritingAndRefusesNestedDialogs) {
   EXPECT_TRUE(askedTwice);
   EXPECT_EQ(chosen, 1);
   EXPECT_EQ(_stricmp(DialogSaveFileName, existing.c_str()), 0) << DialogSaveFileName;
+}
+
+TEST(DialogPlacement, ChosenFileLists) {
+  struct Case { const char* list; size_t size; std::vector<std::string> paths; };
+  const Case cases[] = {
+      {"C:\\takes\\one.wav\0", 18, {"C:\\takes\\one.wav"}},                      // one file: its full path
+      {"C:\\takes\0a.wav\0b.wav\0", 22, {"C:\\takes\\a.wav", "C:\\takes\\b.wav"}},
+      {"C:\\\0a.wav\0b.wav\0", 17, {"C:\\a.wav", "C:\\b.wav"}},                  // a root keeps one backslash
+      {"\0", 2, {}},
+  };
+  for (const Case& c : cases) {
+    static char names[kDialogMultiSelectSize];
+    std::memset(names, 0, sizeof names);
+    std::memcpy(names, c.list, c.size);
+    std::vector<std::string> got;
+    char path[MAX_PATH];
+    int cursor = 0;
+    while (NextChosenFile(names, &cursor, path, sizeof path)) got.push_back(path);
+    EXPECT_EQ(got, c.paths) << c.list;
+  }
+}
+
+namespace {
+
+void CancelDialog(HWND dialog) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+}
+
+BOOL CALLBACK CloseOtherWindow(HWND w, LPARAM keep) {
+  if (w != reinterpret_cast<HWND>(keep) && IsWindowVisible(w)) PostMessageA(w, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+struct ModalSeen { bool popupActive, recallBlocked, viewEnabled; };
+
+// Runs a modal open dialog, cancelled from a second thread; returns the state
+// seen while it was up.
+ModalSeen RunCancelledModalDialog(HWND view) {
+  std::strcpy(DialogTitleText, "Open Mix Template File");
+  ModalSeen seen = {};
+  std::thread driver([&] {
+    HWND dialog = WaitForVisibleWindow("Open Mix Template File", 15000);
+    if (!dialog) return;
+    seen = {ModalPopupActive.load(), FKeyRecallBlocked.load(), IsWindowEnabled(view) != FALSE};
+    CancelDialog(dialog);
+  });
+  EXPECT_EQ(OpenFileDialog(nullptr, nullptr, kDialogFilterList, 7, ".mxt", false, nullptr, true), 0);
+  driver.join();
+  return seen;
+}
+
+}  // namespace
+
+TEST(FileDialogs, AModalDialogUndoesOnlyTheModalStateItSet) {
+  HWND view = CreateWindowA("STATIC", "view", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(view, nullptr);
+  HWND saved = Views.multiTrack;
+  Views.multiTrack = view;
+
+  // On its own: the dialog disables the views and sets the flags, and undoes it.
+  ModalSeen alone = RunCancelledModalDialog(view);
+  EXPECT_TRUE(alone.popupActive);
+  EXPECT_TRUE(alone.recallBlocked);
+  EXPECT_FALSE(alone.viewEnabled);
+  EXPECT_FALSE(ModalPopupActive.load());
+  EXPECT_FALSE(FKeyRecallBlocked.load());
+  EXPECT_TRUE(IsWindowEnabled(view));
+
+  // Opened from a modal popup: the popup's state outlives the dialog.
+  bool outer = EnterModalState();
+  ASSERT_TRUE(outer);
+  RunCancelledModalDialog(view);
+  EXPECT_TRUE(ModalPopupActive.load());
+  EXPECT_TRUE(FKeyRecallBlocked.load());
+  EXPECT_FALSE(IsWindowEnabled(view)) << "the views under the popup were enabled again";
+  LeaveModalState(outer);
+  EXPECT_TRUE(IsWindowEnabled(view));
+
+  Views.multiTrack = saved;
+  DestroyWindow(view);
+}
+
+TEST(FileDialogs, AMultipleSelectionOfLongNamesComesBackWhole) {
+  std::string folder = MakeScratchFolder("multi-select");
+  std::vector<std::string> expected;
+  std::string typed;
+  for (int i = 0; i < 8; ++i) {
+    std::string name = "Drum Room Overheads Left And Right Take " + std::to_string(i + 1) +
+                       " Recorded Through The Desk With Long Descriptive Name Kept Whole " +
+                       std::string(60, 'a' + i) + ".wav";
+    ASSERT_TRUE(WriteWholeFile(folder + name, "RIFF"));
+    expected.push_back(folder + name);
+    typed += "\"" + name + "\" ";
+  }
+  ASSERT_GT(typed.size(), static_cast<size_t>(MAX_PATH) * 3);
+
+  std::strcpy(DialogTitleText, "Add Sound File To MT");
+  std::thread driver([&] {
+    HWND dialog = WaitForVisibleWindow("Add Sound File To MT", 15000);
+    if (!dialog) return;
+    TypeFileNameAndOk(dialog, typed);
+    // A selection the dialog cannot return leaves it open (with the system's
+    // complaint): closed here, so that the test fails instead of hanging.
+    for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(100);
+    if (!IsWindow(dialog)) return;
+    EnumThreadWindows(GetWindowThreadProcessId(dialog, nullptr), CloseOtherWindow, reinterpret_cast<LPARAM>(dialog));
+    Sleep(500);
+    CancelDialog(dialog);
+  });
+  int chosen = OpenFileDialog(nullptr, folder.c_str(), kDialogFilterList, 2, ".wav", true, nullptr, false);
+  driver.join();
+  ASSERT_EQ(chosen, 1);
+
+  std::vector<std::string> got;
+  char path[MAX_PATH];
+  int cursor = 0;
+  while (NextChosenFile(DialogOpenFileNames, &cursor, path, sizeof path)) got.push_back(path);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::string& p : got) std::transform(p.begin(), p.end(), p.begin(), ::tolower);
+  for (std::string& p : expected) std::transform(p.begin(), p.end(), p.begin(), ::tolower);
+  std::string first = got[0];
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
+  // The single-path buffer holds the first chosen file.
+  EXPECT_EQ(_stricmp(DialogOpenFileName, first.c_str()), 0) << DialogOpenFileName;
 }

@@ -3,7 +3,8 @@
 # Idempotent: installs only what is missing.
 set -eu
 packages="cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools googletest
-          wine wine64 xvfb xauth x11-utils imagemagick xdotool util-linux pulseaudio pulseaudio-utils"
+          wine wine64 xvfb xauth x11-utils imagemagick xdotool util-linux pulseaudio pulseaudio-utils
+          fp-utils"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
