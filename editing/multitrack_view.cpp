@@ -787,29 +787,31 @@ void DrawAllMtRows(int full, int blit) { DrawAllRows(full, blit, 0); }
 void DrawMtEntriesOfRows(int row, int blit) { DrawEntriesOfRows(row, blit, 0); }
 
 void DrawMtRow(int row, int blit) {
-  if (!WindowReady() || !RowVisible(row)) return;
+  if (!WindowReady()) return;
+  // One step for the other drawing threads: a scroll between the band and
+  // its entries (or before the row's place is read) would paint the band
+  // over a neighbour's entries.
+  MtBufferGuard guard;
+  if (!RowVisible(row)) return;
   const MtViewGeometry& g = G();
   const int y = RowY(row), right = ClientRight();
-  {
-    MtBufferGuard guard;
-    HDC dc = MtBackDc();
-    // A row redraw paints its own band only (the 2-pixel line would reach into the row above).
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, g.buttonColumnWidth, y, right, y + g.rowHeight);
-    FillBox(dc, g.buttonColumnWidth, y, g.timeAreaX, y + g.rowHeight, HeaderBrush());
-    HGDIOBJ old = SelectObject(dc, BlackPen2());
-    MoveToEx(dc, g.timeAreaX - 1, y, nullptr);
-    LineTo(dc, g.timeAreaX - 1, y + g.rowHeight);
-    MoveToEx(dc, g.buttonColumnWidth, y, nullptr);
-    LineTo(dc, right, y);
-    SelectObject(dc, old);
-    MoveToEx(dc, g.buttonColumnWidth, y + g.rowHeight - 1, nullptr);
-    LineTo(dc, right, y + g.rowHeight - 1);
-    DrawRowHeader(dc, row);
-    FillBox(dc, g.timeAreaX, y + 1, right, y + g.rowHeight - 1, RowBrush(MtKindOfTrack(MtTrackOrder[row])));
-    RestoreDC(dc, saved);
-    if (MtHighlightedRow == row - g.firstVisibleRow) MtHighlightedRow = -1;   // its bars were refilled
-  }
+  HDC dc = MtBackDc();
+  // A row redraw paints its own band only (the 2-pixel line would reach into the row above).
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, g.buttonColumnWidth, y, right, y + g.rowHeight);
+  FillBox(dc, g.buttonColumnWidth, y, g.timeAreaX, y + g.rowHeight, HeaderBrush());
+  HGDIOBJ old = SelectObject(dc, BlackPen2());
+  MoveToEx(dc, g.timeAreaX - 1, y, nullptr);
+  LineTo(dc, g.timeAreaX - 1, y + g.rowHeight);
+  MoveToEx(dc, g.buttonColumnWidth, y, nullptr);
+  LineTo(dc, right, y);
+  SelectObject(dc, old);
+  MoveToEx(dc, g.buttonColumnWidth, y + g.rowHeight - 1, nullptr);
+  LineTo(dc, right, y + g.rowHeight - 1);
+  DrawRowHeader(dc, row);
+  FillBox(dc, g.timeAreaX, y + 1, right, y + g.rowHeight - 1, RowBrush(MtKindOfTrack(MtTrackOrder[row])));
+  RestoreDC(dc, saved);
+  if (MtHighlightedRow == row - g.firstVisibleRow) MtHighlightedRow = -1;   // its bars were refilled
   RedrawTrackSelectMarks();
   RedrawTrackSecondaryMarks();
   DrawEntriesOfRows(row, 0, 1);

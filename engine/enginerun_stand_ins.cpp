@@ -15,7 +15,6 @@
 #include "shell/worker_threads.h"
 
 // Load displays and solo state.
-void ResetEngineLoadDisplays() {}
 bool SoloBusOn() {
   if (Working.soloMode == 0) return false;
   for (int c = 0; c < kMixerChannelCount; c++)

@@ -18,7 +18,6 @@
 #include "engine/processing_passes.h"
 
 // --- Load displays and solo state ---
-void ResetEngineLoadDisplays();                // CPU and read-ahead displays back to 00
 bool SoloBusOn();                              // a solo bus mode with something soloed
 
 // --- Strip DSP, gains, dither, meters ---

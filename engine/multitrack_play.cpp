@@ -10,6 +10,7 @@
 #include "engine/engine_stop.h"
 #include "engine/enginerun_stand_ins.h"
 #include "engine/run_setup.h"
+#include "engine/source_refill.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -356,7 +357,8 @@ void StopMtPlay() {
   if (MtcGenerationOn()) CloseMtcOut();
   ResetAllMixerMeters();
   StopFxProcessing();
-  ResetEngineLoadDisplays();
+  ResetCpuLoadDisplay();
+  ResetDiskLoadDisplay();
   UpdateMtCursorPosition();
   ShowCurrentTime(MtCursor, MtPlay.engineRate, 1, 0, 0);
   if (CurrentSyncMode == kSyncTriggerFromMtc || CurrentSyncMode == kSyncTriggerFromSmpte) StopMtcTrigger();

@@ -203,7 +203,10 @@ namespace {
 void SetUpLiveRun() {
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
   Prefs.waveInId[0] = 0;
-  Prefs.outputBufferSize = 1024;
+  // Device buffers long enough that the engine thread's refill is never late
+  // on a busy machine (a late one ends the run as a play overrun, which is
+  // right, but not what these tests are about).
+  Prefs.outputBufferSize = 4096;
   Prefs.inputBufferSize = 1024;
   Prefs.outputPreloadCount = 4;
   SetConsoleValue(0, kInSource, 1);
@@ -222,9 +225,9 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_TRUE(EngineRunning.load());
   // Primed from the pre-fill: one engine block per device buffer.
   const WaveDeviceSlot& out = WaveOutSlots[0];
-  EXPECT_EQ(WaveRun.outBytes, 4096u);
+  EXPECT_EQ(WaveRun.outBytes, 16384u);
   // It runs: buffers keep completing and being written again.
-  ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() >= 40; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() >= 20; }, 10000));
   EXPECT_EQ(out.emptyBuffers.load(), 0u);
   EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
 
@@ -256,8 +259,8 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   SCOPED_TRACE(testing::Message() << played.size() << " bytes played, " << done << " buffers done");
   EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos);
   EXPECT_EQ(played.size() % 4, 0u);
-  EXPECT_GE(played.size(), 4u * 4096);
-  EXPECT_LE(played.size(), (done + 4) * 4096);
+  EXPECT_GE(played.size(), 4u * 16384);
+  EXPECT_LE(played.size(), (done + 4) * 16384);
 }
 
 }  // namespace
@@ -698,10 +701,6 @@ TEST_F(EngineRun, TwoOutputsPlayIntoTheirOwnDeviceFiles) {
   const int out3 = WaveOutIdOfPcm("out3");
   ASSERT_GE(out3, 1) << "the harness gives an ALSA file device out3";
   Prefs.waveOutId[1] = out3;
-  // Two devices and a busy machine: device buffers long enough that the
-  // engine thread's first refill is never late (a late one ends the run as a
-  // play overrun, which is right, but not what this test is about).
-  Prefs.outputBufferSize = 4096;
   SetConsoleValue(0, kInOutAssign1 + 1, 1);
   SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
   ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
