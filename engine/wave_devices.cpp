@@ -235,6 +235,11 @@ void PrimeOutputSlot(int s) {
 
 }  // namespace
 
+int IsWaveSlotAssigned(int isInput, int slot) {
+  if (slot < 0 || slot >= kWaveSlotCount) return 0;
+  return (isInput ? Prefs.waveInId[slot] : Prefs.waveOutId[slot]) >= 0;
+}
+
 void SetWaveSlotRing(bool input, int slot, uint8_t* ring, uint32_t bytes) {
   assert(slot >= 0 && slot < kWaveSlotCount);
   WaveDeviceSlot& s = input ? WaveInSlots[slot] : WaveOutSlots[slot];

@@ -107,6 +107,9 @@ extern WaveEvent WaveEventRing[kWaveEventRingSize];
 extern std::atomic<int32_t> WaveEventWriteIndex, WaveEventReadIndex;
 extern std::atomic<uint32_t> WaveEventsDropped;   // events lost to a full ring (never expected)
 
+// True when the slot has a device assigned (its id in Prefs is not -1); the
+// engine buffers give only such slots a ring.
+int IsWaveSlotAssigned(int isInput, int slot);
 // Gives a slot its ring (the engine buffers' allocation) and headers.
 // Called by the buffer set-up; ring may be null to take it away.
 void SetWaveSlotRing(bool input, int slot, uint8_t* ring, uint32_t bytes);

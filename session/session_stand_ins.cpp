@@ -47,7 +47,6 @@ volatile int RamPreloadAbort = 0;
 // Text entry answers OK with the text the caller put in.
 
 
-int IsWaveSlotAssigned(int, int) { return 0; }
 
 // Integer rate scaling, rounded half up (64-bit products).
 

@@ -58,7 +58,6 @@ extern MtEdgeAdjustState MtEdgeAdjust;
 extern volatile int RamPreloadAbort;  // set to stop the preload thread's walks
 
 #include "engine/wave_devices.h"
-int IsWaveSlotAssigned(int isInput, int slot);
 
 // The system file dialogs with a title, the chosen path copied to chosen
 // (MAX_PATH); 0 on cancel.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "editing/editing_services.h"
+#include "engine/wave_devices.h"
 #include "session/edl_tables.h"
 #include "session/session_stand_ins.h"
 #include "session/sound_file_table.h"
@@ -52,6 +53,8 @@ int ReallocOutputWorkBuffers() {
       void** ring = input ? &w.inputRing[s] : &w.outputRing[s];
       if (!IsWaveSlotAssigned(input, s)) Drop(ring);
       else if (!Take(ring, kDeviceRingBytes)) return 5;
+      // The wave layer plays from (or records into) the slot's ring.
+      SetWaveSlotRing(input != 0, s, static_cast<uint8_t*>(*ring), kDeviceRingBytes);
     }
   }
   return 0;
@@ -60,7 +63,12 @@ int ReallocOutputWorkBuffers() {
 int AllocWaveSlotBuffers() { return ReallocOutputWorkBuffers(); }
 
 void FreeWaveSlotBuffers() {
-  for (int s = 0; s < kWaveSlots; s++) { Drop(&WaveSlotBuffers.outputRing[s]); Drop(&WaveSlotBuffers.inputRing[s]); }
+  for (int s = 0; s < kWaveSlots; s++) {
+    SetWaveSlotRing(false, s, nullptr, 0);
+    SetWaveSlotRing(true, s, nullptr, 0);
+    Drop(&WaveSlotBuffers.outputRing[s]);
+    Drop(&WaveSlotBuffers.inputRing[s]);
+  }
 }
 
 int AllocWaveHeaders() {

@@ -33,6 +33,7 @@
 #include "shell/shell_state.h"
 #include "shell/worker_thread_stand_ins.h"
 #include "shell/worker_threads.h"
+#include "tests/support/expected_mix.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -195,19 +196,6 @@ class EngineRun : public ::testing::Test {
 }  // namespace
 
 namespace {
-
-// Wine does not keep the order of the further ALSA devices from one start to
-// the next: the wave-out id of the one that writes NAME.raw, found by its name.
-int WaveOutIdOfPcm(const char* name) {
-  for (UINT i = 0; i < waveOutGetNumDevs(); i++) {
-    WAVEOUTCAPSA caps = {};
-    if (waveOutGetDevCapsA(i, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
-    const char* end = caps.szPname + std::strlen(caps.szPname);
-    const size_t n = std::strlen(name);
-    if ((size_t)(end - caps.szPname) >= n && std::strcmp(end - n, name) == 0) return (int)i;
-  }
-  return -1;
-}
 
 // A live input track (wave-in slot 1, the ALSA capture: silence) on output 1,
 // whose slot plays on the device behind out2.raw (the capture writes what it
@@ -731,18 +719,6 @@ TEST_F(EngineRun, TwoOutputsPlayIntoTheirOwnDeviceFiles) {
 
 // ---- MultiTrack play of a session: the mix reaches the device ----
 
-// A 16-bit stereo file of known, never silent frames.
-WavFixture PatternFile(uint32_t frames, int seed) {
-  WavFixture f;
-  f.formatCode = 3;
-  f.frames = frames;
-  for (uint32_t i = 0; i < frames; i++) {
-    f.samples.push_back(1000 + (int32_t)((i * (37 + seed)) % 3000));
-    f.samples.push_back(-1200 - (int32_t)((i * (53 + seed)) % 2500));
-  }
-  return f;
-}
-
 void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
   AddEntry(track, start, end);
   MtEntry& e = EdlTables.mt[track][EdlTables.mtCount[track] - 1];
@@ -791,25 +767,9 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
   Prefs.outputBufferSize = 1024;
   Prefs.outputPreloadCount = 4;
 
-  // The mix computed here: each track's 16-bit frames at 24-bit scale through
-  // fader and pan, summed, and back to 16 bits at the device.
   const uint32_t total = kLate + kFrames;
-  std::vector<int32_t> want(2 * total, 0);
-  const WavFixture* files[2] = {&a, &b};
-  const uint32_t at[2] = {0, kLate};
-  for (int t = 0; t < 2; t++) {
-    int32_t left, right;
-    PanLawGains(pan[t], &left, &right);
-    const int32_t side[2] = {left, right};
-    for (uint32_t i = 0; i < kFrames; i++)
-      for (int c = 0; c < 2; c++) {
-        int64_t x = (int64_t)files[t]->samples[2 * i + c] * 256;
-        x = (x * LevelTable[fader[t]]) >> 20;
-        x = (x * side[c]) >> 20;
-        want[2 * (at[t] + i) + c] += (int32_t)x;
-      }
-  }
-  for (int32_t& v : want) v >>= 8;
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
+  ASSERT_EQ(want.size(), 2u * total);
 
   ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
   EXPECT_EQ(MtPlay.playEnd.load(), total);
@@ -818,29 +778,8 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   Pump(300);
 
-  const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
-  ASSERT_EQ(played.size() % 4, 0u);
-  std::vector<int16_t> got(played.size() / 2);
-  std::memcpy(got.data(), played.data(), played.size());
-  size_t first = 0;   // the device may start with silence
-  while (first < got.size() && got[first] == 0) first++;
-  first -= first % 2;
-  ASSERT_LT(first, got.size()) << "nothing but silence reached the device";
-  const size_t compared = std::min(want.size(), got.size() - first);
-  SCOPED_TRACE(testing::Message() << played.size() << " bytes played, mix from sample " << first);
-  EXPECT_GE(compared, want.size() * 9 / 10) << "the device played too little of the mix";
-  size_t bad = 0;
-  for (size_t i = 0; i < compared && bad < 5; i++)
-    if (got[first + i] != want[i]) {
-      ADD_FAILURE() << "frame " << i / 2 << (i % 2 ? " right" : " left") << ": " << got[first + i] << ", expected "
-                    << want[i];
-      bad++;
-    }
-  for (size_t i = first + compared; i < got.size() && bad < 5; i++)
-    if (got[i] != 0) {
-      ADD_FAILURE() << "after the mix, sample " << i << " is " << got[i];
-      bad++;
-    }
+  // The device may drop a part of the last buffer at the stop.
+  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size() * 9 / 10);
 }
 
 }  // namespace
