@@ -89,6 +89,33 @@ void PlaySoloBusOnDevice() {
   AdvanceSummingRingReader(bus, (uint32_t)Stage.bytes);
 }
 
+namespace {
+
+// Device d's block, dithered (unless it carries the LTC), converted into
+// DeviceOut in the device's format and run through its F-Res patch; returns
+// its frames.
+int32_t ConvertDeviceBlock(int d, bool wide, bool clip, int ltc) {
+  if (d != ltc) ApplyDither(d);
+  int32_t frames = Stage.frames;
+  if (wide) ConvertToWide(Stage.block, DeviceOut, frames, clip);
+  else ConvertTo16(Stage.block, reinterpret_cast<int16_t*>(DeviceOut), frames, clip);
+  Stage.block = reinterpret_cast<AudioFrame*>(DeviceOut);
+  Stage.bytes = frames * (wide ? 8 : 4);
+  RunFinalResPatch(d);
+  return frames;
+}
+
+void AppendToSlotRing(WaveDeviceSlot& slot, const void* data, uint32_t bytes) {
+  if (!slot.ring || !slot.ringBytes) return;
+  uint32_t w = slot.writeOffset.load();
+  CopyIntoRing(slot.ring, slot.ringBytes, w, data, bytes);
+  w = (w + bytes) % slot.ringBytes;
+  slot.writeOffset.store(w);
+  if (slot.status) slot.status->writeOffset = w;
+}
+
+}  // namespace
+
 void WriteDeviceRingsToDevices() {
   if (Stopped()) return;
   bool wide = MtPlay.engineBits > 16;
@@ -98,24 +125,10 @@ void WriteDeviceRingsToDevices() {
     int d = MtPlay.outSlotList[i];
     if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
     if (d == Working.soloBusDevice) PlaySoloBusOnDevice();
-    if (d != ltc) ApplyDither(d);
-    int32_t frames = Stage.frames;
-    uint32_t deviceBytes = (uint32_t)frames * (wide ? 8u : 4u);
-    if (wide) ConvertToWide(Stage.block, DeviceOut, frames, clip);
-    else ConvertTo16(Stage.block, reinterpret_cast<int16_t*>(DeviceOut), frames, clip);
-    Stage.block = reinterpret_cast<AudioFrame*>(DeviceOut);
-    Stage.bytes = (int32_t)deviceBytes;
-    RunFinalResPatch(d);
+    int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
     if (wide)
       for (int32_t k = 0; k < frames * 2; k++) DeviceOut[k] = (int32_t)((uint32_t)DeviceOut[k] << 8);
-    WaveDeviceSlot& slot = WaveOutSlots[d];
-    if (slot.ring && slot.ringBytes) {
-      uint32_t w = slot.writeOffset.load();
-      CopyIntoRing(slot.ring, slot.ringBytes, w, DeviceOut, deviceBytes);
-      w = (w + deviceBytes) % slot.ringBytes;
-      slot.writeOffset.store(w);
-      if (slot.status) slot.status->writeOffset = w;
-    }
+    AppendToSlotRing(WaveOutSlots[d], DeviceOut, (uint32_t)frames * (wide ? 8u : 4u));
     FinishDeviceBlock(d);
   }
 }
@@ -128,30 +141,14 @@ void WriteDeviceRingsToRenderBuffers() {
   for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
     int d = MtPlay.outSlotList[i];
     if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
-    if (d != ltc) ApplyDither(d);
-    int32_t frames = Stage.frames;
-    if (wide) {
-      ConvertToWide(Stage.block, DeviceOut, frames, clip);
-      Stage.block = reinterpret_cast<AudioFrame*>(DeviceOut);
-      Stage.bytes = frames * 8;
-      RunFinalResPatch(d);
-    } else {
-      int16_t* scratch = reinterpret_cast<int16_t*>(DeviceOut);
-      ConvertTo16(Stage.block, scratch, frames, clip);
-      Stage.block = reinterpret_cast<AudioFrame*>(DeviceOut);
-      Stage.bytes = frames * 4;
-      RunFinalResPatch(d);
+    int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
+    if (!wide) {
       // Back to 24-bit scale, from the end so the widening never overwrites
       // a 16-bit sample not yet read.
-      for (int32_t k = frames * 2 - 1; k >= 0; k--) DeviceOut[k] = (int32_t)((uint32_t)(int32_t)scratch[k] << 8);
+      const int16_t* narrow = reinterpret_cast<const int16_t*>(DeviceOut);
+      for (int32_t k = frames * 2 - 1; k >= 0; k--) DeviceOut[k] = (int32_t)((uint32_t)(int32_t)narrow[k] << 8);
     }
-    WaveDeviceSlot& slot = WaveOutSlots[d];
-    uint32_t renderBytes = (uint32_t)frames * kAudioFrameBytes;
-    if (slot.ring && slot.ringBytes) {
-      uint32_t w = slot.writeOffset.load();
-      CopyIntoRing(slot.ring, slot.ringBytes, w, DeviceOut, renderBytes);
-      slot.writeOffset.store((w + renderBytes) % slot.ringBytes);
-    }
+    AppendToSlotRing(WaveOutSlots[d], DeviceOut, (uint32_t)frames * kAudioFrameBytes);
     FinishDeviceBlock(d);
   }
 }

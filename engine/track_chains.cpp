@@ -70,12 +70,23 @@ int32_t CutAtAutomation(SamplePosition next, SamplePosition position, int32_t fr
   return room < 0 ? 0 : (int32_t)room;
 }
 
-void FillStage(int channel, int32_t frames, SamplePosition position) {
+// Sets the stage up for the channel's next block of at most `frames` frames
+// from `position`, cut at its next automation position `next`; returns the
+// block's frames.
+int32_t StartStageBlock(int channel, SamplePosition next, SamplePosition position, int32_t frames, bool* reached) {
+  frames = CutAtAutomation(next, position, frames, reached);
   Stage.channel = channel;
   Stage.frames = frames;
   Stage.bytes = frames * (int32_t)kAudioFrameBytes;
   Stage.block = WorkBlock;
   Stage.position = position;
+  return frames;
+}
+
+// At most one engine block of the frames a ring holds.
+int32_t UpToOneBlock(uint32_t readyFrames) {
+  const uint32_t block = (uint32_t)(int32_t)EngineRunSizes.engineFrames;
+  return (int32_t)(readyFrames < block ? readyFrames : block);
 }
 
 void ZeroStage() { std::memset(Stage.block, 0, (size_t)Stage.bytes); }
@@ -468,8 +479,7 @@ int ProcessPlayTracks() {
         }
       }
       bool reached;
-      frames = CutAtAutomation(EngineAutomationCursor.nextPosition[t], s.processedPosition, frames, &reached);
-      FillStage(t, frames, s.processedPosition);
+      frames = StartStageBlock(t, EngineAutomationCursor.nextPosition[t], s.processedPosition, frames, &reached);
       if (silence || !ring) ZeroStage();
       else CopyFromRing(ring, kTrackSourceRingBytes, s.readOffset.load(), Stage.block, (uint32_t)Stage.bytes);
       int32_t taken = frames > 0 ? RunInputStrip(t, kPlayStrip) : 0;
@@ -496,13 +506,12 @@ int ProcessLiveInputTracks() {
     int idle = 0;
     while (!Stopped() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = ring ? RingDistance(MixRings.liveWrite[t], MixRings.liveRead[t], kTrackSecondBlockBytes) / kAudioFrameBytes : 0;
-      int32_t frames = fill < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)fill : (int32_t)EngineRunSizes.engineFrames;
+      int32_t frames = UpToOneBlock(fill);
       bool silence = frames < 1;
       if (silence) frames = (int32_t)EngineRunSizes.engineFrames;
       bool reached;
       std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[t];
-      frames = CutAtAutomation(EngineAutomationCursor.nextPosition[t], pos, frames, &reached);
-      FillStage(t, frames, pos);
+      frames = StartStageBlock(t, EngineAutomationCursor.nextPosition[t], pos, frames, &reached);
       if (silence) ZeroStage();
       else CopyFromRing(ring, kTrackSecondBlockBytes, MixRings.liveRead[t], Stage.block, (uint32_t)Stage.bytes);
       if (frames > 0) RunInputStrip(t, kLiveStrip);
@@ -537,13 +546,12 @@ int ProcessMonitoredRecordTracks() {
     int idle = 0;
     while (!Stopped() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = RingDistance(slot.writeOffset.load(), slot.readOffset.load(), slot.ringBytes) / fb;
-      int32_t frames = fill < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)fill : (int32_t)EngineRunSizes.engineFrames;
+      int32_t frames = UpToOneBlock(fill);
       bool silence = frames < 1;
       if (silence) frames = (int32_t)EngineRunSizes.engineFrames;
       bool reached;
       std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[t];
-      frames = CutAtAutomation(EngineAutomationCursor.nextPosition[t], pos, frames, &reached);
-      FillStage(t, frames, pos);
+      frames = StartStageBlock(t, EngineAutomationCursor.nextPosition[t], pos, frames, &reached);
       if (silence) {
         ZeroStage();
       } else if (mono) {
@@ -575,13 +583,12 @@ void ProcessAuxBuses() {
     int idle = 0;
     while (!Stopped() && AuxBusNeedsProcessing(a, T)) {
       uint32_t ready = AuxBusFramesReady(a) / kAudioFrameBytes;
-      int32_t frames = ready < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)ready : (int32_t)EngineRunSizes.engineFrames;
+      int32_t frames = UpToOneBlock(ready);
       bool silence = frames < 1;
       if (silence) frames = (int32_t)EngineRunSizes.engineFrames;
       bool reached;
       std::atomic<uint32_t>& pos = EngineRunPositions.auxProcessed[a];
-      frames = CutAtAutomation(RtnSwitchAutomationCursor.nextPosition[a], pos, frames, &reached);
-      FillStage(rtn, frames, pos);
+      frames = StartStageBlock(rtn, RtnSwitchAutomationCursor.nextPosition[a], pos, frames, &reached);
       if (silence) ZeroStage();
       else CopyFromRing(r.base, r.bytes, r.reader, Stage.block, (uint32_t)Stage.bytes);
       uint32_t before = MixRings.returnWrite[a] + MixRings.auxToDeviceWrite[a];
@@ -614,15 +621,14 @@ int ProcessReturnList(const int32_t* list, bool fromInputs) {
     int idle = 0;
     while (!Stopped() && ReturnNeedsProcessing(rtn, T)) {
       uint32_t ready = RingDistance(MixRings.returnWrite[k], MixRings.returnRead[k], MixRings.returnBytes) / kAudioFrameBytes;
-      int32_t frames = ready < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)ready : (int32_t)EngineRunSizes.engineFrames;
+      int32_t frames = UpToOneBlock(ready);
       if (frames < 1) {
         if (!fromInputs || PrefillCounter.load() == 0) blocked = 1;
         break;
       }
       bool reached;
       std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[rtn];
-      frames = CutAtAutomation(EngineAutomationCursor.nextPosition[rtn], pos, frames, &reached);
-      FillStage(rtn, frames, pos);
+      frames = StartStageBlock(rtn, EngineAutomationCursor.nextPosition[rtn], pos, frames, &reached);
       CopyFromRing(MixRings.returnRing[k], MixRings.returnBytes, MixRings.returnRead[k], Stage.block, (uint32_t)Stage.bytes);
       if (frames > 0) RunReturnStrip(rtn);
       if (reached) PlayAutomationForTrack(rtn);
@@ -645,15 +651,14 @@ int ProcessOutputs(bool toDevices) {
     int idle = 0;
     while (!Stopped() && (toDevices ? DeviceOutputNeedsProcessing(o, T) : SubmixOutputNeedsProcessing(o, T))) {
       uint32_t ready = OutputBusFramesReady(o) / kAudioFrameBytes;
-      int32_t frames = ready < (uint32_t)(int32_t)EngineRunSizes.engineFrames ? (int32_t)ready : (int32_t)EngineRunSizes.engineFrames;
+      int32_t frames = UpToOneBlock(ready);
       if (frames < 1) {
         blocked = 1;
         break;
       }
       bool reached;
       std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[ch];
-      frames = CutAtAutomation(EngineAutomationCursor.nextPosition[ch], pos, frames, &reached);
-      FillStage(ch, frames, pos);
+      frames = StartStageBlock(ch, EngineAutomationCursor.nextPosition[ch], pos, frames, &reached);
       CopyFromRing(r.base, r.bytes, r.reader, Stage.block, (uint32_t)Stage.bytes);
       if (frames > 0) RunOutputStrip(o, toDevices);
       if (reached) PlayAutomationForTrack(ch);

@@ -20,26 +20,6 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
   return i;
 }
 
-std::string SeenBoxes;   // texts of the boxes answered, for failure messages
-
-// Answers the program's boxes (first-run tips, warnings, notices) with Enter
-// until done() holds.
-template <typename Done> bool AnswerBoxesUntil(const DrivenProgram& program, Done done, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
-    if (done()) return true;
-    for (HWND w : ProgramWindows(program)) {
-      std::string title = WindowTitle(w);
-      if (!IsWindowVisible(w) || (title != "WELCOME" && title != "WARNING!" && title != "NOTICE!")) continue;
-      SeenBoxes += title + ": " + WaitForStaticTexts(w, 2000) + "\n";
-      PressKey(w, VK_RETURN);
-      Sleep(300);
-    }
-    Sleep(100);
-  }
-  return done();
-}
-
 // A session of two Regions of one file, entries on two tracks and a console
 // value, saved by this process's own writer.
 std::string MakeSession(const std::string& folder) {
@@ -87,13 +67,13 @@ TEST(EdlFileE2E, CommandLineSessionOpensAndSavesBackUnchanged) {
       30000));
   std::string recent = folder + "Configuration\\RecentSessionList.ini";
   EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(recent).find(song) != std::string::npos; }, 30000))
-      << "the session never reached the recent-session list; boxes: " << SeenBoxes;
+      << "the session never reached the recent-session list; boxes: " << program.answeredBoxes;
 
   // Spoil the file first, so that only the program's save can mend it.
   ASSERT_TRUE(WriteWholeFile(song, std::string(original.size(), 'x')));
   PostMessageA(main, WM_COMMAND, 40024, 0);
   EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(song) == original; }, 30000))
-      << SeenBoxes << (ReadWholeFile(song) == std::string(original.size(), 'x') ? "not saved" : "saved other bytes")
+      << program.answeredBoxes << (ReadWholeFile(song) == std::string(original.size(), 'x') ? "not saved" : "saved other bytes")
       << " at " << FirstDifference(ReadWholeFile(song), original);
 
   PostMessageA(main, WM_CLOSE, 0, 0);

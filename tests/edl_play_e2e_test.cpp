@@ -24,35 +24,6 @@
 
 namespace {
 
-std::string SeenBoxes;   // texts of the boxes answered, for failure messages
-
-// Answers the program's boxes (first-run tips, warnings, notices) with key
-// until done() holds.
-template <typename Done>
-bool AnswerBoxesUntil(const DrivenProgram& program, Done done, DWORD milliseconds, WORD key = VK_RETURN) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
-    if (done()) return true;
-    for (HWND w : ProgramWindows(program)) {
-      std::string title = WindowTitle(w);
-      if (!IsWindowVisible(w) || (title != "WELCOME" && title != "WARNING!" && title != "NOTICE!")) continue;
-      SeenBoxes += title + ": " + WaitForStaticTexts(w, 2000) + "\n";
-      PressKey(w, key);
-      Sleep(300);
-    }
-    Sleep(100);
-  }
-  return done();
-}
-
-std::string AudioFilePath(const char* name) {
-  char root[MAX_PATH] = {};
-  GetEnvironmentVariableA("OSTREVAN_TEST_ROOT", root, MAX_PATH);
-  std::string p = std::string("Z:") + root + "/audio/" + name;
-  for (char& c : p) if (c == '/') c = '\\';
-  return p;
-}
-
 int64_t FileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
@@ -72,7 +43,7 @@ bool WriteDefaultPreferences(const std::string& folder, int id) {
   std::memcpy(Shell.programFolder, saved, MAX_PATH);
   p.waveOutId[0] = id;
   lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-  p.outputBufferSize = 1024;
+  p.outputBufferSize = 4096;   // long enough for a busy machine
   p.outputPreloadCount = 4;
   std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
   p.version = kPrefsVersion;
@@ -150,7 +121,6 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   const std::string deviceFile = AudioFilePath("out2.raw");
   DeleteFileA(deviceFile.c_str());
 
-  SeenBoxes.clear();
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
   HWND main = nullptr;
@@ -176,7 +146,7 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
       },
       120000);
   EXPECT_TRUE(stopped) << "the play did not end at the sequence end: " << last << " bytes in the device file, "
-                       << mixBytes << " of mix; boxes: " << SeenBoxes;
+                       << mixBytes << " of mix; boxes: " << program.answeredBoxes;
 
   // Closing: a save question (there should be none) is answered No.
   PostMessageA(main, WM_CLOSE, 0, 0);
@@ -184,10 +154,10 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   EXPECT_EQ(program.WaitForExit(10000), 0);
   // Wine may list the devices in another order in the program than here: the
   // program then finds the saved device by name and says so. Nothing else.
-  std::string others = SeenBoxes;
+  std::string others = program.answeredBoxes;
   const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
   for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << SeenBoxes;
+  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, want.size());
 }

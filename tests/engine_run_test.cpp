@@ -93,14 +93,6 @@ template <class F> bool PumpUntil(F cond, int ms) {
   return true;
 }
 
-std::string AudioFilePath(const char* name) {
-  char root[MAX_PATH] = {};
-  GetEnvironmentVariableA("OSTREVAN_TEST_ROOT", root, MAX_PATH);
-  std::string p = std::string("Z:") + root + "/audio/" + name;
-  for (char& c : p) if (c == '/') c = '\\';
-  return p;
-}
-
 std::vector<uint8_t> OutRing[8], InRing[8];
 bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
 
@@ -729,7 +721,7 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
 
 TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
   const std::string folder = FreshScratchFolder("mixplay");
-  const uint32_t kFrames = 20000, kLate = 3000;
+  const uint32_t kFrames = 40000, kLate = 3000;
   const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
   ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
@@ -764,19 +756,25 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
   std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
   ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
-  Prefs.outputBufferSize = 1024;
+  // Buffers long enough that a busy machine does not end the run as a play
+  // overrun (see SetUpLiveRun).
+  Prefs.outputBufferSize = 4096;
   Prefs.outputPreloadCount = 4;
 
   const uint32_t total = kLate + kFrames;
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
   ASSERT_EQ(want.size(), 2u * total);
 
-  ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
-  EXPECT_EQ(MtPlay.playEnd.load(), total);
-  // It plays to the end of the sequence and stops by itself.
-  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 20000));
-  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
-  Pump(300);
+  {
+    PopupClicker clicker;   // a stop with a message (an overrun) would show it
+    ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_EQ(MtPlay.playEnd.load(), total);
+    // It plays to the end of the sequence and stops by itself.
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 20000));
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    Pump(300);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+  }
 
   // The device may drop a part of the last buffer at the stop.
   ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size() * 9 / 10);

@@ -51,21 +51,13 @@ class WaveDevices : public ::testing::Test {
   }
 };
 
-std::string RawFilePath() {
-  char root[MAX_PATH] = {};
-  GetEnvironmentVariableA("OSTREVAN_TEST_ROOT", root, MAX_PATH);
-  std::string p = std::string("Z:") + root + "/audio/default.raw";
-  for (char& c : p) if (c == '/') c = '\\';
-  return p;
-}
-
 // Plays `buffers` buffers of a known pattern on output slot 1, device 0, and
 // returns what reached the ALSA file during the run.
 std::string PlayPattern(int bits, int buffers, std::string* pattern) {
   const uint32_t frames = 512, frameBytes = bits > 16 ? 8 : 4, bytes = frames * frameBytes;
   Prefs.waveOutId[1] = 0;
   Prefs.outputPreloadCount = 4;
-  std::string before = ReadWholeFile(RawFilePath());
+  std::string before = ReadWholeFile(AudioFilePath("default.raw"));
   if (OpenWaveOutDevice(44100, bits, 1) != 0) return "open failed";
   InitStreamBuffers(frames, bytes, frames, bytes);
   WaveRun.masterOut = 1;
@@ -93,7 +85,7 @@ std::string PlayPattern(int bits, int buffers, std::string* pattern) {
   // A completion means the device took the buffer, not that the file has it:
   // keep playing silence until the pattern has reached the file.
   for (int i = 0; i < 1000; i++) {
-    std::string now = ReadWholeFile(RawFilePath());
+    std::string now = ReadWholeFile(AudioFilePath("default.raw"));
     if (now.size() != before.size() && now.find(pattern->substr(pattern->size() - 64)) != std::string::npos &&
         slot.emptyBuffers > 2)
       break;
@@ -108,7 +100,7 @@ std::string PlayPattern(int bits, int buffers, std::string* pattern) {
   EXPECT_EQ(slot.handle, nullptr);
   // The file device may start the file again when the device opens: what
   // counts is that the pattern is there whole, from where it begins.
-  std::string after = ReadWholeFile(RawFilePath());
+  std::string after = ReadWholeFile(AudioFilePath("default.raw"));
   size_t at = after.find(pattern->substr(0, 64));
   return at == std::string::npos ? std::string() : after.substr(at);
 }

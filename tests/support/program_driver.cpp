@@ -155,3 +155,19 @@ std::string WaitForStaticTexts(HWND window, DWORD milliseconds) {
   }
   return text;
 }
+
+bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done, DWORD milliseconds, WORD key) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    if (done()) return true;
+    for (HWND w : ProgramWindows(program)) {
+      std::string title = WindowTitle(w);
+      if (!IsWindowVisible(w) || (title != "WELCOME" && title != "WARNING!" && title != "NOTICE!")) continue;
+      program.answeredBoxes += title + ": " + WaitForStaticTexts(w, 2000) + "\n";
+      PressKey(w, key);
+      Sleep(300);
+    }
+    Sleep(100);
+  }
+  return done();
+}

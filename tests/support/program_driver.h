@@ -3,6 +3,7 @@
 // the texts of its message boxes, sends keys and waits for it to end.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct DrivenProgram {
   bool Running() const;
   // Waits for the process to end; returns its exit code, or -1 on time-out.
   long WaitForExit(DWORD milliseconds);
+  std::string answeredBoxes;   // "TITLE: texts" of each box AnswerBoxesUntil answered, for failure messages
 };
 
 // A fresh program folder holding a copy of Ostrevan.exe (and the skin library
@@ -42,3 +44,7 @@ std::string StaticTexts(HWND window);
 std::string WaitForStaticTexts(HWND window, DWORD milliseconds);
 // Presses a key in the window: a key-down and key-up posted to it or its focus child.
 void PressKey(HWND window, WORD virtualKey);
+// Answers the program's boxes (first-run tips, warnings, notices) with the
+// key until done() holds; returns done() at the end of the time.
+bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done, DWORD milliseconds,
+                      WORD key = VK_RETURN);

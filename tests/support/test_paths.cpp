@@ -47,3 +47,11 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(f);
 }
+
+std::string AudioFilePath(const char* name) {
+  char root[MAX_PATH] = {};
+  GetEnvironmentVariableA("OSTREVAN_TEST_ROOT", root, MAX_PATH);
+  std::string p = std::string("Z:") + root + "/audio/" + name;
+  for (char& c : p) if (c == '/') c = '\\';
+  return p;
+}

@@ -8,5 +8,8 @@ std::string TestBinFolder();                       // with a trailing backslash
 // running test plus a counter; returned with a trailing backslash.
 std::string MakeScratchFolder(const char* name);
 bool CopyFileTo(const std::string& from, const std::string& to);
+// The Windows path of a file the test harness's ALSA file devices write into
+// (default.raw, out2.raw-out4.raw), under $OSTREVAN_TEST_ROOT/audio.
+std::string AudioFilePath(const char* name);
 std::string ReadWholeFile(const std::string& path);   // empty when unreadable
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
