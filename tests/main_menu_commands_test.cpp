@@ -20,6 +20,7 @@
 #include "session/time_base_stand_ins.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
@@ -70,7 +71,7 @@ HWND OwnWindowOfClass(const char* className) { return OwnWindow(className, nullp
 
 struct MenuCommands : ::testing::Test {
   HWND main = nullptr;
-  std::string folder;
+  std::string folder, savedSessionFolder;
   int regionA = -1, regionB = -1;
   void SetUp() override {
     ResetSessionTables();
@@ -95,6 +96,8 @@ struct MenuCommands : ::testing::Test {
     OneShotShift = OneShotCtrl = OneShotAlt = false;
     folder = FreshScratchFolder("menu-commands");
     strcpy(Shell.configurationFolder, folder.c_str());
+    savedSessionFolder = Working.sessionFolder;
+    strcpy(Working.sessionFolder, folder.c_str());   // the untitled session's undo files go here
     WavFixture f;
     f.frames = 20000;
     ASSERT_TRUE(WriteWavFile(folder + "a.wav", f));
@@ -107,6 +110,7 @@ struct MenuCommands : ::testing::Test {
     CloseSoundFile(0);
     CloseSoundFileHandles();
     Shell.configurationFolder[0] = 0;
+    strcpy(Working.sessionFolder, savedSessionFolder.c_str());
     if (main) DestroyWindow(main);
   }
   void Command(UINT id) { SendMessageA(main, WM_COMMAND, id, 0); }
