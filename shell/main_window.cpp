@@ -11,7 +11,10 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
+#include "session/recent_lists.h"
+#include "session/region_table.h"
 #include "session/session_services.h"
+#include "session/sound_file_table.h"
 #include "session/time_base_stand_ins.h"
 #include "shell/file_dialogs.h"
 #include "shell/fkey_layouts.h"
@@ -40,6 +43,15 @@ void ShowViewCommand(HWND view, UINT id) {
   BringWindowToTop(view);
   ActivateView(view);
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | MF_CHECKED);
+}
+
+// The right-side split items: the command sees Alt held once. A command that
+// refuses before asking (while the engine streams) must not leave the flag
+// for a later R or D key, which would then cut the wrong side.
+void RunWithOneShotAlt(void (*command)(int noQuestion)) {
+  OneShotAlt = true;
+  command(1);
+  OneShotAlt = false;
 }
 
 bool PausesRamPreload(UINT id) { return id == 40002 || id == 40023 || id == 40063 || id == 40218; }
@@ -208,13 +220,13 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_TRIM_HANDLES_30S: SaveAndTrimSession(30000); break;
     case IDM_SESSION_REPATH: SaveSessionWithNewPath(); break;
     case IDM_IMPORT_OLD_EDIT_LIST: ImportOldEditList(nullptr); break;
-    case IDM_SF_ADD_TO_MT: AddSoundFileToMT(); break;
-    case IDM_SF_ADD_AS_REGION: AddSoundFileAsRegion(); break;
-    case IDM_SF_OPEN: OpenSoundFile(nullptr, false, true); break;
-    case IDM_SF_OPEN_TO_MT: OpenSoundFileToMT(); break;
-    case IDM_SF_OPEN_TO_REGION: OpenSoundFileToRegion(); break;
-    case IDM_SF_OPEN_REFRESH: RefreshPeakData(); break;
-    case IDM_SF_CLOSE: CloseSoundFile(); break;
+    case IDM_SF_ADD_TO_MT: AddSoundFileToMT(nullptr); break;
+    case IDM_SF_ADD_AS_REGION: AddSoundFileAsRegion(nullptr); break;
+    case IDM_SF_OPEN: OpenSoundFile(nullptr, 0, 1); break;
+    case IDM_SF_OPEN_TO_MT: OpenSoundFileToMT(nullptr); break;
+    case IDM_SF_OPEN_TO_REGION: OpenSoundFileToRegion(nullptr); break;
+    case IDM_SF_OPEN_REFRESH: RefreshPeakData(nullptr, 1); break;
+    case IDM_SF_CLOSE: CloseSoundFile(1); break;
     case IDM_SF_RECENT: ShowRecentSoundFileMenu(); break;
     case IDM_MIXTPL_OPEN: OpenMixTemplate(nullptr, 0); break;
     case IDM_MIXTPL_OPEN_NO_LABELS: OpenMixTemplate(nullptr, 1); break;
@@ -264,11 +276,7 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_REGION_RENAME: RenameSelectedRegions(); break;
     case IDM_REGION_SUFFIX_BRACES: SetRegionRenameSuffixFormat(0); break;
     case IDM_REGION_SUFFIX_HYPHEN: SetRegionRenameSuffixFormat(1); break;
-    case IDM_REGION_CLEAR_UNUSED:
-      lstrcpynA(EdlUndoLabel, "_Clear-Unused-Regions", sizeof EdlUndoLabel);
-      SaveEdlUndoState(0, 5);
-      DeleteUnusedRegions();
-      break;
+    case IDM_REGION_CLEAR_UNUSED: ClearUnusedRegions(); break;
     case IDM_REGION_EXPORT: ExportSoundFilesToFolder(); break;
     // MultiTrack
     case IDM_RATE_11025: case IDM_RATE_22050: case IDM_RATE_32000: case IDM_RATE_44056: case IDM_RATE_44100:
@@ -289,20 +297,15 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_ENTRY_NAME_TOP: SetEntryNamePosition(2); break;
     case IDM_ENTRY_NAME_BOTTOM: SetEntryNamePosition(3); break;
     case IDM_ENTRY_NAME_AUTO_STEREO: SetEntryNamePosition(10); break;
-    case IDM_MT_SPLIT_KEEP: SplitKeepMtEntries(0); break;
-    case IDM_MT_SPLIT_REMOVE_LEFT: SplitRemoveMtEntries(0); break;
-    case IDM_MT_SPLIT_REMOVE_RIGHT:
-      MtOneShotAltFlag = 1;
-      SplitRemoveMtEntries(0);
-      break;
-    case IDM_MT_SPLIT_DELETE_LEFT: SplitDeleteMtEntries(0); break;
-    case IDM_MT_SPLIT_DELETE_RIGHT:
-      MtOneShotAltFlag = 1;
-      SplitDeleteMtEntries(0);
-      break;
-    case IDM_MT_SPLIT_MARK_LEFT: SplitMarkMtEntries(0); break;
+    // The edit commands ask no confirmation when chosen from the menu.
+    case IDM_MT_SPLIT_KEEP: SplitKeepMtEntries(1); break;
+    case IDM_MT_SPLIT_REMOVE_LEFT: SplitRemoveMtEntries(1); break;
+    case IDM_MT_SPLIT_REMOVE_RIGHT: RunWithOneShotAlt(SplitRemoveMtEntries); break;
+    case IDM_MT_SPLIT_DELETE_LEFT: SplitDeleteMtEntries(1); break;
+    case IDM_MT_SPLIT_DELETE_RIGHT: RunWithOneShotAlt(SplitDeleteMtEntries); break;
+    case IDM_MT_SPLIT_MARK_LEFT: SplitMarkMtEntries(1); break;
     case IDM_MT_UPDATE_BOUNDARY: AdjustMtEntriesAt(MtCursor, 0); break;
-    case IDM_MT_REPLACE_ENTRY: ReplaceMtEntry(0); break;
+    case IDM_MT_REPLACE_ENTRY: ReplaceMtEntry(1); break;
     case IDM_MT_SOFT_CLIPPING: ToggleMtSoftClipping(); break;
     case IDM_MT_SOFTEDGE_DISPLAY: ToggleSoftEdgeDisplay(); break;
     case IDM_MT_RECORD_MARK_DISPLAY: ToggleRecordMarkDisplay(); break;

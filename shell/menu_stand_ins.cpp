@@ -3,18 +3,11 @@
 #include "mixer/mixer_services.h"
 #include "shell/preferences.h"
 
-int32_t MtOneShotAltFlag = 0;
 int32_t SyncMode = 0;
 
 int SaveAndTrimSession(int) { return 1; }
 int SaveSessionWithNewPath() { return 1; }
 int ImportOldEditList(const char*) { return 1; }
-void AddSoundFileToMT() {}
-void AddSoundFileAsRegion() {}
-void OpenSoundFileToMT() {}
-void OpenSoundFileToRegion() {}
-void RefreshPeakData() {}
-void CloseSoundFile() {}
 void OpenMixTemplate(const char*, int) {}
 void SaveMixTemplate(const char*) {}
 void SaveDefaultMixTemplate() {}

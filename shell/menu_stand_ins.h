@@ -12,18 +12,10 @@
 #include "shell/progress_bar.h"
 #include <cstdint>
 
-// Session files, sound files, templates
-void ShowRecentSessionMenu();
-void ShowRecentSoundFileMenu();
+// Session files, templates
 int SaveAndTrimSession(int handleMs);
 int SaveSessionWithNewPath();
 int ImportOldEditList(const char* path);            // null: the open dialog
-void AddSoundFileToMT();
-void AddSoundFileAsRegion();
-void OpenSoundFileToMT();
-void OpenSoundFileToRegion();
-void RefreshPeakData();
-void CloseSoundFile();
 void OpenMixTemplate(const char* path, int withoutLabels);   // null: the open dialog
 void SaveMixTemplate(const char* path);                      // null: the save dialog
 void SaveDefaultMixTemplate();
@@ -31,18 +23,9 @@ void ClearDefaultMixTemplate();
 void ResetMixerToDefaultTemplate(int ask);
 void OpenRecordTemplateFile(const char* path);
 void SaveRecordTemplateFile(const char* path);
-// Regions
-void CreateRegionFromMarkedSfArea();
-void ImportMarkedSfAreaAsNewRegion();
-void UpdateRegionFromMarkedSfArea();
-void CreateBlankRegion();
-void RenameSelectedRegions();
-void SetRegionRenameSuffixFormat(int format);       // 0 "  {001}", 1 " - 001"
-void DeleteUnusedRegions();
+// Regions, tracks
 void ExportSoundFilesToFolder();
 void ExportTracksToSoundFiles(int withMixer);
-// MultiTrack: the split commands act on the right side when this is set; they clear it.
-extern int32_t MtOneShotAltFlag;
 // Mixer, Build Mix
 void ChooseHotChannelColor();
 void SetSoloMode(int mode);                         // 0 in place, 1 bus pre, 2 bus post
@@ -52,7 +35,6 @@ void BuildMixToFiles(int toHotTrack);
 void BuildMixToFx();
 // Views
 void ShowFileView();
-// Tempo and tempo map
 // Sync and MIDI control
 extern int32_t SyncMode;                            // 0 off, 1-7 as the Smpte / Mtc Sync items
 void SetSyncMode(int mode);
