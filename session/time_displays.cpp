@@ -9,12 +9,20 @@
 #include <cstring>
 #include "session/tempo_map.h"
 #include "session/time_base_stand_ins.h"
+#include "shell/keyboard_hook.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "editing/multitrack_view.h"
 #include "engine/multitrack_play.h"
+
+// REC/RDY and Live Input only monitor input: edits, snapshots and the
+// readouts go on as when the engine is idle.
+bool EngineMonitoringInputOnly() {
+  const int state = CurrentEngineState;
+  return state == kEngineRecordReady || state == kEngineLiveInput;
+}
 
 TimeModeRecord TimeModeState;
 SamplePosition ZeroLocatePoint = 0;
@@ -37,7 +45,6 @@ int displayCallCount = 0;   // display-thread calls of ShowCurrentTime, for the 
 
 uint32_t FromZero(SamplePosition p) { return p > ZeroLocatePoint ? p - ZeroLocatePoint : 0; }
 int Mode() { int m = TimeModeState.mode; return m >= 0 && m <= 3 ? m : 0; }
-bool EngineStreamsForMonitoringOnly() { int s = CurrentEngineState; return s == 2 || s == 10; }
 
 void FormatClock(uint32_t samples, uint32_t rate, char* out, size_t size, const char* sign) {
   ClockTime t;
@@ -261,7 +268,7 @@ void DrawSyncWaitCaption() {
 
 void RefreshTimeDisplays() {
   const int state = CurrentEngineState;
-  const bool streams = state != 0 && !EngineStreamsForMonitoringOnly();
+  const bool streams = state != 0 && !EngineMonitoringInputOnly();
   if (SoundFileFocused()) {
     if (!streams) ShowCurrentTime(SoundFileTimes.cursor, SoundFileTimes.fileRate, 1, 1, 0);
     else TimeDisplayFullRedrawPending = true;

@@ -33,9 +33,9 @@ extern KeyboardHookActions HookActions;
 extern bool HookAltAlone;            // Alt went down and no other key since
 extern bool SnapshotInProgress;
 
-// State of other subsystems the hook reads (stand-ins in
-// shell/keyboard_hook_stand_ins.cpp until their Parts land).
-bool EngineMonitoringInputOnly();    // the engine runs Live Input only
+// State of other subsystems the hook reads (context help pinning: stand-ins
+// in shell/keyboard_hook_stand_ins.cpp until its Part lands).
+bool EngineMonitoringInputOnly();    // REC/RDY or Live Input: the engine only monitors input (session/time_displays.cpp)
 extern bool TextEntryRunning;        // a text-entry popup is up
 extern bool ContextHelpPinned;
 extern char ContextHelpPinnedTopic[64];

@@ -13,6 +13,8 @@
 #include "shell/popups.h"
 #include "shell/popups_stand_ins.h"
 #include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
 #include "shell/view_windows.h"
 #include "shell/window_helpers.h"
 #include <windowsx.h>
@@ -26,6 +28,20 @@ MessageBoxRecord* ActiveMessageBox = nullptr;
 std::atomic<int> PendingPopupConfirm{0};
 DebugBoxRecord DebugBox;
 bool OneShotShift = false, OneShotCtrl = false, OneShotAlt = false;
+
+namespace {
+constexpr int kSkinButton = SkinIndex("JOQ_Btn_01");
+static_assert(kSkinButton >= 0, "the popups' button bitmap is a skin bitmap");
+}  // namespace
+
+int ViewTitleBarHeight() { return SkinLoaded() ? SkinMetrics.viewTitleHeight : 20; }
+int TitleBarTextMargin() { return SkinLoaded() ? SkinMetrics.titleTextLeft : 8; }
+void SkinButtonSize(int* width, int* height) {
+  const SkinBitmap& b = SkinBitmaps[kSkinButton];
+  const bool skin = SkinLoaded() && b.handle && b.width > 0 && b.height > 0;
+  *width = skin ? b.width : 64;
+  *height = skin ? b.height : 22;
+}
 
 namespace {
 const COLORREF kFaceColour = RGB(46, 48, 52);
@@ -649,10 +665,7 @@ int PollForCancel() {
   if (TakeMessage(&m, WM_MOUSEMOVE, WM_MOUSEWHEEL)) return 0;
   if (TakeMessage(&m, WM_KEYDOWN, WM_KEYDOWN)) {
     if (m.wParam == VK_ESCAPE) return 1;
-    if (m.wParam == VK_RETURN && Shell.mainWindow) {
-      ShowWindow(Shell.mainWindow, SW_MINIMIZE);
-      MinimisedDuringWork = true;
-    }
+    if (m.wParam == VK_RETURN) MinimiseMainWindowByProgram();
     return 0;
   }
   if (TakeMessage(&m, WM_SYSCOMMAND, WM_SYSCOMMAND)) {

@@ -57,6 +57,15 @@ extern char PopupPrompt[1024];             // shared popup prompt text
 
 LRESULT CALLBACK PopupWndProc(HWND, UINT, WPARAM, LPARAM);
 
+// The skin's measures the popups lay out with: the view title-bar height
+// (JOQ_TitleBar_Beg), the left margin of title text, and the size of the
+// button bitmap JOQ_Btn_01. Before the skin is loaded (a warning about the
+// preferences file at start-up) 20, 8 and 64 x 22, so such a box still has a
+// title band and buttons that can be clicked.
+int ViewTitleBarHeight();
+int TitleBarTextMargin();
+void SkinButtonSize(int* width, int* height);
+
 struct DebugBoxRecord {
   HWND window = nullptr;
   long values[4] = {};

@@ -11,9 +11,6 @@ void SetPopupPositionOption(int value) { Working.popupPosition = value; }
 int MonitorConfigurationOption() { return Prefs.monitorConfiguration; }
 void SetMonitorConfigurationOption(int value) { Prefs.monitorConfiguration = value; }
 
-int ViewTitleBarHeight() { return 20; }
-int TitleBarTextMargin() { return 8; }
-void SkinButtonSize(int* width, int* height) { *width = 64; *height = 22; }
 
 
 HWND DirectXEditorWindow(int) { return nullptr; }

@@ -1,6 +1,6 @@
 // Stand-ins for what the popups and the window helpers call in subsystems
 // that are not built yet: the Popup Position and Monitor Configuration
-// options, the skin metrics, the title painters of the views, the windows
+// options, the title painters of the views, the windows
 // and painters of other popups, the drawing locks, and the plug-in and
 // controller notifications. Each has its final signature; its body goes
 // away when the owning code lands. User-interface thread unless noted.
@@ -16,11 +16,6 @@ int PopupPositionOption();                 // 0-9, 9 Follow Mouse; default 4
 void SetPopupPositionOption(int value);
 int MonitorConfigurationOption();          // 0 Single, 1 Dual Left To Right, 2 Dual Top To Bottom
 void SetMonitorConfigurationOption(int value);
-
-// Skin metrics (0 while no skin is loaded).
-int ViewTitleBarHeight();                  // height of a view title bar
-int TitleBarTextMargin();                  // left margin of title text
-void SkinButtonSize(int* width, int* height);   // the skin's button bitmap
 
 // Controller output (mixing console); returns 0. Counts its calls for tests.
 extern int QueueControllerOutCalls;

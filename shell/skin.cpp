@@ -225,7 +225,7 @@ bool ApplyShadesFile(const char* path) {
   }
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   (void)old;
-  int mtOffset = GetMtVerticalOffset();
+  const int32_t mtFirstRow = MtView.firstVisibleRow;   // the MultiTrack keeps its vertical offset
   EraseMtMarks(0);
   DeleteSkinPatternBrushes();
   FreeSkinBitmaps();
@@ -236,6 +236,7 @@ bool ApplyShadesFile(const char* path) {
     ShadesPath[0] = 0;
     LoadSkinBitmaps(ShadesPath);
   }
+  SetPreferencesShadesPath(ShadesPath);   // the working copy that saving the preferences writes
   CreateSkinPatternBrushes();
   LayoutFullMixer(nullptr);
   BuildFullMixerStrips();
@@ -243,7 +244,7 @@ bool ApplyShadesFile(const char* path) {
   LayoutExplodedMixer(nullptr);
   BuildExplodedMixerStrip();
   LayoutWideMixer(nullptr);
-  SetMtVerticalOffset(mtOffset);
+  MtView.firstVisibleRow = mtFirstRow;
   LayoutMultiTrackView(nullptr);
   DrawAllMtRows(1, 0);
   LayoutSoundFileWindow(nullptr);

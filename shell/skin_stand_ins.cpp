@@ -5,7 +5,6 @@
 
 namespace {
 bool StandInLiveInput = false;
-int StandInMtOffset = 0;
 }  // namespace
 
 // The Shades choice is the preferences' working copy.
@@ -21,9 +20,5 @@ void SetPreferencesShadesPath(const char* path) {
 bool LiveInputModeRunning() { return StandInLiveInput; }
 int PendingBufferLengthPlugIn() { return -1; }
 bool ViewIsLocked(int) { return false; }
-void MinimiseMainWindowByProgram() {}
-
-int GetMtVerticalOffset() { return StandInMtOffset; }
-void SetMtVerticalOffset(int offset) { StandInMtOffset = offset; }
 void LayoutLibraryView(int) {}
 void InvalidatePlugInEditorFrames() {}

@@ -11,9 +11,10 @@
 #include "shell/window_helpers.h"
 #include <windows.h>
 
-// Preferences: the Shades path of the Preferences record ("" default skin).
+// Preferences: the working copy of the Shades path ("" default skin); the
+// skin sets it on every Shades change, saving the preferences writes it.
 const char* PreferencesShadesPath();
-void SetPreferencesShadesPath(const char* path);   // stand-in only, for tests
+void SetPreferencesShadesPath(const char* path);
 
 // Popup framework.
 
@@ -29,11 +30,8 @@ CRITICAL_SECTION* DrawLockOfDc(HDC dc);
 bool LiveInputModeRunning();
 int PendingBufferLengthPlugIn();       // plug-in slot, -1 none
 bool ViewIsLocked(int viewNumber);     // Full, Zoom, Wide mixers and the Record view
-void MinimiseMainWindowByProgram();    // minimises and notes that the program did it
 
 // View re-layout after a skin change.
-int GetMtVerticalOffset();
-void SetMtVerticalOffset(int offset);
 #include "session/regions_view.h"
 void LayoutLibraryView(int library);
 void InvalidatePlugInEditorFrames();   // every DirectX and VST editor frame, without erase

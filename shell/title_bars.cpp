@@ -5,6 +5,7 @@
 #include "shell/skin.h"
 #include "shell/skin_stand_ins.h"
 #include "shell/view_windows.h"
+#include "shell/window_helpers.h"
 
 RECT MainCaptionRegion = {0, 0, 0, 0};
 
@@ -104,6 +105,14 @@ void DrawChildTitleBar(HWND window, HDC dc, bool drawClose, bool drawOk) {
   }
   DeleteDC(mem);
   if (lock) LeaveCriticalSection(lock);
+}
+
+void MinimiseMainWindowByProgram() {
+  if (!Shell.mainWindow) return;
+  ShowWindow(Shell.mainWindow, SW_MINIMIZE);
+  // The deactivation that follows must not drop the main window behind the
+  // other applications; the next activation only clears the note.
+  MinimisedDuringWork = true;
 }
 
 int HandleMainTitleBarClick() {

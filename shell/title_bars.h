@@ -16,3 +16,6 @@ void DrawMainTitleBar(HDC dc);     // WM_PAINT of the main window
 void DrawChildTitleBar(HWND window, HDC dc, bool drawClose, bool drawOk);
 // A left click on the main window outside context help (LastClickPoint); 1.
 int HandleMainTitleBarClick();
+// Minimises the main window and notes that the program did it
+// (MinimisedDuringWork), so the activation change keeps the top-most order.
+void MinimiseMainWindowByProgram();

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <cstring>
 #include <string>
+#include "engine/engine_state.h"
 #include "shell/fkey_layouts.h"
 #include "shell/keyboard_hook.h"
 #include "shell/shell_state.h"
@@ -67,6 +68,7 @@ class KeyboardHookTest : public ::testing::Test {
     Calls.clear();
     LastActivated = nullptr;
     EngineRunning = false;
+    CurrentEngineState = kEngineIdle;
     ModalPopupActive = false;
     FKeyRecallBlocked = false;
     TextEntryRunning = false;
@@ -143,16 +145,32 @@ TEST_F(KeyboardHookTest, KeyDecisions) {
   }
 }
 
-TEST_F(KeyboardHookTest, SnapshotGivesTheFocusBack) {
+// Numpad * snapshots unless the engine streams: a run that only monitors
+// input (REC/RDY, Live Input) takes the snapshot too.
+TEST_F(KeyboardHookTest, SnapshotWhileIdleOrMonitoringGivesTheFocusBack) {
+  struct RunCase { const char* name; bool running; int state; bool snapshot; };
+  const RunCase cases[] = {
+      {"idle", false, kEngineIdle, true},
+      {"REC/RDY", true, kEngineRecordReady, true},
+      {"Live Input", true, kEngineLiveInput, true},
+      {"MultiTrack play", true, kEngineMtPlay, false},
+      {"SRP", true, kEngineSrp, false},
+      {"REC", true, kEngineRecord, false},
+      {"SoundFile play", true, kEngineSfPlay, false},
+  };
   HWND view = reinterpret_cast<HWND>(0x1234);
-  Shell.focusedView = view;
-  EngineRunning = true;   // only monitoring input counts as not streaming; the stand-in engine streams
-  EXPECT_EQ(KeyboardHookProc(HC_ACTION, VK_MULTIPLY, kPress), 1);
-  EXPECT_EQ(Calls, "");
-  EngineRunning = false;
-  EXPECT_EQ(KeyboardHookProc(HC_ACTION, VK_MULTIPLY, kPress), 1);
-  EXPECT_EQ(LastActivated, view);
-  EXPECT_FALSE(SnapshotInProgress);
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Shell.focusedView = view;
+    EngineRunning = c.running;
+    CurrentEngineState = c.state;
+    EXPECT_EQ(EngineMonitoringInputOnly(), c.state == kEngineRecordReady || c.state == kEngineLiveInput);
+    EXPECT_EQ(KeyboardHookProc(HC_ACTION, VK_MULTIPLY, kPress), 1);
+    EXPECT_EQ(Calls, c.snapshot ? "popup undostate:_SnapShot-Session:0 activate " : "");
+    EXPECT_EQ(LastActivated, c.snapshot ? view : nullptr);
+    EXPECT_FALSE(SnapshotInProgress);
+  }
   Shell.focusedView = nullptr;
 }
 

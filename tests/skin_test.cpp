@@ -1,7 +1,9 @@
 // The skin library and its loader: the built KelvarionGraphics.dll holds every
 // named bitmap at its table size; LoadSkinBitmaps makes each with its size and
 // kind, fails with 4 without a library, takes * bitmaps from the fallback;
-// Shades files are checked and a bad one leaves the skin as it was.
+// Shades files are checked and a bad one leaves the skin as it was; a Shades
+// change reaches the preferences' working copy, keeps the MultiTrack's first
+// visible row and gives the popups the new skin's measures.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
@@ -9,10 +11,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "editing/multitrack_view.h"
 #include "shell/drawing_helpers.h"
+#include "shell/popups.h"
 #include "shell/shades_file.h"
 #include "shell/skin.h"
 #include "shell/skin_stand_ins.h"
+#include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -194,9 +199,11 @@ TEST_F(SkinTest, ApplyingShadesAndResetReloads) {
   ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
   ASSERT_TRUE(ApplyShadesFile(green.c_str()));
   EXPECT_STREQ(CurrentShadesPath(), green.c_str());
+  EXPECT_STREQ(PreferencesShadesPath(), green.c_str());   // what saving the preferences writes
   EXPECT_EQ(PixelOf(SkinBitmaps[SkinIndex("JOQ_Bkgrnd_01")].handle, 5, 5), RGB(0, 200, 0));
   OpenShadesFile(true);   // Reset To Original Vintage
   EXPECT_STREQ(CurrentShadesPath(), "");
+  EXPECT_STREQ(PreferencesShadesPath(), "");
   EXPECT_NE(PixelOf(SkinBitmaps[SkinIndex("JOQ_Bkgrnd_01")].handle, 5, 5), RGB(0, 200, 0));
   ASSERT_TRUE(ApplyShadesFile(""));   // reset with the default in use reloads the same
   EXPECT_EQ(SkinBitmaps[0].width, 38);
@@ -265,6 +272,93 @@ TEST_F(SkinTest, CorruptedOrTruncatedShadesAreRefusedCleanly) {
   reinterpret_cast<BITMAPINFOHEADER*>(d.data())->biWidth = 8;
   reinterpret_cast<BITMAPINFOHEADER*>(d.data())->biBitCount = 8;   // needs a 1 KB colour table
   EXPECT_FALSE(CheckPackedDib(d.data(), uint32_t(d.size()), nullptr));
+}
+
+// A Shades file with a taller view title bar, a wider title start and a
+// larger button: after the change the MultiTrack is laid out under the new
+// bar and still shows the same first row, and the message box takes the new
+// title height, text margin and button size.
+TEST_F(SkinTest, ShadesChangeKeepsTheMultiTrackRowAndReachesThePopups) {
+  std::string dir = MakeScratchFolder("tall");
+  std::string tall = dir + "Tall.shd";
+  ASSERT_TRUE(MakeShades(tall, {}, {{"JOQ_TitleBar_Beg", SolidDib(60, 32, RGB(10, 20, 30))},
+                                    {"JOQ_Btn_01", SolidDib(90, 28, RGB(40, 50, 60))}}));
+  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+  CreatePensAndColours();
+  Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
+  Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
+  Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
+  Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
+  PrepareSessionProcess();
+  ResetSessionTables();
+  WNDCLASSA wc = {};
+  wc.style = CS_OWNDC | CS_BYTEALIGNCLIENT;
+  wc.lpfnWndProc = MultiTrackWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_MULTITRACK";
+  RegisterClassA(&wc);
+  MtView.rowHeight = 0;
+  MtView.firstVisibleRow = 0;
+  ASSERT_EQ(CreateMultiTrackWindow(), 0);
+  SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1000, 560, SWP_NOACTIVATE);
+  LayoutMultiTrackView(nullptr);
+  ASSERT_GE(MtView.visibleRows, 8);
+  EXPECT_EQ(MtView.titleHeight, 18);
+  MtView.firstVisibleRow = 17;   // scrolled down to the Rtn tracks
+  DrawAllMtRows(1, 0);
+
+  ASSERT_TRUE(ApplyShadesFile(tall.c_str()));
+  EXPECT_EQ(SkinMetrics.viewTitleHeight, 32);
+  EXPECT_EQ(MtView.titleHeight, 32);   // laid out again under the new bar
+  EXPECT_EQ(MtView.firstVisibleRow, 17);
+  EXPECT_EQ(MtView.rowsTop, 32 + SkinBitmaps[SkinIndex("Audio_MT_Client_Y")].height);
+
+  EXPECT_EQ(ViewTitleBarHeight(), 32);
+  EXPECT_EQ(TitleBarTextMargin(), 30);
+  int bw = 0, bh = 0;
+  SkinButtonSize(&bw, &bh);
+  EXPECT_EQ(bw, 90);
+  EXPECT_EQ(bh, 28);
+  RECT message = {}, ok = {}, client = {};
+  std::thread user([&] {
+    HWND box = nullptr;
+    for (int i = 0; i < 500 && !box; ++i, Sleep(10)) {
+      HWND w = FindWindowA("KELVARION_MESSAGE", "SKIN CHANGE");
+      DWORD pid = 0;
+      if (w) GetWindowThreadProcessId(w, &pid);
+      if (w && pid == GetCurrentProcessId() && IsWindowVisible(w)) box = w;
+    }
+    if (!box) return;
+    message = ActiveMessageBox->messageRect;
+    ok = ActiveMessageBox->buttons[kButtonOk];
+    GetClientRect(box, &client);
+    PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+  });
+  EXPECT_EQ(ShowMessageBox(nullptr, "Shades Loaded", "SKIN CHANGE", 0, kMbOk, -1, -1), kMbResultOk);
+  user.join();
+  EXPECT_EQ(message.top, 32 + 20);
+  EXPECT_EQ(ok.right - ok.left, 90);
+  EXPECT_EQ(ok.bottom - ok.top, 28);
+  EXPECT_EQ(ok.left, (client.right - 90) / 2);
+
+  // Back to the default skin: the row is still kept, the measures are the library's.
+  ASSERT_TRUE(ApplyShadesFile(""));
+  EXPECT_EQ(MtView.firstVisibleRow, 17);
+  EXPECT_EQ(MtView.titleHeight, 18);
+  EXPECT_EQ(ViewTitleBarHeight(), 18);
+  EXPECT_EQ(TitleBarTextMargin(), 20);
+  DestroyMultiTrackWindow();
+  FreeSessionTables();
+  DeletePensAndBrushes();
+
+  // No skin at all (a warning before the skin is loaded at start-up): the
+  // box still gets a title band and buttons of the usual size.
+  FreeSkinBitmaps();
+  EXPECT_EQ(ViewTitleBarHeight(), 20);
+  EXPECT_EQ(TitleBarTextMargin(), 8);
+  SkinButtonSize(&bw, &bh);
+  EXPECT_EQ(bw, 64);
+  EXPECT_EQ(bh, 22);
 }
 
 TEST_F(SkinTest, BadShadesFileIsRefusedWithAWarningAndTheSkinStays) {

@@ -1,11 +1,13 @@
 // Clicks on the main window's skin title bar: the close button works only
-// while the engine is idle, and the caption of the main bar is where the
+// while the engine is idle, the minimise button minimises the real window and
+// notes that the program did it, and the caption of the main bar is where the
 // system buttons are not.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdio>
 #include "shell/skin.h"
 #include "shell/title_bars.h"
+#include "shell/window_helpers.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -63,6 +65,44 @@ TEST(TitleBars, CloseButtonOnlyWhileIdleAndCaptionRegionEndsAtTheButtons) {
   Shell.mainWindow = nullptr;
   DestroyWindow(main);
   DeletePensAndBrushes();
+  FreeSkinBitmaps();
+}
+
+TEST(TitleBars, MinimiseButtonMinimisesTheMainWindowAndNotesIt) {
+  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = CountingProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TITLE_BAR_MINIMISE_TEST";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND main = CreateWindowExA(0, "TITLE_BAR_MINIMISE_TEST", "Ostrevan", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 0, 0,
+                              800, 300, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(main, nullptr);
+  Shell.mainWindow = main;
+  Pump();
+  HDC dc = GetDC(main);
+  DrawMainTitleBar(dc);
+  ReleaseDC(main, dc);
+  const int sysLeft = MainCaptionRegion.right;
+  MinimisedDuringWork = false;
+  TopMostDropped = false;
+
+  LastClickPoint = {sysLeft + 110, 8};   // the minimise button, released in time
+  PostMessageA(main, WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(HandleMainTitleBarClick(), 1);
+  Pump();
+  EXPECT_TRUE(IsIconic(main));
+  EXPECT_TRUE(MinimisedDuringWork);
+  // Losing the activation now leaves the top-most order alone; the next
+  // activation only clears the note.
+  DropMainTopMost();
+  EXPECT_FALSE(TopMostDropped);
+  RestoreTopMostPopups();
+  EXPECT_FALSE(MinimisedDuringWork);
+
+  Shell.mainWindow = nullptr;
+  DestroyWindow(main);
   FreeSkinBitmaps();
 }
 
