@@ -12,6 +12,5 @@ void PressRecordReadyButton() {}
 void StopAsioDriver() {}
 void StartAsioDriver() {}
 void ShowSyncWaitIndicator() {}
-void SwitchOffRamWorkingOptions() {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

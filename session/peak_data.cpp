@@ -4,6 +4,7 @@
 #include <string>
 #include "session/edl_tables.h"
 #include "session/session_stand_ins.h"
+#include "shell/preferences.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
 
@@ -71,8 +72,8 @@ static const char* NamePart(const char* path) {
 }
 
 static bool InPeakFolder(const char* peakPath, char* out) {
-  if (!PrefsPeakDataFolder[0]) return false;
-  std::string s = PrefsPeakDataFolder;
+  if (!Prefs.altPeakDataFolder[0]) return false;
+  std::string s = Prefs.altPeakDataFolder;
   if (s.back() != '\\') s += '\\';
   s += NamePart(peakPath);
   if (s.size() >= MAX_PATH) return false;

@@ -8,6 +8,7 @@
 #include "session/edl_tables.h"
 #include "session/peak_data.h"
 #include "session/session_stand_ins.h"
+#include "shell/preferences.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
 
@@ -73,8 +74,8 @@ static HANDLE OpenPeakFor(const char* dest, DWORD disposition) {
   if (!MakePeakDataPath(dest, peak)) return INVALID_HANDLE_VALUE;
   HANDLE h = CreateFileA(peak, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                          FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (h != INVALID_HANDLE_VALUE || !PrefsPeakDataFolder[0]) return h;
-  std::string alt = PrefsPeakDataFolder;
+  if (h != INVALID_HANDLE_VALUE || !Prefs.altPeakDataFolder[0]) return h;
+  std::string alt = Prefs.altPeakDataFolder;
   if (alt.back() != '\\') alt += '\\';
   const char* name = strrchr(peak, '\\');
   alt += name ? name + 1 : peak;

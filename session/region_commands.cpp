@@ -8,6 +8,8 @@
 #include "session/region_audio_copy.h"
 #include "session/region_table.h"
 #include "session/session_stand_ins.h"
+#include "shell/preferences.h"
+#include "shell/worker_threads.h"
 #include "session/sound_file_table.h"
 #include "session/views_and_buffers.h"
 #include "shell/popups.h"
@@ -40,7 +42,7 @@ void CountRegionsInUse() {
   EdlTableSet& t = EdlTables;
   int n = 0;
   for (int i = 0; t.regions && i < t.regionCapacity && t.regions[i].state != kEndRecord; i++) {
-    if (RamPreloadAbort) return;
+    if (RamPreloadPauseRequest.load()) return;
     if (t.regions[i].state == 2 && IsRegionUsedOnCurrentLayer(i)) n++;
   }
   RegionsInUseCount = n;
@@ -59,9 +61,9 @@ int ImportMarkedSfAreaAsNewRegion() {
     strcpy(dest, RememberedImportFile);
   } else {
     std::string d = SessionPath[0] ? SessionPath : std::string(Shell.programFolder) + "Audio\\" + "Untitled.wav";
-    if (PrefsAudioFolder[0]) {
+    if (Working.newSoundFileFolder[0]) {
       size_t slash = d.rfind('\\');
-      std::string folder = PrefsAudioFolder;
+      std::string folder = Working.newSoundFileFolder;
       if (folder.back() != '\\') folder += '\\';
       d = folder + (slash == std::string::npos ? d : d.substr(slash + 1));
     }

@@ -7,6 +7,7 @@
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
 #include "session/session_stand_ins.h"
+#include "shell/preferences.h"
 #include "session/sound_file_table.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
@@ -42,7 +43,7 @@ static int InsertListLine(int region) {
   int n = ListCount();
   if (n + 1 >= t.regionCapacity) return -1;   // the map has one slot per Region slot
   int pos = n;
-  if (PrefsSortRegions) {
+  if (Prefs.listsSorted) {
     char text[300];
     for (pos = 0; pos < n; pos++) {
       if (SendMessageA(RegionsListBox, LB_GETTEXTLEN, pos, 0) >= static_cast<LRESULT>(sizeof text)) continue;
@@ -378,7 +379,7 @@ void ApplyRegionRename(int count, const char* name) {
     int g = SelectionArray[i];
     if (g < 0 || g >= t.regionCapacity || t.regions[g].state != 2) continue;
     char text[300];
-    if (count > 1) snprintf(text, sizeof text, PrefsRegionRenameFormat == 1 ? "%s - %03u" : "%s  {%03u}", name, i + 1);
+    if (count > 1) snprintf(text, sizeof text, Prefs.regionRenameSuffixFormat == 1 ? "%s - %03u" : "%s  {%03u}", name, i + 1);
     else snprintf(text, sizeof text, "%s", name);
     snprintf(t.regions[g].name, sizeof t.regions[g].name, "%s", text);   // at most 127 characters
   }
@@ -414,7 +415,7 @@ void SetRegionRenameSuffixFormat(int format) {
     CheckMenuItem(Shell.mainMenu, 40328, MF_UNCHECKED);
     CheckMenuItem(Shell.mainMenu, 40307, MF_UNCHECKED);
   }
-  PrefsRegionRenameFormat = format;
+  Prefs.regionRenameSuffixFormat = format;
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, format == 1 ? 40307 : 40328, MF_CHECKED);
 }
 

@@ -125,7 +125,7 @@ int CreateRegionsView() {
   SetBkMode(RegionsLayout.dc, TRANSPARENT);
   DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_WANTKEYBOARDINPUT |
                 LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
-  if (PrefsSortRegions) style |= LBS_SORT;
+  if (Prefs.listsSorted) style |= LBS_SORT;
   RegionsListBox = CreateWindowExA(0, "LISTBOX", "", style, 0, 0, 10, 10, Views.regions,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRegionsListId)), inst, nullptr);
   if (!RegionsListBox) {

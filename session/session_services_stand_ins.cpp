@@ -2,6 +2,5 @@
 #include "session/session_services.h"
 #include "shell/preferences.h"
 
-bool SessionHasPath() { return false; }
 LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

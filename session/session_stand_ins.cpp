@@ -11,15 +11,6 @@
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 
-
-char PrefsPeakDataFolder[MAX_PATH];
-char PrefsAudioFolder[MAX_PATH];
-int PrefsSortRegions = 0;
-int PrefsRegionRenameFormat = 0;
-
-char LastSoundFileFolder[MAX_PATH];
-char SessionPath[MAX_PATH];
-
 static int MakeView(HWND* slot, const char* cls, const char* title) {
   if (*slot) return 0;
   *slot = CreateWindowExA(0, cls, title, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_THICKFRAME, 0, 0, 400, 300,
@@ -41,8 +32,6 @@ int CreateControlTrackView() { return MakeView(&Views.controlTrack, "KELVARION_C
 int CreatePopupFader() { return MakeView(&Views.popupFader, "KELVARION_POPUPFADER", ""); }
 int CreateFileView() { return MakeView(&Views.fileView, "KELVARION_FILEVIEW", "File"); }
 void RefreshLibraryList(int) {}
-
-volatile int RamPreloadAbort = 0;
 
 // Text entry answers OK with the text the caller put in.
 

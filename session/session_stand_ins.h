@@ -5,10 +5,13 @@
 // owner lands. User-interface thread unless stated.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
 #include "session/session_records.h"
 #include "engine/ram_preload.h"
 #include "shell/critical_sections.h"
+#include "shell/preferences.h"
+#include "shell/worker_threads.h"
 #include "shell/popups.h"
 #include "shell/progress_bar.h"
 #include "shell/text_entry.h"
@@ -27,12 +30,11 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 
-extern char PrefsPeakDataFolder[MAX_PATH];   // the PeakData folder setting; empty = none
-extern char PrefsAudioFolder[MAX_PATH];      // the audio-folder setting; empty = none
-extern int PrefsSortRegions;                 // sort option of the Regions and Library lists
-extern int PrefsRegionRenameFormat;          // 0 "  {%03u}", 1 " - %03u"
-
-extern char LastSoundFileFolder[MAX_PATH];   // remembered sound-file folder
+// The remembered sound-file folder is the working SoundFile folder of the
+// preferences: the dialogs start there, a chosen file's folder replaces it,
+// and a preferences save keeps it.
+static_assert(sizeof Working.soundFileFolder == MAX_PATH, "the folder is a MAX_PATH text");
+inline char (&LastSoundFileFolder)[MAX_PATH] = Working.soundFileFolder;
 extern char SessionPath[MAX_PATH];           // the current session file, empty when unnamed
 
 int CreateFxChoicesView();
@@ -55,7 +57,9 @@ struct MtEdgeAdjustState {
   const MtEntry* rightEntry;
 };
 extern MtEdgeAdjustState MtEdgeAdjust;
-extern volatile int RamPreloadAbort;  // set to stop the preload thread's walks
+// The preload abort flag that the preload's walks poll: the RAM-preload
+// thread's pause request.
+inline std::atomic<int>& RamPreloadAbort = RamPreloadPauseRequest;
 
 #include "engine/wave_devices.h"
 

@@ -21,12 +21,7 @@ void BlinkSyncWaitIndicator(int) {}
 void DrawRecordButtonState(int) {}
 
 
-int PrefsPeakDataPreload = 0;
-int PrefsAudioPreload = 0;
-int PrefsProcessPriorityClass = 32;
-
 bool SoundFileMonitorOutputOn() { return false; }
-bool SoundFileFixedScrollMode() { return false; }
 std::atomic<bool> SoundFileRedrawPending{false};
 
 std::atomic<bool> FullMixerRefreshPending{false};

@@ -42,14 +42,8 @@ void DrawRecordButtonState(int phase);
 // --- Session ---
 void CountRegionsInUse();
 
-// --- Preferences fields ---
-extern int PrefsPeakDataPreload;        // PeakData preloaded into RAM
-extern int PrefsAudioPreload;           // Region audio preloaded into RAM
-extern int PrefsProcessPriorityClass;   // 32 normal, 128 high, 256 real-time
-
 // --- MultiTrack and SoundFile editing ---
 bool SoundFileMonitorOutputOn();        // input monitoring goes through the SoundFile output
-bool SoundFileFixedScrollMode();
 extern std::atomic<bool> SoundFileRedrawPending;
 
 // --- Mixing console ---

@@ -11,6 +11,7 @@
 #include <mmsystem.h>
 #include "engine/engine_state.h"
 #include "shell/view_windows.h"
+#include "shell/preferences.h"
 #include "shell/worker_thread_stand_ins.h"
 #include "engine/audio_driver_models.h"
 
@@ -180,7 +181,7 @@ void PlayDisplayWork(int s) {
       break;
     case kEngineSfPlay:
       UpdateSfPlayTime();
-      if (SoundFileFixedScrollMode()) ScrollSfWithPlay();
+      if (Working.soundFileFixedScroll) ScrollSfWithPlay();
       else FollowSfPlayCursor();
       break;
     case kEngineSfPlayMarked:
@@ -392,8 +393,8 @@ void RamPreloadLoop() {
       if (!RamPreloadPauseRequest.load() && !Held()) {
         NotePass(kRamPreloadThread);
         CountRegionsInUse();
-        if (PrefsPeakDataPreload) PreloadPeakDataAllTracks();
-        if (PrefsAudioPreload) PreloadRegionAudioAllTracks();
+        if (Working.peakDataInRam) PreloadPeakDataAllTracks();
+        if (Working.regionAudioInRam) PreloadRegionAudioAllTracks();
       }
     }
     if (RamPreloadPauseRequest.exchange(0)) {
@@ -793,7 +794,7 @@ void ResumeRamPreloadThread() {
     RamPreloadPauseDepth.store(depth - 1);
     if (depth > 1) return;
   }
-  if (!PrefsPeakDataPreload && !PrefsAudioPreload) return;
+  if (!Working.peakDataInRam && !Working.regionAudioInRam) return;
   // The request is cleared before the wake, so the woken thread cannot take
   // the old request for a new one and suspend again.
   RamPreloadPauseRequest.store(0);
@@ -812,6 +813,13 @@ void PauseRamPreloadThread() {
     while (RamPreloadState.load() != 0 && t.handle) Sleep(1);
 }
 
+// Shut-down: with both options off no later resume restarts the preload.
+// The record keeps its values; only a save would copy these back.
+void SwitchOffRamWorkingOptions() {
+  Working.peakDataInRam = 0;
+  Working.regionAudioInRam = 0;
+}
+
 void SetProcessPriorityClass(int priorityClass, bool force) {
   HMENU menu = Shell.mainMenu;
   if (menu) {
@@ -820,8 +828,8 @@ void SetProcessPriorityClass(int priorityClass, bool force) {
   }
   if (priorityClass != HIGH_PRIORITY_CLASS && priorityClass != REALTIME_PRIORITY_CLASS)
     priorityClass = NORMAL_PRIORITY_CLASS;
-  if (!force && priorityClass == PrefsProcessPriorityClass) priorityClass = NORMAL_PRIORITY_CLASS;
-  PrefsProcessPriorityClass = priorityClass;
+  if (!force && priorityClass == Prefs.priorityClass) priorityClass = NORMAL_PRIORITY_CLASS;
+  Prefs.priorityClass = priorityClass;
   SetPriorityClass(GetCurrentProcess(), static_cast<DWORD>(priorityClass));
   if (menu) {
     if (priorityClass == HIGH_PRIORITY_CLASS) CheckMenuItem(menu, kMenuForceHighPriority, MF_BYCOMMAND | MF_CHECKED);

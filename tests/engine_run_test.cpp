@@ -382,7 +382,7 @@ TEST_F(EngineRun, ForcedStopWaitsForTheEngineThreadToLeaveItsPass) {
 
 TEST_F(EngineRun, CancelAtThePreloadPromptLeavesNothingOpenAndResumesThePreload) {
   SetUpLiveRun();
-  PrefsAudioPreload = 1;
+  Working.regionAudioInRam = 1;
   ResumeRamPreloadThread();
   ASSERT_TRUE(PumpUntil([] { return RamPreloadState.load() != 0; }, 2000));
   EngineControl.preloadPrompt = 1;
@@ -398,7 +398,7 @@ TEST_F(EngineRun, CancelAtThePreloadPromptLeavesNothingOpenAndResumesThePreload)
   EXPECT_EQ(EngineControl.preloadPrompt.load(), 0);
   EXPECT_NE(RamPreloadState.load(), 0) << "the RAM preload was left paused";
   PauseRamPreloadThread();
-  PrefsAudioPreload = 0;
+  Working.regionAudioInRam = 0;
   RamPreloadPauseDepth = 0;
   // OK starts the run.
   Boxes.clear();

@@ -25,7 +25,7 @@ struct PeakData : ::testing::Test {
   }
   void TearDown() override {
     CloseSoundFile(0);
-    PrefsPeakDataFolder[0] = 0;
+    Prefs.altPeakDataFolder[0] = 0;
     Shell.configurationFolder[0] = 0;
   }
 };
@@ -108,7 +108,7 @@ TEST_F(PeakData, StaleFilesAreRebuiltAndTheFolderSettingIsTheFallback) {
     EXPECT_STREQ(SoundFileView.path, "");
   }
   std::string alt = FreshScratchFolder("altpeak");
-  strcpy(PrefsPeakDataFolder, alt.c_str());
+  strcpy(Prefs.altPeakDataFolder, alt.c_str());
   ASSERT_EQ(OpenSoundFile(q.c_str(), 0, 1), 0);
   EXPECT_STREQ(SoundFileView.peakPath, (alt + "locked.wpd").c_str());
   EXPECT_EQ(ReadWholeFile(alt + "locked.wpd").size(), 8u * 4);

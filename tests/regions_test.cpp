@@ -36,8 +36,8 @@ struct Regions : ::testing::Test {
   }
   void TearDown() override {
     CloseSoundFileHandles();
-    PrefsSortRegions = 0;
-    PrefsRegionRenameFormat = 0;
+    Prefs.listsSorted = 0;
+    Prefs.regionRenameSuffixFormat = 0;
   }
   int Add(const std::string& path, const char* name = nullptr, int32_t at = -1) {
     int index = -1;
@@ -73,7 +73,7 @@ TEST_F(Regions, NamesFromTheFileAreNumberedWhenTaken) {
 }
 
 TEST_F(Regions, SortedListKeepsItsMap) {
-  PrefsSortRegions = 1;
+  Prefs.listsSorted = 1;
   int c = Add(take, "charlie"), a = Add(take, "alpha"), b = Add(take, "Bravo");
   ASSERT_EQ(ListCount(), 3);
   EXPECT_EQ(ListText(0), "alpha");

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 #include "engine/engine_state.h"
+#include "shell/preferences.h"
 #include "shell/worker_thread_stand_ins.h"
 #include "shell/worker_threads.h"
 
@@ -84,8 +86,8 @@ void ResetShared() {
   PendingEngineStopReason.store(kStopNone);
   WaveEventWriteIndex.store(0);
   WaveEventReadIndex.store(0);
-  PrefsPeakDataPreload = 0;
-  PrefsAudioPreload = 0;
+  Working.peakDataInRam = 0;
+  Working.regionAudioInRam = 0;
   PreloadBlockMs.store(0);
   PreloadAfterPause.store(0);
   PauseReturned.store(0);
@@ -379,7 +381,7 @@ TEST_F(WorkerThreadsTest, AWakeUpArrivingAsAThreadSuspendsItselfIsKept) {
     RequestWorkerThreadSuspend(kDragFollowThread);
 
     // The RAM preload suspends on a pause; the resume comes at once.
-    PrefsPeakDataPreload = 1;
+    Working.peakDataInRam = 1;
     ResumeRamPreloadThread();
     Arm(kRamPreloadThread);
     PauseRamPreloadThread();
@@ -404,7 +406,7 @@ TEST_F(WorkerThreadsTest, AWakeUpArrivingAsAThreadSuspendsItselfIsKept) {
 
 TEST_F(WorkerThreadsTest, TheGlobalPauseIdlesEveryWorkerButTheBufferServices) {
   PrimeWorkerThreads();
-  PrefsPeakDataPreload = 1;
+  Working.peakDataInRam = 1;
   ResumeRamPreloadThread();
   CurrentEngineState.store(kEngineSrp);   // every transport thread has work
   ResumeTransportThreads();
@@ -507,7 +509,7 @@ TEST_F(WorkerThreadsTest, TheMixEngineReportsAStopOnceHoweverOftenItIsWoken) {
 
 TEST_F(WorkerThreadsTest, RamPreloadPausesNestAndOnlyTheLastResumeRestartsIt) {
   PrimeWorkerThreads();
-  PrefsPeakDataPreload = 1;
+  Working.peakDataInRam = 1;
   ResumeRamPreloadThread();
   ASSERT_TRUE(WaitFor([] { return Count(kRamPreloadThread) > 0; }));
   PauseRamPreloadThread();   // an operation...
@@ -538,16 +540,47 @@ TEST_F(WorkerThreadsTest, RamPreloadPausesNestAndOnlyTheLastResumeRestartsIt) {
   PauseRamPreloadThread();
 
   // With both preload options off a resume does nothing.
-  PrefsPeakDataPreload = 0;
+  Working.peakDataInRam = 0;
   n = Count(kRamPreloadThread);
   ResumeRamPreloadThread();
   Sleep(60);
   EXPECT_EQ(Count(kRamPreloadThread), n);
 }
 
+// The two RAM options of a loaded preferences record start the preload; the
+// shut-down's switch-off keeps a later resume from restarting it.
+TEST_F(WorkerThreadsTest, TheLoadedRamOptionsStartThePreloadAndTheShutDownSwitchesThemOff) {
+  PrimeWorkerThreads();
+  struct { int peaks, audio; bool runs; } cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, true}};
+  for (auto& c : cases) {
+    SetPreferencesDefaults(&Prefs);
+    Prefs.peakDataInRam = c.peaks;
+    Prefs.regionAudioInRam = c.audio;
+    CopyPreferencesToWorking();
+    int n = Count(kRamPreloadThread);
+    ResumeRamPreloadThread();
+    if (c.runs) {
+      EXPECT_TRUE(WaitFor([n] { return Count(kRamPreloadThread) > n; })) << c.peaks << c.audio;
+    } else {
+      Sleep(60);
+      EXPECT_EQ(Count(kRamPreloadThread), n);
+    }
+    PauseRamPreloadThread();
+  }
+  SwitchOffRamWorkingOptions();
+  EXPECT_EQ(Working.peakDataInRam, 0);
+  EXPECT_EQ(Working.regionAudioInRam, 0);
+  EXPECT_EQ(Prefs.peakDataInRam, 1) << "the record keeps the user's choice";
+  int n = Count(kRamPreloadThread);
+  ResumeRamPreloadThread();
+  Sleep(60);
+  EXPECT_EQ(Count(kRamPreloadThread), n);
+  std::memset(&Prefs, 0, sizeof Prefs);
+}
+
 TEST_F(WorkerThreadsTest, PauseRamPreloadWaitsForAWorkingPassAndNoPassStartsAfterIt) {
   PrimeWorkerThreads();
-  PrefsAudioPreload = 1;
+  Working.regionAudioInRam = 1;
   // A pass in progress: the pause returns only when it has ended.
   PreloadBlockMs.store(60);
   ResumeRamPreloadThread();
@@ -615,7 +648,7 @@ TEST(WorkerThreadsPriority, ForcingAClassTwiceReturnsToNormalAndTheMenuFollows) 
   AppendMenuA(menu, MF_STRING, 40344, "Force High Priority Class");
   AppendMenuA(menu, MF_STRING, 40345, "Force RealTime Priority Class");
   Shell.mainMenu = menu;
-  PrefsProcessPriorityClass = 32;
+  Prefs.priorityClass = 32;
   auto checked = [menu](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
   struct { int cls; bool force; int stored; bool high; bool realTime; } steps[] = {
       {128, false, 128, true, false},   // "Force High Priority Class"
@@ -627,7 +660,7 @@ TEST(WorkerThreadsPriority, ForcingAClassTwiceReturnsToNormalAndTheMenuFollows) 
   };
   for (auto& s : steps) {
     SetProcessPriorityClass(s.cls, s.force);
-    EXPECT_EQ(PrefsProcessPriorityClass, s.stored) << s.cls;
+    EXPECT_EQ(Prefs.priorityClass, s.stored) << s.cls;
     EXPECT_EQ(checked(40344), s.high) << s.cls;
     EXPECT_EQ(checked(40345), s.realTime) << s.cls;
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(s.stored));

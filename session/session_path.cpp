@@ -1,0 +1,9 @@
+// The current session file's path (empty while the session has no name) and
+// the shell's question whether it has one. User-interface thread.
+#include <windows.h>
+#include "session/session_services.h"
+#include "session/session_stand_ins.h"
+
+char SessionPath[MAX_PATH];
+
+bool SessionHasPath() { return SessionPath[0] != 0; }
