@@ -50,21 +50,23 @@ int CountRegions() {
   return n;
 }
 
+struct FindOwnWindow { const char* className; const char* title; HWND found; };
+
+BOOL CALLBACK MatchOwnWindow(HWND w, LPARAM p) {
+  FindOwnWindow* f = reinterpret_cast<FindOwnWindow*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) return TRUE;
+  if (f->className && WindowClass(w) != f->className) return TRUE;
+  if (f->title && WindowTitle(w) != f->title) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+
 // A visible top-level window of this process with the class and title (null: any).
 HWND OwnWindow(const char* className, const char* title) {
-  struct Find { const char* className; const char* title; HWND found; } find = {className, title, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        Find* f = reinterpret_cast<Find*>(p);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) return TRUE;
-        if (f->className && WindowClass(w) != f->className) return TRUE;
-        if (f->title && WindowTitle(w) != f->title) return TRUE;
-        f->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&find));
+  FindOwnWindow find = {className, title, nullptr};
+  EnumWindows(MatchOwnWindow, reinterpret_cast<LPARAM>(&find));
   return find.found;
 }
 HWND OwnWindowOfClass(const char* className) { return OwnWindow(className, nullptr); }
