@@ -123,11 +123,7 @@ void ClearZeroLocatePoint() {}
 void ToggleDisableAutomation() {}
 int ToggleMtSelectMode() { return MtSelectMode; }
 void SetEntryNamePosition(int) {}
-void SetDitherType(int) {}
-void SetSessionBits(int, int) {}
-void SetSessionSampleRate(uint32_t, int, int) {}
 void AskCustomSampleRate() {}
-void ShowCustomSampleRateMenuText() {}
 void SetWheelMode(int) {}
 bool SnapToGridOn = false;
 void ToggleSnapToGrid() { SnapToGridOn = !SnapToGridOn; }   // the real one also takes the grid size and redraws

@@ -15,8 +15,6 @@ void DrawControlTrackRow(int) {}
 void SnapPositionToGrid(SamplePosition*, int) {}
 void ReturnSoundFileCursorToMultiTrack() {}
 int IsMtTrackRecordArmed(int) { return 0; }
-char SessionName[MAX_PATH] = "";
-SessionLoadFlagsRecord SessionLoadFlags = {0, 0, 0, 0};
 
 // The time ruler (its own Part): until it lands the ruler strip gets its
 // ground only, the ruler's pattern brush, so the view reads as designed.

@@ -29,12 +29,6 @@ extern int32_t ReturnToStartFlag;
 // A drag move of selected entries runs (the readout then shows the drag's own times).
 extern int32_t MtSelectedEntriesDragMoving;
 
-// Session model: the open session's name (empty when none) and its load flags.
-extern char SessionName[MAX_PATH];
-struct SessionLoadFlagsRecord {
-  int32_t undoRestore;             // an undo state is being read back: ResetMtView does nothing
-  int32_t undoSave;                // an undo state is being written
-  int32_t sessionOpening;          // a session is being opened: no cursor line is drawn
-  int32_t wholeViewRedrawInhibit;  // RedrawMtView does nothing
-};
-extern SessionLoadFlagsRecord SessionLoadFlags;
+// Session model: the open session's name (SessionFileTitle, empty when none)
+// and its load flags (SessionLoadFlags) are the session file code's.
+#include "session/edl_file.h"

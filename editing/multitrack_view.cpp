@@ -696,19 +696,23 @@ SamplePosition MtPositionAtX(int x) {
 // ---------------------------------------------------------------------------
 // Painting and redraws
 
+void FormatMultiTrackTitle(char* text, size_t size) {
+  static const char* const kDither[4] = {"Dither Off ]", "Dither Type-1 ]", "Dither Type-2 ]", "Dither Type-3 ]"};
+  const int dither = Working.ditherType >= 0 && Working.ditherType <= 3 ? Working.ditherType : 0;
+  const unsigned rate = SessionSampleRate, bits = static_cast<unsigned>(Working.sessionBits);
+  if (SessionFileTitle[0])
+    std::snprintf(text, size, "MultiTrack  [ %s - %u Hz, %u Bits, %s", SessionFileTitle, rate, bits, kDither[dither]);
+  else
+    std::snprintf(text, size, "MultiTrack  [ %u Hz, %u Bits, %s", rate, bits, kDither[dither]);
+}
+
 void DrawMultiTrackTitle(int repaintFrame) {
   HWND w = MtSurfaces.window;
   if (!w || !IsWindowVisible(w) || !MtSurfaces.windowDc) return;
   HDC dc = MtSurfaces.windowDc;
   if (repaintFrame) DrawChildTitleBar(w, dc, true, false);
   char text[400];
-  static const char* const kDither[4] = {"Dither Off ]", "Dither Type-1 ]", "Dither Type-2 ]", "Dither Type-3 ]"};
-  const int dither = Working.ditherType >= 0 && Working.ditherType <= 3 ? Working.ditherType : 0;
-  const unsigned rate = SessionSampleRate, bits = static_cast<unsigned>(Working.sessionBits);
-  if (SessionName[0])
-    std::snprintf(text, sizeof text, "MultiTrack  [ %s - %u Hz, %u Bits, %s", SessionName, rate, bits, kDither[dither]);
-  else
-    std::snprintf(text, sizeof text, "MultiTrack  [ %u Hz, %u Bits, %s", rate, bits, kDither[dither]);
+  FormatMultiTrackTitle(text, sizeof text);
   EnterCriticalSection(&MtDrawLock);
   RECT r = {10, 0, G().caption.right, G().titleHeight};
   SetBkMode(dc, TRANSPARENT);

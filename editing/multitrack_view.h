@@ -73,6 +73,8 @@ constexpr RECT kMtStatusCaptionBox = {266, 28, 434, 41};
 
 // Painting (user-interface thread).
 void PaintMultiTrackWindow(HDC dc);
+// The title DrawMultiTrackTitle draws: the session's name, rate, bits and dither.
+void FormatMultiTrackTitle(char* text, size_t size);
 void DrawMtLatchedButtons();
 // One display row: header, entries, highlight; blit copies the row to the window.
 void DrawMtRow(int row, int blit);

@@ -26,6 +26,7 @@
 
 int (*EngineMessageBox)(HWND, const char*, const char*, UINT, int, int, int) = ShowMessageBox;
 MtPlayRecord MtPlay = {0, 0, {0}, {0, 0}, {0, 0}, 44100, 16, 0, -1, -1, -1, {}, {}, {-1}, -1, 0};
+SamplePosition MtPlayPosition = 0;
 
 namespace {
 

@@ -34,6 +34,10 @@ struct MtPlayRecord {
   SamplePosition sessionEnd;           // the session-end value of ComputeSequenceEnd
 };
 extern MtPlayRecord MtPlay;
+// The current play position of a MultiTrack run: set at the run start,
+// written by the play display (UpdateMtPlayTime) as the run goes, and where
+// the cursor goes when the run stops without return-to-start.
+extern SamplePosition MtPlayPosition;
 
 // The end of the run's sequence (the play end), which the play display stops at.
 SamplePosition MtSequenceEnd();

@@ -19,7 +19,6 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
-#include "engine/streaming_stand_ins.h"
 #include "session/session_stand_ins.h"
 
 RamPreloadCounters RamPreload;

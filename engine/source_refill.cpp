@@ -3,7 +3,7 @@
 #include <cstdio>
 #include "engine/engine_state.h"
 #include "engine/source_reading.h"
-#include "engine/streaming_stand_ins.h"
+#include "engine/run_setup.h"
 #include "shell/critical_sections.h"
 #include "shell/shell_state.h"
 
@@ -79,7 +79,7 @@ void RefillSourceRings(int track, int check) {
   EnterCriticalSection(&SourceRefillLock);
   int visited = 0;
   for (int i = 0; i < kInputTracks; i++) {
-    int t = track >= 0 ? (i == 0 ? track : -1) : PlayTrackList[i];
+    int t = track >= 0 ? (i == 0 ? track : -1) : EngineRunLists.playTracks[i];
     if (t < 0 || t >= kInputTracks) break;
     if (PendingEngineStopReason.load() != kStopNone) break;
     TrackStream* ts = &TrackStreams[t];
@@ -107,12 +107,12 @@ void RefillSourceRings(int track, int check) {
 
 void RefillSourceRingsIfLow() {
   for (int i = 0; i < kInputTracks; i++) {
-    int t = PlayTrackList[i];
+    int t = EngineRunLists.playTracks[i];
     if (t < 0 || t >= kInputTracks) break;
     TrackStream* ts = &TrackStreams[t];
     if (ts->finished.load()) continue;
     uint32_t fillFrames = TrackRingFillBytes(ts) / kAudioFrameBytes;
-    if (EngineBlockFrames >= fillFrames && !ts->sourceAtEnd.load()) {
+    if (EngineRunSizes.engineFrames >= fillFrames && !ts->sourceAtEnd.load()) {
       RefillSourceRings(-1, 0);
       return;
     }
@@ -167,7 +167,7 @@ void ResetDiskLoadDisplay() {
 
 static int CountPlayTracks() {
   int n = 0;
-  while (n < kInputTracks && PlayTrackList[n] >= 0) n++;
+  while (n < kInputTracks && EngineRunLists.playTracks[n] >= 0) n++;
   return n;
 }
 

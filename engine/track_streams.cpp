@@ -14,7 +14,7 @@
 #include <cstring>
 #include "engine/engine_state.h"
 #include "engine/ram_preload.h"
-#include "engine/streaming_stand_ins.h"
+#include "engine/multitrack_play.h"
 #include "shell/critical_sections.h"
 
 TrackStream TrackStreams[kInputTracks];
@@ -441,7 +441,7 @@ void SetupTrackStream(int track, int entry) {
   if (track < 0 || track >= kInputTracks) return;
   TrackStream* ts = &TrackStreams[track];
   BindTrackStreamBuffers(track);
-  const uint32_t engineRate = EngineSampleRate;
+  const uint32_t engineRate = MtPlay.engineRate;
   EntrySource e;
   for (;;) {
     if (ReadEntrySource(track, entry, &e) != 0) {
@@ -481,7 +481,7 @@ void SetupOverlapStream(int track, int nextEntry) {
   ts->overlapPosition = 0;
   EntrySource e;
   if (nextEntry < 0 || ReadEntrySource(track, nextEntry, &e) != 0 || e.missing) return;
-  const uint32_t engineRate = EngineSampleRate;
+  const uint32_t engineRate = MtPlay.engineRate;
   uint32_t ratio = EntryRatio(e, engineRate);
   // The overlap cannot be heard before the stream's own position: frames
   // before it (and before the placement) are skipped.
@@ -511,7 +511,7 @@ int SetupTrackStreamAt(int track, int entry, uint32_t offset) {
   if (BindTrackStreamBuffers(track) != 0) return 1;
   EntrySource e;
   if (ReadEntrySource(track, entry, &e) != 0 || e.missing) return 1;
-  const uint32_t engineRate = EngineSampleRate;
+  const uint32_t engineRate = MtPlay.engineRate;
   uint64_t wide = StreamRatio(e.fileRate, engineRate, e.variSpeed);
   if (wide == 0 || wide > 0xFFFFFFFFu) return 1;
   uint32_t ratio = (uint32_t)wide;

@@ -62,7 +62,7 @@ int CloseSession(int noConfirm, int forgetName, int defaultMix) {
   }
   SessionClosing = 1;
   HCURSOR oldCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  if (forgetName) SessionPath[0] = 0;
+  if (forgetName) SessionPath[0] = SessionFileTitle[0] = 0;
   CloseSoundFileHandles();
   if (RegionsListBox) SendMessageA(RegionsListBox, LB_RESETCONTENT, 0, 0);
   FillControlTrackList(-1);

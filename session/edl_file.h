@@ -61,10 +61,19 @@ inline bool EdlTagIs(const uint8_t* p, const char* name) {
   return memcmp(p, t, 15) == 0;
 }
 
+// What the views and plug-ins see of a load or an undo save in progress.
+struct SessionLoadFlagsRecord {
+  int32_t undoRestore;             // the undo-load counter (below): ResetMtView does nothing
+  int32_t undoSave;                // an undo state is being written (SaveEdlUndoState runs)
+  int32_t sessionOpening;          // a session is being opened: no cursor line is drawn
+  int32_t wholeViewRedrawInhibit;  // sections are being read: RedrawMtView does nothing
+};
+extern SessionLoadFlagsRecord SessionLoadFlags;
 // The undo-load counter: non-zero while an undo state is being loaded (the
 // undo, redo, recall and recover operations set it to 1 around a load;
-// RestoreEdlUndoState adds the kind while it runs).
-extern int UndoLoadCounter;
+// RestoreEdlUndoState adds the kind while it runs). It is the load flags'
+// undo-restore word.
+inline int32_t& UndoLoadCounter = SessionLoadFlags.undoRestore;
 // The folder of the last opened or saved session (trailing backslash), and
 // the name part of the current session file.
 extern char LastSessionFolder[MAX_PATH];

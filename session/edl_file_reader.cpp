@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include "session/edl_file_sections.h"
+#include "session/session_format.h"
 #include "engine/ram_preload.h"
 
 namespace {
@@ -174,13 +175,11 @@ bool ReadSessionFormat(EdlLoad& L) {
   int32_t rate = W(L, 16);
   if (rate < 1000 || rate > 1000000) return Fail(L);
   if (L.apply) {
-    SetSessionSampleRate(static_cast<uint32_t>(rate), 0, 0);
-    SetSessionBits(W(L, 20), 0);
-    SetDitherType(W(L, 24));
-    // The session keeps the file's format even where a setter has nothing to change.
-    SessionSampleRate = static_cast<uint32_t>(rate);
-    SessionBits = W(L, 20);
-    SessionDitherType = W(L, 24);
+    // Taken as it stands: the rate setter would rescale the header's
+    // positions (applied above, already at the file's rate), and a setter
+    // that refuses (a rescale past the timeline end) would leave the loaded
+    // session at another rate than its positions.
+    TakeSessionFormat(static_cast<uint32_t>(rate), W(L, 20), W(L, 24));
     SetSmpteFrameRate(W(L, 28));
     TimeBase.startOffset.subframe = W(L, 32);
     TimeBase.startOffset.frames = W(L, 36);
@@ -806,7 +805,7 @@ void FinishLoad(EdlLoad& L, bool fxRestored) {
   if (L.version < kEdlVersion) ConvertLegacyEqValues(1);
   ResyncMixerWithAutomation(1);
   RecomputeMixerSolos();
-  NotifyFxBitResolutionChanged(SessionBits);
+  NotifyFxBitResolutionChanged(Working.sessionBits);
   NotifyFxSampleRateChanged(static_cast<int>(SessionSampleRate));
   NotifyFxSyncSettingsChanged();
   NotifyFxTempoChanged(0);
@@ -827,6 +826,19 @@ void FailLoad(EdlLoad& L, const char* text) {
     EdlRestoreFailed = 1;
     DrawMultiTrackTitle(0);
   }
+}
+
+// The apply walk with the MultiTrack held: no whole-view redraw while the
+// tables are half read, and, for an open, no cursor line. FinishLoad then
+// draws the loaded session once.
+bool ReadSectionsHeld(EdlLoad& L, bool opening) {
+  const SessionLoadFlagsRecord before = SessionLoadFlags;
+  SessionLoadFlags.wholeViewRedrawInhibit = 1;
+  if (opening) SessionLoadFlags.sessionOpening = 1;
+  bool ok = ReadEdlSections(L);
+  SessionLoadFlags.wholeViewRedrawInhibit = before.wholeViewRedrawInhibit;
+  SessionLoadFlags.sessionOpening = before.sessionOpening;
+  return ok;
 }
 
 }  // namespace
@@ -882,7 +894,7 @@ int OpenSessionFile(const char* path, int remember) {
   L.problem = 0;
   CheckHeader(L);
   ApplyHeader(L);
-  bool ok = ReadEdlSections(L);
+  bool ok = ReadSectionsHeld(L, true);
   SetCursor(oldCursor);
   if (!ok) {
     FailLoad(L, ProblemText(L.problem));
@@ -921,7 +933,7 @@ int RestoreEdlUndoState(const char* path) {
   if (L.loadFx) ClearAllFxPatches();
   CheckHeader(L);
   ApplyHeader(L);
-  bool ok = ReadEdlSections(L);
+  bool ok = ReadSectionsHeld(L, false);
   SetCursor(oldCursor);
   if (!ok) {
     FailLoad(L, ProblemText(L.problem));

@@ -86,10 +86,6 @@ extern int32_t FxActiveListLength;
 // The loaded MIDI editing module's name (128 characters), empty when none.
 void GetMidiModuleName(char* name);
 
-// Session format values that the setters keep.
-extern int32_t SessionBits;
-extern int32_t SessionDitherType;
-
 void RefreshBusUsageTables();
 
 // The file code's own helpers.

@@ -11,7 +11,7 @@
 #include <vector>
 #include "session/edl_file_sections.h"
 
-int UndoLoadCounter = 0;
+SessionLoadFlagsRecord SessionLoadFlags = {0, 0, 0, 0};
 char LastSessionFolder[MAX_PATH];
 char SessionFileTitle[MAX_PATH];
 int EdlRestoreFailed = 0;
@@ -128,8 +128,8 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
 
   PutTag(o, "SESSION FORMAT");
   PutWord(o, static_cast<int32_t>(SessionSampleRate));
-  PutWord(o, SessionBits);
-  PutWord(o, SessionDitherType);
+  PutWord(o, Working.sessionBits);
+  PutWord(o, Working.ditherType);
   PutWord(o, TimeBase.rateCode);
   PutWord(o, TimeBase.startOffset.subframe);
   PutWord(o, TimeBase.startOffset.frames);

@@ -163,7 +163,7 @@ enum SaveOutcome { kStateWritten, kStateSkipped, kStateFailed };
 // The work of SaveEdlUndoState; *suppressed := the suppress count when that stopped it.
 SaveOutcome WriteUndoState(int asRedoTop, int undoKind, int* suppressed) {
   *suppressed = 0;
-  if (EdlUndo.saving) return kStateSkipped;
+  if (SessionLoadFlags.undoSave) return kStateSkipped;
   if (EngineRunning && !EngineMonitoringInputOnly()) return kStateSkipped;
   if (!EdlUndo.force) {
     if (!Prefs.autoEdlUndo) return kStateSkipped;
@@ -175,7 +175,7 @@ SaveOutcome WriteUndoState(int asRedoTop, int undoKind, int* suppressed) {
   }
   int levels = EdlUndoLevelCount();
   PauseRamPreloadThread();
-  EdlUndo.saving = 1;
+  SessionLoadFlags.undoSave = 1;
   char name[MAX_PATH];
   SaveOutcome outcome = kStateFailed;
   if (BuildEdlUndoFileName(name, asRedoTop ? kEdlUndoRedoTopSlot : EdlUndo.current, true) &&
@@ -196,7 +196,7 @@ SaveOutcome WriteUndoState(int asRedoTop, int undoKind, int* suppressed) {
     WriteUndoIndexFile(name);
   }
   UpdateEdlUndoMenuItems();
-  EdlUndo.saving = 0;
+  SessionLoadFlags.undoSave = 0;
   ResumeRamPreloadThread();
   return outcome;
 }

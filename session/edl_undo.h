@@ -67,7 +67,6 @@ struct EdlUndoRing {
   int newest;           // n: one past the newest saved state
   int redoTopSaved;     // the state before the last undo is in .uxx
   char descriptions[kEdlUndoMaxLevels + 1][kEdlUndoDescriptionChars];
-  int saving;           // SaveEdlUndoState is running
   int busy;             // undo, redo or recover is running
   int force;            // set around the session snapshot: written whatever the option and suppression
 };

@@ -13,8 +13,6 @@ MixerSignalFlowRecord MixerSignalFlow;
 LibraryShownRecord LibraryShown[1];
 FxPlugInNumber FxActiveList[kFxMaxPlugIns + 1] = {-1};
 int32_t FxActiveListLength = 0;
-int32_t SessionBits = 16;
-int32_t SessionDitherType = 0;
 
 void OpenLibraryEdl(const char* path, int library) {
   if (library != 0) return;

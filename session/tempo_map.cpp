@@ -8,6 +8,7 @@
 #include <cstring>
 #include "session/time_base_stand_ins.h"
 #include "session/time_displays.h"
+#include "shell/preferences.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 
@@ -399,8 +400,10 @@ void ComputeTempoRulerGrid(TempoCursor* c, int samplesPerPixel) {
 }
 
 void ResetTempoMap() {
-  int32_t tempo, num, den, ticks;
-  ReadPreferredTempoDefaults(&tempo, &num, &den, &ticks);
+  // The preferred tempo, signature and ticks of the preferences record
+  // (limited: the record may come from any file).
+  const int32_t tempo = Prefs.tempo, num = Prefs.timeSigNumerator;
+  const int32_t den = Prefs.timeSigDenominator, ticks = Prefs.ticksPerQuarter;
   TempoCursor* c = &CurrentTempoCursor;
   std::memset(c, 0, sizeof *c);
   c->tempo = LimitTempo(tempo);

@@ -5,24 +5,15 @@
 
 // Shell: text entry and LED digits.
 
-// Shell: preferences.
-void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* denominator, int32_t* ticks) {
-  *tempo = 120000; *numerator = 4; *denominator = 4; *ticks = 4800;
-}
-
-// Session tables and undo.
-uint32_t SessionSampleRate = 44100;
-
 // Engine.
 
 // Sync.
-int32_t CurrentSyncMode = 0;
 std::atomic<bool> SyncWaiting{false};
 std::atomic<bool> SyncWaitingForTrigger{false};
 IncomingTimeCodeRecord IncomingTimeCode = {0, 0, 0, 0};
 
 // MultiTrack and SoundFile views.
-SamplePosition MtPreviousCursor = 0, MtPlayPosition = 0;
+SamplePosition MtPreviousCursor = 0;
 SmpteTime SmpteEntryFields = {0, 0, 0, 0, 0, 0};
 SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false, false};
 void DrawRecordingProgressBars(int) {}

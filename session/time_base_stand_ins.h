@@ -22,23 +22,25 @@
 
 // --- Shell: shared locks (created with the others at start-up) ---
 
-// --- Shell: preferences (defaults of a new tempo map) ---
-void ReadPreferredTempoDefaults(int32_t* tempo, int32_t* numerator, int32_t* denominator, int32_t* ticksPerQuarterX10);
-
 // --- Session tables and undo ---
-extern uint32_t SessionSampleRate;
+#include "session/session_format.h"
 
 // --- Engine states ---
 
 // --- Sync (time-code modes and the last received time code) ---
-extern int32_t CurrentSyncMode;               // SyncMode 0-7
+// The sync mode 0-7 has one storage, SyncMode, which SetSyncMode sets (the
+// menu, the session files); CurrentSyncMode is the name the time displays
+// and the engine read it by.
+extern int32_t SyncMode;
+inline int32_t& CurrentSyncMode = SyncMode;
 extern std::atomic<bool> SyncWaiting;         // waiting for sync
 extern std::atomic<bool> SyncWaitingForTrigger;
 struct IncomingTimeCodeRecord { int32_t hours, minutes, seconds, frames; };
 extern IncomingTimeCodeRecord IncomingTimeCode;
 
 // --- MultiTrack and SoundFile views ---
-extern SamplePosition MtPreviousCursor, MtPlayPosition;
+extern SamplePosition MtPreviousCursor;
+#include "engine/multitrack_play.h"   // MtPlayPosition, the engine's play position
 extern SmpteTime SmpteEntryFields;            // preset and result of the SMPTE entry popup
 struct SoundFileTimesRecord {
   bool hasFile;

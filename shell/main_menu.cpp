@@ -27,12 +27,9 @@ const UINT kRateIds[] = {IDM_RATE_11025, IDM_RATE_22050, IDM_RATE_32000, IDM_RAT
 const int kRates[] = {11025, 22050, 32000, 44056, 44100, 44144, 47952, 48000, 48048, 88200, 96000, 176400, 192000};
 static_assert(sizeof kRateIds / sizeof kRateIds[0] == sizeof kRates / sizeof kRates[0], "");
 
-void SetAllMarks() {
-  const int kIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  {
-    const UINT ids[] = {IDM_REGION_SUFFIX_BRACES, IDM_REGION_SUFFIX_HYPHEN};
-    CheckGroup(ids, kIndex, 2, Prefs.regionRenameSuffixFormat);
-  }
+// The session's rate, bits and dither (one storage: the working settings).
+void CheckSessionFormat() {
+  const int kIndex[] = {0, 1, 2, 3};
   bool standardRate = false;
   for (int i = 0; i < 13; ++i) {
     Check(kRateIds[i], kRates[i] == Working.sessionRate);
@@ -48,6 +45,15 @@ void SetAllMarks() {
     const UINT ids[] = {IDM_DITHER_OFF, IDM_DITHER_TYPE1, IDM_DITHER_TYPE2, IDM_DITHER_TYPE3};
     CheckGroup(ids, kIndex, 4, Working.ditherType);
   }
+}
+
+void SetAllMarks() {
+  const int kIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  {
+    const UINT ids[] = {IDM_REGION_SUFFIX_BRACES, IDM_REGION_SUFFIX_HYPHEN};
+    CheckGroup(ids, kIndex, 2, Prefs.regionRenameSuffixFormat);
+  }
+  CheckSessionFormat();
   {
     const UINT ids[] = {IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM};
     int p = Prefs.entryNamePosition;
@@ -153,6 +159,10 @@ void InitMenuChecks() {
   Grey(IDM_EDL_REDO, true);
   WriteOptionTexts();
   if (Shell.mainWindow) DrawMenuBar(Shell.mainWindow);
+}
+
+void CheckSessionFormatMenuItems() {
+  if (Shell.mainMenu) CheckSessionFormat();
 }
 
 void RefreshMenuChecks() {

@@ -9,3 +9,6 @@ void InitMenuChecks();
 // After another preferences file was opened: the same marks and texts, every
 // member of each group explicitly checked or cleared.
 void RefreshMenuChecks();
+// The Sample Rate, Resolution and Dither groups alone, after the session's
+// format changed.
+void CheckSessionFormatMenuItems();

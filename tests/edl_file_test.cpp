@@ -3,7 +3,9 @@
 // the same tables; the layout of an empty session; damaged files refused
 // with their message while the current session stays as it was; files of
 // another track layout converted; undo restores by kind; plug-in data of any
-// size kept whole; a failed save keeps the previous file.
+// size kept whole; a failed save keeps the previous file; the session's
+// format and name reach the engine, the Build Mix and the MultiTrack title;
+// the MultiTrack is held while a file is read.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <vector>
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
+#include "editing/multitrack_view.h"
+#include "engine/multitrack_play.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -107,8 +111,8 @@ SessionSnapshot Snapshot() {
   s.counts[k++] = TimeModeState.mode;
   s.counts[k++] = static_cast<int32_t>(ZeroLocatePoint);
   s.counts[k++] = static_cast<int32_t>(SessionSampleRate);
-  s.counts[k++] = SessionBits;
-  s.counts[k++] = SessionDitherType;
+  s.counts[k++] = Working.sessionBits;
+  s.counts[k++] = Working.ditherType;
   return s;
 }
 
@@ -174,8 +178,8 @@ void ResetSessionState() {
   ZeroLocatePoint = 0;
   SetTimeMode(kTimeModeTime);
   SessionSampleRate = 44100;
-  SessionBits = 16;
-  SessionDitherType = 0;
+  Working.sessionBits = 16;
+  Working.ditherType = 0;
   MtCursor = 0;
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
   SessionPath[0] = 0;
@@ -245,8 +249,8 @@ struct EdlFileTest : ::testing::Test {
     SetTimeMode(kTimeModeSamples);
     ZeroLocatePoint = 4410;
     SessionSampleRate = 48000;
-    SessionBits = 24;
-    SessionDitherType = 2;
+    Working.sessionBits = 24;
+    Working.ditherType = 2;
   }
   std::string Save(const char* name) {
     std::string p = folder + name;
@@ -683,7 +687,7 @@ TEST_F(EdlPlugInTest, PlugInDataWrittenBehindItsRecordAndAnOverlongBlockFailsThe
   strcpy(SessionPath, path.c_str());
   MessageBoxCatcher boxes;
   EXPECT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 1);
-  ASSERT_EQ(boxes.texts.size(), 1u);
+  ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts[0] << " | " << boxes.texts.back();
   EXPECT_EQ(boxes.texts[0], "Trouble Writing File!");
   EXPECT_TRUE(ReadBytes(path) == s);
   EXPECT_STREQ(SessionPath, path.c_str());
@@ -731,6 +735,105 @@ TEST_F(EdlFileTest, RestoreThatCannotGrowTheTablesForgetsTheSessionName) {
   EXPECT_EQ(boxes.texts[0], "Trouble Allocating Edl Buffers!");
   EXPECT_STREQ(SessionPath, "");
   EXPECT_EQ(EdlRestoreFailed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string MtTitle() {
+  char text[400];
+  FormatMultiTrackTitle(text, sizeof text);
+  return text;
+}
+
+// A 48 kHz, 24-bit session with dither type 2, opened into a 44.1 kHz 16-bit
+// one: the format is the session's everywhere (what the next run start, the
+// title and the menu read), and the positions the header carries are not
+// rescaled on the way in.
+TEST_F(EdlFileTest, OpenedSessionFormatReachesTheEngineAndTheTitle) {
+  BuildSession();
+  std::string path = Save("Format.edl");
+  ResetSessionState();
+  MtPlay.engineRate = 44100;
+  MtPlay.engineBits = 16;
+  MtPlay.engineDither = 0;
+  EXPECT_EQ(MtTitle(), "MultiTrack  [ 44100 Hz, 16 Bits, Dither Off ]");
+  MessageBoxCatcher boxes;
+  ASSERT_EQ(OpenSessionFile(path.c_str(), 1), 0) << boxes.Last();
+  EXPECT_EQ(SessionSampleRate, 48000u);
+  EXPECT_EQ(Working.sessionRate, 48000);
+  EXPECT_EQ(Working.sessionBits, 24);
+  EXPECT_EQ(Working.ditherType, 2);
+  EXPECT_EQ(MtPlay.engineRate, 48000u);
+  EXPECT_EQ(MtPlay.engineBits, 24);
+  EXPECT_EQ(MtPlay.engineDither, 2);
+  EXPECT_EQ(ZeroLocatePoint, 4410u) << "read at the file's rate, not rescaled";
+  EXPECT_EQ(MtTitle(), "MultiTrack  [ Format.edl - 48000 Hz, 24 Bits, Dither Type-2 ]");
+  EXPECT_FALSE(SessionModified.load());
+  // Saved again, the file carries the same format.
+  std::string again = ReadBytes(Save("Again.edl"));
+  size_t at = TagAt(again, "SESSION FORMAT");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(WordAt(again, at + 16), 48000);
+  EXPECT_EQ(WordAt(again, at + 20), 24);
+  EXPECT_EQ(WordAt(again, at + 24), 2);
+}
+
+// The title names the session after a save that makes the file the session
+// and after an open; closing with the name forgotten leaves no name.
+TEST_F(EdlFileTest, MultiTrackTitleNamesTheSessionAfterSaveAndOpen) {
+  BuildSession();
+  std::string path = folder + "Named Song.edl";
+  MessageBoxCatcher boxes;
+  ASSERT_EQ(SaveSessionFile(path.c_str(), 1, 0, -1, -1), 0) << boxes.Last();
+  EXPECT_EQ(MtTitle(), "MultiTrack  [ Named Song.edl - 48000 Hz, 24 Bits, Dither Type-2 ]");
+  SessionModified = false;
+  ASSERT_EQ(CloseSession(1, 1, 1), 0);
+  EXPECT_STREQ(SessionFileTitle, "");
+  EXPECT_EQ(MtTitle().find("Named Song"), std::string::npos) << MtTitle();
+  ASSERT_EQ(OpenSessionFile(path.c_str(), 1), 0) << boxes.Last();
+  EXPECT_EQ(MtTitle(), "MultiTrack  [ Named Song.edl - 48000 Hz, 24 Bits, Dither Type-2 ]");
+}
+
+// What the MultiTrack sees of a load: while the sections are read the
+// whole-view redraw is held (and, opening a session, the cursor line); an
+// undo restore shows as the undo-restore flag. All clear afterwards.
+SessionLoadFlagsRecord FlagsSeen;
+int ModuleLoads = 0;
+int SaveModule(void* buffer, const char*) { memset(buffer, 1, 8); return 8; }
+int LoadModule(const void*, int, const char*) {
+  FlagsSeen = SessionLoadFlags;
+  ModuleLoads++;
+  return 0;
+}
+
+TEST_F(EdlFileTest, MultiTrackIsHeldWhileAFileIsRead) {
+  EdlPlugInCallTable saved = EdlPlugInCalls;
+  EdlPlugInCalls.saveModuleData = SaveModule;
+  EdlPlugInCalls.loadModuleData = LoadModule;
+  BuildSession();
+  std::string session = Save("held.edl");
+  std::string state = folder + "held.u01";
+  MessageBoxCatcher boxes;
+  ASSERT_EQ(SaveSessionFile(state.c_str(), 0, 7 + 1, -1, -1), 0) << boxes.Last();   // kind 7: everything
+  struct Case { std::string path; bool undo; };
+  const Case cases[] = {{session, false}, {state, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ModuleLoads = 0;
+    FlagsSeen = {};
+    int result = c.undo ? RestoreEdlUndoState(c.path.c_str()) : OpenSessionFile(c.path.c_str(), 1);
+    ASSERT_EQ(result, 0) << boxes.Last();
+    ASSERT_GE(ModuleLoads, 1);
+    EXPECT_EQ(FlagsSeen.wholeViewRedrawInhibit, 1);
+    EXPECT_EQ(FlagsSeen.sessionOpening, c.undo ? 0 : 1);
+    EXPECT_EQ(FlagsSeen.undoRestore != 0, c.undo);
+    EXPECT_EQ(SessionLoadFlags.wholeViewRedrawInhibit, 0);
+    EXPECT_EQ(SessionLoadFlags.sessionOpening, 0);
+    EXPECT_EQ(SessionLoadFlags.undoRestore, 0);
+  }
+  EdlPlugInCalls = saved;
 }
 
 }  // namespace

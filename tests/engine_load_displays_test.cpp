@@ -6,7 +6,8 @@
 #include <windows.h>
 #include "engine/engine_state.h"
 #include "engine/source_refill.h"
-#include "engine/streaming_stand_ins.h"
+#include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
 #include "engine/track_streams.h"
 
 namespace {
@@ -45,9 +46,9 @@ TEST(EngineLoadDisplays, ReadAheadDeficitFollowsTheLastMeasuredFill) {
   PendingEngineStopReason = kStopNone;
   CurrentEngineState = kEngineMtPlay;
   ResetEngineLoadMeasurement();
-  PlayTrackList[0] = 3;
-  PlayTrackList[1] = 4;
-  PlayTrackList[2] = -1;
+  EngineRunLists.playTracks[0] = 3;
+  EngineRunLists.playTracks[1] = 4;
+  EngineRunLists.playTracks[2] = -1;
   StreamRun.sourceAtEndCount = 0;
   struct Case {
     int32_t fill;
@@ -69,7 +70,7 @@ TEST(EngineLoadDisplays, ReadAheadDeficitFollowsTheLastMeasuredFill) {
     EXPECT_EQ(EngineLoadDisplays.shownDeficit, c.shown) << c.fill << " " << c.state << " " << c.atEnd;
   }
   CurrentEngineState = kEngineIdle;
-  PlayTrackList[0] = -1;
+  EngineRunLists.playTracks[0] = -1;
 }
 
 }  // namespace

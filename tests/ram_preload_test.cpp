@@ -10,7 +10,8 @@
 #include "engine/ram_preload.h"
 #include "engine/source_reading.h"
 #include "engine/source_refill.h"
-#include "engine/streaming_stand_ins.h"
+#include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
 #include "engine/track_streams.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
@@ -30,7 +31,7 @@ struct Preload : ::testing::Test {
   void SetUp() override {
     ResetSessionTables();
     folder = FreshScratchFolder("preload");
-    EngineSampleRate = SessionSampleRate = 44100;
+    MtPlay.engineRate = SessionSampleRate = 44100;
     PendingEngineStopReason = kStopNone;
     RamPreloadPauseRequest = 0;
     RamPreloadMemoryStatus = GlobalMemoryStatusEx;
@@ -73,8 +74,8 @@ struct Preload : ::testing::Test {
     AllocTrackSourceBuffer(0, t, 0);
   }
   std::vector<AudioFrame> Stream(int t, size_t frames) {
-    PlayTrackList[0] = t;
-    PlayTrackList[1] = -1;
+    EngineRunLists.playTracks[0] = t;
+    EngineRunLists.playTracks[1] = -1;
     ClearTrackStream(t);
     TrackStream* ts = &TrackStreams[t];
     ts->readOffset = ts->writeOffset = 0;

@@ -5,16 +5,24 @@
 // locate points, cues, the Regions' stored positions, the Zero Locate Point,
 // the marks and the cursor move with the music; a change that would carry a
 // position past the end of the timeline is refused and changes nothing.
+// The session-format setters: the rate, bits and dither with their copies,
+// refused or deferred while the engine streams.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
 #include "editing/editing_services.h"
+#include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 #include "engine/ram_preload.h"
 #include "engine/rate_helpers.h"
 #include "session/edl_tables.h"
+#include "plugins/plugin_services.h"
+#include "session/edl_file_sections.h"
 #include "session/region_table.h"
+#include "session/tempo_map.h"
 #include "session/session_stand_ins.h"
 #include "session/time_displays.h"
+#include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -145,6 +153,84 @@ TEST_F(RateChange, PositionsPastTheTimelineEndRefuseTheChange) {
   EXPECT_EQ(EdlTables.mt[0][0].start, 0xA0000000u) << "nothing changed";
   EXPECT_EQ(EdlTables.automation[0][0].position, 1000u);
   EXPECT_EQ(MtCursor, 5000u);
+}
+
+// The menu's rate change: the positions follow, the session and its copies
+// take the rate, the tempo map is recomputed in tempo mode. The same rate,
+// a run in progress and a rescale that would pass the timeline end change
+// nothing.
+TEST_F(RateChange, RateSetterRescalesStoresTheCopiesAndRefusesWhatCannotChange) {
+  int a = Region("set.wav", 44100, 44100);
+  Entry(0, a, 44100, 88200);
+  SetTimeMode(kTimeModeTempo);
+  BuildMixSettings.rate = 44100;
+  MtPlay.engineRate = 44100;
+  SessionModified = false;
+  SetSessionSampleRate(44100, 1, 1);
+  EXPECT_FALSE(SessionModified.load()) << "the same rate changes nothing";
+
+  CurrentEngineState = kEngineMtPlay;
+  SetSessionSampleRate(48000, 1, 1);
+  CurrentEngineState = kEngineIdle;
+  EXPECT_EQ(SessionSampleRate, 44100u) << "refused while the engine streams";
+  EXPECT_EQ(EdlTables.mt[0][0].start, 44100u);
+  EXPECT_FALSE(SessionModified.load());
+
+  SetSessionSampleRate(48000, 1, 1);
+  EXPECT_EQ(SessionSampleRate, 48000u);
+  EXPECT_EQ(Working.sessionRate, 48000) << "what a preferences save stores";
+  EXPECT_EQ(BuildMixSettings.rate, 48000);
+  EXPECT_EQ(MtPlay.engineRate, 48000u);
+  EXPECT_EQ(FxHost->sampleRate, 48000);
+  EXPECT_EQ(EdlTables.mt[0][0].start, 48000u);
+  EXPECT_DOUBLE_EQ(CurrentTempoCursor.samplesPerQuarter, 48000 * 60.0 / (CurrentTempoCursor.tempo * 0.001))
+      << "the tempo map at the new rate";
+  EXPECT_TRUE(SessionModified.load());
+
+  Entry(1, a, 0xA0000000u, 0xA0000000u + 44100);
+  SessionModified = false;
+  {
+    MessageBoxCatcher boxes;
+    SetSessionSampleRate(192000, 1, 1);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+  }
+  EXPECT_EQ(SessionSampleRate, 48000u);
+  EXPECT_EQ(BuildMixSettings.rate, 48000);
+  EXPECT_EQ(EdlTables.mt[0][0].start, 48000u);
+  EXPECT_FALSE(SessionModified.load());
+  SetTimeMode(kTimeModeTime);
+  SessionSampleRate = 44100;
+}
+
+// Bits and dither: stored with their copies; during a run the session takes
+// them and the run keeps the format it opened its devices with.
+TEST_F(RateChange, BitsAndDitherSettersKeepTheirCopiesAndLeaveARunAlone) {
+  Working.sessionBits = 16;
+  Working.ditherType = 0;
+  MtPlay.engineBits = 16;
+  MtPlay.engineDither = 0;
+  SessionModified = false;
+  SetSessionBits(24, 0);
+  SetDitherType(3);
+  EXPECT_EQ(Working.sessionBits, 24);
+  EXPECT_EQ(BuildMixSettings.bits, 24);
+  EXPECT_EQ(FxHost->bitResolution, 24);
+  EXPECT_EQ(MtPlay.engineBits, 24);
+  EXPECT_EQ(Working.ditherType, 3);
+  EXPECT_EQ(BuildMixSettings.ditherType, 3);
+  EXPECT_EQ(MtPlay.engineDither, 3);
+  EXPECT_TRUE(SessionModified.load());
+
+  CurrentEngineState = kEngineMtPlay;
+  SetSessionBits(20, 0);
+  SetDitherType(1);
+  CurrentEngineState = kEngineIdle;
+  EXPECT_EQ(Working.sessionBits, 20);
+  EXPECT_EQ(Working.ditherType, 1);
+  EXPECT_EQ(MtPlay.engineBits, 24) << "the run's own copy";
+  EXPECT_EQ(MtPlay.engineDither, 3);
+  Working.sessionBits = 16;
+  Working.ditherType = 0;
 }
 
 }  // namespace

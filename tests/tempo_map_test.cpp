@@ -11,6 +11,7 @@
 #include "session/tempo_map.h"
 #include "session/time_base_stand_ins.h"
 #include "session/time_displays.h"
+#include "shell/preferences.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ class TempoMapTest : public ::testing::Test {
     Answers.clear();
     Messages.clear();
     ConfirmResult = 1;
+    // A new map's tempo, signature and ticks, as the preferences defaults give them.
+    Prefs.tempo = 120000;
+    Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
+    Prefs.ticksPerQuarter = 4800;
     SessionSampleRate = 44100;
     ZeroLocatePoint = 0;
     MtCursor = 0;
@@ -450,6 +455,34 @@ TEST_F(TempoMapTest, DamagedMapsAreMendedAndNeverDivideByZero) {
   TempoMap.start[3] = -1;
   EXPECT_EQ(RepairTempoMap(), 1);
   EXPECT_EQ(TempoMapEntryCount(), 2);
+}
+
+// A new map starts at the preferred tempo, signature and ticks of the
+// preferences record, limited like any entry (the record may come from any file).
+TEST_F(TempoMapTest, NewMapStartsAtThePreferredTempo) {
+  struct Case { int32_t tempo, numerator, denominator, ticks; uint32_t wantTempo, wantNum, wantDen, wantTicks; };
+  const Case cases[] = {
+      {90000, 3, 8, 9600, 90000, 3, 8, 9600},
+      {120000, 4, 4, 4800, 120000, 4, 4, 4800},
+      {5, 0, 3, 0, kTempoMin, 1, 2, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    Prefs.tempo = c.tempo;
+    Prefs.timeSigNumerator = c.numerator;
+    Prefs.timeSigDenominator = c.denominator;
+    Prefs.ticksPerQuarter = c.ticks;
+    ResetTempoMap();
+    EXPECT_EQ(CurrentTempoCursor.tempo, c.wantTempo);
+    EXPECT_EQ(CurrentTempoCursor.numerator, c.wantNum);
+    EXPECT_EQ(CurrentTempoCursor.denominator, c.wantDen);
+    EXPECT_EQ(CurrentTempoCursor.ticksPerQuarterX10, c.wantTicks);
+    EXPECT_EQ(TempoMap.tempo[0], static_cast<int32_t>(c.wantTempo));
+    EXPECT_EQ(TempoMap.numerator[0], static_cast<int32_t>(c.wantNum));
+    EXPECT_EQ(TempoMap.denominator[0], static_cast<int32_t>(c.wantDen));
+    EXPECT_EQ(TempoMap.start[1], -1);
+    EXPECT_DOUBLE_EQ(CurrentTempoCursor.samplesPerQuarter, 44100 * 60.0 / (c.wantTempo * 0.001));
+  }
 }
 
 }  // namespace

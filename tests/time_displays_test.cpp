@@ -2,6 +2,7 @@
 // menu, the play clock against an injected timer, the end-of-range handling
 // of the display thread and the goto commands.
 #include <gtest/gtest.h>
+#include "shell/preferences.h"
 #include <windows.h>
 #include <mmsystem.h>
 #include <deque>
@@ -51,6 +52,10 @@ class TimeDisplaysTest : public ::testing::Test {
     TimeModeState = TimeModeRecord();
     RelativeTime = RelativeTimeRecord();
     SessionSampleRate = 44100;
+    // A new tempo map's tempo, signature and ticks, as the preferences defaults give them.
+    Prefs.tempo = 120000;
+    Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
+    Prefs.ticksPerQuarter = 4800;
     ZeroLocatePoint = 0;
     MtCursor = 0;
     MtMarkedArea = {0, 0};

@@ -3,8 +3,8 @@
 // the fixture's own sample pattern: every playable format, a reversed entry
 // across read-block boundaries, SoftEdges on both sides of a splice (half
 // gain at the edit point) read through the overlap stream, a plain overlap,
-// a 48 kHz file in a 44.1 kHz session and a vari-speed entry (both followed
-// by an entry that must start exactly on time), a missing file, the
+// a 48 kHz file in a 44.1 kHz session, a 48 kHz session and vari-speed
+// entries (each followed by an entry that must start exactly on time), a missing file, the
 // underrun stop and a failing read.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,7 +15,8 @@
 #include "engine/rate_converter.h"
 #include "engine/source_reading.h"
 #include "engine/source_refill.h"
-#include "engine/streaming_stand_ins.h"
+#include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
 #include "engine/track_streams.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
@@ -49,7 +50,7 @@ struct Streaming : ::testing::Test {
   void SetUp() override {
     ResetSessionTables();
     folder = FreshScratchFolder("stream");
-    EngineSampleRate = 44100;
+    MtPlay.engineRate = 44100;
     SessionSampleRate = 44100;
     PendingEngineStopReason = kStopNone;
     SourceFiles.setFilePointerEx = SetFilePointerEx;
@@ -96,8 +97,8 @@ struct Streaming : ::testing::Test {
 
   // Places the track at position as a run start does.
   void Place(int t, SamplePosition position) {
-    PlayTrackList[0] = t;
-    PlayTrackList[1] = -1;
+    EngineRunLists.playTracks[0] = t;
+    EngineRunLists.playTracks[1] = -1;
     ClearTrackStream(t);
     TrackStream* ts = &TrackStreams[t];
     ts->readOffset = 0;
@@ -374,38 +375,43 @@ WavFixture SineFile(uint32_t rate, uint32_t frames, double frequency) {
 
 TEST_F(Streaming, FileAtAnotherRateAndVariSpeedKeepPitchLevelAndTiming) {
   struct Case {
+    uint32_t sessionRate;  // the engine rate of the run (the session's, copied at the run start)
     uint32_t fileRate;
     int32_t variSpeed;
     double heard;          // the frequency heard in the session
-    uint32_t length;       // the entry's length at 44.1 kHz
+    uint32_t length;       // the entry's length at the session rate
   };
   const Case cases[] = {
-      {48000, -1, 1000.0, 44100},         // 48000 frames of a 1 kHz tone last one second
-      {44100, 150000000, 1500.0, 29400},  // vari-speed 1.5: a third shorter, a fifth up
-      {44100, 75000000, 750.0, 58800},    // vari-speed 0.75
+      {44100, 48000, -1, 1000.0, 44100},         // 48000 frames of a 1 kHz tone last one second
+      {44100, 44100, 150000000, 1500.0, 29400},  // vari-speed 1.5: a third shorter, a fifth up
+      {44100, 44100, 75000000, 750.0, 58800},    // vari-speed 0.75
+      {48000, 48000, -1, 1000.0, 48000},         // a 48 kHz session: its own files play frame for frame
+      {48000, 44100, 200000000, 2000.0, 24000},  // ... and a 44.1 kHz file at vari-speed 2: an octave up
   };
   const double worst[kRateQualityCount] = {0.01, 0.003, 0.003, 0.003, 0.003};
   for (int quality = 0; quality < kRateQualityCount; quality++) {
     SetRateConversionQuality(kRateConverterRealTime, quality);
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << "quality " << quality << " file " << c.fileRate << " vari-speed " << c.variSpeed);
+      SCOPED_TRACE(::testing::Message() << "quality " << quality << " session " << c.sessionRate << " file "
+                                        << c.fileRate << " vari-speed " << c.variSpeed);
       ResetSessionTables();
-      uint32_t fileFrames = c.fileRate == 48000 ? 48000 : 44100;
-      int tone = Region(File(("tone" + std::to_string(c.fileRate) + "_" + std::to_string(quality) + ".wav").c_str(),
-                             SineFile(c.fileRate, fileFrames, 1000.0)),
-                        0, fileFrames);
+      MtPlay.engineRate = SessionSampleRate = c.sessionRate;
+      const std::string tag = std::to_string(c.sessionRate) + "_" + std::to_string(c.fileRate) + "_" +
+                              std::to_string(c.variSpeed) + "_" + std::to_string(quality);
+      uint32_t fileFrames = c.fileRate;   // one second
+      int tone = Region(File(("tone" + tag + ".wav").c_str(), SineFile(c.fileRate, fileFrames, 1000.0)), 0, fileFrames);
       WavFixture next;
       next.formatCode = 3;
+      next.rate = c.sessionRate;
       next.frames = 3000;
-      int after = Region(File(("next" + std::to_string(c.fileRate) + "_" + std::to_string(quality) + ".wav").c_str(), next),
-                         0, 3000);
+      int after = Region(File(("next" + tag + ".wav").c_str(), next), 0, 3000);
       Entry(track, tone, 1000, 1000 + c.length, 0, 0, c.variSpeed);
       Entry(track, after, 1000 + c.length, 1000 + c.length + 3000);
       std::vector<AudioFrame> got = Stream(track, 0, 1000 + c.length + 3000 + 100);
       // The tone: at its frequency and level, with little else.
       std::vector<AudioFrame> tonePart(got.begin() + 1000, got.begin() + 1000 + c.length);
       double amplitude, residual;
-      FitSine(tonePart, 2000, c.length - 2000, c.heard, 44100, &amplitude, &residual);
+      FitSine(tonePart, 2000, c.length - 2000, c.heard, c.sessionRate, &amplitude, &residual);
       EXPECT_NEAR(amplitude, 16000 * 256, 16000 * 256 * 0.01);
       EXPECT_LT(residual, worst[quality]);
       // The next entry starts exactly on time, frame for frame.
@@ -418,6 +424,7 @@ TEST_F(Streaming, FileAtAnotherRateAndVariSpeedKeepPitchLevelAndTiming) {
       }
     }
   }
+  MtPlay.engineRate = SessionSampleRate = 44100;
 }
 
 // ---- Missing files, underrun, failing reads --------------------------------------

@@ -17,7 +17,8 @@
 #include "engine/engine_state.h"
 #include "engine/rate_converter.h"
 #include "engine/source_refill.h"
-#include "engine/streaming_stand_ins.h"
+#include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
 #include "engine/track_streams.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
@@ -66,8 +67,8 @@ static double Run(const std::string& path, uint32_t regionFrames, uint32_t lengt
   EdlTables.mtCount[t] = 1;
   AllocTrackSourceBuffer(0, t, 0);
 
-  PlayTrackList[0] = t;
-  PlayTrackList[1] = -1;
+  EngineRunLists.playTracks[0] = t;
+  EngineRunLists.playTracks[1] = -1;
   ClearTrackStream(t);
   TrackStream* ts = &TrackStreams[t];
   ts->readOffset = ts->writeOffset = 0;
@@ -91,7 +92,7 @@ int main() {
   std::string folder = MakeScratchFolder("stream_benchmark");
   const uint32_t seconds = 60;
   std::string at441 = Tone(folder, 44100, seconds), at48 = Tone(folder, 48000, seconds);
-  EngineSampleRate = SessionSampleRate = 44100;
+  MtPlay.engineRate = SessionSampleRate = 44100;
   static const char* const kQuality[kRateQualityCount] = {"Lowest", "Low", "Medium", "High", "Highest"};
   printf("One track, %u s entry, 16-bit stereo, session 44100 Hz (the refill sleeps 1 ms every 6 tracks: none here)\n",
          seconds);

@@ -1,5 +1,6 @@
 // Shared set-up of the session tests (see session_test_setup.h).
 #include "tests/support/session_test_setup.h"
+#include <algorithm>
 #include <cstring>
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
@@ -94,7 +95,9 @@ static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
     // The program's own box keeps its text in a hidden Static child and is
     // answered by its keys; a system box (no window of our own) by its buttons.
     const bool own = strcmp(cls, "KELVARION_MESSAGE") == 0;
-    if ((own || strcmp(cls, "#32770") == 0) && GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId()) {
+    if ((own || strcmp(cls, "#32770") == 0) && GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId() &&
+        std::find(activeCatcher->boxes.begin(), activeCatcher->boxes.end(), box) == activeCatcher->boxes.end()) {
+      activeCatcher->boxes.push_back(box);
       std::string text;
       EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
       activeCatcher->texts.push_back(text);

@@ -14,11 +14,13 @@ void ResetSessionTables();
 void FreeSessionTables();
 
 // While alive, every message box of this thread is recorded and answered
-// with `answer` (IDOK, IDCANCEL, IDYES, ...).
+// with `answer` (IDOK, IDCANCEL, IDYES, ...), once: a box activated again
+// (another window of the test took the focus meanwhile) is not counted twice.
 struct MessageBoxCatcher {
   explicit MessageBoxCatcher(int answer = IDOK);
   ~MessageBoxCatcher();
   std::vector<std::string> texts;
+  std::vector<HWND> boxes;   // the boxes recorded, in order
   int answer;
   std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
 };
