@@ -2,7 +2,7 @@
 #   OUT        the folder that receives disk1/ and disk2/
 #   SETUP_EXE  Pendrasil.exe
 #   BITMAPS    the folder of the drawn setup bitmaps
-#   FILES      the program folder's files, separated by '|': the first half
+#   FILES      the program folder's files, separated by ",": the first half
 #              (rounded up) goes on disk 1, the rest on disk 2, each compressed
 #              (SZDD, by mscompress) under an 8.3 name ending in '_'
 #   MSCOMPRESS the compressor
@@ -12,7 +12,7 @@ foreach(v OUT SETUP_EXE BITMAPS FILES MSCOMPRESS)
     message(FATAL_ERROR "make_disk_set: ${v} is not set")
   endif()
 endforeach()
-string(REPLACE "|" ";" FILES "${FILES}")
+string(REPLACE "," ";" FILES "${FILES}")
 
 set(d1 ${OUT}/disk1)
 set(d2 ${OUT}/disk2)
@@ -50,8 +50,11 @@ endfunction()
 
 list(LENGTH FILES count)
 math(EXPR first_disk_count "(${count} + 1) / 2")
-set(sources "")
-set(destinations "")
+# The native plug-in list comes first, plain, copied only when the program
+# folder has none yet, so that a user's own list is kept on a second install.
+file(WRITE ${d1}/KELVFXNA.INI "; Native plug-ins of Ostrevan${nl}")
+set(sources "1>KELVFXNA.INI${nl}")
+set(destinations "Native_PlugIns\\KelvarionFX_Native.ini${nl}")
 set(index 0)
 foreach(f IN LISTS FILES)
   if(index LESS first_disk_count)
@@ -66,18 +69,18 @@ foreach(f IN LISTS FILES)
   math(EXPR index "${index} + 1")
 endforeach()
 
-# The native plug-in list, plain, copied only when the program folder has none
-# yet, so that a user's own list is kept on a second install.
-file(WRITE ${d1}/KELVFXNA.INI "; Native plug-ins of Ostrevan${nl}")
-string(APPEND sources "1>KELVFXNA.INI${nl}")
-string(APPEND destinations "Native_PlugIns\\KelvarionFX_Native.ini${nl}")
 
 # A note for the Windows folder (plain, disk 1) and one for the system folder
 # (compressed, disk 2).
 file(WRITE ${d1}/OSTREVAN.TXT "Ostrevan was installed by Pendrasil.${nl}")
-file(WRITE ${OUT}/OSTRVNSY.TXT "Ostrevan: multitrack recording and mixing.${nl}")
-put_compressed(${OUT}/OSTRVNSY.TXT ${d2} sysname)
-file(REMOVE ${OUT}/OSTRVNSY.TXT)
+# (plain/ keeps the uncompressed original beside the disks.)
+file(REMOVE_RECURSE ${OUT}/plain)
+file(WRITE ${OUT}/plain/OSTRVNSY.TXT "Ostrevan: multitrack recording and mixing.${nl}")
+# The Windows and system folders get a file under the name it has on the
+# disk, so a compressed one keeps its plain name there.
+put_compressed(${OUT}/plain/OSTRVNSY.TXT ${d2} compressed)
+file(RENAME ${d2}/${compressed} ${d2}/OSTRVNSY.TXT)
+set(sysname OSTRVNSY.TXT)
 
 file(WRITE ${d1}/SETUP.INI
 "; Pendrasil script of the Ostrevan disk set${nl}"

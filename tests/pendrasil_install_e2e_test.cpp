@@ -1,0 +1,373 @@
+// Pendrasil end to end: the real program installs the built disk set from
+// drive A: (a symlink in the prefix's dosdevices that the test switches between
+// the disk folders when the program asks), driven through its own windows.
+// Runs in a Wine prefix of its own: it changes drive A:, the Windows folder,
+// the system folder and the Start Menu.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD WaitLimitMs = 60000;
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+long long SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+  return (static_cast<long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &f);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = f.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string full = path + "\\" + name;
+      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(full);
+      else
+        DeleteFileA(full.c_str());
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+std::string Folder(int csidl) {
+  char path[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
+  return path;
+}
+
+std::string WithSlash(std::string s) { return s.empty() || s.back() == '\\' ? s : s + "\\"; }
+
+// "Z:\a\b" -> "/a/b" (drive Z: is the Unix root under Wine).
+std::string UnixPath(const std::string& windowsPath) {
+  std::string p = windowsPath.substr(2);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// Runs a Unix program (Wine starts native programs too) and waits for it.
+void RunUnix(const std::string& program, const std::string& arguments) {
+  std::string windowsProgram = "Z:" + program;
+  for (char& c : windowsProgram)
+    if (c == '/') c = '\\';
+  std::string line = program + " " + arguments;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(windowsProgram.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << program;
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+struct Paths {
+  std::string bin, disks, disk1, disk2, dosdevices, testRoot;
+};
+
+Paths FindPaths() {
+  Paths p;
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  p.bin = exe;
+  p.bin.erase(p.bin.find_last_of('\\'));
+  p.disks = p.bin.substr(0, p.bin.find_last_of('\\')) + "\\disks";
+  p.disk1 = p.disks + "\\disk1";
+  p.disk2 = p.disks + "\\disk2";
+  const char* prefix = std::getenv("WINEPREFIX");
+  p.dosdevices = prefix ? std::string(prefix) + "/dosdevices" : std::string();
+  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
+  p.testRoot = root ? root : std::string();
+  return p;
+}
+
+// Drive A: now holds the given disk folder.
+void InsertDisk(const Paths& p, int disk) {
+  RunUnix("/bin/ln", "-sfn " + UnixPath(disk == 1 ? p.disk1 : p.disk2) + " " + p.dosdevices + "/a:");
+  // Wine does not wait for a native program: the link is there once A: shows
+  // the new disk.
+  const char* mine = disk == 1 ? "A:\\SETUP.INI" : "A:\\OSTREVAN.CH_";
+  const char* other = disk == 1 ? "A:\\OSTREVAN.CH_" : "A:\\SETUP.INI";
+  const DWORD start = GetTickCount();
+  while (!(Exists(mine) && !Exists(other)) && GetTickCount() - start < WaitLimitMs) Sleep(20);
+  ASSERT_TRUE(Exists(mine) && !Exists(other)) << "drive A: did not switch to disk " << disk;
+}
+
+void Screenshot(const Paths& p, const char* name) {
+  if (p.testRoot.empty()) return;
+  RunUnix("/usr/bin/import", "-window root " + p.testRoot + "/" + name);
+}
+
+struct FindData {
+  DWORD pid;
+  const char* className;
+  int childId;   // 0: any
+  HWND found;
+};
+
+BOOL CALLBACK FindWindowOfProcess(HWND w, LPARAM l) {
+  auto* d = reinterpret_cast<FindData*>(l);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid == d->pid && IsWindowVisible(w) && std::string(cls) == d->className &&
+      (d->childId == 0 || GetDlgItem(w, d->childId))) {
+    d->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindProgramWindow(DWORD pid, const char* className, int childId) {
+  FindData d{pid, className, childId, nullptr};
+  EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&d));
+  return d.found;
+}
+
+// Polls until a visible window of the class (holding the child id) shows.
+HWND WaitForWindow(HANDLE process, DWORD pid, const char* className, int childId) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < WaitLimitMs) {
+    if (HWND w = FindProgramWindow(pid, className, childId)) return w;
+    if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return nullptr;
+  }
+  return nullptr;
+}
+
+// A top-level window's caption (kept by the system: no message to the program).
+std::string Caption(HWND w) {
+  char text[256] = {};
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+// Window texts of another process go through the messages themselves.
+std::string WindowText(HWND w) {
+  char text[512] = {};
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &r);
+  return text;
+}
+
+void SetText(HWND w, const char* text) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &r);
+}
+
+void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// True when the window's thread answers a sent message: it waits in a
+// message loop (during the install, only the disk prompt does).
+bool Answers(HWND w) {
+  DWORD_PTR r = 0;
+  return SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_BLOCK, 300, &r) != 0;
+}
+
+struct Prompt {
+  int disk;                               // the disk the program asks for
+  std::vector<std::string> doneBefore;    // destinations complete when it asks
+  std::vector<std::string> expectedSize;  // their originals
+  std::string appearsAfter;               // a destination that shows once it goes on
+};
+
+struct Install {
+  Paths paths;
+  std::string program = "C:\\Ostrevan\\";
+  std::string windows, system;
+  std::vector<std::pair<std::string, std::string>> expected;  // destination, original
+};
+
+Install MakeInstall() {
+  Install in;
+  in.paths = FindPaths();
+  in.windows = WithSlash(Folder(CSIDL_WINDOWS));
+  in.system = WithSlash(Folder(CSIDL_SYSTEM));
+  in.expected = {
+      {in.program + "Ostrevan.exe", in.paths.bin + "\\Ostrevan.exe"},
+      {in.program + "KelvarionGraphics.dll", in.paths.bin + "\\KelvarionGraphics.dll"},
+      {in.program + "Ostrevan.chm", in.paths.bin + "\\Ostrevan.chm"},
+      {in.windows + "OSTREVAN.TXT", in.paths.disk1 + "\\OSTREVAN.TXT"},
+      {in.system + "OSTRVNSY.TXT", in.paths.disks + "\\plain\\OSTRVNSY.TXT"},
+  };
+  return in;
+}
+
+bool Complete(const std::string& destination, const std::string& original) {
+  return SizeOf(destination) == SizeOf(original) && SizeOf(original) > 0;
+}
+
+// Runs Pendrasil from A: through every dialog; screenshots on the first run.
+void RunInstall(Install& in, bool screenshots) {
+  InsertDisk(in.paths, 1);
+  if (::testing::Test::HasFatalFailure()) return;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  char line[] = "A:\\Pendrasil.exe";
+  ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, "A:\\", &si, &pi));
+  struct Closer {
+    PROCESS_INFORMATION& pi;
+    ~Closer() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+  } closer{pi};
+
+  HWND welcome = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 530);
+  ASSERT_TRUE(welcome) << "no welcome dialog";
+  EXPECT_EQ(Caption(welcome), "Setup Utility - 2.8");
+  ASSERT_TRUE(FindProgramWindow(pi.dwProcessId, "PENDRASILMAIN", 0)) << "no full-screen background";
+  if (screenshots) Screenshot(in.paths, "pendrasil_welcome.png");
+  Click(welcome, 530);
+
+  HWND path = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 550);
+  ASSERT_TRUE(path) << "no path dialog";
+  EXPECT_EQ(WindowText(GetDlgItem(path, 550)), "C:\\Ostrevan");
+  Click(path, 504);
+
+  // Disk 1 ends after the program files of the first disk; the Windows file is
+  // on disk 1 again and the system file on disk 2.
+  const std::string& prog = in.program;
+  std::vector<Prompt> prompts = {
+      {2, {prog + "Native_PlugIns\\KelvarionFX_Native.ini", prog + "Ostrevan.exe", prog + "KelvarionGraphics.dll"},
+       {"", in.paths.bin + "\\Ostrevan.exe", in.paths.bin + "\\KelvarionGraphics.dll"}, prog + "Ostrevan.chm"},
+      {1, {prog + "Ostrevan.chm"}, {in.paths.bin + "\\Ostrevan.chm"}, in.windows + "OSTREVAN.TXT"},
+      {2, {in.windows + "OSTREVAN.TXT"}, {in.paths.disk1 + "\\OSTREVAN.TXT"}, in.system + "OSTRVNSY.TXT"},
+  };
+  for (std::size_t k = 0; k < prompts.size(); ++k) {
+    const Prompt& pr = prompts[k];
+    SCOPED_TRACE("disk prompt " + std::to_string(k + 1));
+    const DWORD start = GetTickCount();
+    HWND popup = nullptr;
+    bool asked = false;
+    while (!asked && GetTickCount() - start < WaitLimitMs) {
+      ASSERT_NE(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0) << "Pendrasil ended before the disk prompt";
+      ASSERT_FALSE(FindProgramWindow(pi.dwProcessId, "PENDRASILMSGBOX", 0)) << "Pendrasil showed a message";
+      popup = FindProgramWindow(pi.dwProcessId, "PENDRASILMSG", 0);
+      bool done = popup && Caption(popup) == "Standby...";
+      for (std::size_t i = 0; done && i < pr.doneBefore.size(); ++i)
+        done = pr.expectedSize[i].empty() ? Exists(pr.doneBefore[i]) : Complete(pr.doneBefore[i], pr.expectedSize[i]);
+      asked = done && Answers(popup);
+      if (!asked) Sleep(20);
+    }
+    ASSERT_TRUE(asked) << "the program did not ask for disk " << pr.disk;
+    EXPECT_FALSE(Exists(pr.appearsAfter)) << "copied before the disk was changed";
+    if (screenshots && k == 0) Screenshot(in.paths, "pendrasil_progress.png");
+    InsertDisk(in.paths, pr.disk);
+    if (::testing::Test::HasFatalFailure()) return;
+    // Any key goes on; a key that came while the prompt was still dropping
+    // older keys is lost, so it is sent again until the copy goes on.
+    const DWORD keyStart = GetTickCount();
+    while (!Exists(pr.appearsAfter) && GetTickCount() - keyStart < WaitLimitMs) {
+      if (HWND now = FindProgramWindow(pi.dwProcessId, "PENDRASILMSG", 0)) PostMessageA(now, WM_KEYDOWN, VK_SHIFT, 1);
+      if (WaitForSingleObject(pi.hProcess, 500) == WAIT_OBJECT_0) break;
+    }
+    ASSERT_TRUE(Exists(pr.appearsAfter)) << "the install did not go on after disk " << pr.disk;
+  }
+
+  HWND group = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 560);
+  ASSERT_TRUE(group) << "no group dialog";
+  EXPECT_EQ(WindowText(GetDlgItem(group, 560)), "Ostrevan");
+  // A name that would break out of the Program Manager command is refused and
+  // the dialog stays for another try.
+  SetText(GetDlgItem(group, 560), "Ostrevan)][DeleteGroup(Accessories");
+  Click(group, 510);
+  HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSGBOX", 0);
+  ASSERT_TRUE(box) << "the bad group name was not refused";
+  PostMessageA(box, WM_KEYDOWN, VK_SPACE, 1);
+  for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < WaitLimitMs;) Sleep(20);
+  ASSERT_FALSE(IsWindow(box));
+  ASSERT_TRUE(IsWindow(group)) << "the group dialog closed on a refused name";
+  SetText(GetDlgItem(group, 560), "Ostrevan");
+  Click(group, 510);
+
+  HWND complete = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 520);
+  ASSERT_TRUE(complete) << "no completion dialog (a message box: "
+                        << (FindProgramWindow(pi.dwProcessId, "PENDRASILMSGBOX", 0) != nullptr) << ")";
+  Click(complete, 520);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, WaitLimitMs), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+}
+
+std::string FindLink(const std::string& group, const std::string& item) {
+  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) {
+    std::string path = WithSlash(Folder(csidl)) + group + "\\" + item + ".lnk";
+    if (Exists(path)) return path;
+  }
+  return std::string();
+}
+
+TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
+  Install in = MakeInstall();
+  ASSERT_FALSE(in.paths.dosdevices.empty()) << "WINEPREFIX is not set";
+  ASSERT_TRUE(Exists(in.paths.disk1 + "\\SETUP.INI")) << "the disk set was not built";
+  // A clean prefix: nothing of an earlier run.
+  RemoveTree("C:\\Ostrevan");
+  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) RemoveTree(WithSlash(Folder(csidl)) + "Ostrevan");
+
+  RunInstall(in, true);
+  if (HasFatalFailure()) return;
+
+  for (const auto& [destination, original] : in.expected) {
+    SCOPED_TRACE(destination);
+    std::string want = ReadFileBytes(original);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(ReadFileBytes(destination) == want) << "not the same bytes as " << original;
+  }
+  for (const char* sub : {"Native_PlugIns", "VST_PlugIns", "Configuration"})
+    EXPECT_TRUE(Exists(in.program + sub)) << sub;
+  // The list file gets the update line it lacked, once; the one it held in
+  // another letter case is not added again.
+  const std::string list = in.program + "Native_PlugIns\\KelvarionFX_Native.ini";
+  const std::string afterFirst = ReadFileBytes(list);
+  EXPECT_EQ(afterFirst, ReadFileBytes(in.paths.disk1 + "\\KELVFXNA.INI") +
+                            "; One DLL file name a line, relative to this folder\r\n");
+  EXPECT_FALSE(FindLink("Ostrevan", "Ostrevan").empty()) << "no Start Menu item Ostrevan";
+  EXPECT_FALSE(FindLink("Ostrevan", "Ostrevan Help").empty()) << "no Start Menu item Ostrevan Help";
+
+  // A second install over the first: the list file is only copied when it is
+  // missing ('>'), so the user's own line stays, and no line is added twice.
+  // (The other files go first, so that each disk prompt shows by what it copied.)
+  const std::string userList = afterFirst + "UserPlugIn.dll\r\n";
+  WriteFileBytes(list, userList);
+  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  RunInstall(in, false);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ReadFileBytes(list), userList);
+  for (const auto& [destination, original] : in.expected)
+    EXPECT_TRUE(ReadFileBytes(destination) == ReadFileBytes(original)) << destination;
+}
+
+}  // namespace
