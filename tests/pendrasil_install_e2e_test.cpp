@@ -120,9 +120,21 @@ void InsertDisk(const Paths& p, int disk) {
   ASSERT_TRUE(Exists(mine) && !Exists(other)) << "drive A: did not switch to disk " << disk;
 }
 
+// A screenshot of the whole display into the test root (ImageMagick's import;
+// Wine does not wait for it, so the picture is awaited until its size holds).
 void Screenshot(const Paths& p, const char* name) {
-  if (p.testRoot.empty()) return;
+  if (p.testRoot.empty() || !Exists("Z:\\usr\\bin\\import")) return;
+  std::string windowsPath = "Z:" + p.testRoot + "/" + name;
+  for (char& c : windowsPath)
+    if (c == '/') c = '\\';
+  DeleteFileA(windowsPath.c_str());
   RunUnix("/usr/bin/import", "-window root " + p.testRoot + "/" + name);
+  long long last = -1;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < WaitLimitMs; Sleep(200)) {
+    long long now = SizeOf(windowsPath);
+    if (now > 0 && now == last) return;
+    last = now;
+  }
 }
 
 struct FindData {
