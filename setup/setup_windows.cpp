@@ -6,6 +6,7 @@
 
 #include "setup/bmp_reader.h"
 #include "setup/file_copy.h"
+#include "setup/progman_dde.h"
 #include "setup/setup_install.h"
 
 namespace {
@@ -200,6 +201,23 @@ void OpenDialog(HWND dialog) {
   FlashWindow(dialog, FALSE);
 }
 
+// A 400-pixel-wide dialog with OK, Cancel and an edit holding `text`, all of
+// it selected and with the focus (the path and group dialogs). `slot` holds
+// the dialog before its first paint, which picks the text by it.
+HWND OpenEditDialog(HWND& slot, int height, int y, int okId, int cancelId, int editId, const std::string& text,
+                    int limit) {
+  HWND d = MakeDialog(400, height, (g_setup.screenWidth - 400) / 2, y);
+  slot = d;
+  if (!d) return nullptr;
+  RECT c;
+  GetClientRect(d, &c);
+  MakeButton(d, "OK", okId, 10, c.bottom - 34);
+  MakeButton(d, "Cancel", cancelId, c.right - 110, c.bottom - 34);
+  OpenDialog(d);
+  MakeEdit(d, editId, c, text, limit);
+  return d;
+}
+
 int MainClientHeight() {
   RECT r{};
   GetClientRect(g_setup.mainWindow, &r);
@@ -333,18 +351,9 @@ void ShowInstallPathDialog() {
     return;
   }
   const int b = MainClientHeight();
-  HWND d = MakeDialog(400, 310, (g_setup.screenWidth - 400) / 2, std::max(b - 350, 140));
-  if (!d) {
-    EndSetup();
-    return;
-  }
-  g_setup.pathDialog = d;
-  RECT c;
-  GetClientRect(d, &c);
-  MakeButton(d, "OK", IdPathOk, 10, c.bottom - 34);
-  MakeButton(d, "Cancel", IdPathCancel, c.right - 110, c.bottom - 34);
-  OpenDialog(d);
-  MakeEdit(d, IdPathEdit, c, g_setup.programFolder, static_cast<int>(SetupMaxFieldLength));
+  OpenEditDialog(g_setup.pathDialog, 310, std::max(b - 350, 140), IdPathOk, IdPathCancel, IdPathEdit,
+                 g_setup.programFolder, static_cast<int>(SetupMaxFieldLength));
+  if (!g_setup.pathDialog) EndSetup();
 }
 
 void ShowGroupDialog() {
@@ -355,18 +364,9 @@ void ShowGroupDialog() {
     return;
   }
   const int b = MainClientHeight();
-  HWND d = MakeDialog(400, 300, (g_setup.screenWidth - 400) / 2, b - 340);
-  if (!d) {
-    EndSetup();
-    return;
-  }
-  g_setup.groupDialog = d;
-  RECT c;
-  GetClientRect(d, &c);
-  MakeButton(d, "OK", IdGroupOk, 10, c.bottom - 34);
-  MakeButton(d, "Cancel", IdGroupCancel, c.right - 110, c.bottom - 34);
-  OpenDialog(d);
-  MakeEdit(d, IdGroupEdit, c, name, 112);
+  OpenEditDialog(g_setup.groupDialog, 300, b - 340, IdGroupOk, IdGroupCancel, IdGroupEdit, name,
+                 static_cast<int>(ProgmanMaxGroupNameLength));
+  if (!g_setup.groupDialog) EndSetup();
 }
 
 void ShowCompletionDialog() {

@@ -315,6 +315,7 @@ void RunInstall(Install& in, bool screenshots) {
   Click(group, 510);
   HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSGBOX", 0);
   ASSERT_TRUE(box) << "the bad group name was not refused";
+  if (screenshots) Screenshot(in.paths, "pendrasil_message.png");
   PostMessageA(box, WM_KEYDOWN, VK_SPACE, 1);
   for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < WaitLimitMs;) Sleep(20);
   ASSERT_FALSE(IsWindow(box));

@@ -182,7 +182,9 @@ TEST(PendrasilProgman, CommandsAreBoundedAndNamesCannotBreakOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(BuildCreateGroupCommand(c.group, command), c.accepted);
-    if (c.accepted) EXPECT_LE(command.size(), ProgmanMaxCommandLength);
+    if (c.accepted) {
+      EXPECT_LE(command.size(), ProgmanMaxCommandLength);
+    }
   }
   ASSERT_TRUE(BuildAddItemCommand("C:\\Ostrevan\\", "Ostrevan.exe\",Ostrevan", command));
   EXPECT_EQ(command, "[AddItem(\"C:\\Ostrevan\\Ostrevan.exe\",Ostrevan)]");
