@@ -384,3 +384,72 @@ TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StaticText {
+  std::string text;
+};
+
+BOOL CALLBACK CollectStaticText(HWND w, LPARAM l) {
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0) reinterpret_cast<StaticText*>(l)->text += WindowText(w);
+  return TRUE;
+}
+
+// A script the program must refuse: start-up stops at its system message and
+// nothing is installed.
+TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
+  const Paths paths = FindPaths();
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "pendrasil_bad_script";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((paths.disk1 + "\\Pendrasil.exe").c_str(), (folder + "\\Pendrasil.exe").c_str(), FALSE));
+  const std::string good = ReadFileBytes(paths.disk1 + "\\SETUP.INI");
+  std::string rle = ReadFileBytes(paths.disk1 + "\\BACK.BMP");
+  ASSERT_GT(rle.size(), 34u);
+  rle[30] = 1;  // run-length compressed
+  WriteFileBytes(folder + "\\RLE.BMP", rle);
+  auto replaceLine = [&good](const std::string& from, const std::string& to) {
+    std::string s = good;
+    std::size_t at = s.find(from);
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+  };
+  struct Case {
+    const char* label;
+    std::string script;
+  } cases[] = {
+      {"a line longer than 259 characters", replaceLine("Native_PlugIns\r\n", std::string(260, 'n') + "\r\n")},
+      {"a group name longer than 127 characters", replaceLine("[GROUP_NAME]\r\nOstrevan", "[GROUP_NAME]\r\n" + std::string(128, 'g'))},
+      {"a compressed background bitmap", replaceLine("BACK.BMP", "RLE.BMP")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NE(c.script, good);
+    WriteFileBytes(folder + "\\SETUP.INI", c.script);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = folder + "\\Pendrasil.exe";
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi));
+    HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "#32770", 0);
+    ASSERT_TRUE(box) << "no start-up message";
+    StaticText text;
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&text));
+    EXPECT_EQ(text.text, "Initialization Error... Application Can Not Run!");
+    EXPECT_FALSE(FindProgramWindow(pi.dwProcessId, "PENDRASILMSG", 0)) << "a dialog opened";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, WaitLimitMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 4u);
+    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+}  // namespace
