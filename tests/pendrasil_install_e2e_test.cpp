@@ -212,13 +212,16 @@ struct Prompt {
 
 struct Install {
   Paths paths;
+  std::string setupFolder = "A:\\";         // A: (switched between the disks) or a folder
   std::string program = "C:\\Ostrevan\\";
+  std::string mustExistFolder;               // typed after the default is refused as missing
   std::string windows, system;
   std::vector<std::pair<std::string, std::string>> expected;  // destination, original
 };
 
-Install MakeInstall() {
+Install MakeInstall(const std::string& program = "C:\\Ostrevan\\") {
   Install in;
+  in.program = program;
   in.paths = FindPaths();
   in.windows = WithSlash(Folder(CSIDL_WINDOWS));
   in.system = WithSlash(Folder(CSIDL_SYSTEM));
@@ -236,15 +239,17 @@ bool Complete(const std::string& destination, const std::string& original) {
   return SizeOf(destination) == SizeOf(original) && SizeOf(original) > 0;
 }
 
-// Runs Pendrasil from A: through every dialog; screenshots on the first run.
+// Runs Pendrasil from its setup folder through every dialog (and, from A:,
+// every disk prompt); screenshots on request.
 void RunInstall(Install& in, bool screenshots) {
-  InsertDisk(in.paths, 1);
+  const bool floppy = in.setupFolder == "A:\\";
+  if (floppy) InsertDisk(in.paths, 1);
   if (::testing::Test::HasFatalFailure()) return;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  char line[] = "A:\\Pendrasil.exe";
-  ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, "A:\\", &si, &pi));
+  std::string line = in.setupFolder + "Pendrasil.exe";
+  ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, in.setupFolder.c_str(), &si, &pi));
   struct Closer {
     PROCESS_INFORMATION& pi;
     ~Closer() {
@@ -263,13 +268,26 @@ void RunInstall(Install& in, bool screenshots) {
 
   HWND path = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 550);
   ASSERT_TRUE(path) << "no path dialog";
-  EXPECT_EQ(WindowText(GetDlgItem(path, 550)), "C:\\Ostrevan");
+  if (!in.mustExistFolder.empty()) {
+    // The default folder must exist and does not: the message, and the
+    // dialog stays for another path.
+    Click(path, 504);
+    HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSGBOX", 0);
+    ASSERT_TRUE(box) << "a missing folder that must exist was taken";
+    PostMessageA(box, WM_KEYDOWN, VK_SPACE, 1);
+    for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < WaitLimitMs;) Sleep(20);
+    ASSERT_TRUE(IsWindow(path)) << "the path dialog closed";
+    SetText(GetDlgItem(path, 550), in.mustExistFolder.c_str());
+  } else {
+    EXPECT_EQ(WindowText(GetDlgItem(path, 550)), "C:\\Ostrevan");
+  }
   Click(path, 504);
 
   // Disk 1 ends after the program files of the first disk; the Windows file is
   // on disk 1 again and the system file on disk 2.
   const std::string& prog = in.program;
-  std::vector<Prompt> prompts = {
+  std::vector<Prompt> prompts;
+  if (floppy) prompts = {
       {2, {prog + "Native_PlugIns\\KelvarionFX_Native.ini", prog + "Ostrevan.exe", prog + "KelvarionGraphics.dll"},
        {"", in.paths.bin + "\\Ostrevan.exe", in.paths.bin + "\\KelvarionGraphics.dll"}, prog + "Ostrevan.chm"},
       {1, {prog + "Ostrevan.chm"}, {in.paths.bin + "\\Ostrevan.chm"}, in.windows + "OSTREVAN.TXT"},
@@ -450,6 +468,49 @@ TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The disks copied into one folder of the hard disk: no disk prompt, one
+// measurement over every file; the script's folder must exist, and the typed
+// one is taken once the missing default is refused.
+TEST(PendrasilInstall, InstallsFromOneFolderOfTheHardDisk) {
+  Install in = MakeInstall("C:\\OstrevanHD\\");
+  in.setupFolder = "C:\\PendrasilDisks\\";
+  in.mustExistFolder = "C:\\OstrevanHD";
+  RemoveTree("C:\\PendrasilDisks");
+  RemoveTree("C:\\OstrevanHD");
+  RemoveTree("C:\\NoSuchFolder");
+  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  ASSERT_TRUE(CreateDirectoryA("C:\\PendrasilDisks", nullptr));
+  ASSERT_TRUE(CreateDirectoryA("C:\\OstrevanHD", nullptr));
+  for (const std::string& disk : {in.paths.disk1, in.paths.disk2}) {
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA((disk + "\\*").c_str(), &f);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+      if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ASSERT_TRUE(CopyFileA((disk + "\\" + f.cFileName).c_str(), (in.setupFolder + f.cFileName).c_str(), FALSE));
+      }
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  std::string script = ReadFileBytes(in.setupFolder + "SETUP.INI");
+  const std::string from = "[PROGRAM_DIRECTORY]\r\n0,C:\\Ostrevan\r\n";
+  ASSERT_NE(script.find(from), std::string::npos);
+  script.replace(script.find(from), from.size(), "[PROGRAM_DIRECTORY]\r\n1,C:\\NoSuchFolder\r\n");
+  WriteFileBytes(in.setupFolder + "SETUP.INI", script);
+
+  RunInstall(in, false);
+  if (HasFatalFailure()) return;
+  for (const auto& [destination, original] : in.expected) {
+    SCOPED_TRACE(destination);
+    EXPECT_TRUE(ReadFileBytes(destination) == ReadFileBytes(original)) << "not the same bytes as " << original;
+  }
+  EXPECT_FALSE(Exists("C:\\NoSuchFolder")) << "a folder that must exist was created";
 }
 
 }  // namespace
