@@ -9,26 +9,14 @@
 #include <shlobj.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_paths.h"
 
 namespace {
 
 constexpr DWORD WaitLimitMs = 60000;
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -373,17 +361,17 @@ TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
 
   for (const auto& [destination, original] : in.expected) {
     SCOPED_TRACE(destination);
-    std::string want = ReadFileBytes(original);
+    std::string want = ReadWholeFile(original);
     ASSERT_FALSE(want.empty());
-    EXPECT_TRUE(ReadFileBytes(destination) == want) << "not the same bytes as " << original;
+    EXPECT_TRUE(ReadWholeFile(destination) == want) << "not the same bytes as " << original;
   }
   for (const char* sub : {"Native_PlugIns", "VST_PlugIns", "Configuration"})
     EXPECT_TRUE(Exists(in.program + sub)) << sub;
   // The list file gets the update line it lacked, once; the one it held in
   // another letter case is not added again.
   const std::string list = in.program + "Native_PlugIns\\KelvarionFX_Native.ini";
-  const std::string afterFirst = ReadFileBytes(list);
-  EXPECT_EQ(afterFirst, ReadFileBytes(in.paths.disk1 + "\\KELVFXNA.INI") +
+  const std::string afterFirst = ReadWholeFile(list);
+  EXPECT_EQ(afterFirst, ReadWholeFile(in.paths.disk1 + "\\KELVFXNA.INI") +
                             "; One DLL file name a line, relative to this folder\r\n");
   EXPECT_FALSE(FindLink("Ostrevan", "Ostrevan").empty()) << "no Start Menu item Ostrevan";
   EXPECT_FALSE(FindLink("Ostrevan", "Ostrevan Help").empty()) << "no Start Menu item Ostrevan Help";
@@ -392,13 +380,13 @@ TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
   // missing ('>'), so the user's own line stays, and no line is added twice.
   // (The other files go first, so that each disk prompt shows by what it copied.)
   const std::string userList = afterFirst + "UserPlugIn.dll\r\n";
-  WriteFileBytes(list, userList);
+  WriteWholeFile(list, userList);
   for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
   RunInstall(in, false);
   if (HasFatalFailure()) return;
-  EXPECT_EQ(ReadFileBytes(list), userList);
+  EXPECT_EQ(ReadWholeFile(list), userList);
   for (const auto& [destination, original] : in.expected)
-    EXPECT_TRUE(ReadFileBytes(destination) == ReadFileBytes(original)) << destination;
+    EXPECT_TRUE(ReadWholeFile(destination) == ReadWholeFile(original)) << destination;
 }
 
 }  // namespace
@@ -425,11 +413,11 @@ TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
   const std::string folder = std::string(temp) + "pendrasil_bad_script";
   CreateDirectoryA(folder.c_str(), nullptr);
   ASSERT_TRUE(CopyFileA((paths.disk1 + "\\Pendrasil.exe").c_str(), (folder + "\\Pendrasil.exe").c_str(), FALSE));
-  const std::string good = ReadFileBytes(paths.disk1 + "\\SETUP.INI");
-  std::string rle = ReadFileBytes(paths.disk1 + "\\BACK.BMP");
+  const std::string good = ReadWholeFile(paths.disk1 + "\\SETUP.INI");
+  std::string rle = ReadWholeFile(paths.disk1 + "\\BACK.BMP");
   ASSERT_GT(rle.size(), 34u);
   rle[30] = 1;  // run-length compressed
-  WriteFileBytes(folder + "\\RLE.BMP", rle);
+  WriteWholeFile(folder + "\\RLE.BMP", rle);
   auto replaceLine = [&good](const std::string& from, const std::string& to) {
     std::string s = good;
     std::size_t at = s.find(from);
@@ -447,7 +435,7 @@ TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_NE(c.script, good);
-    WriteFileBytes(folder + "\\SETUP.INI", c.script);
+    WriteWholeFile(folder + "\\SETUP.INI", c.script);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -498,17 +486,17 @@ TEST(PendrasilInstall, InstallsFromOneFolderOfTheHardDisk) {
     } while (FindNextFileA(h, &f));
     FindClose(h);
   }
-  std::string script = ReadFileBytes(in.setupFolder + "SETUP.INI");
+  std::string script = ReadWholeFile(in.setupFolder + "SETUP.INI");
   const std::string from = "[PROGRAM_DIRECTORY]\r\n0,C:\\Ostrevan\r\n";
   ASSERT_NE(script.find(from), std::string::npos);
   script.replace(script.find(from), from.size(), "[PROGRAM_DIRECTORY]\r\n1,C:\\NoSuchFolder\r\n");
-  WriteFileBytes(in.setupFolder + "SETUP.INI", script);
+  WriteWholeFile(in.setupFolder + "SETUP.INI", script);
 
   RunInstall(in, false);
   if (HasFatalFailure()) return;
   for (const auto& [destination, original] : in.expected) {
     SCOPED_TRACE(destination);
-    EXPECT_TRUE(ReadFileBytes(destination) == ReadFileBytes(original)) << "not the same bytes as " << original;
+    EXPECT_TRUE(ReadWholeFile(destination) == ReadWholeFile(original)) << "not the same bytes as " << original;
   }
   EXPECT_FALSE(Exists("C:\\NoSuchFolder")) << "a folder that must exist was created";
 }

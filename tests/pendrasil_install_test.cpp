@@ -7,8 +7,6 @@
 #include <ddeml.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,64 +15,39 @@
 #include "setup/fx_list_update.h"
 #include "setup/progman_dde.h"
 
+#include "tests/support/test_paths.h"
+
 namespace {
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string DisksFolder() {
-  char exe[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string bin = exe;
-  bin.erase(bin.find_last_of('\\'));
-  return bin.substr(0, bin.find_last_of('\\')) + "\\disks\\";
-}
-
-// A fresh folder under the temporary folder.
-std::string WorkFolder(const char* name) {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + name + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
+std::string DisksFolder() { return TestBinFolder() + "..\\disks\\"; }
 
 TEST(PendrasilCopy, ExpandsCompressedAndPlainFilesAndCountsBlocks) {
   const std::string disks = DisksFolder();
-  const std::string out = WorkFolder("pendrasil_copy");
+  const std::string out = MakeScratchFolder("pendrasil_copy");
   int steps = 0;
   CopyBlockCounter counter;
   counter.step = [&steps] { ++steps; };
 
   // Compressed on disk 2, plain original beside the disks.
   ASSERT_EQ(CopyOneFile((disks + "disk2\\OSTRVNSY.TXT").c_str(), (out + "sys.txt").c_str(), counter), CopyResult::Done);
-  EXPECT_EQ(ReadFileBytes(out + "sys.txt"), ReadFileBytes(disks + "plain\\OSTRVNSY.TXT"));
+  EXPECT_EQ(ReadWholeFile(out + "sys.txt"), ReadWholeFile(disks + "plain\\OSTRVNSY.TXT"));
   EXPECT_EQ(ExpandedFileSize((disks + "disk2\\OSTRVNSY.TXT").c_str()),
-            static_cast<long>(ReadFileBytes(disks + "plain\\OSTRVNSY.TXT").size()));
+            static_cast<long>(ReadWholeFile(disks + "plain\\OSTRVNSY.TXT").size()));
   ASSERT_EQ(CopyOneFile((disks + "disk1\\OSTREVAN.TXT").c_str(), (out + "win.txt").c_str(), counter), CopyResult::Done);
-  EXPECT_EQ(ReadFileBytes(out + "win.txt"), ReadFileBytes(disks + "disk1\\OSTREVAN.TXT"));
+  EXPECT_EQ(ReadWholeFile(out + "win.txt"), ReadWholeFile(disks + "disk1\\OSTREVAN.TXT"));
 
   // The count runs across files: a large file counts its full blocks, the
   // rest carries on into the next file. Skip mode reads and counts too.
   const std::string big = out + "big.bin";
-  WriteFileBytes(big, std::string(3 * SetupCopyBlockBytes + 100, 'x'));
+  WriteWholeFile(big, std::string(3 * SetupCopyBlockBytes + 100, 'x'));
   counter.bytes = 0;
   steps = 0;
   ASSERT_EQ(CopyOneFile(big.c_str(), nullptr, counter), CopyResult::Done);
   EXPECT_EQ(steps, 3);
   EXPECT_EQ(counter.bytes, 100u);
-  WriteFileBytes(out + "rest.bin", std::string(SetupCopyBlockBytes - 100, 'y'));
+  WriteWholeFile(out + "rest.bin", std::string(SetupCopyBlockBytes - 100, 'y'));
   ASSERT_EQ(CopyOneFile((out + "rest.bin").c_str(), (out + "rest.out").c_str(), counter), CopyResult::Done);
   EXPECT_EQ(steps, 4);
   EXPECT_EQ(counter.bytes, 0u);
@@ -84,7 +57,7 @@ UINT WriteShort(HFILE file, const char* data, UINT count) { return _lwrite(file,
 
 TEST(PendrasilCopy, FailuresAreReportedAndLeaveNoCutFile) {
   const std::string disks = DisksFolder();
-  const std::string out = WorkFolder("pendrasil_copy_fail");
+  const std::string out = MakeScratchFolder("pendrasil_copy_fail");
   CopyBlockCounter counter;
   EXPECT_EQ(CopyOneFile((disks + "disk1\\NO_SUCH.FIL").c_str(), (out + "x").c_str(), counter),
             CopyResult::SourceMissing);
@@ -121,7 +94,7 @@ TEST(PendrasilFxList, AddsMissingLinesOnce) {
 }
 
 TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
-  const std::string folder = WorkFolder("pendrasil_fx");
+  const std::string folder = MakeScratchFolder("pendrasil_fx");
   CreateDirectoryA((folder + "Native_PlugIns").c_str(), nullptr);
   const std::string native = folder + "Native_PlugIns\\KelvarionFX_Native.ini";
   const std::string first = folder + "VantuFX.ini";
@@ -137,10 +110,10 @@ TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
   std::string big;
   for (int i = 0; big.size() < 70000; ++i) big += "PlugIn" + std::to_string(i) + ".dll\r\n";
   big += "Late.dll\r\n";
-  WriteFileBytes(native, big);
+  WriteWholeFile(native, big);
   ASSERT_EQ(UpdateFxIniFile(folder, {"late.dll", "New.dll"}, path), FxListResult::Done);
   EXPECT_EQ(path, native);
-  EXPECT_EQ(ReadFileBytes(native), big + "New.dll\r\n");
+  EXPECT_EQ(ReadWholeFile(native), big + "New.dll\r\n");
 
   // Every line there: the file is not written at all.
   WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
@@ -152,13 +125,13 @@ TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
   ASSERT_EQ(UpdateFxIniFile(folder, {"NEW.DLL", "PlugIn3.dll"}, path), FxListResult::Done);
   GetFileAttributesExA(native.c_str(), GetFileExInfoStandard, &after);
   EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
-  EXPECT_EQ(ReadFileBytes(native), big + "New.dll\r\n");
+  EXPECT_EQ(ReadWholeFile(native), big + "New.dll\r\n");
 
   // An earlier name in the list wins.
-  WriteFileBytes(first, "");
+  WriteWholeFile(first, "");
   ASSERT_EQ(UpdateFxIniFile(folder, {"A.dll"}, path), FxListResult::Done);
   EXPECT_EQ(path, first);
-  EXPECT_EQ(ReadFileBytes(first), "A.dll\r\n");
+  EXPECT_EQ(ReadWholeFile(first), "A.dll\r\n");
   DeleteFileA(first.c_str());
 }
 
