@@ -7,6 +7,7 @@
 // the block through unchanged, and the output services set the mix engine's
 // idle request as a full output ring would, so it waits for its next event.
 #include "engine/engine_services.h"
+#include "engine/mixer_control_to_engine.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
@@ -133,3 +134,8 @@ int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_
 int CreateRecordRemoteView() {
   return CreatePlainViewWindow(&Views.recordRemote, "KELVARION_RECORDREMOTE", "Record Remote");
 }
+
+// The channel EQ and dynamics settings of a running strip: the strip passes
+// the block through unchanged until those stages are built.
+void ApplyEqParameter(int, int, int32_t) {}
+void ApplyDynamicsParameter(int, int, int32_t) {}

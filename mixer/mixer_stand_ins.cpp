@@ -1,66 +1,30 @@
 // Stand-in bodies of the mixer, automation and control-surface operations
 // that are not built yet, with their final signatures (declared in
 // mixer_services.h). They do the least that is safe; those the model and the
-// engine rely on do the plain part of their job: the one value setter keeps
-// live, staticMix (when no automation governs), shown and residue, the
-// re-sync copies the static mix into the live values, and a chase hands the
-// static mix to the engine's copy. Nothing here shows a window or a question.
+// engine rely on do the plain part of their job. Nothing here shows a window
+// or a question.
 #include "mixer/mixer_services.h"
 #include <cstring>
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
-namespace {
-// The plain part of a chase: the engine's copy is the static mix, nothing is
-// under automation, no entry is due.
-void ChaseStaticMix() {
-  std::memcpy(MixerParams.engineCopy, MixerParams.staticMix, sizeof MixerParams.engineCopy);
-  std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
-  ResetAutomationCursors();
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Strip order and channel operations
 
 
-void ClearAllMixerSolos(int) {}
 void ClearMixerStripSelection() {}
 void ConvertLegacyEqValues(int) {}
-void RecomputeMixerSolos() {}
-void ResetMixerChannelToDefaults(int) {}
-void ResyncMixerWithAutomation(int refresh) {
-  if (OffsetMode) return;
-  std::memcpy(MixerParams.shown, MixerParams.live, sizeof MixerParams.shown);
-  RefreshMixerFromAutomation(0, refresh);
-}
-void SetMixerOrderToMTTrackOrder() {}
-void SnapshotMixerChannelToAutomation(int) {}
 void ScrollMixerToChannel(int, int) {}
-void StartSoloFollowsHotTrack() {}
-void ApplyMixerControlToEngine(int, int, int, int, int, int, int) {}
 
 // ---------------------------------------------------------------------------
 // Automation
 
 void ChangeSlopeOfMarkedAutomation() {}
-void ChaseAutomationForRender(SamplePosition) { ChaseStaticMix(); }
-void ChaseAutomationToPosition(SamplePosition) { ChaseStaticMix(); }
-void ChaseTrackAutomation(int, SamplePosition) {}
 void ClearAllAutomation(int) {}
 void FadeToNextAutomationEntry(int) {}
 void OffsetAutomationType(int, int, int) {}
-int PlayAutomationForTrack(int) { return -1; }
-int PlayReturnStripSwitchAutomation(int) { return -1; }
-void RefreshMixerFromAutomation(SamplePosition, int) {
-  if (DisableAutomation || OffsetMode) return;
-  std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
-  std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
-  std::memcpy(MixerParams.shown, MixerParams.live, sizeof MixerParams.shown);
-}
 void RemapPlugInAutomationSlots() {}
-void SortAllAutomationLists() {}
-void UpdateAutomationDisplayDuringPlay() {}
 void SetDefaultSlopeMs(int) {}
 void UpdateDefaultSlopeMenuText(int) {}
 void OpenAutomationGalleryFolder(const char*) {}
@@ -149,14 +113,6 @@ void OpenMidiControlTemplate(const char*) {}
 void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
 
-void SetMixerControl(int, int channel, int parameter, int value, int, int, int residue) {
-  if (channel < 0 || channel >= kMixerChannelCount || parameter < 0 || parameter >= kMixerParamCount) return;
-  MixerParams.residue[channel][parameter] = residue;
-  MixerParams.live[channel][parameter] = value;
-  if (!AutomationWriteEnabled && MixerParams.automated[channel][parameter] == -1)
-    MixerParams.staticMix[channel][parameter] = value;
-  MixerParams.shown[channel][parameter] = value;
-}
 
 void PaintFullMixerControl(int, int) {}
 void PaintZoomMixerControl(int, int) {}
