@@ -80,7 +80,7 @@ void SetMuteGainTarget(RampedGain& g, int32_t target, int32_t slope) {
   if (slope < 1) slope = 1;
   int32_t step = kGainUnity / slope;
   if (step < 1) step = 1;
-  g.step = target < g.current ? -step : step;
+  g.step = target == 0 ? -step : step;   // muting steps down whatever the current gain
 }
 
 int32_t DefaultAutomationSlope(int type, int parameter) {

@@ -77,7 +77,6 @@ void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
 void SetMeterPeakHold(int) {}
 void SetMeterResponse(int) {}
-void SetChanFaderTaper(int, int) {}
 void ShowPreFxRoutingMenu() {}
 void ShowDynRoutingMenu() {}
 void ToggleLinkMixerVOffsetToFKeys() {}
