@@ -3,17 +3,24 @@
 // faders, pans, both tracks on output 1 and output 1 on device pair 1),
 // plays it to the end of the sequence through the wave device its default
 // preferences file names, and the device file then holds the session's mix
-// sample for sample.
+// sample for sample; also with a solo and with fader automation saved in
+// the session.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+#include "editing/editing_services.h"
+#include "engine/engine_state.h"
 #include "engine/run_setup.h"
+#include "mixer/mixer_setter.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
+#include "session/edl_tables.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
@@ -67,56 +74,9 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-}  // namespace
-
-TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
-  const int device = WaveOutIdOfPcm("out2");
-  ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
-  const std::string folder = MakeProgramFolder("edl-play");
-  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
-
-  // The session: track 1 from the start at -5 dB left of centre, track 2
-  // half a second later at 0 dB right of centre, 1.5 s in all.
-  PrepareSessionProcess();
-  ResetSessionTables();
-  ResetTempoMap();
-  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
-  SessionSampleRate = 44100;
-  Working.sessionBits = 16;
-  const uint32_t kFrames = 44100, kLate = 22050;
-  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
-  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
-  int ra = -1, rb = -1;
-  {
-    MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, kFrames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, kFrames, -1, &rb), 0) << boxes.Last();
-  }
-  ASSERT_GE(ra, 0);
-  ASSERT_GE(rb, 0);
-  AddRegionEntry(0, ra, 0, kFrames);
-  AddRegionEntry(1, rb, kLate, kLate + kFrames);
-  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
-  for (int t = 0; t < 2; t++) {
-    MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = fader[t];
-    MixerParams.staticMix[t][kInPan] = pan[t];
-    MixerParams.staticMix[t][kInOutAssign1] = 1;
-  }
-  MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
-  MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
-  MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
-  const std::string song = folder + "song.edl";
-  {
-    MessageBoxCatcher boxes;
-    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
-  }
-  CloseSoundFileHandles();
-  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
-  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
-
+// Starts the program as "song.edl /p", waits for the play to end by itself
+// at the sequence end, closes it, and checks the device file against `want`.
+void PlaySongAndExpect(const std::string& folder, const std::string& song, const std::vector<int32_t>& want) {
   // What an earlier test played into the device file does not count.
   const std::string deviceFile = AudioFilePath("out2.raw");
   DeleteFileA(deviceFile.c_str());
@@ -160,4 +120,119 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, want.size());
+}
+
+}  // namespace
+
+// The session of the plays: track 1 from the start at -5 dB left of centre,
+// track 2 half a second later at 0 dB right of centre, 1.5 s in all, both on
+// output 1 and output 1 on device pair 1. A test changes the console or the
+// automation before Save.
+class EdlPlayE2E : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kFrames = 44100, kLate = 22050;
+  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
+  std::string folder;
+  WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+
+  void Build(const char* name) {
+    const int device = WaveOutIdOfPcm("out2");
+    ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
+    folder = MakeProgramFolder(name);
+    ASSERT_TRUE(WriteDefaultPreferences(folder, device));
+    PrepareSessionProcess();
+    ResetSessionTables();
+    ResetTempoMap();
+    LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+    SessionSampleRate = 44100;
+    Working.sessionBits = 16;
+    ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+    ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+    int ra = -1, rb = -1;
+    {
+      MessageBoxCatcher boxes;
+      EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, kFrames, -1, &ra), 0) << boxes.Last();
+      EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, kFrames, -1, &rb), 0) << boxes.Last();
+    }
+    ASSERT_GE(ra, 0);
+    ASSERT_GE(rb, 0);
+    AddRegionEntry(0, ra, 0, kFrames);
+    AddRegionEntry(1, rb, kLate, kLate + kFrames);
+    std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+    for (int t = 0; t < 2; t++) {
+      MixerParams.staticMix[t][kInAttenuator] = 320;
+      MixerParams.staticMix[t][kInFader] = fader[t];
+      MixerParams.staticMix[t][kInPan] = pan[t];
+      MixerParams.staticMix[t][kInOutAssign1] = 1;
+    }
+    MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
+    MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
+    MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
+  }
+
+  std::string Save() {
+    const std::string song = folder + "song.edl";
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+    CloseSoundFileHandles();
+    return song;
+  }
+};
+
+TEST_F(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
+  ASSERT_NO_FATAL_FAILURE(Build("edl-play"));
+  const std::string song = Save();
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
+  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
+  PlaySongAndExpect(folder, song, want);
+}
+
+// Track 2 soloed in the saved console: the load rebuilds the solo counts and
+// the play silences track 1 from the first frame.
+TEST_F(EdlPlayE2E, ASoloSavedWithTheSessionPlaysOnlyTheSoloedTrack) {
+  ASSERT_NO_FATAL_FAILURE(Build("edl-play-solo"));
+  MixerParams.staticMix[1][kInSolo] = 1;
+  const std::string song = Save();
+  const WavFixture silent = [&] {
+    WavFixture s = a;
+    std::fill(s.samples.begin(), s.samples.end(), 0);
+    return s;
+  }();
+  std::vector<int32_t> want = ExpectedMix({{&silent, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
+  // the device file starts with the first sound: the soloed track's
+  want.erase(want.begin(), want.begin() + 2 * kLate);
+  PlaySongAndExpect(folder, song, want);
+}
+
+// Track 1's fader moved through the program's own change protocol with
+// automation writing on, as during play: the entries go into the session
+// file, and the play of the reopened session follows them at their frames,
+// the Shift-held moves at once and one move over the default fader ramp.
+TEST_F(EdlPlayE2E, FaderMovesWrittenAsAutomationPlayBackAtTheirFrames) {
+  ASSERT_NO_FATAL_FAILURE(Build("edl-play-automation"));
+  ResyncMixerWithAutomation(0);   // the console shows the static mix
+  Working.faderSlope = 1000;
+  AutomationWriteEnabled = 1;
+  CurrentEngineState = kEngineMtPlay;
+  struct Move { uint32_t at; int value; bool shift; };
+  const Move moves[] = {{5000, 250, true}, {12345, 340, true}, {20000, 200, false}, {30001, 320, true}};
+  std::vector<ExpectedFaderChange> changes;
+  for (const Move& m : moves) {
+    MtCursor = m.at;
+    OneShotShift = m.shift;
+    MixerControlChange c{0, kInFader, m.value, 0, 400, {-1, -1}, kChangeFromMouse, 1, nullptr};
+    ApplyMixerControlChange(c);
+    OneShotShift = false;
+    changes.push_back({m.at, m.value, m.shift ? 1 : 1000});
+  }
+  CurrentEngineState = kEngineIdle;
+  AutomationWriteEnabled = 0;
+  EXPECT_EQ(EdlTables.automationCount[0], 4);
+  EXPECT_EQ(MixerParams.staticMix[0][kInFader], fader[0]);   // the moves became entries
+  const std::string song = Save();
+
+  ExpectedMixTrack one{&a, 0, fader[0], pan[0]};
+  one.faderGains = ExpectedFaderGains(0, kFrames, fader[0], changes);
+  const std::vector<int32_t> want = ExpectedMix({one, {&b, kLate, fader[1], pan[1]}});
+  PlaySongAndExpect(folder, song, want);
 }
