@@ -17,6 +17,7 @@
 
 int32_t ActiveAutomationList[kMixerChannelCount];
 LastAutomationWriteRecord LastAutomationWrite = {-1, -1, -1, 0, 0};
+HotTrackAutomationInfoRecord HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
 AutomationTypeFilterRecord AutomationTypeFilter = {-1, -1, -1, -1, -1};
 
 bool AutomationEntryMatchesFilter(const AutomationEntry& e) {
@@ -469,6 +470,7 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
   if (DisableAutomation || OffsetMode) return;
   std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
   std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
+  HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
   bool liveInput = CurrentEngineState.load() == kEngineLiveInput;
   {
     WalkLock lock;
@@ -480,6 +482,7 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
         ChaseTrackAutomation(c, position);
         continue;
       }
+      bool hotRow = FindMtRowOfTrack(c) == HotTrackRow;
       bool filtered = ViewFilterMode && AutomationTypeFilter.channelType == MixerChannelTypeOfChannel(c);
       for (int i = 0; i < count && list[i].kind != -1 && list[i].position <= position; i++) {
         const AutomationEntry& e = list[i];
@@ -487,6 +490,7 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
         if (e.dataType < 0 || e.dataType >= kMixerParamCount) continue;
         int v = EmptyFxSwitch(c, e.dataType, e.value) ? 0 : e.value;
         MixerParams.live[c][e.dataType] = MixerParams.automated[c][e.dataType] = v;
+        if (hotRow) HotTrackAutomationInfo = {e.dataType, c, -1, -1, -1, e.minimum, e.maximum};
       }
     }
   }
@@ -500,41 +504,41 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
       }
 }
 
+void SortAutomationEntries(int channel, bool dropNeverRecorded) {
+  int32_t count;
+  AutomationEntry* list = AutomationListOf(channel, &count);
+  if (!count) return;
+  // Stable by position (an insertion sort keeps the order of equal positions).
+  for (int i = 1; i < count; i++) {
+    if (list[i].position >= list[i - 1].position) continue;
+    AutomationEntry moving = list[i];
+    int j = i;
+    while (j > 0 && list[j - 1].position > moving.position) {
+      list[j] = list[j - 1];
+      j--;
+    }
+    list[j] = moving;
+  }
+  int type = MixerChannelTypeOfChannel(channel);
+  int kept = 0, runStart = 0;
+  for (int i = 0; i < count; i++) {
+    const AutomationEntry e = list[i];
+    if (dropNeverRecorded && e.dataType >= 0 && e.dataType < kMixerParamCount && e.dataType != kAutomationPlugInType &&
+        IsNeverRecordedParameter(type, e.dataType) && !(type == kMixerOutput && e.dataType == kOutSolo))
+      continue;
+    if (kept == 0 || list[kept - 1].position != e.position) runStart = kept;
+    int k = runStart;
+    while (k < kept && !SameKey(list[k], e)) k++;
+    // The later entry of a key at one position replaces the earlier in its
+    // place, so that the run keeps one entry per key whatever their number.
+    if (k < kept) list[k] = e;
+    else list[kept++] = e;
+  }
+  if (kept < count) std::memset(&list[kept], 0xFF, sizeof *list);
+  EdlTables.automationCount[channel] = kept;
+}
+
 void SortAllAutomationLists() {
   ListLocks locks;
-  for (int c = 0; c < kMixerChannelCount; c++) {
-    int32_t count;
-    AutomationEntry* list = AutomationListOf(c, &count);
-    if (!count) continue;
-    int type = MixerChannelTypeOfChannel(c);
-    // Stable insertion sort by position.
-    for (int i = 1; i < count; i++) {
-      if (list[i].position >= list[i - 1].position) continue;
-      AutomationEntry moving = list[i];
-      int j = i;
-      while (j > 0 && list[j - 1].position > moving.position) {
-        list[j] = list[j - 1];
-        j--;
-      }
-      list[j] = moving;
-    }
-    // One entry per position and key, the later one winning; and no entries
-    // of parameters that are never recorded (output solos stay).
-    int kept = 0, runStart = 0;
-    for (int i = 0; i < count; i++) {
-      const AutomationEntry& e = list[i];
-      bool dropped = e.dataType >= 0 && e.dataType < kMixerParamCount && e.dataType != kAutomationPlugInType &&
-                     IsNeverRecordedParameter(type, e.dataType) && !(type == kMixerOutput && e.dataType == kOutSolo);
-      if (dropped) continue;
-      if (kept == 0 || list[kept - 1].position != e.position) runStart = kept;
-      int k = runStart;
-      while (k < kept && !SameKey(list[k], e)) k++;
-      // The later entry of a key at one position replaces the earlier in its
-      // place, so that the run keeps one entry per key.
-      if (k < kept) list[k] = e;
-      else list[kept++] = e;
-    }
-    if (kept < count) std::memset(&list[kept], 0xFF, sizeof *list);
-    EdlTables.automationCount[c] = kept;
-  }
+  for (int c = 0; c < kMixerChannelCount; c++) SortAutomationEntries(c, true);
 }

@@ -37,6 +37,18 @@ struct AutomationTypeFilterRecord {
 extern AutomationTypeFilterRecord AutomationTypeFilter;
 bool AutomationEntryMatchesFilter(const AutomationEntry& e);
 
+// The last entry the last refresh applied on the HotTrack's channel (all -1 none).
+struct HotTrackAutomationInfoRecord {
+  int32_t dataType, channel, plugInParameter, plugIn, instance, minimum, maximum;
+};
+extern HotTrackAutomationInfoRecord HotTrackAutomationInfo;
+
+// Sorts one list by position (stable) and keeps one entry per position and
+// key, the later winning in the earlier's place; with dropNeverRecorded also
+// removes entries of parameters that are never recorded (output solos stay).
+// The caller holds the list locks.
+void SortAutomationEntries(int channel, bool dropNeverRecorded);
+
 // A change of this parameter is never recorded: it goes to staticMix only.
 bool IsNeverRecordedParameter(int type, int parameter);
 
@@ -52,3 +64,6 @@ void ReportAutomationEntryLimit();
 
 // The list of a channel and its count (null when none is allocated).
 AutomationEntry* AutomationListOf(int channel, int32_t* count);
+
+// Slope prompt of marked entries: the slope in frames, -1 when cancelled.
+int PromptAutomationSlopeMs(int current);

@@ -20,13 +20,7 @@ void ScrollMixerToChannel(int, int) {}
 // ---------------------------------------------------------------------------
 // Automation
 
-void ChangeSlopeOfMarkedAutomation() {}
-void ClearAllAutomation(int) {}
-void FadeToNextAutomationEntry(int) {}
-void OffsetAutomationType(int, int, int) {}
 void RemapPlugInAutomationSlots() {}
-void SetDefaultSlopeMs(int) {}
-void UpdateDefaultSlopeMenuText(int) {}
 void OpenAutomationGalleryFolder(const char*) {}
 
 // ---------------------------------------------------------------------------
@@ -75,15 +69,6 @@ void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
 void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
-void SetMeterPeakHold(int) {}
-void SetMeterResponse(int) {}
-void ShowPreFxRoutingMenu() {}
-void ShowDynRoutingMenu() {}
-void ToggleLinkMixerVOffsetToFKeys() {}
-void ToggleMixerMeterActive(int) {}
-void ToggleMixerOption(int) {}
-void ToggleRecordTapBeforeEqDyn() {}
-void SetRecordTapBeforeEqDyn(int) {}
 void BeginKnobDrag() {}
 void StepControlValue() {}
 
@@ -130,10 +115,6 @@ void UpdateHotChannelColorMenuText() {}
 void UpdateSoloBusDeviceMenuText() {}
 void UpdateSoloBusLevelMenuText() {}
 int DrawTrackAutomationLines(int, int) { return 0; }
-int DeleteAutomationInRange(int, int, int, int, SamplePosition, SamplePosition) { return 1; }
-int MoveCopyAutomationRange(int, int, int, int, SamplePosition, SamplePosition, int, int, uint32_t, int, int) {
-  return 1;
-}
 void UpdateMixerMetersTick() {}
 bool ControllerOutHasTimeFeature(int) { return false; }
 bool ViewIsLocked(int) { return false; }
