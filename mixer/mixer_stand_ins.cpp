@@ -114,7 +114,6 @@ void ChooseSoloBusLevel() {}
 void UpdateHotChannelColorMenuText() {}
 void UpdateSoloBusDeviceMenuText() {}
 void UpdateSoloBusLevelMenuText() {}
-int DrawTrackAutomationLines(int, int) { return 0; }
 void UpdateMixerMetersTick() {}
 bool ControllerOutHasTimeFeature(int) { return false; }
 bool ViewIsLocked(int) { return false; }
