@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
+#include <thread>
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/mixer_control_to_engine.h"
@@ -85,7 +86,9 @@ TEST_F(MixerTest, TheSetterStoresWhereItsModesSayAndHandsTheEngineItsValue) {
     EXPECT_EQ(MixerParams.shown[3][kInFader], c.offset ? shownBefore : 300);
     EXPECT_EQ(MixerParams.trim[3][kInFader], c.trim == -2 ? trimBefore : c.trim);
     EXPECT_EQ(MixerParams.engineCopy[3][kInFader], c.engine == -2 ? engineBefore : c.engine);
-    if (c.running) EXPECT_EQ(ChannelGains[3].fader.target, LevelTable[c.engine]);
+    if (c.running) {
+      EXPECT_EQ(ChannelGains[3].fader.target, LevelTable[c.engine]);
+    }
     CurrentEngineState = kEngineIdle;
     OffsetMode = 0;
     SoloWriteThrough = 0;
@@ -362,14 +365,11 @@ TEST_F(MixerTest, AFullListIsReportedOffTheInterfaceThreadThroughTheMainWindow) 
   Shell.mainWindow = w;
   int written = 0;
   DWORD uiThread = WorkerControl.uiThreadId;
-  HANDLE t = CreateThread(nullptr, 0, [](LPVOID r) -> DWORD {
+  std::thread writer([&written] {
     // fills the list to its capacity; the next append cannot grow it
-    int& k = *static_cast<int*>(r);
-    while (k < 1000000 && AppendAutomationEntry(-1, 3, 10 + k, 0, kInFader, 1, 0, 400, 1) == 0) k++;
-    return 0;
-  }, &written, 0, nullptr);
-  WaitForSingleObject(t, INFINITE);
-  CloseHandle(t);
+    while (written < 1000000 && AppendAutomationEntry(-1, 3, 10 + written, 0, kInFader, 1, 0, 400, 1) == 0) written++;
+  });
+  writer.join();
   ASSERT_LT(written, 1000000);
   EXPECT_EQ(uiThread, GetCurrentThreadId());
   MSG m;
