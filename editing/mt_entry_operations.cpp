@@ -507,7 +507,7 @@ int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int regi
   SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
   if (markIn > markOut) std::swap(markIn, markOut);
   bool marked = markIn != markOut;
-  if (ctrl && marked && SnapToGridOn)
+  if (ctrl && marked && Working.snapToGrid)
     return AddMtEntriesToGrid(layer, row, position, region, selection, reserved, groupMask, softEdgeIn, softEdgeOut);
   bool loop = ctrl && marked, endToEnd = ctrl && !marked, insert = !ctrl && shift;
   const char* label = loop ? "_Add-MTEntries-Loop" : insert ? "_Insert-MTEntries" : "_Add-MTEntries";

@@ -1179,7 +1179,7 @@ void SetMtCursorFromMouse() {
   if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
   SamplePosition position = MtPositionAtX(p.x);
   if (position > kTimelineLimit || position == MtPendingCursor) return;
-  if (SnapToGridOn) SnapPositionToGrid(&position, 50);
+  if (Working.snapToGrid) SnapPositionToGrid(&position, 50);
   MtPendingCursor = position;
   MtCursor = MtPendingCursor;
   if (!MtSelectedEntriesDragMoving) ShowCurrentTime(MtCursor, SessionSampleRate, 0, 0, 0);
@@ -1214,7 +1214,7 @@ void DrawTimePanelCaption(const RECT* box, const char* text) {
 }
 
 // ---------------------------------------------------------------------------
-// Window procedure (keys and mouse buttons belong to the command Part)
+// Window procedure (keys and mouse buttons go to the MultiTrack commands)
 
 LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {

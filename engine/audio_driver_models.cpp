@@ -1,5 +1,6 @@
 // Audio driver models and the device reset (see audio_driver_models.h).
 #include "engine/audio_driver_models.h"
+#include "shell/main_menu.h"
 #include "session/views_and_buffers.h"
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@ void Check(UINT id, bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 void EnableAsioSetup(bool on) {
+  on = on && MenuCommandBuilt(kMenuAsioSetup);
   if (Shell.mainMenu) EnableMenuItem(Shell.mainMenu, kMenuAsioSetup, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 

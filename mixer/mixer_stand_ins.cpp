@@ -7,6 +7,7 @@
 // static mix to the engine's copy. Nothing here shows a window or a question.
 #include "mixer/mixer_services.h"
 #include <cstring>
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
@@ -168,7 +169,10 @@ void RedrawMixerLabelAreas() {}
 // Solo bus, colours and meters of the menu
 
 void ChooseHotChannelColor() {}
-void SetSoloMode(int mode) { Working.soloMode = mode; }
+void SetSoloMode(int mode) {
+  Working.soloMode = mode;
+  CheckSoloModeMarks();
+}
 void ChooseSoloBusDevice() {}
 void ChooseSoloBusLevel() {}
 void UpdateHotChannelColorMenuText() {}

@@ -269,7 +269,7 @@ void DrawTimeModeLabel() {
     case kTimeModeSamples: std::snprintf(caption, sizeof caption, "Samples"); break;
     default: std::snprintf(caption, sizeof caption, "Current Time"); break;
   }
-  if (SnapToGridOn) std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "|%s|", caption);
+  if (Working.snapToGrid) std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "|%s|", caption);
   else std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "%s", caption);
   DrawCaption(TimePanel.modeCaptionBox, TimeReadout.modeCaption, 0);
 }
@@ -336,7 +336,7 @@ void SetTimeMode(int mode) {
     RecomputeTempoMeasureOffsets();
     NotifyFxTempoChanged(1);
   }
-  if (SnapToGridOn) ToggleSnapToGrid();
+  if (Working.snapToGrid) ToggleSnapToGrid();
   RefreshTimeDisplaysNow();
   RedrawRulers();
   FillControlTrackList(-1);

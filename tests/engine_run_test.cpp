@@ -46,6 +46,7 @@
 #include "shell/drawing_helpers.h"
 #include "shell/text_entry.h"
 #include "session/session_format.h"
+#include "resources/resource_ids.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -274,6 +275,29 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_EQ(played.size() % 4, 0u);
   EXPECT_GE(played.size(), 4u * 16384);
   EXPECT_LE(played.size(), (done + 4) * 16384);
+}
+
+// A generate-sync mode chosen in the menu is kept, and the Play button still
+// starts the run: no time-code generator claims a device yet.
+TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
+  SetUpLiveRun();
+  const struct { UINT item; int mode; } choices[] = {
+      {IDM_SYNC_GEN_SMPTE, 1}, {IDM_SYNC_GEN_MTC, 2}, {IDM_SYNC_GEN_SMPTE_MTC, 3}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.mode);
+    SyncMode = 0;
+    DispatchMenuCommand(c.item);
+    EXPECT_EQ(SyncMode, c.mode);
+    PressMtPlayButton();
+    EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_EQ(MtPlayButtonStates[0], 2);
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    Boxes.clear();
+    PressMtStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_EQ(MtPlayButtonStates[0], 0);
+  }
+  SyncMode = 0;
 }
 
 }  // namespace

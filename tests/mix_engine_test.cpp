@@ -433,8 +433,8 @@ TEST_F(MixEngine, MonoModesPhaseAndSwap) {
   EXPECT_EQ(block[0].right, 5);
 }
 
-// Mended: the Part converts without clamping, which has no defined result
-// for floats beyond the integer range.
+// A plain conversion without clamping has no defined result for floats
+// beyond the integer range: the feed rounds and saturates instead.
 TEST_F(MixEngine, SoftSynthFeedRoundsAndSaturates) {
   MultiOutRoute.output[0] = 3;
   MultiOutRoute.stereo[0] = 1;

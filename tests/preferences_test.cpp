@@ -250,7 +250,7 @@ TEST_F(PreferencesFile, FileLengthsAndVersions) {
 }
 
 TEST_F(PreferencesFile, ShortFileSetsWhatItCoversAndKeepsCurrentWorkingSettings) {
-  Working.sessionRate = 48000;     // another Part's setting: its current value is the default
+  Working.sessionRate = 48000;     // another subsystem's setting: its current value is the default
   Working.muteSlope = 500;
   std::strcpy(Working.sessionFolder, "E:\\Elsewhere\\");
   Preferences p = Saved();

@@ -79,7 +79,7 @@ class TimeDisplaysTest : public ::testing::Test {
     ZeroLocatePoint = 0;
     MtCursor = 0;
     MtMarkedArea = {0, 0};
-    SnapToGridOn = false;
+    Working.snapToGrid = 0;
     SyncWaiting = false;
     SyncMode = 0;
     CurrentEngineState = 0;
@@ -174,7 +174,7 @@ TEST_F(TimeDisplaysTest, CaptionsFollowModeRateSyncAndSnap) {
     TimeModeState.mode = c.mode;
     TimeBase.rateCode = c.rate;
     SyncMode = c.sync;
-    SnapToGridOn = c.snap;
+    Working.snapToGrid = c.snap;
     DrawTimeModeLabel();
     EXPECT_STREQ(TimeReadout.modeCaption, c.caption);
   }
@@ -185,9 +185,9 @@ TEST_F(TimeDisplaysTest, SetTimeModeMovesMenuCheckAndSwitchesSnapOff) {
   ASSERT_NE(Shell.mainMenu, nullptr);
   InitMenuChecks();   // the marks come from the settings at start-up
   EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TIME, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
-  SnapToGridOn = true;
+  Working.snapToGrid = 1;
   SetTimeMode(kTimeModeTempo);
-  EXPECT_FALSE(SnapToGridOn);
+  EXPECT_EQ(Working.snapToGrid, 0);
   EXPECT_EQ(TimeModeState.mode, kTimeModeTempo);
   EXPECT_EQ(TimeModeState.previousMode, kTimeModeTime);
   EXPECT_STREQ(TimeReadout.modeCaption, "120.000 - 4/4");
