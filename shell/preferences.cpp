@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
-#include <windows.h>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/rate_converter.h"

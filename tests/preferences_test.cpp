@@ -9,10 +9,6 @@
 #include <vector>
 #include "shell/preferences.h"
 #include "editing/editing_services.h"
-#include "engine/engine_services.h"
-#include "engine/rate_converter.h"
-#include "engine/wave_devices.h"
-#include "mixer/mixer_services.h"
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell_state.h"
