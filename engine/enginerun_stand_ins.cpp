@@ -22,12 +22,6 @@ bool SoloBusOn() {
   return false;
 }
 
-// Strip DSP, gains, dither, meters.
-void InitAllChannelEq() {}
-void InitAllChannelDynamics() {}
-void LoadDitherTable() {}
-void InitMixerMeters(SamplePosition) {}
-void ResetAllMixerMeters() {}
 
 // Sync and time-code generators.
 void StopMtcTrigger() {}
@@ -93,3 +87,6 @@ void ReleaseMtPlayButtons() {
 // Plug-in host.
 bool TrackSoftSynthFed(int) { return false; }
 int32_t RemoveSilencePrescanActive = 0;
+
+// Remove Silence.
+void DetectSilence(int) {}

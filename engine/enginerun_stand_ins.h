@@ -20,12 +20,11 @@
 // --- Load displays and solo state ---
 bool SoloBusOn();                              // a solo bus mode with something soloed
 
-// --- Strip DSP, gains, dither, meters ---
-void InitAllChannelEq();
-void InitAllChannelDynamics();
-void LoadDitherTable();
-void InitMixerMeters(SamplePosition position);
-void ResetAllMixerMeters();
+// --- Strip DSP, dither, meters ---
+#include "engine/channel_dynamics.h"
+#include "engine/channel_eq.h"
+#include "engine/channel_meters.h"
+#include "engine/dither.h"
 
 // --- Sync and time-code generators ---
 void StopMtcTrigger();
@@ -61,3 +60,4 @@ void PlaySoundFileFromBrowser(int library);
 // --- Input tracks fed by a soft synth (plug-in host) ---
 bool TrackSoftSynthFed(int track);   // its synth flag, or an active VST instrument feeds it
 extern int32_t RemoveSilencePrescanActive;   // Remove Silence prescan: secondary flags do not select
+// (Remove Silence's detector, DetectSilence, is declared in channel_dynamics.h.)

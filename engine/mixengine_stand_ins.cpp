@@ -1,7 +1,7 @@
 // Storage and stand-in bodies for what the mix engine uses of engine work
 // that lands later (see mixengine_stand_ins.h): no record slot is armed, no
-// soft synth plays, and every DSP step of later work passes the block
-// through unchanged.
+// soft synth plays, and the FX patches and the LTC generator pass the
+// block through unchanged.
 #include "engine/mixengine_stand_ins.h"
 
 RecordTapSlot RecordTapSlots[kRecordTapSlots];
@@ -30,8 +30,4 @@ uint32_t InputCaptureMarginBytes = 0;
 void RunPrePatch(int) {}
 void RunPostPatch(int) {}
 void RunFinalResPatch(int) {}
-void ProcessChannelEq(int, int) {}
-void ProcessChannelDynamics(int) {}
-void ApplyDither(int) {}
-void WriteChannelMeter(int) {}
 void GenerateLtcBlock() {}

@@ -2,8 +2,7 @@
 // engine build, with the names and meanings of their final form: the
 // record-tap links of the record engine, the soft-synth outputs of the
 // plug-in host, the input margin of the wave layer, and the DSP steps of the
-// strip that later work fills in (EQ, dynamics, FX patches, dither, meters,
-// LTC). Storage and bodies in mixengine_stand_ins.cpp; each declaration
+// strip that later work fills in (FX patches, LTC). Storage and bodies in mixengine_stand_ins.cpp; each declaration
 // moves to its owner's header when that code lands.
 //
 // Threads: written on the user-interface thread before a run; the pass
@@ -12,6 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include "engine/audio_block.h"
+#include "engine/channel_dynamics.h"
+#include "engine/channel_eq.h"
+#include "engine/channel_meters.h"
+#include "engine/dither.h"
 #include "engine/run_setup.h"
 #include "session/sample_position.h"
 
@@ -56,11 +59,9 @@ extern uint32_t InputCaptureMarginBytes;
 
 // ---------------------------------------------------------------------------
 // Strip steps of later work; each works in place on the stage context's block.
+// The EQ, dynamics, dither and meters are in channel_eq.h, channel_dynamics.h,
+// dither.h and channel_meters.h.
 void RunPrePatch(int channel);
 void RunPostPatch(int channel);
 void RunFinalResPatch(int output);
-void ProcessChannelEq(int row, int parameter);
-void ProcessChannelDynamics(int row);
-void ApplyDither(int device);
-void WriteChannelMeter(int row);
 void GenerateLtcBlock();

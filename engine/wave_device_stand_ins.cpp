@@ -11,7 +11,6 @@ void AsioPrimeDevices(int) {}
 void AsioStartDevices(int) {}
 void AsioStopDevices(int) {}
 void FillAsioChannelCombos(HWND*, bool, int, const int32_t*) {}
-void SetRunMeterFallOffSteps(bool, bool) {}
 int RecordTrackInputSlot(int, int32_t*) { return -1; }
 void DrawMtSyncIndicator(bool) {}
 int ReadAsioDriverNames(char[][32], int) { return 0; }

@@ -22,7 +22,7 @@ void AsioStartDevices(int slot);
 void AsioStopDevices(int slot);
 void FillAsioChannelCombos(HWND combos[4], bool input, int pageOffset, const int32_t assignment[8]);
 
-void SetRunMeterFallOffSteps(bool halveOutput, bool halveInput);
+#include "engine/channel_meters.h"   // SetRunMeterFallOffSteps
 constexpr int kRecordTrackCount = 24;
 int RecordTrackInputSlot(int track, int32_t* meterSourceCode);
 void DrawMtSyncIndicator(bool pressed);

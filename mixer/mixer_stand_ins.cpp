@@ -4,12 +4,13 @@
 // do the least that is safe; those the model and the engine rely on do the
 // plain part of their job: the re-sync copies the static mix into the live
 // values, a chase hands the static mix to the engine's copy, and an appended
-// automation entry lands in the channel's list. Nothing here shows a window
-// or a question.
+// automation entry lands in the channel's list, and the meter options set the
+// meters' settings. Nothing here shows a window or a question.
 #include "mixer/mixer_services.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "engine/channel_meters.h"
 #include "session/edl_tables.h"
 #include "shell/popups.h"
 
@@ -180,13 +181,23 @@ void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
 void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
-void SetMeterPeakHold(int) {}
-void SetMeterResponse(int) {}
+void SetMeterPeakHold(int mode) {
+  if (mode == 1 || mode == 2 || mode == 20 || mode == 50) MeterSettings.peakHoldMode = mode;
+}
+void SetMeterResponse(int response) {
+  static const int32_t steps[3][2] = {{2, 4}, {4, 8}, {8, 16}};
+  if (response < 1 || response > 3) return;
+  MeterSettings.smallFallStep = steps[response - 1][0];
+  MeterSettings.largeFallStep = steps[response - 1][1];
+}
 void SetChanFaderTaper(int, int) {}
 void ShowPreFxRoutingMenu() {}
 void ShowDynRoutingMenu() {}
 void ToggleLinkMixerVOffsetToFKeys() {}
-void ToggleMixerMeterActive(int) {}
+void ToggleMixerMeterActive(int exploded) {
+  int32_t& flag = exploded ? MeterSettings.activeOthers : MeterSettings.activeFull;
+  flag = !flag;
+}
 void ToggleMixerOption(int) {}
 void ToggleRecordTapBeforeEqDyn() {}
 void SetRecordTapBeforeEqDyn(int) {}

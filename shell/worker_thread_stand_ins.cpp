@@ -6,7 +6,6 @@
 #include "shell/worker_threads.h"
 
 
-void UpdateMixerMetersTick() {}
 void UpdateRecordMetersTick() {}
 void FlushRecordRings(int) {}
 void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }

@@ -25,7 +25,7 @@
 // The wave event ring: written by WaveDeviceCallback under WaveEventRingLock,
 // read by MmeBufferServiceThread alone.
 #include "engine/wave_devices.h"
-void UpdateMixerMetersTick();
+#include "engine/channel_meters.h"   // UpdateMixerMetersTick
 void UpdateRecordMetersTick();
 void FlushRecordRings(int slot);                // slot -1: all record slots
 void ServiceLiveOutputRing();
