@@ -154,6 +154,17 @@ std::vector<AudioFrame> DeviceFrames24(int slot) {
   return v;
 }
 
+std::vector<AudioFrame> DeviceFrames16(int slot) {
+  auto bytes = DrainSlot(slot);
+  std::vector<AudioFrame> v(bytes.size() / 4);
+  for (size_t i = 0; i < v.size(); i++) {
+    int16_t lr[2];
+    std::memcpy(lr, bytes.data() + 4 * i, 4);
+    v[i] = AudioFrame{lr[0] * 256, lr[1] * 256};
+  }
+  return v;
+}
+
 std::vector<AudioFrame> PlayThrough(const std::vector<std::vector<AudioFrame>>& tracks, RunShape shape) {
   size_t longest = 0;
   shape.playTracks.clear();
@@ -170,7 +181,7 @@ std::vector<AudioFrame> PlayThrough(const std::vector<std::vector<AudioFrame>>& 
   std::vector<AudioFrame> out;
   for (size_t guard = 0; out.size() < longest && guard < longest + 16; guard++) {
     RunMixPass();
-    std::vector<AudioFrame> got = shape.engineBits > 16 ? DeviceFrames24(0) : std::vector<AudioFrame>();
+    std::vector<AudioFrame> got = shape.engineBits > 16 ? DeviceFrames24(0) : DeviceFrames16(0);
     out.insert(out.end(), got.begin(), got.end());
     if (PendingEngineStopReason.load()) break;
   }

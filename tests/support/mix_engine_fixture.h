@@ -39,11 +39,13 @@ std::vector<uint8_t> DrainSlot(int slot);
 // What a 24-bit (left-justified) slot received since the last drain, back at
 // 24-bit scale.
 std::vector<AudioFrame> DeviceFrames24(int slot);
+// The same for a 16-bit slot, each sample times 256.
+std::vector<AudioFrame> DeviceFrames16(int slot);
 
 // Plays the given frames on tracks 1.. (each track on output 1, output 1 on
 // device 0, the shape's block, rate, bits and dither) through real-time
 // passes and returns what device 0 received, as long as the longest track,
-// at 24-bit scale. The console's other values are the caller's.
+// at 24-bit scale (a 16-bit device's samples times 256). The console's other values are the caller's.
 std::vector<AudioFrame> PlayThrough(const std::vector<std::vector<AudioFrame>>& tracks, RunShape shape);
 
 // Deterministic test audio: n frames of noise within +-amplitude.
