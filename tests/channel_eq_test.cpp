@@ -15,6 +15,7 @@
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
 #include "shell/preferences.h"
+#include "tests/support/expected_mix.h"
 #include "tests/support/mix_engine_fixture.h"
 
 using namespace mixtest;
@@ -27,78 +28,6 @@ uint16_t FpuWord() {
   return w;
 }
 void SetFpuWord(uint16_t w) { __asm__ volatile("fldcw %0" : : "m"(w)); }
-
-// ---- The EQ written out on its own ----
-
-struct RefSection {
-  double b0, b1, b2, a1, a2;
-  double h[2][4];
-};
-
-int32_t TableHz(int index) {
-  if (index <= 0) return 0;
-  if (index <= 12) return 40 + 5 * (index - 1);
-  if (index <= 103) return 100 + 10 * (index - 13);
-  return 1100 + 100 * (index - 104);
-}
-
-RefSection Peaking(double f, double octaves, double db, double fs) {
-  const double pi = 3.14159265358979;
-  const double w0 = 2 * pi * f / fs;
-  const double s = std::sin(w0), c = std::cos(w0);
-  const double A = std::pow(10.0, db * 0.025);
-  const double alpha = s * std::sinh(0.6931471805599453 / 2 * octaves * w0 / s);
-  const double a0 = 1 + alpha / A;
-  RefSection r = {};
-  r.b0 = (1 + alpha * A) / a0;
-  r.b1 = r.a1 = -2 * c / a0;
-  r.b2 = (1 - alpha * A) / a0;
-  r.a2 = (1 - alpha / A) / a0;
-  return r;
-}
-
-RefSection Cut(double f, double fs, bool highPass) {
-  const double pi = 3.14159265358979;
-  const double w0 = 2 * pi * f / fs;
-  const double c = std::cos(w0);
-  const double alpha = std::sin(w0) * 0.8333333333333334;
-  const double a0 = 1 + alpha;
-  RefSection r = {};
-  r.a1 = -2 * c / a0;
-  r.a2 = (1 - alpha) / a0;
-  if (highPass) {
-    r.b0 = r.b2 = (1 + c) / 2 / a0;
-    r.b1 = -((1 + c) / a0);
-  } else {
-    r.b0 = r.b2 = (1 - c) / 2 / a0;
-    r.b1 = (1 - c) / a0;
-  }
-  return r;
-}
-
-int32_t Round80(long double y) {
-  if (y >= 2147483647.0L) return 2147483647;
-  if (y <= -2147483648.0L) return -2147483647 - 1;
-  return (int32_t)std::llrintl(y);
-}
-
-void Run(RefSection& r, std::vector<AudioFrame>& v) {
-  const uint16_t saved = FpuWord();
-  SetFpuWord(0x037F);   // 64-bit precision, round to nearest
-  for (AudioFrame& f : v)
-    for (int side = 0; side < 2; side++) {
-      int32_t& x = side ? f.right : f.left;
-      double* h = r.h[side];
-      long double y = (long double)r.b2 * h[1] + (long double)r.b1 * h[0] + (long double)r.b0 * x -
-                      (long double)r.a2 * h[3] - (long double)r.a1 * h[2];
-      h[1] = h[0];
-      h[0] = x;
-      h[3] = h[2];
-      h[2] = (double)y;
-      x = Round80(y);
-    }
-  SetFpuWord(saved);
-}
 
 // ---- Cases ----
 
@@ -131,15 +60,15 @@ void SetConsole(const EqCase& c) {
 
 // The frames the case's sections give; the sections' final histories in
 // band, high-pass, low-pass order go to *histories when asked.
-std::vector<AudioFrame> Expected(const EqCase& c, std::vector<AudioFrame> v, std::vector<RefSection>* histories = nullptr) {
+std::vector<AudioFrame> Expected(const EqCase& c, std::vector<AudioFrame> v, std::vector<ReferenceEqSection>* histories = nullptr) {
   const double fs = c.rate;
   const double limit = c.rate / 2 - 1000;
-  std::vector<RefSection> sections;
+  std::vector<ReferenceEqSection> sections;
   if (c.band)
-    sections.push_back(Peaking(std::min<double>(TableHz(c.freq), limit), (c.bw + 1) / 10.0, (c.gain - 30) * 5 / 10.0, fs));
-  if (c.loCut) sections.push_back(Cut(std::min<double>(TableHz(c.loCut), limit), fs, true));
-  if (c.hiCut) sections.push_back(Cut(std::min<double>(TableHz(c.hiCut), limit), fs, false));
-  for (RefSection& r : sections) Run(r, v);
+    sections.push_back(ReferencePeakingSection(std::min<double>(ReferenceEqFrequencyHz(c.freq), limit), (c.bw + 1) / 10.0, (c.gain - 30) * 5 / 10.0, fs));
+  if (c.loCut) sections.push_back(ReferenceCutSection(std::min<double>(ReferenceEqFrequencyHz(c.loCut), limit), fs, true));
+  if (c.hiCut) sections.push_back(ReferenceCutSection(std::min<double>(ReferenceEqFrequencyHz(c.hiCut), limit), fs, false));
+  for (ReferenceEqSection& r : sections) RunReferenceSection(r, v);
   if (histories) *histories = sections;
   return v;
 }
@@ -173,7 +102,7 @@ TEST_P(EqCases, MatchAnIndependent80BitComputationBitForBit) {
   RunShape shape;
   shape.rate = c.rate;
   const std::vector<AudioFrame> got = PlayThrough({in}, shape);
-  std::vector<RefSection> sections;
+  std::vector<ReferenceEqSection> sections;
   const std::vector<AudioFrame> want = Expected(c, in, &sections);
   // The histories keep each unrounded result as a double: they show the
   // 80-bit arithmetic where the rounded samples rarely could.
