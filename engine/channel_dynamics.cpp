@@ -7,7 +7,7 @@
 #include "engine/channel_eq.h"
 #include "engine/channel_meters.h"
 #include "engine/engine_state.h"
-#include "engine/enginerun_stand_ins.h"
+#include "engine/engine_services.h"
 #include "engine/gain_loader.h"
 #include "engine/run_setup.h"
 #include "engine/strip_stages.h"
