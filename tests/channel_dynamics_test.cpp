@@ -210,6 +210,28 @@ TEST_F(ChannelDynamicsTest, KeyListenCarriesTheFilteredKey) {
   EXPECT_LT(rms(out), 0.02 * rms(low));
 }
 
+TEST_F(ChannelDynamicsTest, KeyFilterSettersDuringARunFollowTheirParameters) {
+  RunShape shape;
+  shape.playTracks = {0};
+  StartRun(shape);
+  const ChannelDynamicsState& d = ChannelDynamics[0];
+  ApplyDynamicsParameter(0, kInKeyEqHi, 13);   // "Dyn-Key Eq Hi": the key's low-pass
+  EXPECT_TRUE(d.keyLowPassOn);
+  EXPECT_EQ(d.keyLowPassFrequency, 100);
+  EXPECT_FALSE(d.keyHighPassOn);
+  ApplyDynamicsParameter(0, kInKeyEqLo, 243);  // "Dyn-Key Eq Lo": the key's high-pass
+  EXPECT_TRUE(d.keyHighPassOn);
+  EXPECT_EQ(d.keyHighPassFrequency, 15000);
+  ApplyDynamicsParameter(0, kInKeyEqHi, 0);
+  EXPECT_FALSE(d.keyLowPassOn);
+  // A ratio change recomputes the threshold, the floor and both steps.
+  ApplyDynamicsParameter(0, kInCompThreshold, 240);
+  ApplyDynamicsParameter(0, kInCompRatio, 20);
+  EXPECT_EQ(d.compGainFloor, LevelTable[240]);
+  EXPECT_EQ(d.compAttackStep, (kUnity - LevelTable[240]) / 44 * 8);   // 0 ms: over 1 ms, eight times as fast
+  EXPECT_EQ(d.compBaseReleaseStep, (kUnity - LevelTable[240]) / 1764);  // index 0: 0 + 40 ms
+}
+
 TEST_F(ChannelDynamicsTest, GainReductionMeterGetsOneRecordPerIntervalWithGateAndCompressorOn) {
   Gate(0, 0, 0, 240, 240);   // closed at -20 dB: 9 segments lit
   EngineMixerParams[0][kInCompOn] = 1;

@@ -22,12 +22,6 @@ using namespace mixtest;
 
 namespace {
 
-uint16_t FpuWord() {
-  uint16_t w;
-  __asm__ volatile("fnstcw %0" : "=m"(w));
-  return w;
-}
-void SetFpuWord(uint16_t w) { __asm__ volatile("fldcw %0" : : "m"(w)); }
 
 // ---- Cases ----
 
@@ -81,12 +75,12 @@ class ChannelEqTest : public ::testing::Test {
     Prefs.mtSoftClipping = 0;
     // The program's threads start at 53-bit precision on Windows: the EQ
     // must set its own.
-    saved = FpuWord();
-    SetFpuWord(0x027F);
+    saved = FpuControlWord();
+    LoadFpuControlWord(0x027F);
   }
   void TearDown() override {
-    EXPECT_EQ(FpuWord(), 0x027F) << "the EQ gives the thread its control word back";
-    SetFpuWord(saved);
+    EXPECT_EQ(FpuControlWord(), 0x027F) << "the EQ gives the thread its control word back";
+    LoadFpuControlWord(saved);
     PendingEngineStopReason.store(0);
     CurrentEngineState.store(0);
   }

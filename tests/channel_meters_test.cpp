@@ -9,8 +9,12 @@
 #include <vector>
 #include "engine/channel_meters.h"
 #include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/run_setup.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
+#include "engine/engine_services.h"
+#include "session/time_displays.h"
 #include "shell/preferences.h"
 #include "tests/support/mix_engine_fixture.h"
 
@@ -25,6 +29,15 @@ std::vector<ChannelMeterRecord> Records(int row) {
   for (uint32_t r = m.readOffset.load(); m.ring[r / 32].time != -1 && v.size() < 256; r = (r + 32) % kMeterRingBytes)
     v.push_back(m.ring[r / 32]);
   return v;
+}
+
+// The stage context on a block of the test's own, as a stage sets it.
+void StageOn(std::vector<AudioFrame>& block) {
+  Stage.channel = 0;
+  Stage.frames = (int32_t)block.size();
+  Stage.bytes = Stage.frames * 8;
+  Stage.block = block.data();
+  Stage.position = 0;
 }
 
 class ChannelMetersTest : public ::testing::Test {
@@ -131,14 +144,29 @@ TEST_F(ChannelMetersTest, IdleMetersFallToRestThenCostNothing) {
   EXPECT_EQ(m.drawUpdates, updates + kMeterIdleSteps) << "after 301 steps an idle meter is not drawn again";
 }
 
+TEST_F(ChannelMetersTest, MeterThreadReadsWhatThePlayClockHasReached) {
+  PlayThrough({std::vector<AudioFrame>(10 * 1024, AudioFrame{0x7FFFFF, 0x7FFFFF})}, RunShape());
+  EngineRunSizes.latencyFrames = 2048;   // outputs are read that much ahead of the clock
+  const size_t track = Records(0).size(), output = Records(30).size();
+  ASSERT_GE(output, 6u);
+  TransportPosition.store(1 + 3 * 1024);
+  UpdateMixerMetersTick();
+  EXPECT_EQ(track - Records(0).size(), 4u) << "the track's records up to the clock are read";
+  EXPECT_EQ(output - Records(30).size(), 6u) << "the output's up to clock + latency";
+  EXPECT_EQ(ChannelMeters[0].shownLarge[0], 254);
+  PendingEngineStopReason.store(kStopUser);
+  TransportPosition.store(1 + 9 * 1024);
+  UpdateMixerMetersTick();
+  EXPECT_EQ(Records(0).size(), track - 4) << "nothing is read while a stop is pending";
+  EngineRunSizes.latencyFrames = 0;
+}
+
 TEST_F(ChannelMetersTest, AFullRingDropsTheNewestRecord) {
   RunShape shape;
   shape.playTracks = {0};
   StartRun(shape);
   std::vector<AudioFrame> block(1024, AudioFrame{1000, 1000});
-  Stage.frames = 1024;
-  Stage.bytes = 1024 * 8;
-  Stage.block = block.data();
+  StageOn(block);
   for (int k = 0; k < 300; k++) WriteChannelMeter(0);
   ChannelMeterRow& m = ChannelMeters[0];
   EXPECT_EQ(m.writeOffset.load(), 255u * 32) << "stops one record short of the reader";
@@ -159,9 +187,7 @@ TEST_F(ChannelMetersTest, MeteringOffWritesNoRecordsButKeepsTheTime) {
   shape.playTracks = {0};
   StartRun(shape);
   std::vector<AudioFrame> block(3000, AudioFrame{1000, 1000});
-  Stage.frames = 3000;
-  Stage.bytes = 3000 * 8;
-  Stage.block = block.data();
+  StageOn(block);
   WriteChannelMeter(0);
   EXPECT_EQ(Records(0).size(), 0u);
   ToggleMixerMeterActive(0);   // the Full mixer's meters on again

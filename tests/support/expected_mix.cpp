@@ -85,13 +85,14 @@ ReferenceEqSection ReferenceCutSection(double f, double fs, bool highPass) {
   return r;
 }
 
-namespace {
 uint16_t FpuControlWord() {
   uint16_t w;
   __asm__ volatile("fnstcw %0" : "=m"(w));
   return w;
 }
 void LoadFpuControlWord(uint16_t w) { __asm__ volatile("fldcw %0" : : "m"(w)); }
+
+namespace {
 int32_t RoundExtended(long double y) {
   if (y >= 2147483647.0L) return 2147483647;
   if (y <= -2147483648.0L) return -2147483647 - 1;

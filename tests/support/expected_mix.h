@@ -43,6 +43,9 @@ int32_t ReferenceEqFrequencyHz(int index);
 ReferenceEqSection ReferencePeakingSection(double hz, double octaves, double db, double fs);
 ReferenceEqSection ReferenceCutSection(double hz, double fs, bool highPass);
 void RunReferenceSection(ReferenceEqSection& section, std::vector<AudioFrame>& frames);
+// The calling thread's x87 control word, read and loaded.
+uint16_t FpuControlWord();
+void LoadFpuControlWord(uint16_t word);
 
 // Wine does not keep the order of the further ALSA devices from one start to
 // the next: the wave-out id of the one that writes NAME.raw, found by its
