@@ -466,6 +466,12 @@ void InitAllChannelDynamics() {
     ChannelDynamics[t].active = 1;
     InitChannelDynamics(t);
   }
+  // A monitored record track runs the strip too: not on an earlier run's state.
+  for (const RecordTapSlot& s : RecordTapSlots)
+    if (s.armed && RowOk(s.track) && !ChannelDynamics[s.track].active) {
+      ChannelDynamics[s.track].active = 1;
+      InitChannelDynamics(s.track);
+    }
 }
 
 // ---------------------------------------------------------------------------

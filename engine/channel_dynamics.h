@@ -78,7 +78,8 @@ struct ChannelDynamicsState {
 extern ChannelDynamicsState ChannelDynamics[kDynamicsRows];
 
 // Run start: clears every active flag, then InitChannelDynamics for every
-// play track not handled by the live path and every live-input track.
+// play track not handled by the live path, every live-input track and every
+// armed record slot's track.
 void InitAllChannelDynamics();
 void InitChannelDynamics(int row);
 void ClampKeyFiltersToNyquist(int row);

@@ -3,6 +3,7 @@
 #include "engine/channel_eq.h"
 #include <cmath>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
@@ -229,6 +230,10 @@ void InitAllChannelEq() {
     if (t < kRunInputTracks && !r.liveHandled[t]) InitChannelEq(t);
   }
   for (int i = 0; i < kRunInputTracks && r.liveTracks[i] >= 0; i++) InitChannelEq(r.liveTracks[i]);
+  // A monitored record track runs the strip too: it must not run on the
+  // coefficients of an earlier run (another rate, other settings).
+  for (const RecordTapSlot& s : RecordTapSlots)
+    if (s.armed && s.track >= 0 && s.track < kRunInputTracks) InitChannelEq(s.track);
 }
 
 void ProcessChannelEq(int row, int eqInParameter) {

@@ -61,7 +61,7 @@ int EqBandFrequencyParam(int band);
 int EqBandGainParam(int band);
 
 // Run start: InitChannelEq for every play track not handled by the live
-// path and every live-input track.
+// path, every live-input track and every armed record slot's track.
 void InitAllChannelEq();
 // Band parameters from EngineMixerParams through the tables, all
 // coefficients, the Nyquist clamp, cleared histories.

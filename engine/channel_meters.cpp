@@ -281,12 +281,13 @@ void DrawChannelMeterTick(int row, uint32_t clock) {
   if (row < 0 || row >= kMeterRows) return;
   ChannelMeterRow& m = ChannelMeters[row];
   uint32_t r = m.readOffset.load(std::memory_order_relaxed);
-  bool any = false;
+  bool any = false, atEnd = false;
   int32_t small[2] = {0, 0}, large[2] = {0, 0}, peak = 0, clip[2] = {0, 0};
   for (uint32_t guard = 0; guard < kMeterRecords; guard++) {
     const ChannelMeterRecord& rec = m.ring[r / sizeof(ChannelMeterRecord)];
     const int32_t t = LoadTime(&rec.time);
-    if (t == -1 || (uint32_t)t > clock) break;
+    atEnd = t == -1;
+    if (atEnd || (uint32_t)t > clock) break;
     for (int c = 0; c < 2; c++) {
       const int32_t s = c ? rec.smallRight : rec.smallLeft, l = c ? rec.largeRight : rec.largeLeft;
       if (s > small[c]) small[c] = s;
@@ -312,7 +313,9 @@ void DrawChannelMeterTick(int row, uint32_t clock) {
     DrawingUpdate(m);
     return;
   }
-  if (m.idleCount < kMeterIdleSteps && (int32_t)(clock - m.nextFallTime) >= 0) {
+  // Only a drained ring lets the meter fall: a record not yet due is audio
+  // still to come.
+  if (atEnd && m.idleCount < kMeterIdleSteps && (int32_t)(clock - m.nextFallTime) >= 0) {
     m.idleCount++;
     m.nextFallTime = clock + MeterBlockFrames;
     DecayChannelMeterSegments(row);
