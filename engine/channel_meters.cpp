@@ -9,6 +9,7 @@
 #include "engine/rate_helpers.h"
 #include "engine/run_setup.h"
 #include "engine/track_chains.h"
+#include "mixer/mixer_services.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
 
@@ -93,6 +94,16 @@ void ResetPeakLines(ChannelMeterRow& m) {
       m.peakLine[v][c] = 0;
       m.holdCount[v][c] = MeterSettings.peakHoldMode;
     }
+}
+
+// A channel row's level to a control surface that shows meters, when its
+// strip is in the surface's current bank.
+void FeedControllerMeter(int row, const ChannelMeterRow& m) {
+  const ControllerSurfaceRecord& c = ControllerSurface;
+  if (!c.metersToController || row >= kMeterAuxRow) return;
+  const int strip = GetMixerStripOfChannel(row);
+  if (strip < c.bankOffset || strip >= c.bankOffset + c.bankWidth) return;
+  QueueControllerOut(0, row, 1019, m.shownLarge[0] > m.shownLarge[1] ? m.shownLarge[0] : m.shownLarge[1]);
 }
 
 // One drawing update of a row: the peak-hold lines follow the shown levels.
@@ -311,6 +322,7 @@ void DrawChannelMeterTick(int row, uint32_t clock) {
     // not drop between two records of a running play.
     m.nextFallTime = clock + MeterBlockFrames;
     DrawingUpdate(m);
+    FeedControllerMeter(row, m);
     return;
   }
   // Only a drained ring lets the meter fall: a record not yet due is audio
@@ -320,6 +332,7 @@ void DrawChannelMeterTick(int row, uint32_t clock) {
     m.nextFallTime = clock + MeterBlockFrames;
     DecayChannelMeterSegments(row);
     DrawingUpdate(m);
+    FeedControllerMeter(row, m);
   }
 }
 

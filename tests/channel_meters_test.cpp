@@ -154,10 +154,19 @@ TEST_F(ChannelMetersTest, MeterThreadReadsWhatThePlayClockHasReached) {
   EXPECT_EQ(track - Records(0).size(), 4u) << "the track's records up to the clock are read";
   EXPECT_EQ(output - Records(30).size(), 6u) << "the output's up to clock + latency";
   EXPECT_EQ(ChannelMeters[0].shownLarge[0], 254);
+  // A surface that shows meters gets the levels of the strips in its bank.
+  ControllerSurface.metersToController = 1;
+  ControllerSurface.bankOffset = GetMixerStripOfChannel(0);
+  ControllerSurface.bankWidth = 1;
+  const int calls = QueueControllerOutCalls;
+  TransportPosition.store(1 + 4 * 1024);
+  UpdateMixerMetersTick();
+  EXPECT_EQ(QueueControllerOutCalls, calls + 1) << "the track's strip only";
+  ControllerSurface.metersToController = 0;
   PendingEngineStopReason.store(kStopUser);
   TransportPosition.store(1 + 9 * 1024);
   UpdateMixerMetersTick();
-  EXPECT_EQ(Records(0).size(), track - 4) << "nothing is read while a stop is pending";
+  EXPECT_EQ(Records(0).size(), track - 5) << "nothing is read while a stop is pending";
   EngineRunSizes.latencyFrames = 0;
 }
 
