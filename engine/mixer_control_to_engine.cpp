@@ -1,8 +1,11 @@
 // ApplyMixerControlToEngine and its ramp law (see
 // engine/mixer_control_to_engine.h).
 #include "engine/mixer_control_to_engine.h"
+#include "engine/channel_dynamics.h"
+#include "engine/channel_eq.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
+#include "shell/critical_sections.h"
 #include "shell/preferences.h"
 
 namespace {
@@ -123,9 +126,14 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
 
   ChannelGainState& g = ChannelGains[channel];
   if (type == kMixerInput) {
-    if (IsEqParameter(parameter)) ApplyEqParameter(channel, parameter, value);
-    else if (IsDynamicsParameter(parameter)) ApplyDynamicsParameter(channel, parameter, value);
-    else switch (parameter) {
+    if (IsEqParameter(parameter) || IsDynamicsParameter(parameter)) {
+      // The pass never sees half-written coefficients (the engine thread
+      // holds the lock already; it nests).
+      EnterCriticalSection(&TrackProcessLock);
+      if (IsEqParameter(parameter)) ApplyEqParameter(channel, parameter, value);
+      else ApplyDynamicsParameter(channel, parameter, value);
+      LeaveCriticalSection(&TrackProcessLock);
+    } else switch (parameter) {
       case kInFxPreSw: SetBypass(&FxPatchRunFlags.preBypass[channel], value); break;
       case kInFxPostSw: SetBypass(&FxPatchRunFlags.postBypass[channel], value); break;
       case kInXYPan: SetXyTargets(g, value, slope); break;
@@ -179,5 +187,31 @@ void ApplyOffsetToEngineCopy(int channel) {
       MixerParams.engineCopy[c][p] = Clamp(MixerParams.engineCopy[c][p] + offset, MixerParamRange.minimum[type][p],
                                            MixerParamRange.maximum[type][p]);
     }
+  }
+}
+
+void ApplyEqParameter(int row, int parameter, int32_t value) {
+  if (row < 0 || row >= kEqRows) return;
+  // Frequencies stay below half the running rate less 1000 Hz.
+  const int32_t limit = (int32_t)(StripSampleRate() / 2) - 1000;
+  auto frequency = [limit](int32_t index) {
+    int32_t hz = EqFrequencyHz(index);
+    return hz > limit ? limit : hz;
+  };
+  if (parameter >= kInEq5Q && parameter <= kInEq1Gain) {
+    const int band = kEqBands - (parameter - kInEq5Q) / 3;
+    ChannelEqBand& b = ChannelEq[row].band[band - 1];
+    switch ((parameter - kInEq5Q) % 3) {
+      case 0: b.bandwidth = EqBandwidthTenths(value); break;
+      case 1: b.frequency = frequency(value); break;
+      default: b.gain = EqGainTenths(value); break;
+    }
+    ComputeEqPeakingBandCoefs(band, row);
+  } else if (parameter == kInEqHiCutFreq) {
+    ComputeEqLowPassCoefs(row, frequency(value));
+  } else if (parameter == kInEqLoCutFreq) {
+    ComputeEqHighPassCoefs(row, frequency(value));
+  } else if (parameter == kInEqInSw && value == 0) {
+    ResetChannelEqState(row);
   }
 }

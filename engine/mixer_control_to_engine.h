@@ -37,10 +37,9 @@ void ApplyOffsetToEngineCopy(int channel);
 // maximum]; the value unchanged outside Offset Mode.
 int32_t OffsetMixerValue(int channel, int parameter, int32_t value, int32_t minimum, int32_t maximum);
 
-// Settings the channel EQ and dynamics stages turn into coefficients. The
-// value is already in EngineMixerParams when they are called; each stores
-// what it needs and recomputes its stage (EQ bands, cut filters, EQ-in
-// history reset; key filters, gate, compressor, dynamics gain and the
-// dynamics meter's redraw request).
+// An EQ setting of a running input strip: the band's bandwidth, frequency
+// (held below half the running rate less 1000 Hz) or gain with the band's
+// coefficients, a cut filter's frequency and coefficients, or with EQ-in
+// off the filter histories cleared. The dynamics settings go to
+// ApplyDynamicsParameter (engine/channel_dynamics.h). Under TrackProcessLock.
 void ApplyEqParameter(int row, int parameter, int32_t value);
-void ApplyDynamicsParameter(int row, int parameter, int32_t value);

@@ -3,6 +3,7 @@
 // User-interface thread.
 #include <windows.h>
 #include <cstdio>
+#include "engine/channel_meters.h"
 #include "mixer/mixer_services.h"
 #include "mixer/strip_order_and_solo.h"
 #include "resources/resource_ids.h"
@@ -87,6 +88,7 @@ void ToggleLinkMixerVOffsetToFKeys() {
 void ToggleMixerMeterActive(int exploded) {
   int32_t& flag = exploded ? Working.explodedMixerMeters : Working.fullMixerMeters;
   flag = !flag;
+  (exploded ? MeterSettings.activeOthers : MeterSettings.activeFull) = flag;
   CheckItem(exploded ? IDM_METER_ACTIVE_EXPLODED : IDM_METER_ACTIVE_FULL, flag);
 }
 
@@ -97,6 +99,7 @@ void SetMeterPeakHold(int kind) {
   const int kinds[] = {1, 2, 50, 20};
   Working.meterPeakHold = kind;
   Working.peakHoldRunning = kind == 1 ? 0 : 2;
+  MeterSettings.peakHoldMode = kind;
   for (int i = 0; i < 4; i++) CheckItem(ids[i], kinds[i] == kind);
 }
 
@@ -106,6 +109,8 @@ void SetMeterResponse(int kind) {
   Working.meterResponse = kind;
   Working.meterResponseStep = 2 << (kind - 1);
   Working.meterResponseBlock = 4 << (kind - 1);
+  MeterSettings.smallFallStep = Working.meterResponseStep;
+  MeterSettings.largeFallStep = Working.meterResponseBlock;
   for (int i = 0; i < 3; i++) CheckItem(ids[i], i + 1 == kind);
 }
 

@@ -5,6 +5,7 @@
 // or a question.
 #include "mixer/mixer_services.h"
 #include <cstring>
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
@@ -108,13 +109,15 @@ void RedrawMixerLabelAreas() {}
 // Solo bus, colours and meters of the menu
 
 void ChooseHotChannelColor() {}
-void SetSoloMode(int mode) { Working.soloMode = mode; }
+void SetSoloMode(int mode) {
+  Working.soloMode = mode;
+  CheckSoloModeMarks();
+}
 void ChooseSoloBusDevice() {}
 void ChooseSoloBusLevel() {}
 void UpdateHotChannelColorMenuText() {}
 void UpdateSoloBusDeviceMenuText() {}
 void UpdateSoloBusLevelMenuText() {}
-void UpdateMixerMetersTick() {}
 bool ControllerOutHasTimeFeature(int) { return false; }
 bool ViewIsLocked(int) { return false; }
 

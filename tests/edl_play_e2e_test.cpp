@@ -3,20 +3,23 @@
 // faders, pans, both tracks on output 1 and output 1 on device pair 1),
 // plays it to the end of the sequence through the wave device its default
 // preferences file names, and the device file then holds the session's mix
-// sample for sample; also with a solo and with fader automation saved in
-// the session.
+// sample for sample: once through faders and pans, once through a track's
+// compressor and another track's EQ set in the session's console values,
+// once with a solo and once with fader automation saved in the session.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
+#include "engine/gain_loader.h"
 #include "engine/run_setup.h"
-#include "mixer/mixer_setter.h"
 #include "mixer/mixer_services.h"
+#include "mixer/mixer_setter.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
@@ -74,9 +77,58 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-// Starts the program as "song.edl /p", waits for the play to end by itself
-// at the sequence end, closes it, and checks the device file against `want`.
-void PlaySongAndExpect(const std::string& folder, const std::string& song, const std::vector<int32_t>& want) {
+// The session of two tracks from the start and kLate frames later, saved
+// with the console values `console` sets on top of the plain routing, played
+// by the real program as "song.edl /p" through out2; the device file must
+// then hold `want` sample for sample, at least its first `mixSamples` (the
+// rest is what a filter rings out after the sequence end, which the device
+// plays as far as the engine had mixed ahead).
+void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                               const std::function<void()>& console, const std::vector<int32_t>& want,
+                               size_t mixSamples) {
+  const int device = WaveOutIdOfPcm("out2");
+  ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
+  const std::string folder = MakeProgramFolder(name);
+  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
+
+  PrepareSessionProcess();
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionSampleRate = 44100;
+  Working.sessionBits = 16;
+  Working.ditherType = 0;
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+  int ra = -1, rb = -1;
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
+  }
+  ASSERT_GE(ra, 0);
+  ASSERT_GE(rb, 0);
+  AddRegionEntry(0, ra, 0, a.frames);
+  AddRegionEntry(1, rb, late, late + b.frames);
+  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  for (int t = 0; t < 2; t++) {
+    MixerParams.staticMix[t][kInAttenuator] = 320;
+    MixerParams.staticMix[t][kInFader] = 320;
+    MixerParams.staticMix[t][kInPan] = 160;
+    MixerParams.staticMix[t][kInCompGain] = 320;
+    MixerParams.staticMix[t][kInOutAssign1] = 1;
+  }
+  MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
+  MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
+  MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
+  console();
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  CloseSoundFileHandles();
+
   // What an earlier test played into the device file does not count.
   const std::string deviceFile = AudioFilePath("out2.raw");
   DeleteFileA(deviceFile.c_str());
@@ -90,7 +142,7 @@ void PlaySongAndExpect(const std::string& folder, const std::string& song, const
 
   // The play ends by itself at the end of the sequence: the device file has
   // at least the whole mix and then stops growing (the device is closed).
-  const int64_t mixBytes = (int64_t)want.size() * 2;
+  const int64_t mixBytes = (int64_t)mixSamples * 2;
   int64_t last = -1;
   DWORD stableSince = GetTickCount();
   const bool stopped = AnswerBoxesUntil(
@@ -119,120 +171,142 @@ void PlaySongAndExpect(const std::string& folder, const std::string& song, const
   for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
   EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
 
-  ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, want.size());
+  ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
+}
+
+// A 16-bit stereo square wave of +-amplitude, 32 frames a half-wave, the
+// right side inverted.
+WavFixture SquareFile(uint32_t frames, int16_t amplitude) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    const int32_t v = (i / 32) % 2 ? -amplitude : amplitude;
+    f.samples.push_back(v);
+    f.samples.push_back(-v);
+  }
+  return f;
+}
+
+// The compressor on a signal whose every half-wave peaks at the same P above
+// the threshold: every half-wave has the same target, so the gain falls from
+// unity by the attack step a frame until it is there, whatever the blocks.
+void CompressEqualPeaks(std::vector<AudioFrame>& v, int thresholdIndex, int ratioValue, int attackMs, int64_t P) {
+  const int64_t g = LevelTable[thresholdIndex];
+  const int64_t T = g * 0x7FFFFF >> 20;
+  const int64_t floor = 0x100000 - (0x100000 - g) * ratioValue / 1024;
+  const int32_t attack = (int32_t)((0x100000 - floor) / (44100 * (attackMs > 1 ? attackMs : 1) / 1000));
+  const int32_t target = (int32_t)(T * 0x100000 / ((P - T) * ratioValue / 1024 + T));
+  for (int side = 0; side < 2; side++) {
+    int32_t gain = 0x100000;
+    for (AudioFrame& f : v) {
+      int32_t& x = side ? f.right : f.left;
+      x = (int32_t)(((int64_t)x * gain) >> 20);
+      gain = gain - attack < target ? target : gain - attack;
+    }
+  }
 }
 
 }  // namespace
 
-// The session of the plays: track 1 from the start at -5 dB left of centre,
-// track 2 half a second later at 0 dB right of centre, 1.5 s in all, both on
-// output 1 and output 1 on device pair 1. A test changes the console or the
-// automation before Save.
-class EdlPlayE2E : public ::testing::Test {
- protected:
-  static constexpr uint32_t kFrames = 44100, kLate = 22050;
+TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
+  // Track 1 from the start at -5 dB left of centre, track 2 half a second
+  // later at 0 dB right of centre, 1.5 s in all.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
   const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
-  std::string folder;
-  WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
-
-  void Build(const char* name) {
-    const int device = WaveOutIdOfPcm("out2");
-    ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
-    folder = MakeProgramFolder(name);
-    ASSERT_TRUE(WriteDefaultPreferences(folder, device));
-    PrepareSessionProcess();
-    ResetSessionTables();
-    ResetTempoMap();
-    LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
-    SessionSampleRate = 44100;
-    Working.sessionBits = 16;
-    ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-    ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
-    int ra = -1, rb = -1;
-    {
-      MessageBoxCatcher boxes;
-      EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, kFrames, -1, &ra), 0) << boxes.Last();
-      EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, kFrames, -1, &rb), 0) << boxes.Last();
-    }
-    ASSERT_GE(ra, 0);
-    ASSERT_GE(rb, 0);
-    AddRegionEntry(0, ra, 0, kFrames);
-    AddRegionEntry(1, rb, kLate, kLate + kFrames);
-    std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0], {}}, {&b, kLate, fader[1], pan[1], {}}});
+  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
+  PlaySessionAndCheckDevice("edl-play", a, b, kLate, [&] {
     for (int t = 0; t < 2; t++) {
-      MixerParams.staticMix[t][kInAttenuator] = 320;
       MixerParams.staticMix[t][kInFader] = fader[t];
       MixerParams.staticMix[t][kInPan] = pan[t];
-      MixerParams.staticMix[t][kInOutAssign1] = 1;
     }
-    MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
-    MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
-    MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
-  }
+  }, want, want.size());
+}
 
-  std::string Save() {
-    const std::string song = folder + "song.edl";
-    MessageBoxCatcher boxes;
-    EXPECT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
-    CloseSoundFileHandles();
-    return song;
-  }
-};
-
-TEST_F(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
-  ASSERT_NO_FATAL_FAILURE(Build("edl-play"));
-  const std::string song = Save();
-  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
-  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
-  PlaySongAndExpect(folder, song, want);
+TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
+  // Track 1: a square wave through a 4:1 compressor at -20 dB with a 5 ms
+  // attack. Track 2, half a second later: EQ in, band 3 +6 dB at 1 kHz over
+  // an octave, the low cut at 100 Hz.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const int16_t kSquare = 6000;
+  const WavFixture a = SquareFile(kFrames, kSquare), b = PatternFile(kFrames, 11);
+  auto compress = [&](std::vector<AudioFrame>& v) { CompressEqualPeaks(v, 240, 768, 5, kSquare * 256); };
+  auto eq = [](std::vector<AudioFrame>& v) {
+    ReferenceEqSection band = ReferencePeakingSection(1000, 1.0, 6.0, 44100);
+    RunReferenceSection(band, v);
+    ReferenceEqSection cut = ReferenceCutSection(100, 44100, true);
+    RunReferenceSection(cut, v);
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, compress}, {&b, kLate, 320, 160, eq, 44100}});
+  PlaySessionAndCheckDevice("edl-play-strip", a, b, kLate, [] {
+    int32_t* c = MixerParams.staticMix[0];
+    c[kInCompOn] = 1;
+    c[kInCompRatio] = 3;        // "4"
+    c[kInCompThreshold] = 240;  // -20 dB
+    c[kInCompAttack] = 5;       // 5 ms
+    c[kInCompRelease] = 10;
+    int32_t* e = MixerParams.staticMix[1];
+    e[kInEqInSw] = 1;
+    for (int gain = kInEq5Gain; gain <= kInEq1Gain; gain += 3) e[gain] = 30;
+    e[kInEq5Gain + 6] = 42;     // band 3: +6 dB
+    e[kInEq5Q + 6] = 9;         // 1 octave
+    e[kInEq5Freq + 6] = 103;    // 1000 Hz
+    e[kInEqLoCutSw] = 1;
+    e[kInEqLoCutFreq] = 13;     // 100 Hz
+  }, want, 2u * (kLate + kFrames));
 }
 
 // Track 2 soloed in the saved console: the load rebuilds the solo counts and
 // the play silences track 1 from the first frame.
-TEST_F(EdlPlayE2E, ASoloSavedWithTheSessionPlaysOnlyTheSoloedTrack) {
-  ASSERT_NO_FATAL_FAILURE(Build("edl-play-solo"));
-  MixerParams.staticMix[1][kInSolo] = 1;
-  const std::string song = Save();
-  const WavFixture silent = [&] {
-    WavFixture s = a;
-    std::fill(s.samples.begin(), s.samples.end(), 0);
-    return s;
-  }();
-  std::vector<int32_t> want = ExpectedMix({{&silent, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
-  // the device file starts with the first sound: the soloed track's
-  want.erase(want.begin(), want.begin() + 2 * kLate);
-  PlaySongAndExpect(folder, song, want);
+TEST(EdlPlayE2E, ASoloSavedWithTheSessionPlaysOnlyTheSoloedTrack) {
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  WavFixture silent = a;
+  std::fill(silent.samples.begin(), silent.samples.end(), 0);
+  std::vector<int32_t> want = ExpectedMix({{&silent, 0, 300, 100, {}}, {&b, kLate, 320, 230, {}}});
+  want.erase(want.begin(), want.begin() + 2 * kLate);   // the device file starts with the first sound
+  PlaySessionAndCheckDevice("edl-play-solo", a, b, kLate, [] {
+    const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
+    for (int t = 0; t < 2; t++) {
+      MixerParams.staticMix[t][kInFader] = fader[t];
+      MixerParams.staticMix[t][kInPan] = pan[t];
+    }
+    MixerParams.staticMix[1][kInSolo] = 1;
+  }, want, want.size());
 }
 
 // Track 1's fader moved through the program's own change protocol with
 // automation writing on, as during play: the entries go into the session
 // file, and the play of the reopened session follows them at their frames,
 // the Shift-held moves at once and one move over the default fader ramp.
-TEST_F(EdlPlayE2E, FaderMovesWrittenAsAutomationPlayBackAtTheirFrames) {
-  ASSERT_NO_FATAL_FAILURE(Build("edl-play-automation"));
-  ResyncMixerWithAutomation(0);   // the console shows the static mix
-  Working.faderSlope = 1000;
-  AutomationWriteEnabled = 1;
-  CurrentEngineState = kEngineMtPlay;
+TEST(EdlPlayE2E, FaderMovesWrittenAsAutomationPlayBackAtTheirFrames) {
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
   struct Move { uint32_t at; int value; bool shift; };
   const Move moves[] = {{5000, 250, true}, {12345, 340, true}, {20000, 200, false}, {30001, 320, true}};
   std::vector<ExpectedFaderChange> changes;
-  for (const Move& m : moves) {
-    MtCursor = m.at;
-    OneShotShift = m.shift;
-    MixerControlChange c{0, kInFader, m.value, 0, 400, {-1, -1}, kChangeFromMouse, 1, nullptr};
-    ApplyMixerControlChange(c);
-    OneShotShift = false;
-    changes.push_back({m.at, m.value, m.shift ? 1 : 1000});
-  }
-  CurrentEngineState = kEngineIdle;
-  AutomationWriteEnabled = 0;
-  EXPECT_EQ(EdlTables.automationCount[0], 4);
-  EXPECT_EQ(MixerParams.staticMix[0][kInFader], fader[0]);   // the moves became entries
-  const std::string song = Save();
-
-  ExpectedMixTrack one{&a, 0, fader[0], pan[0]};
-  one.faderGains = ExpectedFaderGains(0, kFrames, fader[0], changes);
-  const std::vector<int32_t> want = ExpectedMix({one, {&b, kLate, fader[1], pan[1]}});
-  PlaySongAndExpect(folder, song, want);
+  for (const Move& m : moves) changes.push_back({m.at, m.value, m.shift ? 1 : 1000});
+  ExpectedMixTrack one{&a, 0, 300, 160, {}};
+  one.faderGains = ExpectedFaderGains(0, kFrames, 300, changes);
+  const std::vector<int32_t> want = ExpectedMix({one, {&b, kLate, 320, 160, {}}});
+  PlaySessionAndCheckDevice("edl-play-automation", a, b, kLate, [&] {
+    MixerParams.staticMix[0][kInFader] = 300;
+    ResyncMixerWithAutomation(0);   // the console shows the static mix
+    Working.faderSlope = 1000;
+    AutomationWriteEnabled = 1;
+    CurrentEngineState = kEngineMtPlay;
+    for (const Move& m : moves) {
+      MtCursor = m.at;
+      OneShotShift = m.shift;
+      MixerControlChange c{0, kInFader, m.value, 0, 400, {-1, -1}, kChangeFromMouse, 1, nullptr};
+      ApplyMixerControlChange(c);
+      OneShotShift = false;
+    }
+    CurrentEngineState = kEngineIdle;
+    AutomationWriteEnabled = 0;
+    EXPECT_EQ(EdlTables.automationCount[0], 4);
+    EXPECT_EQ(MixerParams.staticMix[0][kInFader], 300);   // the moves became entries
+  }, want, want.size());
 }
