@@ -14,17 +14,6 @@
 
 namespace {
 
-struct ListLocks {
-  ListLocks() {
-    EnterCriticalSection(&TrackProcessLock);
-    EnterCriticalSection(&AutomationDisplayLock);
-  }
-  ~ListLocks() {
-    LeaveCriticalSection(&AutomationDisplayLock);
-    LeaveCriticalSection(&TrackProcessLock);
-  }
-};
-
 constexpr int kAutomationListStart = 20;
 
 int ChannelOfRow(int row) {
@@ -78,7 +67,7 @@ int AutomationEditScope(int allTracks, int32_t* rows) {
 
 void AllocateAutomationList(int, int channel) {
   if (channel < 0 || channel >= kMixerChannelCount) return;
-  ListLocks locks;
+  AutomationListLocks locks;
   void* fresh = EdlRealloc(nullptr, kAutomationListStart * sizeof(AutomationEntry));
   if (!fresh) {
     ShowSessionWarning("Trouble Allocating Edl Buffers!");
@@ -96,7 +85,7 @@ void AllocateAutomationList(int, int channel) {
 
 void SortAutomationList(int channel, int) {
   if (channel < 0 || channel >= kMixerChannelCount) return;
-  ListLocks locks;
+  AutomationListLocks locks;
   SortAutomationEntries(channel, false);
 }
 
@@ -130,7 +119,7 @@ int DeleteAutomationInRange(int row, int, int filterDataType, int filterChannelT
                             SamplePosition end) {
   int channel = ChannelOfRow(row);
   if (channel < 0) return 1;
-  ListLocks locks;
+  AutomationListLocks locks;
   int32_t count;
   AutomationEntry* list = AutomationListOf(channel, &count);
   int kept = 0;
@@ -163,7 +152,7 @@ int MoveCopyAutomationRange(int destinationRow, int, int filterDataType, int fil
   auto target = [&](SamplePosition p) { return earlier ? p - amount : p + amount; };
   if (from == to && !copy) {
     {
-      ListLocks locks;
+      AutomationListLocks locks;
       AutomationEntry* list = EdlTables.automation[from];
       for (int i = 0; i < count; i++)
         if (list[i].position >= start && list[i].position <= end &&
@@ -175,7 +164,7 @@ int MoveCopyAutomationRange(int destinationRow, int, int filterDataType, int fil
   }
   bool full = false;
   {
-    ListLocks locks;
+    AutomationListLocks locks;
     AutomationEntry* list = EdlTables.automation[from];
     int moving = 0;
     for (int i = 0; i < count; i++)
@@ -229,7 +218,7 @@ int StretchAutomationRange(int row, int filterDataType, int filterChannelType, S
   if (channel < 0 || end <= start) return 1;
   bool any = false;
   {
-    ListLocks locks;
+    AutomationListLocks locks;
     int32_t count;
     AutomationEntry* list = AutomationListOf(channel, &count);
     SamplePosition lo = endEdge ? start : newEdge, hi = endEdge ? newEdge : end;
@@ -273,7 +262,7 @@ int SetSlopeInRange(int row, int filterDataType, int filterChannelType, SamplePo
                     int slope) {
   int channel = ChannelOfRow(row);
   if (channel < 0) return 1;
-  ListLocks locks;
+  AutomationListLocks locks;
   int32_t count;
   AutomationEntry* list = AutomationListOf(channel, &count);
   int last = -1;
@@ -399,7 +388,7 @@ void ChangeSlopeOfMarkedAutomation() {
 
 void OffsetAutomationFromMixerMoves(int cancel) {
   bool marked = HasMarkedArea() && MtMarkedArea.markIn != 0;
-  ListLocks locks;
+  AutomationListLocks locks;
   for (int c = 0; c < kMixerChannelCount; c++) {
     int type = MixerChannelTypeOfChannel(c);
     for (int p = 0; p < kMixerParamCount; p++) {
@@ -432,7 +421,7 @@ void OffsetAutomationFromMixerMoves(int cancel) {
 
 void OffsetAutomationType(int channel, int dataType, int delta) {
   if (channel < 0 || channel >= kMixerChannelCount) return;
-  ListLocks locks;
+  AutomationListLocks locks;
   int32_t count;
   AutomationEntry* list = AutomationListOf(channel, &count);
   for (int i = 0; i < count; i++)

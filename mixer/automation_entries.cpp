@@ -7,6 +7,7 @@
 #include "engine/mixer_control_to_engine.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/strip_order_and_solo.h"
+#include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
@@ -16,6 +17,15 @@
 #include "shell/worker_threads.h"
 
 int32_t ActiveAutomationList[kMixerChannelCount];
+
+AutomationListLocks::AutomationListLocks() {
+  EnterCriticalSection(&TrackProcessLock);
+  EnterCriticalSection(&AutomationDisplayLock);
+}
+AutomationListLocks::~AutomationListLocks() {
+  LeaveCriticalSection(&AutomationDisplayLock);
+  LeaveCriticalSection(&TrackProcessLock);
+}
 LastAutomationWriteRecord LastAutomationWrite = {-1, -1, -1, 0, 0};
 HotTrackAutomationInfoRecord HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
 AutomationTypeFilterRecord AutomationTypeFilter = {-1, -1, -1, -1, -1};
@@ -32,17 +42,6 @@ bool AutomationEntryMatchesFilter(const AutomationEntry& e) {
 namespace {
 
 constexpr SamplePosition kNoEntry = 0xFFFFFFFFu;
-
-struct ListLocks {
-  ListLocks() {
-    EnterCriticalSection(&TrackProcessLock);
-    EnterCriticalSection(&AutomationDisplayLock);
-  }
-  ~ListLocks() {
-    LeaveCriticalSection(&AutomationDisplayLock);
-    LeaveCriticalSection(&TrackProcessLock);
-  }
-};
 
 struct WalkLock {
   WalkLock() { EnterCriticalSection(&TrackProcessLock); }
@@ -148,8 +147,21 @@ int PlayFromCursor(int channel, SamplePosition* nextPosition, int32_t* nextIndex
   return lastType;
 }
 
-// FX switch with a value but no plug-in in the first slot of its patch.
-bool EmptyFxSwitch(int channel, int dataType, int value);
+// An FX switch with a value whose patch has no plug-in in its first slot:
+// shown as 0 (no patch).
+bool EmptyFxSwitch(int channel, int dataType, int value) {
+  if (value == 0) return false;
+  const int type = MixerChannelTypeOfChannel(channel);
+  const bool pre = (type == kMixerInput && dataType == kInFxPreSw) || (type == kMixerRtn && dataType == kRtnFxPreSw) ||
+                   (type == kMixerOutput && dataType == kOutFxPreSw);
+  const bool post = (type == kMixerInput && dataType == kInFxPostSw) ||
+                    (type == kMixerRtn && dataType == kRtnFxPostSw) || (type == kMixerOutput && dataType == kOutFxPostSw);
+  if (pre) return FxPrePatchSlots.plugIn[channel * kFxSlotsPerPatch] == -1;
+  if (post) return FxPostPatchSlots.plugIn[channel * kFxSlotsPerPatch] == -1;
+  if (type == kMixerOutput && dataType == kOutFxFResSw)
+    return FxFResPatchSlots.plugIn[(channel - kMixerFirstOutputChannel) * kFxSlotsPerPatch] == -1;
+  return false;
+}
 
 }  // namespace
 
@@ -208,7 +220,7 @@ int WriteAutomationEntry(int layer, int channel, SamplePosition position, int li
   }
   int index;
   {
-    ListLocks locks;
+    AutomationListLocks locks;
     if (!MakeRoom(channel, 1)) goto full;
     AutomationEntry* list = EdlTables.automation[channel];
     int32_t count = EdlTables.automationCount[channel];
@@ -253,7 +265,7 @@ int WriteAutomationOverMarkedRange(int, int channel, int slope, int dataType, in
   if (in == out) return 1;
   if (channel < 0 || channel >= kMixerChannelCount || dataType < 0 || dataType >= kMixerParamCount) return 1;
   {
-    ListLocks locks;
+    AutomationListLocks locks;
     if (!MakeRoom(channel, 2)) goto full;
     AutomationEntry* list = EdlTables.automation[channel];
     int32_t previous = MixerParams.staticMix[channel][dataType];
@@ -299,7 +311,7 @@ int AppendAutomationEntry(int layer, int channel, SamplePosition position, int l
   if (channel < 0 || channel >= kMixerChannelCount) return 1;
   (void)layer;
   {
-    ListLocks locks;
+    AutomationListLocks locks;
     if (!MakeRoom(channel, 1)) goto full;
     int32_t count = EdlTables.automationCount[channel];
     AutomationEntry* e = &EdlTables.automation[channel][count];
@@ -357,8 +369,6 @@ void ChaseAll(SamplePosition position) {
   if (listed < kMixerChannelCount) ActiveAutomationList[listed] = -1;
   ResetLastWrite();
 }
-
-bool EmptyFxSwitch(int, int, int) { return false; }
 
 }  // namespace
 
@@ -539,6 +549,6 @@ void SortAutomationEntries(int channel, bool dropNeverRecorded) {
 }
 
 void SortAllAutomationLists() {
-  ListLocks locks;
+  AutomationListLocks locks;
   for (int c = 0; c < kMixerChannelCount; c++) SortAutomationEntries(c, true);
 }

@@ -15,6 +15,14 @@
 #include "mixer/mixer_services.h"
 #include "session/session_records.h"
 
+// The locks of a list change, taken in their order for a scope.
+struct AutomationListLocks {
+  AutomationListLocks();
+  ~AutomationListLocks();
+  AutomationListLocks(const AutomationListLocks&) = delete;
+  AutomationListLocks& operator=(const AutomationListLocks&) = delete;
+};
+
 constexpr int32_t kAutomationEntryKind = 5;
 constexpr int32_t kAutomationPlugInType = 119;
 

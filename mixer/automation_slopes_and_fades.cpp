@@ -13,7 +13,6 @@
 #include "mixer/mixer_setter.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
-#include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -332,11 +331,11 @@ void FadeToNextAutomationEntry(int forcedUp) {
     e.value = value;
     fade.push_back(e);
   }
+  bool grown;
   {
-    EnterCriticalSection(&TrackProcessLock);
-    EnterCriticalSection(&AutomationDisplayLock);
+    AutomationListLocks locks;
     int32_t have = EdlTables.automationCount[channel];
-    bool grown = GrowEdlTable(kTableAutomation, have + (int)fade.size(), 0, channel) == 0 && EdlTables.automation[channel];
+    grown = GrowEdlTable(kTableAutomation, have + (int)fade.size(), 0, channel) == 0 && EdlTables.automation[channel];
     if (grown) {
       AutomationEntry* l = EdlTables.automation[channel];
       std::memcpy(&l[have], fade.data(), fade.size() * sizeof *l);
@@ -344,12 +343,10 @@ void FadeToNextAutomationEntry(int forcedUp) {
       EdlTables.automationCount[channel] = have + (int32_t)fade.size();
       SortAutomationEntries(channel, false);
     }
-    LeaveCriticalSection(&AutomationDisplayLock);
-    LeaveCriticalSection(&TrackProcessLock);
-    if (!grown) {
-      ReportAutomationEntryLimit();
-      return;
-    }
+  }
+  if (!grown) {   // reported with the locks released
+    ReportAutomationEntryLimit();
+    return;
   }
   RedrawMtEntries(HotTrackRow, 1);
   RefreshMixerFromAutomation(MtCursor, 0);

@@ -3,6 +3,7 @@
 // mixer groups and signal flow the session file keeps, and the refresh
 // requests of the views; with the lookups over them.
 #include "mixer/mixer_services.h"
+#include "mixer/mixer_setter.h"
 #include <cstring>
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
@@ -57,6 +58,9 @@ int GetMixerStripOfChannel(int channel) {
 
 void ResetMixerChannelOrder() {
   for (int s = 0; s < kMixerChannelCount; s++) MixerStripOrder[s] = s;
+  if (AutomationRedrawHold > 0) return;
+  ClampMixerViewOffsets();
+  SendMixerBankToController(-1, -1);
 }
 
 // A solo bus mode with something soloed.

@@ -19,14 +19,10 @@ namespace {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Parameters whose change cannot be followed while the engine plays (sources,
-// key source and listen, out assigns, XY-in).
+// The routing parameters that cannot change in play (sources, key source
+// and listen, out assigns, XY-in): the never-recorded ones but the solos.
 bool IsPlayFixedRouting(int type, int p) {
-  if (type == kMixerInput) return p == kInSource || p == kInKeySource || p == kInKeyListen ||
-                                  (p >= kInOutAssign1 && p <= kInOutAssign1 + 23) || p == kInXYPanIn;
-  if (type == kMixerRtn) return p == kRtnAuxMasterOut || p == kRtnReturnInput ||
-                                (p >= kRtnOutAssign1 && p <= kRtnOutAssign1 + 23) || p == kRtnXYPanIn;
-  return p >= kOutDeviceAssign1 && p <= kOutXYDest1 + 5;
+  return IsNeverRecordedParameter(type, p) && p != MixerSoloParameterOfType(type);
 }
 
 // The channels an operation on `channel` acts on: the selected strips of its
@@ -80,10 +76,11 @@ bool MixerTransportRunning() {
          s == kEngineMtPlay || s == kEngineMtPlayMarked || s == kEngineMtLoopMarked;
 }
 
-int MixerSoloParameter(int channel) {
-  int type = MixerChannelTypeOfChannel(channel);
+int MixerSoloParameterOfType(int type) {
   return type == kMixerInput ? kInSolo : type == kMixerRtn ? kRtnSolo : kOutSolo;
 }
+
+int MixerSoloParameter(int channel) { return MixerSoloParameterOfType(MixerChannelTypeOfChannel(channel)); }
 
 int MixerFaderParameter(int channel) {
   int type = MixerChannelTypeOfChannel(channel);

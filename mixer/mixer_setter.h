@@ -24,6 +24,7 @@ extern int32_t AutomationRedrawHold;
 bool MixerTransportRunning();
 // The solo parameter of a channel (input 102, Rtn 43, output 39).
 int MixerSoloParameter(int channel);
+int MixerSoloParameterOfType(int type);
 // The fader parameter of a channel (input 106, Rtn 47, output 36).
 int MixerFaderParameter(int channel);
 
