@@ -3,6 +3,7 @@
 #include "session/views_and_buffers.h"
 #include <cstdio>
 #include <cstring>
+#include "engine/asio_driver_layer.h"
 #include "engine/engine_services.h"
 #include "engine/wave_device_stand_ins.h"
 #include "shell/preferences.h"

@@ -2,6 +2,7 @@
 // the main window's messages and at shut-down. User-interface thread only.
 #pragma once
 #include <windows.h>
+#include "engine/asio_driver_layer.h"
 #include "engine/engine_stop.h"
 
 void OpenMidiDevices();
@@ -12,8 +13,6 @@ void ToggleLiveInputMode();
 void PressRecordButton();
 void PressRecordMonitorButton();
 void PressRecordReadyButton();
-void StopAsioDriver();
-void StartAsioDriver();
 void ShowSyncWaitIndicator();
 void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
 

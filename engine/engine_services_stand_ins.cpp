@@ -9,8 +9,6 @@ void ToggleLiveInputMode() {}
 void PressRecordButton() {}
 void PressRecordMonitorButton() {}
 void PressRecordReadyButton() {}
-void StopAsioDriver() {}
-void StartAsioDriver() {}
 void ShowSyncWaitIndicator() {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

@@ -5,13 +5,6 @@
 
 int32_t SyncTriggerPending = 0;
 int32_t TimeCodeGenerating = 0;
-int AsioOpenDevice(bool, int, int, int) { return 1; }
-void AsioCloseDirection(bool) {}
-void AsioPrimeDevices(int) {}
-void AsioStartDevices(int) {}
-void AsioStopDevices(int) {}
-void FillAsioChannelCombos(HWND*, bool, int, const int32_t*) {}
 void SetRunMeterFallOffSteps(bool, bool) {}
 int RecordTrackInputSlot(int, int32_t*) { return -1; }
 void DrawMtSyncIndicator(bool) {}
-int ReadAsioDriverNames(char[][32], int) { return 0; }

@@ -15,16 +15,9 @@
 extern int32_t SyncTriggerPending;        // the trigger starts the devices itself
 extern int32_t TimeCodeGenerating;
 
-int AsioOpenDevice(bool input, int rate, int bits, int slot);
-void AsioCloseDirection(bool input);
-void AsioPrimeDevices(int slot);
-void AsioStartDevices(int slot);
-void AsioStopDevices(int slot);
-void FillAsioChannelCombos(HWND combos[4], bool input, int pageOffset, const int32_t assignment[8]);
 
 void SetRunMeterFallOffSteps(bool halveOutput, bool halveInput);
 constexpr int kRecordTrackCount = 24;
 int RecordTrackInputSlot(int track, int32_t* meterSourceCode);
 void DrawMtSyncIndicator(bool pressed);
 
-int ReadAsioDriverNames(char names[][32], int capacity);

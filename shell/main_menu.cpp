@@ -1,6 +1,7 @@
 // Main-menu check marks (see main_menu.h).
 #include "shell/main_menu.h"
 #include "editing/editing_services.h"
+#include "engine/asio_driver_layer.h"
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
 #include "shell/menu_stand_ins.h"

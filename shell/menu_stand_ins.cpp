@@ -51,7 +51,6 @@ void OpenAudioSetup() {}
 void OpenMidiSetup() {}
 void OpenSyncSetup() {}
 void OpenPathSetup() {}
-void OpenAsioControlPanel() {}
 void SetLoopbackLatency() {}
 void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
 void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }
@@ -59,7 +58,6 @@ void SetPopupPosition(int position) { Working.popupPosition = position; }
 void SetMonitorConfiguration(int configuration) { Prefs.monitorConfiguration = configuration; }
 void ToggleResolutionOverride() { Prefs.resolutionOverride = !Prefs.resolutionOverride; }
 void UpdateSyncSettingMenuText(int) {}
-void UpdateAsioProtocolMenuText() {}
 void UpdateHotChannelColorMenuText() {}
 void UpdateLoopbackLatencyMenuText() {}
 void UpdateSoloBusDeviceMenuText() {}

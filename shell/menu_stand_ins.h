@@ -53,7 +53,6 @@ void OpenAudioSetup();
 void OpenMidiSetup();
 void OpenSyncSetup();
 void OpenPathSetup();
-void OpenAsioControlPanel();
 void SetLoopbackLatency();
 // Options
 void ToggleAutoZeroCross();
@@ -63,7 +62,6 @@ void SetMonitorConfiguration(int configuration);    // 0-2
 void ToggleResolutionOverride();
 // Option texts of the menu
 void UpdateSyncSettingMenuText(int which);          // 0 advance, 1 delay, 2 latency
-void UpdateAsioProtocolMenuText();
 void UpdateHotChannelColorMenuText();
 void UpdateLoopbackLatencyMenuText();
 void UpdateSoloBusDeviceMenuText();
