@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
+#include "shell/options_setters.h"
 #include "shell/popups_stand_ins.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/shell_state.h"

@@ -5,6 +5,7 @@
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
 #include "shell/menu_stand_ins.h"
+#include "shell/options_setters.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include <windows.h>

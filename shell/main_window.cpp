@@ -19,6 +19,8 @@
 #include "shell/file_dialogs.h"
 #include "shell/fkey_layouts.h"
 #include "shell/menu_stand_ins.h"
+#include "shell/options_setters.h"
+#include "shell/setup_popups.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/preferences_stand_ins.h"

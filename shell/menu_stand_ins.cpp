@@ -25,10 +25,6 @@ void OpenRecordTemplateFile(const char*) {}
 void SaveRecordTemplateFile(const char*) {}
 void ExportSoundFilesToFolder() {}
 void ExportTracksToSoundFiles(int) {}
-void ChooseHotChannelColor() {}
-void SetSoloMode(int mode) { Working.soloMode = mode; }
-void ChooseSoloBusDevice() {}
-void ChooseSoloBusLevel() {}
 void BuildMixToFiles(int) {}
 void BuildMixToFx() {}
 void ShowFileView() {}
@@ -47,19 +43,8 @@ void ToggleMidiControlFilter(int out, int filter) {
   int32_t* f = out ? Working.midiControlOutFilter : Working.midiControlInFilter;
   f[filter - 1] = !f[filter - 1];
 }
-void OpenAudioSetup() {}
 void OpenMidiSetup() {}
 void OpenSyncSetup() {}
-void OpenPathSetup() {}
-void SetLoopbackLatency() {}
 void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
 void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }
-void SetPopupPosition(int position) { Working.popupPosition = position; }
-void SetMonitorConfiguration(int configuration) { Prefs.monitorConfiguration = configuration; }
-void ToggleResolutionOverride() { Prefs.resolutionOverride = !Prefs.resolutionOverride; }
 void UpdateSyncSettingMenuText(int) {}
-void UpdateHotChannelColorMenuText() {}
-void UpdateLoopbackLatencyMenuText() {}
-void UpdateSoloBusDeviceMenuText() {}
-void UpdateSoloBusLevelMenuText() {}
-void UpdateResolutionMenuText() {}

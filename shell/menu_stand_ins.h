@@ -27,10 +27,6 @@ void SaveRecordTemplateFile(const char* path);
 void ExportSoundFilesToFolder();
 void ExportTracksToSoundFiles(int withMixer);
 // Mixer, Build Mix
-void ChooseHotChannelColor();
-void SetSoloMode(int mode);                         // 0 in place, 1 bus pre, 2 bus post
-void ChooseSoloBusDevice();
-void ChooseSoloBusLevel();
 void BuildMixToFiles(int toHotTrack);
 void BuildMixToFx();
 // Views
@@ -49,21 +45,10 @@ void ToggleMidiControlIn();
 void ToggleMidiControlOut();
 void ToggleMidiControlFilter(int out, int filter);  // out 0 in, 1 out; filter 1 faders, 2 mutes, 3 solos
 // Setup popups and driver model
-void OpenAudioSetup();
 void OpenMidiSetup();
 void OpenSyncSetup();
-void OpenPathSetup();
-void SetLoopbackLatency();
 // Options
 void ToggleAutoZeroCross();
 void ToggleAutoRecordSrpLatch();
-void SetPopupPosition(int position);                // 0-9
-void SetMonitorConfiguration(int configuration);    // 0-2
-void ToggleResolutionOverride();
 // Option texts of the menu
 void UpdateSyncSettingMenuText(int which);          // 0 advance, 1 delay, 2 latency
-void UpdateHotChannelColorMenuText();
-void UpdateLoopbackLatencyMenuText();
-void UpdateSoloBusDeviceMenuText();
-void UpdateSoloBusLevelMenuText();
-void UpdateResolutionMenuText();

@@ -11,6 +11,7 @@
 // The skin is drawn plainly here: a dark face, a darker title band, light
 // text and framed buttons, in the bold interface font.
 #include "shell/popups.h"
+#include "shell/options_setters.h"
 #include "shell/popups_stand_ins.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"

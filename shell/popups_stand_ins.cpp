@@ -4,12 +4,6 @@
 #include "shell/critical_sections.h"
 #include "shell/preferences.h"
 
-// The two placement options are preferences: the Popup Position has a working
-// copy the Options menu changes, the monitor configuration is used as stored.
-int PopupPositionOption() { return Working.popupPosition; }
-void SetPopupPositionOption(int value) { Working.popupPosition = value; }
-int MonitorConfigurationOption() { return Prefs.monitorConfiguration; }
-void SetMonitorConfigurationOption(int value) { Prefs.monitorConfiguration = value; }
 
 
 

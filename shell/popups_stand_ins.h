@@ -11,11 +11,6 @@
 #include "plugins/plugin_services.h"
 #include "session/undo_history_view.h"
 
-// Options (Preferences and the Options setters).
-int PopupPositionOption();                 // 0-9, 9 Follow Mouse; default 4
-void SetPopupPositionOption(int value);
-int MonitorConfigurationOption();          // 0 Single, 1 Dual Left To Right, 2 Dual Top To Bottom
-void SetMonitorConfigurationOption(int value);
 
 // Controller output (mixing console); returns 0. Counts its calls for tests.
 extern int QueueControllerOutCalls;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include "shell/popups.h"
+#include "shell/options_setters.h"
 #include "shell/popups_stand_ins.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
