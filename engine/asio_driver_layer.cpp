@@ -4,11 +4,12 @@
 #include <cstring>
 #include "engine/audio_driver_models.h"
 #include "engine/wave_device_calls.h"
-#include "engine/wave_device_stand_ins.h"
+#include "engine/engine_services.h"
 #include "engine/wave_devices.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_window.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"

@@ -22,11 +22,6 @@ enum OptionsMenuId : UINT {
 // The smallest screen the program runs on; the override takes no less.
 constexpr int kMinimumScreenWidth = 1024, kMinimumScreenHeight = 768;
 
-int PopupPositionOption();                 // 0-9, 9 Follow Mouse; default 4
-void SetPopupPositionOption(int value);    // the stored value only (preferences load)
-int MonitorConfigurationOption();          // 0 Single, 1 Dual Left To Right, 2 Dual Top To Bottom
-void SetMonitorConfigurationOption(int value);
-
 void SetPopupPosition(int position);                // 0-9
 void SetMonitorConfiguration(int configuration);    // 0-2
 void ChooseHotChannelColor();

@@ -391,7 +391,7 @@ void PathZone(int zone) {
 
 // ---- Audio Device Setup ---------------------------------------------------
 
-HWND AudioSetupWindow() { return Audio.frame.window; }
+HWND AudioSetupPopupWindow() { return Audio.frame.window; }
 const AudioSetupWorking& AudioSetupWorkingCopy() { return Audio.working; }
 
 void OpenAudioSetup() {
@@ -475,7 +475,7 @@ LRESULT CALLBACK AudioSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 // ---- Default File Path Setup ----------------------------------------------
 
-HWND PathSetupWindow() { return Paths.frame.window; }
+HWND PathSetupPopupWindow() { return Paths.frame.window; }
 
 void OpenPathSetup() {
   if (!OpenFrame(Paths.frame, kPathPlateWidth)) return;

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include "shell/popups.h"   // AudioSetupPopupWindow, PathSetupPopupWindow
 
 // Toolbar zones and rows of the Audio Device Setup popup, client pixels
 // with the title-bar height T added to every top and bottom.
@@ -40,11 +41,9 @@ void OpenAudioSetup();          // does nothing while the engine runs
 void CloseAudioSetup();
 void ApplyAudioSetup();
 LRESULT CALLBACK AudioSetupWndProc(HWND, UINT, WPARAM, LPARAM);
-HWND AudioSetupWindow();        // null while closed
 const AudioSetupWorking& AudioSetupWorkingCopy();
 
 void OpenPathSetup();
 void ClosePathSetup();
 void BrowseForPathField();
 LRESULT CALLBACK PathSetupWndProc(HWND, UINT, WPARAM, LPARAM);
-HWND PathSetupWindow();

@@ -1,7 +1,24 @@
-// Stand-ins for shell services not built yet (see shell_stand_ins.h).
-#include "shell/shell_stand_ins.h"
+// Stand-in bodies of the shell's operations that are not built yet, with
+// their final signatures (declared in shell_services.h and popups.h):
+// context help, the Midi and Sync setup popups and two Options toggles. They
+// do nothing beyond keeping the setting a command changes; those popups are
+// never open.
+#include "shell/shell_services.h"
+#include "shell/preferences.h"
 
+// Context help.
 void HandleContextHelpMouse(UINT, WPARAM, LPARAM) {}
 void ToggleContextHelpMode() {}
 void ClearHelpZone() {}
 void ScrollHelpText(int) {}
+HWND ContextHelpPopupWindow() { return nullptr; }
+
+// Setup popups.
+void OpenMidiSetup() {}
+void OpenSyncSetup() {}
+HWND MidiSetupPopupWindow() { return nullptr; }
+HWND SyncSetupPopupWindow() { return nullptr; }
+
+// Options.
+void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
+void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }

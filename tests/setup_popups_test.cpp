@@ -71,7 +71,7 @@ class SetupPopups : public ::testing::Test {
 TEST_F(SetupPopups, ADeviceTakenByAnotherSlotOfTheDirectionIsRefused) {
   Prefs.waveOutId[1] = 0;   // slot 2 has the first device
   OpenAudioSetup();
-  HWND popup = AudioSetupWindow();
+  HWND popup = AudioSetupPopupWindow();
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(IsWindowVisible(popup));
   EXPECT_TRUE(ModalPopupActive.load());
@@ -103,7 +103,7 @@ TEST_F(SetupPopups, ADeviceTakenByAnotherSlotOfTheDirectionIsRefused) {
   EXPECT_EQ(AudioSetupWorkingCopy().inBufferSize, 512);
   EXPECT_EQ(AudioSetupWorkingCopy().outBufferSize, 1024);
   ClickZone(popup, kAudioSetupOkZone);
-  EXPECT_EQ(AudioSetupWindow(), nullptr);
+  EXPECT_EQ(AudioSetupPopupWindow(), nullptr);
   EXPECT_FALSE(ClassRegistered("KELVARION_AUDIOSETUP"));
   EXPECT_EQ(Prefs.waveInId[6], 0);
   EXPECT_EQ(Prefs.inputPreloadCount, 3);
@@ -116,7 +116,7 @@ TEST_F(SetupPopups, ResetThenCancelLeavesThePreferencesAsTheyWere) {
   Prefs.outputPreloadCount = 12;   // outside the list: its first entry is shown
   const std::string before = PrefsBytes();
   OpenAudioSetup();
-  HWND popup = AudioSetupWindow();
+  HWND popup = AudioSetupPopupWindow();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(Selection(popup, kAudioSetupPreloadCombo), 0);
   ClickZone(popup, kAudioSetupResetZone);
@@ -124,13 +124,13 @@ TEST_F(SetupPopups, ResetThenCancelLeavesThePreferencesAsTheyWere) {
   EXPECT_EQ(AudioSetupWorkingCopy().outIds[0], -1);
   Choose(popup, kAudioSetupBufferCombo, 0);
   ClickZone(popup, kAudioSetupCancelZone);
-  EXPECT_EQ(AudioSetupWindow(), nullptr);
+  EXPECT_EQ(AudioSetupPopupWindow(), nullptr);
   EXPECT_TRUE(PrefsBytes() == before);
   // Closing the window is a cancel too.
   OpenAudioSetup();
-  ClickZone(AudioSetupWindow(), kAudioSetupResetZone);
-  SendMessageA(AudioSetupWindow(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(AudioSetupWindow(), nullptr);
+  ClickZone(AudioSetupPopupWindow(), kAudioSetupResetZone);
+  SendMessageA(AudioSetupPopupWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(AudioSetupPopupWindow(), nullptr);
   EXPECT_TRUE(PrefsBytes() == before);
 }
 
@@ -145,7 +145,7 @@ TEST_F(SetupPopups, WithAsioOkRestartsTheDriverOnTheNewPairs) {
   ASSERT_EQ(AsioDriver.loaded, 1);
   ASSERT_EQ(AsioDriver.usedOutputs, 6);   // unassigned: every pair
   OpenAudioSetup();
-  HWND popup = AudioSetupWindow();
+  HWND popup = AudioSetupPopupWindow();
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(popup, kAudioSetupBufferCombo)));   // ASIO sets the size
   EXPECT_EQ(SendMessageA(GetDlgItem(popup, kAudioSetupDeviceCombo), CB_GETCOUNT, 0, 0), 4);
@@ -163,7 +163,7 @@ TEST_F(SetupPopups, WithAsioOkRestartsTheDriverOnTheNewPairs) {
 TEST_F(SetupPopups, PathSetupStoresEachFolderWithOneTrailingBackslash) {
   const std::string before = PrefsBytes();
   OpenPathSetup();
-  HWND popup = PathSetupWindow();
+  HWND popup = PathSetupPopupWindow();
   ASSERT_NE(popup, nullptr);
   HWND fields[7];
   for (int r = 0; r < 7; r++) ASSERT_NE(fields[r] = GetDlgItem(popup, kPathSetupField + r), nullptr);
@@ -178,7 +178,7 @@ TEST_F(SetupPopups, PathSetupStoresEachFolderWithOneTrailingBackslash) {
   EXPECT_TRUE(PrefsBytes() == before);
 
   OpenPathSetup();
-  popup = PathSetupWindow();
+  popup = PathSetupPopupWindow();
   for (int r = 0; r < 7; r++) fields[r] = GetDlgItem(popup, kPathSetupField + r);
   SetWindowTextA(fields[0], "C:\\Sessions");
   SetWindowTextA(fields[1], "C:\\Play\\");
@@ -186,7 +186,7 @@ TEST_F(SetupPopups, PathSetupStoresEachFolderWithOneTrailingBackslash) {
   SetWindowTextA(fields[5], "");
   SetWindowTextA(fields[6], tooLong.c_str());
   ClickZone(popup, kPathSetupOkZone);
-  EXPECT_EQ(PathSetupWindow(), nullptr);
+  EXPECT_EQ(PathSetupPopupWindow(), nullptr);
   EXPECT_STREQ(Prefs.sessionFolder, "C:\\Sessions\\");
   EXPECT_STREQ(Working.sessionFolder, "C:\\Sessions\\");
   EXPECT_STREQ(Prefs.soundFileFolder, "C:\\Play\\");
@@ -199,7 +199,7 @@ TEST_F(SetupPopups, PathSetupStoresEachFolderWithOneTrailingBackslash) {
 
 TEST_F(SetupPopups, PathSetupResetThenOkStoresTheDefaultFolders) {
   OpenPathSetup();
-  HWND popup = PathSetupWindow();
+  HWND popup = PathSetupPopupWindow();
   ASSERT_NE(popup, nullptr);
   SetWindowTextA(GetDlgItem(popup, kPathSetupField + 5), "E:\\Undo");
   ClickZone(popup, kPathSetupResetZone);
@@ -217,7 +217,7 @@ TEST_F(SetupPopups, PathSetupResetThenOkStoresTheDefaultFolders) {
 TEST_F(SetupPopups, TheCurrentFolderAndBrowseZonesNeedAFocusedField) {
   std::strcpy(Working.mixTemplateFolder, "C:\\Templates");
   OpenPathSetup();
-  HWND popup = PathSetupWindow();
+  HWND popup = PathSetupPopupWindow();
   ASSERT_NE(popup, nullptr);
   HWND mix = GetDlgItem(popup, kPathSetupField + 3), peaks = GetDlgItem(popup, kPathSetupField + 4);
   SetWindowTextA(peaks, "P:\\");

@@ -1,7 +1,7 @@
-// Services of the shell that are not built yet: context help. Each has its
-// final name and signature; the bodies in shell_stand_ins.cpp do nothing.
-// The header also gathers the shell's built services that start-up and the
-// main window call.
+// The shell's services that start-up and the main window call: the state,
+// F-key layouts, keyboard hook, main menu, popups, progress bar, skin, title
+// bars and window helpers, with context help and the Options setters.
+// User-interface thread only.
 #pragma once
 #include <windows.h>
 #include "shell/shell_state.h"
@@ -19,3 +19,11 @@ void HandleContextHelpMouse(UINT message, WPARAM wParam, LPARAM lParam);
 void ToggleContextHelpMode();
 void ClearHelpZone();
 void ScrollHelpText(int lines);
+
+// Setup popups
+void OpenMidiSetup();
+void OpenSyncSetup();
+
+// Options
+void ToggleAutoZeroCross();
+void ToggleAutoRecordSrpLatch();
