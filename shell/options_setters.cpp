@@ -52,6 +52,20 @@ void SystemScreenSize(int* width, int* height) {
   }
 }
 
+// Tracks a popup menu of the setters at the cursor and destroys it; the
+// command chosen, or 0.
+int TrackOptionMenu(HMENU menu) {
+  POINT at;
+  GetCursorPos(&at);
+  Shell.popupMenuActive = 1;
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, Shell.mainWindow, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  UpdateAllViews();
+  FlushMouseMessages();
+  return chosen;
+}
+
 }  // namespace
 
 int PopupPositionOption() { return Working.popupPosition; }
@@ -148,14 +162,7 @@ void ChooseSoloBusDevice() {
     AppendMenuA(menu, MF_STRING | (assigned ? 0 : MF_GRAYED) | (k == Working.soloBusDevice ? MF_CHECKED : 0),
                 10000 + k, text);
   }
-  POINT at;
-  GetCursorPos(&at);
-  Shell.popupMenuActive = 1;
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, Shell.mainWindow, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
-  UpdateAllViews();
-  FlushMouseMessages();
+  const int chosen = TrackOptionMenu(menu);
   if (chosen < 10000 || chosen > 10007) return;
   if (EngineRuns()) return;   // the run's routing is fixed while it plays
   Working.soloBusDevice = chosen - 10000;
@@ -180,14 +187,7 @@ void ChooseSoloBusLevel() {
     AppendMenuA(menu, flags, 10000 + index, text);
   }
   SetMenuDefaultItem(menu, 160, TRUE);
-  POINT at;
-  GetCursorPos(&at);
-  Shell.popupMenuActive = 1;
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, Shell.mainWindow, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
-  UpdateAllViews();
-  FlushMouseMessages();
+  const int chosen = TrackOptionMenu(menu);
   if (chosen < 10000 || chosen > 10400) return;
   if (chosen - 10000 == Working.soloBusLevel) return;
   Working.soloBusLevel = chosen - 10000;

@@ -16,7 +16,9 @@
 #include "shell/skin.h"
 #include "shell/text_entry.h"
 #include "session/edl_tables.h"
+#include "tests/support/play_song.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
 namespace {
@@ -213,6 +215,24 @@ TEST_F(OptionsSetters, TheResolutionOverrideTakesOnlySizesTheMachineCanShow) {
   EXPECT_EQ(Prefs.resolutionOverride, 0);
   EXPECT_FALSE(Checked(kMenuResolutionOverride));
   EXPECT_EQ(Shell.screen.width, w);
+}
+
+TEST_F(OptionsSetters, APreferencesFileGetsItsOverrideOnlyWhenTheMachineCanShowIt) {
+  const std::string folder = MakeScratchFolder("prefs-override");
+  const std::string path = folder + kDefaultPrefsFileName;
+  const int width = Shell.screen.width;
+  for (const auto& size : {std::make_pair(10, 10), std::make_pair(1024, 768)}) {
+    SCOPED_TRACE(size.first);
+    ASSERT_TRUE(WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+      p.resolutionOverride = 1;
+      p.overrideWidth = size.first;
+      p.overrideHeight = size.second;
+    }));
+    EXPECT_EQ(LoadPreferences(path.c_str(), false), kPrefsLoaded);
+    const bool taken = size.first == 1024;
+    EXPECT_EQ(Prefs.resolutionOverride, taken ? 1 : 0);
+    EXPECT_EQ(Shell.screen.width, taken ? 1024 : width);
+  }
 }
 
 }  // namespace
