@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr int kLabelWidth = 150, kLabelHeight = 24;
+constexpr int kLabelHeight = 24;
+// Label widths that hold the longest label of each popup in the bold font.
+constexpr int kAudioLabelWidth = 164, kPathLabelWidth = 206;
 constexpr int kClientRows = 274;   // client height below the title bar
 
 int TitleHeight() { return ViewTitleBarHeight(); }
@@ -96,7 +98,7 @@ struct Zone {
 
 // Title bar, title, the toolbar plate with its zones, and one label per row.
 void PaintFrame(HWND w, HDC dc, const char* title, const Zone* zones, int zoneCount, const int* rowYs,
-                const char* const* labels, int rowCount) {
+                const char* const* labels, int rowCount, int labelWidth) {
   RECT c;
   GetClientRect(w, &c);
   const int t = TitleHeight();
@@ -119,7 +121,7 @@ void PaintFrame(HWND w, HDC dc, const char* title, const Zone* zones, int zoneCo
   }
   SetTextColor(dc, RGB(0, 0, 0));
   for (int r = 0; r < rowCount; r++) {
-    RECT l = {4, rowYs[r], 4 + kLabelWidth, rowYs[r] + kLabelHeight};
+    RECT l = {4, rowYs[r], 4 + labelWidth, rowYs[r] + kLabelHeight};
     FillRect(dc, &l, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
     DrawEdge(dc, &l, EDGE_SUNKEN, BF_RECT);
     DrawTextA(dc, labels[r], -1, &l, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -264,9 +266,14 @@ void PaintAudioSetup(HWND w, HDC dc) {
     rows[r] = labels[r];
     ys[r] = AudioRowY(r);
   }
-  PaintFrame(w, dc, title, kAudioZones, 5, ys, rows, 6);
+  // The page and direction zones name what they show.
+  Zone zones[5];
+  std::memcpy(zones, kAudioZones, sizeof zones);
+  zones[kZonePage].text = Audio.page ? "5-8" : "1-4";
+  zones[kZoneDirection].text = Audio.input ? "In" : "Out";
+  PaintFrame(w, dc, title, zones, 5, ys, rows, 6, kAudioLabelWidth);
   if (Prefs.asioDriver) {
-    RECT box = {4 + kLabelWidth + 4, ys[5], 4 + kLabelWidth + 4 + 150, ys[5] + kLabelHeight};
+    RECT box = {4 + kAudioLabelWidth + 4, ys[5], 4 + kAudioLabelWidth + 4 + 150, ys[5] + kLabelHeight};
     HBRUSH grey = CreateSolidBrush(RGB(160, 160, 160));
     FillRect(dc, &box, grey);
     DeleteObject(grey);
@@ -410,7 +417,7 @@ void OpenAudioSetup() {
   HWND p = Audio.frame.window;
   RECT c;
   GetClientRect(p, &c);
-  const int comboLeft = 4 + kLabelWidth + 4;
+  const int comboLeft = 4 + kAudioLabelWidth + 4;
   const DWORD comboStyle = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
   for (int r = 0; r < 4; r++)
     Audio.devices[r] = MakeChild(p, "COMBOBOX", comboStyle, comboLeft, AudioRowY(r), c.right - 4 - comboLeft, 200,
@@ -482,7 +489,7 @@ void OpenPathSetup() {
   HWND p = Paths.frame.window;
   RECT c;
   GetClientRect(p, &c);
-  const int left = 4 + kLabelWidth;
+  const int left = 4 + kPathLabelWidth;
   for (int r = 0; r < kPathRows; r++) {
     Paths.fields[r] = MakeChild(p, "EDIT", WS_DLGFRAME | ES_AUTOHSCROLL | WS_TABSTOP, left, PathRowY(r),
                                 c.right - 4 - left, kLabelHeight, kPathSetupField + r);
@@ -526,7 +533,7 @@ LRESULT CALLBACK PathSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(w, &ps);
       int ys[kPathRows];
       for (int r = 0; r < kPathRows; r++) ys[r] = PathRowY(r);
-      PaintFrame(w, dc, "Default File Path Setup", kPathZones, 5, ys, kPathLabels, kPathRows);
+      PaintFrame(w, dc, "Default File Path Setup", kPathZones, 5, ys, kPathLabels, kPathRows, kPathLabelWidth);
       EndPaint(w, &ps);
       return 0;
     }
