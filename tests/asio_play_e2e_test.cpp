@@ -18,7 +18,8 @@ namespace {
 
 // The program's preferences: the ASIO model with the test driver, output
 // slot 1 on its first pair, and a deep pre-load so that a busy machine keeps
-// ahead of the driver's timer.
+// ahead of the driver, which switches in real time like a sound card (ten
+// 2048-frame buffers: almost half a second of cushion).
 bool WriteAsioPreferences(const std::string& folder) {
   return WriteDefaultPreferencesFile(folder, [](Preferences& p) {
     p.asioDriver = 1;
@@ -64,7 +65,7 @@ TEST(AsioPlayE2E, TheCapturedHalvesHoldTheMixInEachIntegerType) {
     ASSERT_TRUE(WriteAsioPreferences(folder));
     const std::string capture = folder + "capture.raw";
     WriteTestAsioSettings(folder, "type=" + std::to_string(type) +
-                                      "\npreferred=512\nclock=timer\nperiod=12\ncapture=" + capture + "\n");
+                                      "\npreferred=2048\nclock=timer\ncapture=" + capture + "\n");
     std::vector<int32_t> want;
     const std::string song = WritePlaySong(folder, &want);
     ASSERT_FALSE(song.empty());
@@ -83,7 +84,7 @@ TEST(AsioPlayE2E, AResetRequestRestartsTheDriverAndThePlayGoesOn) {
   ASSERT_TRUE(WriteAsioPreferences(folder));
   const std::string capture = folder + "capture.raw", log = folder + "driver.log";
   const std::string settings = WriteTestAsioSettings(
-      folder, "type=16\npreferred=512\nclock=timer\nperiod=12\ncapture=" + capture + "\nlog=" + log + "\n");
+      folder, "type=16\npreferred=2048\nclock=timer\ncapture=" + capture + "\nlog=" + log + "\n");
   std::vector<int32_t> want;
   const std::string song = WritePlaySong(folder, &want);
   ASSERT_FALSE(song.empty());

@@ -12,9 +12,10 @@
 //   fail                   calls that fail: init, getChannels, getBufferSize,
 //                          getSampleRate, setSampleRate, createBuffers,
 //                          getChannelInfo, getLatencies, start
-//   clock                  "timer" (a thread switches every `period` ms) or
+//   clock                  "timer" (a thread switches on a fixed schedule) or
 //                          "step" (the host's test calls TestAsioStep)
-//   period                 ms between switches of the timer thread
+//   period                 ms between switches of the timer thread; without
+//                          it, the buffer's length at the current rate
 //   loopback               inputs get the played output of the same channel
 //                          this many frames later (-1: inputs stay silent)
 //   capture                file that receives every played output half: for each
@@ -47,7 +48,7 @@ struct Settings {
   int minSize = 32, maxSize = 4096, preferred = 512, granularity = -1;
   std::vector<double> rates{44100.0};
   bool outputReady = true, timer = false;
-  int period = 20, loopback = -1;
+  int period = 0, loopback = -1;
   std::string fail, capture, log, path;
 };
 
@@ -354,10 +355,23 @@ class TestAsio : public IAsio {
     quit_ = true;
     if (clock_.joinable()) clock_.join();
   }
+  // Switches on a fixed schedule from the start, as a sound card's clock
+  // does: a late wake-up is caught up at once, so the driver never falls
+  // behind its rate.
   void ClockLoop() {
     const std::string resetFile = s_.path + ".reset";
-    while (!quit_) {
-      Sleep((DWORD)(s_.period > 0 ? s_.period : 1));
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const double periodMs = s_.period > 0 ? s_.period : bufferSize_ * 1000.0 / (rate_ > 0 ? rate_ : 44100.0);
+    for (uint64_t k = 1; !quit_; k++) {
+      for (;;) {
+        QueryPerformanceCounter(&now);
+        const double elapsed = (now.QuadPart - start.QuadPart) * 1000.0 / frequency.QuadPart;
+        const double wait = k * periodMs - elapsed;
+        if (wait <= 0 || quit_) break;
+        Sleep(wait > 2 ? (DWORD)(wait - 1) : 1);
+      }
       if (quit_) break;
       if (!s_.path.empty() && DeleteFileA(resetFile.c_str())) SendReset();
       Switch();
