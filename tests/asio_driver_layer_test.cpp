@@ -325,8 +325,10 @@ TEST_F(AsioLayer, DriverMessagesAreAnsweredAndTheResetRequestReachesTheMainWindo
   HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HWND saved = Shell.mainWindow;
   Shell.mainWindow = window;
-  Start("");
+  Start("log=" + folder + "log.txt");
   ASSERT_EQ(AsioDriver.loaded, 1);
+  OpenAsioControlPanel();   // "Asio Driver Setup"
+  EXPECT_NE(ReadWholeFile(folder + "log.txt").find("controlPanel"), std::string::npos);
   SendTestAsioReset();
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, window, kMsgAsioReset, kMsgAsioReset, PM_REMOVE));
