@@ -255,7 +255,6 @@ extern int QueueControllerOutCalls;              // how often QueueControllerOut
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu
 
-void UpdateMixerMetersTick();                       // MeterDisplayThread
 bool ViewIsLocked(int viewNumber);                  // Full, Zoom, Wide mixers and the Record view
 extern std::atomic<bool> FullMixerRefreshPending;
 extern std::atomic<bool> ZoomMixerRefreshPending;

@@ -1,8 +1,8 @@
 // Stand-in bodies of the shell's operations that are not built yet, with
 // their final signatures (declared in shell_services.h and popups.h):
 // context help, the Midi and Sync setup popups and two Options toggles. They
-// do nothing beyond keeping the setting a command changes; those popups are
-// never open.
+// do nothing beyond keeping the setting a command changes and moving its
+// menu check mark; those popups are never open.
 #include "shell/shell_services.h"
 #include "shell/preferences.h"
 
@@ -20,5 +20,11 @@ HWND MidiSetupPopupWindow() { return nullptr; }
 HWND SyncSetupPopupWindow() { return nullptr; }
 
 // Options.
-void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
-void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }
+void ToggleAutoZeroCross() {
+  Prefs.autoZeroCross = !Prefs.autoZeroCross;
+  CheckOptionsMarks();
+}
+void ToggleAutoRecordSrpLatch() {
+  Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch;
+  CheckOptionsMarks();
+}

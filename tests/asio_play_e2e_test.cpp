@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "engine/run_setup.h"
+#include "mixer/mixer_services.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
@@ -55,6 +57,22 @@ bool WindowWithText(const DrivenProgram& program, const char* className, const s
   return false;
 }
 
+// The song of the command-line play: track 1 from the start at -5 dB left of
+// centre, track 2 half a second later at 0 dB right of centre, 1.5 s in all;
+// want receives its mix.
+std::string WriteSong(const std::string& folder, std::vector<int32_t>* want) {
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
+  *want = ExpectedMix({{&a, 0, fader[0], pan[0], {}}, {&b, kLate, fader[1], pan[1], {}}});
+  return WritePlaySong(folder, a, b, kLate, [&] {
+    for (int t = 0; t < 2; t++) {
+      MixerParams.staticMix[t][kInFader] = fader[t];
+      MixerParams.staticMix[t][kInPan] = pan[t];
+    }
+  });
+}
+
 }  // namespace
 
 TEST(AsioPlayE2E, TheCapturedHalvesHoldTheMixInEachIntegerType) {
@@ -67,7 +85,7 @@ TEST(AsioPlayE2E, TheCapturedHalvesHoldTheMixInEachIntegerType) {
     WriteTestAsioSettings(folder, "type=" + std::to_string(type) +
                                       "\npreferred=2048\nclock=timer\ncapture=" + capture + "\n");
     std::vector<int32_t> want;
-    const std::string song = WritePlaySong(folder, &want);
+    const std::string song = WriteSong(folder, &want);
     ASSERT_FALSE(song.empty());
     const int bytes = type - 14;
     DrivenProgram program;
@@ -86,7 +104,7 @@ TEST(AsioPlayE2E, AResetRequestRestartsTheDriverAndThePlayGoesOn) {
   const std::string settings = WriteTestAsioSettings(
       folder, "type=16\npreferred=2048\nclock=timer\ncapture=" + capture + "\nlog=" + log + "\n");
   std::vector<int32_t> want;
-  const std::string song = WritePlaySong(folder, &want);
+  const std::string song = WriteSong(folder, &want);
   ASSERT_FALSE(song.empty());
   DrivenProgram program;
   bool requested = false, shown = false;

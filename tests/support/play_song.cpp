@@ -8,7 +8,6 @@
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "shell/shell_state.h"
-#include "tests/support/expected_mix.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -36,54 +35,54 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-void WriteSong(const std::string& folder, std::vector<int32_t>* want, std::string* song) {
+void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
+               const std::function<void()>& console, std::string* song) {
   PrepareSessionProcess();
   ResetSessionTables();
   ResetTempoMap();
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
   SessionSampleRate = 44100;
   Working.sessionBits = 16;
-  const uint32_t kFrames = 44100, kLate = 22050;
-  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  Working.ditherType = 0;
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
   ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
   int ra = -1, rb = -1;
   {
     MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, kFrames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, kFrames, -1, &rb), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
   }
   ASSERT_GE(ra, 0);
   ASSERT_GE(rb, 0);
-  AddRegionEntry(0, ra, 0, kFrames);
-  AddRegionEntry(1, rb, kLate, kLate + kFrames);
+  AddRegionEntry(0, ra, 0, a.frames);
+  AddRegionEntry(1, rb, late, late + b.frames);
   std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
   for (int t = 0; t < 2; t++) {
     MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = fader[t];
-    MixerParams.staticMix[t][kInPan] = pan[t];
+    MixerParams.staticMix[t][kInFader] = 320;
+    MixerParams.staticMix[t][kInPan] = 160;
+    MixerParams.staticMix[t][kInCompGain] = 320;
     MixerParams.staticMix[t][kInOutAssign1] = 1;
   }
   MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
   MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
   MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
+  if (console) console();
   const std::string path = folder + "song.edl";
   {
     MessageBoxCatcher boxes;
     ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
   }
   CloseSoundFileHandles();
-  *want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
-  ASSERT_EQ(want->size(), 2u * (kLate + kFrames));
   *song = path;
 }
 
 }  // namespace
 
-std::string WritePlaySong(const std::string& folder, std::vector<int32_t>* want) {
+std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
+                          const std::function<void()>& console) {
   std::string song;
-  WriteSong(folder, want, &song);
+  WriteSong(folder, a, b, late, console, &song);
   return song;
 }
 

@@ -1,19 +1,23 @@
-// The two-track session the command-line play tests play: track 1 from the
-// start at -5 dB left of centre, track 2 half a second later at 0 dB right of
-// centre, both on output 1 and output 1 on device pair 1, 1.5 s in all; and
-// the program's default preferences file written from the defaults with the
-// test's changes. Test threads only.
+// What the command-line play tests set up and run: a session of two tracks
+// (two WAV Regions, both tracks on output 1 and output 1 on device pair 1)
+// saved as song.edl, the program's default preferences file written from the
+// defaults with the test's changes, and the real program playing the song to
+// its end. Test threads only.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 #include "shell/preferences.h"
+#include "tests/support/wav_fixtures.h"
 #include "tests/support/program_driver.h"
 
-// Writes a.wav, b.wav and song.edl into folder and returns the song's path
-// (empty after a test failure); want receives the mix the play must give.
-std::string WritePlaySong(const std::string& folder, std::vector<int32_t>* want);
+// Writes a.wav and b.wav into folder and song.edl with track 1 playing a from
+// the start and track 2 playing b from frame `late`, each at 0 dB, centre,
+// with the console values `console` sets on top; returns the song's path
+// (empty after a test failure).
+std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
+                          const std::function<void()>& console);
 
 // The program folder's default preferences file: the defaults (with the
 // folder as the program's), changed by edit, saved as the program saves them.
