@@ -67,36 +67,29 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-}  // namespace
-
-TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
-  const int device = WaveOutIdOfPcm("out2");
-  ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
-  const std::string folder = MakeProgramFolder("edl-play");
-  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
-
-  // The session: track 1 from the start at -5 dB left of centre, track 2
-  // half a second later at 0 dB right of centre, 1.5 s in all.
+// A session of two tracks in `folder` (song.edl and its two files): track 1
+// from the start at -5 dB left of centre, track 2 `late` frames later at
+// 0 dB right of centre, each file `frames` long; both tracks on output 1,
+// output 1 on device pair 1. Returns the mix the device must play.
+std::vector<int32_t> MakeTwoTrackSession(const std::string& folder, uint32_t frames, uint32_t late) {
   PrepareSessionProcess();
   ResetSessionTables();
   ResetTempoMap();
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
   SessionSampleRate = 44100;
   Working.sessionBits = 16;
-  const uint32_t kFrames = 44100, kLate = 22050;
-  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
-  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+  const WavFixture a = PatternFile(frames, 0), b = PatternFile(frames, 11);
+  EXPECT_TRUE(WriteWavFile(folder + "a.wav", a));
+  EXPECT_TRUE(WriteWavFile(folder + "b.wav", b));
   int ra = -1, rb = -1;
   {
     MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, kFrames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, kFrames, -1, &rb), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, frames, -1, &ra), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, frames, -1, &rb), 0) << boxes.Last();
   }
-  ASSERT_GE(ra, 0);
-  ASSERT_GE(rb, 0);
-  AddRegionEntry(0, ra, 0, kFrames);
-  AddRegionEntry(1, rb, kLate, kLate + kFrames);
+  if (ra < 0 || rb < 0) return {};
+  AddRegionEntry(0, ra, 0, frames);
+  AddRegionEntry(1, rb, late, late + frames);
   std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
   const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
   for (int t = 0; t < 2; t++) {
@@ -108,14 +101,34 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
   MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
   MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
-  const std::string song = folder + "song.edl";
   {
     MessageBoxCatcher boxes;
-    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+    EXPECT_EQ(SaveSessionFile((folder + "song.edl").c_str(), 0, 0, -1, -1), 0) << boxes.Last();
   }
   CloseSoundFileHandles();
-  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
+  return ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, late, fader[1], pan[1]}});
+}
+
+// Boxes other than the notice that Wine listed the devices in another order
+// in the program than here (the program then finds the saved device by name).
+std::string UnexpectedWarnings(const DrivenProgram& program) {
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  return others.find("WARNING!") == std::string::npos ? "" : program.answeredBoxes;
+}
+
+}  // namespace
+
+TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
+  const int device = WaveOutIdOfPcm("out2");
+  ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
+  const std::string folder = MakeProgramFolder("edl-play");
+  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const std::vector<int32_t> want = MakeTwoTrackSession(folder, kFrames, kLate);
   ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
+  const std::string song = folder + "song.edl";
 
   // What an earlier test played into the device file does not count.
   const std::string deviceFile = AudioFilePath("out2.raw");
@@ -152,12 +165,48 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  // Wine may list the devices in another order in the program than here: the
-  // program then finds the saved device by name and says so. Nothing else.
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  EXPECT_EQ(UnexpectedWarnings(program), "");
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, want.size());
+}
+
+// A close that arrives while the session plays (from the taskbar or the
+// window manager; only the title-bar close and Exit are refused during a
+// run) stops the run first: the program ends cleanly with no crash, and
+// the device got the mix up to the stop.
+TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
+  const int device = WaveOutIdOfPcm("out2");
+  ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
+  const std::string folder = MakeProgramFolder("close-in-play");
+  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
+  const uint32_t kFrames = 44100 * 40, kLate = 22050;
+  const std::vector<int32_t> want = MakeTwoTrackSession(folder, kFrames, kLate);
+  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DeleteFileA(deviceFile.c_str());
+
+  DrivenProgram program;
+  ASSERT_TRUE(StartProgram(&program, folder, "\"" + folder + "song.edl\" /p"));
+  HWND main = nullptr;
+  ASSERT_TRUE(AnswerBoxesUntil(
+      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
+      60000));
+  // Under way: a second of the mix has reached the device.
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileBytes(deviceFile) >= 44100 * 4; }, 60000))
+      << "the play did not start; boxes: " << program.answeredBoxes;
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  bool crashed = false;
+  AnswerBoxesUntil(
+      program,
+      [&] {
+        crashed = crashed || WaitForVisibleWindow("Program Error", 0) != nullptr;
+        return !program.Running();
+      },
+      60000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  EXPECT_FALSE(crashed || WaitForVisibleWindow("Program Error", 500) != nullptr) << "the program crashed";
+  EXPECT_EQ(UnexpectedWarnings(program), "");
+  const std::string played = ReadWholeFile(deviceFile);
+  EXPECT_LT(played.size(), want.size() * 2) << "the run was not stopped by the close";
+  ExpectDeviceFileHoldsMix(played, want, 44100 * 2);
 }
