@@ -11,7 +11,11 @@
 #include <cstdint>
 #include "engine/audio_block.h"
 #include "engine/gain_loader.h"
-#include "engine/mixengine_stand_ins.h"
+#include "engine/run_setup.h"
+#include "session/sample_position.h"
+#include "engine/engine_services.h"
+#include "plugins/plugin_services.h"
+#include "engine/wave_devices.h"
 
 // sample x gain (Q20): the 64-bit product shifted right arithmetically by 20,
 // keeping the low 32 bits.
@@ -29,6 +33,8 @@ void ApplyInputTrim(int channel, int parameter);
 void ApplyPhaseInvert(int channel, int parameter);
 void ApplySwapLeftRight(int channel, int parameter);
 void ApplyMonoMode(int channel, int parameter);
+// The mono mode (0-6) over any block of frames (the side-chain key uses it).
+void ApplyMonoModeTo(AudioFrame* frames, int32_t count, int32_t mode);
 void ApplyFaderGain(int channel);
 void ApplyAuxMasterFader(int aux);
 void ApplyPanBalance(int channel);

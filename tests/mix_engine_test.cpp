@@ -11,7 +11,12 @@
 #include <vector>
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
-#include "engine/mixengine_stand_ins.h"
+#include <atomic>
+#include <cstdint>
+#include "engine/audio_block.h"
+#include "engine/run_setup.h"
+#include "session/sample_position.h"
+#include "engine/engine_services.h"
 #include "engine/output_conversion.h"
 #include "engine/processing_passes.h"
 #include "engine/sends_and_routing.h"
@@ -45,14 +50,6 @@ void OneTrackRun(int bits = 24, int state = kEngineMtPlay, int prefill = 0) {
   shape.engineState = state;
   shape.prefill = prefill;
   StartRun(shape);
-}
-
-std::vector<AudioFrame> DeviceFrames24(int slot) {
-  auto bytes = DrainSlot(slot);
-  std::vector<AudioFrame> v(bytes.size() / 8);
-  std::memcpy(v.data(), bytes.data(), v.size() * 8);
-  for (auto& f : v) { f.left >>= 8; f.right >>= 8; }
-  return v;
 }
 
 class MixEngine : public ::testing::Test {
