@@ -76,6 +76,15 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
 // then hold `want` sample for sample, at least its first `mixSamples` (the
 // rest is what a filter rings out after the sequence end, which the device
 // plays as far as the engine had mixed ahead).
+// Wine may list the devices in another order in the program than here: the
+// program then finds the saved device by name and says so. Nothing else.
+void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+}
+
 // The session of two tracks, saved as song.edl in a fresh program folder
 // whose default preferences play on out2.
 void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
@@ -125,23 +134,26 @@ void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture
   CloseSoundFileHandles();
 }
 
+// Starts the program of the folder as "song.edl /p" with the device file
+// emptied (what an earlier test played into it does not count).
+void StartSessionPlay(DrivenProgram* program, const std::string& folder, HWND* main) {
+  DeleteFileA(AudioFilePath("out2.raw").c_str());
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + folder + "song.edl\" /p"));
+  ASSERT_TRUE(AnswerBoxesUntil(
+      *program,
+      [&] { return (*main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; }, 60000));
+}
+
 void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
                                const std::function<void()>& console, const std::vector<int32_t>& want,
                                size_t mixSamples) {
   std::string folder;
   ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(name, a, b, late, console, &folder));
-  const std::string song = folder + "song.edl";
 
-  // What an earlier test played into the device file does not count.
   const std::string deviceFile = AudioFilePath("out2.raw");
-  DeleteFileA(deviceFile.c_str());
-
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
   HWND main = nullptr;
-  ASSERT_TRUE(AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
 
   // The play ends by itself at the end of the sequence: the device file has
   // at least the whole mix and then stops growing (the device is closed).
@@ -167,12 +179,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  // Wine may list the devices in another order in the program than here: the
-  // program then finds the saved device by name and says so. Nothing else.
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  ExpectNoWarningsButMovedDevices(program);
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
 }
@@ -272,14 +279,9 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
   std::string folder;
   ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession("close-in-play", a, b, kLate, [] {}, &folder));
   const std::string deviceFile = AudioFilePath("out2.raw");
-  DeleteFileA(deviceFile.c_str());
-
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + folder + "song.edl\" /p"));
   HWND main = nullptr;
-  ASSERT_TRUE(AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
   // Under way: a second of the mix has reached the device.
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileBytes(deviceFile) >= 44100 * 4; }, 60000))
       << "the play did not start; boxes: " << program.answeredBoxes;
@@ -294,10 +296,7 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
       60000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
   EXPECT_FALSE(crashed || WaitForVisibleWindow("Program Error", 500) != nullptr) << "the program crashed";
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  ExpectNoWarningsButMovedDevices(program);
   const std::string played = ReadWholeFile(deviceFile);
   EXPECT_LT(played.size(), want.size() * 2) << "the run was not stopped by the close";
   ExpectDeviceFileHoldsMix(played, want, 44100 * 2);
