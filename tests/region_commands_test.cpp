@@ -85,6 +85,8 @@ struct RegionCommands : ::testing::Test {
     WriteWavFile(a, f);
     WriteWavFile(b, f);
     SessionSampleRate = 44100;
+    // The undo files of an untitled session go to its folder: this one.
+    std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
   }
   void TearDown() override {
     CloseSoundFile(0);
@@ -213,6 +215,33 @@ TEST_F(RegionCommands, RefusedUpdateKeepsTheRegionAsItWas) {
   EXPECT_EQ(UpdateRegionFromMarkedSfArea(), 0);
   EXPECT_EQ(r.end, 3400u);
   EXPECT_EQ(list[0].end, 3400u);
+}
+
+// Import appends the marked area to the chosen file: a file that exists
+// gets no overwrite question, keeps what it holds and takes the area after
+// the gap.
+TEST_F(RegionCommands, ImportAppendsToAnExistingFileWithoutAnOverwriteQuestion) {
+  PopupAnswerer answers;
+  ASSERT_EQ(OpenSoundFile(a.c_str(), 0, 1), 0);
+  SoundFileView.markBegin = 1000;
+  SoundFileView.markEnd = 3000;
+  const std::string dest = folder + "dest.wav";
+  WavFixture held;
+  held.frames = 10000;
+  ASSERT_TRUE(WriteWavFile(dest, held));
+  answers.Type("Imported");
+  std::thread dialog([&] {
+    HWND d = WaitForVisibleWindow("Import Destination File", 15000);
+    if (d) TypeFileNameAndOk(d, dest);
+  });
+  EXPECT_EQ(ImportMarkedSfAreaAsNewRegion(), 0);
+  dialog.join();
+  EXPECT_TRUE(answers.Boxes().empty()) << answers.Boxes()[0];
+  ASSERT_EQ(EdlTables.regionCount, 1);
+  const RegionRecord& r = EdlTables.regions[0];
+  const uint32_t gap = 200 * 44100 / 1000;
+  EXPECT_EQ(r.start, 10000u + gap);
+  EXPECT_EQ(r.end, 10000u + gap + 2000);
 }
 
 TEST_F(RegionCommands, EdgeAdjustmentTrimsBothRegions) {
