@@ -20,6 +20,8 @@
 #include "session/session_format.h"
 #include "shell/file_dialogs.h"
 #include "shell/fkey_layouts.h"
+#include "shell/options_setters.h"
+#include "shell/setup_popups.h"
 #include "engine/audio_driver_models.h"
 #include "session/close_and_blend.h"
 #include "session/undo_history_view.h"
