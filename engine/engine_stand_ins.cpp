@@ -69,21 +69,6 @@ void ToggleMidiControlFilter(int out, int filter) {
   CheckMidiControlMarks();
 }
 
-// ASIO driver.
-void StopAsioDriver() {}
-void StartAsioDriver() {}
-int AsioOpenDevice(bool, int, int, int) { return 1; }
-void AsioCloseDirection(bool) {}
-void AsioPrimeDevices(int) {}
-void AsioStartDevices(int) {}
-void AsioStopDevices(int) {}
-void FillAsioChannelCombos(HWND*, bool, int, const int32_t*) {}
-int ReadAsioDriverNames(char[][32], int) { return 0; }
-void OpenAsioControlPanel() {}
-void SetLoopbackLatency() {}
-void UpdateAsioProtocolMenuText() {}
-void UpdateLoopbackLatencyMenuText() {}
-
 // Live Input.
 void ToggleLiveInputMode() {}
 void StartLiveInput() {}

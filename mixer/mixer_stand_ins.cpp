@@ -108,16 +108,6 @@ void RedrawMixerLabelAreas() {}
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu
 
-void ChooseHotChannelColor() {}
-void SetSoloMode(int mode) {
-  Working.soloMode = mode;
-  CheckSoloModeMarks();
-}
-void ChooseSoloBusDevice() {}
-void ChooseSoloBusLevel() {}
-void UpdateHotChannelColorMenuText() {}
-void UpdateSoloBusDeviceMenuText() {}
-void UpdateSoloBusLevelMenuText() {}
 bool ControllerOutHasTimeFeature(int) { return false; }
 bool ViewIsLocked(int) { return false; }
 

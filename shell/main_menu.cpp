@@ -1,8 +1,10 @@
 // Main-menu check marks (see main_menu.h).
 #include "shell/main_menu.h"
 #include "editing/editing_services.h"
+#include "engine/asio_driver_layer.h"
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
+#include "shell/options_setters.h"
 #include "engine/audio_driver_models.h"
 #include "engine/engine_services.h"
 #include "shell/shell_services.h"
@@ -82,9 +84,6 @@ const UINT kCommandsNotBuilt[] = {
     // Mixer views and options
     IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM,
     IDM_TAPER_CUSTOM,
-    // Options setters
-    IDM_MIXER_HOT_CHANNEL_COLOR, IDM_SOLO_BUS_DEVICE, IDM_SOLO_BUS_LEVEL,
-    IDM_LOOPBACK_LATENCY, IDM_RESOLUTION_OVERRIDE,
     // Live Input
     IDM_LIVE_INPUT_MODE,
     // Build Mix
@@ -108,14 +107,8 @@ const UINT kCommandsNotBuilt[] = {
     // Midi-Control devices
     IDM_MIDICTL_IN, IDM_MIDICTL_IN_FADERS_OFF, IDM_MIDICTL_IN_MUTES_OFF, IDM_MIDICTL_IN_SOLOS_OFF,
     IDM_MIDICTL_OUT, IDM_MIDICTL_OUT_FADERS_OFF, IDM_MIDICTL_OUT_MUTES_OFF, IDM_MIDICTL_OUT_SOLOS_OFF,
-    // Audio device setup popup
-    IDM_AUDIO_SETUP,
     // Midi and Sync device setup popups
     IDM_MIDI_SETUP, IDM_SYNC_SETUP,
-    // Default File Path popup
-    IDM_PATH_SETUP,
-    // ASIO driver
-    IDM_ASIO_SETUP,
     // Zero-cross snapping
     IDM_AUTO_ZERO_CROSS,
     // Record transport
