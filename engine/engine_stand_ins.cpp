@@ -104,11 +104,6 @@ void SaveRecordTemplateFile(const char*) {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-// FX patches.
-void RunPrePatch(int) {}
-void RunPostPatch(int) {}
-void RunFinalResPatch(int) {}
-
 // Build Mix, export, Remove Silence and zero-cross snapping.
 void BuildMixToFiles(int) {}
 void BuildMixToFx() {}
