@@ -9,7 +9,6 @@
 // an offline render), under FxPatchRunLock for each patch run.
 #include <cstring>
 #include "engine/engine_state.h"
-#include "engine/engine_stop.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
 #include "engine/track_streams.h"
@@ -23,7 +22,6 @@ namespace {
 bool StopPending() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
 
 int32_t SilentOutput[2][kRunInputTracks];
-int32_t FResChangedOutput = -1;
 
 bool AllZero(const void* p, int32_t bytes) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -131,7 +129,8 @@ void RunFinalResPatch(int output) {
   const bool changed = FxPatchRunFlags.fresLengthChanged[output] != 0;
   LeaveCriticalSection(&FxPatchRunLock);
   if (changed) {
-    FResChangedOutput = output;
-    StopEngine(kStopFResBufferSize);
+    EngineControl.stopTrack = output;
+    int none = kStopNone;
+    PendingEngineStopReason.compare_exchange_strong(none, kStopFResBufferSize);
   }
 }

@@ -96,6 +96,13 @@ void FillPositionWords(SamplePosition position) {
   FxHost->smpteHours = t.hours;
 }
 
+// A plug-in asked the run to stop: the engine sees the reason at its next
+// pass and the stop completes as for the user's stop.
+void AskRunToStop() {
+  int none = kStopNone;
+  PendingEngineStopReason.compare_exchange_strong(none, kStopUser);
+}
+
 bool EngineStreams() { return CurrentEngineState != 0; }
 
 void MoveCursorTo(SamplePosition position) {
@@ -150,7 +157,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
     StartPatch(kFxFResPatch, o);
   }
   LeaveCriticalSection(&FxDispatchLock);
-  if (FxHost->abortRequest != 0) RequestEngineStop(kStopUser);
+  if (FxHost->abortRequest != 0) AskRunToStop();
 }
 
 void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, int slot, int patch) {
@@ -166,7 +173,7 @@ void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, 
   StartSlot(patch, channel, slot);
   *RunFlagOf(patch, channel) = 1;
   LeaveCriticalSection(&FxDispatchLock);
-  if (FxHost->abortRequest != 0) RequestEngineStop(kStopUser);
+  if (FxHost->abortRequest != 0) AskRunToStop();
 }
 
 void StopFxProcessing() {
