@@ -3,6 +3,7 @@
 // (0x80000 + k) are kept in their slots and skipped by every call.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "shell/critical_sections.h"
@@ -14,6 +15,24 @@
 #include "mixer/mixer_services.h"
 
 FxSelectionRecord FxSelection = {0, {}, {-1, -1, -1}};
+
+namespace {
+std::vector<uint8_t> MissingData[kFxMaxPlugIns];
+}  // namespace
+
+void KeepMissingFxPlugInData(int k, const void* data, int bytes) {
+  if (k < 0 || k >= kFxMaxPlugIns) return;
+  const uint8_t* b = static_cast<const uint8_t*>(data);
+  if (bytes > 0 && b) MissingData[k].assign(b, b + bytes);
+  else MissingData[k].clear();
+}
+
+const uint8_t* MissingFxPlugInData(int k, int* bytes) {
+  *bytes = 0;
+  if (k < 0 || k >= kFxMaxPlugIns || MissingData[k].empty()) return nullptr;
+  *bytes = (int)MissingData[k].size();
+  return MissingData[k].data();
+}
 
 namespace {
 constexpr int kSlots = kFxSlotsPerPatch;
@@ -282,6 +301,7 @@ void ClearAllFxPatches() {
   }
   for (int i = 0; i < kFxMaxPlugIns; i++) {
     MissingFxPlugInNames[i][0] = 0;
+    MissingData[i].clear();
     FxPlugInRemap[i] = i;
   }
   for (int kind = 0; kind < 3; kind++) FxSelection.patchRow[kind] = -1;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <atomic>
 #include <thread>
 #include <vector>
 #include "editing/editing_services.h"
@@ -20,8 +21,10 @@
 #include "plugins/fx_patches.h"
 #include "session/edl_file.h"
 #include "session/edl_undo.h"
+#include "session/session_services.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
+#include "session/time_base.h"
 #include "shell/critical_sections.h"
 #include "shell/shell_state.h"
 #include "tests/support/mix_engine_fixture.h"
@@ -325,4 +328,142 @@ TEST_F(FxRunnerTest, ASideChainSlotGetsItsSourceTracksBlock) {
   const std::vector<AudioFrame> got = Play({a, b}, 24, [] { EngineMixerParams[1][kInOutAssign1] = 0; });
   EXPECT_EQ(FxPatchOf(kFxPrePatch, 0).sideChainSource[0], 1);
   EXPECT_TRUE(Same(got, want));
+}
+
+// The script of host functions, served while the plug-in creates an
+// instance on the user-interface thread: marks, the cursor, an undo state and
+// the tempo map, each seen in the program's own state.
+TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempoMap) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxscript", 10);
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  MtCursor = 0;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  ASSERT_EQ(Install({{"s.dll", "create 17:4410,3:0,17:8820,4:0,14:0,31:44100,35:self\n"}}, "s.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 1, 0), 0);
+  EXPECT_EQ(MtCursor, 8820u);
+  EXPECT_EQ(MtMarkedArea.markIn, 4410u);
+  EXPECT_EQ(MtMarkedArea.markOut, 8820u);
+  bool saved = false;
+  for (const auto& d : EdlUndo.descriptions) saved = saved || std::string(d).find("_FX_Function") != std::string::npos;
+  EXPECT_TRUE(saved);
+  const std::string log = LogOf("s.dll");
+  EXPECT_NE(log.find("called 31:44100 result 0 int60 " + std::to_string(SamplesToFrames(44100, 44100))), std::string::npos) << log;
+  int entries = 0;
+  while (entries < kTempoMapSlots && TempoMap.start[entries] != -1) entries++;
+  const std::string map = "tempo map " + std::to_string(entries + 1) + " entries first start " +
+                          std::to_string(TempoMap.start[0]) + " tempo " + std::to_string(TempoMap.tempo[0]) +
+                          " numerator " + std::to_string(TempoMap.numerator[0]) + " denominator " +
+                          std::to_string(TempoMap.denominator[0]);
+  EXPECT_NE(log.find(map), std::string::npos) << map << "\n" << log;
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// A plug-in asking for a host function from its processing, on the engine
+// thread that holds FxPatchRunLock, while the user-interface thread waits for
+// that lock to add a plug-in: neither waits for the other, and the request
+// is served once the user-interface thread is back in its message loop.
+TEST_F(FxRunnerTest, AHostFunctionFromProcessingCannotDeadlockThePatchCommands) {
+  ASSERT_EQ(Install({{"p.dll", "process e,3:0\n"}, {"q.dll", ""}}, "p.dll\r\nq.dll\r\n"), 0);
+  HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
+  ASSERT_TRUE(inside);
+  ASSERT_GE(Add(kFxPostPatch, 30, 0), 0);
+  MtCursor = 777;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  const std::vector<AudioFrame> a = mixtest::Noise(3, 1200, 0x100000);
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    Play({a});
+    done = true;
+  });
+  ASSERT_EQ(WaitForSingleObject(inside, 20000), WAIT_OBJECT_0);
+  // The engine thread holds the lock now and is sending its request.
+  EXPECT_GE(Add(kFxPrePatch, 4, 1), 0);
+  EXPECT_TRUE(PumpUntil([&] { return done.load() && MtMarkedArea.markIn == 777u; }));
+  engine.join();
+  CloseHandle(inside);
+  EXPECT_EQ(MtMarkedArea.markIn, 777u);
+  EXPECT_NE(LogOf("p.dll").find("process script done"), std::string::npos);
+}
+
+// Sessions keep the patches and each plug-in's saved data; with the DLL
+// gone the session opens with the plug-in kept by name and saves it back
+// as it was; data larger than the work buffer is refused on save.
+TEST_F(FxHostTest, SessionsKeepPatchesDataAndMissingPlugIns) {
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionPath[0] = 0;
+  ASSERT_EQ(Install({{"keep.dll", "name Keeper\ndata 5000\n"}}, "keep.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPostPatch, 4, 0), 100);
+  ASSERT_EQ(Add(kFxFResPatch, 33, 0), 101);
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  auto fxSections = [](const std::string& file) {
+    size_t from = file.find("FX PARAM DATA"), to = file.find("FX PATCH DATA");
+    EXPECT_NE(from, std::string::npos);
+    EXPECT_NE(to, std::string::npos);
+    size_t end = file.find('\xff', to + 16);   // inside the -1 that ends the rows
+    return file.substr(from, end == std::string::npos ? std::string::npos : end - from + 4);
+  };
+  const std::string first = fxSections(ReadWholeFile(song));
+
+  ClearAllFxPatches();
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  }
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).plugIn[0], 0);
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).instance[0], 100);
+  EXPECT_EQ(FxPatchOf(kFxFResPatch, 3).instance[0], 101);
+  EXPECT_NE(LogOf("keep.dll").find("read data 5000 instance -1 ok"), std::string::npos) << LogOf("keep.dll");
+
+  // The DLL removed: the list names it, the file is gone.
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  DeleteFileA((folder + "Native_PlugIns\\keep.dll").c_str());
+  ASSERT_EQ(LoadFxPlugIns(), 0);
+  ASSERT_EQ(FxPlugInList.count, 0);
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+  }
+  const FxPlugInNumber kept = FxPatchOf(kFxPostPatch, 4).plugIn[0];
+  EXPECT_EQ(kept, kFxMissingPlugInBase + 0);
+  char shown[140];
+  FxSlotDisplayName(kept, shown, sizeof shown);
+  EXPECT_STREQ(shown, "<<Keeper>>");
+  const std::string again = folder + "again.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(again.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  EXPECT_EQ(fxSections(ReadWholeFile(again)), first);
+
+  // Back with data larger than the work buffer: the save is refused and the
+  // file on disk stays as it was.
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  ASSERT_EQ(Install({{"keep.dll", "name Keeper\ndata 3000000\n"}}, "keep.dll\r\n"), 0);
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(again.c_str(), 1), 0) << boxes.Last();
+  }
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).plugIn[0], 0);
+  const std::string before = ReadWholeFile(again);
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_NE(SaveSessionFile(again.c_str(), 0, 0, -1, -1), 0);
+    EXPECT_EQ(boxes.Last(), "Trouble Writing File!");
+  }
+  EXPECT_EQ(ReadWholeFile(again), before);
 }

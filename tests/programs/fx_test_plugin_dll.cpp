@@ -7,7 +7,8 @@
 //   stopatstart 1      asks the run to stop at start
 //   create CODES       host functions called while creating an instance (code 8),
 //   process CODES      ... or once from the first processed block; CODES is
-//                      "code:arg,code:arg" and arg "self" is its own number
+//                      "code:arg,code:arg" and arg "self" is its own number;
+//                      an item "e" sets the event "FxTestPlugInInsideCall"
 //   data N             N bytes of saved data (only the first 1 MB are written)
 // Everything it is told is appended to a log beside the DLL (".log").
 #include <windows.h>
@@ -83,6 +84,12 @@ void RunScript(const std::string& script) {
     size_t end = script.find(',', at);
     if (end == std::string::npos) end = script.size();
     std::string item = script.substr(at, end - at);
+    if (item == "e") {   // tells the test it is inside the call, right before the next request
+      HANDLE e = OpenEventA(EVENT_MODIFY_STATE, FALSE, "FxTestPlugInInsideCall");
+      if (e) { SetEvent(e); CloseHandle(e); }
+      at = end + 1;
+      continue;
+    }
     size_t colon = item.find(':');
     int code = atoi(item.c_str());
     std::string arg = colon == std::string::npos ? "0" : item.substr(colon + 1);
