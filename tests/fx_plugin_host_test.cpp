@@ -84,6 +84,8 @@ struct FxHostTest : ::testing::Test {
     ClearAllFxPatches();
     UnloadFxPlugIns();
     std::memset(&FxPatchRunFlags, 0, sizeof FxPatchRunFlags);
+    PendingEngineStopReason.store(0);
+    CurrentEngineState.store(0);
   }
   // The copies and the list file (its exact text), then the plug-in system loads.
   int Install(const std::vector<PlugInCopy>& copies, const std::string& list) {
@@ -241,8 +243,7 @@ TEST_F(FxHostTest, APlugInAskingToStopAtStartStopsTheRun) {
   shape.playTracks = {0};
   mixtest::StartRun(shape);
   StartFxProcessing(kFxRealTimeRun, 0, 100);
-  EXPECT_NE(PendingEngineStopReason.load(), 0);
-  PendingEngineStopReason.store(0);
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopUser);
 }
 
 }  // namespace
@@ -257,8 +258,6 @@ bool Same(const std::vector<AudioFrame>& a, const std::vector<AudioFrame>& b) {
 struct FxRunnerTest : FxHostTest {
   void TearDown() override {
     FxHostTest::TearDown();
-    PendingEngineStopReason.store(0);
-    CurrentEngineState.store(0);
     ClearBufferLengthPlugInFlag();
   }
   // Plays the tracks with the plug-ins' run started after the engine's.
