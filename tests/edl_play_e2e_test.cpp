@@ -15,6 +15,7 @@
 #include "engine/gain_loader.h"
 #include "engine/run_setup.h"
 #include "mixer/mixer_services.h"
+#include "plugins/fx_patches.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "shell/preferences.h"
@@ -71,13 +72,15 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
 }
 
 // The session of two tracks from the start and kLate frames later, saved
-// with the console values `console` sets on top of the plain routing, played
+// with the console values `console` sets on top of the plain routing (it is
+// given the program folder), played
 // by the real program as "song.edl /p" through out2; the device file must
 // then hold `want` sample for sample, at least its first `mixSamples` (the
 // rest is what a filter rings out after the sequence end, which the device
 // plays as far as the engine had mixed ahead).
 void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
-                               const std::function<void()>& console, const std::vector<int32_t>& want,
+                               const std::function<void(const std::string& folder)>& console,
+                               const std::vector<int32_t>& want,
                                size_t mixSamples) {
   const int device = WaveOutIdOfPcm("out2");
   ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
@@ -114,7 +117,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
   MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
   MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
-  console();
+  console(folder);
   const std::string song = folder + "song.edl";
   {
     MessageBoxCatcher boxes;
@@ -210,7 +213,7 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0], {}}, {&b, kLate, fader[1], pan[1], {}}});
   ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
-  PlaySessionAndCheckDevice("edl-play", a, b, kLate, [&] {
+  PlaySessionAndCheckDevice("edl-play", a, b, kLate, [&](const std::string&) {
     for (int t = 0; t < 2; t++) {
       MixerParams.staticMix[t][kInFader] = fader[t];
       MixerParams.staticMix[t][kInPan] = pan[t];
@@ -233,7 +236,7 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
     RunReferenceSection(cut, v);
   };
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, compress}, {&b, kLate, 320, 160, eq, 44100}});
-  PlaySessionAndCheckDevice("edl-play-strip", a, b, kLate, [] {
+  PlaySessionAndCheckDevice("edl-play-strip", a, b, kLate, [](const std::string&) {
     int32_t* c = MixerParams.staticMix[0];
     c[kInCompOn] = 1;
     c[kInCompRatio] = 3;        // "4"
@@ -249,4 +252,36 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
     e[kInEqLoCutSw] = 1;
     e[kInEqLoCutFreq] = 13;     // 100 Hz
   }, want, 2u * (kLate + kFrames));
+}
+
+TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
+  // The tests' own plug-in at half gain, put into track 1's Post patch by
+  // the patch command and saved with the session; the program loads it from
+  // its Native_PlugIns list and plays the session through it. At 0 dB and
+  // centre the Post patch's halving is the same as one before the fader.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 3), b = PatternFile(kFrames, 17);
+  auto half = [](std::vector<AudioFrame>& v) {
+    for (AudioFrame& f : v) { f.left /= 2; f.right /= 2; }
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, half}, {&b, kLate, 320, 160, {}}});
+  char programFolder[MAX_PATH];
+  std::memcpy(programFolder, Shell.programFolder, MAX_PATH);
+  PlaySessionAndCheckDevice("edl-play-fx", a, b, kLate, [](const std::string& folder) {
+    const std::string native = folder + "Native_PlugIns\\";
+    CreateDirectoryA(native.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileTo(TestBinFolder() + "fx_test_plugin.dll", native + "halfgain.dll"));
+    ASSERT_TRUE(WriteWholeFile(native + "halfgain.cfg", "name Half Gain\ngain 1/2\n"));
+    ASSERT_TRUE(WriteWholeFile(native + "KelvarionFx_Native.ini", "halfgain.dll\r\n"));
+    lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
+    ASSERT_EQ(LoadFxPlugIns(), 0);
+    ASSERT_EQ(FxPlugInList.count, 1);
+    FxSelection.choiceCount = 1;
+    FxSelection.choices[0] = 0;
+    FxSelection.patchRow[kFxPostPatch] = -1;
+    ASSERT_GE(AddPostFxPlugIn(0, -1, 0), 0);
+  }, want, want.size());
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  std::memcpy(Shell.programFolder, programFolder, MAX_PATH);
 }
