@@ -281,6 +281,17 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
     FxSelection.patchRow[kFxPostPatch] = -1;
     ASSERT_GE(AddPostFxPlugIn(0, -1, 0), 0);
   }, want, want.size());
+  // The run as the plug-in saw it: code 2 for its slot, position updates
+  // as the play went on, then code 3.
+  const std::string log = ReadWholeFile(std::string(Shell.programFolder) + "Native_PlugIns\\halfgain.log");
+  const size_t start = log.find("start instance 100 width 4 channels 2 length");
+  ASSERT_NE(start, std::string::npos) << log;
+  size_t moved = start;
+  while ((moved = log.find("position ", moved + 1)) != std::string::npos && log[moved + 9] == '0') {}
+  const size_t stop = log.find("stop instance 100", start);
+  EXPECT_NE(moved, std::string::npos) << log;
+  EXPECT_NE(stop, std::string::npos) << log;
+  EXPECT_LT(moved, stop) << log;
   ClearAllFxPatches();
   UnloadFxPlugIns();
   std::memcpy(Shell.programFolder, programFolder, MAX_PATH);

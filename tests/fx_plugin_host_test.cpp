@@ -182,6 +182,24 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   EXPECT_EQ(MixerParams.live[3][43], 0);   // the empty patch is switched off
   EXPECT_EQ(FxActiveList[0], -1);
 
+  // F-Res from a HotTrack that is no output acts on output 1; a row selected
+  // in a list still showing another output's longer patch appends there
+  // instead of leaving a gap, and removes or moves nothing.
+  ASSERT_GE(Add(kFxFResPatch, 31, 0), 0);
+  ASSERT_GE(Add(kFxFResPatch, 31, 0), 0);
+  ASSERT_GE(Add(kFxFResPatch, 30, 0), 0);
+  FxSelection.patchRow[kFxFResPatch] = 1;
+  ASSERT_GE(Add(kFxFResPatch, 3, 1), 0);
+  const FxPatchView f = FxPatchOf(kFxFResPatch, 0);
+  EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
+  FxSelection.patchRow[kFxFResPatch] = 5;
+  RemoveFxPlugIn(kFxFResPatch, 3);
+  MoveFxPlugIn(kFxFResPatch, 3, 1);
+  EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
+  ClearFxPatch(kFxFResPatch, 3, 1);
+  EXPECT_EQ(f.plugIn[0], -1);
+  EXPECT_EQ(FxPatchOf(kFxFResPatch, 1).plugIn[0], -1);
+
   // A patch holds at most 63 plug-ins.
   for (int i = 0; i < 63; i++) ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
   MessageBoxCatcher boxes;
