@@ -7,6 +7,7 @@
 // and read by the pass thread, which advances the positions it owns.
 #pragma once
 #include <windows.h>
+#include "engine/asio_driver_layer.h"
 #include <atomic>
 #include <cstdint>
 #include "engine/engine_stop.h"
@@ -62,23 +63,6 @@ void UpdateSyncSettingMenuText(int which);    // 0 advance, 1 delay, 2 latency
 void ToggleMidiControlIn();
 void ToggleMidiControlOut();
 void ToggleMidiControlFilter(int out, int filter);  // out 0 in, 1 out; filter 1 faders, 2 mutes, 3 solos
-
-// ---------------------------------------------------------------------------
-// ASIO driver
-
-void StopAsioDriver();
-void StartAsioDriver();
-int AsioOpenDevice(bool input, int rate, int bits, int slot);
-void AsioCloseDirection(bool input);
-void AsioPrimeDevices(int slot);
-void AsioStartDevices(int slot);
-void AsioStopDevices(int slot);
-void FillAsioChannelCombos(HWND combos[4], bool input, int pageOffset, const int32_t assignment[8]);
-int ReadAsioDriverNames(char names[][32], int capacity);
-void OpenAsioControlPanel();
-void SetLoopbackLatency();
-void UpdateAsioProtocolMenuText();
-void UpdateLoopbackLatencyMenuText();
 
 // ---------------------------------------------------------------------------
 // Live Input

@@ -6,31 +6,10 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "session/sample_position.h"
-#include "engine/track_streams.h"
-#include "engine/source_refill.h"
-#include "engine/gain_loader.h"
-#include "engine/processing_passes.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
-#include "session/edl_undo.h"
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
-#include "shell/shell_services.h"
-#include "shell/drawing_helpers.h"
-#include "shell/text_entry.h"
-#include "engine/engine_state.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
@@ -291,6 +270,18 @@ void RequestEngineStop(int reason) {
   }
   WaitForMixEngineToLeaveItsPass();
   PendingEngineStopReason.store(kStopNone);
+  CompleteStopNow();
+}
+
+void StopEngineForClose() {
+  StopMtcTrigger();
+  StopMtcChaseTrigger();
+  if (!EngineRuns() && CurrentEngineState.load() == kEngineIdle) return;
+  // No next take, restart or resumed Live Input after this stop.
+  PendingFollowUpAction.store(kFollowNone);
+  EngineControl.resumeState = 0;
+  StoreReasonIfNone(kStopUser);
+  WaitForMixEngineToLeaveItsPass();
   CompleteStopNow();
 }
 

@@ -9,6 +9,7 @@
 #include "mixer/mixer_services.h"
 #include <cstring>
 #include "engine/channel_meters.h"
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
@@ -179,13 +180,6 @@ void RedrawMixerLabelAreas() {}
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu
 
-void ChooseHotChannelColor() {}
-void SetSoloMode(int mode) { Working.soloMode = mode; }
-void ChooseSoloBusDevice() {}
-void ChooseSoloBusLevel() {}
-void UpdateHotChannelColorMenuText() {}
-void UpdateSoloBusDeviceMenuText() {}
-void UpdateSoloBusLevelMenuText() {}
 int DrawTrackAutomationLines(int, int) { return 0; }
 int DeleteAutomationInRange(int, int, int, int, SamplePosition, SamplePosition) { return 1; }
 int MoveCopyAutomationRange(int, int, int, int, SamplePosition, SamplePosition, int, int, uint32_t, int, int) {

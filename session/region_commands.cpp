@@ -7,42 +7,13 @@
 #include "session/edl_tables.h"
 #include "session/region_audio_copy.h"
 #include "session/region_table.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "session/session_records.h"
 #include "engine/ram_preload.h"
-#include "shell/critical_sections.h"
-#include "shell/progress_bar.h"
 #include "shell/text_entry.h"
 #include "shell/file_dialogs.h"
-#include "shell/fx_group_file.h"
-#include "shell/window_helpers.h"
-#include <mmsystem.h>
-#include "editing/editing_services.h"
-#include "engine/engine_services.h"
-#include "engine/processing_passes.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "session/time_displays.h"
-#include "engine/source_refill.h"
-#include "session/sample_position.h"
-#include "engine/wave_devices.h"
-#include "engine/rate_converter.h"
 #include "session/session_services.h"
-#include "session/edl_undo.h"
 #include "session/regions_view.h"
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
 #include "shell/shell_services.h"
-#include "shell/drawing_helpers.h"
-#include "engine/engine_state.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "shell/preferences.h"
@@ -85,6 +56,22 @@ void CountRegionsInUse() {
   RegionsInUseCount = n;
 }
 
+// The import destination: the marked area is appended to a file that
+// exists, so the dialog asks no overwrite question. chosen: in, the
+// proposed path; out, the path picked.
+static bool ChooseImportDestination(char* chosen) {
+  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", "Import Destination File");
+  char folder[MAX_PATH];
+  snprintf(folder, sizeof folder, "%s", chosen);
+  char* slash = strrchr(folder, '\\');
+  const char* name = slash ? chosen + (slash - folder) + 1 : chosen;
+  if (slash) *slash = 0;
+  else folder[0] = 0;
+  if (!SaveFileDialog(name, folder, kDialogFilterList, 2, ".wav", false, Shell.mainWindow, true, -1, -1)) return false;
+  snprintf(chosen, MAX_PATH, "%s", DialogSaveFileName);
+  return true;
+}
+
 int ImportMarkedSfAreaAsNewRegion() {
   SoundFileViewState& v = SoundFileView;
   if (!v.path[0]) return 1;
@@ -112,7 +99,7 @@ int ImportMarkedSfAreaAsNewRegion() {
   }
   char chosen[MAX_PATH];
   strcpy(chosen, dest);
-  if (!ChooseSaveFile("Import Destination File", chosen)) return 1;
+  if (!ChooseImportDestination(chosen)) return 1;
   if (_stricmp(chosen, dest) != 0) strcpy(RememberedImportFile, chosen);
   SaveUndo("_Import-New-Region", 5);
   char preset[32];
@@ -139,7 +126,6 @@ int UpdateRegionFromMarkedSfArea() {
   if (GetRegionInfo(&info) != 0) return 1;
   if (PromptName("Update Current Region", info.region.name) == 1) return 1;
   std::string name = PopupEditText;
-  if (name != info.region.name) RenameRegionsListItem(FindRegionListPosition(region), name.c_str());
   uint32_t begin, end;
   MarkedRange(&begin, &end);
   uint32_t oldLength = info.region.end - info.region.start, newLength = end - begin;
@@ -152,6 +138,8 @@ int UpdateRegionFromMarkedSfArea() {
   int file = AddSoundFile(path, 0);
   if (file < 0) return 1;
   SaveUndo("_Update-Region", 5);
+  // Only an update that goes ahead renames the Region (after its undo state).
+  if (name != info.region.name) RenameRegionsListItem(FindRegionListPosition(region), name.c_str());
   EnterCriticalSection(&EdlLock);
   FreeRegionRam(region);
   RegionRecord& r = t.regions[region];

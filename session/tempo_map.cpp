@@ -6,29 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include "session/edl_undo.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "session/time_base.h"
 #include "editing/editing_services.h"
-#include "engine/engine_services.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
 #include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
 #include "shell/text_entry.h"
-#include "engine/engine_state.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
 #include "session/time_displays.h"
 #include "shell/preferences.h"
 #include "shell/popups.h"
@@ -264,7 +247,15 @@ int SelectTempoEntryForTypedPosition(TempoCursor* c, int refresh, int samplesPer
   while (i > 0 && TempoMap.renumber[i] == -1) --i;
   while (i + 1 < n) {
     int next = i + 1;
-    if (TempoMap.renumber[next] != -1) break;
+    if (TempoMap.renumber[next] != -1) {
+      // A numbering ends here: a measure typed past it stops at the entry.
+      if (static_cast<uint32_t>(TempoMap.measure[next]) <= c->measure) {
+        c->measure = static_cast<uint32_t>(TempoMap.measure[next]);
+        c->beat = 0;
+        c->tick = 0;
+      }
+      break;
+    }
     if (ComparePositions(TempoMap.measure[next], TempoMap.beat[next], TempoMap.tick[next], c->measure, c->beat, c->tick) > 0) break;
     i = next;
   }

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include "editing/editing_services.h"
+#include "engine/engine_stop.h"
 #include "engine/engine_services.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -15,34 +16,18 @@
 #include "session/region_table.h"
 #include "session/session_services.h"
 #include "session/sound_file_table.h"
-#include "session/edl_undo.h"
-#include <windows.h>
-#include <atomic>
-#include "session/time_base.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
 #include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
-#include "shell/text_entry.h"
-#include "engine/engine_state.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
 #include "shell/file_dialogs.h"
 #include "shell/fkey_layouts.h"
+#include "shell/options_setters.h"
+#include "shell/setup_popups.h"
 #include "engine/audio_driver_models.h"
 #include "session/close_and_blend.h"
 #include "session/undo_history_view.h"
-#include "session/tempo_map.h"
-#include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "engine/rate_converter.h"
-#include "engine/wave_devices.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
@@ -515,6 +500,10 @@ void DispatchMenuCommand(WPARAM wParam) {
 
 bool RunCloseSequence(HWND window) {
   if (ModalPopupActive) return false;
+  // A close from outside (the taskbar, the window manager, the desktop
+  // shutting down) may come during a run: the run ends first, so nothing
+  // plays from the buffers the close frees.
+  StopEngineForClose();
   UpdateAllViews();
   if (SessionModified) {
     int answer = ShowMessageBox(Shell.mainWindow, "Update Current EditList File Before Exiting?", "NOTICE!",

@@ -111,7 +111,7 @@ struct Preferences {
   int32_t syncTriggerRecordSrp;          // 0xdb4 W
   int32_t mtcTriggerDelayFrames;         // 0xdb8 W 0-100
   int32_t mtcTriggerLatencyAdjust;       // 0xdbc W 0-400
-  int32_t mtcTriggerAdvanceSeconds;      // 0xdc0 W 1-10
+  int32_t mtcTriggerAdvanceSeconds;      // 0xdc0 W 0-10
   int32_t syncAutoStopDetect;            // 0xdc4 W
   int32_t audioMonitorSwitching;         // 0xdc8 D 0-3
   int16_t reservedDcc;                   // 0xdcc read and written back
@@ -310,8 +310,8 @@ extern Preferences Prefs;
 
 // The working copies of the W fields, and the few current values a save
 // takes (time mode, frame rate, the serial port open now). Built-in values
-// are those of the record's defaults. Held here until the Parts that own
-// each setting keep their own; the settings commands change them directly.
+// are those of the record's defaults. Held here until the code that owns
+// each setting keeps its own; the settings commands change them directly.
 struct WorkingSettings {
   char soundFileFolder[260];
   char newSoundFileFolder[260];
@@ -361,6 +361,7 @@ struct PreferencesCalls {
                         const char* extension, bool multiSelect, HWND owner, bool modal);
   int (*saveFileDialog)(const char* name, const char* folder, const char* filters, int filterIndex,
                         const char* extension, bool askOverwrite, HWND owner, bool modal, int x, int y);
+  BOOL(WINAPI* writeFile)(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped) = WriteFile;
 };
 extern PreferencesCalls PrefsCalls;
 
@@ -386,7 +387,7 @@ int SavePreferences(bool asDefault);
 int ClearDefaultPreferences();
 // Menu "Open": closes the session, loads a chosen file and applies it.
 void OpenPreferencesFile();
-// The record's defaults (W fields that are another Part's setting take
+// The record's defaults (W fields that are another subsystem's setting take
 // their working value). Does not touch the file.
 void SetPreferencesDefaults(Preferences* p);
 // Makes a record read from a file safe to use: terminates its texts and

@@ -21,6 +21,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -34,107 +35,63 @@ int64_t FileBytes(const std::string& path) {
   return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
 }
 
-// The program's default preferences file: output slot 1 on the wave-out
-// device `id`, saved under its name as the program's own save does.
-bool WriteDefaultPreferences(const std::string& folder, int id) {
-  WAVEOUTCAPSA caps = {};
-  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
-  char saved[MAX_PATH];
-  std::memcpy(saved, Shell.programFolder, MAX_PATH);
-  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);   // the defaults' folders are the program's
-  Preferences p;
-  SetPreferencesDefaults(&p);
-  std::memcpy(Shell.programFolder, saved, MAX_PATH);
-  p.waveOutId[0] = id;
-  lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-  p.outputBufferSize = 4096;   // long enough for a busy machine
-  p.outputPreloadCount = 4;
-  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
-  p.version = kPrefsVersion;
-  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
-  return WriteWholeFile(folder + kDefaultPrefsFileName,
-                        std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
-}
-
-void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
-  EdlTableSet& t = EdlTables;
-  ASSERT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, track), 0);
-  MtEntry& e = t.mt[track][0];
-  std::memset(&e, 0, sizeof e);
-  e.kind = 3;
-  e.region = region;
-  e.start = start;
-  e.end = end;
-  e.insertStart = start;
-  e.variSpeed = e.offset = -1;
-  e.reverse = 0;
-  t.mtCount[track] = 1;
-}
-
 // The session of two tracks from the start and kLate frames later, saved
-// with the console values `console` sets on top of the plain routing (it is
-// given the program folder), played
+// with the console values `console` sets on top of the plain routing, played
 // by the real program as "song.edl /p" through out2; the device file must
 // then hold `want` sample for sample, at least its first `mixSamples` (the
 // rest is what a filter rings out after the sequence end, which the device
 // plays as far as the engine had mixed ahead).
-void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
-                               const std::function<void(const std::string& folder)>& console,
-                               const std::vector<int32_t>& want,
-                               size_t mixSamples) {
+// Wine may list the devices in another order in the program than here: the
+// program then finds the saved device by name and says so. Nothing else.
+void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+}
+
+// The session of two tracks, saved as song.edl in a fresh program folder
+// whose default preferences play on out2.
+void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                         const std::function<void()>& console, std::string* folderOut) {
   const int device = WaveOutIdOfPcm("out2");
   ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
   const std::string folder = MakeProgramFolder(name);
-  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
+  *folderOut = folder;
+  // Output slot 1 on the wave-out device, saved under its name as the program's own save does.
+  WAVEOUTCAPSA caps = {};
+  ASSERT_EQ(waveOutGetDevCapsA((UINT)device, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
+  ASSERT_TRUE(WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+    p.waveOutId[0] = device;
+    lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
+    p.outputBufferSize = 4096;   // long enough for a busy machine
+    p.outputPreloadCount = 4;
+  }));
+  ASSERT_FALSE(WritePlaySong(folder, a, b, late, console).empty());
+}
 
-  PrepareSessionProcess();
-  ResetSessionTables();
-  ResetTempoMap();
-  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
-  SessionSampleRate = 44100;
-  Working.sessionBits = 16;
-  Working.ditherType = 0;
-  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
-  int ra = -1, rb = -1;
-  {
-    MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
-  }
-  ASSERT_GE(ra, 0);
-  ASSERT_GE(rb, 0);
-  AddRegionEntry(0, ra, 0, a.frames);
-  AddRegionEntry(1, rb, late, late + b.frames);
-  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  for (int t = 0; t < 2; t++) {
-    MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = 320;
-    MixerParams.staticMix[t][kInPan] = 160;
-    MixerParams.staticMix[t][kInCompGain] = 320;
-    MixerParams.staticMix[t][kInOutAssign1] = 1;
-  }
-  MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
-  MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
-  MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
-  console(folder);
-  const std::string song = folder + "song.edl";
-  {
-    MessageBoxCatcher boxes;
-    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
-  }
-  CloseSoundFileHandles();
-
-  // What an earlier test played into the device file does not count.
-  const std::string deviceFile = AudioFilePath("out2.raw");
-  DeleteFileA(deviceFile.c_str());
-
-  DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
-  HWND main = nullptr;
+// Starts the program of the folder as "song.edl /p" with the device file
+// emptied (what an earlier test played into it does not count).
+void StartSessionPlay(DrivenProgram* program, const std::string& folder, HWND* main) {
+  DeleteFileA(AudioFilePath("out2.raw").c_str());
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + folder + "song.edl\" /p"));
   ASSERT_TRUE(AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
+      *program,
+      [&] { return (*main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; }, 60000));
+}
+
+// folderOut, when given, holds the program folder from before `console` runs.
+void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                               const std::function<void()>& console, const std::vector<int32_t>& want,
+                               size_t mixSamples, std::string* folderOut = nullptr) {
+  std::string own;
+  std::string& folder = folderOut ? *folderOut : own;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(name, a, b, late, console, &folder));
+
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
 
   // The play ends by itself at the end of the sequence: the device file has
   // at least the whole mix and then stops growing (the device is closed).
@@ -160,12 +117,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  // Wine may list the devices in another order in the program than here: the
-  // program then finds the saved device by name and says so. Nothing else.
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  ExpectNoWarningsButMovedDevices(program);
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
 }
@@ -213,7 +165,7 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0], {}}, {&b, kLate, fader[1], pan[1], {}}});
   ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
-  PlaySessionAndCheckDevice("edl-play", a, b, kLate, [&](const std::string&) {
+  PlaySessionAndCheckDevice("edl-play", a, b, kLate, [&] {
     for (int t = 0; t < 2; t++) {
       MixerParams.staticMix[t][kInFader] = fader[t];
       MixerParams.staticMix[t][kInPan] = pan[t];
@@ -236,7 +188,7 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
     RunReferenceSection(cut, v);
   };
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, compress}, {&b, kLate, 320, 160, eq, 44100}});
-  PlaySessionAndCheckDevice("edl-play-strip", a, b, kLate, [](const std::string&) {
+  PlaySessionAndCheckDevice("edl-play-strip", a, b, kLate, [] {
     int32_t* c = MixerParams.staticMix[0];
     c[kInCompOn] = 1;
     c[kInCompRatio] = 3;        // "4"
@@ -254,6 +206,40 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
   }, want, 2u * (kLate + kFrames));
 }
 
+// A close that arrives while the session plays (from the taskbar or the
+// window manager; only the title-bar close and Exit are refused during a
+// run) stops the run first: the program ends cleanly with no crash, and
+// the device got the mix up to the stop.
+TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
+  const uint32_t kFrames = 44100 * 40, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, {}}, {&b, kLate, 320, 160, {}}});
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession("close-in-play", a, b, kLate, [] {}, &folder));
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
+  // Under way: a second of the mix has reached the device.
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileBytes(deviceFile) >= 44100 * 4; }, 60000))
+      << "the play did not start; boxes: " << program.answeredBoxes;
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  bool crashed = false;
+  AnswerBoxesUntil(
+      program,
+      [&] {
+        crashed = crashed || WaitForVisibleWindow("Program Error", 0) != nullptr;
+        return !program.Running();
+      },
+      60000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  EXPECT_FALSE(crashed || WaitForVisibleWindow("Program Error", 500) != nullptr) << "the program crashed";
+  ExpectNoWarningsButMovedDevices(program);
+  const std::string played = ReadWholeFile(deviceFile);
+  EXPECT_LT(played.size(), want.size() * 2) << "the run was not stopped by the close";
+  ExpectDeviceFileHoldsMix(played, want, 44100 * 2);
+}
+
 TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
   // The tests' own plug-in at half gain, put into track 1's Post patch by
   // the patch command and saved with the session; the program loads it from
@@ -267,7 +253,8 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, half}, {&b, kLate, 320, 160, {}}});
   char programFolder[MAX_PATH];
   std::memcpy(programFolder, Shell.programFolder, MAX_PATH);
-  PlaySessionAndCheckDevice("edl-play-fx", a, b, kLate, [](const std::string& folder) {
+  std::string folder;
+  PlaySessionAndCheckDevice("edl-play-fx", a, b, kLate, [&] {
     const std::string native = folder + "Native_PlugIns\\";
     CreateDirectoryA(native.c_str(), nullptr);
     ASSERT_TRUE(CopyFileTo(TestBinFolder() + "fx_test_plugin.dll", native + "halfgain.dll"));
@@ -280,10 +267,10 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
     FxSelection.choices[0] = 0;
     FxSelection.patchRow[kFxPostPatch] = -1;
     ASSERT_GE(AddPostFxPlugIn(0, -1, 0), 0);
-  }, want, want.size());
+  }, want, want.size(), &folder);
   // The run as the plug-in saw it: code 2 for its slot, position updates
   // as the play went on, then code 3.
-  const std::string log = ReadWholeFile(std::string(Shell.programFolder) + "Native_PlugIns\\halfgain.log");
+  const std::string log = ReadWholeFile(folder + "Native_PlugIns\\halfgain.log");
   const size_t start = log.find("start instance 100 width 4 channels 2 length");
   ASSERT_NE(start, std::string::npos) << log;
   size_t moved = start;

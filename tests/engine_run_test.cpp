@@ -17,13 +17,8 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
-#include <cstdint>
-#include "session/sample_position.h"
-#include "engine/track_streams.h"
 #include "engine/source_refill.h"
-#include "engine/processing_passes.h"
 #include "engine/engine_services.h"
-#include "plugins/plugin_services.h"
 #include "engine/gain_loader.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
@@ -32,27 +27,12 @@
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
-#include "session/edl_undo.h"
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
-#include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
-#include "shell/text_entry.h"
 #include "session/session_format.h"
+#include "resources/resource_ids.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
-#include <mmsystem.h>
-#include "session/time_displays.h"
-#include "engine/ram_preload.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/session_test_setup.h"
@@ -274,6 +254,29 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_EQ(played.size() % 4, 0u);
   EXPECT_GE(played.size(), 4u * 16384);
   EXPECT_LE(played.size(), (done + 4) * 16384);
+}
+
+// A generate-sync mode chosen in the menu is kept, and the Play button still
+// starts the run: no time-code generator claims a device yet.
+TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
+  SetUpLiveRun();
+  const struct { UINT item; int mode; } choices[] = {
+      {IDM_SYNC_GEN_SMPTE, 1}, {IDM_SYNC_GEN_MTC, 2}, {IDM_SYNC_GEN_SMPTE_MTC, 3}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.mode);
+    SyncMode = 0;
+    DispatchMenuCommand(c.item);
+    EXPECT_EQ(SyncMode, c.mode);
+    PressMtPlayButton();
+    EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_EQ(MtPlayButtonStates[0], 2);
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    Boxes.clear();
+    PressMtStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_EQ(MtPlayButtonStates[0], 0);
+  }
+  SyncMode = 0;
 }
 
 }  // namespace
@@ -621,6 +624,13 @@ TEST_F(EngineRun, RelocationWithoutAPositionKeepsWhatTheRingHolds) {
   RelocatePlayTrack(3, -1);
   EXPECT_EQ(s.streamPosition, 5300u);
   EXPECT_EQ(s.writeOffset.load(), 200u * 8) << "the frames already in the ring stay";
+  // A full ring keeps only 8192 frames: the edit is heard that soon.
+  s.processedPosition = 5000;
+  s.readOffset = kSourceRingBytes - 100 * 8;
+  s.writeOffset = 100000 * 8;
+  RelocatePlayTrack(3, -1);
+  EXPECT_EQ(s.streamPosition, 5000u + 8192);
+  EXPECT_EQ(s.writeOffset.load(), (8192u - 100) * 8);
   // With a position the ring is emptied.
   RelocatePlayTrack(3, 70000);
   EXPECT_EQ(s.streamPosition, 70000u);
@@ -802,3 +812,92 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of silence at the start of a device file (16-bit stereo).
+size_t LeadingSilentFrames(const std::string& played) {
+  size_t frames = 0;
+  for (size_t i = 0; i + 4 <= played.size(); i += 4, frames++)
+    if (std::memcmp(played.data() + i, "\0\0\0\0", 4) != 0) break;
+  return frames;
+}
+
+// The mix from timeline frame `from` on, without the silence before its
+// first sound (the device file's leading silence is counted apart).
+std::vector<int32_t> MixFrom(const std::vector<int32_t>& mix, uint32_t from) {
+  size_t first = 2 * (size_t)from;
+  while (first < mix.size() && mix[first] == 0 && mix[first + 1] == 0) first += 2;
+  return std::vector<int32_t>(mix.begin() + (std::ptrdiff_t)std::min(first, mix.size()), mix.end());
+}
+
+}  // namespace
+
+// Every run places the track where it starts: a second run from 0, a run
+// from inside the entry and a relocation of the track during the run all
+// play what the first run from 0 plays, from their own position on.
+TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
+  const std::string folder = FreshScratchFolder("positions");
+  const uint32_t kFrames = 300000, kAt = 10000;
+  const WavFixture a = PatternFile(kFrames, 5);
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  int ra = -1;
+  if (!Shell.largeWorkBuffers[0])
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  {
+    PopupClicker clicker;
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kFrames, -1, &ra), 0);
+    Pump(100);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
+  }
+  ASSERT_GE(ra, 0);
+  AddRegionEntry(0, ra, kAt, kAt + kFrames);
+  SetConsoleValue(0, kInAttenuator, 320);
+  SetConsoleValue(0, kInFader, 300);
+  SetConsoleValue(0, kInPan, 100);
+  SetConsoleValue(0, kInOutAssign1, 1);
+  SetConsoleValue(kRunFirstOutput, kOutFader, 320);
+  SetConsoleValue(kRunFirstOutput, kOutPan, 160);
+  SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  Prefs.outputBufferSize = 4096;
+  Prefs.outputPreloadCount = 4;
+  const std::vector<int32_t> mix = ExpectedMix({{&a, kAt, 300, 100}});
+
+  struct Run {
+    const char* what;
+    uint32_t from;
+    bool relocate;
+  };
+  const Run runs[] = {
+      {"a run from 0", 0, false},
+      {"a second run from 0", 0, false},
+      {"a run from inside the entry", 20000, false},
+      {"a run from 0 relocated during play", 0, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    const std::string deviceFile = AudioFilePath("out2.raw");
+    DeleteFileA(deviceFile.c_str());
+    std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
+    MtCursor = MtPlay.playFrom = run.from;
+    PopupClicker clicker;
+    ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+    if (run.relocate) {
+      // What an entry edit during the run asks of the disk thread.
+      ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 2; }, 20000));
+      TrackStreams[0].relocateRequest = 1;
+    }
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
+    if (run.relocate) {
+      EXPECT_EQ(TrackStreams[0].relocateRequest.load(), 0) << "the run ended before the relocation";
+    }
+    Pump(300);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    const std::string played = ReadWholeFile(deviceFile);
+    EXPECT_EQ(LeadingSilentFrames(played), run.from < kAt ? kAt - run.from : 0u);
+    const std::vector<int32_t> want = MixFrom(mix, run.from);
+    ExpectDeviceFileHoldsMix(played, want, want.size() * 9 / 10);
+  }
+}

@@ -11,12 +11,6 @@
 #include <vector>
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
-#include <atomic>
-#include <cstdint>
-#include "engine/audio_block.h"
-#include "engine/run_setup.h"
-#include "session/sample_position.h"
-#include "engine/engine_services.h"
 #include "engine/output_conversion.h"
 #include "engine/processing_passes.h"
 #include "engine/sends_and_routing.h"
@@ -425,8 +419,8 @@ TEST_F(MixEngine, MonoModesPhaseAndSwap) {
   EXPECT_EQ(block[0].right, 5);
 }
 
-// Mended: the Part converts without clamping, which has no defined result
-// for floats beyond the integer range.
+// A plain conversion without clamping has no defined result for floats
+// beyond the integer range: the feed rounds and saturates instead.
 TEST_F(MixEngine, SoftSynthFeedRoundsAndSaturates) {
   MultiOutRoute.output[0] = 3;
   MultiOutRoute.stereo[0] = 1;
@@ -569,6 +563,36 @@ INSTANTIATE_TEST_SUITE_P(
                       XyCase{0x0000A0, -1, 0, true, false, false},   // X at 0: only the left side of the pairs
                       XyCase{0xA000A0, 0, 0, false, true, false},    // LF off: the front pair's left side only
                       XyCase{0xA000A0, 0, 1, true, true, true}));
+
+// Two outputs on the same XY pair: the pair's ramp moves once per block,
+// and both outputs hear the same ramp.
+TEST_F(MixEngine, TwoOutputsOnOneXyPairRampItOncePerBlock) {
+  EngineMixerParams[0][kInXYPanIn] = 1;
+  EngineMixerParams[0][kInXYPan] = 0xA000A0;
+  for (int o = 0; o < 2; o++) {
+    EngineMixerParams[30 + o][kOutXYDest1 + 0] = 1;
+    EngineMixerParams[30 + o][kOutDeviceAssign1 + o] = 1;
+  }
+  RunShape shape;
+  shape.playTracks = {0};
+  shape.usedOutputs = {0, 1};
+  shape.outputSlots = {0, 1};
+  StartRun(shape);
+  // The parameter setter's ramp: from silence up to unity over 4 blocks.
+  const int32_t step = 0x100000 / (4 * kBlock);
+  ChannelGains[0].xyFront = {0, 0x100000, step};
+  auto src = Constant(3 * kBlock, 0x100000);
+  FeedTrack(0, src, false);
+  RunMixPass();
+  EXPECT_EQ(ChannelGains[0].xyFront.current, step * kBlock);
+  auto a = DeviceFrames24(0), b = DeviceFrames24(1);
+  ASSERT_EQ(a.size(), (size_t)kBlock);
+  ASSERT_EQ(b.size(), (size_t)kBlock);
+  for (int i = 0; i < kBlock; i++) {
+    ASSERT_EQ(a[(size_t)i].left, b[(size_t)i].left) << i;
+    ASSERT_EQ(a[(size_t)i].left, MixGain(0x100000, step * i)) << i;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Passes

@@ -20,39 +20,8 @@
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/region_table.h"
-#include <cstdint>
-#include "session/session_records.h"
-#include "engine/ram_preload.h"
-#include "shell/preferences.h"
-#include "shell/worker_threads.h"
-#include "shell/progress_bar.h"
-#include "shell/text_entry.h"
-#include "shell/file_dialogs.h"
-#include "shell/fx_group_file.h"
-#include "shell/window_helpers.h"
-#include <mmsystem.h>
-#include "engine/engine_services.h"
-#include "engine/processing_passes.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "session/time_displays.h"
-#include "engine/source_refill.h"
-#include "session/sample_position.h"
-#include "engine/wave_devices.h"
-#include "engine/rate_converter.h"
-#include "session/session_services.h"
 #include "session/regions_view.h"
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/shell_services.h"
-#include "shell/drawing_helpers.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
-#include "engine/rate_helpers.h"
 #include "session/sound_file_table.h"
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
@@ -737,6 +706,14 @@ TEST_F(MtOps, AddSelectedRegionsInEachMode) {
   ExpectList(3, {{800, 4800, regionB}});
   ExpectList(4, {{1234, 4234, regionC}});
   EXPECT_EQ(InsertingFlag, 0);
+  // A timeline position past 2^31 samples (20 h at 44.1 kHz here) is a real one.
+  const int32_t kept = EdlTables.regions[regionC].timelinePosition;
+  EdlTables.regions[regionC].timelinePosition = static_cast<int32_t>(0xC0000000u);
+  selectBAndC();
+  OneShotShift = true;
+  EXPECT_EQ(AddSelectedRegionsToMt(-1, 5, 800, -1, 0, 0, 0, 0, 0), 0);
+  ExpectList(6, {{0xC0000000u, 0xC0000000u + 3000, regionC}});
+  EdlTables.regions[regionC].timelinePosition = kept;
   // A Region list reaching past the last row stops at the first refused add.
   selectBAndC();
   {

@@ -9,30 +9,9 @@
 #include <string>
 #include <vector>
 #include "session/tempo_map.h"
-#include "session/edl_undo.h"
-#include <atomic>
-#include <cstdint>
-#include "session/time_base.h"
 #include "editing/editing_services.h"
-#include "engine/engine_services.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "shell/shell_state.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/popups.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
-#include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
 #include "shell/text_entry.h"
-#include "engine/engine_state.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
 #include "session/time_displays.h"
 #include "shell/preferences.h"
 
@@ -358,6 +337,27 @@ TEST_F(TempoMapTest, RenumberingKeepsDisplayedMeasuresRight) {
   EditAt(14 * 88200, SetTempoMapMeasureCount, "1");
   p = At(15 * 88200);
   EXPECT_EQ(p.measure - p.measureOffset + 1, 2u);
+}
+
+// A measure typed in the old numbering past a renumbering entry stops at
+// that entry: with measure 9 renumbered to 1, "12" from the start goes to
+// the entry, not to actual measure 12.
+TEST_F(TempoMapTest, TypedPositionPastARenumberingStopsAtIt) {
+  EditAt(8 * 88200, SetTempoMapMeasureCount, "1");
+  ASSERT_TRUE(Messages.empty());
+  struct Case { uint32_t from; const char* typed; uint32_t to; };
+  const Case cases[] = {
+      {0, "12", 8u * 88200},             // past the entry: pulled back to it
+      {0, "5>2", 4u * 88200 + 22050},    // before it: as typed
+      {10 * 88200, "3", 10u * 88200},    // in the new numbering: actual measure 11
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MtCursor = c.from;
+    Answers = {c.typed};
+    GotoTempoPosition();
+    EXPECT_EQ(MtCursor, c.to);
+  }
 }
 
 TEST_F(TempoMapTest, TypedPositionPastAPlainTempoChangeKeepsItsMeasure) {
