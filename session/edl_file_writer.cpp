@@ -238,13 +238,20 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
     Flush(o);
   }
   // Slots naming a plug-in that is not installed keep its name and data:
-  // each is saved under a number no plug-in written above uses (its own
-  // when free).
+  // each is saved under a number no present plug-in uses (its own when
+  // free).
   int32_t missingNumber[kFxMaxPlugIns];
   bool numberUsed[kFxMaxPlugIns] = {};
   for (int i = 0; i < FxActiveListLength && i < kFxMaxPlugIns && FxActiveList[i] != -1; i++)
     if (FxActiveList[i] >= 0 && FxActiveList[i] < kFxMaxPlugIns) numberUsed[FxActiveList[i]] = true;
   for (int k = 0; k < kFxMaxPlugIns; k++) missingNumber[k] = -1;
+  auto notePresent = [&](const FxPlugInNumber* plugIns, int patches) {
+    for (int i = 0; i < patches * kFxSlotsPerPatch; i++)
+      if (plugIns[i] >= 0 && plugIns[i] < kFxMaxPlugIns) numberUsed[plugIns[i]] = true;
+  };
+  notePresent(FxPrePatchSlots.plugIn, kFxChannelPatches);
+  notePresent(FxPostPatchSlots.plugIn, kFxChannelPatches);
+  notePresent(FxFResPatchSlots.plugIn, kFxFResPatches);
   auto noteMissing = [&](const FxPlugInNumber* plugIns, int patches) {
     for (int i = 0; i < patches * kFxSlotsPerPatch; i++) {
       const FxPlugInNumber p = plugIns[i];
