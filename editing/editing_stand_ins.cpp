@@ -6,6 +6,7 @@
 // refused (so no caller believes material was placed), queries answer "not
 // used".
 #include "editing/editing_services.h"
+#include "engine/audio_block.h"
 #include "shell/preferences.h"
 #include <cstring>
 
@@ -155,6 +156,8 @@ void StopSoundFilePlayback() {}
 void SetupSoundFileDeviceBuffers(int, int) {}
 void FeedSoundFilePlayback() {}
 int ReadSoundFileFramesToPlayRing(int) { return 0; }
+void PointSoundFileFeeder(const WaveFileInfo*, uint32_t) {}
+const AudioFrame* SoundFilePlayRingFrames() { return nullptr; }
 void ServiceSoundFilePlaybackDevice() {}
 void ServiceInputMonitorOutput() {}
 void MonitorInputToOutput() {}

@@ -9,7 +9,6 @@
 int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
 void ClearMtMarks(int, int) { MtMarkedArea.markIn = MtMarkedArea.markOut; }
 void ClearMarkedControlEntries() {}
-void SnapMtCursorToZeroCross(SamplePosition) {}
 int DeleteAutomationInRange(int, int, int, int, SamplePosition, SamplePosition) { return 1; }
 int MoveCopyAutomationRange(int, int, int, int, SamplePosition, SamplePosition, int, int, uint32_t, int, int) {
   return 1;

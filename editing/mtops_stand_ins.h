@@ -15,9 +15,6 @@ int AddMtEntriesToGrid(int layer, int row, SamplePosition position, int region, 
 void ClearMtMarks(int blit, int ask);
 // Control Track: clears the cues of the marked area (its own undo state).
 void ClearMarkedControlEntries();
-// Zero-cross snapping (engine): the MT cursor to the nearest zero crossing within 800
-// samples on the HotTrack's input track, then locates.
-void SnapMtCursorToZeroCross(SamplePosition position);
 
 // Automation edits (mixer). A filter value of -1 means no filter (every entry takes
 // part). 0 when something was deleted or moved, 1 nothing.

@@ -92,4 +92,3 @@ void ReleaseMtPlayButtons() {
 
 // Plug-in host.
 bool TrackSoftSynthFed(int) { return false; }
-int32_t RemoveSilencePrescanActive = 0;

@@ -60,4 +60,3 @@ void PlaySoundFileFromBrowser(int library);
 
 // --- Input tracks fed by a soft synth (plug-in host) ---
 bool TrackSoftSynthFed(int track);   // its synth flag, or an active VST instrument feeds it
-extern int32_t RemoveSilencePrescanActive;   // Remove Silence prescan: secondary flags do not select

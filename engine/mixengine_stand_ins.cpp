@@ -3,6 +3,10 @@
 // soft synth plays, and every DSP step of later work passes the block
 // through unchanged.
 #include "engine/mixengine_stand_ins.h"
+#include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
+#include "engine/remove_silence.h"
+#include "engine/track_chains.h"
 
 RecordTapSlot RecordTapSlots[kRecordTapSlots];
 int32_t ArmedRecordSlotCount = 0;
@@ -31,7 +35,14 @@ void RunPrePatch(int) {}
 void RunPostPatch(int) {}
 void RunFinalResPatch(int) {}
 void ProcessChannelEq(int, int) {}
-void ProcessChannelDynamics(int) {}
+// Until the channel dynamics is built the step passes the block unchanged;
+// during a Remove Silence analysis it runs the silence detector with the
+// block as its own key.
+void ProcessChannelDynamics(int row) {
+  if (!SilenceDetectorReplacesGate(row) || Stage.frames <= 0 || PendingEngineStopReason.load()) return;
+  const SilenceGateParameters g = SilenceGateParametersFor(row, MtPlay.engineRate);
+  DetectSilence(row, Stage.block, Stage.frames, Stage.position, g.threshold, g.holdLength, g.attackStep, g.releaseStep);
+}
 void ApplyDither(int) {}
 void WriteChannelMeter(int) {}
 void GenerateLtcBlock() {}

@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
+#include "engine/remove_silence.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
@@ -146,11 +147,11 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   bool selection = false;
   if (!RunKeyHeld(VK_CONTROL)) {
     for (int t = 0; t < kRunInputTracks; t++) {
-      if (TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t])) selection = true;
+      if (TrackSelectFlags.flag[t] || (!RemoveSilenceAnalysisMode && TrackSecondaryFlags[t])) selection = true;
     }
   }
   for (int t = 0; t < kRunInputTracks; t++) {
-    bool part = !selection || TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t]);
+    bool part = !selection || TrackSelectFlags.flag[t] || (!RemoveSilenceAnalysisMode && TrackSecondaryFlags[t]);
     r.takesPart[t] = part && !EdlTables.trackDisabled[t];
   }
 

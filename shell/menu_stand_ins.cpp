@@ -23,14 +23,10 @@ void ResetMixerToDefaultTemplate(int ask) {
 }
 void OpenRecordTemplateFile(const char*) {}
 void SaveRecordTemplateFile(const char*) {}
-void ExportSoundFilesToFolder() {}
-void ExportTracksToSoundFiles(int) {}
 void ChooseHotChannelColor() {}
 void SetSoloMode(int mode) { Working.soloMode = mode; }
 void ChooseSoloBusDevice() {}
 void ChooseSoloBusLevel() {}
-void BuildMixToFiles(int) {}
-void BuildMixToFx() {}
 void ShowFileView() {}
 void SetSyncMode(int mode) { SyncMode = mode; }
 void AskSyncTriggerAdvance() {}
@@ -53,7 +49,6 @@ void OpenSyncSetup() {}
 void OpenPathSetup() {}
 void OpenAsioControlPanel() {}
 void SetLoopbackLatency() {}
-void ToggleAutoZeroCross() { Prefs.autoZeroCross = !Prefs.autoZeroCross; }
 void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch; }
 void SetPopupPosition(int position) { Working.popupPosition = position; }
 void SetMonitorConfiguration(int configuration) { Prefs.monitorConfiguration = configuration; }

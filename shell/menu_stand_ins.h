@@ -23,16 +23,11 @@ void ClearDefaultMixTemplate();
 void ResetMixerToDefaultTemplate(int ask);
 void OpenRecordTemplateFile(const char* path);
 void SaveRecordTemplateFile(const char* path);
-// Regions, tracks
-void ExportSoundFilesToFolder();
-void ExportTracksToSoundFiles(int withMixer);
 // Mixer, Build Mix
 void ChooseHotChannelColor();
 void SetSoloMode(int mode);                         // 0 in place, 1 bus pre, 2 bus post
 void ChooseSoloBusDevice();
 void ChooseSoloBusLevel();
-void BuildMixToFiles(int toHotTrack);
-void BuildMixToFx();
 // Views
 void ShowFileView();
 // Sync and MIDI control
@@ -56,7 +51,6 @@ void OpenPathSetup();
 void OpenAsioControlPanel();
 void SetLoopbackLatency();
 // Options
-void ToggleAutoZeroCross();
 void ToggleAutoRecordSrpLatch();
 void SetPopupPosition(int position);                // 0-9
 void SetMonitorConfiguration(int configuration);    // 0-2

@@ -12,6 +12,7 @@
 // text and framed buttons, in the bold interface font.
 #include "shell/popups.h"
 #include "shell/popups_stand_ins.h"
+#include "engine/build_mix.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"

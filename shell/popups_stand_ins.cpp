@@ -29,7 +29,6 @@ HWND MidiSetupPopupWindow() { return nullptr; }
 HWND SyncSetupPopupWindow() { return nullptr; }
 HWND PathSetupPopupWindow() { return nullptr; }
 HWND RecordSetupPopupWindow() { return nullptr; }
-HWND BuildMixSetupPopupWindow() { return nullptr; }
 
 void EnterScreenBlitLock() { EnterCriticalSection(&ScreenBlitLock); }
 void LeaveScreenBlitLock() { LeaveCriticalSection(&ScreenBlitLock); }

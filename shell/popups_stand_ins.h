@@ -43,7 +43,6 @@ HWND MidiSetupPopupWindow();
 HWND SyncSetupPopupWindow();
 HWND PathSetupPopupWindow();
 HWND RecordSetupPopupWindow();
-HWND BuildMixSetupPopupWindow();
 
 // Drawing locks shared with the display threads (any thread).
 void EnterScreenBlitLock();

@@ -4,6 +4,7 @@
 #include "shell/window_helpers.h"
 #include "shell/popups.h"
 #include "shell/popups_stand_ins.h"
+#include "engine/build_mix.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 #include <cctype>
