@@ -19,6 +19,13 @@
 MixWriterSlot MixWriterSlots[kMixWriterSlots];
 
 namespace {
+BOOL RealWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  return WriteFile(file, data, bytes, written, nullptr);
+}
+}  // namespace
+BOOL (*MixFileWrite)(HANDLE, const void*, DWORD, DWORD*) = RealWrite;
+
+namespace {
 
 constexpr uint32_t kConvertFrames = 32768;
 uint8_t ConvertBuffer[kConvertFrames * 8];
@@ -65,7 +72,7 @@ void PutPeak(uint8_t*& p, int code, uint32_t magnitude) {
 
 bool WriteAll(HANDLE file, const void* data, uint32_t bytes) {
   DWORD done = 0;
-  return file && file != INVALID_HANDLE_VALUE && WriteFile(file, data, bytes, &done, nullptr) && done == bytes;
+  return file && file != INVALID_HANDLE_VALUE && MixFileWrite(file, data, bytes, &done) && done == bytes;
 }
 
 }  // namespace

@@ -39,5 +39,7 @@ int WriteMixPeakData(int slot, const AudioFrame* frames, uint32_t bytes, int fin
 // Converts frames to the code's file layout into out (frame bytes x frames);
 // the bytes written, 0 for a code outside 3-12. Shared with the track export.
 uint32_t ConvertMixFrames(int formatCode, const AudioFrame* frames, uint32_t count, uint8_t* out);
+// The file write of the writers and the track export (WriteFile; tests make it fail).
+extern BOOL (*MixFileWrite)(HANDLE file, const void* data, DWORD bytes, DWORD* written);
 // Bytes per frame of a writable code (3-12), else 0.
 uint32_t MixFrameBytes(int formatCode);

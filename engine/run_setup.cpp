@@ -67,6 +67,10 @@ void PlaceTrack(int track, SamplePosition position) {
   s.processedPosition = position;
   s.audioEnd = position;
   s.audioStart = 0;
+  // The stream stands at the position: the first window starts there,
+  // whatever an earlier run streamed last.
+  s.previousAudioStart = 0;
+  s.previousAudioEnd = position;
   s.silenceBefore = 0;
   s.main.ramPosition = 0;
   s.overlap.ramPosition = 0;

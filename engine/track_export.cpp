@@ -121,7 +121,7 @@ int WriteExportAudio(const AudioFrame* data, uint32_t bytes) {
     uint32_t out = ConvertMixFrames(Export.formatCode, data + done, n, ExportConvert);
     if (!out) return -1;
     DWORD got = 0;
-    if (!Export.file || !WriteFile(Export.file, ExportConvert, out, &got, nullptr) || got != out) return -1;
+    if (!Export.file || !MixFileWrite(Export.file, ExportConvert, out, &got) || got != out) return -1;
     written += (int)out;
     done += n;
   }
