@@ -51,16 +51,15 @@ int32_t ReleaseMs(int index) {
   return 3980;
 }
 
+// A pair and the end pair after it; the buffer is full once the write
+// pointer reaches 16 bytes before its end.
 void Record(SilenceTrackState& s, SamplePosition position, int32_t kind) {
   if (s.overflow) return;
-  if (s.count >= kMaxPairs) {
-    s.overflow = 1;
-    return;
-  }
   s.pairs[s.count] = SilencePair{(int32_t)position, kind};
   s.count++;
   s.pairs[s.count] = SilencePair{0, 0};
   s.lastRecorded = position;
+  if (s.count >= kMaxPairs) s.overflow = 1;
 }
 
 // Takes back the last pair when it is a silence start (there may be none:
@@ -121,8 +120,10 @@ void DetectSilence(int track, const AudioFrame* key, int32_t frames, SamplePosit
         s.hold--;
       } else {
         s.hold = 1;
+        // Closed once the gain reaches 0: a release step that divides the
+        // range exactly lands on 0, which counts as closed too.
         s.gain -= releaseStep;
-        if (s.gain < 0) {
+        if (s.gain <= 0) {
           s.gain = 0;
           Record(s, now, 1);
         }
