@@ -181,13 +181,30 @@ void ReportRenderStop(int reason) {
   ShowStopReasonMessage(reason);
 }
 
-// Esc, or a stop reason (which is reported): true when the render must end.
-bool RenderInterrupted(int reason, bool* cancelled) {
+// The progress popup and the Esc key are served every 15 ms of a render
+// rather than after every pass: a pass takes well under a millisecond, and
+// repainting the popup after each one cost as much as the mixing.
+constexpr DWORD kRenderPollMs = 15;
+DWORD LastRenderPoll = 0;
+
+bool RenderPollDue() {
+  const DWORD now = GetTickCount();
+  if (now - LastRenderPoll < kRenderPollMs) return false;
+  LastRenderPoll = now;
+  return true;
+}
+
+// After a pass: a stop reason ends the render with its message; every 15 ms
+// the progress popup moves on and Esc is looked for. True when the render
+// must end.
+bool ServeRender(int reason, SamplePosition position, bool* cancelled) {
   if (reason) {
     ReportRenderStop(reason);
     *cancelled = true;
     return true;
   }
+  if (!RenderPollDue()) return false;
+  UpdateProgressBar(position);
   if (PollForCancel()) {
     *cancelled = true;
     return true;
@@ -208,9 +225,8 @@ bool RenderWithoutWriting(const RenderRange& r) {
         s.writeOffset = 0;
       }
       u = (uint64_t)u + block >= r.end ? r.end : u + block;
-      UpdateProgressBar(u);
     }
-    if (RenderInterrupted(reason, &cancelled)) break;
+    if (ServeRender(reason, u, &cancelled)) break;
   }
   return cancelled;
 }
@@ -277,7 +293,7 @@ void BuildMixToFiles(int hotTrackRow) {
   for (;;) {
     int reason = RunOfflineMixPass();
     if (reason) {
-      RenderInterrupted(reason, &cancelled);
+      ServeRender(reason, (SamplePosition)u, &cancelled);
       break;
     }
     const uint64_t A = u + blockFrames;
@@ -327,9 +343,8 @@ void BuildMixToFiles(int hotTrackRow) {
       t = B;
     }
     u = A;
-    UpdateProgressBar((SamplePosition)(u < r.end ? u : r.end));
     if (writeFailed || last) break;
-    if (RenderInterrupted(0, &cancelled)) break;
+    if (ServeRender(0, (SamplePosition)(u < r.end ? u : r.end), &cancelled)) break;
   }
 
   // 5. The end of the run.
