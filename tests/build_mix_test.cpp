@@ -382,3 +382,23 @@ TEST_F(BuildMix, AnyStopReasonRaisedDuringTheRenderEndsItWithItsMessage) {
   const std::string played = PlayThroughDevice();
   EXPECT_GE(played.size(), (size_t)kTotal * 4 * 9 / 10);
 }
+
+TEST_F(BuildMix, ToFxAndTheMultiTrackRendersWriteNothing) {
+  {
+    EngineBoxes boxes(kMbResultYes);
+    WindowAnswerer ok("KELVARION_BUILDMIXSETUP", nullptr, VK_RETURN);
+    BuildMixToFx();
+    EXPECT_EQ(ok.answered.load(), 1);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+  }
+  EXPECT_EQ(GetFileAttributesA(MixPath().c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(RenderMultiTrackOffline(0, 1), 0);
+  // A PreScan without a mark starts at the cursor: at the end there is
+  // nothing to render, and no message says so.
+  MtCursor = kTotal;
+  EngineBoxes boxes(kMbResultOk);
+  EXPECT_EQ(RenderMultiTrackOffline(0, 0), 1);
+  EXPECT_TRUE(boxes.texts.empty());
+  MtCursor = 0;
+  EXPECT_EQ(RenderMultiTrackOffline(0, 0), 0);
+}
