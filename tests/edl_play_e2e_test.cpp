@@ -18,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -28,28 +29,6 @@ int64_t FileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
   return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
-// The program's default preferences file: output slot 1 on the wave-out
-// device `id`, saved under its name as the program's own save does.
-bool WriteDefaultPreferences(const std::string& folder, int id) {
-  WAVEOUTCAPSA caps = {};
-  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
-  char saved[MAX_PATH];
-  std::memcpy(saved, Shell.programFolder, MAX_PATH);
-  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);   // the defaults' folders are the program's
-  Preferences p;
-  SetPreferencesDefaults(&p);
-  std::memcpy(Shell.programFolder, saved, MAX_PATH);
-  p.waveOutId[0] = id;
-  lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-  p.outputBufferSize = 4096;   // long enough for a busy machine
-  p.outputPreloadCount = 4;
-  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
-  p.version = kPrefsVersion;
-  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
-  return WriteWholeFile(folder + kDefaultPrefsFileName,
-                        std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
 }
 
 void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
@@ -73,7 +52,7 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   const int device = WaveOutIdOfPcm("out2");
   ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
   const std::string folder = MakeProgramFolder("edl-play");
-  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
+  ASSERT_TRUE(rendertest::WriteDefaultPreferences(folder, device));
 
   // The session: track 1 from the start at -5 dB left of centre, track 2
   // half a second later at 0 dB right of centre, 1.5 s in all.

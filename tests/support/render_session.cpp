@@ -2,6 +2,7 @@
 #include "tests/support/render_session.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <mmsystem.h>
 #include <cstring>
 #include "editing/editing_services.h"
 #include "engine/build_mix.h"
@@ -28,6 +29,7 @@
 #include "shell/worker_threads.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
 
 namespace rendertest {
 
@@ -144,6 +146,29 @@ void RouteToOutput1(int track, int32_t fader, int32_t pan) {
   SetConsoleValue(kRunFirstOutput, kOutPan, 160);
   SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
 }
+
+// The program's default preferences file: output slot 1 on the wave-out
+// device `id`, saved under its name as the program's own save does.
+bool WriteDefaultPreferences(const std::string& folder, int id) {
+  WAVEOUTCAPSA caps = {};
+  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+  char saved[MAX_PATH];
+  std::memcpy(saved, Shell.programFolder, MAX_PATH);
+  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);   // the defaults' folders are the program's
+  Preferences p;
+  SetPreferencesDefaults(&p);
+  std::memcpy(Shell.programFolder, saved, MAX_PATH);
+  p.waveOutId[0] = id;
+  lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
+  p.outputBufferSize = 4096;   // long enough for a busy machine
+  p.outputPreloadCount = 4;
+  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
+  p.version = kPrefsVersion;
+  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
+  return WriteWholeFile(folder + kDefaultPrefsFileName,
+                        std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
+}
+
 
 void Pump(int ms) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {

@@ -32,6 +32,10 @@ void SetConsoleValue(int channel, int parameter, int32_t value);
 // Track on output 1 (fader, pan as given), output 1 on device pair 1 at 0 dB.
 void RouteToOutput1(int track, int32_t fader, int32_t pan);
 
+// The program's default preferences file in folder: output slot 1 on the
+// wave-out device `id`, saved under its name as the program's own save does.
+bool WriteDefaultPreferences(const std::string& folder, int id);
+
 void Pump(int ms);
 bool PumpUntil(const std::function<bool()>& condition, int ms);
 
