@@ -159,20 +159,15 @@ LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);
 
 // ---------------------------------------------------------------------------
-// Strip DSP, dither and meters; the steps work in place on the stage
-// context's block (pass thread)
+// Strip DSP, dither and meters (channel_eq.h, channel_dynamics.h, dither.h,
+// channel_meters.h) and the FX patch steps; the steps work in place on the
+// stage context's block (pass thread)
 
-void InitAllChannelEq();
-void InitAllChannelDynamics();
-void LoadDitherTable();
-void InitMixerMeters(SamplePosition position);
-void ResetAllMixerMeters();
-void SetRunMeterFallOffSteps(bool halveOutput, bool halveInput);
+#include "engine/channel_dynamics.h"
+#include "engine/channel_eq.h"
+#include "engine/channel_meters.h"
+#include "engine/dither.h"
 void RunPrePatch(int channel);
 void RunPostPatch(int channel);
 void RunFinalResPatch(int output);
-void ProcessChannelEq(int row, int parameter);
-void ProcessChannelDynamics(int row);
-void ApplyDither(int device);
-void WriteChannelMeter(int row);
 

@@ -1,16 +1,12 @@
 // Stand-in bodies of the audio engine's operations that are not built yet,
 // with their final signatures (declared in engine_services.h): MIDI, sync
 // and time-code devices, ASIO, Live Input, the record engine and Record
-// view, Build Mix and export, record templates, the strip's DSP steps and
-// zero-cross snapping. Each does the least that keeps its caller honest:
+// view, record templates and the FX patches. Each does the least that
+// keeps its caller honest:
 // devices do not open, nothing is armed or generated, every DSP step passes
 // the block through unchanged, and the output services set the mix engine's
 // idle request as a full output ring would, so it waits for its next event.
 #include "engine/engine_services.h"
-#include "engine/remove_silence.h"
-#include "engine/engine_state.h"
-#include "engine/multitrack_play.h"
-#include "engine/track_chains.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
@@ -108,28 +104,10 @@ void SaveRecordTemplateFile(const char*) {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-// Strip DSP, dither and meters.
-void InitAllChannelEq() {}
-void InitAllChannelDynamics() {}
-void LoadDitherTable() {}
-void InitMixerMeters(SamplePosition) {}
-void ResetAllMixerMeters() {}
-void SetRunMeterFallOffSteps(bool, bool) {}
+// FX patches.
 void RunPrePatch(int) {}
 void RunPostPatch(int) {}
 void RunFinalResPatch(int) {}
-void ProcessChannelEq(int, int) {}
-// Until the channel dynamics is built the step passes the block unchanged;
-// during a Remove Silence analysis it runs the silence detector with the
-// block as its own key.
-void ProcessChannelDynamics(int row) {
-  if (!SilenceDetectorReplacesGate(row) || Stage.frames <= 0 || PendingEngineStopReason.load()) return;
-  const SilenceGateParameters g = SilenceGateParametersFor(row, MtPlay.engineRate);
-  DetectSilence(row, Stage.block, Stage.frames, Stage.position, g.threshold, g.holdLength, g.attackStep, g.releaseStep);
-}
-void ApplyDither(int) {}
-void WriteChannelMeter(int) {}
-
 
 // The Record and Record-Remote views: plain hidden windows of their classes.
 int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_RECORD", "Record"); }

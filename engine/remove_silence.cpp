@@ -6,8 +6,10 @@
 #include "editing/editing_services.h"
 #include "editing/mt_entry_operations.h"
 #include "engine/build_mix.h"
+#include "engine/channel_dynamics.h"
 #include "engine/engine_state.h"
 #include "engine/gain_loader.h"
+#include "engine/track_chains.h"
 #include "engine/multitrack_play.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
@@ -23,34 +25,13 @@
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
 
-int32_t RemoveSilenceAnalysisMode = kSilenceNone;
+int32_t RemoveSilencePrescanActive = kSilenceNone;
 SilenceTrackState SilenceTracks[24];
 
 namespace {
 
 constexpr int32_t kMaxPairs = (int32_t)(kSilenceBufferBytes / sizeof(SilencePair)) - 2;
 constexpr int32_t kUnity = 0x100000;
-constexpr int32_t kGateHoldFrames = 882;
-
-// The gate's attack and release times in ms by index.
-int32_t AttackMs(int index) {
-  if (index <= 0) return 0;
-  if (index <= 50) return index;
-  if (index <= 75) return 50 + (index - 50) * 2;
-  if (index <= 95) return 100 + (index - 75) * 5;
-  if (index <= 105) return 200 + (index - 95) * 10;
-  if (index <= 119) return 300 + (index - 105) * 50;
-  return 2000;
-}
-int32_t ReleaseMs(int index) {
-  if (index <= 0) return 0;
-  if (index <= 48) return index * 10;
-  if (index <= 58) return 480 + (index - 48) * 20;
-  if (index <= 64) return 680 + (index - 58) * 50;
-  if (index <= 69) return 980 + (index - 64) * 200;
-  if (index <= 73) return 1980 + (index - 69) * 500;
-  return 3980;
-}
 
 // A pair and the end pair after it; the buffer is full once the write
 // pointer reaches 16 bytes before its end.
@@ -84,11 +65,11 @@ int32_t Magnitude(int32_t x) { return x < 0 ? (x == INT32_MIN ? INT32_MAX : -x) 
 }  // namespace
 
 bool SilenceDetectorReplacesGate(int track) {
-  return RemoveSilenceAnalysisMode != kSilenceNone && track >= 0 && track < 24 && SilenceTracks[track].pairs;
+  return RemoveSilencePrescanActive != kSilenceNone && track >= 0 && track < 24 && SilenceTracks[track].pairs;
 }
 
-void DetectSilence(int track, const AudioFrame* key, int32_t frames, SamplePosition position, int32_t threshold,
-                   int32_t holdLength, int32_t attackStep, int32_t releaseStep) {
+void DetectSilenceInKey(int track, const AudioFrame* key, int32_t frames, SamplePosition position, int32_t threshold,
+                        int32_t holdLength, int32_t attackStep, int32_t releaseStep) {
   if (!SilenceDetectorReplacesGate(track) || frames <= 0) return;
   SilenceTrackState& s = SilenceTracks[track];
   if (threshold < 1) threshold = 1;
@@ -133,30 +114,20 @@ void DetectSilence(int track, const AudioFrame* key, int32_t frames, SamplePosit
   }
 }
 
-SilenceGateParameters SilenceGateParametersFor(int track, uint32_t rate) {
-  const int32_t* p = EngineMixerParams[track];
-  const bool own = p[kInGateOn] != 0;
-  const int attack = own ? p[kInGateAttack] : Prefs.removeSilence[0];
-  const int release = own ? p[kInGateRelease] : Prefs.removeSilence[1];
-  const int level = own ? p[kInGateThreshold] : Prefs.removeSilence[2];
-  const int32_t floor = own ? LevelGain(p[kInGateFloor]) : 0;
-  SilenceGateParameters g;
-  g.threshold = (int32_t)(((int64_t)LevelGain(level) * 0x7FFFFF) >> 20);
-  if (g.threshold < 1) g.threshold = 1;
-  g.holdLength = kGateHoldFrames;
-  const int64_t attackFrames = (int64_t)AttackMs(attack) * rate / 1000;
-  const int64_t releaseFrames = (int64_t)ReleaseMs(release) * rate / 1000;
-  g.attackStep = attackFrames > 0 ? (int32_t)((kUnity - floor) / attackFrames) : 0x40000;
-  g.releaseStep = releaseFrames > 0 ? (int32_t)((kUnity - floor) / releaseFrames) : 0x10000;
-  if (g.attackStep < 1) g.attackStep = 1;
-  if (g.releaseStep < 1) g.releaseStep = 1;
-  return g;
+// The dynamics step's call for each block of a track during the analysis:
+// the key it built and the track's gate as the dynamics set it up (its own
+// gate, or the Remove Silence settings when the gate is off).
+void DetectSilence(int track) {
+  if (!SilenceDetectorReplacesGate(track) || Stage.frames <= 0) return;
+  const ChannelDynamicsState& d = ChannelDynamics[track];
+  DetectSilenceInKey(track, DynamicsKeyBlock(), Stage.frames, Stage.position, d.gateThreshold, d.gateHold,
+                     d.gateAttackStep, d.gateReleaseStep);
 }
 
 void ApplySilenceSplits(int track, int row) {
   SilenceTrackState& s = SilenceTracks[track];
   if (!s.pairs) return;
-  const bool mark = RemoveSilenceAnalysisMode == kSilenceSplitMark;
+  const bool mark = RemoveSilencePrescanActive == kSilenceSplitMark;
   if (mark && !MtSelectMode) ToggleMtSelectMode();
   for (int32_t i = 0; i < s.count && s.pairs[i].position != 0; i++) {
     const SamplePosition at = (SamplePosition)s.pairs[i].position;
@@ -198,7 +169,7 @@ void RemoveSilenceOnTracks(int mode) {
     s.startPosition = s.lastRecorded = a;
   }
   // 5. The analysis.
-  RemoveSilenceAnalysisMode = mode == 0 ? kSilenceAutomatic : kSilenceSplitMark;
+  RemoveSilencePrescanActive = mode == 0 ? kSilenceAutomatic : kSilenceSplitMark;
   RenderMultiTrackOffline(0, 0);
   // 6. One undo step for all the splits.
   BeginMtEditFrame("_Remove-Silence", 5, 1);
@@ -218,7 +189,7 @@ void RemoveSilenceOnTracks(int mode) {
     MtDirtyRows[row] = 1;
   }
   // 8.
-  RemoveSilenceAnalysisMode = kSilenceNone;
+  RemoveSilencePrescanActive = kSilenceNone;
   FreeBuffers();
   EndMtEditFrame();
   if (hotAdded) ClickTrackSelect(HotTrackRow);

@@ -4,10 +4,11 @@
 // track's MT entries are split there, the quiet pieces removed (Automatic)
 // or only marked (Split/Mark).
 //
-// The detector is a stage of its own behind a narrow interface: the channel
-// dynamics step asks SilenceDetectorReplacesGate(track) for each block and,
-// when it answers true, builds the gate's key and calls DetectSilence in
-// place of the gate with that track's gate threshold, hold length and steps.
+// The detector is a stage of its own behind a narrow interface: while the
+// analysis runs, the channel dynamics step builds each track's gate key and
+// calls DetectSilence (declared with the dynamics) in place of the gate,
+// which hands the key and that track's gate threshold, hold length and
+// steps to DetectSilenceInKey.
 //
 // Threads: everything on the user-interface thread (the prescan's offline
 // pass runs there too).
@@ -19,9 +20,11 @@
 
 constexpr uint32_t kSilenceBufferBytes = 196608;
 enum SilenceAnalysisMode : int32_t { kSilenceNone = 0, kSilenceAutomatic = 1, kSilenceSplitMark = 2 };
-// While not 0 the run selection ignores the tracks' secondary flags, and a
-// track whose gate is off takes the Remove Silence settings as its gate.
-extern int32_t RemoveSilenceAnalysisMode;
+// The analysis mode: while not 0 the run selection ignores the tracks'
+// secondary flags, the dynamics step runs the detector in place of the
+// gate, and a track whose gate is off takes the Remove Silence settings as
+// its gate.
+extern int32_t RemoveSilencePrescanActive;
 
 // One recorded position: kind 1 silence begins, 0 sound resumes; a pair
 // with position 0 ends the list.
@@ -48,14 +51,8 @@ extern SilenceTrackState SilenceTracks[24];
 bool SilenceDetectorReplacesGate(int track);
 // Folds one block of the track's gate key into the detector; position is the
 // block's timeline position.
-void DetectSilence(int track, const AudioFrame* key, int32_t frames, SamplePosition position, int32_t threshold,
-                   int32_t holdLength, int32_t attackStep, int32_t releaseStep);
-// The gate parameters the detector runs with for a track: its own gate's
-// when the gate is on, else the Remove Silence settings (floor index 0).
-struct SilenceGateParameters {
-  int32_t threshold, holdLength, attackStep, releaseStep;
-};
-SilenceGateParameters SilenceGateParametersFor(int track, uint32_t rate);
+void DetectSilenceInKey(int track, const AudioFrame* key, int32_t frames, SamplePosition position, int32_t threshold,
+                        int32_t holdLength, int32_t attackStep, int32_t releaseStep);
 
 void RemoveSilenceOnTracks(int mode);   // 0 Automatic, 1 Split/Mark
 void ApplySilenceSplits(int track, int row);

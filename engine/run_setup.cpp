@@ -156,11 +156,11 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   bool selection = false;
   if (!RunKeyHeld(VK_CONTROL)) {
     for (int t = 0; t < kRunInputTracks; t++) {
-      if (TrackSelectFlags.flag[t] || (!RemoveSilenceAnalysisMode && TrackSecondaryFlags[t])) selection = true;
+      if (TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t])) selection = true;
     }
   }
   for (int t = 0; t < kRunInputTracks; t++) {
-    bool part = !selection || TrackSelectFlags.flag[t] || (!RemoveSilenceAnalysisMode && TrackSecondaryFlags[t]);
+    bool part = !selection || TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t]);
     r.takesPart[t] = part && !EdlTables.trackDisabled[t];
   }
 

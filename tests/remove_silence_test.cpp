@@ -29,10 +29,10 @@ struct Analysis {
     std::memset(&s, 0, sizeof s);
     s.pairs = buffer.data();
     s.startPosition = s.lastRecorded = start;
-    RemoveSilenceAnalysisMode = kSilenceAutomatic;
+    RemoveSilencePrescanActive = kSilenceAutomatic;
   }
   ~Analysis() {
-    RemoveSilenceAnalysisMode = kSilenceNone;
+    RemoveSilencePrescanActive = kSilenceNone;
     std::memset(&SilenceTracks[0], 0, sizeof SilenceTracks[0]);
   }
   std::vector<SilencePair> Pairs() const {
@@ -56,7 +56,7 @@ void Feed(const std::vector<Span>& sound, uint32_t start, uint32_t end, int32_t 
       for (const Span& s : sound) on = on || (at + i >= s.from && at + i < s.to);
       block[i] = on ? AudioFrame{(i & 1) ? 2000 : -2000, 100} : AudioFrame{3, -3};
     }
-    DetectSilence(0, block.data(), (int32_t)n, at, threshold, hold, attack, release);
+    DetectSilenceInKey(0, block.data(), (int32_t)n, at, threshold, hold, attack, release);
   }
 }
 
@@ -129,7 +129,7 @@ class RemoveSilence : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_TRUE(EngineIsIdle());
-    EXPECT_EQ(RemoveSilenceAnalysisMode, kSilenceNone);
+    EXPECT_EQ(RemoveSilencePrescanActive, kSilenceNone);
   }
   std::string folder_;
 };
