@@ -6,7 +6,9 @@
 // thread, the offline passes, the writers and the PeakData); ecasound runs
 // as a Unix process started through Wine, with the same gains (as dB
 // amplifiers) and pans (its pan law differs: the work is the same).
-// Prints both wall-clock times and their ratio.
+// Part (b) adds EQ high- and low-cut, gate and compressor on every track
+// (ecasound: -efh, -efl, -enm, -ec). Prints both wall-clock times and their
+// ratio for each part.
 //
 //   tools/build.sh x86_64
 //   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path]
@@ -95,6 +97,7 @@ double Db(int32_t levelIndex) { return (levelIndex - 320) / 4.0; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const std::string ecasound = argc > 2 ? argv[2] : "/usr/bin/ecasound";
   const uint32_t frames = (uint32_t)seconds * 44100u;
@@ -116,53 +119,84 @@ int main(int argc, char** argv) {
   Prefs.waveOutId[0] = 0;
   lstrcpynA(Working.newSoundFileFolder, folder.c_str(), MAX_PATH);
   const std::string mix = folder + "Untitled_Mix.wav";
-  DeleteFileA(mix.c_str());
 
-  // (a) Build Mix.
-  LARGE_INTEGER a, b;
-  double buildMix;
-  {
+  auto buildMix = [&]() -> double {
+    DeleteFileA(mix.c_str());
+    LARGE_INTEGER a, b;
     // The setup window is confirmed as soon as it shows; the time counts
     // from there.
+    EngineBoxes boxes(kMbResultYes);
     std::thread ok([&a] {
       HWND w = nullptr;
-      while (!(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)) || !IsWindowVisible(w)) Sleep(1);
+      for (int i = 0; i < 20000 && (!(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)) || !IsWindowVisible(w)); i++)
+        Sleep(1);
       QueryPerformanceCounter(&a);
       PostMessageA(w, WM_KEYDOWN, VK_RETURN, 0);
     });
     BuildMixToFiles(-1);
     QueryPerformanceCounter(&b);
     ok.join();
-    buildMix = Seconds(a, b);
-  }
-  WavContents got;
-  if (!ReadWav(mix, &got) || got.frames != frames) {
-    std::printf("Build Mix did not write the mix (%u frames)\n", got.frames);
-    return 1;
-  }
+    for (const std::string& text : boxes.texts) std::printf("Build Mix said: %s\n", text.c_str());
+    WavContents got;
+    if (!ReadWav(mix, &got) || got.frames != frames) {
+      std::printf("Build Mix did not write the mix (%u frames)\n", got.frames);
+      return -1;
+    }
+    return Seconds(a, b);
+  };
+  // ecasound: the same files, gains and pans (and effects), summed into one file.
+  auto ecasoundMix = [&](const char* effects) -> double {
+    std::string args = "-q -z:mixmode,sum -f:s16_le,2,44100";
+    for (int t = 0; t < kTracks; t++) {
+      char chain[512];
+      const double gain = Db(316 - (t % 4)) + Db(300 + (t % 8));
+      const int pan = (40 + t * 10) * 100 / 320;
+      std::snprintf(chain, sizeof chain, " -a:%d -i:%s%s -eadb:%.2f -epp:%d", t + 1,
+                    UnixPath(folder + "t" + std::to_string(t) + ".wav").c_str(), effects, gain, pan);
+      args += chain;
+    }
+    args += " -a:all -o:" + UnixPath(folder + "ecasound_mix.wav") + " -y:0";
+    return RunUnix(ecasound, args, folder + "ecasound.done");
+  };
+  auto report = [&](const char* what, double ours, double theirs, double target) {
+    std::printf("%s\n  Build Mix: %.2f s (%.1f x real time)\n", what, ours, seconds / ours);
+    if (theirs > 0)
+      std::printf("  ecasound:  %.2f s (%.1f x real time)\n  Build Mix is %.2f times as fast as ecasound (target: %.0f)\n",
+                  theirs, seconds / theirs, theirs / ours, target);
+    else
+      std::printf("  ecasound could not be run as %s\n", ecasound.c_str());
+  };
 
-  // (a) ecasound: the same files, gains and pans, summed into one file.
-  std::string args = "-q -z:mixmode,sum -f:s16_le,2,44100";
+  // (a) trim, fader and pan.
+  const double a1 = buildMix();
+  if (a1 < 0) return 1;
+  const double a2 = ecasoundMix("");
+  // (b) and EQ high- and low-cut, gate and compressor on every track.
   for (int t = 0; t < kTracks; t++) {
-    char chain[512];
-    const double gain = Db(316 - (t % 4)) + Db(300 + (t % 8));
-    const int pan = (40 + t * 10) * 100 / 320;
-    std::snprintf(chain, sizeof chain, " -a:%d -i:%s -eadb:%.2f -epp:%d", t + 1,
-                  UnixPath(folder + "t" + std::to_string(t) + ".wav").c_str(), gain, pan);
-    args += chain;
+    SetConsoleValue(t, kInEqInSw, 1);
+    SetConsoleValue(t, kInEqLoCutSw, 1);
+    SetConsoleValue(t, kInEqHiCutSw, 1);
+    SetConsoleValue(t, kInEqLoCutFreq, 13);    // 100 Hz
+    SetConsoleValue(t, kInEqHiCutFreq, 193);   // 10 kHz
+    SetConsoleValue(t, kInGateOn, 1);
+    SetConsoleValue(t, kInGateThreshold, 160);   // -40 dB
+    SetConsoleValue(t, kInGateFloor, 200);
+    SetConsoleValue(t, kInGateAttack, 5);
+    SetConsoleValue(t, kInGateRelease, 20);
+    SetConsoleValue(t, kInCompOn, 1);
+    SetConsoleValue(t, kInCompThreshold, 280);   // -10 dB
+    SetConsoleValue(t, kInCompRatio, 3);
+    SetConsoleValue(t, kInCompAttack, 5);
+    SetConsoleValue(t, kInCompRelease, 20);
+    SetConsoleValue(t, kInCompGain, 320);
   }
-  args += " -a:all -o:" + UnixPath(folder + "ecasound_mix.wav") + " -y:0";
-  const double eca = RunUnix(ecasound, args, folder + "ecasound.done");
-
-  const double realTime = seconds;
-  std::printf("Build Mix, 24 stereo tracks of %d s, trim, fader and pan: %.2f s (%.1f x real time)\n", seconds,
-              buildMix, realTime / buildMix);
-  if (eca > 0) {
-    std::printf("ecasound, the same files and work:                       %.2f s (%.1f x real time)\n", eca,
-                realTime / eca);
-    std::printf("Build Mix is %.2f times as fast as ecasound (target: 3)\n", eca / buildMix);
-  } else {
-    std::printf("ecasound could not be run as %s\n", ecasound.c_str());
-  }
+  const double b1 = buildMix();
+  if (b1 < 0) return 1;
+  const double b2 = ecasoundMix(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6");
+  char what[160];
+  std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
+  report(what, a1, a2, 3);
+  std::snprintf(what, sizeof what, "(b) the same with EQ high- and low-cut, gate and compressor on every track:");
+  report(what, b1, b2, 1);
   return 0;
 }
