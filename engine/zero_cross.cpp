@@ -12,6 +12,7 @@
 #include "session/time_base.h"
 #include "session/time_displays.h"
 #include "shell/shell_state.h"
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 
 namespace {
@@ -45,8 +46,7 @@ int32_t FindNearestZeroCross(const AudioFrame* frames, int32_t n, int32_t c) {
 
 void ToggleAutoZeroCross() {
   Prefs.autoZeroCross = !Prefs.autoZeroCross;
-  if (Shell.mainMenu)
-    CheckMenuItem(Shell.mainMenu, IDM_AUTO_ZERO_CROSS, MF_BYCOMMAND | (Prefs.autoZeroCross ? MF_CHECKED : MF_UNCHECKED));
+  CheckOptionsMarks();
 }
 
 void SnapMtCursorToZeroCross(SamplePosition p) {
