@@ -8,6 +8,7 @@
 #include <cstdint>
 #include "editing/editing_services.h"
 #include "engine/build_mix.h"
+#include "engine/engine_stop.h"
 #include "engine/engine_services.h"
 #include "engine/track_export.h"
 #include "engine/zero_cross.h"
@@ -500,6 +501,10 @@ void DispatchMenuCommand(WPARAM wParam) {
 
 bool RunCloseSequence(HWND window) {
   if (ModalPopupActive) return false;
+  // A close from outside (the taskbar, the window manager, the desktop
+  // shutting down) may come during a run: the run ends first, so nothing
+  // plays from the buffers the close frees.
+  StopEngineForClose();
   UpdateAllViews();
   if (SessionModified) {
     int answer = ShowMessageBox(Shell.mainWindow, "Update Current EditList File Before Exiting?", "NOTICE!",
