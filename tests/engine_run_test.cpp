@@ -35,6 +35,7 @@
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -285,30 +286,7 @@ namespace {
 
 // Watches for the engine's message popup on its own thread, keeps its text
 // and closes it with a left click, as the user would.
-struct PopupClicker {
-  std::atomic<bool> quit{false};
-  std::vector<std::string> seen;
-  std::thread thread;
-  PopupClicker() {
-    thread = std::thread([this] {
-      HWND last = nullptr;
-      while (!quit) {
-        HWND w = MessagePopupWindow;
-        if (w && w != last) {
-          last = w;
-          Sleep(50);
-          seen.push_back(PopupPrompt);
-          PostMessageA(w, WM_LBUTTONDOWN, 0, 0);
-        }
-        Sleep(5);
-      }
-    });
-  }
-  ~PopupClicker() {
-    quit = true;
-    thread.join();
-  }
-};
+using PopupClicker = rendertest::StopPopupCatcher;
 
 // Holds the engine thread in its next step for HoldPassMs.
 std::atomic<int> HoldPassMs{0};
