@@ -20,6 +20,7 @@ fi
 for t in $targets; do
   case $t in i686|x86_64) ;; *) echo "build: unknown target '$t' (i686 or x86_64)" >&2; exit 2 ;; esac
   dir="$root/build/$t"
+  mkdir -p "$root/build"
   if ! grep -qx "CMAKE_BUILD_TYPE:STRING=$build_type" "$dir/CMakeCache.txt" 2>/dev/null; then
     echo "build: configuring $dir ($build_type)"
     cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$t.cmake" \
