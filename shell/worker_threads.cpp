@@ -367,6 +367,8 @@ void PeriodicLoop(WorkerThreadId id) {
           default: break;
         }
       }
+    } else {
+      NotePass(id, kWorkerHookPausedPass);
     }
     if (t.suspendRequest.exchange(0)) {
       t.busy.store(0);
@@ -396,6 +398,8 @@ void RamPreloadLoop() {
         if (Working.peakDataInRam) PreloadPeakDataAllTracks();
         if (Working.regionAudioInRam) PreloadRegionAudioAllTracks();
       }
+    } else {
+      NotePass(kRamPreloadThread, kWorkerHookPausedPass);
     }
     if (RamPreloadPauseRequest.exchange(0)) {
       RamPreloadState.store(0);
@@ -422,6 +426,8 @@ void MixEngineLoop() {
         NotePass(kMixEngineThread);
         hasWork = MixEngineWork(State());
       }
+    } else {
+      NotePass(kMixEngineThread, kWorkerHookPausedPass);
     }
     if (StopPending()) {
       // One engine-stopped message per stop: a later wake before the stop is
@@ -455,6 +461,8 @@ void InputCaptureLoop() {
         NotePass(kInputCaptureThread);
         ProcessRecordInputTick();
       }
+    } else {
+      NotePass(kInputCaptureThread, kWorkerHookPausedPass);
     }
     if (StopPending()) {
       int s = State();
@@ -505,6 +513,8 @@ void OncePerResumeLoop(WorkerThreadId id) {
       NotePass(id);
       if (id == kMidiControlInThread) ProcessMidiControlIn();
       else ProcessSyncTrigger();
+    } else {
+      NotePass(id, kWorkerHookPausedPass);
     }
     SuspendSelf(t);
   }
@@ -522,7 +532,10 @@ void DeferredWorkLoop() {
       DispatchMessageA(&msg);
       continue;
     }
-    if (Paused()) continue;   // taken and dropped
+    if (Paused()) {   // taken and dropped
+      NotePass(kDeferredWorkThread, kWorkerHookPausedPass);
+      continue;
+    }
     WPARAM wp = msg.wParam;
     LPARAM lp = msg.lParam;
     switch (msg.message) {
