@@ -30,6 +30,11 @@ constexpr int kSharedLockCount = 18;
 // The locks in creation (and deletion) order.
 extern CRITICAL_SECTION* const SharedLocks[kSharedLockCount];
 
+// The drawing locks shared with the display threads (any thread).
+void EnterScreenBlitLock();
+void LeaveScreenBlitLock();
+void EnterDibCopyLock();
+void LeaveDibCopyLock();
 // Whether the calling thread holds lock: Windows records the owning thread in
 // the critical section while it is held.
 inline bool LockHeldByThisThread(const CRITICAL_SECTION& lock) {

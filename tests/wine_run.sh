@@ -152,9 +152,11 @@ make_template() {
   ) 9>"$TEMPLATE.lock"
 }
 
-# A copy of the template: the big, never-written Windows folder as hard links,
-# the registry (which wineserver replaces whole when it saves) and the rest as
-# copies. The copy never updates itself, so it cannot write through the links.
+# A copy of the template: the big sub-folders of the Windows folder (system32,
+# winsxs, ...: Wine's own files, never written in place) as hard links; the
+# files at the Windows folder's top (win.ini, system.ini, which a program may
+# rewrite), the registry and the rest as copies. The copy never updates
+# itself, so it cannot write through the links.
 copy_template() {
   prefix="$OSTREVAN_TEST_ROOT/wineprefix.$$"
   WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1
@@ -169,8 +171,13 @@ copy_template() {
     esac
   done
   for entry in "$TEMPLATE"/drive_c/*; do
-    if [ "${entry##*/}" = windows ]; then cp -al "$entry" "$prefix/drive_c/" || return 1
-    else cp -a "$entry" "$prefix/drive_c/" || return 1; fi
+    [ "${entry##*/}" = windows ] || { cp -a "$entry" "$prefix/drive_c/" || return 1; continue; }
+    mkdir -p "$prefix/drive_c/windows" || return 1
+    local part
+    for part in "$entry"/*; do
+      if [ -d "$part" ] && [ ! -L "$part" ]; then cp -al "$part" "$prefix/drive_c/windows/" || return 1
+      else cp -a "$part" "$prefix/drive_c/windows/" || return 1; fi
+    done
   done
   echo disable > "$prefix/.update-timestamp"
 }
