@@ -103,7 +103,12 @@ stop_prefix() {
   fi
   prefix=""
 }
-cleanup() { stop_pulse; stop_prefix; stop_display; [ -z "$out" ] || rm -f "$out"; }
+run_pid=""
+cleanup() {
+  [ -z "$run_pid" ] || { kill "$run_pid" 2>/dev/null; wait "$run_pid" 2>/dev/null; }
+  [ -z "$out" ] || { cat "$out"; rm -f "$out"; }
+  stop_pulse; stop_prefix; stop_display
+}
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -265,8 +270,12 @@ while :; do
   # program starts (winedevice, explorer) inherit its standard handles and
   # outlive it, and would hold a pipe to the caller (ctest) open.
   out=$(mktemp "$OSTREVAN_TEST_ROOT/output.XXXXXX")
-  timeout -k 10 "${OSTREVAN_RUN_TIMEOUT:-330}" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1
+  # In the background, so that a signal to this script is handled at once.
+  timeout -k 10 "${OSTREVAN_RUN_TIMEOUT:-330}" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1 &
+  run_pid=$!
+  wait $run_pid
   rc=$?
+  run_pid=""
   display_lost=0
   if [ -n "$xvfb_pid" ] && ! kill -0 "$xvfb_pid" 2>/dev/null; then display_lost=1; fi
   cat "$out"
