@@ -60,7 +60,14 @@ fi
 export OSTREVAN_TEST_ROOT
 TEMPLATE=${OSTREVAN_TEMPLATE_PREFIX:-$OSTREVAN_TEST_ROOT/template-prefix}
 isolated=${OSTREVAN_ISOLATED:-0}
-if [ $prepare_only = 0 ] && [ "$isolated" = 1 ]; then rm -rf "$OSTREVAN_TEST_ROOT"; fi
+if [ $prepare_only = 0 ] && [ "$isolated" = 1 ]; then
+  # One run at a time in a test's own root: a second run of the same test in
+  # the same build tree waits rather than empty the root under the first.
+  mkdir -p "$(dirname "$OSTREVAN_TEST_ROOT")" || die "HARNESS FAILURE: cannot create $(dirname "$OSTREVAN_TEST_ROOT")"
+  exec 8>"$OSTREVAN_TEST_ROOT.lock"
+  flock 8
+  rm -rf "$OSTREVAN_TEST_ROOT"
+fi
 mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "HARNESS FAILURE: cannot create $OSTREVAN_TEST_ROOT"
 
 export WINEARCH=win64
@@ -118,7 +125,7 @@ start_display() {
   command -v Xvfb >/dev/null 2>&1 || die "HARNESS FAILURE: Xvfb is missing (Debian package xvfb): run tools/install-deps.sh"
   local fdfile; fdfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 "${OSTREVAN_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fdfile" \
-    >"$OSTREVAN_TEST_ROOT/xvfb.log" 2>&1 &
+    >"$OSTREVAN_TEST_ROOT/xvfb.log" 2>&1 8>&- &
   xvfb_pid=$!
   local i
   for i in $(seq 1 200); do
@@ -154,7 +161,7 @@ make_template() {
       /d 'out2\0out3\0out4' /f >/dev/null 2>&1 || exit 1
     "$WINESERVER" -w
     echo "$wine_version" > "$template_marker"
-  ) 9>"$TEMPLATE.lock"
+  ) 9>"$TEMPLATE.lock" 8>&-
 }
 
 # A copy of the template: the big sub-folders of the Windows folder (system32,
@@ -191,10 +198,10 @@ copy_template() {
 # Windows program runs in it.
 start_wine() {
   export WINEPREFIX="$prefix"
-  "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 8>&-
   # Through a file, not a pipe: Wine's service processes keep a pipe open.
   local said="$OSTREVAN_TEST_ROOT/wine-probe.txt"
-  timeout -k 5 120 "$WINE64" cmd.exe /c echo wine-ready </dev/null >"$said" 2>&1
+  timeout -k 5 120 "$WINE64" cmd.exe /c echo wine-ready </dev/null >"$said" 2>&1 8>&-
   if ! tr -d '\r' <"$said" | grep -qx wine-ready; then
     said=$(head -c 300 "$said")
     say "HARNESS FAILURE: Wine did not start in $prefix (it said: $said)"
@@ -217,7 +224,7 @@ start_pulse() {
   rm -f "$fifo"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes -L module-native-protocol-unix \
     -L "module-pipe-source source_name=ins file=$fifo format=s16le rate=44100 channels=2" \
-    -L "module-null-sink sink_name=outs" >"$OSTREVAN_TEST_ROOT/pulseaudio.log" 2>&1 &
+    -L "module-null-sink sink_name=outs" >"$OSTREVAN_TEST_ROOT/pulseaudio.log" 2>&1 8>&- &
   pulse_pid=$!
   for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && [ -p "$fifo" ] && break; sleep 0.1; done
   if ! pactl set-default-source ins >/dev/null 2>&1; then
@@ -271,7 +278,7 @@ while :; do
   # outlive it, and would hold a pipe to the caller (ctest) open.
   out=$(mktemp "$OSTREVAN_TEST_ROOT/output.XXXXXX")
   # In the background, so that a signal to this script is handled at once.
-  timeout -k 10 "${OSTREVAN_RUN_TIMEOUT:-330}" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1 &
+  timeout -k 10 "${OSTREVAN_RUN_TIMEOUT:-330}" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1 8>&- &
   run_pid=$!
   wait $run_pid
   rc=$?

@@ -46,7 +46,7 @@ void Arm(WorkerThreadId id) {
   ResetEvent(WindowOpen);
   WindowArmed.store(id);
 }
-bool WaitWindow() { return WaitForSingleObject(WindowOpen, 3000) == WAIT_OBJECT_0; }
+bool WaitWindow() { return WaitForSingleObject(WindowOpen, 30000) == WAIT_OBJECT_0; }
 
 void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
   if (message == kWorkerHookPausedPass) {
@@ -79,8 +79,9 @@ int Count(WorkerThreadId id) { return Passes[id].load(); }
 int PausedCount(WorkerThreadId id) { return PausedPasses[id].load(); }
 int SuspendCount(WorkerThreadId id) { return Suspends[id].load(); }
 
-// Waits up to ms for the condition; true when it held.
-template <class F> bool WaitFor(F cond, int ms = 2000) {
+// Waits up to ms for the condition; true when it held. The bound only stops a
+// broken run: a loaded machine makes a passing one slower, never a failure.
+template <class F> bool WaitFor(F cond, int ms = 30000) {
   for (DWORD start = GetTickCount(); !cond();) {
     if (GetTickCount() - start > static_cast<DWORD>(ms)) return false;
     Sleep(1);
