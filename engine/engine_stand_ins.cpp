@@ -6,7 +6,9 @@
 // devices do not open, nothing is armed or generated, every DSP step passes
 // the block through unchanged, and the output services set the mix engine's
 // idle request as a full output ring would, so it waits for its next event.
+// The setting toggles keep their setting and move its menu check mark.
 #include "engine/engine_services.h"
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
@@ -23,7 +25,8 @@ int StartMtcTrigger() { return 1; }
 int StartMtcChaseTrigger() { return 1; }
 bool SyncListeningArmed() { return false; }
 void ClearSyncListening() { SyncWaiting = false; }
-bool LtcGenerationOn() { return SyncMode == 1 || SyncMode == 3; }
+// No LTC generator yet: a generate-sync mode claims no SMPTE-out device.
+bool LtcGenerationOn() { return false; }
 void PrepareTimecodeGenerators(SamplePosition*) {}
 int OpenMtcOut() { return 0; }
 void CloseMtcOut() {}
@@ -37,17 +40,33 @@ void SetSyncMode(int mode) { SyncMode = mode; }
 void AskSyncTriggerAdvance() {}
 void AskSyncDelayFrameCount() {}
 void AskSyncLatencyAdjust() {}
-void ToggleSyncAutoFormatDetect() { Working.syncAutoFormatDetect = !Working.syncAutoFormatDetect; }
-void ToggleSyncAutoStopDetect() { Working.syncAutoStopDetect = !Working.syncAutoStopDetect; }
-void ToggleSyncTriggerRecordSrp() { Working.syncTriggerRecordSrp = !Working.syncTriggerRecordSrp; }
+void ToggleSyncAutoFormatDetect() {
+  Working.syncAutoFormatDetect = !Working.syncAutoFormatDetect;
+  CheckSyncOptionMarks();
+}
+void ToggleSyncAutoStopDetect() {
+  Working.syncAutoStopDetect = !Working.syncAutoStopDetect;
+  CheckSyncOptionMarks();
+}
+void ToggleSyncTriggerRecordSrp() {
+  Working.syncTriggerRecordSrp = !Working.syncTriggerRecordSrp;
+  CheckSyncOptionMarks();
+}
 void AskSmpteStartOffset() {}
 void UpdateSyncSettingMenuText(int) {}
-void ToggleMidiControlIn() { Working.midiControlInActive = !Working.midiControlInActive; }
-void ToggleMidiControlOut() { Working.midiControlOutActive = !Working.midiControlOutActive; }
+void ToggleMidiControlIn() {
+  Working.midiControlInActive = !Working.midiControlInActive;
+  CheckMidiControlMarks();
+}
+void ToggleMidiControlOut() {
+  Working.midiControlOutActive = !Working.midiControlOutActive;
+  CheckMidiControlMarks();
+}
 void ToggleMidiControlFilter(int out, int filter) {
   if (filter < 1 || filter > 3) return;
   int32_t* f = out ? Working.midiControlOutFilter : Working.midiControlInFilter;
   f[filter - 1] = !f[filter - 1];
+  CheckMidiControlMarks();
 }
 
 // ASIO driver.
@@ -104,20 +123,10 @@ void SaveRecordTemplateFile(const char*) {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-// Strip DSP, dither and meters.
-void InitAllChannelEq() {}
-void InitAllChannelDynamics() {}
-void LoadDitherTable() {}
-void InitMixerMeters(SamplePosition) {}
-void ResetAllMixerMeters() {}
-void SetRunMeterFallOffSteps(bool, bool) {}
+// FX patches.
 void RunPrePatch(int) {}
 void RunPostPatch(int) {}
 void RunFinalResPatch(int) {}
-void ProcessChannelEq(int, int) {}
-void ProcessChannelDynamics(int) {}
-void ApplyDither(int) {}
-void WriteChannelMeter(int) {}
 
 // Build Mix, export, Remove Silence and zero-cross snapping.
 void BuildMixToFiles(int) {}
@@ -126,6 +135,7 @@ HWND BuildMixSetupPopupWindow() { return nullptr; }
 void ExportSoundFilesToFolder() {}
 void ExportTracksToSoundFiles(int) {}
 int32_t RemoveSilencePrescanActive = 0;
+void DetectSilence(int) {}
 void SnapMtCursorToZeroCross(SamplePosition) {}
 
 // The Record and Record-Remote views: plain hidden windows of their classes.

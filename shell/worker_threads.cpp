@@ -9,12 +9,10 @@
 // is not (the pass has already looked at what that resume was for).
 #include "shell/worker_threads.h"
 #include <mmsystem.h>
+#include "engine/channel_eq.h"
 #include "engine/engine_state.h"
 #include "shell/view_windows.h"
 #include "shell/preferences.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/processing_passes.h"
@@ -23,7 +21,6 @@
 #include "session/time_displays.h"
 #include "engine/ram_preload.h"
 #include "engine/source_refill.h"
-#include "session/sample_position.h"
 #include "engine/wave_devices.h"
 #include "session/region_table.h"
 #include "engine/audio_driver_models.h"
@@ -426,6 +423,7 @@ void RamPreloadLoop() {
 
 void MixEngineLoop() {
   WorkerThread& t = WorkerThreads[kMixEngineThread];
+  SetStripFpuMode();   // the channel EQ computes in the x87's 64-bit precision
   SuspendSelf(t);
   while (!t.quit.load()) {
     ResetEvent(t.wake);
