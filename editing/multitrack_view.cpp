@@ -711,7 +711,9 @@ void DrawMultiTrackTitle(int repaintFrame) {
   HWND w = MtSurfaces.window;
   if (!w || !IsWindowVisible(w) || !MtSurfaces.windowDc) return;
   HDC dc = MtSurfaces.windowDc;
-  if (repaintFrame) DrawChildTitleBar(w, dc, true, false);
+  // The strip is drawn again under every new text: it erases the old one.
+  (void)repaintFrame;
+  DrawChildTitleBar(w, dc, true, false);
   char text[400];
   FormatMultiTrackTitle(text, sizeof text);
   EnterCriticalSection(&MtDrawLock);

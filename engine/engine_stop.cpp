@@ -273,6 +273,18 @@ void RequestEngineStop(int reason) {
   CompleteStopNow();
 }
 
+void StopEngineForClose() {
+  StopMtcTrigger();
+  StopMtcChaseTrigger();
+  if (!EngineRuns() && CurrentEngineState.load() == kEngineIdle) return;
+  // No next take, restart or resumed Live Input after this stop.
+  PendingFollowUpAction.store(kFollowNone);
+  EngineControl.resumeState = 0;
+  StoreReasonIfNone(kStopUser);
+  WaitForMixEngineToLeaveItsPass();
+  CompleteStopNow();
+}
+
 void CompleteEngineStop() {
   if (PendingEngineStopReason.load() == kStopNone) return;
   CompleteStopNow();

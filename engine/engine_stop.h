@@ -28,6 +28,9 @@ void RequestEngineStop(int reason);
 void CompleteEngineStop();
 // Runs the follow-up action left for after the stop (state must be 0).
 void RunEngineFollowUp();
+// The program is closing: ends any run now and completes its stop (the
+// devices closed) with nothing to follow it. User-interface thread.
+void StopEngineForClose();
 
 void ToggleMtPreloadPlay(int honourSync);
 void ToggleMtPlay(int honourSync);

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include "editing/editing_services.h"
+#include "engine/engine_stop.h"
 #include "engine/engine_services.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -497,6 +498,10 @@ void DispatchMenuCommand(WPARAM wParam) {
 
 bool RunCloseSequence(HWND window) {
   if (ModalPopupActive) return false;
+  // A close from outside (the taskbar, the window manager, the desktop
+  // shutting down) may come during a run: the run ends first, so nothing
+  // plays from the buffers the close frees.
+  StopEngineForClose();
   UpdateAllViews();
   if (SessionModified) {
     int answer = ShowMessageBox(Shell.mainWindow, "Update Current EditList File Before Exiting?", "NOTICE!",

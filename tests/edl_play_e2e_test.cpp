@@ -76,12 +76,23 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
 // then hold `want` sample for sample, at least its first `mixSamples` (the
 // rest is what a filter rings out after the sequence end, which the device
 // plays as far as the engine had mixed ahead).
-void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
-                               const std::function<void()>& console, const std::vector<int32_t>& want,
-                               size_t mixSamples) {
+// Wine may list the devices in another order in the program than here: the
+// program then finds the saved device by name and says so. Nothing else.
+void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+}
+
+// The session of two tracks, saved as song.edl in a fresh program folder
+// whose default preferences play on out2.
+void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                         const std::function<void()>& console, std::string* folderOut) {
   const int device = WaveOutIdOfPcm("out2");
   ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
   const std::string folder = MakeProgramFolder(name);
+  *folderOut = folder;
   ASSERT_TRUE(WriteDefaultPreferences(folder, device));
 
   PrepareSessionProcess();
@@ -121,17 +132,28 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
     ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
   }
   CloseSoundFileHandles();
+}
 
-  // What an earlier test played into the device file does not count.
-  const std::string deviceFile = AudioFilePath("out2.raw");
-  DeleteFileA(deviceFile.c_str());
-
-  DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
-  HWND main = nullptr;
+// Starts the program of the folder as "song.edl /p" with the device file
+// emptied (what an earlier test played into it does not count).
+void StartSessionPlay(DrivenProgram* program, const std::string& folder, HWND* main) {
+  DeleteFileA(AudioFilePath("out2.raw").c_str());
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + folder + "song.edl\" /p"));
   ASSERT_TRUE(AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
+      *program,
+      [&] { return (*main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; }, 60000));
+}
+
+void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                               const std::function<void()>& console, const std::vector<int32_t>& want,
+                               size_t mixSamples) {
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(name, a, b, late, console, &folder));
+
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
 
   // The play ends by itself at the end of the sequence: the device file has
   // at least the whole mix and then stops growing (the device is closed).
@@ -157,12 +179,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  // Wine may list the devices in another order in the program than here: the
-  // program then finds the saved device by name and says so. Nothing else.
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  ExpectNoWarningsButMovedDevices(program);
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
 }
@@ -249,4 +266,38 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
     e[kInEqLoCutSw] = 1;
     e[kInEqLoCutFreq] = 13;     // 100 Hz
   }, want, 2u * (kLate + kFrames));
+}
+
+// A close that arrives while the session plays (from the taskbar or the
+// window manager; only the title-bar close and Exit are refused during a
+// run) stops the run first: the program ends cleanly with no crash, and
+// the device got the mix up to the stop.
+TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
+  const uint32_t kFrames = 44100 * 40, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, {}}, {&b, kLate, 320, 160, {}}});
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession("close-in-play", a, b, kLate, [] {}, &folder));
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
+  // Under way: a second of the mix has reached the device.
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileBytes(deviceFile) >= 44100 * 4; }, 60000))
+      << "the play did not start; boxes: " << program.answeredBoxes;
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  bool crashed = false;
+  AnswerBoxesUntil(
+      program,
+      [&] {
+        crashed = crashed || WaitForVisibleWindow("Program Error", 0) != nullptr;
+        return !program.Running();
+      },
+      60000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  EXPECT_FALSE(crashed || WaitForVisibleWindow("Program Error", 500) != nullptr) << "the program crashed";
+  ExpectNoWarningsButMovedDevices(program);
+  const std::string played = ReadWholeFile(deviceFile);
+  EXPECT_LT(played.size(), want.size() * 2) << "the run was not stopped by the close";
+  ExpectDeviceFileHoldsMix(played, want, 44100 * 2);
 }
