@@ -242,11 +242,10 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_TRUE(Boxes.empty());
 
   // What reached the device file (the file device starts the file again at
-  // each open): silence, in whole frames, the primed buffers at least, and no
-  // more than the buffers the device completed and the four still queued at
-  // the stop. (Wine passes a completed buffer on to ALSA in its own time and
-  // drops what it still holds at the reset, so the file may hold less than
-  // all completed buffers.)
+  // each open): silence, in whole frames, the primed buffers at least. Its
+  // length has no upper bound here: Wine passes a completed buffer on to ALSA
+  // in its own time, drops what it still holds at the reset, and plays
+  // silence of its own while a re-queue is late on a busy machine.
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
   const size_t done = out.buffersDone.load();
@@ -254,7 +253,6 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos);
   EXPECT_EQ(played.size() % 4, 0u);
   EXPECT_GE(played.size(), 4u * 16384);
-  EXPECT_LE(played.size(), (done + 4) * 16384);
 }
 
 // A generate-sync mode chosen in the menu is kept, and the Play button still
