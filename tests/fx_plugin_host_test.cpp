@@ -264,14 +264,9 @@ TEST_F(FxHostTest, APlugInAskingToStopAtStartStopsTheRun) {
   EXPECT_EQ(PendingEngineStopReason.load(), kStopUser);
 }
 
-}  // namespace
-
-namespace {
 bool Same(const std::vector<AudioFrame>& a, const std::vector<AudioFrame>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
-
-}  // namespace
 
 struct FxRunnerTest : FxHostTest {
   void TearDown() override {
@@ -484,3 +479,5 @@ TEST_F(FxHostTest, SessionsKeepPatchesDataAndMissingPlugIns) {
   }
   EXPECT_EQ(ReadWholeFile(again), before);
 }
+
+}  // namespace
