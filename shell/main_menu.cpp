@@ -66,9 +66,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_RECTPL_OPEN, IDM_RECTPL_SAVE,
     // Midi-Control templates
     IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
-    // Export of Regions and tracks
-    IDM_REGION_EXPORT,
-    IDM_EXPORT_TRACKS_DRY, IDM_EXPORT_TRACKS_MIXED,
     // MultiTrack options and settings
     IDM_RATE_CUSTOM,
     IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM, IDM_ENTRY_NAME_AUTO_STEREO,
@@ -86,8 +83,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_TAPER_CUSTOM,
     // Live Input
     IDM_LIVE_INPUT_MODE,
-    // Build Mix
-    IDM_BUILD_MIX_TO_FILES, IDM_BUILD_MIX_TO_HOTTRACK, IDM_BUILD_MIX_TO_FX,
     // Automation
     IDM_AUTOMATION_DISABLE,
     // File view
@@ -109,8 +104,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_MIDICTL_OUT, IDM_MIDICTL_OUT_FADERS_OFF, IDM_MIDICTL_OUT_MUTES_OFF, IDM_MIDICTL_OUT_SOLOS_OFF,
     // Midi and Sync device setup popups
     IDM_MIDI_SETUP, IDM_SYNC_SETUP,
-    // Zero-cross snapping
-    IDM_AUTO_ZERO_CROSS,
     // Record transport
     IDM_AUTO_RECORD_SRP_LATCH,
     // Context help
