@@ -7,6 +7,8 @@
 #include "engine/mixer_control_to_engine.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/strip_order_and_solo.h"
+#include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "session/time_displays.h"
@@ -139,7 +141,8 @@ int PlayFromCursor(int channel, SamplePosition* nextPosition, int32_t* nextIndex
       *nextIndex = i;
       return lastType;
     }
-    if (e.dataType != kAutomationPlugInType) ApplyEntryToEngine(channel, e);
+    if (e.dataType == kAutomationPlugInType) PlayFxAutomationValue(e.plugIn, e.instance, channel, e.parameterIndex, e.value);
+    else ApplyEntryToEngine(channel, e);
     lastType = e.dataType;
   }
   *nextPosition = kNoEntry;
@@ -329,10 +332,11 @@ namespace {
 
 // Chase of every channel: `automated` and the engine from the entries at or
 // before the position, the cursors at the first entry after it.
-void ChaseAll(SamplePosition position) {
+void ChaseAll(SamplePosition position, bool render) {
   std::memcpy(MixerParams.engineCopy, MixerParams.staticMix, sizeof MixerParams.engineCopy);
   ApplyOffsetToEngineCopy(-1);
   std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
+  if (render) NotifyFxChannelAutomationReset(-1);   // each instance takes back its manual state
   WalkLock lock;
   int listed = 0;
   for (int c = 0; c < kMixerChannelCount; c++) {
@@ -350,6 +354,8 @@ void ChaseAll(SamplePosition position) {
       const AutomationEntry& e = list[i];
       if (e.position <= position) {
         if (e.dataType != kAutomationPlugInType) ApplyEntryToEngine(c, e);
+        else if (render) SetFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
+        else PlayFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
         continue;
       }
       bool isSwitch = IsRtnSwitchType(c, e.dataType);
@@ -374,16 +380,17 @@ void ChaseAll(SamplePosition position) {
 
 void ChaseAutomationToPosition(SamplePosition position) {
   if (!OffsetMode) RefreshMixerFromAutomation(MtCursor, 0);
-  ChaseAll(position);
+  ChaseAll(position, false);
 }
 
-void ChaseAutomationForRender(SamplePosition position) { ChaseAll(position); }
+void ChaseAutomationForRender(SamplePosition position) { ChaseAll(position, true); }
 
 void ChaseTrackAutomation(int channel, SamplePosition position) {
   if (channel < 0 || channel >= kMixerChannelCount) return;
   int type = MixerChannelTypeOfChannel(channel);
   int32_t values[kMixerParamCount], slopes[kMixerParamCount];
   WalkLock lock;
+  NotifyFxChannelAutomationReset(channel);
   for (int p = 0; p < kMixerParamCount; p++) {
     slopes[p] = 1;
     int32_t v = OffsetMixerValue(channel, p, MixerParams.staticMix[channel][p], MixerParamRange.minimum[type][p],
@@ -412,6 +419,10 @@ void ChaseTrackAutomation(int channel, SamplePosition position) {
         SetCursor(DisplayAutomationCursor, channel, e.position, i);
         break;
       }
+      if (e.dataType == kAutomationPlugInType) {
+        SetFxAutomationValue(e.plugIn, e.instance, channel, e.parameterIndex, e.value);
+        continue;
+      }
       if (e.dataType < 0 || e.dataType >= kMixerParamCount) continue;
       values[e.dataType] = e.value;
       slopes[e.dataType] = e.slope;
@@ -427,6 +438,7 @@ void ChaseTrackAutomation(int channel, SamplePosition position) {
     QueueControllerOut(0, channel, p, values[p]);
   }
   ResetLastWrite();
+  RedrawFxInstanceAutomation(channel);
 }
 
 int PlayAutomationForTrack(int channel) {
@@ -458,6 +470,10 @@ void UpdateAutomationDisplayDuringPlay() {
     for (; list && i < count && list[i].kind != -1; i++) {
       const AutomationEntry& e = list[i];
       if (e.position > now) break;
+      if (e.dataType == kAutomationPlugInType) {
+        DrawFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
+        continue;
+      }
       if (e.dataType < 0 || e.dataType >= kMixerParamCount) continue;
       int v = EmptyFxSwitch(c, e.dataType, e.value) ? 0 : e.value;
       MixerParams.live[c][e.dataType] = MixerParams.shown[c][e.dataType] = v;
@@ -480,6 +496,7 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
   if (DisableAutomation || OffsetMode) return;
   std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
   std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
+  NotifyFxChannelAutomationReset(-1);
   HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
   bool liveInput = CurrentEngineState.load() == kEngineLiveInput;
   {
@@ -497,6 +514,11 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
       for (int i = 0; i < count && list[i].kind != -1 && list[i].position <= position; i++) {
         const AutomationEntry& e = list[i];
         if (filtered && !AutomationEntryMatchesFilter(e)) continue;
+        if (e.dataType == kAutomationPlugInType) {
+          SetFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
+          if (hotRow) HotTrackAutomationInfo = {e.dataType, c, e.parameterIndex, e.plugIn, e.instance, e.minimum, e.maximum};
+          continue;
+        }
         if (e.dataType < 0 || e.dataType >= kMixerParamCount) continue;
         int v = EmptyFxSwitch(c, e.dataType, e.value) ? 0 : e.value;
         MixerParams.live[c][e.dataType] = MixerParams.automated[c][e.dataType] = v;
@@ -512,6 +534,7 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
         MixerParams.shown[c][p] = MixerParams.live[c][p];
         QueueControllerOut(0, c, p, MixerParams.live[c][p]);
       }
+  RedrawFxChannelAutomation(-1);
 }
 
 void SortAutomationEntries(int channel, bool dropNeverRecorded) {
