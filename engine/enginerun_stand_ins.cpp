@@ -29,18 +29,6 @@ void LoadDitherTable() {}
 void InitMixerMeters(SamplePosition) {}
 void ResetAllMixerMeters() {}
 
-// Sync and time-code generators.
-void StopMtcTrigger() {}
-void StopMtcChaseTrigger() {}
-int StartMtcTrigger() { return 1; }
-int StartMtcChaseTrigger() { return 1; }
-bool SyncListeningArmed() { return false; }
-void ClearSyncListening() { SyncWaiting = false; }
-bool LtcGenerationOn() { return CurrentSyncMode == 1 || CurrentSyncMode == 3; }
-void PrepareTimecodeGenerators(SamplePosition*) {}
-int OpenMtcOut() { return 0; }
-void CloseMtcOut() {}
-
 // Record engine, Live Input, record meters.
 void StopRecording() {}
 void StopRecordMonitor() {}

@@ -28,16 +28,9 @@ void InitMixerMeters(SamplePosition position);
 void ResetAllMixerMeters();
 
 // --- Sync and time-code generators ---
-void StopMtcTrigger();
-void StopMtcChaseTrigger();
-int StartMtcTrigger();         // 0 when listening began
-int StartMtcChaseTrigger();
-bool SyncListeningArmed();
-void ClearSyncListening();
-bool LtcGenerationOn();
-void PrepareTimecodeGenerators(SamplePosition* start);   // moves to the next whole SMPTE frame
-int OpenMtcOut();              // 0 opened
-void CloseMtcOut();
+#include "engine/mtc_smpte_devices.h"
+#include "engine/sync_modes.h"
+#include "engine/timecode_generators.h"
 
 // --- Record engine, Live Input, record meters ---
 void StopRecording();

@@ -34,4 +34,3 @@ void ProcessChannelEq(int, int) {}
 void ProcessChannelDynamics(int) {}
 void ApplyDither(int) {}
 void WriteChannelMeter(int) {}
-void GenerateLtcBlock() {}

@@ -63,4 +63,3 @@ void ProcessChannelEq(int row, int parameter);
 void ProcessChannelDynamics(int row);
 void ApplyDither(int device);
 void WriteChannelMeter(int row);
-void GenerateLtcBlock();

@@ -139,7 +139,7 @@ int CheckOutputAssignments() {
   }
   // 3. The LTC output.
   if (LtcGenerationOn()) {
-    int slot = Prefs.smpteOutId;
+    int slot = LtcOutputSlot();
     if (slot < 0 || slot >= kWaveSlotCount) {
       Warn("Sync Smpte Device Out Is Un-Assigned!");
       return 1;

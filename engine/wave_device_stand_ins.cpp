@@ -3,8 +3,6 @@
 #include "engine/wave_device_stand_ins.h"
 
 
-int32_t SyncTriggerPending = 0;
-int32_t TimeCodeGenerating = 0;
 int AsioOpenDevice(bool, int, int, int) { return 1; }
 void AsioCloseDirection(bool) {}
 void AsioPrimeDevices(int) {}

@@ -12,8 +12,7 @@
 #include "shell/worker_threads.h"
 
 
-extern int32_t SyncTriggerPending;        // the trigger starts the devices itself
-extern int32_t TimeCodeGenerating;
+#include "engine/sync_modes.h"
 
 int AsioOpenDevice(bool input, int rate, int bits, int slot);
 void AsioCloseDirection(bool input);

@@ -3,8 +3,6 @@
 #include "mixer/mixer_services.h"
 #include "shell/preferences.h"
 
-int32_t SyncMode = 0;
-
 int SaveAndTrimSession(int) { return 1; }
 int SaveSessionWithNewPath() { return 1; }
 int ImportOldEditList(const char*) { return 1; }
@@ -32,24 +30,7 @@ void ChooseSoloBusLevel() {}
 void BuildMixToFiles(int) {}
 void BuildMixToFx() {}
 void ShowFileView() {}
-void SetSyncMode(int mode) { SyncMode = mode; }
-void AskSyncTriggerAdvance() {}
-void AskSyncDelayFrameCount() {}
-void AskSyncLatencyAdjust() {}
-void ToggleSyncAutoFormatDetect() { Working.syncAutoFormatDetect = !Working.syncAutoFormatDetect; }
-void ToggleSyncAutoStopDetect() { Working.syncAutoStopDetect = !Working.syncAutoStopDetect; }
-void ToggleSyncTriggerRecordSrp() { Working.syncTriggerRecordSrp = !Working.syncTriggerRecordSrp; }
-void AskSmpteStartOffset() {}
-void ToggleMidiControlIn() { Working.midiControlInActive = !Working.midiControlInActive; }
-void ToggleMidiControlOut() { Working.midiControlOutActive = !Working.midiControlOutActive; }
-void ToggleMidiControlFilter(int out, int filter) {
-  if (filter < 1 || filter > 3) return;
-  int32_t* f = out ? Working.midiControlOutFilter : Working.midiControlInFilter;
-  f[filter - 1] = !f[filter - 1];
-}
 void OpenAudioSetup() {}
-void OpenMidiSetup() {}
-void OpenSyncSetup() {}
 void OpenPathSetup() {}
 void OpenAsioControlPanel() {}
 void SetLoopbackLatency() {}
@@ -58,7 +39,6 @@ void ToggleAutoRecordSrpLatch() { Prefs.autoRecordSrpLatch = !Prefs.autoRecordSr
 void SetPopupPosition(int position) { Working.popupPosition = position; }
 void SetMonitorConfiguration(int configuration) { Prefs.monitorConfiguration = configuration; }
 void ToggleResolutionOverride() { Prefs.resolutionOverride = !Prefs.resolutionOverride; }
-void UpdateSyncSettingMenuText(int) {}
 void UpdateAsioProtocolMenuText() {}
 void UpdateHotChannelColorMenuText() {}
 void UpdateLoopbackLatencyMenuText() {}

@@ -36,22 +36,11 @@ void BuildMixToFx();
 // Views
 void ShowFileView();
 // Sync and MIDI control
-extern int32_t SyncMode;                            // 0 off, 1-7 as the Smpte / Mtc Sync items
-void SetSyncMode(int mode);
-void AskSyncTriggerAdvance();
-void AskSyncDelayFrameCount();
-void AskSyncLatencyAdjust();
-void ToggleSyncAutoFormatDetect();
-void ToggleSyncAutoStopDetect();
-void ToggleSyncTriggerRecordSrp();
-void AskSmpteStartOffset();
-void ToggleMidiControlIn();
-void ToggleMidiControlOut();
-void ToggleMidiControlFilter(int out, int filter);  // out 0 in, 1 out; filter 1 faders, 2 mutes, 3 solos
+#include "engine/midi_devices.h"
+#include "engine/sync_modes.h"
+#include "shell/device_setup_popups.h"
 // Setup popups and driver model
 void OpenAudioSetup();
-void OpenMidiSetup();
-void OpenSyncSetup();
 void OpenPathSetup();
 void OpenAsioControlPanel();
 void SetLoopbackLatency();
@@ -62,7 +51,6 @@ void SetPopupPosition(int position);                // 0-9
 void SetMonitorConfiguration(int configuration);    // 0-2
 void ToggleResolutionOverride();
 // Option texts of the menu
-void UpdateSyncSettingMenuText(int which);          // 0 advance, 1 delay, 2 latency
 void UpdateAsioProtocolMenuText();
 void UpdateHotChannelColorMenuText();
 void UpdateLoopbackLatencyMenuText();

@@ -25,8 +25,6 @@ void DrawRecordViewTitle(int) {}
 
 HWND ContextHelpPopupWindow() { return nullptr; }
 HWND AudioSetupPopupWindow() { return nullptr; }
-HWND MidiSetupPopupWindow() { return nullptr; }
-HWND SyncSetupPopupWindow() { return nullptr; }
 HWND PathSetupPopupWindow() { return nullptr; }
 HWND RecordSetupPopupWindow() { return nullptr; }
 HWND BuildMixSetupPopupWindow() { return nullptr; }

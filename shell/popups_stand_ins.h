@@ -39,8 +39,7 @@ void DrawRecordViewTitle(int drawBar);
 // painters that PopupWndProc calls for the ones of class KELVARION_MESSAGE.
 HWND ContextHelpPopupWindow();
 HWND AudioSetupPopupWindow();
-HWND MidiSetupPopupWindow();
-HWND SyncSetupPopupWindow();
+#include "shell/device_setup_popups.h"
 HWND PathSetupPopupWindow();
 HWND RecordSetupPopupWindow();
 HWND BuildMixSetupPopupWindow();

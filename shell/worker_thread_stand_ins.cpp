@@ -13,11 +13,6 @@ void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
 void ProcessRecordInputTick() {}
 bool RecordOutputsRunning() { return false; }
 bool RecordingInSoundFileView() { return false; }
-bool MtcOutputOn() { return false; }
-void SendMtcQuarterFrames(SamplePosition) {}
-void ProcessSyncTrigger() {}
-void CheckSyncAutoStop() {}
-void BlinkSyncWaitIndicator(int) {}
 void DrawRecordButtonState(int) {}
 
 

@@ -32,11 +32,8 @@ void ServiceLiveOutputRing();
 void ProcessRecordInputTick();
 bool RecordOutputsRunning();            // output devices run during the record state
 bool RecordingInSoundFileView();
-bool MtcOutputOn();
-void SendMtcQuarterFrames(SamplePosition position);
-void ProcessSyncTrigger();
-void CheckSyncAutoStop();
-void BlinkSyncWaitIndicator(int phase);
+#include "engine/sync_modes.h"
+#include "engine/timecode_generators.h"
 void DrawRecordButtonState(int phase);
 
 // --- Session ---

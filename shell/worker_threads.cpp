@@ -14,6 +14,7 @@
 #include "shell/preferences.h"
 #include "shell/worker_thread_stand_ins.h"
 #include "engine/audio_driver_models.h"
+#include "engine/midi_devices.h"
 
 // Main-window message posted when a stop reason is pending.
 constexpr UINT kEngineStoppedMessage = 1024;
@@ -503,8 +504,12 @@ void OncePerResumeLoop(WorkerThreadId id) {
     ResetEvent(t.wake);
     if (!Paused()) {
       NotePass(id);
-      if (id == kMidiControlInThread) ProcessMidiControlIn();
-      else ProcessSyncTrigger();
+      if (id == kMidiControlInThread) {
+        DrainMidiNoteTriggers();
+        ProcessMidiControlIn();
+      } else {
+        ProcessSyncTrigger();
+      }
     }
     SuspendSelf(t);
   }
