@@ -223,8 +223,9 @@ void CALLBACK MtcSyncInProc(HMIDIIN, UINT message, DWORD_PTR, DWORD_PTR p1, DWOR
   const uint8_t data = (uint8_t)((p1 >> 8) & 0x7F);
   const int piece = data >> 4;
   if (piece != c.expected) {
-    c.expected = 0;   // out of order: wait for the next piece 0
-    return;
+    // Out of order: collection starts again at the next piece 0, which may be this one.
+    c.expected = 0;
+    if (piece != 0) return;
   }
   c.piece[piece] = data & 0x0F;
   c.expected = piece + 1;
