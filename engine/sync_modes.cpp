@@ -283,7 +283,10 @@ void ProcessSyncTrigger() {
   } else {
     s.postedRate = 0;
   }
+  IncomingTimeCode = {(int32_t)(word >> 24), (int32_t)((word >> 16) & 0xFF), (int32_t)((word >> 8) & 0xFF),
+                      (int32_t)(word & 0xFF)};
   if (SyncWaiting) {
+    ShowIncomingTimeCode(0, 0);
     const uint32_t previous = s.previousWord;
     s.previousWord = word;
     if (word < previous) {
@@ -300,8 +303,7 @@ void ProcessSyncTrigger() {
   const int32_t target = s.target.load();
   if (target < 0 || !s.armed.load()) return;
   if (word < (uint32_t)target) {
-    IncomingTimeCode = {(int32_t)(word >> 24), (int32_t)((word >> 16) & 0xFF), (int32_t)((word >> 8) & 0xFF),
-                        (int32_t)(word & 0xFF)};
+    ShowIncomingTimeCode(0, 0);
     return;
   }
   s.target.store(-1);

@@ -4,7 +4,8 @@
 // the main window sets the run up at the incoming time plus the advance, the
 // devices start when the code reaches it, and when the code stops the
 // watchdog stops the transport and listening starts again, so that the next
-// code triggers a second run the same way.
+// code triggers a second run the same way. Also the MTC a generating run
+// sends through MtcOutThread, for two runs in a row.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
@@ -275,4 +276,57 @@ TEST_F(SyncChase, ACodeAlreadyPastTheTargetEndsTheRunWithItsReason) {
   EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
   EXPECT_TRUE(SyncListeningArmed());
   EXPECT_TRUE(Boxes.empty());
+}
+
+namespace {
+struct MtcCycle {
+  int piece0;   // index in the sent list
+  uint32_t word;
+};
+// Whole cycles of quarter frames in what was sent, in order; false when a
+// piece is out of order.
+bool SentCycles(const std::vector<uint32_t>& sent, std::vector<MtcCycle>* cycles) {
+  for (size_t i = 0; i < sent.size(); i++) {
+    if ((sent[i] & 0xFF) != 0xF1) return false;
+    if ((((sent[i] >> 8) & 0xFF) >> 4) != (int)(i % 8)) return false;
+  }
+  for (size_t i = 0; i + 8 <= sent.size(); i += 8) {
+    int n[8];
+    for (int p = 0; p < 8; p++) n[p] = (sent[i + p] >> 8) & 0x0F;
+    cycles->push_back({(int)i, Word(((n[7] & 1) << 4) | n[6], n[5] << 4 | n[4], n[3] << 4 | n[2], n[1] << 4 | n[0])});
+  }
+  return true;
+}
+}  // namespace
+
+TEST_F(SyncChase, GeneratedMtcFollowsEachPlayFromItsFirstWholeFrame) {
+  Prefs.mtcOutId = 1;
+  SetSmpteFrameRate(kSmpte25);
+  SetSyncMode(kSyncModeGenerateMtc);
+  ASSERT_EQ(SyncMode, kSyncModeGenerateMtc);
+  const uint32_t startFrames[2] = {250, 1000};   // 00:00:10:00 and 00:00:40:00
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    MidiLoopback::ClearSent();
+    MtCursor = FramesToSamples(startFrames[round] - 1, 44100) + 7;   // between two frames
+    MtPlay.playFrom = MtCursor;
+    ToggleMtPlay(1);   // the play key
+    ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes.back());
+    EXPECT_EQ(MtPlay.playStart, FramesToSamples(startFrames[round], 44100)) << "the run starts on a whole frame";
+    ASSERT_TRUE(PumpUntil([] { return MidiLoopback::Sent(1).size() >= 40; }, 20000));
+    ToggleMtPlay(1);
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+    std::vector<MtcCycle> cycles;
+    const std::vector<uint32_t> sent = MidiLoopback::Sent(1);
+    ASSERT_TRUE(SentCycles(sent, &cycles)) << "every run's quarter frames start at piece 0 and keep their order";
+    ASSERT_GE(cycles.size(), 4u);
+    const uint32_t startWord = Word(0, 0, startFrames[round] / 25, 0);
+    // The first cycle carries the first frame after the start.
+    EXPECT_GT(cycles[0].word, startWord);
+    EXPECT_LT(cycles[0].word, startWord + Word(0, 0, 1, 0));
+    for (size_t c = 1; c < cycles.size(); c++) EXPECT_GT(cycles[c].word, cycles[c - 1].word) << c;
+    EXPECT_EQ(((sent[7] >> 8) & 0x0F) >> 1, 1u) << "25 fps";
+  }
+  EXPECT_EQ(SyncDevices.mtcOut, nullptr) << "the run's end closes the MTC output";
+  EXPECT_TRUE(Boxes.empty()) << Boxes.back();
 }
