@@ -21,6 +21,7 @@ struct SetupPopup {
   HWND window;
   HWND combo[4];
   DeviceChoice work[4];
+  bool ready;   // combos made and filled
   bool done;
 };
 SetupPopup Popup = {};
@@ -136,6 +137,7 @@ LRESULT SetupProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE: Close(); return 0;
     case WM_DESTROY:
+      Popup.ready = false;
       Popup.window = nullptr;
       for (HWND& c : Popup.combo) c = nullptr;
       return 0;
@@ -193,6 +195,7 @@ void RunPopup(bool sync) {
                                        (HMENU)(INT_PTR)(kComboId + row), wc.hInstance, nullptr);
   }
   FillCombos();
+  Popup.ready = true;
   HWND owner = Shell.mainWindow;
   if (owner) EnableWindow(owner, FALSE);
   MSG msg;
@@ -210,8 +213,8 @@ void RunPopup(bool sync) {
 
 void OpenMidiSetup() { RunPopup(false); }
 void OpenSyncSetup() { RunPopup(true); }
-HWND MidiSetupPopupWindow() { return Popup.window && !Popup.sync ? Popup.window : nullptr; }
-HWND SyncSetupPopupWindow() { return Popup.window && Popup.sync ? Popup.window : nullptr; }
+HWND MidiSetupPopupWindow() { return Popup.ready && !Popup.sync ? Popup.window : nullptr; }
+HWND SyncSetupPopupWindow() { return Popup.ready && Popup.sync ? Popup.window : nullptr; }
 LRESULT CALLBACK MidiSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SetupProc(w, m, wp, lp); }
 LRESULT CALLBACK SyncSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SetupProc(w, m, wp, lp); }
 
