@@ -7,6 +7,7 @@
 #include "engine/midi_calls.h"
 #include "engine/mtc_smpte_devices.h"
 #include "mixer/mixer_services.h"
+#include "resources/resource_ids.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -24,10 +25,10 @@ MidiDeviceSet MidiDevices = {};
 
 namespace {
 
-constexpr UINT kMenuMidiControlIn = 40088;
-constexpr UINT kMenuMidiControlOut = 40089;
-constexpr UINT kMenuInFilterFirst = 40137;    // faders, mutes, solos off
-constexpr UINT kMenuOutFilterFirst = 40134;
+constexpr UINT kMenuMidiControlIn = IDM_MIDICTL_IN;
+constexpr UINT kMenuMidiControlOut = IDM_MIDICTL_OUT;
+constexpr UINT kMenuInFilterFirst = IDM_MIDICTL_IN_FADERS_OFF;    // faders, mutes, solos off
+constexpr UINT kMenuOutFilterFirst = IDM_MIDICTL_OUT_FADERS_OFF;
 
 void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 

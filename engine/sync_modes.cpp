@@ -14,6 +14,7 @@
 #include "engine/wave_devices.h"
 #include "mixer/mixer_params.h"
 #include "plugins/plugin_services.h"
+#include "resources/resource_ids.h"
 #include "session/tempo_map.h"
 #include "session/time_base.h"
 #include "session/time_base_stand_ins.h"
@@ -36,9 +37,10 @@ SyncTriggerState SyncTrigger = {{0}, {-1}, {0}, 0, 0, 0, 0, 0, false, false};
 
 namespace {
 
-constexpr UINT kMenuModeFirst = 40167;   // 40167-40173: modes 1-7
-constexpr UINT kMenuAdvance = 40204, kMenuDelay = 40205, kMenuLatency = 40203;
-constexpr UINT kMenuAutoFormat = 40206, kMenuAutoStop = 40214, kMenuRecordSrp = 40207;
+constexpr UINT kMenuModeFirst = IDM_SYNC_GEN_SMPTE;   // the items of modes 1-7 in order
+constexpr UINT kMenuAdvance = IDM_SYNC_ADVANCE, kMenuDelay = IDM_SYNC_DELAY_FRAMES, kMenuLatency = IDM_SYNC_LATENCY;
+constexpr UINT kMenuAutoFormat = IDM_SYNC_AUTO_FORMAT, kMenuAutoStop = IDM_SYNC_AUTO_STOP;
+constexpr UINT kMenuRecordSrp = IDM_SYNC_RECORD_SRP;
 
 void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
