@@ -313,26 +313,32 @@ void HandleMidiNoteTrigger(uint8_t status, uint8_t note, uint8_t velocity) {
   else HandleControlTrackMidiNoteOff(channel, note, velocity);
 }
 
-namespace {
-void FillCombo(HWND combo, int selectedId, bool input) {
+void FillDeviceCombo(HWND combo, UINT count, bool (*nameOf)(UINT id, char* name, int size), int selectedId) {
   if (!combo) return;
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Not Assigned");
-  const UINT n = input ? MidiCalls.inGetNumDevs() : MidiCalls.outGetNumDevs();
-  for (UINT i = 0; i < n; i++) {
+  for (UINT i = 0; i < count; i++) {
     char name[MAXPNAMELEN] = "";
-    if (input) {
-      MIDIINCAPSA caps = {};
-      if (MidiCalls.inGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR) lstrcpynA(name, caps.szPname, sizeof name);
-    } else {
-      MIDIOUTCAPSA caps = {};
-      if (MidiCalls.outGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR) lstrcpynA(name, caps.szPname, sizeof name);
-    }
+    if (!nameOf(i, name, sizeof name)) name[0] = 0;
     SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)name);
   }
   SendMessageA(combo, CB_SETCURSEL, (WPARAM)(selectedId + 1), 0);
 }
+
+namespace {
+bool MidiInName(UINT id, char* name, int size) {
+  MIDIINCAPSA caps = {};
+  if (MidiCalls.inGetDevCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+  lstrcpynA(name, caps.szPname, size);
+  return true;
+}
+bool MidiOutName(UINT id, char* name, int size) {
+  MIDIOUTCAPSA caps = {};
+  if (MidiCalls.outGetDevCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+  lstrcpynA(name, caps.szPname, size);
+  return true;
+}
 }  // namespace
 
-void FillMidiInCombo(HWND combo, int selectedId) { FillCombo(combo, selectedId, true); }
-void FillMidiOutCombo(HWND combo, int selectedId) { FillCombo(combo, selectedId, false); }
+void FillMidiInCombo(HWND combo, int selectedId) { FillDeviceCombo(combo, MidiCalls.inGetNumDevs(), MidiInName, selectedId); }
+void FillMidiOutCombo(HWND combo, int selectedId) { FillDeviceCombo(combo, MidiCalls.outGetNumDevs(), MidiOutName, selectedId); }

@@ -77,5 +77,6 @@ bool PeekMidiControlMessage(uint8_t message[3]);
 void ConsumeMidiControlMessage();
 
 // "Not Assigned" and the device names, the id + 1 selected.
+void FillDeviceCombo(HWND combo, UINT count, bool (*nameOf)(UINT id, char* name, int size), int selectedId);
 void FillMidiInCombo(HWND combo, int selectedId);
 void FillMidiOutCombo(HWND combo, int selectedId);

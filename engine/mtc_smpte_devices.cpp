@@ -285,27 +285,24 @@ void FillMidiDeviceCombos(HWND controlIn, HWND controlOut, int inId, int outId) 
   FillMidiOutCombo(controlOut, outId);
 }
 
+namespace {
+bool WaveInName(UINT id, char* name, int size) {
+  WAVEINCAPSA caps = {};
+  if (WaveCalls.inGetDevCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+  lstrcpynA(name, caps.szPname, size);
+  return true;
+}
+bool WaveOutName(UINT id, char* name, int size) {
+  WAVEOUTCAPSA caps = {};
+  if (WaveCalls.outGetDevCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+  lstrcpynA(name, caps.szPname, size);
+  return true;
+}
+}  // namespace
+
 void FillSyncDeviceCombos(HWND combos[4], const int32_t ids[4]) {
   FillMidiInCombo(combos[0], ids[0]);
   FillMidiOutCombo(combos[1], ids[1]);
-  for (int k = 2; k < 4; k++) {
-    HWND combo = combos[k];
-    if (!combo) continue;
-    const bool input = k == 2;
-    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Not Assigned");
-    const UINT n = input ? WaveCalls.inGetNumDevs() : WaveCalls.outGetNumDevs();
-    for (UINT i = 0; i < n; i++) {
-      char name[MAXPNAMELEN] = "";
-      if (input) {
-        WAVEINCAPSA caps = {};
-        if (WaveCalls.inGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR) lstrcpynA(name, caps.szPname, sizeof name);
-      } else {
-        WAVEOUTCAPSA caps = {};
-        if (WaveCalls.outGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR) lstrcpynA(name, caps.szPname, sizeof name);
-      }
-      SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)name);
-    }
-    SendMessageA(combo, CB_SETCURSEL, (WPARAM)(ids[k] + 1), 0);
-  }
+  FillDeviceCombo(combos[2], WaveCalls.inGetNumDevs(), WaveInName, ids[2]);
+  FillDeviceCombo(combos[3], WaveCalls.outGetNumDevs(), WaveOutName, ids[3]);
 }

@@ -17,6 +17,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/preferences_file.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -24,32 +25,16 @@
 
 namespace {
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
 // The program's default preferences file: output slot 1 on the wave-out
-// device `id`, saved under its name as the program's own save does.
+// device `id`.
 bool WriteDefaultPreferences(const std::string& folder, int id) {
-  WAVEOUTCAPSA caps = {};
-  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
-  char saved[MAX_PATH];
-  std::memcpy(saved, Shell.programFolder, MAX_PATH);
-  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);   // the defaults' folders are the program's
-  Preferences p;
-  SetPreferencesDefaults(&p);
-  std::memcpy(Shell.programFolder, saved, MAX_PATH);
-  p.waveOutId[0] = id;
-  lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-  p.outputBufferSize = 4096;   // long enough for a busy machine
-  p.outputPreloadCount = 4;
-  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
-  p.version = kPrefsVersion;
-  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
-  return WriteWholeFile(folder + kDefaultPrefsFileName,
-                        std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
+  bool found = false;
+  const bool written = WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+    found = AssignWaveOutSlot(p, 0, id);
+    p.outputBufferSize = 4096;   // long enough for a busy machine
+    p.outputPreloadCount = 4;
+  });
+  return found && written;
 }
 
 void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
@@ -132,32 +117,15 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   // at least the whole mix and then stops growing (the device is closed).
   const int64_t mixBytes = (int64_t)want.size() * 2;
   int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  const bool stopped = AnswerBoxesUntil(
-      program,
-      [&] {
-        const int64_t now = FileBytes(deviceFile);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-          return false;
-        }
-        return now >= mixBytes && GetTickCount() - stableSince >= 3000;
-      },
-      120000);
-  EXPECT_TRUE(stopped) << "the play did not end at the sequence end: " << last << " bytes in the device file, "
-                       << mixBytes << " of mix; boxes: " << program.answeredBoxes;
+  EXPECT_TRUE(WaitForDeviceFileToSettle(program, deviceFile, mixBytes, &last))
+      << "the play did not end at the sequence end: " << last << " bytes in the device file, " << mixBytes
+      << " of mix; boxes: " << program.answeredBoxes;
 
   // Closing: a save question (there should be none) is answered No.
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-  EXPECT_EQ(program.WaitForExit(10000), 0);
+  EXPECT_EQ(CloseProgramAnsweringNo(program, main), 0);
   // Wine may list the devices in another order in the program than here: the
   // program then finds the saved device by name and says so. Nothing else.
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  EXPECT_EQ(BoxesOtherThanMovedDevices(program).find("WARNING!"), std::string::npos) << program.answeredBoxes;
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, want.size());
 }

@@ -34,6 +34,7 @@
 #include "shell/worker_thread_stand_ins.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -75,23 +76,6 @@ HWND MakeMainWindow() {
                        nullptr, wc.hInstance, nullptr);
 }
 
-void Pump(int ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(1);
-  }
-}
-template <class F> bool PumpUntil(F cond, int ms) {
-  for (DWORD start = GetTickCount(); !cond();) {
-    if (GetTickCount() - start > (DWORD)ms) return false;
-    Pump(2);
-  }
-  return true;
-}
 
 std::vector<uint8_t> OutRing[8], InRing[8];
 bool (*const RealRunKeyHeld)(int) = RunKeyHeld;

@@ -20,6 +20,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/preferences_file.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -89,29 +90,19 @@ std::vector<DecodedFrame> DecodeLtc(const std::vector<int16_t>& left, int bitLen
   return out;
 }
 
+// Slot 1 plays the mix on mixDevice, slot 2 the LTC on ltcDevice, which is
+// also the SMPTE output.
 bool WritePreferences(const std::string& folder, int mixDevice, int ltcDevice, int rateCode, int bufferBytes) {
-  WAVEOUTCAPSA mix = {}, ltc = {};
-  if (waveOutGetDevCapsA((UINT)mixDevice, &mix, sizeof mix) != MMSYSERR_NOERROR) return false;
-  if (waveOutGetDevCapsA((UINT)ltcDevice, &ltc, sizeof ltc) != MMSYSERR_NOERROR) return false;
-  char saved[MAX_PATH];
-  std::memcpy(saved, Shell.programFolder, MAX_PATH);
-  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
-  Preferences p;
-  SetPreferencesDefaults(&p);
-  std::memcpy(Shell.programFolder, saved, MAX_PATH);
-  p.waveOutId[0] = mixDevice;
-  lstrcpynA(p.waveOutName[0], mix.szPname, sizeof p.waveOutName[0]);
-  p.waveOutId[1] = ltcDevice;
-  lstrcpynA(p.waveOutName[1], ltc.szPname, sizeof p.waveOutName[1]);
-  p.smpteOutId = ltcDevice;
-  lstrcpynA(p.smpteOutName, ltc.szPname, sizeof p.smpteOutName);
-  p.smpteRateCode = rateCode;
-  p.outputBufferSize = bufferBytes;
-  p.outputPreloadCount = 4;
-  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
-  p.version = kPrefsVersion;
-  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
-  return WriteWholeFile(folder + kDefaultPrefsFileName, std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
+  bool found = false;
+  const bool written = WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+    found = AssignWaveOutSlot(p, 0, mixDevice) && AssignWaveOutSlot(p, 1, ltcDevice);
+    p.smpteOutId = ltcDevice;
+    lstrcpynA(p.smpteOutName, p.waveOutName[1], sizeof p.smpteOutName);
+    p.smpteRateCode = rateCode;
+    p.outputBufferSize = bufferBytes;
+    p.outputPreloadCount = 4;
+  });
+  return found && written;
 }
 
 // A session of one 1.5 s track on output 1, saved in "Generate Smpte Sync".
@@ -156,12 +147,6 @@ void WriteSession(const std::string& folder, int rateCode) {
   CloseSoundFileHandles();
 }
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
 // Plays the session with the given rate and engine block and returns the
 // left channel of what reached the LTC device.
 std::vector<int16_t> PlayAndReadLtc(const char* name, int rateCode, int bufferBytes) {
@@ -181,28 +166,9 @@ std::vector<int16_t> PlayAndReadLtc(const char* name, int rateCode, int bufferBy
   EXPECT_TRUE(AnswerBoxesUntil(
       program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
       60000));
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  EXPECT_TRUE(AnswerBoxesUntil(
-      program,
-      [&] {
-        const int64_t now = FileBytes(deviceFile);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-          return false;
-        }
-        return now >= 66150 * 4 && GetTickCount() - stableSince >= 3000;
-      },
-      120000))
-      << program.answeredBoxes;
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-  EXPECT_EQ(program.WaitForExit(10000), 0);
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  EXPECT_TRUE(WaitForDeviceFileToSettle(program, deviceFile, 66150 * 4, nullptr)) << program.answeredBoxes;
+  EXPECT_EQ(CloseProgramAnsweringNo(program, main), 0);
+  EXPECT_EQ(BoxesOtherThanMovedDevices(program).find("WARNING!"), std::string::npos) << program.answeredBoxes;
   const std::string bytes = ReadWholeFile(deviceFile);
   const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
   for (size_t i = 0; i + 1 < bytes.size() / 2; i += 2) left.push_back(s[i]);

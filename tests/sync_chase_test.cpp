@@ -32,6 +32,7 @@
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
 
 namespace {
@@ -58,23 +59,6 @@ LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
-void Pump(int ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(1);
-  }
-}
-template <class F> bool PumpUntil(F cond, int ms) {
-  for (DWORD start = GetTickCount(); !cond();) {
-    if (GetTickCount() - start > (DWORD)ms) return false;
-    Pump(2);
-  }
-  return true;
-}
 
 // SyncInThread's finished steps, counted as it goes back to wait.
 std::atomic<int> SyncSteps{0};

@@ -171,3 +171,41 @@ bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done,
   }
   return done();
 }
+
+int64_t FileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
+  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+}
+
+bool WaitForDeviceFileToSettle(DrivenProgram& program, const std::string& path, int64_t minBytes, int64_t* lastBytes) {
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  const bool settled = AnswerBoxesUntil(
+      program,
+      [&] {
+        const int64_t now = FileBytes(path);
+        if (now != last) {
+          last = now;
+          stableSince = GetTickCount();
+          return false;
+        }
+        return now >= minBytes && GetTickCount() - stableSince >= 3000;
+      },
+      120000);
+  if (lastBytes) *lastBytes = last;
+  return settled;
+}
+
+long CloseProgramAnsweringNo(DrivenProgram& program, HWND main) {
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+  return program.WaitForExit(10000);
+}
+
+std::string BoxesOtherThanMovedDevices(const DrivenProgram& program) {
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  return others;
+}
