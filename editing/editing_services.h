@@ -10,7 +10,9 @@
 // user-interface thread unless their comment names another thread.
 #pragma once
 #include "session/sample_position.h"
+#include "session/time_base.h"
 #include <windows.h>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -67,6 +69,11 @@ extern int32_t MtAmplitudeZoom[kMtRowCount]; // per track: waveform scale 128..0
 extern int32_t MtWaveformMode;               // entries show waveforms
 extern int32_t MtAutomationDisplay;          // automation lines over the entries
 extern int32_t MtPlayButtonStates[3];        // Play, Play Marked, Loop Marked: 0 up, 2 held by a running start
+extern SamplePosition MtPreviousCursor;
+// Transport switch: a stopped run puts the cursor back at its start.
+extern int32_t ReturnToStartFlag;
+// A drag move of selected entries runs (the readout then shows the drag's own times).
+extern int32_t MtSelectedEntriesDragMoving;
 
 // The marked area; mark-in = mark-out means nothing is marked.
 struct MtMarkedAreaRecord {
@@ -181,6 +188,20 @@ struct SoundFileViewState {
 };
 static_assert(offsetof(SoundFileViewState, file) == 0 && alignof(SoundFileViewState) >= 4, "");
 extern SoundFileViewState SoundFileView;
+// The SoundFile view's times as the time displays read them.
+struct SoundFileTimesRecord {
+  bool hasFile;
+  uint32_t fileRate, playRate;
+  SamplePosition cursor, markBegin, markEnd, playPosition;
+  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (states 40-42)
+  int samplesPerPixel;
+  SamplePosition viewStart;                  // first sample of the waveform area
+  int areaLeft, areaRight, cursorX;          // waveform area and the play cursor line's x (-1 none)
+  bool pageRedrawPending, markEndFollowsPlay;
+};
+extern SoundFileTimesRecord SoundFileTimes;
+extern std::atomic<bool> SoundFileRedrawPending;
+bool SoundFileMonitorOutputOn();             // input monitoring goes through the SoundFile output
 // The open file's WaveFileInfo (complete type in the session records).
 inline WaveFileInfo* SoundFileInfo() { return reinterpret_cast<WaveFileInfo*>(SoundFileView.file); }
 
@@ -223,6 +244,7 @@ int CreateMultiTrackWindow();        // 0, or 2 (menu item greyed)
 void DestroyMultiTrackWindow();
 int CreateSoundFileWindow();         // 0, or 2
 void DestroySoundFileWindow();
+int CreateSoundFileView();           // 0, or 2: the SoundFile view at start-up
 int CreateControlTrackView();        // 0, or 2
 void DestroyControlTrackView();
 void DestroySampleInfoWindow();
@@ -237,7 +259,9 @@ void DrawSoundFileTitle(int repaintFrame);
 void DrawControlTrackTitle(int repaintFrame);        // "Control Track - <count>"
 void PaintSampleInfoWindow(HDC dc);                  // the "SF Sample Info" plate
 void ClickSampleInfoWindow();                        // close zone or title drag of the plate
-// Modal SMPTE entry over the caller's preset fields; 0 confirmed, 1 cancelled or already open.
+// Modal SMPTE entry over the caller's preset fields (SmpteEntryFields, also
+// its result); 0 confirmed, 1 cancelled or already open.
+extern SmpteTime SmpteEntryFields;
 int RunSmpteEntryPopup(HWND owner, int x, int y);
 void DragSmpteEntryField();                          // drag-follower thread
 
@@ -282,6 +306,22 @@ void ClickTrackSelect(int row, int autoScroll = 0);
 void ClearTrackSelection();
 void ClearTrackSecondaryFlags();
 void UpdateUsedSelectGroupsMask();
+// Track selection marks, SoftEdge lines and the Control Track's cue strokes
+// (called with the back-buffer guard held: EdlLock, then BackBufferDcLock).
+void RedrawTrackSelectMarks();
+void RedrawTrackSecondaryMarks();
+void DrawSoftEdgeLines(int row, int blit);           // row, -1 all visible, -2 dirty rows
+void DrawControlTrackRow(int blit);
+// Snap-to-grid: how 0 next, 1-99 round with that threshold, 100 previous.
+void SnapPositionToGrid(SamplePosition* position, int how);
+// Places the Regions on every grid point of the marked area; the arguments of AddSelectedRegionsToMt. 0 or 1.
+int AddMtEntriesToGrid(int layer, int row, SamplePosition position, int region, int selection, int reserved,
+                       SelectGroupMask groupMask, int softEdgeIn, int softEdgeOut);
+// Erases the marked area (blit) and sets mark-in = mark-out; ask puts the Offset Mode question first.
+void ClearMtMarks(int blit, int ask);
+void ClearMarkedControlEntries();                    // the cues of the marked area (own undo state)
+bool MtMouseDragActive();
+void DrawMtSyncIndicator(bool pressed);
 
 // ---------------------------------------------------------------------------
 // MT entries (results 0 success, 1 refused, unless stated)
@@ -313,6 +353,7 @@ int CheckRegionGrowthConflicts(int region, uint32_t addedSamples);   // 1 after 
 void ResizeMtEntriesOfRegion(int region, uint32_t samples, int shrink);
 int IsRegionUsedByMtEntries(int region);
 int IsRegionUsedForPreload(int region);              // 0 at once while a preload abort is asked
+int IsRegionUsedOnCurrentLayer(int region);
 int IsRegionUsedWithOtherEntryShape(int region, int softEdgeIn, int softEdgeOut, int variSpeed, int reverse);
 // 1 when an entry plays the Region, with its largest SoftEdges scaled by vari-speed.
 int GetRegionMaxSoftEdges(int region, int allTracks, int32_t* maxIn, int32_t* maxOut);
@@ -390,6 +431,11 @@ void ShowSoundFileCursorLevels();
 void SetSoundFileCursorFromMouse();
 void SoundFileCursorToEnd();
 void RefreshSampleInfo();
+// The SoundFile view hands its cursor back when it was opened from an MT entry.
+void ReturnSoundFileCursorToMultiTrack();
+void PlaySoundFileFromBrowser(int library);
+void PlaySoundFileFromList();                        // plays the selected Region's file
+void OpenSoundFileInView(int soundFile, int position, int outputDevice);
 
 // ---------------------------------------------------------------------------
 // Control Track operations

@@ -1,59 +1,16 @@
-// Definitions of the editing subsystem's shared records, with stand-in
-// bodies of its operations. The records are final and start in their reset
-// state (identity track order, zoom 4096, no marks, locate points cleared);
-// each function does the least that is safe until the editing views land:
-// nothing is drawn or shown, lookups find no entry, placements and plays are
-// refused (so no caller believes material was placed), queries answer "not
-// used".
+// Stand-in bodies of the editing views' operations that are not built yet,
+// with their final signatures (declared in editing_services.h). Each does
+// the least that is safe: nothing is drawn or shown, lookups find no entry,
+// placements and plays are refused (so no caller believes material was
+// placed), queries answer "not used", the grid leaves positions alone, and
+// the marks are simply cleared. The time ruler gets its ground only, the
+// ruler's pattern brush, so the view reads as designed.
 #include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
+#include "shell/critical_sections.h"
 #include "shell/preferences.h"
-#include <cstring>
-
-int32_t MtTrackOrder[kMtRowCount];
-MtViewGeometry MtView;
-SamplePosition MtCursor = 0;
-SamplePosition MtPendingCursor = 0;
-int32_t MtCursorLineX = -1;
-int32_t MtRememberedLineX = 0;
-int32_t HotTrackRow = 0;
-int32_t PreviousHotTrackRow = 0;
-int32_t MtHighlightedRow = -1;
-int32_t MtDirtyRows[kMtRowCount];
-int32_t MtTrackTexture[kMtRowCount];
-int32_t MtAmplitudeZoom[kMtRowCount];
-int32_t MtWaveformMode = 0;
-int32_t MtAutomationDisplay = 0;
-int32_t MtPlayButtonStates[3];
-MtMarkedAreaRecord MtMarkedArea;
-LocatePointRecord LocatePointTable;
-int32_t MtSelectMode = 0;
-MtKeyEntryRecord MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
-TrackSelectRecord TrackSelectFlags;
-int32_t TrackSecondaryFlags[kMtRowCount];
-SelectGroupMask UsedSelectGroupsMask = 0;
-SoundFileViewState SoundFileView;
-ControlTrackTriggerRecord ControlTrackTriggerSettings = {0, 0, -1, -1, -1, 0, {}};
-ControlTrackTriggerMapRecord ControlTrackTriggerMap;
-int32_t ControlTrackConfirmPending = 0;
-
-namespace {
-void ResetEditingRecords() {
-  for (int r = 0; r < kMtRowCount; r++) {
-    MtTrackOrder[r] = r;
-    MtAmplitudeZoom[r] = 0x800000;
-  }
-  MtView.samplesPerPixel = 4096;
-  MtView.visibleRows = 1;
-  ClearLocatePoint(-1);
-  SoundFileView.rate = 44100;
-  SoundFileView.bits = 16;
-  SoundFileView.samplesPerPixel = 4096;
-  SoundFileView.verticalScale = 0x800000;
-  SoundFileView.drawnX = -1;
-  std::memset(&ControlTrackTriggerMap, 0xFF, sizeof ControlTrackTriggerMap);
-}
-const bool kEditingRecordsReset = (ResetEditingRecords(), true);
-}  // namespace
+#include "shell/skin.h"
+#include "shell/view_windows.h"
 
 // ---------------------------------------------------------------------------
 // Windows
@@ -108,15 +65,6 @@ void UpgradeLegacyVariSpeedFactors() {}
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
 
-void ClearLocatePoint(int index) {
-  if (index < -1 || index >= kLocatePointCount) return;
-  int first = index < 0 ? 0 : index, last = index < 0 ? kLocatePointCount - 1 : index;
-  for (int i = first; i <= last; i++) {
-    LocatePointTable.position[i] = 0xFFFFFFFFu;
-    std::memset(LocatePointTable.name[i], 0, kLocateNameBytes);
-    if (i < 4) std::strcpy(LocatePointTable.name[i], "Temp");
-  }
-}
 int GotoLocatePoint(int) { return -1; }
 void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
@@ -125,7 +73,6 @@ int ToggleMtSelectMode() { return MtSelectMode; }
 void SetEntryNamePosition(int) {}
 void AskCustomSampleRate() {}
 void SetWheelMode(int) {}
-bool SnapToGridOn = false;
 void ToggleSnapToGrid() { SnapToGridOn = !SnapToGridOn; }   // the real one also takes the grid size and redraws
 void ToggleAutoSnapInSelectMode() {}
 void ToggleAutoSnapWhenShifting() {}
@@ -193,3 +140,44 @@ void OpenControlTrackComPort(int port) { Working.controlTrackComPortOpen = port;
 void CloseControlTrackComPort() {}
 void RunComPortSetupMenu() {}
 void UpdateComPortSetupMenuText() {}
+
+// ---------------------------------------------------------------------------
+// MultiTrack overlays, grid, marks and entries
+
+void RedrawTrackSelectMarks() {}
+void RedrawTrackSecondaryMarks() {}
+void DrawSoftEdgeLines(int, int) {}
+void DrawControlTrackRow(int) {}
+void SnapPositionToGrid(SamplePosition*, int) {}
+void ReturnSoundFileCursorToMultiTrack() {}
+bool MtMouseDragActive() { return false; }
+void DrawMtSyncIndicator(bool) {}
+int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
+void ClearMtMarks(int, int) { MtMarkedArea.markIn = MtMarkedArea.markOut; }
+void ClearMarkedControlEntries() {}
+
+void DrawMtTimeRuler(int blit) {
+  if (!MtSurfaces.bufferDc[0]) return;
+  RECT r = MtView.ruler;
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  {
+    EnterCriticalSection(&BackBufferDcLock);
+    FillRect(MtBackDc(), &r, SkinBrushes.timeRuler ? SkinBrushes.timeRuler : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+    LeaveCriticalSection(&BackBufferDcLock);
+  }
+  if (blit) BlitMtRect(&r, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// SoundFile view from the lists and the browser
+
+void PlaySoundFileFromBrowser(int) {}
+void PlaySoundFileFromList() {}
+void OpenSoundFileInView(int, int, int) {}
+bool SoundFileMonitorOutputOn() { return false; }
+
+// The SoundFile and Control Track views: plain hidden windows of their classes.
+int CreateSoundFileView() { return CreatePlainViewWindow(&Views.soundFile, "KELVARION_SOUNDFILE", "SoundFile"); }
+int CreateControlTrackView() {
+  return CreatePlainViewWindow(&Views.controlTrack, "KELVARION_CTRLTRACK", "Control Track");
+}

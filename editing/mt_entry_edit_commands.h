@@ -35,3 +35,14 @@ int BeginAdjustMtEntryEdge(int type, int oneSide, int ripple);
 // Delete with a marked area: 0 leaves a gap, 1 pulls the butt-spliced
 // following entries back, 2 pulls all following entries back.
 void ClearMarkedMtEntries(int ripple);
+
+// The edge adjustment in progress: the Regions on both sides of the edge
+// and how far it moves.
+struct MtEdgeAdjustState {
+  int leftRegion, rightRegion;         // -1 none
+  uint32_t leftAmount, rightAmount;    // session samples, equal on entry
+  int later;                           // 1 the edge moves later, 0 earlier
+  const MtEntry* leftEntry;
+  const MtEntry* rightEntry;
+};
+extern MtEdgeAdjustState MtEdgeAdjust;

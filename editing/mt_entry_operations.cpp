@@ -6,16 +6,47 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
-#include "editing/mtops_stand_ins.h"
+#include "session/sample_position.h"
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
 #include "engine/engine_state.h"
 #include "engine/rate_helpers.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/region_table.h"
 #include "session/session_records.h"
-#include "session/session_stand_ins.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "engine/ram_preload.h"
+#include "shell/preferences.h"
+#include "shell/progress_bar.h"
+#include "shell/text_entry.h"
+#include "shell/file_dialogs.h"
+#include "shell/fx_group_file.h"
+#include "shell/window_helpers.h"
+#include <mmsystem.h>
+#include "engine/processing_passes.h"
+#include "plugins/plugin_services.h"
+#include "session/time_displays.h"
+#include "engine/source_refill.h"
+#include "engine/wave_devices.h"
+#include "engine/rate_converter.h"
+#include "session/session_services.h"
+#include "session/regions_view.h"
+#include "session/time_base.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_menu.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/shell_services.h"
+#include "shell/drawing_helpers.h"
+#include "session/session_format.h"
+#include "engine/multitrack_play.h"
+#include "editing/mt_entry_edit_commands.h"
 #include "session/sound_file_table.h"
-#include "session/time_base_stand_ins.h"
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -859,7 +890,7 @@ static int CountRegionUses(int region, int limit, bool stopOnAbort) {
     int count = 0;
     MtEntry* list = MtTrackList(track, &count);
     for (int i = 0; list && i < count; i++) {
-      if (stopOnAbort && RamPreloadAbort) return 0;
+      if (stopOnAbort && RamPreloadPauseRequest) return 0;
       if (list[i].region == region && ++uses >= limit) return uses;
     }
   }
@@ -868,7 +899,7 @@ static int CountRegionUses(int region, int limit, bool stopOnAbort) {
 
 int IsRegionUsedByMtEntries(int region) { return CountRegionUses(region, 1, false) >= 1; }
 int IsRegionUsedForPreload(int region) {
-  if (RamPreloadAbort) return 0;
+  if (RamPreloadPauseRequest) return 0;
   return CountRegionUses(region, 1, true) >= 1;
 }
 int IsRegionUsedTwice(int region) { return CountRegionUses(region, 2, false) >= 2; }

@@ -1,21 +1,149 @@
-// What the shell calls of the audio engine and its devices at start-up, from
-// the main window's messages and at shut-down. User-interface thread only.
+// The audio engine as the shell, the views, the session model and the
+// engine's own passes see it: MIDI, sync and time-code devices, the sync
+// mode, ASIO, Live Input, the record engine and the Record view, the
+// strip's DSP steps, Build Mix and export, and zero-cross snapping.
+// Threads: user-interface thread unless a group names another; the record
+// and strip records are written on the user-interface thread before a run
+// and read by the pass thread, which advances the positions it owns.
 #pragma once
 #include <windows.h>
+#include <atomic>
+#include <cstdint>
 #include "engine/engine_stop.h"
+#include "engine/run_setup.h"
+#include "session/sample_position.h"
 
-void OpenMidiDevices();
-void CloseMidiDevices();
-void InitSyncDevices();
-void ReleaseSyncDevices();
+void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
+
+// ---------------------------------------------------------------------------
+// MIDI, sync and time-code devices
+#include "engine/midi_devices.h"
+#include "engine/mtc_smpte_devices.h"
+#include "engine/sync_modes.h"
+#include "engine/timecode_generators.h"
+
+// ---------------------------------------------------------------------------
+// ASIO driver
+
+void StopAsioDriver();
+void StartAsioDriver();
+int AsioOpenDevice(bool input, int rate, int bits, int slot);
+void AsioCloseDirection(bool input);
+void AsioPrimeDevices(int slot);
+void AsioStartDevices(int slot);
+void AsioStopDevices(int slot);
+void FillAsioChannelCombos(HWND combos[4], bool input, int pageOffset, const int32_t assignment[8]);
+int ReadAsioDriverNames(char names[][32], int capacity);
+void OpenAsioControlPanel();
+void SetLoopbackLatency();
+void UpdateAsioProtocolMenuText();
+void UpdateLoopbackLatencyMenuText();
+
+// ---------------------------------------------------------------------------
+// Live Input
+
 void ToggleLiveInputMode();
+void StartLiveInput();
+void StopLiveInput();
+bool LiveInputModeRunning();
+void ServiceLiveOutputRing();                 // MixEngineThread
+
+// ---------------------------------------------------------------------------
+// Record engine, Record view and record meters
+
 void PressRecordButton();
 void PressRecordMonitorButton();
 void PressRecordReadyButton();
-void StopAsioDriver();
-void StartAsioDriver();
-void ShowSyncWaitIndicator();
-void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
+void StopRecording();
+void StopRecordMonitor();
+void StopSrpPlay();
+void PressRecordStopButton();
+void ReleaseRecordButtons();
+void ReleaseRecordMonitorButton();   // the REC/RDY button drawn released, its pressed flag cleared
+bool RecordButtonDown();             // REC is down (punched in)
+extern int32_t RecordPunchPosition;  // -1 none
+extern int32_t RecordWaitState;      // 0 none
+bool TrackArmedForRecord(int track);
+int IsMtTrackRecordArmed(int track);
+void MoveMeterToTrack(int meter, int track);
+constexpr int kRecordTrackCount = 24;
+int RecordTrackInputSlot(int track, int32_t* meterSourceCode);
+// Re-derives every armed meter's record file names (useSetupCopies: from
+// Record Setup's working copies).
+void RenameAllRecordFiles(int useSetupCopies);
+// Record view values the F-key layouts read and set.
+extern int32_t RecordFirstMeterShown;
+int RecordMeterWidth();                       // pixels per meter, > 0
+int RecordMetersInUse();
+void DrawRecordViewTitle(int drawBar);
+void DrawRecordingProgressBars(int blit);
+HWND RecordSetupPopupWindow();                // null when not open
+void OpenRecordTemplateFile(const char* path);
+void SaveRecordTemplateFile(const char* path);
+// Worker threads.
+void UpdateRecordMetersTick();
+void FlushRecordRings(int slot);              // slot -1: all record slots
+void ProcessRecordInputTick();
+bool RecordOutputsRunning();                  // output devices run during the record state
+bool RecordingInSoundFileView();
+void DrawRecordButtonState(int phase);
 
+// What the record tap and the punch monitoring read.
+constexpr int kRecordTapSlots = 24;
+struct RecordTapSlot {
+  int32_t armed;
+  int32_t channel;           // mixer channel this slot records, -1 none
+  int32_t track;             // play track whose punch range this slot serves, -1 none
+  int32_t meterSource;       // MeterSourceCode
+  int32_t level;             // record level index
+  uint8_t* ring;             // record ring
+  uint32_t ringBytes;
+  std::atomic<uint32_t> writeOffset, readOffset;
+};
+extern RecordTapSlot RecordTapSlots[kRecordTapSlots];
+extern int32_t ArmedRecordSlotCount;
+extern int32_t RecordButtonState;                       // 2 = recording engaged
+extern SamplePosition TrackPunchIn[kRunInputTracks];
+extern SamplePosition TrackPunchOut[kRunInputTracks];
+int RecordSlotOfChannel(int channel);   // the slot that records this channel, -1 none
+int RecordSlotOfTrack(int track);       // the slot of a play track, -1 none
+// Per-input signal flow flags kept with the session, and the global record-tap option.
+extern int32_t PreFxPatchBeforeEqDyn[kRunInputTracks];
+extern int32_t DynBeforeEq[kRunInputTracks];
+extern int32_t RecordTapBeforeEqDyn;
+
+int CreateRecordView();                       // 0, or 2
+int CreateRecordRemoteView();
 LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);
+
+// ---------------------------------------------------------------------------
+// Strip DSP, dither and meters; the steps work in place on the stage
+// context's block (pass thread)
+
+void InitAllChannelEq();
+void InitAllChannelDynamics();
+void LoadDitherTable();
+void InitMixerMeters(SamplePosition position);
+void ResetAllMixerMeters();
+void SetRunMeterFallOffSteps(bool halveOutput, bool halveInput);
+void RunPrePatch(int channel);
+void RunPostPatch(int channel);
+void RunFinalResPatch(int output);
+void ProcessChannelEq(int row, int parameter);
+void ProcessChannelDynamics(int row);
+void ApplyDither(int device);
+void WriteChannelMeter(int row);
+
+// ---------------------------------------------------------------------------
+// Build Mix, export, Remove Silence and zero-cross snapping
+
+void BuildMixToFiles(int toHotTrack);
+void BuildMixToFx();
+HWND BuildMixSetupPopupWindow();              // null when not open
+void ExportSoundFilesToFolder();
+void ExportTracksToSoundFiles(int withMixer);
+extern int32_t RemoveSilencePrescanActive;    // Remove Silence prescan: secondary flags do not select
+// The MT cursor to the nearest zero crossing within 800 samples on the
+// HotTrack's input track, then locates.
+void SnapMtCursorToZeroCross(SamplePosition position);

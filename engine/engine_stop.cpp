@@ -6,13 +6,32 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
-#include "engine/enginerun_stand_ins.h"
-#include "session/regions_view_stand_ins.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "session/sample_position.h"
+#include "engine/track_streams.h"
+#include "engine/source_refill.h"
+#include "engine/gain_loader.h"
+#include "engine/processing_passes.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
-#include "session/time_base_stand_ins.h"
+#include "session/edl_undo.h"
+#include "session/time_base.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_menu.h"
+#include "shell/progress_bar.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/window_helpers.h"
+#include "shell/shell_services.h"
+#include "shell/drawing_helpers.h"
+#include "shell/text_entry.h"
+#include "engine/engine_state.h"
+#include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
@@ -157,7 +176,7 @@ void CompleteStopNow() {
   EngineControl.mtRedrawHoldCount = 0;
   LeaveCriticalSection(&MtDrawLock);
   FxDisplayOffset = 0;
-  if (CurrentSyncMode == kSyncChaseFromMtc) StartMtcChaseTrigger();
+  if (SyncMode == kSyncChaseFromMtc) StartMtcChaseTrigger();
   Completing = false;
   RunEngineFollowUp();
 }
@@ -193,8 +212,8 @@ bool SyncTakesTheKey(int honourSync) {
     StopMtcChaseTrigger();
     return true;
   }
-  if (CurrentSyncMode == kSyncTriggerFromMtc && StartMtcTrigger() == 0) return true;
-  if (CurrentSyncMode == kSyncChaseFromMtc && StartMtcChaseTrigger() == 0) return true;
+  if (SyncMode == kSyncTriggerFromMtc && StartMtcTrigger() == 0) return true;
+  if (SyncMode == kSyncChaseFromMtc && StartMtcChaseTrigger() == 0) return true;
   return false;
 }
 

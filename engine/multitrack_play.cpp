@@ -8,20 +8,40 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
-#include "engine/enginerun_stand_ins.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "session/sample_position.h"
+#include "engine/track_streams.h"
+#include "engine/gain_loader.h"
+#include "engine/processing_passes.h"
 #include "engine/run_setup.h"
 #include "engine/source_refill.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
-#include "session/time_base_stand_ins.h"
+#include "session/edl_undo.h"
+#include "session/time_base.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_menu.h"
+#include "shell/progress_bar.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/shell_services.h"
+#include "shell/critical_sections.h"
+#include "shell/drawing_helpers.h"
+#include "shell/text_entry.h"
+#include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/window_helpers.h"
-#include "shell/worker_thread_stand_ins.h"
+#include <mmsystem.h>
+#include "engine/ram_preload.h"
+#include "session/region_table.h"
 #include "shell/worker_threads.h"
 
 int (*EngineMessageBox)(HWND, const char*, const char*, UINT, int, int, int) = ShowMessageBox;
@@ -40,8 +60,8 @@ const int32_t* Params(int channel) { return MixerParams.live[channel]; }
 bool On(int channel, int param) { return Params(channel)[param] != 0; }
 int SlotOf(int32_t deviceNumber) { return deviceNumber >= 1 && deviceNumber <= 8 ? deviceNumber - 1 : -1; }
 
-bool MtcGenerationOn() { return CurrentSyncMode == 2 || CurrentSyncMode == 3; }
-bool SmpteGenerationOn() { return CurrentSyncMode == 1 || CurrentSyncMode == 3; }
+bool MtcGenerationOn() { return SyncMode == 2 || SyncMode == 3; }
+bool SmpteGenerationOn() { return SyncMode == 1 || SyncMode == 3; }
 
 // End + SoftEdge-out of the track's last entry; 0 when it has none.
 SamplePosition TrackEnd(int track) {
@@ -67,7 +87,7 @@ int RefuseStart() {
   CurrentEngineState.store(kEngineIdle);
   CloseUsedSlots();
   for (int s = 0; s < kWaveSlotCount; s++) WaveOutSlots[s].active = WaveInSlots[s].active = 0;
-  if (CurrentSyncMode == kSyncChaseFromMtc) StartMtcChaseTrigger();
+  if (SyncMode == kSyncChaseFromMtc) StartMtcChaseTrigger();
   return 1;
 }
 
@@ -362,8 +382,8 @@ void StopMtPlay() {
   ResetDiskLoadDisplay();
   UpdateMtCursorPosition();
   ShowCurrentTime(MtCursor, MtPlay.engineRate, 1, 0, 0);
-  if (CurrentSyncMode == kSyncTriggerFromMtc || CurrentSyncMode == kSyncTriggerFromSmpte) StopMtcTrigger();
-  if (CurrentSyncMode == kSyncChaseFromMtc || CurrentSyncMode == 6) StopMtcChaseTrigger();
+  if (SyncMode == kSyncTriggerFromMtc || SyncMode == kSyncTriggerFromSmpte) StopMtcTrigger();
+  if (SyncMode == kSyncChaseFromMtc || SyncMode == 6) StopMtcChaseTrigger();
   QueueControllerOut(0, 0, 1008, 1);
   RefreshMixerFromAutomation(MtCursor, 0);
   SelectControlTrackEntriesAtPosition(MtCursor, 0);

@@ -104,7 +104,6 @@ void ScaleControlTrackPositions(uint32_t oldRate, uint32_t newRate);
 int FindLastAutomationIndexInList(const int32_t* list, int32_t count, uint32_t start, uint32_t end);
 void ScaleAutomationListAfterPosition(int32_t* list, int32_t count, uint32_t start, int lastIndex, uint32_t b, uint32_t c);
 
-// Session access used above (the session tables; engine/rate_stand_ins.cpp
-// until they land).
+// Session access used above (the session tables, engine/session_positions.cpp).
 void GetSessionPositionLists(SessionPositionLists* lists);   // fills every field
 int TrackOfMtRow(int row);                                   // -1 for no such row

@@ -11,7 +11,11 @@
 #include <cstdint>
 #include "engine/audio_block.h"
 #include "engine/gain_loader.h"
-#include "engine/mixengine_stand_ins.h"
+#include "engine/run_setup.h"
+#include "session/sample_position.h"
+#include "engine/engine_services.h"
+#include "plugins/plugin_services.h"
+#include "engine/wave_devices.h"
 
 // sample x gain (Q20): the 64-bit product shifted right arithmetically by 20,
 // keeping the low 32 bits.

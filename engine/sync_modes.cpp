@@ -7,17 +7,15 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/engine_services.h"
-#include "engine/enginerun_stand_ins.h"
 #include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
-#include "engine/wave_device_stand_ins.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_params.h"
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "session/tempo_map.h"
+#include "session/session_format.h"
 #include "session/time_base.h"
-#include "session/time_base_stand_ins.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
@@ -30,6 +28,9 @@
 #include "shell/worker_threads.h"
 
 int32_t SyncMode = kSyncModeOff;
+std::atomic<bool> SyncWaiting{false};
+std::atomic<bool> SyncWaitingForTrigger{false};
+IncomingTimeCodeRecord IncomingTimeCode = {0, 0, 0, 0};
 int32_t RememberedSyncMode = kSyncModeOff;
 int32_t SyncTriggerPending = 0;
 int32_t TimeCodeGenerating = 0;

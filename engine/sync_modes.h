@@ -27,6 +27,10 @@ enum SyncModeValue : int32_t {
   kSyncModeChaseFromMtc = 7,
 };
 extern int32_t SyncMode;          // the current mode, kept in the session file
+extern std::atomic<bool> SyncWaiting;            // listening: counting the incoming code down
+extern std::atomic<bool> SyncWaitingForTrigger;  // the listening is Trigger's (not Chase's)
+struct IncomingTimeCodeRecord { int32_t hours, minutes, seconds, frames; };
+extern IncomingTimeCodeRecord IncomingTimeCode;  // the time code received last
 extern int32_t RememberedSyncMode;  // for the toolbar switch
 extern int32_t SyncTriggerPending;  // a target is pending: priming does not start the devices
 extern int32_t TimeCodeGenerating;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "engine/engine_state.h"
 #include "engine/midi_calls.h"
-#include "engine/mixengine_stand_ins.h"
+#include "engine/engine_services.h"
 #include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"

@@ -14,7 +14,11 @@
 #include <cstdint>
 #include "engine/audio_block.h"
 #include "engine/gain_loader.h"
-#include "engine/mixengine_stand_ins.h"
+#include <atomic>
+#include "session/sample_position.h"
+#include "engine/engine_services.h"
+#include "plugins/plugin_services.h"
+#include "engine/wave_devices.h"
 #include "engine/run_setup.h"
 #include "engine/source_refill.h"
 #include "engine/track_streams.h"

@@ -3,7 +3,22 @@
 #include <cassert>
 #include <cstring>
 #include "engine/wave_device_calls.h"
-#include "engine/wave_device_stand_ins.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "shell/critical_sections.h"
+#include "engine/audio_driver_models.h"
+#include "session/edl_undo.h"
+#include "session/close_and_blend.h"
+#include "session/undo_history_view.h"
+#include "session/tempo_map.h"
+#include "session/time_displays.h"
+#include "shell/progress_bar.h"
+#include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "session/session_services.h"
+#include "shell/shell_services.h"
+#include "editing/editing_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -21,6 +36,7 @@ WaveDeviceCalls WaveCalls = kWinmmWaveCalls;
 WaveDeviceSlot WaveOutSlots[kWaveSlotCount];
 WaveDeviceSlot WaveInSlots[kWaveSlotCount];
 WaveRunState WaveRun;
+uint32_t InputCaptureMarginBytes = 0;
 WaveEvent WaveEventRing[kWaveEventRingSize];
 std::atomic<int32_t> WaveEventWriteIndex{0}, WaveEventReadIndex{0};
 std::atomic<uint32_t> WaveEventsDropped{0};

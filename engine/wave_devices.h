@@ -96,6 +96,8 @@ struct WaveRunState {
   std::atomic<int32_t> engineRunningCount;           // devices primed and not yet stopped
 };
 extern WaveRunState WaveRun;
+// Bytes of captured input the device-input copy leaves alone.
+extern uint32_t InputCaptureMarginBytes;
 
 // One callback event: the five callback values.
 struct WaveEvent {

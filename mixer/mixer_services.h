@@ -13,6 +13,7 @@
 // comment names another thread.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -44,6 +45,7 @@ struct MixerSoloRecord {
   int32_t indicatorShown;
 };
 extern MixerSoloRecord MixerSolo;
+bool SoloBusOn();                         // a solo bus mode with something soloed
 // Solo counts and totals to 0 (start-up).
 void ClearSoloCounts();
 
@@ -138,6 +140,16 @@ void OffsetAutomationType(int channel, int dataType, int delta);
 int PlayAutomationForTrack(int channel);
 int PlayReturnStripSwitchAutomation(int rtnChannel);   // engine thread, Rtn channels 24-29
 void RefreshMixerFromAutomation(SamplePosition position, int redraw);
+void ResetAutomationCursors();            // every cursor to "no entry"
+// Automation edits of the MultiTrack. A filter value of -1 means no filter
+// (every entry takes part). 0 when something was deleted or moved, 1 nothing.
+int DeleteAutomationInRange(int row, int layer, int filterDataType, int filterChannelType, SamplePosition start,
+                            SamplePosition end);
+int MoveCopyAutomationRange(int destinationRow, int destinationLayer, int filterDataType, int filterChannelType,
+                            SamplePosition start, SamplePosition end, int sourceRow, int sourceLayer, uint32_t amount,
+                            int earlier, int copy);
+// Automation lines over the MultiTrack rows: a display row, above 37 all visible, -2 dirty; 0.
+int DrawTrackAutomationLines(int row, int blit);
 void RemapPlugInAutomationSlots();
 void SortAllAutomationLists();
 void UpdateAutomationDisplayDuringPlay();   // meter thread step
@@ -158,6 +170,7 @@ void DestroyExplodedMixerWindow();
 void DestroyWideMixerWindow();
 int CreateAutomationGalleryWindow();
 void DestroyAutomationGalleryWindow();
+int CreateAutomationGalleryView();    // 0, or 2
 int CreatePopupFader();
 void DestroyPopupFader();
 void DrawFullMixerTitle(int repaintFrame);
@@ -236,3 +249,20 @@ void SendTransportStateToController();
 void OpenMidiControlTemplate(const char* path);   // null asks; reads and checks a .mct, reopens the ports
 void SaveMidiControlTemplate(const char* path);   // null asks; writes the .mct
 void ClearMidiControlTemplate();
+bool ControllerOutHasTimeFeature(int control);   // 1010-1013 present on the surface
+extern int QueueControllerOutCalls;              // how often QueueControllerOut was asked (read by tests)
+
+// ---------------------------------------------------------------------------
+// Solo bus, colours and meters of the menu
+
+void ChooseHotChannelColor();
+void SetSoloMode(int mode);                         // 0 in place, 1 bus pre, 2 bus post
+void ChooseSoloBusDevice();
+void ChooseSoloBusLevel();
+void UpdateHotChannelColorMenuText();
+void UpdateSoloBusDeviceMenuText();
+void UpdateSoloBusLevelMenuText();
+void UpdateMixerMetersTick();                       // MeterDisplayThread
+bool ViewIsLocked(int viewNumber);                  // Full, Zoom, Wide mixers and the Record view
+extern std::atomic<bool> FullMixerRefreshPending;
+extern std::atomic<bool> ZoomMixerRefreshPending;

@@ -1,53 +1,16 @@
-// Definitions of the mixer's shared records of strip order, selection, solo,
-// automation modes and views, with stand-in bodies of the mixer, automation
-// and control-surface operations whose Parts are not built yet. The stand-ins
-// do the least that is safe; those the model and the engine rely on do the
-// plain part of their job: the re-sync copies the static mix into the live
-// values, a chase hands the static mix to the engine's copy, and an appended
-// automation entry lands in the channel's list. Nothing here shows a window
-// or a question.
+// Stand-in bodies of the mixer, automation and control-surface operations
+// that are not built yet, with their final signatures (declared in
+// mixer_services.h). They do the least that is safe; those the model and the
+// engine rely on do the plain part of their job: the one value setter keeps
+// live, staticMix (when no automation governs), shown and residue, the
+// re-sync copies the static mix into the live values, and a chase hands the
+// static mix to the engine's copy. Nothing here shows a window or a question.
 #include "mixer/mixer_services.h"
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include "session/edl_tables.h"
-#include "shell/popups.h"
-
-int32_t MixerStripOrder[kMixerChannelCount] = {
-  0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
-};
-MixerSelectionRecord MixerSelection;
-MixerSoloRecord MixerSolo = {{}, 0, 0, 0, 0, -1, 0};
-
-int32_t AutomationMode = 0;
-int32_t AutomationWriteEnabled = 0;
-int32_t ViewFilterMode = 0;
-int32_t DisableAutomation = 0;
-int32_t OffsetMode = 0;
-int32_t RelativeOffsetMode = 0;
-AutomationCursorRecord EngineAutomationCursor;
-AutomationCursorRecord DisplayAutomationCursor;
-RtnSwitchCursorRecord RtnSwitchAutomationCursor;
-
-MixerViewState FullMixerView;
-MixerViewState ZoomMixerView;
-MixerViewState ExplodedMixerView;
-MixerViewState WideMixerView;
-int32_t CurrentMixerStrip = 0;
-int32_t MixerDragActive = 0;
-ControllerSurfaceRecord ControllerSurface;
+#include "shell/preferences.h"
+#include "shell/view_windows.h"
 
 namespace {
-
-void ResetAutomationCursors() {
-  std::memset(&EngineAutomationCursor, 0xFF, sizeof EngineAutomationCursor);
-  std::memset(&DisplayAutomationCursor, 0xFF, sizeof DisplayAutomationCursor);
-  std::memset(&RtnSwitchAutomationCursor, 0xFF, sizeof RtnSwitchAutomationCursor);
-}
-
-const bool kCursorsReset = (ResetAutomationCursors(), true);
-
 // The plain part of a chase: the engine's copy is the static mix, nothing is
 // under automation, no entry is due.
 void ChaseStaticMix() {
@@ -55,21 +18,11 @@ void ChaseStaticMix() {
   std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
   ResetAutomationCursors();
 }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Strip order and channel operations
 
-int GetMixerStripOfChannel(int channel) {
-  for (int s = 0; s < kMixerChannelCount; s++)
-    if (MixerStripOrder[s] == channel) return s;
-  return -1;
-}
-
-void ResetMixerChannelOrder() {
-  for (int s = 0; s < kMixerChannelCount; s++) MixerStripOrder[s] = s;
-}
 
 void ClearAllMixerSolos(int) {}
 void ClearMixerStripSelection() {}
@@ -90,28 +43,6 @@ void ApplyMixerControlToEngine(int, int, int, int, int, int, int) {}
 // ---------------------------------------------------------------------------
 // Automation
 
-int AppendAutomationEntry(int layer, int channel, SamplePosition position, int live, int dataType, int value,
-                          int minimum, int maximum, int slope) {
-  if (channel < 0 || channel >= kMixerChannelCount) return 1;
-  int count = EdlTables.automationCount[channel];
-  if (GrowEdlTable(kTableAutomation, count + 1, layer < 0 ? 0 : layer, channel) != 0 || !EdlTables.automation[channel]) {
-    ShowMessageBox(nullptr, "Max Automation Entry Limit Reached!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-    return 1;
-  }
-  AutomationEntry* e = &EdlTables.automation[channel][count];
-  std::memset(e, 0xFF, 2 * sizeof *e);   // the new entry and the end record behind it
-  e->kind = 5;
-  e->position = position;
-  e->live = live;
-  e->slope = slope;
-  e->reserved4 = 0;
-  e->dataType = dataType;
-  e->value = value;
-  e->minimum = minimum;
-  e->maximum = maximum;
-  EdlTables.automationCount[channel] = count + 1;
-  return 0;
-}
 void ChangeSlopeOfMarkedAutomation() {}
 void ChaseAutomationForRender(SamplePosition) { ChaseStaticMix(); }
 void ChaseAutomationToPosition(SamplePosition) { ChaseStaticMix(); }
@@ -217,3 +148,43 @@ void SendTransportStateToController() {}
 void OpenMidiControlTemplate(const char*) {}
 void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
+
+void SetMixerControl(int, int channel, int parameter, int value, int, int, int residue) {
+  if (channel < 0 || channel >= kMixerChannelCount || parameter < 0 || parameter >= kMixerParamCount) return;
+  MixerParams.residue[channel][parameter] = residue;
+  MixerParams.live[channel][parameter] = value;
+  if (!AutomationWriteEnabled && MixerParams.automated[channel][parameter] == -1)
+    MixerParams.staticMix[channel][parameter] = value;
+  MixerParams.shown[channel][parameter] = value;
+}
+
+void PaintFullMixerControl(int, int) {}
+void PaintZoomMixerControl(int, int) {}
+void PaintExplodedMixerControl(int, int) {}
+void PaintWideMixerControl(int, int) {}
+void RedrawMixerLabelAreas() {}
+
+// ---------------------------------------------------------------------------
+// Solo bus, colours and meters of the menu
+
+void ChooseHotChannelColor() {}
+void SetSoloMode(int mode) { Working.soloMode = mode; }
+void ChooseSoloBusDevice() {}
+void ChooseSoloBusLevel() {}
+void UpdateHotChannelColorMenuText() {}
+void UpdateSoloBusDeviceMenuText() {}
+void UpdateSoloBusLevelMenuText() {}
+int DrawTrackAutomationLines(int, int) { return 0; }
+int DeleteAutomationInRange(int, int, int, int, SamplePosition, SamplePosition) { return 1; }
+int MoveCopyAutomationRange(int, int, int, int, SamplePosition, SamplePosition, int, int, uint32_t, int, int) {
+  return 1;
+}
+void UpdateMixerMetersTick() {}
+bool ControllerOutHasTimeFeature(int) { return false; }
+bool ViewIsLocked(int) { return false; }
+
+// The Automation Gallery and the popup fader: plain hidden windows of their classes.
+int CreateAutomationGalleryView() {
+  return CreatePlainViewWindow(&Views.automationGallery, "KELVARION_AUTOGALLERY", "Automation Gallery");
+}
+int CreatePopupFader() { return CreatePlainViewWindow(&Views.popupFader, "KELVARION_POPUPFADER", ""); }

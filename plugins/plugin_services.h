@@ -203,6 +203,12 @@ struct FxPlugInListRecord {
   uint32_t usedGroupsMask;                       // OR of every group mask
 };
 extern FxPlugInListRecord FxPlugInList;
+// The 32-bit identifier of each installed plug-in, beside its name
+// (parallel to FxPlugInList, indexed by FxPlugInNumber).
+extern int32_t FxPlugInIdentifiers[kFxMaxPlugIns];
+// The active plug-in list: the plug-ins in use in order of first use, -1 after the last.
+extern FxPlugInNumber FxActiveList[kFxMaxPlugIns + 1];
+extern int32_t FxActiveListLength;
 
 // Names of plug-ins a session names but that are not installed (index k of
 // 0x80000 + k), and the saved -> present plug-in number map of the readers.
@@ -314,6 +320,11 @@ void NotifyFxHostWindowsEnabled();                   // code 51
 // ---------------------------------------------------------------------------
 // FX windows
 
+// The four FX views' windows at start-up: 0, or 2 when one cannot be made.
+int CreateFxChoicesView();
+int CreateFxPrePatchesView();
+int CreateFxPostPatchesView();
+int CreateFxFResPatchesView();
 int CreateFxChoicesWindow();       // 0, or 2 when the window cannot be made
 int CreateFxPrePatchesWindow();
 int CreateFxPostPatchesWindow();
@@ -358,3 +369,20 @@ void NotifyMidiModuleRecordStart(SamplePosition position);          // message 4
 void NotifyMidiModuleRecordStop(SamplePosition position);           // message 403
 void NotifyMidiModuleZeroLocate(SamplePosition position);           // message 401
 void OpenMidiModuleWindow();                               // message 6
+// The loaded MIDI editing module's name (128 characters), empty when none.
+void GetMidiModuleName(char* name);
+
+// ---------------------------------------------------------------------------
+// Soft synths and plug-in editors
+
+bool TrackSoftSynthFed(int track);   // its synth flag, or an active VST instrument feeds it
+// Soft-synth outputs (planar floats) and the synth-only flag (host function 402).
+constexpr int kSoftSynthOutputs = 32;
+constexpr int kSoftSynthFrames = 16384;
+extern float SoftSynthOutputBuffers[kSoftSynthOutputs][2][kSoftSynthFrames];
+extern int32_t SynthTracksOnly;
+HWND DirectXEditorWindow(int index);       // 0-127, null when none
+HWND VstEditorWindow(int index);           // 0-127, null when none
+bool VstEditorSkipsTopMost(int index);     // the VST host's per-editor flag
+int PendingBufferLengthPlugIn();           // plug-in slot, -1 none
+void InvalidatePlugInEditorFrames();       // every DirectX and VST editor frame, without erase

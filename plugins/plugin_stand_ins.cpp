@@ -1,40 +1,10 @@
-// Stand-in bodies of the plug-in host's operations, and the definitions of
-// its shared records. The records are final; each function does the least
-// that is safe (nothing happens, 0 or "no data") until the host lands.
+// Stand-in bodies of the plug-in host's operations that are not built yet,
+// with their final signatures (declared in plugin_services.h). Each does the
+// least that is safe (nothing happens, 0 or "no data"); the view creators
+// make plain hidden windows of each view's registered class.
 #include "plugins/plugin_services.h"
-#include <cstring>
 #include "shell/fx_group_file.h"
-
-static FxHostBlock EmptyHostBlock;
-FxHostBlock* FxHost = &EmptyHostBlock;
-FxPlugInListRecord FxPlugInList;
-char MissingFxPlugInNames[kFxMaxPlugIns][kFxNameBytes];
-int32_t FxPlugInRemap[kFxMaxPlugIns];
-FxPatchSlotArrays FxPrePatchSlots;
-FxPatchSlotArrays FxPostPatchSlots;
-FxFResSlotArrays FxFResPatchSlots;
-FxPatchRunFlagsRecord FxPatchRunFlags;
-int32_t BufferLengthPlugIn = -1;
-int32_t FxDisplayOffset = 0;
-MultiOutRouteRecord MultiOutRoute;
-int32_t MultiOutIdle[kMultiOutChannels];
-
-namespace {
-// Empty patches (-1 in every slot) and the identity remap, as after
-// ClearAllFxPatches.
-void ResetPatchRecords() {
-  std::memset(FxPrePatchSlots.plugIn, 0xFF, sizeof FxPrePatchSlots.plugIn);
-  std::memset(FxPrePatchSlots.instance, 0xFF, sizeof FxPrePatchSlots.instance);
-  std::memset(FxPrePatchSlots.sideChainSource, 0xFF, sizeof FxPrePatchSlots.sideChainSource);
-  std::memset(FxPostPatchSlots.plugIn, 0xFF, sizeof FxPostPatchSlots.plugIn);
-  std::memset(FxPostPatchSlots.instance, 0xFF, sizeof FxPostPatchSlots.instance);
-  std::memset(FxPostPatchSlots.sideChainSource, 0xFF, sizeof FxPostPatchSlots.sideChainSource);
-  std::memset(FxFResPatchSlots.plugIn, 0xFF, sizeof FxFResPatchSlots.plugIn);
-  std::memset(FxFResPatchSlots.instance, 0xFF, sizeof FxFResPatchSlots.instance);
-  for (int i = 0; i < kFxMaxPlugIns; i++) FxPlugInRemap[i] = i;
-}
-const bool kPatchRecordsReset = (ResetPatchRecords(), true);
-}  // namespace
+#include "shell/view_windows.h"
 
 // The list stays empty until the host lands; what it does already is the
 // last step of a load: the FX Choices groups, their names and the group shown.
@@ -53,13 +23,7 @@ int WriteFxPlugInData(FxPlugInNumber, void*, int, const char*) { return 0; }
 void ExecuteFxFunction(WPARAM, LPARAM) {}
 
 void AddFxPlugInReference(FxPlugInNumber) {}
-void ClearAllFxPatches() { ResetPatchRecords(); }
 void FlagBufferLengthPlugIn(FxPlugInNumber, int) {}
-int ClearBufferLengthPlugInFlag() {
-  int was = BufferLengthPlugIn;
-  BufferLengthPlugIn = -1;
-  return was;
-}
 void ShowBufferLengthPlugInPopup() {}
 void NotifyFxHotTrackChanged(int) {}
 void NotifyFxBitResolutionChanged(int) {}
@@ -115,3 +79,16 @@ void NotifyMidiModuleRecordStart(SamplePosition) {}
 void NotifyMidiModuleRecordStop(SamplePosition) {}
 void NotifyMidiModuleZeroLocate(SamplePosition) {}
 void OpenMidiModuleWindow() {}
+
+bool TrackSoftSynthFed(int) { return false; }
+HWND DirectXEditorWindow(int) { return nullptr; }
+HWND VstEditorWindow(int) { return nullptr; }
+bool VstEditorSkipsTopMost(int) { return false; }
+int PendingBufferLengthPlugIn() { return -1; }
+void InvalidatePlugInEditorFrames() {}
+void GetMidiModuleName(char* name) { name[0] = 0; }
+
+int CreateFxChoicesView() { return CreatePlainViewWindow(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
+int CreateFxPrePatchesView() { return CreatePlainViewWindow(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
+int CreateFxPostPatchesView() { return CreatePlainViewWindow(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }
+int CreateFxFResPatchesView() { return CreatePlainViewWindow(&Views.fxFRes, "KELVARION_FXFRESPATCHES", "FX F-Res Patches"); }

@@ -1,7 +1,7 @@
 // What the EDL file code reads and writes of the rest of the program: the
-// owners' headers, and the records of owners that are not built yet, in the
-// layout the file carries (their data lives in edlfile_stand_ins.cpp until
-// the owners land). User-interface thread only.
+// owners' headers, and the records other subsystems own, in the layout the
+// file carries (each defined in its owner's folder). User-interface thread
+// only.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -24,11 +24,37 @@
 #include "shell/shell_state.h"
 #include "shell/file_dialogs.h"
 #include "shell/popups.h"
-#include "session/session_stand_ins.h"
+#include <atomic>
+#include "engine/ram_preload.h"
+#include "shell/critical_sections.h"
+#include "shell/preferences.h"
+#include "shell/worker_threads.h"
+#include "shell/progress_bar.h"
+#include "shell/text_entry.h"
+#include "shell/fx_group_file.h"
+#include "shell/window_helpers.h"
+#include <mmsystem.h>
+#include "engine/engine_services.h"
+#include "engine/processing_passes.h"
+#include "engine/source_refill.h"
+#include "session/sample_position.h"
+#include "engine/wave_devices.h"
+#include "engine/rate_converter.h"
+#include "session/regions_view.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_menu.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/shell_services.h"
+#include "shell/drawing_helpers.h"
+#include "engine/engine_state.h"
+#include "session/session_format.h"
+#include "engine/multitrack_play.h"
+#include "engine/rate_helpers.h"
+#include "editing/mt_entry_edit_commands.h"
 #include "session/session_services.h"
 
-extern int32_t SyncMode;   // sync mode 0-7 (declared with the menu stand-ins for now)
-void SetSyncMode(int mode);
 
 // Build Mix settings (saved as "BUILDMIX DATA  ").
 constexpr int kBuildMixSlots = 8;
@@ -80,13 +106,7 @@ extern LibraryShownRecord LibraryShown[1];
 void OpenLibraryEdl(const char* path, int library);
 void OpenLibraryFolder(const char* folder, int library);
 
-// The active plug-in list: the plug-ins in use in order of first use, -1 after the last.
-extern FxPlugInNumber FxActiveList[kFxMaxPlugIns + 1];
-extern int32_t FxActiveListLength;
-// The loaded MIDI editing module's name (128 characters), empty when none.
-void GetMidiModuleName(char* name);
 
-void RefreshBusUsageTables();
 
 // The file code's own helpers.
 void* EdlWorkBuffer();                        // the first large work buffer

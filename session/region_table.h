@@ -49,5 +49,5 @@ int TrimRegionsAtSplice();
 // single selected Region (rows from the top, entries in order).
 void LocateNextMtEntryOfRegion();
 extern int RegionsInUseCount;
-void CountRegionsInUse();                 // RamPreloadThread; stops on RamPreloadAbort
+void CountRegionsInUse();                 // RamPreloadThread; stops on RamPreloadPauseRequest
 extern char RememberedImportFile[MAX_PATH];

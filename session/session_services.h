@@ -18,7 +18,27 @@ int OpenSoundFile(const char* path, int rebuildPeakData, int showView);   // 0 o
 // Closes the session: 0 closed (or nothing to close), 1 cancelled or failed.
 int CloseSession(int noConfirm, int forgetName, int defaultMix);
 bool SessionHasPath();
+extern char SessionPath[MAX_PATH];        // the current session file, empty when unnamed
+int SaveAndTrimSession(int handleMs);
+int SaveSessionWithNewPath();
+int ImportOldEditList(const char* path);  // null: the open dialog
+// Mix templates; every loader of mixer settings ends with RefreshBusUsageTables.
+void OpenMixTemplate(const char* path, int withoutLabels);   // null: the open dialog
+void SaveMixTemplate(const char* path);                      // null: the save dialog
+void SaveDefaultMixTemplate();
+void ClearDefaultMixTemplate();
+void ResetMixerToDefaultTemplate(int ask);
+void RefreshBusUsageTables();
 void LoadRecentLists();
+
+// The Library and File views.
+int CreateLibraryViews();                // 0, or 2
+int CreateFileView();                    // 0, or 2
+void RefreshLibraryList(int library);
+void LayoutLibraryView(int library);
+void DrawLibraryTitle(int redrawBar, int library);
+void DrawFileViewTitle(int redrawBar);
+void ShowFileView();
 
 LRESULT CALLBACK LibraryWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK FileViewWndProc(HWND, UINT, WPARAM, LPARAM);

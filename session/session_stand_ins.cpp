@@ -1,67 +1,49 @@
-// Stand-ins for the calls of session_stand_ins.h until their owners land.
-// The view creators make plain hidden windows of each view's registered
-// class owned by the main window (2 when one cannot be created); the
-// Regions view also gets its list box. Everything else does the least:
-// redraws do nothing, file dialogs answer "cancelled", the text entry
-// answers OK with its preset text, the
-// plug-in and device calls succeed.
-#include "session/session_stand_ins.h"
-#include <cstdio>
-#include <cstring>
-#include "shell/shell_state.h"
+// Stand-in bodies of the session subsystem's operations that are not built
+// yet, with their final signatures (declared in session_services.h): the
+// Library and File views, the trimmed and renamed saves and the old edit
+// list import, the mix templates (without a default template a reset
+// gives the built-in console). The view creators make plain hidden windows of each view's
+// registered class; opening a Library item only records what it shows;
+// everything else does nothing or answers "refused".
+#include "session/session_services.h"
+#include "session/edl_file_sections.h"
+#include "mixer/mixer_services.h"
 #include "shell/view_windows.h"
 
-static int MakeView(HWND* slot, const char* cls, const char* title) {
-  if (*slot) return 0;
-  *slot = CreateWindowExA(0, cls, title, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_THICKFRAME, 0, 0, 400, 300,
-                          Shell.mainWindow, nullptr, Shell.instance ? Shell.instance : GetModuleHandleA(nullptr), nullptr);
-  return *slot ? 0 : 2;
-}
-
-
-int CreateFxChoicesView() { return MakeView(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
-int CreateFxPrePatchesView() { return MakeView(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
-int CreateFxPostPatchesView() { return MakeView(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }
-int CreateFxFResPatchesView() { return MakeView(&Views.fxFRes, "KELVARION_FXFRESPATCHES", "FX F-Res Patches"); }
-int CreateRecordView() { return MakeView(&Views.record, "KELVARION_RECORD", "Record"); }
-int CreateRecordRemoteView() { return MakeView(&Views.recordRemote, "KELVARION_RECORDREMOTE", "Record Remote"); }
-int CreateSoundFileView() { return MakeView(&Views.soundFile, "KELVARION_SOUNDFILE", "SoundFile"); }
-int CreateLibraryViews() { return MakeView(&Views.library[0], "KELVARION_LIBRARY", ""); }
-int CreateAutomationGalleryView() { return MakeView(&Views.automationGallery, "KELVARION_AUTOGALLERY", "Automation Gallery"); }
-int CreateControlTrackView() { return MakeView(&Views.controlTrack, "KELVARION_CTRLTRACK", "Control Track"); }
-int CreatePopupFader() { return MakeView(&Views.popupFader, "KELVARION_POPUPFADER", ""); }
-int CreateFileView() { return MakeView(&Views.fileView, "KELVARION_FILEVIEW", "File"); }
+int CreateLibraryViews() { return CreatePlainViewWindow(&Views.library[0], "KELVARION_LIBRARY", ""); }
+int CreateFileView() { return CreatePlainViewWindow(&Views.fileView, "KELVARION_FILEVIEW", "File"); }
 void RefreshLibraryList(int) {}
-
-// Text entry answers OK with the text the caller put in.
-
-
-
-// Integer rate scaling, rounded half up (64-bit products).
-
-
-int ChooseOpenFile(const char* title, const char* initialFolder, char* chosen) {
-  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
-  if (!OpenFileDialog("", initialFolder, kDialogFilterList, 2, ".wav", false, Shell.mainWindow, true)) return 0;
-  snprintf(chosen, MAX_PATH, "%s", DialogOpenFileName);
-  return 1;
+void LayoutLibraryView(int) {}
+void DrawLibraryTitle(int, int) {}
+void DrawFileViewTitle(int) {}
+void ShowFileView() {}
+void OpenLibraryEdl(const char* path, int library) {
+  if (library != 0) return;
+  LibraryShown[0].kind = 1;
+  lstrcpynA(LibraryShown[0].path, path, sizeof LibraryShown[0].path);
 }
-int ChooseSaveFile(const char* title, char* chosen) {
-  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
-  char folder[MAX_PATH];
-  snprintf(folder, sizeof folder, "%s", chosen);
-  char* slash = strrchr(folder, '\\');
-  const char* name = slash ? slash + 1 : chosen;
-  if (slash) *slash = 0; else folder[0] = 0;
-  if (!SaveFileDialog(name, folder, kDialogFilterList, 2, ".wav", true, Shell.mainWindow, true, -1, -1)) return 0;
-  snprintf(chosen, MAX_PATH, "%s", DialogSaveFileName);
-  return 1;
+void OpenLibraryFolder(const char* folder, int library) {
+  if (library != 0) return;
+  LibraryShown[0].kind = 2;
+  lstrcpynA(LibraryShown[0].path, folder, sizeof LibraryShown[0].path);
 }
-int ChooseFolder(const char* title, const char* startFolder, const char* fileName, char* chosen) {
-  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
-  if (!BrowseForFolder(fileName, startFolder, kFolderFilterList, 1, Shell.mainWindow, -1, -1, true)) return 0;
-  snprintf(chosen, MAX_PATH, "%s", DialogOpenFileName);
-  char* slash = strrchr(chosen, '\\');
-  if (slash) slash[1] = 0;
-  return 1;
+int SaveAndTrimSession(int) { return 1; }
+int SaveSessionWithNewPath() { return 1; }
+int ImportOldEditList(const char*) { return 1; }
+void OpenMixTemplate(const char*, int) {}
+void SaveMixTemplate(const char*) {}
+void SaveDefaultMixTemplate() {}
+void ClearDefaultMixTemplate() {}
+// Without a default template: the built-in console (the menu's question and
+// the template come with the mix templates).
+void ResetMixerToDefaultTemplate(int ask) {
+  if (ask) return;
+  ResetAllMixerChannels();
+  ResyncMixerWithAutomation(1);
+  ResetMixerChannelOrder();
+  RecomputeMixerSolos();
 }
+void RefreshBusUsageTables() {}
+
+LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

@@ -8,7 +8,46 @@
 #include "session/peak_data.h"
 #include "session/recent_lists.h"
 #include "session/region_table.h"
-#include "session/session_stand_ins.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "session/session_records.h"
+#include "engine/ram_preload.h"
+#include "shell/critical_sections.h"
+#include "shell/preferences.h"
+#include "shell/worker_threads.h"
+#include "shell/progress_bar.h"
+#include "shell/text_entry.h"
+#include "shell/file_dialogs.h"
+#include "shell/fx_group_file.h"
+#include "shell/window_helpers.h"
+#include <mmsystem.h>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/processing_passes.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "session/time_displays.h"
+#include "engine/source_refill.h"
+#include "session/sample_position.h"
+#include "engine/wave_devices.h"
+#include "engine/rate_converter.h"
+#include "session/session_services.h"
+#include "session/edl_undo.h"
+#include "session/regions_view.h"
+#include "session/time_base.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_menu.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/shell_services.h"
+#include "shell/drawing_helpers.h"
+#include "engine/engine_state.h"
+#include "session/session_format.h"
+#include "engine/multitrack_play.h"
+#include "engine/rate_helpers.h"
+#include "editing/mt_entry_edit_commands.h"
 #include "session/wave_files.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
@@ -445,8 +484,8 @@ void CloseSoundFile(int redraw) {
 }
 
 static void RememberFolderOf(const char* path) {
-  snprintf(LastSoundFileFolder, sizeof LastSoundFileFolder, "%s", path);
-  char* name = const_cast<char*>(FileNamePart(LastSoundFileFolder));
+  snprintf(Working.soundFileFolder, sizeof Working.soundFileFolder, "%s", path);
+  char* name = const_cast<char*>(FileNamePart(Working.soundFileFolder));
   *name = 0;
 }
 
@@ -510,7 +549,7 @@ int OpenSoundFile(const char* path, int rebuildPeakData, int showView) {
     if (showView) CloseSoundFile(1);
     else { SoundFileView.keepZoom = 1; CloseSoundFile(0); SoundFileView.keepZoom = 0; }
   } else {
-    std::string start = LastSoundFileFolder[0] ? LastSoundFileFolder : AudioFolder();
+    std::string start = Working.soundFileFolder[0] ? Working.soundFileFolder : AudioFolder();
     if (!ChooseOpenFile("Open Sound File", start.c_str(), chosen)) return 1;
     CloseSoundFile(1);
     RememberFolderOf(chosen);
@@ -582,7 +621,7 @@ static int AddFileCommand(const char* path, bool toMt) {
     if (strlen(path) >= MAX_PATH) return 1;
     strcpy(chosen, path);
   } else {
-    std::string start = LastSoundFileFolder;
+    std::string start = Working.soundFileFolder;
     if (start.empty() && toMt && SessionPath[0]) {
       start = SessionPath;
       start.resize(static_cast<size_t>(FileNamePart(SessionPath) - SessionPath));

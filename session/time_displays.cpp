@@ -8,7 +8,27 @@
 #include <cstdio>
 #include <cstring>
 #include "session/tempo_map.h"
-#include "session/time_base_stand_ins.h"
+#include "session/edl_undo.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "session/time_base.h"
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "shell/fkey_layouts.h"
+#include "shell/main_menu.h"
+#include "shell/progress_bar.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/window_helpers.h"
+#include "shell/shell_services.h"
+#include "shell/critical_sections.h"
+#include "shell/drawing_helpers.h"
+#include "shell/text_entry.h"
+#include "engine/engine_state.h"
+#include "session/session_format.h"
 #include "shell/keyboard_hook.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
@@ -234,7 +254,7 @@ void DrawTimeModeLabel() {
   switch (Mode()) {
     case kTimeModeSmpte: {
       static const char* const kRates[7] = {" xx", " 30N", " 30D", " 29N", " 29D", " 25", " 24"};
-      int sync = CurrentSyncMode;
+      int sync = SyncMode;
       const char* source = (sync == 2 || sync == 5 || sync == 7) ? "Mtc" : sync == 3 ? "S/M" : "Smpte";
       int code = TimeBase.rateCode >= 1 && TimeBase.rateCode <= 6 ? TimeBase.rateCode : 0;
       const char* kind = (sync >= 1 && sync <= 3) ? " Gen" : (sync == 4 || sync == 5) ? " Trig" : (sync == 6 || sync == 7) ? " Chse" : "";

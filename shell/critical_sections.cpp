@@ -12,3 +12,8 @@ CRITICAL_SECTION* const SharedLocks[kSharedLockCount] = {
     &DibCopyLock, &ScreenBlitLock, &EdlLock, &ControllerOutLock, &WaveformDrawLock, &BlinkLock,
     &RecordMeterLock, &TimeReadoutLock,
 };
+
+void EnterScreenBlitLock() { EnterCriticalSection(&ScreenBlitLock); }
+void LeaveScreenBlitLock() { LeaveCriticalSection(&ScreenBlitLock); }
+void EnterDibCopyLock() { EnterCriticalSection(&DibCopyLock); }
+void LeaveDibCopyLock() { LeaveCriticalSection(&DibCopyLock); }

@@ -28,3 +28,9 @@ extern CRITICAL_SECTION TimeReadoutLock;       // ShowCurrentTime, ShowMarkedTim
 constexpr int kSharedLockCount = 18;
 // The locks in creation (and deletion) order.
 extern CRITICAL_SECTION* const SharedLocks[kSharedLockCount];
+
+// The drawing locks shared with the display threads (any thread).
+void EnterScreenBlitLock();
+void LeaveScreenBlitLock();
+void EnterDibCopyLock();
+void LeaveDibCopyLock();

@@ -6,7 +6,12 @@
 // SoundFile context take that context's drawing lock themselves.
 #pragma once
 #include <windows.h>
-#include "shell/skin_stand_ins.h"
+#include "shell/critical_sections.h"
+
+// The drawing lock that belongs to a device context: MtDrawLock for the
+// MultiTrack and SoundFile window DCs, BackBufferDcLock for their back-buffer
+// DCs, null for every other context.
+CRITICAL_SECTION* DrawLockOfDc(HDC dc);
 
 // LED glyph index of a character: 0-9 digits, 10 colon, 11 point, 12 "<",
 // 13 ">", 14 minus, 15 plus; -1 for any other character (drawn as nothing).

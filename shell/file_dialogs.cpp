@@ -16,8 +16,23 @@
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
-#include "shell/popups_stand_ins.h"
-#include "shell/shell_stand_ins.h"
+#include <windows.h>
+#include "editing/editing_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "session/undo_history_view.h"
+#include "session/regions_view.h"
+#include "engine/engine_services.h"
+#include "session/session_services.h"
+#include "shell/critical_sections.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_menu.h"
+#include "shell/progress_bar.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/window_helpers.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 const char kDialogFilterList[] =
@@ -356,4 +371,34 @@ void ShowReleaseNotes() {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The system dialogs with a title: the chosen path copied to chosen
+// (MAX_PATH); 0 on cancel. A folder choice ends in a backslash.
+
+int ChooseOpenFile(const char* title, const char* initialFolder, char* chosen) {
+  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
+  if (!OpenFileDialog("", initialFolder, kDialogFilterList, 2, ".wav", false, Shell.mainWindow, true)) return 0;
+  snprintf(chosen, MAX_PATH, "%s", DialogOpenFileName);
+  return 1;
+}
+int ChooseSaveFile(const char* title, char* chosen) {
+  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
+  char folder[MAX_PATH];
+  snprintf(folder, sizeof folder, "%s", chosen);
+  char* slash = strrchr(folder, '\\');
+  const char* name = slash ? slash + 1 : chosen;
+  if (slash) *slash = 0; else folder[0] = 0;
+  if (!SaveFileDialog(name, folder, kDialogFilterList, 2, ".wav", true, Shell.mainWindow, true, -1, -1)) return 0;
+  snprintf(chosen, MAX_PATH, "%s", DialogSaveFileName);
+  return 1;
+}
+int ChooseFolder(const char* title, const char* startFolder, const char* fileName, char* chosen) {
+  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
+  if (!BrowseForFolder(fileName, startFolder, kFolderFilterList, 1, Shell.mainWindow, -1, -1, true)) return 0;
+  snprintf(chosen, MAX_PATH, "%s", DialogOpenFileName);
+  char* slash = strrchr(chosen, '\\');
+  if (slash) slash[1] = 0;
+  return 1;
 }

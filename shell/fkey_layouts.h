@@ -92,9 +92,3 @@ void HandleFKey(int virtualKey);             // VK_F1-VK_F12
 // Start-up: the main window's rectangle and the focused view of slot 0 of the main set.
 void GetFKeyMainWindowRect(RECT* rect);
 int FKeyStartupFocusedView();
-
-// Record view values the layouts read and set (engine; stand-ins in
-// shell/fkey_layouts_stand_ins.cpp until the Record view lands).
-extern int32_t RecordFirstMeterShown;
-int RecordMeterWidth();                      // pixels per meter, > 0
-int RecordMetersInUse();

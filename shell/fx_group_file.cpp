@@ -8,7 +8,7 @@
 #include <vector>
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
-#include "shell/fx_plugin_id_stand_ins.h"
+#include "plugins/plugin_services.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 

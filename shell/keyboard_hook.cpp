@@ -6,8 +6,17 @@
 #include "shell/file_dialogs.h"
 #include "shell/fkey_layouts.h"
 #include "shell/popups.h"
-#include "shell/shell_stand_ins.h"
+#include <windows.h>
+#include "shell/main_menu.h"
+#include "shell/progress_bar.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/window_helpers.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
+
+bool ContextHelpPinned = false;
+char ContextHelpPinnedTopic[64] = {};
 
 // A key's state as of the key message being handled (the keyboard hook and the
 // F-key handling run inside it), not the asynchronous state of the moment.

@@ -33,8 +33,7 @@ extern KeyboardHookActions HookActions;
 extern bool HookAltAlone;            // Alt went down and no other key since
 extern bool SnapshotInProgress;
 
-// State of other subsystems the hook reads (context help pinning: stand-ins
-// in shell/keyboard_hook_stand_ins.cpp until its Part lands).
+// State of other subsystems the hook reads, and context help's pinned topic.
 bool EngineMonitoringInputOnly();    // REC/RDY or Live Input: the engine only monitors input (session/time_displays.cpp)
 extern bool TextEntryRunning;        // a text-entry popup is up
 extern bool ContextHelpPinned;

@@ -108,3 +108,16 @@ bool EnterModalState();
 void LeaveModalState(bool setByCaller);
 void DisableAllViews();
 void EnableAllViews();
+
+// The placement options (Preferences and the Options setters).
+int PopupPositionOption();                 // 0-9, 9 Follow Mouse; default 4
+void SetPopupPositionOption(int value);
+int MonitorConfigurationOption();          // 0 Single, 1 Dual Left To Right, 2 Dual Top To Bottom
+void SetMonitorConfigurationOption(int value);
+
+// Other popups of the program: their windows (null when not open).
+HWND ContextHelpPopupWindow();
+HWND AudioSetupPopupWindow();
+HWND MidiSetupPopupWindow();
+HWND SyncSetupPopupWindow();
+HWND PathSetupPopupWindow();

@@ -15,7 +15,14 @@
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
-#include "shell/preferences_stand_ins.h"
+#include <windows.h>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/rate_converter.h"
+#include "engine/wave_devices.h"
+#include "mixer/mixer_services.h"
+#include "session/session_services.h"
+#include "shell/file_dialogs.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_menu.h"
 #include "shell/shell_state.h"
@@ -652,4 +659,12 @@ void OpenPreferencesFile() {
   if ((port == 1 || port == 2) && port != Working.controlTrackComPortOpen) OpenControlTrackComPort(port);
   SetProcessPriorityClass(Prefs.priorityClass, true);
   ResumeRamPreloadThread();
+}
+
+// The working copy of the Shades path ("" default skin); the skin sets it on
+// every Shades change, saving the preferences writes it.
+const char* PreferencesShadesPath() { return Working.shadesPath; }
+void SetPreferencesShadesPath(const char* path) {
+  std::strncpy(Working.shadesPath, path ? path : "", sizeof Working.shadesPath - 1);
+  Working.shadesPath[sizeof Working.shadesPath - 1] = 0;
 }

@@ -394,3 +394,8 @@ void SetPreferencesDefaults(Preferences* p);
 void SanitizePreferences(Preferences* p, const Preferences& defaults);
 void CopyPreferencesToWorking();         // load step: record -> working copies
 void CopyWorkingToPreferences();         // save step: working copies -> record
+
+// The working copy of the Shades path ("" default skin); the skin sets it on
+// every Shades change, saving the preferences writes it.
+const char* PreferencesShadesPath();
+void SetPreferencesShadesPath(const char* path);

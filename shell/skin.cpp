@@ -7,7 +7,17 @@
 #include <vector>
 #include "shell/popups.h"
 #include "shell/shades_file.h"
-#include "shell/skin_stand_ins.h"
+#include "editing/editing_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "shell/file_dialogs.h"
+#include "shell/window_helpers.h"
+#include <windows.h>
+#include "session/regions_view.h"
+#include "shell/drawing_helpers.h"
+#include "shell/preferences.h"
+#include "engine/engine_services.h"
+#include "session/session_services.h"
 #include "shell/view_windows.h"
 
 SkinBitmap SkinBitmaps[kSkinBitmapCount];

@@ -27,3 +27,11 @@ HWND ViewWindowByNumber(int n) {
     default: return nullptr;
   }
 }
+
+int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title) {
+  if (*slot) return 0;
+  *slot = CreateWindowExA(0, windowClass, title, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_THICKFRAME, 0, 0,
+                          400, 300, Shell.mainWindow, nullptr,
+                          Shell.instance ? Shell.instance : GetModuleHandleA(nullptr), nullptr);
+  return *slot ? 0 : 2;
+}

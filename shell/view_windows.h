@@ -20,3 +20,8 @@ extern ViewWindowSet Views;
 
 // The window of a ViewNumber, or null.
 HWND ViewWindowByNumber(int viewNumber);
+
+// Makes a plain hidden window of a view's registered class, owned by the
+// main window, into *slot (nothing when it is already there); 0, or 2 when
+// it cannot be created (its menu item is then greyed).
+int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title);

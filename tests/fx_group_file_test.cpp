@@ -8,7 +8,7 @@
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "shell/fx_group_file.h"
-#include "shell/fx_plugin_id_stand_ins.h"
+#include "plugins/plugin_services.h"
 #include "shell/shell_state.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "editing/editing_services.h"
+#include "engine/engine_state.h"
 #include "engine/midi_devices.h"
 #include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
@@ -17,7 +18,6 @@
 #include "engine/timecode_generators.h"
 #include "session/session_format.h"
 #include "session/time_base.h"
-#include "session/time_base_stand_ins.h"
 #include "session/time_displays.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"

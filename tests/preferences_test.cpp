@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 #include "shell/preferences.h"
-#include "shell/preferences_stand_ins.h"
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/rate_converter.h"
+#include "engine/wave_devices.h"
+#include "mixer/mixer_services.h"
+#include "session/session_services.h"
+#include "shell/file_dialogs.h"
 #include "shell/shell_state.h"
 #include "tests/support/test_paths.h"
 

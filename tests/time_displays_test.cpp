@@ -12,7 +12,27 @@
 #include "resources/resource_ids.h"
 #include "engine/multitrack_play.h"
 #include "session/tempo_map.h"
-#include "session/time_base_stand_ins.h"
+#include "session/edl_undo.h"
+#include <atomic>
+#include <cstdint>
+#include "session/time_base.h"
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/popups.h"
+#include "shell/progress_bar.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/window_helpers.h"
+#include "shell/shell_services.h"
+#include "shell/critical_sections.h"
+#include "shell/drawing_helpers.h"
+#include "shell/text_entry.h"
+#include "engine/engine_state.h"
+#include "session/session_format.h"
 #include "session/time_displays.h"
 #include "editing/multitrack_view.h"
 #include "shell/shell_state.h"
@@ -61,7 +81,7 @@ class TimeDisplaysTest : public ::testing::Test {
     MtMarkedArea = {0, 0};
     SnapToGridOn = false;
     SyncWaiting = false;
-    CurrentSyncMode = 0;
+    SyncMode = 0;
     CurrentEngineState = 0;
     PendingEngineStopReason = 0;
     PendingFollowUpAction = 0;
@@ -153,7 +173,7 @@ TEST_F(TimeDisplaysTest, CaptionsFollowModeRateSyncAndSnap) {
   for (auto& c : cases) {
     TimeModeState.mode = c.mode;
     TimeBase.rateCode = c.rate;
-    CurrentSyncMode = c.sync;
+    SyncMode = c.sync;
     SnapToGridOn = c.snap;
     DrawTimeModeLabel();
     EXPECT_STREQ(TimeReadout.modeCaption, c.caption);

@@ -1,0 +1,41 @@
+// The MultiTrack's transport buttons: Play, Play Marked Area and Loop Marked
+// Area start the engine's MultiTrack play and are held down while it runs
+// (released when the start is refused); during Live Input a press stops it
+// and leaves the play as the follow-up. Stop releases them and stops the
+// engine. User-interface thread.
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/multitrack_play.h"
+
+namespace {
+void PressPlayButton(int button, int state) {
+  if (EngineRuns()) {
+    if (CurrentEngineState.load() == kEngineLiveInput) {
+      PendingFollowUpAction = state;
+      EngineControl.resumeState = kEngineLiveInput;
+      if (state != kEngineMtPlay) MtPlay.playAreaStart[state == kEngineMtPlayMarked ? 0 : 1] = MtCursor;
+      StopEngine(kStopUser);
+    }
+    return;
+  }
+  if (MtPlayButtonStates[button] == 2) return;
+  MtPlayButtonStates[button] = 2;
+  if (StartMtPlay(state)) ReleaseMtPlayButtons();
+}
+}  // namespace
+
+void PressMtPlayButton() { PressPlayButton(0, kEngineMtPlay); }
+void PressMtPlayMarkedAreaButton() { PressPlayButton(1, kEngineMtPlayMarked); }
+void PressMtLoopMarkedAreaButton() { PressPlayButton(2, kEngineMtLoopMarked); }
+void PressMtStopButton() {
+  ReleaseMtPlayButtons();
+  StopMtcTrigger();
+  StopMtcChaseTrigger();
+  RequestEngineStop(kStopUser);
+  Sleep(100);
+}
+void ReleaseMtPlayButtons() {
+  for (int32_t& b : MtPlayButtonStates) b = 0;
+}

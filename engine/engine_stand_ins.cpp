@@ -1,0 +1,95 @@
+// Stand-in bodies of the audio engine's operations that are not built yet,
+// with their final signatures (declared in engine_services.h): ASIO, Live Input, the record engine and Record
+// view, Build Mix and export, record templates, the strip's DSP steps and
+// zero-cross snapping. Each does the least that keeps its caller honest:
+// devices do not open, nothing is armed or generated, every DSP step passes
+// the block through unchanged, and the output services set the mix engine's
+// idle request as a full output ring would, so it waits for its next event.
+#include "engine/engine_services.h"
+#include "shell/preferences.h"
+#include "shell/view_windows.h"
+#include "shell/worker_threads.h"
+
+// ASIO driver.
+void StopAsioDriver() {}
+void StartAsioDriver() {}
+int AsioOpenDevice(bool, int, int, int) { return 1; }
+void AsioCloseDirection(bool) {}
+void AsioPrimeDevices(int) {}
+void AsioStartDevices(int) {}
+void AsioStopDevices(int) {}
+void FillAsioChannelCombos(HWND*, bool, int, const int32_t*) {}
+int ReadAsioDriverNames(char[][32], int) { return 0; }
+void OpenAsioControlPanel() {}
+void SetLoopbackLatency() {}
+void UpdateAsioProtocolMenuText() {}
+void UpdateLoopbackLatencyMenuText() {}
+
+// Live Input.
+void ToggleLiveInputMode() {}
+void StartLiveInput() {}
+void StopLiveInput() {}
+bool LiveInputModeRunning() { return false; }
+void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
+
+// Record engine, Record view and record meters.
+void PressRecordButton() {}
+void PressRecordMonitorButton() {}
+void PressRecordReadyButton() {}
+void StopRecording() {}
+void StopRecordMonitor() {}
+void StopSrpPlay() {}
+void PressRecordStopButton() {}
+void ReleaseRecordButtons() {}
+void ReleaseRecordMonitorButton() {}
+bool RecordButtonDown() { return false; }
+bool TrackArmedForRecord(int) { return false; }
+int IsMtTrackRecordArmed(int) { return 0; }
+void MoveMeterToTrack(int, int) {}
+int RecordTrackInputSlot(int, int32_t*) { return -1; }
+void RenameAllRecordFiles(int) {}
+int RecordMeterWidth() { return 40; }
+int RecordMetersInUse() { return 0; }
+void UpdateRecordMetersTick() {}
+void FlushRecordRings(int) {}
+void ProcessRecordInputTick() {}
+bool RecordOutputsRunning() { return false; }
+bool RecordingInSoundFileView() { return false; }
+void DrawRecordButtonState(int) {}
+void DrawRecordingProgressBars(int) {}
+void DrawRecordViewTitle(int) {}
+HWND RecordSetupPopupWindow() { return nullptr; }
+void OpenRecordTemplateFile(const char*) {}
+void SaveRecordTemplateFile(const char*) {}
+LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+// Strip DSP, dither and meters.
+void InitAllChannelEq() {}
+void InitAllChannelDynamics() {}
+void LoadDitherTable() {}
+void InitMixerMeters(SamplePosition) {}
+void ResetAllMixerMeters() {}
+void SetRunMeterFallOffSteps(bool, bool) {}
+void RunPrePatch(int) {}
+void RunPostPatch(int) {}
+void RunFinalResPatch(int) {}
+void ProcessChannelEq(int, int) {}
+void ProcessChannelDynamics(int) {}
+void ApplyDither(int) {}
+void WriteChannelMeter(int) {}
+
+// Build Mix, export, Remove Silence and zero-cross snapping.
+void BuildMixToFiles(int) {}
+void BuildMixToFx() {}
+HWND BuildMixSetupPopupWindow() { return nullptr; }
+void ExportSoundFilesToFolder() {}
+void ExportTracksToSoundFiles(int) {}
+int32_t RemoveSilencePrescanActive = 0;
+void SnapMtCursorToZeroCross(SamplePosition) {}
+
+// The Record and Record-Remote views: plain hidden windows of their classes.
+int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_RECORD", "Record"); }
+int CreateRecordRemoteView() {
+  return CreatePlainViewWindow(&Views.recordRemote, "KELVARION_RECORDREMOTE", "Record Remote");
+}

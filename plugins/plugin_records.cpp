@@ -1,0 +1,52 @@
+// Definitions of the plug-in host's shared records: the host block, the
+// plug-in list and its identifiers, the remap, the three patch slot arrays
+// and their run flags, the active list the session file keeps, the
+// multi-out routing and the soft-synth outputs. The patches start empty
+// (-1 in every slot) with the identity remap.
+#include "plugins/plugin_services.h"
+#include <cstring>
+#include "session/edl_file_sections.h"
+
+static FxHostBlock EmptyHostBlock;
+FxHostBlock* FxHost = &EmptyHostBlock;
+FxPlugInListRecord FxPlugInList;
+char MissingFxPlugInNames[kFxMaxPlugIns][kFxNameBytes];
+int32_t FxPlugInRemap[kFxMaxPlugIns];
+FxPatchSlotArrays FxPrePatchSlots;
+FxPatchSlotArrays FxPostPatchSlots;
+FxFResSlotArrays FxFResPatchSlots;
+FxPatchRunFlagsRecord FxPatchRunFlags;
+int32_t BufferLengthPlugIn = -1;
+int32_t FxDisplayOffset = 0;
+MultiOutRouteRecord MultiOutRoute;
+int32_t MultiOutIdle[kMultiOutChannels];
+
+// Empty patches (-1 in every slot) and the identity remap, as after
+// ClearAllFxPatches.
+void ClearAllFxPatches() {
+  std::memset(FxPrePatchSlots.plugIn, 0xFF, sizeof FxPrePatchSlots.plugIn);
+  std::memset(FxPrePatchSlots.instance, 0xFF, sizeof FxPrePatchSlots.instance);
+  std::memset(FxPrePatchSlots.sideChainSource, 0xFF, sizeof FxPrePatchSlots.sideChainSource);
+  std::memset(FxPostPatchSlots.plugIn, 0xFF, sizeof FxPostPatchSlots.plugIn);
+  std::memset(FxPostPatchSlots.instance, 0xFF, sizeof FxPostPatchSlots.instance);
+  std::memset(FxPostPatchSlots.sideChainSource, 0xFF, sizeof FxPostPatchSlots.sideChainSource);
+  std::memset(FxFResPatchSlots.plugIn, 0xFF, sizeof FxFResPatchSlots.plugIn);
+  std::memset(FxFResPatchSlots.instance, 0xFF, sizeof FxFResPatchSlots.instance);
+  for (int i = 0; i < kFxMaxPlugIns; i++) FxPlugInRemap[i] = i;
+}
+
+namespace {
+const bool kPatchRecordsReset = (ClearAllFxPatches(), true);
+}  // namespace
+
+int32_t FxPlugInIdentifiers[kFxMaxPlugIns] = {};
+FxPlugInNumber FxActiveList[kFxMaxPlugIns + 1] = {-1};
+int32_t FxActiveListLength = 0;
+float SoftSynthOutputBuffers[kSoftSynthOutputs][2][kSoftSynthFrames];
+int32_t SynthTracksOnly = 0;
+
+int ClearBufferLengthPlugInFlag() {
+  int was = BufferLengthPlugIn;
+  BufferLengthPlugIn = -1;
+  return was;
+}
