@@ -130,7 +130,12 @@ void HandleSyncMessage(UINT message, WPARAM wParam, LPARAM) {
       break;
     case kMsgSyncAdoptRate:
       SetSmpteFrameRate((int)wParam);
-      if (SyncTrigger.triggered.load()) StopEngine(kStopSyncRateChanged);
+      if (SyncTrigger.triggered.load()) {
+        const bool ran = EngineRuns();
+        StopEngine(kStopSyncRateChanged);
+        // With no run to complete (its set-up still to come), chasing listens again here.
+        if (!ran && SyncMode == kSyncModeChaseFromMtc) StartMtcChaseTrigger();
+      }
       break;
     default: break;
   }

@@ -331,6 +331,18 @@ TEST_F(MidiSync, SharedControlInputCarriesTheQuarterFramesAndStaysOpen) {
   EXPECT_NE(MidiDevices.controlIn, nullptr);
 }
 
+TEST_F(MidiSync, AnMtcOutputSharingTheControlOutputLetsGoOfItWhenTheControlOutputCloses) {
+  Prefs.midiControlOutId = Prefs.mtcOutId = 1;
+  ToggleMidiControlOut();
+  ASSERT_EQ(Working.midiControlOutActive, 1);
+  ASSERT_EQ(OpenMtcOut(), 0);
+  EXPECT_EQ(SyncDevices.mtcOut, MidiDevices.controlOut);
+  EXPECT_EQ(MidiLoopback::OpenCount(false, 1), 1);
+  ToggleMidiControlOut();   // off: the port is closed
+  EXPECT_EQ(SyncDevices.mtcOut, nullptr) << "no MTC is sent on a closed handle";
+  CloseMtcOut();
+}
+
 TEST_F(MidiSync, GeneratingModesNeedTheirOutputs) {
   MessageBoxCatcher boxes;
   SetSyncMode(kSyncModeGenerateSmpte);
@@ -405,6 +417,20 @@ TEST_F(MidiSync, ChaseSchedulesTheStartAndLeavesTheRunToTheMainWindow) {
   EXPECT_FALSE(Has(Posted(), kMsgSyncAutoStop)) << "the first look only remembers the word";
   CheckSyncAutoStop();
   EXPECT_TRUE(Has(Posted(), kMsgSyncAutoStop));
+
+  // An incoming rate that differs from the program's is adopted on the
+  // user-interface thread, which then ends the triggered run (reason 9)
+  // and listens again.
+  FeedCycle(0, 0, 5, 3, 0, 0x20);   // 25 fps
+  ProcessSyncTrigger();
+  EXPECT_EQ(TimeBase.rateCode, kSmpte30NonDrop) << "not changed on the sync thread";
+  EXPECT_TRUE(Has(Posted(), kMsgSyncAdoptRate));
+  HandleSyncMessage(kMsgSyncAdoptRate, kSmpte25, 0);
+  EXPECT_EQ(TimeBase.rateCode, kSmpte25);
+  SetSmpteFrameRate(kSmpte30NonDrop);
+
+  EXPECT_EQ(SyncTrigger.triggered.load(), 0);
+  EXPECT_TRUE(SyncListeningArmed());
 }
 
 }  // namespace
