@@ -1,8 +1,9 @@
-// The winmm MIDI calls the program makes, in one table so that tests can put
-// MIDI ports of their own behind them (this machine has none). The program's
-// table, MidiCalls as it starts, holds the real winmm calls; a test may
-// replace it and put kWinmmMidiCalls back after. Written only while no MIDI
-// device is open.
+// The winmm MIDI calls the program makes, and the message box through which
+// the MIDI and sync layers warn, in one table so that tests can put MIDI
+// ports of their own behind them (this machine has none) and read the
+// warnings. The program's table, MidiCalls as it starts, holds the real
+// winmm calls and the program's own message box; a test may replace it and
+// put kWinmmMidiCalls back after. Written only while no MIDI device is open.
 #pragma once
 #include <windows.h>
 #include <mmsystem.h>
@@ -24,7 +25,12 @@ struct MidiDeviceCalls {
   MMRESULT (WINAPI *outLongMsg)(HMIDIOUT handle, MIDIHDR* header, UINT size);
   MMRESULT (WINAPI *outPrepare)(HMIDIOUT handle, MIDIHDR* header, UINT size);
   MMRESULT (WINAPI *outUnprepare)(HMIDIOUT handle, MIDIHDR* header, UINT size);
+
+  // The program's message box, a plain call (ShowMessageBox's signature).
+  int (*messageBox)(HWND owner, const char* text, const char* caption, UINT icon, int type, int x, int y);
 };
+// The MIDI and sync layers' warning: "WARNING!", an OK box on the main window.
+void ShowMidiWarning(const char* text);
 
 extern const MidiDeviceCalls kWinmmMidiCalls;   // the real calls
 extern MidiDeviceCalls MidiCalls;               // what the program calls

@@ -18,10 +18,15 @@ const MidiDeviceCalls kWinmmMidiCalls = {
     midiInGetNumDevs, midiInGetDevCapsA, midiInOpen,   midiInClose,    midiInStart,
     midiInReset,      midiOutGetNumDevs, midiOutGetDevCapsA, midiOutOpen, midiOutClose,
     midiOutReset,     midiOutShortMsg,   midiOutLongMsg, midiOutPrepareHeader, midiOutUnprepareHeader,
+    ShowMessageBox,
 };
 MidiDeviceCalls MidiCalls = kWinmmMidiCalls;
 
 MidiDeviceSet MidiDevices = {};
+
+void ShowMidiWarning(const char* text) {
+  if (MidiCalls.messageBox) MidiCalls.messageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+}
 
 namespace {
 
@@ -30,7 +35,7 @@ constexpr UINT kMenuMidiControlOut = IDM_MIDICTL_OUT;
 constexpr UINT kMenuInFilterFirst = IDM_MIDICTL_IN_FADERS_OFF;    // faders, mutes, solos off
 constexpr UINT kMenuOutFilterFirst = IDM_MIDICTL_OUT_FADERS_OFF;
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
+void Warn(const char* text) { ShowMidiWarning(text); }
 
 void CheckItem(UINT id, bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));

@@ -20,7 +20,7 @@ SyncDeviceSet SyncDevices = {};
 
 namespace {
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
+void Warn(const char* text) { ShowMidiWarning(text); }
 
 // Frames per second of an incoming rate code; 0 for one not recognised.
 int FramesPerSecondOf(int rateCode) {

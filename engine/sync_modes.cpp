@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/engine_services.h"
+#include "engine/midi_calls.h"
 #include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
@@ -43,7 +44,7 @@ constexpr UINT kMenuAdvance = IDM_SYNC_ADVANCE, kMenuDelay = IDM_SYNC_DELAY_FRAM
 constexpr UINT kMenuAutoFormat = IDM_SYNC_AUTO_FORMAT, kMenuAutoStop = IDM_SYNC_AUTO_STOP;
 constexpr UINT kMenuRecordSrp = IDM_SYNC_RECORD_SRP;
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
+void Warn(const char* text) { ShowMidiWarning(text); }
 
 void CheckItem(UINT id, bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));

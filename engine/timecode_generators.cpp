@@ -13,6 +13,7 @@
 #include "engine/track_chains.h"
 #include "mixer/mixer_params.h"
 #include "session/time_base.h"
+#include "session/time_displays.h"
 #include "session/session_format.h"
 
 LtcGeneratorState LtcGenerator = {};
@@ -114,6 +115,7 @@ void PrepareTimecodeGenerators(SamplePosition* start) {
   m.lastFrame = t.totalFrames;
   m.nextPiece = 0;
   m.rateBits = MtcRateBits(TimeBase.rateCode);
+  m.runStart = *start;
 }
 
 void BuildLtcFrameBits() {
@@ -224,6 +226,12 @@ void SendMtcQuarterFrames(SamplePosition position) {
   SyncDeviceSet& d = SyncDevices;
   if (!MtcGenerationSelected() || !d.mtcOut || !d.mtcHeader || !d.mtcBuffer) return;
   MtcGeneratorState& m = MtcGenerator;
+  // Through the run's lead-in (its latency) the transport position is still
+  // where the last run ended: no time code until the play clock has passed it.
+  const uint32_t elapsed = PlayClockTimer() - PlayClock.startTime.load();
+  const int32_t latency = PlayClock.latency.load();
+  if ((uint64_t)PlayClock.playRate.load() * elapsed / 1000 < (uint64_t)(latency > 0 ? latency : 0)) return;
+  if (position < m.runStart) return;
   const uint32_t rate = MtPlay.engineRate ? MtPlay.engineRate : SessionSampleRate;
   SmpteTime t;
   SamplesToSmpte(position, rate, &t, 0);

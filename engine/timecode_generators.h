@@ -44,6 +44,7 @@ struct MtcGeneratorState {
   int32_t nextPiece;                         // 0 or 4
   int32_t lastFrame;                         // total frame count last sent
   uint8_t rateBits;
+  SamplePosition runStart;                   // the run's first whole frame
 };
 extern MtcGeneratorState MtcGenerator;
 

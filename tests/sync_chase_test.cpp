@@ -288,7 +288,8 @@ TEST_F(SyncChase, GeneratedMtcFollowsEachPlayFromItsFirstWholeFrame) {
   SetSmpteFrameRate(kSmpte25);
   SetSyncMode(kSyncModeGenerateMtc);
   ASSERT_EQ(SyncMode, kSyncModeGenerateMtc);
-  const uint32_t startFrames[2] = {250, 1000};   // 00:00:10:00 and 00:00:40:00
+  // The second run starts before where the first ended.
+  const uint32_t startFrames[2] = {1000, 250};   // 00:00:40:00 and 00:00:10:00
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round);
     MidiLoopback::ClearSent();

@@ -140,8 +140,9 @@ MMRESULT WINAPI OutLong(HMIDIOUT h, MIDIHDR* header, UINT) {
   return MMSYSERR_NOERROR;
 }
 
-const MidiDeviceCalls kLoopCalls = {InCount, InCaps, InOpen, InClose, InStart, InReset, OutCount, OutCaps,
-                                    OutOpen, OutClose, OutReset, OutShort, OutLong, OutPrepare, OutUnprepare};
+const MidiDeviceCalls kLoopCalls = {InCount, InCaps, InOpen,  InClose,    InStart,      InReset,
+                                    OutCount, OutCaps, OutOpen, OutClose, OutReset, OutShort,
+                                    OutLong, OutPrepare, OutUnprepare, nullptr};
 
 }  // namespace
 
@@ -151,6 +152,7 @@ void MidiLoopback::Install() {
   for (OutPort& p : outs) p = OutPort{};
   failOpens = false;
   MidiCalls = kLoopCalls;
+  MidiCalls.messageBox = kWinmmMidiCalls.messageBox;   // the program's own box
 }
 
 void MidiLoopback::Remove() { MidiCalls = kWinmmMidiCalls; }
