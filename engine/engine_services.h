@@ -118,22 +118,17 @@ LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);
 
 // ---------------------------------------------------------------------------
-// Strip DSP, dither and meters; the steps work in place on the stage
-// context's block (pass thread)
+// Strip DSP, dither and meters (channel_eq.h, channel_dynamics.h, dither.h,
+// channel_meters.h) and the FX patch steps; the steps work in place on the
+// stage context's block (pass thread)
 
-void InitAllChannelEq();
-void InitAllChannelDynamics();
-void LoadDitherTable();
-void InitMixerMeters(SamplePosition position);
-void ResetAllMixerMeters();
-void SetRunMeterFallOffSteps(bool halveOutput, bool halveInput);
+#include "engine/channel_dynamics.h"
+#include "engine/channel_eq.h"
+#include "engine/channel_meters.h"
+#include "engine/dither.h"
 void RunPrePatch(int channel);
 void RunPostPatch(int channel);
 void RunFinalResPatch(int output);
-void ProcessChannelEq(int row, int parameter);
-void ProcessChannelDynamics(int row);
-void ApplyDither(int device);
-void WriteChannelMeter(int row);
 
 // ---------------------------------------------------------------------------
 // Build Mix, export, Remove Silence and zero-cross snapping
@@ -144,6 +139,7 @@ HWND BuildMixSetupPopupWindow();              // null when not open
 void ExportSoundFilesToFolder();
 void ExportTracksToSoundFiles(int withMixer);
 extern int32_t RemoveSilencePrescanActive;    // Remove Silence prescan: secondary flags do not select
+// (its detector DetectSilence is declared in channel_dynamics.h)
 // The MT cursor to the nearest zero crossing within 800 samples on the
 // HotTrack's input track, then locates.
 void SnapMtCursorToZeroCross(SamplePosition position);

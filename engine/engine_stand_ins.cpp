@@ -64,20 +64,10 @@ void SaveRecordTemplateFile(const char*) {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-// Strip DSP, dither and meters.
-void InitAllChannelEq() {}
-void InitAllChannelDynamics() {}
-void LoadDitherTable() {}
-void InitMixerMeters(SamplePosition) {}
-void ResetAllMixerMeters() {}
-void SetRunMeterFallOffSteps(bool, bool) {}
+// FX patches.
 void RunPrePatch(int) {}
 void RunPostPatch(int) {}
 void RunFinalResPatch(int) {}
-void ProcessChannelEq(int, int) {}
-void ProcessChannelDynamics(int) {}
-void ApplyDither(int) {}
-void WriteChannelMeter(int) {}
 
 // Build Mix, export, Remove Silence and zero-cross snapping.
 void BuildMixToFiles(int) {}
@@ -86,6 +76,7 @@ HWND BuildMixSetupPopupWindow() { return nullptr; }
 void ExportSoundFilesToFolder() {}
 void ExportTracksToSoundFiles(int) {}
 int32_t RemoveSilencePrescanActive = 0;
+void DetectSilence(int) {}
 void SnapMtCursorToZeroCross(SamplePosition) {}
 
 // The Record and Record-Remote views: plain hidden windows of their classes.

@@ -121,15 +121,12 @@ void ApplySwapLeftRight(int channel, int parameter) {
   }
 }
 
-void ApplyMonoMode(int channel, int parameter) {
-  if (Idle()) return;
-  int32_t v = Param(channel, parameter);
-  if (v < 1 || v > 6) return;
-  AudioFrame* f = Stage.block;
-  for (int32_t i = 0; i < Stage.frames; i++) {
+void ApplyMonoModeTo(AudioFrame* f, int32_t frames, int32_t mode) {
+  if (mode < 1 || mode > 6) return;
+  for (int32_t i = 0; i < frames; i++) {
     uint32_t l = (uint32_t)f[i].left, r = (uint32_t)f[i].right;
     int32_t m;
-    switch (v) {
+    switch (mode) {
       case 1: m = (int32_t)(l + r) >> 1; break;
       case 2: m = (int32_t)(l + r); break;
       case 3: m = (int32_t)l; break;
@@ -139,6 +136,11 @@ void ApplyMonoMode(int channel, int parameter) {
     }
     f[i].left = f[i].right = m;
   }
+}
+
+void ApplyMonoMode(int channel, int parameter) {
+  if (Idle()) return;
+  ApplyMonoModeTo(Stage.block, Stage.frames, Param(channel, parameter));
 }
 
 void ApplyFaderGain(int channel) {

@@ -33,6 +33,8 @@ void ApplyInputTrim(int channel, int parameter);
 void ApplyPhaseInvert(int channel, int parameter);
 void ApplySwapLeftRight(int channel, int parameter);
 void ApplyMonoMode(int channel, int parameter);
+// The mono mode (0-6) over any block of frames (the side-chain key uses it).
+void ApplyMonoModeTo(AudioFrame* frames, int32_t count, int32_t mode);
 void ApplyFaderGain(int channel);
 void ApplyAuxMasterFader(int aux);
 void ApplyPanBalance(int channel);

@@ -262,7 +262,6 @@ void ChooseSoloBusLevel();
 void UpdateHotChannelColorMenuText();
 void UpdateSoloBusDeviceMenuText();
 void UpdateSoloBusLevelMenuText();
-void UpdateMixerMetersTick();                       // MeterDisplayThread
 bool ViewIsLocked(int viewNumber);                  // Full, Zoom, Wide mixers and the Record view
 extern std::atomic<bool> FullMixerRefreshPending;
 extern std::atomic<bool> ZoomMixerRefreshPending;

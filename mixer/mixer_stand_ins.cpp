@@ -4,9 +4,11 @@
 // engine rely on do the plain part of their job: the one value setter keeps
 // live, staticMix (when no automation governs), shown and residue, the
 // re-sync copies the static mix into the live values, and a chase hands the
-// static mix to the engine's copy. Nothing here shows a window or a question.
+// static mix to the engine's copy; the meter options set the meters'
+// settings. Nothing here shows a window or a question.
 #include "mixer/mixer_services.h"
 #include <cstring>
+#include "engine/channel_meters.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
@@ -111,13 +113,23 @@ void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
 void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
-void SetMeterPeakHold(int) {}
-void SetMeterResponse(int) {}
+void SetMeterPeakHold(int mode) {
+  if (mode == 1 || mode == 2 || mode == 20 || mode == 50) MeterSettings.peakHoldMode = mode;
+}
+void SetMeterResponse(int response) {
+  static const int32_t steps[3][2] = {{2, 4}, {4, 8}, {8, 16}};
+  if (response < 1 || response > 3) return;
+  MeterSettings.smallFallStep = steps[response - 1][0];
+  MeterSettings.largeFallStep = steps[response - 1][1];
+}
 void SetChanFaderTaper(int, int) {}
 void ShowPreFxRoutingMenu() {}
 void ShowDynRoutingMenu() {}
 void ToggleLinkMixerVOffsetToFKeys() {}
-void ToggleMixerMeterActive(int) {}
+void ToggleMixerMeterActive(int exploded) {
+  int32_t& flag = exploded ? MeterSettings.activeOthers : MeterSettings.activeFull;
+  flag = !flag;
+}
 void ToggleMixerOption(int) {}
 void ToggleRecordTapBeforeEqDyn() {}
 void SetRecordTapBeforeEqDyn(int) {}
@@ -179,7 +191,6 @@ int DeleteAutomationInRange(int, int, int, int, SamplePosition, SamplePosition) 
 int MoveCopyAutomationRange(int, int, int, int, SamplePosition, SamplePosition, int, int, uint32_t, int, int) {
   return 1;
 }
-void UpdateMixerMetersTick() {}
 bool ControllerOutHasTimeFeature(int) { return false; }
 bool ViewIsLocked(int) { return false; }
 

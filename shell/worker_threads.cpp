@@ -9,6 +9,7 @@
 // is not (the pass has already looked at what that resume was for).
 #include "shell/worker_threads.h"
 #include <mmsystem.h>
+#include "engine/channel_eq.h"
 #include "engine/engine_state.h"
 #include "shell/view_windows.h"
 #include "shell/preferences.h"
@@ -423,6 +424,7 @@ void RamPreloadLoop() {
 
 void MixEngineLoop() {
   WorkerThread& t = WorkerThreads[kMixEngineThread];
+  SetStripFpuMode();   // the channel EQ computes in the x87's 64-bit precision
   SuspendSelf(t);
   while (!t.quit.load()) {
     ResetEvent(t.wake);

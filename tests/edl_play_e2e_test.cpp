@@ -3,13 +3,16 @@
 // faders, pans, both tracks on output 1 and output 1 on device pair 1),
 // plays it to the end of the sequence through the wave device its default
 // preferences file names, and the device file then holds the session's mix
-// sample for sample.
+// sample for sample: once through faders and pans, once through a track's
+// compressor and another track's EQ set in the session's console values.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+#include "engine/gain_loader.h"
 #include "engine/run_setup.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_file.h"
@@ -52,55 +55,57 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-}  // namespace
-
-TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
+// The session of two tracks from the start and kLate frames later, saved
+// with the console values `console` sets on top of the plain routing, played
+// by the real program as "song.edl /p" through out2; the device file must
+// then hold `want` sample for sample, at least its first `mixSamples` (the
+// rest is what a filter rings out after the sequence end, which the device
+// plays as far as the engine had mixed ahead).
+void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                               const std::function<void()>& console, const std::vector<int32_t>& want,
+                               size_t mixSamples) {
   const int device = WaveOutIdOfPcm("out2");
   ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
-  const std::string folder = MakeProgramFolder("edl-play");
+  const std::string folder = MakeProgramFolder(name);
   ASSERT_TRUE(WriteDefaultPreferences(folder, device));
 
-  // The session: track 1 from the start at -5 dB left of centre, track 2
-  // half a second later at 0 dB right of centre, 1.5 s in all.
   PrepareSessionProcess();
   ResetSessionTables();
   ResetTempoMap();
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
   SessionSampleRate = 44100;
   Working.sessionBits = 16;
-  const uint32_t kFrames = 44100, kLate = 22050;
-  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  Working.ditherType = 0;
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
   ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
   int ra = -1, rb = -1;
   {
     MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, kFrames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, kFrames, -1, &rb), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
   }
   ASSERT_GE(ra, 0);
   ASSERT_GE(rb, 0);
-  AddRegionEntry(0, ra, 0, kFrames);
-  AddRegionEntry(1, rb, kLate, kLate + kFrames);
+  AddRegionEntry(0, ra, 0, a.frames);
+  AddRegionEntry(1, rb, late, late + b.frames);
   std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
   for (int t = 0; t < 2; t++) {
     MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = fader[t];
-    MixerParams.staticMix[t][kInPan] = pan[t];
+    MixerParams.staticMix[t][kInFader] = 320;
+    MixerParams.staticMix[t][kInPan] = 160;
+    MixerParams.staticMix[t][kInCompGain] = 320;
     MixerParams.staticMix[t][kInOutAssign1] = 1;
   }
   MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
   MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
   MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
+  console();
   const std::string song = folder + "song.edl";
   {
     MessageBoxCatcher boxes;
     ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
   }
   CloseSoundFileHandles();
-  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0]}, {&b, kLate, fader[1], pan[1]}});
-  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
 
   // What an earlier test played into the device file does not count.
   const std::string deviceFile = AudioFilePath("out2.raw");
@@ -115,7 +120,7 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
 
   // The play ends by itself at the end of the sequence: the device file has
   // at least the whole mix and then stops growing (the device is closed).
-  const int64_t mixBytes = (int64_t)want.size() * 2;
+  const int64_t mixBytes = (int64_t)mixSamples * 2;
   int64_t last = -1;
   EXPECT_TRUE(WaitForDeviceFileToSettle(program, deviceFile, mixBytes, &last))
       << "the play did not end at the sequence end: " << last << " bytes in the device file, " << mixBytes
@@ -127,5 +132,89 @@ TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   // program then finds the saved device by name and says so. Nothing else.
   EXPECT_EQ(BoxesOtherThanMovedDevices(program).find("WARNING!"), std::string::npos) << program.answeredBoxes;
 
-  ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, want.size());
+  ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
+}
+
+// A 16-bit stereo square wave of +-amplitude, 32 frames a half-wave, the
+// right side inverted.
+WavFixture SquareFile(uint32_t frames, int16_t amplitude) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    const int32_t v = (i / 32) % 2 ? -amplitude : amplitude;
+    f.samples.push_back(v);
+    f.samples.push_back(-v);
+  }
+  return f;
+}
+
+// The compressor on a signal whose every half-wave peaks at the same P above
+// the threshold: every half-wave has the same target, so the gain falls from
+// unity by the attack step a frame until it is there, whatever the blocks.
+void CompressEqualPeaks(std::vector<AudioFrame>& v, int thresholdIndex, int ratioValue, int attackMs, int64_t P) {
+  const int64_t g = LevelTable[thresholdIndex];
+  const int64_t T = g * 0x7FFFFF >> 20;
+  const int64_t floor = 0x100000 - (0x100000 - g) * ratioValue / 1024;
+  const int32_t attack = (int32_t)((0x100000 - floor) / (44100 * (attackMs > 1 ? attackMs : 1) / 1000));
+  const int32_t target = (int32_t)(T * 0x100000 / ((P - T) * ratioValue / 1024 + T));
+  for (int side = 0; side < 2; side++) {
+    int32_t gain = 0x100000;
+    for (AudioFrame& f : v) {
+      int32_t& x = side ? f.right : f.left;
+      x = (int32_t)(((int64_t)x * gain) >> 20);
+      gain = gain - attack < target ? target : gain - attack;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
+  // Track 1 from the start at -5 dB left of centre, track 2 half a second
+  // later at 0 dB right of centre, 1.5 s in all.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0], {}}, {&b, kLate, fader[1], pan[1], {}}});
+  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
+  PlaySessionAndCheckDevice("edl-play", a, b, kLate, [&] {
+    for (int t = 0; t < 2; t++) {
+      MixerParams.staticMix[t][kInFader] = fader[t];
+      MixerParams.staticMix[t][kInPan] = pan[t];
+    }
+  }, want, want.size());
+}
+
+TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
+  // Track 1: a square wave through a 4:1 compressor at -20 dB with a 5 ms
+  // attack. Track 2, half a second later: EQ in, band 3 +6 dB at 1 kHz over
+  // an octave, the low cut at 100 Hz.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const int16_t kSquare = 6000;
+  const WavFixture a = SquareFile(kFrames, kSquare), b = PatternFile(kFrames, 11);
+  auto compress = [&](std::vector<AudioFrame>& v) { CompressEqualPeaks(v, 240, 768, 5, kSquare * 256); };
+  auto eq = [](std::vector<AudioFrame>& v) {
+    ReferenceEqSection band = ReferencePeakingSection(1000, 1.0, 6.0, 44100);
+    RunReferenceSection(band, v);
+    ReferenceEqSection cut = ReferenceCutSection(100, 44100, true);
+    RunReferenceSection(cut, v);
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, compress}, {&b, kLate, 320, 160, eq, 44100}});
+  PlaySessionAndCheckDevice("edl-play-strip", a, b, kLate, [] {
+    int32_t* c = MixerParams.staticMix[0];
+    c[kInCompOn] = 1;
+    c[kInCompRatio] = 3;        // "4"
+    c[kInCompThreshold] = 240;  // -20 dB
+    c[kInCompAttack] = 5;       // 5 ms
+    c[kInCompRelease] = 10;
+    int32_t* e = MixerParams.staticMix[1];
+    e[kInEqInSw] = 1;
+    for (int gain = kInEq5Gain; gain <= kInEq1Gain; gain += 3) e[gain] = 30;
+    e[kInEq5Gain + 6] = 42;     // band 3: +6 dB
+    e[kInEq5Q + 6] = 9;         // 1 octave
+    e[kInEq5Freq + 6] = 103;    // 1000 Hz
+    e[kInEqLoCutSw] = 1;
+    e[kInEqLoCutFreq] = 13;     // 100 Hz
+  }, want, 2u * (kLate + kFrames));
 }

@@ -52,14 +52,6 @@ void OneTrackRun(int bits = 24, int state = kEngineMtPlay, int prefill = 0) {
   StartRun(shape);
 }
 
-std::vector<AudioFrame> DeviceFrames24(int slot) {
-  auto bytes = DrainSlot(slot);
-  std::vector<AudioFrame> v(bytes.size() / 8);
-  std::memcpy(v.data(), bytes.data(), v.size() * 8);
-  for (auto& f : v) { f.left >>= 8; f.right >>= 8; }
-  return v;
-}
-
 class MixEngine : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -3,10 +3,22 @@
 // fader, pan and trim off unity so every gain multiplies) for 60 seconds of
 // 44.1 kHz frames in 512-frame blocks, and prints the frames rendered per
 // second of pass time and the longest single pass. The source rings are
-// topped up between passes, outside the timed part.
+// topped up between passes, outside the timed part. Four workloads: the
+// plain strip; "eq", every track's EQ with all five bands boosted or cut and
+// both cut filters in; "dyn", every track's gate and compressor with both key
+// filters in (the key's high-pass at 100 Hz and low-pass at 10 kHz);
+// "cuts+dyn", the 100 Hz low cut and 10 kHz high cut with that gate and
+// compressor (the chain the README compares with ecasound).
 //
 //   tools/build.sh x86_64
 //   /usr/lib/wine/wine64 build/x86_64/bin/mix_benchmark.exe [seconds]
+//
+// The same 24 tracks through ecasound (per track a 100 Hz high-pass, a 10 kHz
+// low-pass, a noise gate and a compressor) for comparison, on a 20 s stereo
+// 16-bit noise.wav:
+//   e="-efh:100 -efl:10000 -enm:-40,10,5,10,20 -eca:69,1,0,1"
+//   args=""; for i in $(seq 1 24); do args="$args -a:$i -i:noise.wav $e"; done
+//   time ecasound -q -z:mixmode,sum $args -a:all -o:null
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +47,45 @@ constexpr int kRate = 44100;
 constexpr int kBlockFrames = 512;
 constexpr uint32_t kSlotRingBytes = 0x180000;
 
-void Console(int tracks) {
+enum Workload { kPlain, kEq, kDynamics, kCutsAndDynamics };
+const char* const kWorkloadNames[] = {"plain", "eq", "dyn", "cuts+dyn"};
+
+void Console(int tracks, Workload w) {
   std::memset(EngineMixerParams, 0, sizeof(MixerValueArray));
   for (int t = 0; t < tracks; t++) {
     int32_t* p = EngineMixerParams[t];
+    p[kInCompGain] = 320;
+    if (w == kEq) {
+      const int freqs[5] = {5, 40, 103, 150, 220}, gains[5] = {40, 22, 36, 26, 44};
+      for (int b = 1; b <= 5; b++) {
+        p[EqBandFrequencyParam(b)] = freqs[b - 1];
+        p[EqBandBandwidthParam(b)] = 9;
+        p[EqBandGainParam(b)] = gains[b - 1];
+      }
+      p[kInEqInSw] = p[kInEqLoCutSw] = p[kInEqHiCutSw] = 1;
+      p[kInEqLoCutFreq] = 5;
+      p[kInEqHiCutFreq] = 200;
+    }
+    if (w == kCutsAndDynamics) {   // what ecasound's -efh, -efl, -enm and -eca chain does
+      for (int b = 1; b <= 5; b++) p[EqBandGainParam(b)] = 30;
+      p[kInEqInSw] = p[kInEqLoCutSw] = p[kInEqHiCutSw] = 1;
+      p[kInEqLoCutFreq] = 13;      // 100 Hz
+      p[kInEqHiCutFreq] = 193;     // 10 kHz
+    }
+    if (w == kDynamics || w == kCutsAndDynamics) {
+      p[kInGateOn] = 1;
+      p[kInGateThreshold] = 160;   // -40 dB
+      p[kInGateFloor] = 200;
+      p[kInGateAttack] = 5;
+      p[kInGateRelease] = 20;
+      p[kInCompOn] = 1;
+      p[kInCompThreshold] = 280;   // -10 dB
+      p[kInCompRatio] = 3;
+      p[kInCompAttack] = 5;
+      p[kInCompRelease] = 20;
+      p[kInKeyEqLo] = 13;          // key high-pass 100 Hz
+      p[kInKeyEqHi] = 193;         // key low-pass 10 kHz
+    }
     p[kInAttenuator] = 316;
     p[kInFader] = 300 + t % 10;
     p[kInPan] = 100 + 5 * t;
@@ -56,8 +103,8 @@ void Console(int tracks) {
   o[kOutDeviceAssign1] = 1; o[kOutFader] = 312; o[kOutPan] = 160;
 }
 
-void Setup(int tracks, uint8_t* slotRing) {
-  Console(tracks);
+void Setup(int tracks, Workload w, uint8_t* slotRing) {
+  Console(tracks, w);
   EngineRunListsRecord& e = EngineRunLists;
   std::memset(&e, 0xFF, sizeof e);   // every list and slot -1
   for (int t = 0; t < tracks; t++) e.playTracks[t] = t;
@@ -87,6 +134,11 @@ void Setup(int tracks, uint8_t* slotRing) {
   WaveOutSlots[0].ringBytes = kSlotRingBytes;
   WaveOutSlots[0].writeOffset.store(0);
   ResetMixEngineRings();
+  MtPlay.engineRate = kRate;
+  MtPlay.engineDither = 0;
+  InitMixerMeters(0);
+  InitAllChannelEq();
+  InitAllChannelDynamics();
   LoadEngineGains();
   ResetEngineLoadMeasure(kBlockFrames, kRate);
   PrefillCounter.store(1);
@@ -129,8 +181,9 @@ int main(int argc, char** argv) {
   QueryPerformanceFrequency(&freq);
   std::printf("Offline mix pass, %d s at %d Hz in %d-frame blocks\n", seconds, kRate, kBlockFrames);
   const int counts[] = {1, 8, 24};
+  for (Workload w : {kPlain, kEq, kDynamics, kCutsAndDynamics})
   for (int tracks : counts) {
-    Setup(tracks, slotRing.data());
+    Setup(tracks, w, slotRing.data());
     int64_t spent = 0, done = 0;
     while (done < frames) {
       TopUp(tracks, noise);
@@ -139,7 +192,7 @@ int main(int argc, char** argv) {
       int r = RunOfflineMixPass();
       QueryPerformanceCounter(&b);
       if (r != 0) {
-        std::printf("tracks %2d: the pass stopped with reason %d\n", tracks, r);
+        std::printf("%-8s tracks %2d: the pass stopped with reason %d\n", kWorkloadNames[w], tracks, r);
         return 1;
       }
       spent += b.QuadPart - a.QuadPart;
@@ -149,8 +202,8 @@ int main(int argc, char** argv) {
     double secs = (double)spent / (double)freq.QuadPart;
     double fps = secs > 0 ? (double)done / secs : 0;
     double worstMs = 1000.0 * (double)EngineLoad.worstPassTicks / (double)freq.QuadPart;
-    std::printf("tracks %2d: %12.0f frames/s (%7.1f x real time), worst pass %.3f ms (a block lasts %.3f ms)\n",
-                tracks, fps, fps / kRate, worstMs, 1000.0 * kBlockFrames / kRate);
+    std::printf("%-8s tracks %2d: %12.0f frames/s (%7.1f x real time), worst pass %.3f ms (a block lasts %.3f ms)\n",
+                kWorkloadNames[w], tracks, fps, fps / kRate, worstMs, 1000.0 * kBlockFrames / kRate);
   }
   return 0;
 }

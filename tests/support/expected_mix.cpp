@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "engine/gain_loader.h"
 
@@ -21,15 +22,19 @@ WavFixture PatternFile(uint32_t frames, int seed) {
 
 std::vector<int32_t> ExpectedMix(const std::vector<ExpectedMixTrack>& tracks) {
   uint32_t total = 0;
-  for (const ExpectedMixTrack& t : tracks) total = std::max(total, t.at + t.file->frames);
+  for (const ExpectedMixTrack& t : tracks) total = std::max(total, t.at + t.file->frames + t.tail);
   std::vector<int32_t> want(2 * (size_t)total, 0);
   for (const ExpectedMixTrack& t : tracks) {
     int32_t left, right;
     PanLawGains(t.pan, &left, &right);
     const int32_t side[2] = {left, right};
+    std::vector<AudioFrame> frames(t.file->frames + t.tail);
     for (uint32_t i = 0; i < t.file->frames; i++)
+      frames[i] = AudioFrame{t.file->samples[2 * i] * 256, t.file->samples[2 * i + 1] * 256};
+    if (t.strip) t.strip(frames);
+    for (uint32_t i = 0; i < frames.size(); i++)
       for (int c = 0; c < 2; c++) {
-        int64_t x = (int64_t)t.file->samples[2 * i + c] * 256;
+        int64_t x = c ? frames[i].right : frames[i].left;
         x = (x * LevelTable[t.fader]) >> 20;
         x = (x * side[c]) >> 20;
         want[2 * ((size_t)t.at + i) + c] += (int32_t)x;
@@ -37,6 +42,80 @@ std::vector<int32_t> ExpectedMix(const std::vector<ExpectedMixTrack>& tracks) {
   }
   for (int32_t& v : want) v >>= 8;
   return want;
+}
+
+int32_t ReferenceEqFrequencyHz(int index) {
+  if (index <= 0) return 0;
+  if (index <= 12) return 40 + 5 * (index - 1);
+  if (index <= 103) return 100 + 10 * (index - 13);
+  return 1100 + 100 * (index - 104);
+}
+
+ReferenceEqSection ReferencePeakingSection(double f, double octaves, double db, double fs) {
+  const double pi = 3.14159265358979;
+  const double w0 = 2 * pi * f / fs;
+  const double s = std::sin(w0), c = std::cos(w0);
+  const double A = std::pow(10.0, db * 0.025);
+  const double alpha = s * std::sinh(0.6931471805599453 / 2 * octaves * w0 / s);
+  const double a0 = 1 + alpha / A;
+  ReferenceEqSection r = {};
+  r.b0 = (1 + alpha * A) / a0;
+  r.b1 = r.a1 = -2 * c / a0;
+  r.b2 = (1 - alpha * A) / a0;
+  r.a2 = (1 - alpha / A) / a0;
+  return r;
+}
+
+ReferenceEqSection ReferenceCutSection(double f, double fs, bool highPass) {
+  const double pi = 3.14159265358979;
+  const double w0 = 2 * pi * f / fs;
+  const double c = std::cos(w0);
+  const double alpha = std::sin(w0) * 0.8333333333333334;
+  const double a0 = 1 + alpha;
+  ReferenceEqSection r = {};
+  r.a1 = -2 * c / a0;
+  r.a2 = (1 - alpha) / a0;
+  if (highPass) {
+    r.b0 = r.b2 = (1 + c) / 2 / a0;
+    r.b1 = -((1 + c) / a0);
+  } else {
+    r.b0 = r.b2 = (1 - c) / 2 / a0;
+    r.b1 = (1 - c) / a0;
+  }
+  return r;
+}
+
+uint16_t FpuControlWord() {
+  uint16_t w;
+  __asm__ volatile("fnstcw %0" : "=m"(w));
+  return w;
+}
+void LoadFpuControlWord(uint16_t w) { __asm__ volatile("fldcw %0" : : "m"(w)); }
+
+namespace {
+int32_t RoundExtended(long double y) {
+  if (y >= 2147483647.0L) return 2147483647;
+  if (y <= -2147483648.0L) return -2147483647 - 1;
+  return (int32_t)std::llrintl(y);
+}
+}  // namespace
+
+void RunReferenceSection(ReferenceEqSection& r, std::vector<AudioFrame>& v) {
+  const uint16_t saved = FpuControlWord();
+  LoadFpuControlWord(0x037F);   // 64-bit precision, round to nearest
+  for (AudioFrame& f : v)
+    for (int side = 0; side < 2; side++) {
+      int32_t& x = side ? f.right : f.left;
+      double* h = r.h[side];
+      long double y = (long double)r.b2 * h[1] + (long double)r.b1 * h[0] + (long double)r.b0 * x -
+                      (long double)r.a2 * h[3] - (long double)r.a1 * h[2];
+      h[1] = h[0];
+      h[0] = x;
+      h[3] = h[2];
+      h[2] = (double)y;
+      x = RoundExtended(y);
+    }
+  LoadFpuControlWord(saved);
 }
 
 int WaveOutIdOfPcm(const char* name) {

@@ -5,23 +5,47 @@
 // Test threads only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+#include "engine/audio_block.h"
 #include "tests/support/wav_fixtures.h"
 
 // A 16-bit stereo file of known, never silent frames; seed makes another pattern.
 WavFixture PatternFile(uint32_t frames, int seed);
 
-// One track of the mix: its file placed at frame `at`, fader (level index) and pan.
+// One track of the mix: its file placed at frame `at`, fader (level index)
+// and pan; `strip`, when given, works on the file's frames at 24-bit scale
+// before the fader (the EQ and dynamics of the track), followed by `tail`
+// frames of silence in which a filter rings out.
 struct ExpectedMixTrack {
   const WavFixture* file;
   uint32_t at;
   int32_t fader;
   int32_t pan;
+  std::function<void(std::vector<AudioFrame>&)> strip;
+  uint32_t tail = 0;
 };
 // The interleaved stereo samples (16-bit scale) the output at 0 dB, centre,
-// plays for these tracks; as long as the last track's end.
+// plays for these tracks; as long as the last track's end (and its tail).
 std::vector<int32_t> ExpectedMix(const std::vector<ExpectedMixTrack>& tracks);
+
+// The channel EQ written out on its own: a section's coefficients in double
+// precision from Hz, octaves and dB (peaking) or Hz (the Q 0.6 cuts), and
+// the section run over frames in 80-bit extended precision with round to
+// nearest, the histories kept as doubles, each result rounded to the
+// nearest int32 (saturating).
+struct ReferenceEqSection {
+  double b0, b1, b2, a1, a2;
+  double h[2][4];   // per side x[n-1], x[n-2], y[n-1], y[n-2]
+};
+int32_t ReferenceEqFrequencyHz(int index);
+ReferenceEqSection ReferencePeakingSection(double hz, double octaves, double db, double fs);
+ReferenceEqSection ReferenceCutSection(double hz, double fs, bool highPass);
+void RunReferenceSection(ReferenceEqSection& section, std::vector<AudioFrame>& frames);
+// The calling thread's x87 control word, read and loaded.
+uint16_t FpuControlWord();
+void LoadFpuControlWord(uint16_t word);
 
 // Wine does not keep the order of the further ALSA devices from one start to
 // the next: the wave-out id of the one that writes NAME.raw, found by its

@@ -111,8 +111,14 @@ void StartRun(const RunShape& shape) {
     WaveOutSlots[s].status = nullptr;
   }
   ResetMixEngineRings();
+  MtPlay.engineRate = shape.rate;
+  MtPlay.engineDither = shape.dither;
+  InitMixerMeters(0);
+  InitAllChannelEq();
+  InitAllChannelDynamics();
   LoadEngineGains();
-  ResetEngineLoadMeasure((uint32_t)shape.blockFrames, 44100);
+  LoadDitherTable();
+  ResetEngineLoadMeasure((uint32_t)shape.blockFrames, shape.rate);
   PrefillCounter.store(shape.prefill);
   PendingEngineStopReason.store(0);
   CurrentEngineState.store(shape.engineState);
@@ -140,6 +146,52 @@ std::vector<uint8_t> DrainSlot(int slot) {
   std::vector<uint8_t> out(n);
   if (n) CopyFromRing(s.ring, s.ringBytes, r, out.data(), n);
   s.readOffset.store(w);
+  return out;
+}
+
+std::vector<AudioFrame> DeviceFrames24(int slot) {
+  auto bytes = DrainSlot(slot);
+  std::vector<AudioFrame> v(bytes.size() / 8);
+  if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 8);
+  for (auto& f : v) {
+    f.left >>= 8;
+    f.right >>= 8;
+  }
+  return v;
+}
+
+std::vector<AudioFrame> DeviceFrames16(int slot) {
+  auto bytes = DrainSlot(slot);
+  std::vector<AudioFrame> v(bytes.size() / 4);
+  for (size_t i = 0; i < v.size(); i++) {
+    int16_t lr[2];
+    std::memcpy(lr, bytes.data() + 4 * i, 4);
+    v[i] = AudioFrame{lr[0] * 256, lr[1] * 256};
+  }
+  return v;
+}
+
+std::vector<AudioFrame> PlayThrough(const std::vector<std::vector<AudioFrame>>& tracks, RunShape shape) {
+  size_t longest = 0;
+  shape.playTracks.clear();
+  for (size_t t = 0; t < tracks.size(); t++) {
+    EngineMixerParams[t][kInOutAssign1] = 1;
+    shape.playTracks.push_back((int)t);
+    if (tracks[t].size() > longest) longest = tracks[t].size();
+  }
+  EngineMixerParams[30][kOutDeviceAssign1] = 1;
+  shape.usedOutputs = {0};
+  shape.outputSlots = {0};
+  StartRun(shape);
+  for (size_t t = 0; t < tracks.size(); t++) FeedTrack((int)t, tracks[t], true);
+  std::vector<AudioFrame> out;
+  for (size_t guard = 0; out.size() < longest && guard < longest + 16; guard++) {
+    RunMixPass();
+    std::vector<AudioFrame> got = shape.engineBits > 16 ? DeviceFrames24(0) : DeviceFrames16(0);
+    out.insert(out.end(), got.begin(), got.end());
+    if (PendingEngineStopReason.load()) break;
+  }
+  out.resize(longest);
   return out;
 }
 

@@ -19,9 +19,12 @@ struct RunShape {
   int engineBits = 24;
   int engineState = 20;      // EngineState of the run
   int prefill = 0;           // PrefillCounter
+  uint32_t rate = 44100;     // the run's sample rate
+  int dither = 0;            // the run's dither type
 };
-// Lists, rings, positions, streams, gains (LoadEngineGains) and the stop
-// reason as a run start leaves them; the wave-out slots of the shape get
+// Lists, rings, positions, streams, the stop reason and what a run start
+// loads from the console (meters, EQ, dynamics, gains, dither) as a run
+// start leaves them; the wave-out slots of the shape get
 // rings of the test's own, emptied.
 void StartRun(const RunShape& shape);
 
@@ -32,6 +35,18 @@ void FeedTrack(int track, const std::vector<AudioFrame>& frames, bool atEnd);
 void StallTrack(int track);
 // Everything written to a wave-out slot's ring since the last call, as bytes.
 std::vector<uint8_t> DrainSlot(int slot);
+
+// What a 24-bit (left-justified) slot received since the last drain, back at
+// 24-bit scale.
+std::vector<AudioFrame> DeviceFrames24(int slot);
+// The same for a 16-bit slot, each sample times 256.
+std::vector<AudioFrame> DeviceFrames16(int slot);
+
+// Plays the given frames on tracks 1.. (each track on output 1, output 1 on
+// device 0, the shape's block, rate, bits and dither) through real-time
+// passes and returns what device 0 received, as long as the longest track,
+// at 24-bit scale (a 16-bit device's samples times 256). The console's other values are the caller's.
+std::vector<AudioFrame> PlayThrough(const std::vector<std::vector<AudioFrame>>& tracks, RunShape shape);
 
 // Deterministic test audio: n frames of noise within +-amplitude.
 std::vector<AudioFrame> Noise(uint32_t seed, int n, int32_t amplitude);

@@ -28,6 +28,11 @@ std::string MakeProgramFolder(const char* name) {
   CopyFileTo(TestBinFolder() + "Ostrevan.exe", folder + "Ostrevan.exe");
   std::string skin = TestBinFolder() + "KelvarionGraphics.dll";
   if (GetFileAttributesA(skin.c_str()) != INVALID_FILE_ATTRIBUTES) CopyFileTo(skin, folder + "KelvarionGraphics.dll");
+  std::string dither = TestBinFolder() + "Configuration\\KelvarionData.dat";
+  if (GetFileAttributesA(dither.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    CreateDirectoryA((folder + "Configuration").c_str(), nullptr);
+    CopyFileTo(dither, folder + "Configuration\\KelvarionData.dat");
+  }
   return folder;
 }
 

@@ -1,0 +1,586 @@
+// Channel dynamics (see channel_dynamics.h): key, key filters, gate,
+// compressor, dynamics gain and the gain-reduction meter feed. Integer
+// arithmetic throughout; the pass thread runs one row at a time.
+#include "engine/channel_dynamics.h"
+#include <cmath>
+#include <cstring>
+#include "engine/channel_eq.h"
+#include "engine/channel_meters.h"
+#include "engine/engine_state.h"
+#include "engine/engine_services.h"
+#include "engine/gain_loader.h"
+#include "engine/run_setup.h"
+#include "engine/strip_stages.h"
+#include "engine/track_chains.h"
+#include "engine/track_streams.h"
+#include "mixer/mixer_params.h"
+#include "session/edl_tables.h"
+#include "shell/preferences.h"
+
+ChannelDynamicsState ChannelDynamics[kDynamicsRows];
+
+namespace {
+
+struct AttackTableData {
+  int32_t ms[kDynAttackCount];
+  constexpr AttackTableData() : ms() {
+    int i = 0;
+    for (int v = 0; v <= 50; v++) ms[i++] = v;
+    for (int v = 52; v <= 100; v += 2) ms[i++] = v;
+    for (int v = 105; v <= 200; v += 5) ms[i++] = v;
+    for (int v = 210; v <= 300; v += 10) ms[i++] = v;
+    for (int v = 350; v <= 1000; v += 50) ms[i++] = v;
+    ms[i++] = 2000;
+  }
+};
+struct ReleaseTableData {
+  int32_t ms[kDynReleaseCount];
+  constexpr ReleaseTableData() : ms() {
+    int i = 0;
+    for (int v = 0; v <= 480; v += 10) ms[i++] = v;
+    for (int v = 500; v <= 680; v += 20) ms[i++] = v;
+    for (int v = 730; v <= 980; v += 50) ms[i++] = v;
+    for (int v = 1180; v <= 1980; v += 200) ms[i++] = v;
+    for (int v = 2480; v <= 3980; v += 500) ms[i++] = v;
+  }
+};
+constexpr AttackTableData kAttack;
+constexpr ReleaseTableData kRelease;
+static_assert(kAttack.ms[50] == 50 && kAttack.ms[75] == 100 && kAttack.ms[119] == 1000 && kAttack.ms[120] == 2000, "");
+static_assert(kRelease.ms[48] == 480 && kRelease.ms[58] == 680 && kRelease.ms[64] == 980 && kRelease.ms[73] == 3980, "");
+
+constexpr double kPi = 3.14159265358979;
+
+AudioFrame KeyBlock[kMaxEngineBlockFrames];
+bool KeyBuilt = false;
+
+bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
+bool RowOk(int row) { return row >= 0 && row < kDynamicsRows; }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+int32_t Mul(int32_t sample, int32_t gain) { return MixGain(sample, gain); }
+int32_t Amplitude(int32_t gain) { return (int32_t)(((int64_t)gain * 0x7FFFFF) >> 20); }
+int64_t FramesOfMs(int32_t ms, uint32_t fs) { return (int64_t)ms * fs / 1000; }
+
+void ClearFilter(KeyFilter& f) { std::memset(f.history, 0, sizeof f.history); }
+
+void KeyFilterCoefs(KeyFilter& f, int32_t frequency, bool highPass) {
+  const uint32_t fs = StripSampleRate();
+  const int32_t limit = (int32_t)(fs / 2 - 1000);
+  if (frequency > limit) frequency = limit;
+  const double w0 = 2.0 * kPi * (double)frequency / (double)fs;
+  const double k = 0.8 * std::sin(w0);
+  const double beta = 0.5 * (1.0 - k) / (1.0 + k);
+  const double gamma = (0.5 + beta) * std::cos(w0);
+  const double alpha = highPass ? (0.5 + beta + gamma) / 4.0 : (0.5 + beta - gamma) / 4.0;
+  f.alpha = (int32_t)std::llround(alpha * 134217728.0);
+  f.beta = (int32_t)std::llround(beta * 134217728.0);
+  f.gamma = (int32_t)std::llround(gamma * 134217728.0);
+}
+
+// The key filter over the key block, each side with its own history.
+void RunKeyFilter(KeyFilter& f, int32_t n, bool highPass) {
+  for (int32_t i = 0; i < n; i++) {
+    KeyBlock[i].left = KeyFilterSample(f, 0, KeyBlock[i].left, highPass);
+    KeyBlock[i].right = KeyFilterSample(f, 1, KeyBlock[i].right, highPass);
+  }
+}
+
+// The meter points of this block: the frames at which the row's one
+// countdown runs out, at most eight; the countdown moves on by the block.
+void PlanMeterPoints(ChannelDynamicsState& d, int32_t n) {
+  const int32_t interval = d.meterInterval > 0 ? d.meterInterval : 1024;
+  int32_t c = d.meterCountdown > 0 ? d.meterCountdown : interval;
+  d.meterPoints = 0;
+  int32_t at = c - 1;
+  while (at < n) {
+    if (d.meterPoints < kMeterPointsPerBlock) d.meterPointFrame[d.meterPoints++] = at;
+    at += interval;
+  }
+  d.meterCountdown = at - n + 1;
+}
+
+// One side of the gate over the block (stride 2 through the frames).
+void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key, int32_t n) {
+  int32_t gain = d.gateGain[side], hold = d.gateHoldCount[side], ramp = d.gateRamping[side];
+  const int32_t T = d.gateThreshold, floor = d.gateFloorGain, attack = d.gateAttackStep, release = d.gateReleaseStep;
+  const int32_t holdLength = d.gateHold;
+  int p = 0;
+  for (int32_t i = 0; i < n; i++) {
+    int32_t x = s[2 * i];
+    const int32_t k = key[2 * i];
+    const bool above = k >= T || k <= -T;
+    if (!d.gateReverse) {
+      if (ramp) {
+        x = Mul(x, gain);
+        gain += attack;
+        if (gain > 0xFFFFF) {
+          gain = kQ20Unity;
+          ramp = 0;
+        }
+      } else if (above) {
+        hold = holdLength;
+        if (gain != kQ20Unity) {
+          x = Mul(x, gain);
+          ramp = 1;
+        }
+      } else if (gain == 0) {
+        x = 0;
+      } else {
+        if (gain != kQ20Unity) x = Mul(x, gain);
+        if (hold > 1) hold--;
+        if (hold <= 1) {
+          gain -= release;
+          if (gain < floor) gain = floor;
+        }
+      }
+    } else {
+      if (ramp) {
+        x = Mul(x, gain);
+        gain -= attack;
+        if (gain < floor) {
+          gain = floor;
+          ramp = 0;
+        }
+      } else if (above) {
+        hold = holdLength;
+        if (gain != kQ20Unity) x = Mul(x, gain);
+        if (gain != floor) ramp = 1;
+      } else {
+        if (gain < kQ20Unity) x = Mul(x, gain);
+        if (hold > 1) hold--;
+        if (hold <= 1 && gain < kQ20Unity) {
+          gain += release;
+          if (gain > 0xFFFFF) gain = kQ20Unity;
+        }
+      }
+    }
+    s[2 * i] = x;
+    if (p < d.meterPoints && d.meterPointFrame[p] == i) d.gatePointGain[side][p++] = gain;
+  }
+  d.gateGain[side] = gain;
+  d.gateHoldCount[side] = hold;
+  d.gateRamping[side] = ramp;
+}
+
+uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
+
+// One side of the compressor over the block, half-wave by half-wave.
+void CompressorSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key, int32_t n) {
+  int32_t gain = d.compGain[side], target = d.compTarget[side], releaseStep = d.compReleaseStep;
+  const int64_t T = d.compThreshold, ratio = d.compRatio;
+  const int32_t attack = d.compAttackStep, baseRelease = d.compBaseReleaseStep;
+  int p = 0;
+  int32_t pos = 0;
+  bool positive = true;   // non-negative first, then negative, alternating
+  while (pos < n) {
+    int32_t e = pos;
+    uint32_t peak = 0;
+    while (e < n && (key[2 * e] >= 0) == positive) {
+      const uint32_t m = Magnitude(key[2 * e]);
+      if (m > peak) peak = m;
+      e++;
+    }
+    if ((int64_t)peak >= T) {
+      const int64_t over = ((int64_t)peak - T) * ratio / 1024 + T;
+      target = (int32_t)(T * 0x100000 / over);
+    } else if (e < n) {
+      target = kQ20Unity;
+    }
+    int32_t j = pos;
+    while (j < n && (s[2 * j] >= 0) == positive) {
+      if (gain != kQ20Unity) s[2 * j] = Mul(s[2 * j], gain);
+      if (gain > target) {
+        gain -= attack;
+        if (gain < target) gain = target;
+      } else if (gain < target) {
+        gain += releaseStep;
+        if (gain >= target) {
+          gain = target;
+          releaseStep = baseRelease;
+        }
+      }
+      if (p < d.meterPoints && d.meterPointFrame[p] == j) d.compPointGain[side][p++] = gain;
+      j++;
+    }
+    pos = j;
+    positive = !positive;
+  }
+  // Points the signal runs did not reach (cannot happen: every frame is visited).
+  for (; p < d.meterPoints; p++) d.compPointGain[side][p] = gain;
+  d.compGain[side] = gain;
+  d.compTarget[side] = target;
+  d.compReleaseStep = releaseStep;
+}
+
+bool GateRuns(const ChannelDynamicsState& d) { return d.gateOn && !RemoveSilencePrescanActive; }
+
+void LoadGateIndexes(ChannelDynamicsState& d, const int32_t* p) {
+  d.gateAttackIndex = p[kInGateAttack];
+  d.gateReleaseIndex = p[kInGateRelease];
+  d.gateFloorIndex = p[kInGateFloor];
+  d.gateThresholdIndex = p[kInGateThreshold];
+  if (RemoveSilencePrescanActive && !d.gateOn) {
+    d.gateAttackIndex = Prefs.removeSilence[0];
+    d.gateReleaseIndex = Prefs.removeSilence[1];
+    d.gateThresholdIndex = Prefs.removeSilence[2];
+    d.gateFloorIndex = 0;
+  }
+}
+
+}  // namespace
+
+const int32_t (&DynAttackMs)[kDynAttackCount] = kAttack.ms;
+const int32_t (&DynReleaseMs)[kDynReleaseCount] = kRelease.ms;
+const int32_t DynRatioTable[kDynRatioCount] = {341, 512, 683, 768, 819, 853, 878, 896, 910, 922, 939,
+                                               951, 960, 967, 973, 990, 998, 1004, 1007, 1009, 1024};
+const int32_t GainReductionMeterTable[kGainReductionSegments] = {1048576, 934281, 832569, 742392, 661652, 589300,
+                                                                 525337,  372245, 263193, 132121, 66165,  33135};
+
+AudioFrame* DynamicsKeyBlock() { return KeyBlock; }
+
+int32_t KeyFilterSample(KeyFilter& f, int side, int32_t x, bool highPass) {
+  int32_t* h = f.history[side];
+  const uint32_t twice = 2u * (uint32_t)h[0];
+  const int32_t X = (int32_t)(highPass ? (uint32_t)x - twice + (uint32_t)h[1] : (uint32_t)x + twice + (uint32_t)h[1]);
+  const uint32_t a = (uint32_t)(int32_t)(((int64_t)f.alpha * X) >> 22);
+  const uint32_t b = (uint32_t)(int32_t)(((int64_t)f.gamma * h[2]) >> 27);
+  const uint32_t c = (uint32_t)(int32_t)(((int64_t)f.beta * h[3]) >> 27);
+  const int32_t y = (int32_t)(2u * (a + b - c));
+  h[1] = h[0];
+  h[0] = x;
+  h[3] = h[2];
+  h[2] = y;
+  return y >> 5;
+}
+
+// ---------------------------------------------------------------------------
+// Setters
+
+void SetGateRange(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  d.gateFloorGain = LevelGain(Clamp(d.gateFloorIndex, 0, kLevelUnityIndex));
+  d.gateFloorAmplitude = Amplitude(d.gateFloorGain);
+}
+
+void SetGateThreshold(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  d.gateThreshold = Amplitude(LevelGain(Clamp(d.gateThresholdIndex, 0, kLevelUnityIndex)));
+  if (d.gateThreshold == 0) d.gateThreshold = 1;
+}
+
+void ComputeGateAttackStep(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const int32_t ms = kAttack.ms[Clamp(d.gateAttackIndex, 0, kDynAttackCount - 1)];
+  const int64_t frames = FramesOfMs(ms, StripSampleRate());
+  d.gateAttackStep = ms == 0 ? 0x40000 : (int32_t)((kQ20Unity - d.gateFloorGain) / (frames > 0 ? frames : 1));
+  d.gateRamping[0] = d.gateRamping[1] = 0;
+}
+
+void ComputeGateReleaseStep(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  d.gateHold = d.gateHoldCount[0] = d.gateHoldCount[1] = kGateHoldSamples;
+  const int32_t ms = kRelease.ms[Clamp(d.gateReleaseIndex, 0, kDynReleaseCount - 1)];
+  const int64_t frames = FramesOfMs(ms, StripSampleRate());
+  d.gateReleaseStep = ms == 0 ? 0x10000 : (int32_t)((kQ20Unity - d.gateFloorGain) / (frames > 0 ? frames : 1));
+}
+
+void SetCompressorThresholdAndRatio(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const int32_t g = LevelGain(Clamp(d.compThresholdIndex, 0, kLevelUnityIndex));
+  d.compThreshold = Amplitude(g);
+  if (d.compThreshold < 1) d.compThreshold = 1;
+  d.compRatio = DynRatioTable[Clamp(d.compRatioIndex, 0, kDynRatioCount - 1)];
+  d.compGainFloor = (int32_t)(kQ20Unity - (int64_t)(kQ20Unity - g) * d.compRatio / 1024);
+}
+
+void ComputeCompressorAttackStep(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const int32_t ms = kAttack.ms[Clamp(d.compAttackIndex, 0, kDynAttackCount - 1)];
+  int64_t frames = FramesOfMs(ms > 1 ? ms : 1, StripSampleRate());
+  int64_t step = (kQ20Unity - d.compGainFloor) / (frames > 0 ? frames : 1);
+  if (step < 1) step = 1;
+  if (ms == 0) step *= 8;
+  d.compAttackStep = (int32_t)step;
+}
+
+void ComputeCompressorReleaseStep(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const int32_t ms = kRelease.ms[Clamp(d.compReleaseIndex, 0, kDynReleaseCount - 1)] + 40;
+  const int64_t frames = FramesOfMs(ms, StripSampleRate());
+  int64_t step = (kQ20Unity - d.compGainFloor) / (frames > 0 ? frames : 1);
+  if (step < 1) step = 1;
+  d.compBaseReleaseStep = (int32_t)step;
+  if (d.compReleaseStep < d.compBaseReleaseStep) d.compReleaseStep = d.compBaseReleaseStep;
+}
+
+void ComputeKeyLowCutCoefs(int32_t frequency, int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamics[row].keyHighPassFrequency = frequency;
+  KeyFilterCoefs(ChannelDynamics[row].keyHighPass, frequency, true);
+}
+
+void ComputeKeyHighCutCoefs(int32_t frequency, int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamics[row].keyLowPassFrequency = frequency;
+  KeyFilterCoefs(ChannelDynamics[row].keyLowPass, frequency, false);
+}
+
+void ClampKeyFiltersToNyquist(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const int32_t limit = (int32_t)(StripSampleRate() / 2 - 1000);
+  if (d.keyLowPassFrequency > limit) ComputeKeyHighCutCoefs(limit, row);
+  if (d.keyHighPassFrequency > limit) ComputeKeyLowCutCoefs(limit, row);
+}
+
+void ApplyDynamicsParameter(int row, int parameter, int32_t value) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  switch (parameter) {
+    case kInKeySource: d.keySource = value; break;
+    // The key's high-cut (low-pass) follows "Dyn-Key Eq Hi", its low-cut
+    // (high-pass) "Dyn-Key Eq Lo"; 0 switches the filter out.
+    case kInKeyEqHi:
+      d.keyLowPassOn = value != 0;
+      if (value) ComputeKeyHighCutCoefs(EqFrequencyHz(value), row);
+      break;
+    case kInKeyEqLo:
+      d.keyHighPassOn = value != 0;
+      if (value) ComputeKeyLowCutCoefs(EqFrequencyHz(value), row);
+      break;
+    case kInKeyListen: d.keyListen = value; break;
+    case kInGateAttack:
+      d.gateAttackIndex = value;
+      SetGateRange(row);
+      ComputeGateAttackStep(row);
+      break;
+    case kInGateRelease:
+      d.gateReleaseIndex = value;
+      SetGateRange(row);
+      ComputeGateReleaseStep(row);
+      break;
+    case kInGateFloor:
+      d.gateFloorIndex = value;
+      SetGateRange(row);
+      ComputeGateAttackStep(row);
+      ComputeGateReleaseStep(row);
+      break;
+    case kInGateThreshold:
+      d.gateThresholdIndex = value;
+      SetGateThreshold(row);
+      break;
+    case kInGateOn: d.gateOn = value; break;
+    case kInGateReverse: d.gateReverse = value; break;
+    case kInCompOn: d.compOn = value; break;
+    case kInCompAttack:
+      d.compAttackIndex = value;
+      SetCompressorThresholdAndRatio(row);
+      ComputeCompressorAttackStep(row);
+      break;
+    case kInCompRelease:
+      d.compReleaseIndex = value;
+      SetCompressorThresholdAndRatio(row);
+      ComputeCompressorReleaseStep(row);
+      break;
+    case kInCompRatio:
+    case kInCompThreshold:
+      (parameter == kInCompRatio ? d.compRatioIndex : d.compThresholdIndex) = value;
+      SetCompressorThresholdAndRatio(row);
+      ComputeCompressorAttackStep(row);
+      ComputeCompressorReleaseStep(row);
+      break;
+    case kInCompGain:
+      d.gainIndex = value;
+      d.gain = LevelGain(value);
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Run start
+
+void InitChannelDynamics(int row) {
+  if (!RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const int32_t* p = EngineMixerParams[row];
+  const int32_t active = d.active;
+  std::memset(&d, 0, sizeof d);
+  d.active = active;
+  d.keySource = p[kInKeySource];
+  d.keyListen = p[kInKeyListen];
+  d.gateOn = p[kInGateOn];
+  d.gateReverse = p[kInGateReverse];
+  d.compOn = p[kInCompOn];
+  LoadGateIndexes(d, p);
+  d.compAttackIndex = p[kInCompAttack];
+  d.compReleaseIndex = p[kInCompRelease];
+  d.compRatioIndex = p[kInCompRatio];
+  d.compThresholdIndex = p[kInCompThreshold];
+  d.gainIndex = p[kInCompGain];
+  d.gain = LevelGain(d.gainIndex);
+  d.keyLowPassOn = p[kInKeyEqHi] != 0;
+  d.keyHighPassOn = p[kInKeyEqLo] != 0;
+  ComputeKeyHighCutCoefs(EqFrequencyHz(p[kInKeyEqHi]), row);
+  ComputeKeyLowCutCoefs(EqFrequencyHz(p[kInKeyEqLo]), row);
+  SetGateRange(row);
+  SetGateThreshold(row);
+  ComputeGateAttackStep(row);
+  ComputeGateReleaseStep(row);
+  SetCompressorThresholdAndRatio(row);
+  ComputeCompressorAttackStep(row);
+  ComputeCompressorReleaseStep(row);
+  d.compReleaseStep = d.compBaseReleaseStep;
+  for (int s = 0; s < 2; s++) {
+    d.gateGain[s] = d.gateReverse ? kQ20Unity : d.gateFloorGain;
+    d.compGain[s] = d.compTarget[s] = kQ20Unity;
+    for (int i = 0; i < kMeterPointsPerBlock; i++) d.gatePointGain[s][i] = d.compPointGain[s][i] = kQ20Unity;
+  }
+  ClearFilter(d.keyHighPass);
+  ClearFilter(d.keyLowPass);
+  d.meterInterval = (int32_t)(GainReductionMeterFrames ? GainReductionMeterFrames : MeterBlockFramesAt(StripSampleRate()));
+  d.meterCountdown = d.meterInterval;
+  ClampKeyFiltersToNyquist(row);
+}
+
+void InitAllChannelDynamics() {
+  for (ChannelDynamicsState& d : ChannelDynamics) d.active = 0;
+  const EngineRunListsRecord& r = EngineRunLists;
+  for (int i = 0; i < kRunInputTracks && r.playTracks[i] >= 0; i++) {
+    int t = r.playTracks[i];
+    if (t < kRunInputTracks && !r.liveHandled[t]) {
+      ChannelDynamics[t].active = 1;
+      InitChannelDynamics(t);
+    }
+  }
+  for (int i = 0; i < kRunInputTracks && r.liveTracks[i] >= 0; i++) {
+    int t = r.liveTracks[i];
+    if (!RowOk(t)) continue;
+    ChannelDynamics[t].active = 1;
+    InitChannelDynamics(t);
+  }
+  // A monitored record track runs the strip too: not on an earlier run's state.
+  for (const RecordTapSlot& s : RecordTapSlots)
+    if (s.armed && RowOk(s.track) && !ChannelDynamics[s.track].active) {
+      ChannelDynamics[s.track].active = 1;
+      InitChannelDynamics(s.track);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The strip step
+
+void BuildDynamicsKey(int row) {
+  if (Idle() || !RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const int32_t n = Stage.frames;
+  const size_t bytes = (size_t)n * kAudioFrameBytes;
+  if (d.keySource == 0) {
+    std::memcpy(KeyBlock, Stage.block, bytes);
+  } else {
+    const int k = d.keySource - 1;
+    const bool live = k >= 0 && k < kDynamicsRows && ChannelDynamics[k].active && !TrackStreams[k].finished.load() &&
+                      TrackSources[k].sourceRing;
+    if (live) {
+      // The key track's frames at this track's own read position: both
+      // rings started at the same timeline position.
+      CopyFromRing(TrackSources[k].sourceRing, kTrackSourceRingBytes, TrackStreams[row].readOffset.load(), KeyBlock,
+                   (uint32_t)bytes);
+      ApplyMonoModeTo(KeyBlock, n, EngineMixerParams[k][kInMonoMode]);
+    } else {
+      std::memset(KeyBlock, 0, bytes);
+    }
+  }
+  if (d.keyHighPassOn) RunKeyFilter(d.keyHighPass, n, true);
+  if (d.keyLowPassOn) RunKeyFilter(d.keyLowPass, n, false);
+  KeyBuilt = true;
+}
+
+void ProcessGate(int row) {
+  if (Idle() || !RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  int32_t* s = reinterpret_cast<int32_t*>(Stage.block);
+  const int32_t* k = reinterpret_cast<const int32_t*>(KeyBlock);
+  GateSide(d, 0, s, k, Stage.frames);
+  GateSide(d, 1, s + 1, k + 1, Stage.frames);
+}
+
+void ProcessCompressor(int row) {
+  if (Idle() || !RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  int32_t* s = reinterpret_cast<int32_t*>(Stage.block);
+  const int32_t* k = reinterpret_cast<const int32_t*>(KeyBlock);
+  CompressorSide(d, 0, s, k, Stage.frames);
+  CompressorSide(d, 1, s + 1, k + 1, Stage.frames);
+}
+
+namespace {
+int32_t LitSegments(int32_t gain) {
+  for (int i = kGainReductionSegments - 1; i >= 0; i--)
+    if (GainReductionMeterTable[i] >= gain) return i;
+  return 0;
+}
+}  // namespace
+
+void WriteGainReductionMeter(int row) {
+  if (Idle() || !RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  const bool gate = GateRuns(d), comp = d.compOn != 0;
+  for (int i = 0; i < d.meterPoints; i++) {
+    int32_t g = kQ20Unity;
+    if (gate) {
+      const int32_t l = d.gatePointGain[0][i], r = d.gatePointGain[1][i];
+      g = d.gateReverse ? (l < r ? l : r) : (l > r ? l : r);
+    }
+    if (comp) {
+      const int32_t c = d.compPointGain[0][i] < d.compPointGain[1][i] ? d.compPointGain[0][i] : d.compPointGain[1][i];
+      if (c < g) g = c;
+    }
+    AppendGainReductionRecord(row, (int32_t)(Stage.position + (uint32_t)d.meterPointFrame[i] + 1u), LitSegments(g) * 8);
+  }
+}
+
+void ProcessChannelDynamics(int row) {
+  if (Idle() || !RowOk(row)) return;
+  ChannelDynamicsState& d = ChannelDynamics[row];
+  KeyBuilt = false;
+  if (d.keyListen) {
+    BuildDynamicsKey(row);
+    std::memcpy(Stage.block, KeyBlock, (size_t)Stage.frames * kAudioFrameBytes);
+    return;
+  }
+  const bool gate = d.gateOn != 0, comp = d.compOn != 0;
+  const bool silenceScan = RemoveSilencePrescanActive != 0;
+  if (!gate && !comp && !silenceScan) return;
+  PlanMeterPoints(d, Stage.frames);
+  bool ran = false;
+  if (silenceScan) {
+    BuildDynamicsKey(row);
+    DetectSilence(row);
+  } else if (gate) {
+    BuildDynamicsKey(row);
+    ProcessGate(row);
+    ran = true;
+  }
+  if (comp) {
+    if (!KeyBuilt) BuildDynamicsKey(row);
+    ProcessCompressor(row);
+    ran = true;
+  }
+  if (!ran) return;
+  if (d.gain != kQ20Unity) {
+    AudioFrame* f = Stage.block;
+    for (int32_t i = 0; i < Stage.frames; i++) {
+      f[i].left = Mul(f[i].left, d.gain);
+      f[i].right = Mul(f[i].right, d.gain);
+    }
+  }
+  WriteGainReductionMeter(row);
+}

@@ -1,0 +1,110 @@
+# Builds Pendrasil's disk set: cmake -P make_disk_set.cmake with
+#   OUT        the folder that receives disk1/ and disk2/
+#   SETUP_EXE  Pendrasil.exe
+#   BITMAPS    the folder of the drawn setup bitmaps
+#   FILES      the program folder's files, separated by ",": the first half
+#              (rounded up) goes on disk 1, the rest on disk 2, each compressed
+#              (SZDD, by mscompress) under an 8.3 name ending in '_'
+#   MSCOMPRESS the compressor
+# Writes SETUP.INI (CR LF lines) onto disk 1.
+foreach(v OUT SETUP_EXE BITMAPS FILES MSCOMPRESS)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "make_disk_set: ${v} is not set")
+  endif()
+endforeach()
+string(REPLACE "," ";" FILES "${FILES}")
+
+set(d1 ${OUT}/disk1)
+set(d2 ${OUT}/disk2)
+file(REMOVE_RECURSE ${d1} ${d2})
+file(MAKE_DIRECTORY ${d1} ${d2})
+
+file(COPY ${SETUP_EXE} DESTINATION ${d1})
+foreach(b TITLE.BMP BACK.BMP MSGBACK.BMP)
+  file(COPY ${BITMAPS}/${b} DESTINATION ${d1})
+endforeach()
+
+set(nl "\r\n")
+# Compresses `src` onto disk folder `disk` under its 8.3 name; sets `out_name`.
+function(put_compressed src disk out_name)
+  get_filename_component(stem ${src} NAME_WE)
+  get_filename_component(ext ${src} LAST_EXT)
+  string(TOUPPER "${stem}" stem)
+  string(TOUPPER "${ext}" ext)
+  string(SUBSTRING "${stem}" 0 8 stem)
+  string(SUBSTRING "${ext}" 0 3 ext)   # ".EX" of ".EXE"
+  set(name "${stem}${ext}_")
+  if(EXISTS ${disk}/${name})
+    message(FATAL_ERROR "make_disk_set: two files would be ${name} on one disk")
+  endif()
+  get_filename_component(plain ${src} NAME)
+  file(COPY ${src} DESTINATION ${disk}/work)
+  execute_process(COMMAND ${MSCOMPRESS} ${disk}/work/${plain} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${disk}/work/${plain}_)
+    message(FATAL_ERROR "make_disk_set: mscompress failed on ${src}")
+  endif()
+  file(RENAME ${disk}/work/${plain}_ ${disk}/${name})
+  file(REMOVE_RECURSE ${disk}/work)
+  set(${out_name} ${name} PARENT_SCOPE)
+endfunction()
+
+list(LENGTH FILES count)
+math(EXPR first_disk_count "(${count} + 1) / 2")
+# The native plug-in list comes first, plain, copied only when the program
+# folder has none yet, so that a user's own list is kept on a second install.
+file(WRITE ${d1}/KELVFXNA.INI "; Native plug-ins of Ostrevan${nl}")
+set(sources "1>KELVFXNA.INI${nl}")
+set(destinations "Native_PlugIns\\KelvarionFX_Native.ini${nl}")
+set(index 0)
+foreach(f IN LISTS FILES)
+  if(index LESS first_disk_count)
+    set(disk 1)
+  else()
+    set(disk 2)
+  endif()
+  put_compressed(${f} ${OUT}/disk${disk} name)
+  get_filename_component(dest ${f} NAME)
+  string(APPEND sources "${disk} ${name}${nl}")
+  string(APPEND destinations "${dest}${nl}")
+  math(EXPR index "${index} + 1")
+endforeach()
+
+
+# A note for the Windows folder (plain, disk 1) and one for the system folder
+# (compressed, disk 2).
+file(WRITE ${d1}/OSTREVAN.TXT "Ostrevan was installed by Pendrasil.${nl}")
+# (plain/ keeps the uncompressed original beside the disks.)
+file(REMOVE_RECURSE ${OUT}/plain)
+file(WRITE ${OUT}/plain/OSTRVNSY.TXT "Ostrevan: multitrack recording and mixing.${nl}")
+# The Windows and system folders get a file under the name it has on the
+# disk, so a compressed one keeps its plain name there.
+put_compressed(${OUT}/plain/OSTRVNSY.TXT ${d2} compressed)
+file(RENAME ${d2}/${compressed} ${d2}/OSTRVNSY.TXT)
+set(sysname OSTRVNSY.TXT)
+
+file(WRITE ${d1}/SETUP.INI
+"; Pendrasil script of the Ostrevan disk set${nl}"
+"[TITLE_BITMAP]${nl}TITLE.BMP${nl}${nl}"
+"[BACKGROUND_BITMAP]${nl}BACK.BMP${nl}${nl}"
+"[MSG_BACKGROUND_BITMAP]${nl}MSGBACK.BMP${nl}${nl}"
+"[INSTALL_NEW_TEXT]${nl}"
+"\"Welcome to Ostrevan.\"${nl}\"\"${nl}\"\"${nl}"
+"\"This program installs Ostrevan, the multitrack recorder and mixer, onto your hard disk.\"${nl}"
+"\"\"${nl}\"\"${nl}\"Choose Install to go on, or Cancel to leave.\"${nl}${nl}"
+"[PATH_TEXT]${nl}"
+"\"Ostrevan will be installed in the folder below.\"${nl}\"\"${nl}"
+"\"Type another folder to install it elsewhere, then choose OK.\"${nl}${nl}"
+"[GROUP_TEXT]${nl}"
+"\"The program items will be placed in the Program Manager group below.\"${nl}\"\"${nl}"
+"\"Type another name to use another group, then choose OK.\"${nl}${nl}"
+"[COMPLETE_TEXT]${nl}"
+"\"Ostrevan is installed.\"${nl}\"\"${nl}\"Remove the last disk from the drive and choose OK.\"${nl}${nl}"
+"[PROGRAM_DIRECTORY]${nl}0,C:\\Ostrevan${nl}${nl}"
+"[SUB_DIRECTORIES]${nl}Native_PlugIns${nl}VST_PlugIns${nl}Configuration${nl}${nl}"
+"[SOURCE_FILES]${nl}${sources}${nl}"
+"[DESTINATION_FILES]${nl}${destinations}${nl}"
+"[WINDOWS_DIR_FILES]${nl}1 OSTREVAN.TXT${nl}${nl}"
+"[WINDOWS_SYSTEM_DIR_FILES]${nl}2 ${sysname}${nl}${nl}"
+"[FX_INI_UPDATE]${nl}; NATIVE PLUG-INS OF OSTREVAN${nl}; One DLL file name a line, relative to this folder${nl}${nl}"
+"[GROUP_NAME]${nl}Ostrevan${nl}${nl}"
+"[GROUP_ICONS]${nl}Ostrevan.exe\",Ostrevan${nl}Ostrevan.chm\",Ostrevan Help${nl}${nl}")

@@ -1,0 +1,24 @@
+// Program Manager group and items through DDE execute commands to the
+// service and topic "PROGMAN". Every command holds at most
+// ProgmanMaxCommandLength characters. User-interface thread only.
+#pragma once
+
+#include <string>
+
+constexpr std::size_t ProgmanMaxCommandLength = 255;
+constexpr std::size_t ProgmanMaxGroupNameLength = 112;
+
+// "[CreateGroup(g)][ShowGroup(g,1)]". False when the name is empty, longer
+// than ProgmanMaxGroupNameLength or holds ')', ']' or '"', which would end the
+// command early and let the rest of the name run as commands of its own.
+bool BuildCreateGroupCommand(const std::string& group, std::string& command);
+// True when the name may go into a group command.
+bool IsValidGroupName(const std::string& group);
+
+// "[AddItem(\"" + folder + line + ")]". False when it would exceed the limit.
+bool BuildAddItemCommand(const std::string& programFolder, const std::string& iconLine, std::string& command);
+
+// Sends one execute command to `service` (topic the same). 0 when the server
+// took it, 1 when the conversation failed or the server refused the command.
+int SendDdeExecute(const char* service, const std::string& command);
+inline int SendProgmanDde(const std::string& command) { return SendDdeExecute("PROGMAN", command); }

@@ -1,0 +1,31 @@
+// The install itself: folders, the three copy lists with their disk prompts,
+// the FX list update and the Program Manager group. User-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "setup/setup_script.h"
+
+enum class InstallStep { Done, Failed, StayInDialog };
+
+// Reads every section once, in the program's order, on a copy of the script:
+// false when a line or field would be refused (checked before anything runs).
+bool CheckSetupScript(const SetupScript& script);
+
+// Runs from the path dialog (or at once without one): folders, copies, list
+// update, then the group dialog. StayInDialog when the typed folder does not
+// exist and must; Failed after a message (the caller ends the program).
+InstallStep RunInstall();
+
+// The expanded size of the SOURCE_FILES lines of the current disk, or -1
+// after the "Not Found" message.
+long MeasureInstallSize();
+
+// From the group dialog: StayInDialog when the typed name is refused.
+InstallStep CreateProgramGroup();
+
+// Drops pending key messages, then waits for the next key message.
+void WaitForAnyKey();
+
+// The disk prompt text for disk digit d.
+std::string DiskPromptText(char disk);

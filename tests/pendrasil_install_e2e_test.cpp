@@ -1,0 +1,504 @@
+// Pendrasil end to end: the real program installs the built disk set from
+// drive A: (a symlink in the prefix's dosdevices that the test switches between
+// the disk folders when the program asks), driven through its own windows.
+// Runs in a Wine prefix of its own: it changes drive A:, the Windows folder,
+// the system folder and the Start Menu.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_paths.h"
+
+namespace {
+
+constexpr DWORD WaitLimitMs = 60000;
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+long long SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+  return (static_cast<long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &f);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = f.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string full = path + "\\" + name;
+      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(full);
+      else
+        DeleteFileA(full.c_str());
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+std::string Folder(int csidl) {
+  char path[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
+  return path;
+}
+
+std::string WithSlash(std::string s) { return s.empty() || s.back() == '\\' ? s : s + "\\"; }
+
+// "Z:\a\b" -> "/a/b" (drive Z: is the Unix root under Wine).
+std::string UnixPath(const std::string& windowsPath) {
+  std::string p = windowsPath.substr(2);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// Runs a Unix program (Wine starts native programs too) and waits for it.
+void RunUnix(const std::string& program, const std::string& arguments) {
+  std::string windowsProgram = "Z:" + program;
+  for (char& c : windowsProgram)
+    if (c == '/') c = '\\';
+  std::string line = program + " " + arguments;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(windowsProgram.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << program;
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+struct Paths {
+  std::string bin, disks, disk1, disk2, dosdevices, testRoot;
+};
+
+Paths FindPaths() {
+  Paths p;
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  p.bin = exe;
+  p.bin.erase(p.bin.find_last_of('\\'));
+  p.disks = p.bin.substr(0, p.bin.find_last_of('\\')) + "\\disks";
+  p.disk1 = p.disks + "\\disk1";
+  p.disk2 = p.disks + "\\disk2";
+  const char* prefix = std::getenv("WINEPREFIX");
+  p.dosdevices = prefix ? std::string(prefix) + "/dosdevices" : std::string();
+  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
+  p.testRoot = root ? root : std::string();
+  return p;
+}
+
+// Drive A: now holds the given disk folder.
+void InsertDisk(const Paths& p, int disk) {
+  RunUnix("/bin/ln", "-sfn " + UnixPath(disk == 1 ? p.disk1 : p.disk2) + " " + p.dosdevices + "/a:");
+  // Wine does not wait for a native program: the link is there once A: shows
+  // the new disk.
+  const char* mine = disk == 1 ? "A:\\SETUP.INI" : "A:\\OSTREVAN.CH_";
+  const char* other = disk == 1 ? "A:\\OSTREVAN.CH_" : "A:\\SETUP.INI";
+  const DWORD start = GetTickCount();
+  while (!(Exists(mine) && !Exists(other)) && GetTickCount() - start < WaitLimitMs) Sleep(20);
+  ASSERT_TRUE(Exists(mine) && !Exists(other)) << "drive A: did not switch to disk " << disk;
+}
+
+// A screenshot of the whole display into the test root (ImageMagick's import;
+// Wine does not wait for it, so the picture is awaited until its size holds).
+void Screenshot(const Paths& p, const char* name) {
+  if (p.testRoot.empty() || !Exists("Z:\\usr\\bin\\import")) return;
+  std::string windowsPath = "Z:" + p.testRoot + "/" + name;
+  for (char& c : windowsPath)
+    if (c == '/') c = '\\';
+  DeleteFileA(windowsPath.c_str());
+  RunUnix("/usr/bin/import", "-window root " + p.testRoot + "/" + name);
+  long long last = -1;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < WaitLimitMs; Sleep(200)) {
+    long long now = SizeOf(windowsPath);
+    if (now > 0 && now == last) return;
+    last = now;
+  }
+}
+
+struct FindData {
+  DWORD pid;
+  const char* className;
+  int childId;   // 0: any
+  HWND found;
+};
+
+BOOL CALLBACK FindWindowOfProcess(HWND w, LPARAM l) {
+  auto* d = reinterpret_cast<FindData*>(l);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid == d->pid && IsWindowVisible(w) && std::string(cls) == d->className &&
+      (d->childId == 0 || GetDlgItem(w, d->childId))) {
+    d->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindProgramWindow(DWORD pid, const char* className, int childId) {
+  FindData d{pid, className, childId, nullptr};
+  EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&d));
+  return d.found;
+}
+
+// Polls until a visible window of the class (holding the child id) shows.
+HWND WaitForWindow(HANDLE process, DWORD pid, const char* className, int childId) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < WaitLimitMs) {
+    if (HWND w = FindProgramWindow(pid, className, childId)) return w;
+    if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return nullptr;
+  }
+  return nullptr;
+}
+
+// A top-level window's caption (kept by the system: no message to the program).
+std::string Caption(HWND w) {
+  char text[256] = {};
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+// Window texts of another process go through the messages themselves.
+std::string WindowText(HWND w) {
+  char text[512] = {};
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &r);
+  return text;
+}
+
+void SetText(HWND w, const char* text) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &r);
+}
+
+void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// True when the window's thread answers a sent message: it waits in a
+// message loop (during the install, only the disk prompt does).
+bool Answers(HWND w) {
+  DWORD_PTR r = 0;
+  return SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_BLOCK, 300, &r) != 0;
+}
+
+struct Prompt {
+  int disk;                               // the disk the program asks for
+  std::vector<std::string> doneBefore;    // destinations complete when it asks
+  std::vector<std::string> expectedSize;  // their originals
+  std::string appearsAfter;               // a destination that shows once it goes on
+};
+
+struct Install {
+  Paths paths;
+  std::string setupFolder = "A:\\";         // A: (switched between the disks) or a folder
+  std::string program = "C:\\Ostrevan\\";
+  std::string mustExistFolder;               // typed after the default is refused as missing
+  std::string windows, system;
+  std::vector<std::pair<std::string, std::string>> expected;  // destination, original
+};
+
+Install MakeInstall(const std::string& program = "C:\\Ostrevan\\") {
+  Install in;
+  in.program = program;
+  in.paths = FindPaths();
+  in.windows = WithSlash(Folder(CSIDL_WINDOWS));
+  in.system = WithSlash(Folder(CSIDL_SYSTEM));
+  in.expected = {
+      {in.program + "Ostrevan.exe", in.paths.bin + "\\Ostrevan.exe"},
+      {in.program + "KelvarionGraphics.dll", in.paths.bin + "\\KelvarionGraphics.dll"},
+      {in.program + "Ostrevan.chm", in.paths.bin + "\\Ostrevan.chm"},
+      {in.windows + "OSTREVAN.TXT", in.paths.disk1 + "\\OSTREVAN.TXT"},
+      {in.system + "OSTRVNSY.TXT", in.paths.disks + "\\plain\\OSTRVNSY.TXT"},
+  };
+  return in;
+}
+
+bool Complete(const std::string& destination, const std::string& original) {
+  return SizeOf(destination) == SizeOf(original) && SizeOf(original) > 0;
+}
+
+// Runs Pendrasil from its setup folder through every dialog (and, from A:,
+// every disk prompt); screenshots on request.
+void RunInstall(Install& in, bool screenshots) {
+  const bool floppy = in.setupFolder == "A:\\";
+  if (floppy) InsertDisk(in.paths, 1);
+  if (::testing::Test::HasFatalFailure()) return;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string line = in.setupFolder + "Pendrasil.exe";
+  ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, in.setupFolder.c_str(), &si, &pi));
+  struct Closer {
+    PROCESS_INFORMATION& pi;
+    ~Closer() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+  } closer{pi};
+
+  HWND welcome = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 530);
+  ASSERT_TRUE(welcome) << "no welcome dialog";
+  EXPECT_EQ(Caption(welcome), "Setup Utility - 2.8");
+  ASSERT_TRUE(FindProgramWindow(pi.dwProcessId, "PENDRASILMAIN", 0)) << "no full-screen background";
+  if (screenshots) Screenshot(in.paths, "pendrasil_welcome.png");
+  Click(welcome, 530);
+
+  HWND path = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 550);
+  ASSERT_TRUE(path) << "no path dialog";
+  if (!in.mustExistFolder.empty()) {
+    // The default folder must exist and does not: the message, and the
+    // dialog stays for another path.
+    Click(path, 504);
+    HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSGBOX", 0);
+    ASSERT_TRUE(box) << "a missing folder that must exist was taken";
+    PostMessageA(box, WM_KEYDOWN, VK_SPACE, 1);
+    for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < WaitLimitMs;) Sleep(20);
+    ASSERT_TRUE(IsWindow(path)) << "the path dialog closed";
+    SetText(GetDlgItem(path, 550), in.mustExistFolder.c_str());
+  } else {
+    EXPECT_EQ(WindowText(GetDlgItem(path, 550)), "C:\\Ostrevan");
+  }
+  Click(path, 504);
+
+  // Disk 1 ends after the program files of the first disk; the Windows file is
+  // on disk 1 again and the system file on disk 2.
+  const std::string& prog = in.program;
+  std::vector<Prompt> prompts;
+  if (floppy) prompts = {
+      {2, {prog + "Native_PlugIns\\KelvarionFX_Native.ini", prog + "Ostrevan.exe", prog + "KelvarionGraphics.dll"},
+       {"", in.paths.bin + "\\Ostrevan.exe", in.paths.bin + "\\KelvarionGraphics.dll"}, prog + "Ostrevan.chm"},
+      {1, {prog + "Ostrevan.chm"}, {in.paths.bin + "\\Ostrevan.chm"}, in.windows + "OSTREVAN.TXT"},
+      {2, {in.windows + "OSTREVAN.TXT"}, {in.paths.disk1 + "\\OSTREVAN.TXT"}, in.system + "OSTRVNSY.TXT"},
+  };
+  for (std::size_t k = 0; k < prompts.size(); ++k) {
+    const Prompt& pr = prompts[k];
+    SCOPED_TRACE("disk prompt " + std::to_string(k + 1));
+    const DWORD start = GetTickCount();
+    HWND popup = nullptr;
+    bool asked = false;
+    while (!asked && GetTickCount() - start < WaitLimitMs) {
+      ASSERT_NE(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0) << "Pendrasil ended before the disk prompt";
+      ASSERT_FALSE(FindProgramWindow(pi.dwProcessId, "PENDRASILMSGBOX", 0)) << "Pendrasil showed a message";
+      popup = FindProgramWindow(pi.dwProcessId, "PENDRASILMSG", 0);
+      bool done = popup && Caption(popup) == "Standby...";
+      for (std::size_t i = 0; done && i < pr.doneBefore.size(); ++i)
+        done = pr.expectedSize[i].empty() ? Exists(pr.doneBefore[i]) : Complete(pr.doneBefore[i], pr.expectedSize[i]);
+      asked = done && Answers(popup);
+      if (!asked) Sleep(20);
+    }
+    ASSERT_TRUE(asked) << "the program did not ask for disk " << pr.disk;
+    EXPECT_FALSE(Exists(pr.appearsAfter)) << "copied before the disk was changed";
+    if (screenshots && k == 0) Screenshot(in.paths, "pendrasil_progress.png");
+    InsertDisk(in.paths, pr.disk);
+    if (::testing::Test::HasFatalFailure()) return;
+    // Any key goes on; a key that came while the prompt was still dropping
+    // older keys is lost, so it is sent again until the copy goes on.
+    const DWORD keyStart = GetTickCount();
+    while (!Exists(pr.appearsAfter) && GetTickCount() - keyStart < WaitLimitMs) {
+      if (HWND now = FindProgramWindow(pi.dwProcessId, "PENDRASILMSG", 0)) PostMessageA(now, WM_KEYDOWN, VK_SHIFT, 1);
+      if (WaitForSingleObject(pi.hProcess, 500) == WAIT_OBJECT_0) break;
+    }
+    ASSERT_TRUE(Exists(pr.appearsAfter)) << "the install did not go on after disk " << pr.disk;
+  }
+
+  HWND group = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 560);
+  ASSERT_TRUE(group) << "no group dialog";
+  EXPECT_EQ(WindowText(GetDlgItem(group, 560)), "Ostrevan");
+  // A name that would break out of the Program Manager command is refused and
+  // the dialog stays for another try.
+  SetText(GetDlgItem(group, 560), "Ostrevan)][DeleteGroup(Accessories");
+  Click(group, 510);
+  HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSGBOX", 0);
+  ASSERT_TRUE(box) << "the bad group name was not refused";
+  if (screenshots) Screenshot(in.paths, "pendrasil_message.png");
+  PostMessageA(box, WM_KEYDOWN, VK_SPACE, 1);
+  for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < WaitLimitMs;) Sleep(20);
+  ASSERT_FALSE(IsWindow(box));
+  ASSERT_TRUE(IsWindow(group)) << "the group dialog closed on a refused name";
+  SetText(GetDlgItem(group, 560), "Ostrevan");
+  Click(group, 510);
+
+  HWND complete = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 520);
+  ASSERT_TRUE(complete) << "no completion dialog (a message box: "
+                        << (FindProgramWindow(pi.dwProcessId, "PENDRASILMSGBOX", 0) != nullptr) << ")";
+  Click(complete, 520);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, WaitLimitMs), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+}
+
+std::string FindLink(const std::string& group, const std::string& item) {
+  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) {
+    std::string path = WithSlash(Folder(csidl)) + group + "\\" + item + ".lnk";
+    if (Exists(path)) return path;
+  }
+  return std::string();
+}
+
+TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
+  Install in = MakeInstall();
+  ASSERT_FALSE(in.paths.dosdevices.empty()) << "WINEPREFIX is not set";
+  ASSERT_TRUE(Exists(in.paths.disk1 + "\\SETUP.INI")) << "the disk set was not built";
+  // A clean prefix: nothing of an earlier run.
+  RemoveTree("C:\\Ostrevan");
+  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) RemoveTree(WithSlash(Folder(csidl)) + "Ostrevan");
+
+  RunInstall(in, true);
+  if (HasFatalFailure()) return;
+
+  for (const auto& [destination, original] : in.expected) {
+    SCOPED_TRACE(destination);
+    std::string want = ReadWholeFile(original);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(ReadWholeFile(destination) == want) << "not the same bytes as " << original;
+  }
+  for (const char* sub : {"Native_PlugIns", "VST_PlugIns", "Configuration"})
+    EXPECT_TRUE(Exists(in.program + sub)) << sub;
+  // The list file gets the update line it lacked, once; the one it held in
+  // another letter case is not added again.
+  const std::string list = in.program + "Native_PlugIns\\KelvarionFX_Native.ini";
+  const std::string afterFirst = ReadWholeFile(list);
+  EXPECT_EQ(afterFirst, ReadWholeFile(in.paths.disk1 + "\\KELVFXNA.INI") +
+                            "; One DLL file name a line, relative to this folder\r\n");
+  EXPECT_FALSE(FindLink("Ostrevan", "Ostrevan").empty()) << "no Start Menu item Ostrevan";
+  EXPECT_FALSE(FindLink("Ostrevan", "Ostrevan Help").empty()) << "no Start Menu item Ostrevan Help";
+
+  // A second install over the first: the list file is only copied when it is
+  // missing ('>'), so the user's own line stays, and no line is added twice.
+  // (The other files go first, so that each disk prompt shows by what it copied.)
+  const std::string userList = afterFirst + "UserPlugIn.dll\r\n";
+  WriteWholeFile(list, userList);
+  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  RunInstall(in, false);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ReadWholeFile(list), userList);
+  for (const auto& [destination, original] : in.expected)
+    EXPECT_TRUE(ReadWholeFile(destination) == ReadWholeFile(original)) << destination;
+}
+
+}  // namespace
+
+namespace {
+
+struct StaticText {
+  std::string text;
+};
+
+BOOL CALLBACK CollectStaticText(HWND w, LPARAM l) {
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0) reinterpret_cast<StaticText*>(l)->text += WindowText(w);
+  return TRUE;
+}
+
+// A script the program must refuse: start-up stops at its system message and
+// nothing is installed.
+TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
+  const Paths paths = FindPaths();
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "pendrasil_bad_script";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((paths.disk1 + "\\Pendrasil.exe").c_str(), (folder + "\\Pendrasil.exe").c_str(), FALSE));
+  const std::string good = ReadWholeFile(paths.disk1 + "\\SETUP.INI");
+  std::string rle = ReadWholeFile(paths.disk1 + "\\BACK.BMP");
+  ASSERT_GT(rle.size(), 34u);
+  rle[30] = 1;  // run-length compressed
+  WriteWholeFile(folder + "\\RLE.BMP", rle);
+  auto replaceLine = [&good](const std::string& from, const std::string& to) {
+    std::string s = good;
+    std::size_t at = s.find(from);
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+  };
+  struct Case {
+    const char* label;
+    std::string script;
+  } cases[] = {
+      {"a line longer than 259 characters", replaceLine("Native_PlugIns\r\n", std::string(260, 'n') + "\r\n")},
+      {"a group name longer than 127 characters", replaceLine("[GROUP_NAME]\r\nOstrevan", "[GROUP_NAME]\r\n" + std::string(128, 'g'))},
+      {"a compressed background bitmap", replaceLine("BACK.BMP", "RLE.BMP")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NE(c.script, good);
+    WriteWholeFile(folder + "\\SETUP.INI", c.script);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = folder + "\\Pendrasil.exe";
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi));
+    HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "#32770", 0);
+    ASSERT_TRUE(box) << "no start-up message";
+    StaticText text;
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&text));
+    EXPECT_EQ(text.text, "Initialization Error... Application Can Not Run!");
+    EXPECT_FALSE(FindProgramWindow(pi.dwProcessId, "PENDRASILMSG", 0)) << "a dialog opened";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, WaitLimitMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 4u);
+    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The disks copied into one folder of the hard disk: no disk prompt, one
+// measurement over every file; the script's folder must exist, and the typed
+// one is taken once the missing default is refused.
+TEST(PendrasilInstall, InstallsFromOneFolderOfTheHardDisk) {
+  Install in = MakeInstall("C:\\OstrevanHD\\");
+  in.setupFolder = "C:\\PendrasilDisks\\";
+  in.mustExistFolder = "C:\\OstrevanHD";
+  RemoveTree("C:\\PendrasilDisks");
+  RemoveTree("C:\\OstrevanHD");
+  RemoveTree("C:\\NoSuchFolder");
+  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  ASSERT_TRUE(CreateDirectoryA("C:\\PendrasilDisks", nullptr));
+  ASSERT_TRUE(CreateDirectoryA("C:\\OstrevanHD", nullptr));
+  for (const std::string& disk : {in.paths.disk1, in.paths.disk2}) {
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA((disk + "\\*").c_str(), &f);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+      if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ASSERT_TRUE(CopyFileA((disk + "\\" + f.cFileName).c_str(), (in.setupFolder + f.cFileName).c_str(), FALSE));
+      }
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  std::string script = ReadWholeFile(in.setupFolder + "SETUP.INI");
+  const std::string from = "[PROGRAM_DIRECTORY]\r\n0,C:\\Ostrevan\r\n";
+  ASSERT_NE(script.find(from), std::string::npos);
+  script.replace(script.find(from), from.size(), "[PROGRAM_DIRECTORY]\r\n1,C:\\NoSuchFolder\r\n");
+  WriteWholeFile(in.setupFolder + "SETUP.INI", script);
+
+  RunInstall(in, false);
+  if (HasFatalFailure()) return;
+  for (const auto& [destination, original] : in.expected) {
+    SCOPED_TRACE(destination);
+    EXPECT_TRUE(ReadWholeFile(destination) == ReadWholeFile(original)) << "not the same bytes as " << original;
+  }
+  EXPECT_FALSE(Exists("C:\\NoSuchFolder")) << "a folder that must exist was created";
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The setup's install pieces without its windows: LZ copies of the built disk
+// set, the FX list update on real files, and the Program Manager commands
+// against DDE servers of the test's own.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ddeml.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "setup/file_copy.h"
+#include "setup/fx_list_update.h"
+#include "setup/progman_dde.h"
+
+#include "tests/support/test_paths.h"
+
+namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string DisksFolder() { return TestBinFolder() + "..\\disks\\"; }
+
+TEST(PendrasilCopy, ExpandsCompressedAndPlainFilesAndCountsBlocks) {
+  const std::string disks = DisksFolder();
+  const std::string out = MakeScratchFolder("pendrasil_copy");
+  int steps = 0;
+  CopyBlockCounter counter;
+  counter.step = [&steps] { ++steps; };
+
+  // Compressed on disk 2, plain original beside the disks.
+  ASSERT_EQ(CopyOneFile((disks + "disk2\\OSTRVNSY.TXT").c_str(), (out + "sys.txt").c_str(), counter), CopyResult::Done);
+  EXPECT_EQ(ReadWholeFile(out + "sys.txt"), ReadWholeFile(disks + "plain\\OSTRVNSY.TXT"));
+  EXPECT_EQ(ExpandedFileSize((disks + "disk2\\OSTRVNSY.TXT").c_str()),
+            static_cast<long>(ReadWholeFile(disks + "plain\\OSTRVNSY.TXT").size()));
+  ASSERT_EQ(CopyOneFile((disks + "disk1\\OSTREVAN.TXT").c_str(), (out + "win.txt").c_str(), counter), CopyResult::Done);
+  EXPECT_EQ(ReadWholeFile(out + "win.txt"), ReadWholeFile(disks + "disk1\\OSTREVAN.TXT"));
+
+  // The count runs across files: a large file counts its full blocks, the
+  // rest carries on into the next file. Skip mode reads and counts too.
+  const std::string big = out + "big.bin";
+  WriteWholeFile(big, std::string(3 * SetupCopyBlockBytes + 100, 'x'));
+  counter.bytes = 0;
+  steps = 0;
+  ASSERT_EQ(CopyOneFile(big.c_str(), nullptr, counter), CopyResult::Done);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(counter.bytes, 100u);
+  WriteWholeFile(out + "rest.bin", std::string(SetupCopyBlockBytes - 100, 'y'));
+  ASSERT_EQ(CopyOneFile((out + "rest.bin").c_str(), (out + "rest.out").c_str(), counter), CopyResult::Done);
+  EXPECT_EQ(steps, 4);
+  EXPECT_EQ(counter.bytes, 0u);
+}
+
+UINT WriteShort(HFILE file, const char* data, UINT count) { return _lwrite(file, data, count > 10 ? count - 10 : 0); }
+
+TEST(PendrasilCopy, FailuresAreReportedAndLeaveNoCutFile) {
+  const std::string disks = DisksFolder();
+  const std::string out = MakeScratchFolder("pendrasil_copy_fail");
+  CopyBlockCounter counter;
+  EXPECT_EQ(CopyOneFile((disks + "disk1\\NO_SUCH.FIL").c_str(), (out + "x").c_str(), counter),
+            CopyResult::SourceMissing);
+  EXPECT_EQ(CopyOneFile((disks + "disk1\\OSTREVAN.TXT").c_str(), (out + "no\\such\\folder\\x").c_str(), counter),
+            CopyResult::DestinationFailed);
+  // A disk that fills up: the copy fails and the cut-off file goes.
+  const std::string dest = out + "short.exe";
+  g_setupWriteBlock = WriteShort;
+  CopyResult r = CopyOneFile((disks + "disk1\\OSTREVAN.EX_").c_str(), dest.c_str(), counter);
+  g_setupWriteBlock = [](HFILE f, const char* d, UINT n) { return _lwrite(f, d, n); };
+  EXPECT_EQ(r, CopyResult::WriteFailed);
+  EXPECT_FALSE(Exists(dest));
+}
+
+TEST(PendrasilFxList, AddsMissingLinesOnce) {
+  struct Case {
+    const char* label;
+    std::string data;
+    std::vector<std::string> lines;
+    std::string appended;
+  } cases[] = {
+      {"empty file", "", {"A.dll", "B.dll"}, "A.dll\r\nB.dll\r\n"},
+      {"present in another case", "; list\r\na.DLL\r\n", {"A.dll", "C.dll"}, "C.dll\r\n"},
+      {"every line present", "A.dll\r\nB.dll\r\n", {"a.dll", "b.dll"}, ""},
+      {"last line without CR LF", "A.dll", {"B.dll"}, "\r\nB.dll\r\n"},
+      {"last line without CR LF, nothing to add", "A.dll", {"A.dll"}, ""},
+      {"an update line twice", "", {"A.dll", "a.dll"}, "A.dll\r\n"},
+      {"a longer line is another line", "A.dll.old\r\nXA.dll\r\n", {"A.dll"}, "A.dll\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FxListLinesToAppend(c.data, c.lines), c.appended);
+  }
+}
+
+TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
+  const std::string folder = MakeScratchFolder("pendrasil_fx");
+  CreateDirectoryA((folder + "Native_PlugIns").c_str(), nullptr);
+  const std::string native = folder + "Native_PlugIns\\KelvarionFX_Native.ini";
+  const std::string first = folder + "VantuFX.ini";
+  DeleteFileA(first.c_str());
+  std::string path;
+  DeleteFileA(native.c_str());
+  DeleteFileA((folder + "Native_PlugIns\\QEL_FX_Native.ini").c_str());
+  EXPECT_EQ(UpdateFxIniFile(folder, {"A.dll"}, path), FxListResult::NoListFile);
+  EXPECT_EQ(UpdateFxIniFile(folder, {}, path), FxListResult::Done) << "nothing to add needs no file";
+
+  // A list longer than any read buffer: a line near its end is found, the
+  // new line goes after the last byte, and nothing before it changes.
+  std::string big;
+  for (int i = 0; big.size() < 70000; ++i) big += "PlugIn" + std::to_string(i) + ".dll\r\n";
+  big += "Late.dll\r\n";
+  WriteWholeFile(native, big);
+  ASSERT_EQ(UpdateFxIniFile(folder, {"late.dll", "New.dll"}, path), FxListResult::Done);
+  EXPECT_EQ(path, native);
+  EXPECT_EQ(ReadWholeFile(native), big + "New.dll\r\n");
+
+  // Every line there: the file is not written at all.
+  WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+  FILETIME old{0x10000000, 0x01D00000};
+  HANDLE h = CreateFileA(native.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFileTime(h, nullptr, nullptr, &old);
+  CloseHandle(h);
+  GetFileAttributesExA(native.c_str(), GetFileExInfoStandard, &before);
+  ASSERT_EQ(UpdateFxIniFile(folder, {"NEW.DLL", "PlugIn3.dll"}, path), FxListResult::Done);
+  GetFileAttributesExA(native.c_str(), GetFileExInfoStandard, &after);
+  EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+  EXPECT_EQ(ReadWholeFile(native), big + "New.dll\r\n");
+
+  // An earlier name in the list wins.
+  WriteWholeFile(first, "");
+  ASSERT_EQ(UpdateFxIniFile(folder, {"A.dll"}, path), FxListResult::Done);
+  EXPECT_EQ(path, first);
+  EXPECT_EQ(ReadWholeFile(first), "A.dll\r\n");
+  DeleteFileA(first.c_str());
+}
+
+TEST(PendrasilProgman, CommandsAreBoundedAndNamesCannotBreakOut) {
+  std::string command;
+  ASSERT_TRUE(BuildCreateGroupCommand("Ostrevan", command));
+  EXPECT_EQ(command, "[CreateGroup(Ostrevan)][ShowGroup(Ostrevan,1)]");
+  struct Case {
+    const char* label;
+    std::string group;
+    bool accepted;
+  } cases[] = {
+      {"spaces and dots", "Ostrevan 2.8 (demo", true},
+      {"longest name", std::string(ProgmanMaxGroupNameLength, 'g'), true},
+      {"one longer", std::string(ProgmanMaxGroupNameLength + 1, 'g'), false},
+      {"empty", "", false},
+      {"closing parenthesis", "A)][DeleteGroup(Startup", false},
+      {"closing bracket", "A]", false},
+      {"double quote", "A\"B", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(BuildCreateGroupCommand(c.group, command), c.accepted);
+    if (c.accepted) {
+      EXPECT_LE(command.size(), ProgmanMaxCommandLength);
+    }
+  }
+  ASSERT_TRUE(BuildAddItemCommand("C:\\Ostrevan\\", "Ostrevan.exe\",Ostrevan", command));
+  EXPECT_EQ(command, "[AddItem(\"C:\\Ostrevan\\Ostrevan.exe\",Ostrevan)]");
+  // 12 characters of frame: folder and line together at most 243.
+  const std::string folder = "C:\\" + std::string(100, 'f') + "\\";
+  const std::string fits(ProgmanMaxCommandLength - 12 - folder.size(), 'i');
+  EXPECT_TRUE(BuildAddItemCommand(folder, fits, command));
+  EXPECT_EQ(command.size(), ProgmanMaxCommandLength);
+  EXPECT_FALSE(BuildAddItemCommand(folder, fits + "i", command));
+}
+
+// A DDE server of the test's own on its own thread, answering every execute
+// with `answer`; it records the last command it got.
+class TestDdeServer {
+ public:
+  TestDdeServer(const char* service, HDDEDATA answer) : service_(service) {
+    this->answer = answer;
+    thread_ = std::thread([this] { Run(); });
+    while (!ready_) Sleep(1);
+  }
+  ~TestDdeServer() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  static std::string lastCommand;
+  static std::atomic<HDDEDATA> answer;
+
+ private:
+  static DWORD instance_;
+  static HDDEDATA CALLBACK Callback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+    if (type == XTYP_CONNECT) return reinterpret_cast<HDDEDATA>(TRUE);
+    if (type == XTYP_EXECUTE) {
+      char text[512] = {};
+      DdeGetData(data, reinterpret_cast<LPBYTE>(text), sizeof text - 1, 0);
+      lastCommand = text;
+      return answer.load();
+    }
+    return nullptr;
+  }
+  void Run() {
+    threadId_ = GetCurrentThreadId();
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    DdeInitializeA(&instance_, Callback, APPCLASS_STANDARD | CBF_SKIP_ALLNOTIFICATIONS, 0);
+    HSZ name = DdeCreateStringHandleA(instance_, service_, CP_WINANSI);
+    DdeNameService(instance_, name, nullptr, DNS_REGISTER);
+    ready_ = true;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    DdeNameService(instance_, name, nullptr, DNS_UNREGISTER);
+    DdeFreeStringHandle(instance_, name);
+    DdeUninitialize(instance_);
+  }
+  const char* service_;
+  std::thread thread_;
+  std::atomic<bool> ready_{false};
+  std::atomic<DWORD> threadId_{0};
+};
+std::string TestDdeServer::lastCommand;
+std::atomic<HDDEDATA> TestDdeServer::answer;
+DWORD TestDdeServer::instance_;
+
+TEST(PendrasilProgman, ARefusedCommandIsAFailure) {
+  EXPECT_EQ(SendDdeExecute("PENDRASILNOSUCHSERVER", "[CreateGroup(A)]"), 1) << "no server";
+  TestDdeServer server("PENDRASILTEST", reinterpret_cast<HDDEDATA>(DDE_FACK));
+  EXPECT_EQ(SendDdeExecute("PENDRASILTEST", "[CreateGroup(A)]"), 0);
+  EXPECT_EQ(TestDdeServer::lastCommand, "[CreateGroup(A)]");
+  TestDdeServer::answer = reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
+  EXPECT_EQ(SendDdeExecute("PENDRASILTEST", "[CreateGroup(B)]"), 1);
+  EXPECT_EQ(TestDdeServer::lastCommand, "[CreateGroup(B)]") << "the refusal came from the server";
+  EXPECT_EQ(SendDdeExecute("PENDRASILTEST", std::string(ProgmanMaxCommandLength + 1, 'x')), 1)
+      << "an overlong command is not sent";
+}
+
+}  // namespace
