@@ -1,4 +1,4 @@
-# Cross build for the specified target: 32-bit Windows (i686), mingw-w64 posix threads.
+# Cross build for the program's target: 32-bit Windows (i686), mingw-w64 posix threads.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)

@@ -27,7 +27,6 @@ int32_t MtSelectedEntriesDragMoving = 0;
 MtMarkedAreaRecord MtMarkedArea;
 LocatePointRecord LocatePointTable;
 int32_t MtSelectMode = 0;
-bool SnapToGridOn = false;
 MtKeyEntryRecord MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
 TrackSelectRecord TrackSelectFlags;
 int32_t TrackSecondaryFlags[kMtRowCount];

@@ -381,8 +381,7 @@ void SetSessionSampleRate(uint32_t rate, int redraw, int renameRecordFiles);
 void AskCustomSampleRate();
 void ShowCustomSampleRateMenuText();
 void SetWheelMode(int mode);
-extern bool SnapToGridOn;                     // snap-to-grid is on
-void ToggleSnapToGrid();
+void ToggleSnapToGrid();                      // Working.snapToGrid
 void ToggleAutoSnapInSelectMode();
 void ToggleAutoSnapWhenShifting();
 void ToggleDblClkTransferToSf();

@@ -8,6 +8,7 @@
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
 #include "shell/critical_sections.h"
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
@@ -73,7 +74,11 @@ int ToggleMtSelectMode() { return MtSelectMode; }
 void SetEntryNamePosition(int) {}
 void AskCustomSampleRate() {}
 void SetWheelMode(int) {}
-void ToggleSnapToGrid() { SnapToGridOn = !SnapToGridOn; }   // the real one also takes the grid size and redraws
+// The real one also takes the grid size and redraws.
+void ToggleSnapToGrid() {
+  Working.snapToGrid = !Working.snapToGrid;
+  CheckSnapMarks();
+}
 void ToggleAutoSnapInSelectMode() {}
 void ToggleAutoSnapWhenShifting() {}
 void ToggleDblClkTransferToSf() {}
@@ -136,7 +141,10 @@ void ExecuteDueControlTrackEntries(SamplePosition) {}
 int HandleControlTrackMidiNoteOn(int, int, int) { return 0; }
 int HandleControlTrackMidiNoteOff(int, int, int) { return 0; }
 // Keeps the open port where a preferences save finds it, as the real one will.
-void OpenControlTrackComPort(int port) { Working.controlTrackComPortOpen = port; }
+void OpenControlTrackComPort(int port) {
+  Working.controlTrackComPortOpen = port;
+  CheckOptionsMarks();
+}
 void CloseControlTrackComPort() {}
 void RunComPortSetupMenu() {}
 void UpdateComPortSetupMenuText() {}

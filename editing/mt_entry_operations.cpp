@@ -6,46 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
-#include "session/sample_position.h"
-#include "editing/editing_services.h"
-#include "engine/engine_services.h"
-#include "mixer/mixer_services.h"
 #include "engine/engine_state.h"
 #include "engine/rate_helpers.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/region_table.h"
 #include "session/session_records.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
 #include "engine/ram_preload.h"
-#include "shell/preferences.h"
-#include "shell/progress_bar.h"
-#include "shell/text_entry.h"
-#include "shell/file_dialogs.h"
-#include "shell/fx_group_file.h"
-#include "shell/window_helpers.h"
-#include <mmsystem.h>
-#include "engine/processing_passes.h"
-#include "plugins/plugin_services.h"
-#include "session/time_displays.h"
-#include "engine/source_refill.h"
-#include "engine/wave_devices.h"
-#include "engine/rate_converter.h"
-#include "session/session_services.h"
 #include "session/regions_view.h"
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/shell_services.h"
-#include "shell/drawing_helpers.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
-#include "editing/mt_entry_edit_commands.h"
 #include "session/sound_file_table.h"
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
@@ -507,7 +476,7 @@ int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int regi
   SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
   if (markIn > markOut) std::swap(markIn, markOut);
   bool marked = markIn != markOut;
-  if (ctrl && marked && SnapToGridOn)
+  if (ctrl && marked && Working.snapToGrid)
     return AddMtEntriesToGrid(layer, row, position, region, selection, reserved, groupMask, softEdgeIn, softEdgeOut);
   bool loop = ctrl && marked, endToEnd = ctrl && !marked, insert = !ctrl && shift;
   const char* label = loop ? "_Add-MTEntries-Loop" : insert ? "_Insert-MTEntries" : "_Add-MTEntries";

@@ -12,11 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <windows.h>
-#include <cstdint>
-#include "session/sample_position.h"
-#include "session/edl_file.h"
-#include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
@@ -24,18 +19,7 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
-#include "session/edl_undo.h"
-#include <atomic>
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/popups.h"
-#include "shell/progress_bar.h"
-#include "shell/shell_services.h"
-#include "shell/text_entry.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/critical_sections.h"
@@ -43,8 +27,6 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
-#include "shell/file_dialogs.h"
-#include "session/regions_view.h"
 #include "session/session_services.h"
 #include "shell/title_bars.h"
 #include "shell/view_windows.h"
@@ -1179,7 +1161,7 @@ void SetMtCursorFromMouse() {
   if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
   SamplePosition position = MtPositionAtX(p.x);
   if (position > kTimelineLimit || position == MtPendingCursor) return;
-  if (SnapToGridOn) SnapPositionToGrid(&position, 50);
+  if (Working.snapToGrid) SnapPositionToGrid(&position, 50);
   MtPendingCursor = position;
   MtCursor = MtPendingCursor;
   if (!MtSelectedEntriesDragMoving) ShowCurrentTime(MtCursor, SessionSampleRate, 0, 0, 0);
@@ -1214,7 +1196,7 @@ void DrawTimePanelCaption(const RECT* box, const char* text) {
 }
 
 // ---------------------------------------------------------------------------
-// Window procedure (keys and mouse buttons belong to the command Part)
+// Window procedure (keys and mouse buttons go to the MultiTrack commands)
 
 LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {

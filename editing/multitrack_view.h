@@ -1,5 +1,5 @@
 // The MultiTrack view's window, its two screen-sized back buffers and the
-// drawing that other Parts call after they change the session: rows, track
+// drawing that other code calls after it changes the session: rows, track
 // headers, entry boxes, the HotTrack highlight, the cursor line, the
 // one-row scroll, the redraw holds and the time panel that the time readouts
 // draw into. The geometry, track order, cursor and HotTrack records are

@@ -11,7 +11,6 @@
 #include <windows.h>
 #include <cstdio>
 #include "editing/editing_services.h"
-#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"

@@ -4,26 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include "engine/engine_services.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "shell/critical_sections.h"
-#include "session/edl_undo.h"
-#include "session/close_and_blend.h"
-#include "session/undo_history_view.h"
-#include "session/tempo_map.h"
-#include "session/time_displays.h"
-#include "shell/progress_bar.h"
-#include "mixer/mixer_services.h"
-#include "session/session_services.h"
 #include "shell/shell_services.h"
-#include "shell/popups.h"
-#include "shell/worker_threads.h"
-#include "editing/editing_services.h"
 #include "shell/preferences.h"
-#include "engine/rate_converter.h"
-#include "engine/wave_devices.h"
-#include "shell/file_dialogs.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -32,6 +14,7 @@ void Check(UINT id, bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 void EnableAsioSetup(bool on) {
+  on = on && MenuCommandBuilt(kMenuAsioSetup);
   if (Shell.mainMenu) EnableMenuItem(Shell.mainMenu, kMenuAsioSetup, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 

@@ -7,7 +7,7 @@
 #include "engine/midi_calls.h"
 #include "engine/mtc_smpte_devices.h"
 #include "mixer/mixer_services.h"
-#include "resources/resource_ids.h"
+#include "shell/main_menu.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -30,16 +30,7 @@ void ShowMidiWarning(const char* text) {
 
 namespace {
 
-constexpr UINT kMenuMidiControlIn = IDM_MIDICTL_IN;
-constexpr UINT kMenuMidiControlOut = IDM_MIDICTL_OUT;
-constexpr UINT kMenuInFilterFirst = IDM_MIDICTL_IN_FADERS_OFF;    // faders, mutes, solos off
-constexpr UINT kMenuOutFilterFirst = IDM_MIDICTL_OUT_FADERS_OFF;
-
 void Warn(const char* text) { ShowMidiWarning(text); }
-
-void CheckItem(UINT id, bool on) {
-  if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-}
 
 uint32_t NextRingOffset(uint32_t offset, uint32_t step, uint32_t size) {
   offset += step;
@@ -175,27 +166,27 @@ void ToggleMidiControlIn() {
     Working.midiControlInActive = 0;
     CloseMidiControlIn();
   }
-  CheckItem(kMenuMidiControlIn, Working.midiControlInActive != 0);
+  CheckMidiControlMarks();
 }
 
 void ToggleMidiControlOut() {
   if (!Working.midiControlOutActive) {
     Working.midiControlOutActive = 1;
     if (OpenMidiControlOut() == 0) {
-      CheckItem(kMenuMidiControlOut, true);
+      CheckMidiControlMarks();
       ScanControllerOutFeatures();
       ScanControllerOutTimeFeature();
       SendTransportStateToController();
       RefreshTimeDisplays();
     } else {
       Working.midiControlOutActive = 0;
-      CheckItem(kMenuMidiControlOut, false);
+      CheckMidiControlMarks();
     }
   } else {
     if (MidiDevices.controlOut) SendFinalControllerState();
     Working.midiControlOutActive = 0;
     CloseMidiControlOut();
-    CheckItem(kMenuMidiControlOut, false);
+    CheckMidiControlMarks();
   }
 }
 
@@ -203,7 +194,7 @@ void ToggleMidiControlFilter(int direction, int kind) {
   if (kind < 1 || kind > 3) return;
   int32_t* flags = direction ? Working.midiControlOutFilter : Working.midiControlInFilter;
   flags[kind - 1] = !flags[kind - 1];
-  CheckItem((direction ? kMenuOutFilterFirst : kMenuInFilterFirst) + (UINT)(kind - 1), flags[kind - 1] != 0);
+  CheckMidiControlMarks();
 }
 
 int OpenMidiRecordInput(int device, uint32_t* portReadOffset) {

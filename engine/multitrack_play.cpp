@@ -8,11 +8,6 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "session/sample_position.h"
-#include "engine/track_streams.h"
 #include "engine/gain_loader.h"
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
@@ -21,27 +16,12 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
-#include "session/edl_undo.h"
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
-#include "shell/text_entry.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/window_helpers.h"
-#include <mmsystem.h>
-#include "engine/ram_preload.h"
-#include "session/region_table.h"
 #include "shell/worker_threads.h"
 
 int (*EngineMessageBox)(HWND, const char*, const char*, UINT, int, int, int) = ShowMessageBox;

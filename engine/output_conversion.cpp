@@ -9,17 +9,6 @@
 #include "engine/output_conversion.h"
 #include <cstring>
 #include "engine/engine_state.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "session/sample_position.h"
-#include "engine/track_streams.h"
-#include "engine/source_refill.h"
-#include "engine/gain_loader.h"
-#include "engine/processing_passes.h"
-#include "engine/engine_services.h"
-#include "editing/editing_services.h"
-#include "plugins/plugin_services.h"
 #include "engine/multitrack_play.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"

@@ -15,18 +15,7 @@
 #include "engine/wave_devices.h"
 #include "session/edl_tables.h"
 #include "shell/critical_sections.h"
-#include <mmsystem.h>
-#include <atomic>
-#include <cstdint>
-#include "editing/editing_services.h"
-#include "engine/engine_services.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
 #include "session/time_displays.h"
-#include "engine/ram_preload.h"
-#include "engine/source_refill.h"
-#include "session/sample_position.h"
-#include "session/region_table.h"
 #include "shell/worker_threads.h"
 
 std::atomic<int32_t> PrefillCounter{0};

@@ -7,12 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 #include "editing/editing_services.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "session/sample_position.h"
-#include "engine/gain_loader.h"
-#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"

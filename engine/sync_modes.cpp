@@ -22,6 +22,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/view_windows.h"
 #include "shell/text_entry.h"
@@ -41,8 +42,6 @@ namespace {
 
 constexpr UINT kMenuModeFirst = IDM_SYNC_GEN_SMPTE;   // the items of modes 1-7 in order
 constexpr UINT kMenuAdvance = IDM_SYNC_ADVANCE, kMenuDelay = IDM_SYNC_DELAY_FRAMES, kMenuLatency = IDM_SYNC_LATENCY;
-constexpr UINT kMenuAutoFormat = IDM_SYNC_AUTO_FORMAT, kMenuAutoStop = IDM_SYNC_AUTO_STOP;
-constexpr UINT kMenuRecordSrp = IDM_SYNC_RECORD_SRP;
 
 void Warn(const char* text) { ShowMidiWarning(text); }
 
@@ -248,15 +247,15 @@ void UpdateSyncSettingMenuText(int which) {
 
 void ToggleSyncAutoFormatDetect() {
   Working.syncAutoFormatDetect = !Working.syncAutoFormatDetect;
-  CheckItem(kMenuAutoFormat, Working.syncAutoFormatDetect != 0);
+  CheckSyncOptionMarks();
 }
 void ToggleSyncAutoStopDetect() {
   Working.syncAutoStopDetect = !Working.syncAutoStopDetect;
-  CheckItem(kMenuAutoStop, Working.syncAutoStopDetect != 0);
+  CheckSyncOptionMarks();
 }
 void ToggleSyncTriggerRecordSrp() {
   Working.syncTriggerRecordSrp = !Working.syncTriggerRecordSrp;
-  CheckItem(kMenuRecordSrp, Working.syncTriggerRecordSrp != 0);
+  CheckSyncOptionMarks();
 }
 
 void ToggleSyncModeSwitch(int action) {

@@ -6,17 +6,7 @@
 #include "engine/engine_state.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_services.h"
-#include "engine/audio_driver_models.h"
-#include "session/edl_undo.h"
-#include "session/close_and_blend.h"
-#include "session/undo_history_view.h"
-#include "session/tempo_map.h"
-#include "session/time_displays.h"
-#include "shell/progress_bar.h"
-#include <cstdint>
-#include "engine/engine_services.h"
 #include "session/session_services.h"
-#include "shell/shell_services.h"
 #include "shell/preferences.h"
 
 const int32_t MixerChannelTypeOf[kMixerChannelCount] = {

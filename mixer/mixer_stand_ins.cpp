@@ -9,6 +9,7 @@
 #include "mixer/mixer_services.h"
 #include <cstring>
 #include "engine/channel_meters.h"
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
@@ -180,7 +181,10 @@ void RedrawMixerLabelAreas() {}
 // Solo bus, colours and meters of the menu
 
 void ChooseHotChannelColor() {}
-void SetSoloMode(int mode) { Working.soloMode = mode; }
+void SetSoloMode(int mode) {
+  Working.soloMode = mode;
+  CheckSoloModeMarks();
+}
 void ChooseSoloBusDevice() {}
 void ChooseSoloBusLevel() {}
 void UpdateHotChannelColorMenuText() {}

@@ -16,28 +16,6 @@
 #include "session/region_groups.h"
 #include "session/region_table.h"
 #include "session/sound_file_table.h"
-#include <windows.h>
-#include <atomic>
-#include "session/time_base.h"
-#include "editing/editing_services.h"
-#include "engine/engine_services.h"
-#include "plugins/plugin_services.h"
-#include "shell/shell_state.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/popups.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
-#include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
-#include "shell/text_entry.h"
-#include "engine/engine_state.h"
-#include "session/session_format.h"
-#include "engine/multitrack_play.h"
 #include "session/views_and_buffers.h"
 
 int BlendInProgress = 0;

@@ -9,13 +9,6 @@
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
-#include "engine/audio_driver_models.h"
-#include "session/undo_history_view.h"
-#include "shell/progress_bar.h"
-#include <cstdint>
-#include "engine/engine_services.h"
-#include "session/session_services.h"
-#include "shell/shell_services.h"
 
 int SessionClosing = 0;
 

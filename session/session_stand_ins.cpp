@@ -5,9 +5,7 @@
 // gives the built-in console). The view creators make plain hidden windows of each view's
 // registered class; opening a Library item only records what it shows;
 // everything else does nothing or answers "refused".
-#include "session/session_services.h"
 #include "session/edl_file_sections.h"
-#include "mixer/mixer_services.h"
 #include "shell/view_windows.h"
 
 int CreateLibraryViews() { return CreatePlainViewWindow(&Views.library[0], "KELVARION_LIBRARY", ""); }

@@ -8,26 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include "session/tempo_map.h"
-#include "session/edl_undo.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
-#include "session/time_base.h"
-#include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
-#include "shell/fkey_layouts.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
 #include "shell/shell_services.h"
-#include "shell/critical_sections.h"
 #include "shell/drawing_helpers.h"
 #include "shell/text_entry.h"
-#include "engine/engine_state.h"
 #include "session/session_format.h"
 #include "shell/keyboard_hook.h"
 #include "shell/popups.h"
@@ -269,7 +255,7 @@ void DrawTimeModeLabel() {
     case kTimeModeSamples: std::snprintf(caption, sizeof caption, "Samples"); break;
     default: std::snprintf(caption, sizeof caption, "Current Time"); break;
   }
-  if (SnapToGridOn) std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "|%s|", caption);
+  if (Working.snapToGrid) std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "|%s|", caption);
   else std::snprintf(TimeReadout.modeCaption, sizeof TimeReadout.modeCaption, "%s", caption);
   DrawCaption(TimePanel.modeCaptionBox, TimeReadout.modeCaption, 0);
 }
@@ -336,7 +322,7 @@ void SetTimeMode(int mode) {
     RecomputeTempoMeasureOffsets();
     NotifyFxTempoChanged(1);
   }
-  if (SnapToGridOn) ToggleSnapToGrid();
+  if (Working.snapToGrid) ToggleSnapToGrid();
   RefreshTimeDisplaysNow();
   RedrawRulers();
   FillControlTrackList(-1);

@@ -3,17 +3,7 @@
 #include "shell/drawing_helpers.h"
 #include <algorithm>
 #include "shell/skin.h"
-#include "editing/editing_services.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "shell/file_dialogs.h"
-#include "shell/popups.h"
 #include "shell/window_helpers.h"
-#include <windows.h>
-#include "session/regions_view.h"
-#include "shell/preferences.h"
-#include "engine/engine_services.h"
-#include "session/session_services.h"
 
 int LedDefaultCache[kLedCacheSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 LargeLedPlateRecord LargeLedPlate;

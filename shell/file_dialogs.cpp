@@ -16,23 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
-#include <windows.h>
-#include "editing/editing_services.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "session/undo_history_view.h"
-#include "session/regions_view.h"
-#include "engine/engine_services.h"
-#include "session/session_services.h"
-#include "shell/critical_sections.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
-#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 const char kDialogFilterList[] =

@@ -16,11 +16,6 @@
 #include "shell/keyboard_hook.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
-#include <windows.h>
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"

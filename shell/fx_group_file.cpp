@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <cstring>
 #include <vector>
-#include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "plugins/plugin_services.h"
 #include "shell/popups.h"

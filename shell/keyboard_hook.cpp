@@ -6,12 +6,6 @@
 #include "shell/file_dialogs.h"
 #include "shell/fkey_layouts.h"
 #include "shell/popups.h"
-#include <windows.h>
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 

@@ -4,15 +4,7 @@
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
 #include "engine/audio_driver_models.h"
-#include "session/edl_undo.h"
-#include "session/close_and_blend.h"
-#include "session/undo_history_view.h"
-#include "session/tempo_map.h"
-#include "session/time_displays.h"
-#include "shell/progress_bar.h"
-#include <cstdint>
 #include "engine/engine_services.h"
-#include "session/session_services.h"
 #include "shell/shell_services.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -56,6 +48,80 @@ void CheckSessionFormat() {
     CheckGroup(ids, kIndex, 4, Working.ditherType);
   }
 }
+
+// Menu commands whose work is still done by stand-ins: each is greyed at
+// start-up. When the code behind an item is built, delete its line.
+const UINT kCommandsNotBuilt[] = {
+    // Session files: trimmed and re-pathed saves, old edit lists
+    IDM_TRIM_HANDLES_0, IDM_TRIM_HANDLES_500MS, IDM_TRIM_HANDLES_1S, IDM_TRIM_HANDLES_2S, IDM_TRIM_HANDLES_4S,
+    IDM_TRIM_HANDLES_10S, IDM_TRIM_HANDLES_20S, IDM_TRIM_HANDLES_30S,
+    IDM_SESSION_REPATH,
+    IDM_IMPORT_OLD_EDIT_LIST,
+    // Mix templates
+    IDM_MIXTPL_OPEN, IDM_MIXTPL_OPEN_NO_LABELS, IDM_MIXTPL_SAVE, IDM_MIXTPL_SAVE_DEFAULT, IDM_MIXTPL_CLEAR_DEFAULT,
+    IDM_MIXER_CLEAR_TO_DEFAULT,
+    // Record templates
+    IDM_RECTPL_OPEN, IDM_RECTPL_SAVE,
+    // Midi-Control templates
+    IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
+    // Export of Regions and tracks
+    IDM_REGION_EXPORT,
+    IDM_EXPORT_TRACKS_DRY, IDM_EXPORT_TRACKS_MIXED,
+    // MultiTrack options and settings
+    IDM_RATE_CUSTOM,
+    IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM, IDM_ENTRY_NAME_AUTO_STEREO,
+    IDM_MT_SOFT_CLIPPING, IDM_MT_SOFTEDGE_DISPLAY, IDM_MT_RECORD_MARK_DISPLAY, IDM_MT_DBLCLK_TO_SF,
+    IDM_MT_EDGE_VSCROLL, IDM_MT_RETAKE_ALL_DISABLED,
+    IDM_WHEEL_HOTTRACK, IDM_WHEEL_ZOOM,
+    IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR,
+    IDM_AUTO_RECORD_SOFTEDGE,
+    IDM_SF_FIXED_SCROLL,
+    // Snap-to-grid and the grids
+    IDM_SNAP_TO_GRID, IDM_AUTO_SNAP_SELECT, IDM_AUTO_SNAP_SHIFT,
+    IDM_GRID_TIME, IDM_GRID_SMPTE, IDM_GRID_TEMPO, IDM_GRID_SAMPLES,
+    // Mixer views and options
+    IDM_MIXER_CLEAR_CHANNEL, IDM_MIXER_SNAPSHOT_TO_AUTOMATION,
+    IDM_NAVLINK_FULL_MIXER_TO_MT, IDM_NAVLINK_CHANNEL_ORDER_TO_MT, IDM_NAVLINK_MIXER_TO_CONTROLLER,
+    IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM,
+    IDM_MIXER_LINK_VOFFSET_TO_FKEYS,
+    IDM_TAPER_STANDARD_LOG, IDM_TAPER_EXPANDED_LOG, IDM_TAPER_CONDENSED_LOG, IDM_TAPER_LINEAR, IDM_TAPER_CUSTOM,
+    IDM_MIXER_PREFX_ROUTING, IDM_MIXER_DYN_ROUTING, IDM_MIXER_RECORD_TAP_BEFORE_EQ,
+    // Channel meters
+    IDM_METER_ACTIVE_FULL, IDM_METER_ACTIVE_EXPLODED,
+    IDM_PEAKHOLD_OFF, IDM_PEAKHOLD_INFINITE, IDM_PEAKHOLD_SLOW, IDM_PEAKHOLD_FAST,
+    IDM_METER_RESPONSE_SLOW, IDM_METER_RESPONSE_MED, IDM_METER_RESPONSE_FAST,
+    // Options setters
+    IDM_MIXER_HOT_CHANNEL_COLOR, IDM_SOLO_BUS_DEVICE, IDM_SOLO_BUS_LEVEL,
+    IDM_LOOPBACK_LATENCY, IDM_RESOLUTION_OVERRIDE,
+    // Live Input
+    IDM_LIVE_INPUT_MODE,
+    // Build Mix
+    IDM_BUILD_MIX_TO_FILES, IDM_BUILD_MIX_TO_HOTTRACK, IDM_BUILD_MIX_TO_FX,
+    // Automation
+    IDM_AUTOMATION_CLEAR_TRACK, IDM_AUTOMATION_FADE_DN_UP, IDM_AUTOMATION_FADE_UP,
+    IDM_SLOPE_MUTE, IDM_SLOPE_FADER, IDM_SLOPE_PAN, IDM_SLOPE_CHANGE_MARKED,
+    IDM_AUTOMATION_DISABLE,
+    // File view
+    IDM_VIEW_FILE,
+    // FX views and the MIDI module
+    IDM_VIEW_FX_CHOICES, IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES,
+    IDM_VIEW_MIDI_MODULE,
+    // Control Track and its serial port
+    IDM_VIEW_CONTROL_TRACK,
+    IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2, IDM_COM_PORT_SETUP,
+    // Audio device setup popup
+    IDM_AUDIO_SETUP,
+    // Default File Path popup
+    IDM_PATH_SETUP,
+    // ASIO driver
+    IDM_ASIO_SETUP,
+    // Zero-cross snapping
+    IDM_AUTO_ZERO_CROSS,
+    // Record transport
+    IDM_AUTO_RECORD_SRP_LATCH,
+    // Context help
+    IDM_CONTEXT_HELP,
+};
 
 void SetAllMarks() {
   const int kIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -105,45 +171,22 @@ void SetAllMarks() {
     const UINT ids[] = {IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM};
     CheckGroup(ids, kIndex, 3, Prefs.fullMixerLabelPosition);
   }
-  {
-    const UINT ids[] = {IDM_SOLO_IN_PLACE, IDM_SOLO_BUS_PRE, IDM_SOLO_BUS_POST};
-    CheckGroup(ids, kIndex, 3, Working.soloMode);
-  }
+  CheckSoloModeMarks();
   {
     const UINT ids[] = {IDM_TIME_MODE_TIME, IDM_TIME_MODE_SMPTE, IDM_TIME_MODE_TEMPO, IDM_TIME_MODE_SAMPLES};
     CheckGroup(ids, kIndex, 4, Working.timeMode);
   }
-  Check(IDM_SNAP_TO_GRID, Working.snapToGrid);
-  Check(IDM_AUTO_SNAP_SELECT, Working.autoSnapInSelectMode);
-  Check(IDM_AUTO_SNAP_SHIFT, Working.autoSnapWhenShifting);
+  CheckSnapMarks();
   RefreshAudioDriverMenuChecks();   // driver models, ASIO setup and audio-monitor switching
-  Check(IDM_MIDICTL_IN, Working.midiControlInActive);
-  Check(IDM_MIDICTL_OUT, Working.midiControlOutActive);
-  for (int i = 0; i < 3; ++i) {
-    Check(IDM_MIDICTL_IN_FADERS_OFF + i, Working.midiControlInFilter[i]);
-    Check(IDM_MIDICTL_OUT_FADERS_OFF + i, Working.midiControlOutFilter[i]);
-  }
+  CheckMidiControlMarks();
   {
     const UINT ids[] = {IDM_SMPTE_30_ND, IDM_SMPTE_30_DROP, IDM_SMPTE_2997_ND, IDM_SMPTE_2997_DROP,
                         IDM_SMPTE_25, IDM_SMPTE_24};
     const int v[] = {1, 2, 3, 4, 5, 6};
     CheckGroup(ids, v, 6, Working.smpteRateCode);
   }
-  Check(IDM_SYNC_AUTO_FORMAT, Working.syncAutoFormatDetect);
-  Check(IDM_SYNC_AUTO_STOP, Working.syncAutoStopDetect);
-  Check(IDM_SYNC_RECORD_SRP, Working.syncTriggerRecordSrp);
-  Check(IDM_AUTO_EDL_UNDO, Prefs.autoEdlUndo);
-  Check(IDM_AUTO_ZERO_CROSS, Prefs.autoZeroCross);
-  Check(IDM_AUTO_RECORD_SRP_LATCH, Prefs.autoRecordSrpLatch);
-  Check(IDM_SF_FIXED_SCROLL, Working.soundFileFixedScroll);
-  Check(IDM_CTRL_TRACK_COM1, Working.controlTrackComPortOpen == 1);
-  Check(IDM_CTRL_TRACK_COM2, Working.controlTrackComPortOpen == 2);
-  for (int i = 0; i < 10; ++i) Check(IDM_POPUP_POS_TOP_LEFT + i, Working.popupPosition == i);
-  {
-    const UINT ids[] = {IDM_MONITORS_SINGLE, IDM_MONITORS_DUAL_LR, IDM_MONITORS_DUAL_TB};
-    CheckGroup(ids, kIndex, 3, Prefs.monitorConfiguration);
-  }
-  Check(IDM_RESOLUTION_OVERRIDE, Prefs.resolutionOverride);
+  CheckSyncOptionMarks();
+  CheckOptionsMarks();
 }
 
 void WriteOptionTexts() {
@@ -162,11 +205,60 @@ void WriteOptionTexts() {
 
 }  // namespace
 
+bool MenuCommandBuilt(unsigned id) {
+  for (UINT c : kCommandsNotBuilt)
+    if (c == id) return false;
+  return true;
+}
+
+void CheckSoloModeMarks() {
+  if (!Shell.mainMenu) return;
+  for (int i = 0; i < 3; ++i) Check(IDM_SOLO_IN_PLACE + i, Working.soloMode == i);
+}
+
+void CheckSnapMarks() {
+  if (!Shell.mainMenu) return;
+  Check(IDM_SNAP_TO_GRID, Working.snapToGrid);
+  Check(IDM_AUTO_SNAP_SELECT, Working.autoSnapInSelectMode);
+  Check(IDM_AUTO_SNAP_SHIFT, Working.autoSnapWhenShifting);
+}
+
+void CheckMidiControlMarks() {
+  if (!Shell.mainMenu) return;
+  Check(IDM_MIDICTL_IN, Working.midiControlInActive);
+  Check(IDM_MIDICTL_OUT, Working.midiControlOutActive);
+  for (int i = 0; i < 3; ++i) {
+    Check(IDM_MIDICTL_IN_FADERS_OFF + i, Working.midiControlInFilter[i]);
+    Check(IDM_MIDICTL_OUT_FADERS_OFF + i, Working.midiControlOutFilter[i]);
+  }
+}
+
+void CheckSyncOptionMarks() {
+  if (!Shell.mainMenu) return;
+  Check(IDM_SYNC_AUTO_FORMAT, Working.syncAutoFormatDetect);
+  Check(IDM_SYNC_AUTO_STOP, Working.syncAutoStopDetect);
+  Check(IDM_SYNC_RECORD_SRP, Working.syncTriggerRecordSrp);
+}
+
+void CheckOptionsMarks() {
+  if (!Shell.mainMenu) return;
+  Check(IDM_AUTO_EDL_UNDO, Prefs.autoEdlUndo);
+  Check(IDM_AUTO_ZERO_CROSS, Prefs.autoZeroCross);
+  Check(IDM_AUTO_RECORD_SRP_LATCH, Prefs.autoRecordSrpLatch);
+  Check(IDM_SF_FIXED_SCROLL, Working.soundFileFixedScroll);
+  Check(IDM_CTRL_TRACK_COM1, Working.controlTrackComPortOpen == 1);
+  Check(IDM_CTRL_TRACK_COM2, Working.controlTrackComPortOpen == 2);
+  for (int i = 0; i < 10; ++i) Check(IDM_POPUP_POS_TOP_LEFT + i, Working.popupPosition == i);
+  for (int i = 0; i < 3; ++i) Check(IDM_MONITORS_SINGLE + i, Prefs.monitorConfiguration == i);
+  Check(IDM_RESOLUTION_OVERRIDE, Prefs.resolutionOverride);
+}
+
 void InitMenuChecks() {
   if (!Shell.mainMenu) return;
   SetAllMarks();
   Grey(IDM_EDL_UNDO, true);
   Grey(IDM_EDL_REDO, true);
+  for (UINT id : kCommandsNotBuilt) Grey(id, true);
   WriteOptionTexts();
   if (Shell.mainWindow) DrawMenuBar(Shell.mainWindow);
 }

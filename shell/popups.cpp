@@ -11,15 +11,9 @@
 // The skin is drawn plainly here: a dark face, a darker title band, light
 // text and framed buttons, in the bold interface font.
 #include "shell/popups.h"
-#include <windows.h>
 #include "editing/editing_services.h"
-#include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
-#include "session/undo_history_view.h"
-#include "session/regions_view.h"
 #include "engine/engine_services.h"
-#include "session/session_services.h"
-#include "shell/critical_sections.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
-#include <windows.h>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/rate_converter.h"
@@ -110,7 +109,7 @@ bool DefaultPreferencesFileExists() {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The defaults of the table. The W fields that are another Part's setting
+// The defaults of the table. The W fields that are another subsystem's setting
 // (session rate, bits and dither, slopes, meters, sync, grid, serial, solo,
 // hot channel, fader taper) take that setting's current working value.
 void SetPreferencesDefaults(Preferences* p) {

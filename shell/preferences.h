@@ -310,8 +310,8 @@ extern Preferences Prefs;
 
 // The working copies of the W fields, and the few current values a save
 // takes (time mode, frame rate, the serial port open now). Built-in values
-// are those of the record's defaults. Held here until the Parts that own
-// each setting keep their own; the settings commands change them directly.
+// are those of the record's defaults. Held here until the code that owns
+// each setting keeps its own; the settings commands change them directly.
 struct WorkingSettings {
   char soundFileFolder[260];
   char newSoundFileFolder[260];
@@ -386,7 +386,7 @@ int SavePreferences(bool asDefault);
 int ClearDefaultPreferences();
 // Menu "Open": closes the session, loads a chosen file and applies it.
 void OpenPreferencesFile();
-// The record's defaults (W fields that are another Part's setting take
+// The record's defaults (W fields that are another subsystem's setting take
 // their working value). Does not touch the file.
 void SetPreferencesDefaults(Preferences* p);
 // Makes a record read from a file safe to use: terminates its texts and

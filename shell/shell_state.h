@@ -38,7 +38,7 @@ enum CursorIndex : int {
   kCursorSelectedTrk, kCursorSelectedChan,
 };
 
-// Sizes of the shared work buffers; other Parts take them as capacities.
+// Sizes of the shared work buffers; their users take them as capacities.
 constexpr uint32_t kLargeWorkBufferBytes = 2097152;
 constexpr uint32_t kMediumWorkBufferBytes = 786432;
 constexpr uint32_t kSmallWorkBufferBytes = 9664;

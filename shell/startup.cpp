@@ -24,12 +24,6 @@
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
-#include <windows.h>
-#include "shell/shell_state.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
 #include "shell/shell_services.h"
 #include "shell/main_menu.h"
 #include "shell/view_windows.h"

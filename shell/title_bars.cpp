@@ -3,16 +3,10 @@
 #include "shell/drawing_helpers.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
-#include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
-#include "shell/file_dialogs.h"
 #include "shell/popups.h"
-#include <windows.h>
-#include "session/regions_view.h"
-#include "shell/preferences.h"
 #include "engine/engine_services.h"
-#include "session/session_services.h"
 #include "shell/view_windows.h"
 #include "shell/window_helpers.h"
 

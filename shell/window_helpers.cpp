@@ -3,7 +3,6 @@
 #include "shell/text_entry.h"
 #include "shell/window_helpers.h"
 #include "shell/popups.h"
-#include <windows.h>
 #include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"

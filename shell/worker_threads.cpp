@@ -13,9 +13,6 @@
 #include "engine/engine_state.h"
 #include "shell/view_windows.h"
 #include "shell/preferences.h"
-#include <windows.h>
-#include <atomic>
-#include <cstdint>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/processing_passes.h"
@@ -24,7 +21,6 @@
 #include "session/time_displays.h"
 #include "engine/ram_preload.h"
 #include "engine/source_refill.h"
-#include "session/sample_position.h"
 #include "engine/wave_devices.h"
 #include "session/region_table.h"
 #include "engine/audio_driver_models.h"

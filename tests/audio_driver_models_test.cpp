@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "engine/audio_driver_models.h"
+#include "shell/main_menu.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 
@@ -73,7 +74,8 @@ TEST_F(DriverModels, LeavingAsioUnassignsEveryDevice) {
   std::strcpy(Prefs.smpteOutName, "ltc");
   RefreshAudioDriverMenuChecks();
   EXPECT_TRUE(Checked(kMenuAsio));
-  EXPECT_FALSE(Greyed(kMenuAsioSetup));
+  // Available with the ASIO model once its control panel is built.
+  EXPECT_EQ(Greyed(kMenuAsioSetup), !MenuCommandBuilt(kMenuAsioSetup));
   SelectStandardMultiMediaDriver();
   EXPECT_EQ(Prefs.asioDriver, 0);
   EXPECT_EQ(Prefs.asioDriverName[0], 0);

@@ -17,13 +17,8 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
-#include <cstdint>
-#include "session/sample_position.h"
-#include "engine/track_streams.h"
 #include "engine/source_refill.h"
-#include "engine/processing_passes.h"
 #include "engine/engine_services.h"
-#include "plugins/plugin_services.h"
 #include "engine/gain_loader.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
@@ -32,27 +27,12 @@
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
-#include "session/edl_undo.h"
-#include "session/time_base.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
-#include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
-#include "shell/text_entry.h"
 #include "session/session_format.h"
+#include "resources/resource_ids.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
-#include <mmsystem.h>
-#include "session/time_displays.h"
-#include "engine/ram_preload.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/message_pump.h"
@@ -258,6 +238,29 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_EQ(played.size() % 4, 0u);
   EXPECT_GE(played.size(), 4u * 16384);
   EXPECT_LE(played.size(), (done + 4) * 16384);
+}
+
+// A generate-sync mode chosen in the menu is kept, and the Play button still
+// starts the run: no time-code generator claims a device yet.
+TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
+  SetUpLiveRun();
+  const struct { UINT item; int mode; } choices[] = {
+      {IDM_SYNC_GEN_SMPTE, 1}, {IDM_SYNC_GEN_MTC, 2}, {IDM_SYNC_GEN_SMPTE_MTC, 3}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.mode);
+    SyncMode = 0;
+    DispatchMenuCommand(c.item);
+    EXPECT_EQ(SyncMode, c.mode);
+    PressMtPlayButton();
+    EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_EQ(MtPlayButtonStates[0], 2);
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    Boxes.clear();
+    PressMtStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_EQ(MtPlayButtonStates[0], 0);
+  }
+  SyncMode = 0;
 }
 
 }  // namespace

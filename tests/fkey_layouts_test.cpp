@@ -8,13 +8,6 @@
 #include <thread>
 #include "editing/editing_services.h"
 #include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/main_menu.h"
-#include "shell/popups.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <cstring>
 #include <string>
-#include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "shell/fx_group_file.h"
 #include "plugins/plugin_services.h"

@@ -8,14 +8,7 @@
 #include <cstring>
 #include <string>
 #include "shell/path_helpers.h"
-#include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "session/undo_history_view.h"
-#include "session/regions_view.h"
-#include "engine/engine_services.h"
-#include "session/session_services.h"
-#include "shell/critical_sections.h"
 #include "shell/shell_state.h"
 #include "shell/string_helpers.h"
 #include "shell/view_windows.h"

@@ -7,20 +7,10 @@
 #include "resources/resource_ids.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
-#include "engine/audio_driver_models.h"
-#include "session/edl_undo.h"
-#include "session/close_and_blend.h"
-#include "session/undo_history_view.h"
-#include "session/tempo_map.h"
-#include "session/time_displays.h"
-#include "shell/progress_bar.h"
-#include <cstdint>
 #include "engine/engine_services.h"
-#include "mixer/mixer_services.h"
-#include "session/session_services.h"
-#include "shell/shell_services.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "tests/support/menu_items.h"
 
 namespace {
 
@@ -301,28 +291,6 @@ const MenuItemText kItems[] = {
     {40006, "&About..."},
 };
 
-// Every command item of the menu tree: id -> text, counting repeats.
-void Collect(HMENU menu, std::map<UINT, std::string>* texts, std::map<UINT, int>* counts) {
-  int n = GetMenuItemCount(menu);
-  for (int i = 0; i < n; ++i) {
-    char text[256] = {};
-    MENUITEMINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_STRING | MIIM_FTYPE;
-    info.dwTypeData = text;
-    info.cch = sizeof text;
-    ASSERT_TRUE(GetMenuItemInfoA(menu, i, TRUE, &info));
-    if (info.hSubMenu) {
-      Collect(info.hSubMenu, texts, counts);
-    } else if (!(info.fType & MFT_SEPARATOR)) {
-      (*texts)[info.wID] = text;
-      ++(*counts)[info.wID];
-    }
-  }
-}
-
-bool Checked(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
-bool Greyed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
 
 class MainMenu : public ::testing::Test {
  protected:
@@ -344,14 +312,14 @@ class MainMenu : public ::testing::Test {
   }
   // Exactly the item `on` of the group is checked.
   void ExpectOnly(std::initializer_list<UINT> group, UINT on) {
-    for (UINT id : group) EXPECT_EQ(Checked(menu, id), id == on) << id;
+    for (UINT id : group) EXPECT_EQ(MenuItemChecked(menu, id), id == on) << id;
   }
 };
 
 TEST_F(MainMenu, HoldsEveryCommandOnceWithItsText) {
   std::map<UINT, std::string> texts;
   std::map<UINT, int> counts;
-  Collect(menu, &texts, &counts);
+  CollectMenuItems(menu, &texts, &counts);
   EXPECT_EQ(texts.size(), sizeof kItems / sizeof kItems[0]);
   for (const MenuItemText& item : kItems) {
     EXPECT_EQ(counts[item.id], 1) << item.id;
@@ -428,34 +396,35 @@ TEST_F(MainMenu, EntryNamePositionWithAutoStereo) {
   Prefs.entryNamePosition = 12;
   InitMenuChecks();
   ExpectOnly({IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM}, IDM_ENTRY_NAME_TOP);
-  EXPECT_TRUE(Checked(menu, IDM_ENTRY_NAME_AUTO_STEREO));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_ENTRY_NAME_AUTO_STEREO));
   Prefs.entryNamePosition = 3;
   RefreshMenuChecks();
   ExpectOnly({IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM},
              IDM_ENTRY_NAME_BOTTOM);
-  EXPECT_FALSE(Checked(menu, IDM_ENTRY_NAME_AUTO_STEREO));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_ENTRY_NAME_AUTO_STEREO));
 }
 
 TEST_F(MainMenu, DriverModelMarksAndAsioSetupGreyed) {
   Prefs.hiPerformanceDriver = Prefs.tavixDriver = Prefs.asioDriver = Prefs.wdm24BitMode = 0;
   InitMenuChecks();
-  EXPECT_TRUE(Checked(menu, IDM_DRIVER_STANDARD));
-  EXPECT_TRUE(Greyed(menu, IDM_ASIO_SETUP));
-  EXPECT_TRUE(Greyed(menu, IDM_EDL_UNDO));
-  EXPECT_TRUE(Greyed(menu, IDM_EDL_REDO));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_DRIVER_STANDARD));
+  EXPECT_TRUE(MenuItemGreyed(menu, IDM_ASIO_SETUP));
+  EXPECT_TRUE(MenuItemGreyed(menu, IDM_EDL_UNDO));
+  EXPECT_TRUE(MenuItemGreyed(menu, IDM_EDL_REDO));
   Prefs.tavixDriver = 1;
   RefreshMenuChecks();
-  EXPECT_FALSE(Checked(menu, IDM_DRIVER_STANDARD));
-  EXPECT_FALSE(Checked(menu, IDM_DRIVER_ASIO));
-  EXPECT_TRUE(Checked(menu, IDM_DRIVER_TAVIX));
-  EXPECT_TRUE(Greyed(menu, IDM_ASIO_SETUP));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_DRIVER_STANDARD));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_DRIVER_ASIO));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_DRIVER_TAVIX));
+  EXPECT_TRUE(MenuItemGreyed(menu, IDM_ASIO_SETUP));
   Prefs.tavixDriver = 0;
   Prefs.asioDriver = 1;
   RefreshMenuChecks();
-  EXPECT_TRUE(Checked(menu, IDM_DRIVER_ASIO));
-  EXPECT_FALSE(Checked(menu, IDM_DRIVER_TAVIX));
-  EXPECT_FALSE(Checked(menu, IDM_DRIVER_STANDARD));
-  EXPECT_FALSE(Greyed(menu, IDM_ASIO_SETUP));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_DRIVER_ASIO));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_DRIVER_TAVIX));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_DRIVER_STANDARD));
+  // Available with the ASIO model once its control panel is built.
+  EXPECT_EQ(MenuItemGreyed(menu, IDM_ASIO_SETUP), !MenuCommandBuilt(IDM_ASIO_SETUP));
 }
 
 TEST_F(MainMenu, TogglesAndFilters) {
@@ -468,20 +437,20 @@ TEST_F(MainMenu, TogglesAndFilters) {
   Working.midiControlOutFilter[2] = 1;
   Working.controlTrackComPortOpen = 2;
   InitMenuChecks();
-  EXPECT_TRUE(Checked(menu, IDM_MT_SOFT_CLIPPING));
-  EXPECT_FALSE(Checked(menu, IDM_MT_SOFTEDGE_DISPLAY));
-  EXPECT_TRUE(Checked(menu, IDM_SNAP_TO_GRID));
-  EXPECT_TRUE(Checked(menu, IDM_MIDICTL_IN));
-  EXPECT_FALSE(Checked(menu, IDM_MIDICTL_IN_FADERS_OFF));
-  EXPECT_TRUE(Checked(menu, IDM_MIDICTL_IN_MUTES_OFF));
-  EXPECT_TRUE(Checked(menu, IDM_MIDICTL_OUT_SOLOS_OFF));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_MT_SOFT_CLIPPING));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MT_SOFTEDGE_DISPLAY));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_SNAP_TO_GRID));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_MIDICTL_IN));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MIDICTL_IN_FADERS_OFF));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_MIDICTL_IN_MUTES_OFF));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_MIDICTL_OUT_SOLOS_OFF));
   ExpectOnly({IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2}, IDM_CTRL_TRACK_COM2);
   Prefs.mtSoftClipping = 0;
   Working.controlTrackComPortOpen = 0;
   RefreshMenuChecks();
-  EXPECT_FALSE(Checked(menu, IDM_MT_SOFT_CLIPPING));
-  EXPECT_FALSE(Checked(menu, IDM_CTRL_TRACK_COM1));
-  EXPECT_FALSE(Checked(menu, IDM_CTRL_TRACK_COM2));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MT_SOFT_CLIPPING));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_CTRL_TRACK_COM1));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_CTRL_TRACK_COM2));
 }
 
 TEST_F(MainMenu, SecondChoiceOfASyncModeSwitchesSyncOff) {
@@ -489,14 +458,14 @@ TEST_F(MainMenu, SecondChoiceOfASyncModeSwitchesSyncOff) {
   Prefs.mtcOutId = 0;   // generating MTC needs an MTC output
   DispatchMenuCommand(IDM_SYNC_GEN_MTC);
   EXPECT_EQ(SyncMode, 2);
-  EXPECT_TRUE(Checked(menu, IDM_SYNC_GEN_MTC));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_SYNC_GEN_MTC));
   DispatchMenuCommand(IDM_SYNC_GEN_MTC);
   EXPECT_EQ(SyncMode, 0);
-  EXPECT_FALSE(Checked(menu, IDM_SYNC_GEN_MTC));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_SYNC_GEN_MTC));
   DispatchMenuCommand(IDM_SYNC_TRIGGER_SMPTE);   // flags only: no device needed
   EXPECT_EQ(SyncMode, 4);
-  EXPECT_TRUE(Checked(menu, IDM_SYNC_TRIGGER_SMPTE));
-  EXPECT_FALSE(Checked(menu, IDM_SYNC_GEN_MTC));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_SYNC_TRIGGER_SMPTE));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_SYNC_GEN_MTC));
   DispatchMenuCommand(IDM_SYNC_TRIGGER_SMPTE);
   EXPECT_EQ(SyncMode, 0);
 }

@@ -21,6 +21,8 @@
 #include "session/time_displays.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "resources/resource_ids.h"
+#include "tests/support/menu_items.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/session_test_setup.h"
 
@@ -92,9 +94,13 @@ TEST_F(MidiSync, ControlInputDropsActiveSensingAndDrainsNoteTriggersAndControlle
   Prefs.midiControlInId = 1;
   ControlTrackTriggerSettings.receiveActive = 1;
   ControlTrackTriggerSettings.receiveChannel = 2;
+  HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "MainMenu");
+  ASSERT_NE(menu, nullptr);
+  Shell.mainMenu = menu;
   ToggleMidiControlIn();   // the menu item
   ASSERT_EQ(Working.midiControlInActive, 1);
   ASSERT_TRUE(MidiLoopback::InputOpen(1));
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_MIDICTL_IN));
 
   MidiLoopback::Feed(1, 0xFE);                        // active sensing
   MidiLoopback::Feed(1, 0x0000F1u | 0x10u << 8);      // a quarter frame, no MTC input here
@@ -129,12 +135,18 @@ TEST_F(MidiSync, ControlInputDropsActiveSensingAndDrainsNoteTriggersAndControlle
   ToggleMidiControlIn();
   EXPECT_EQ(Working.midiControlInActive, 0);
   EXPECT_FALSE(MidiLoopback::InputOpen(1));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MIDICTL_IN));
+  Shell.mainMenu = nullptr;
+  DestroyMenu(menu);
 }
 
 TEST_F(MidiSync, ControlPortsThatCannotOpenLeaveTheirItemOff) {
+  HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "MainMenu");
+  Shell.mainMenu = menu;
   MessageBoxCatcher boxes;
   ToggleMidiControlIn();   // no device assigned
   EXPECT_EQ(Working.midiControlInActive, 0);
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MIDICTL_IN)) << "the mark follows the failed open";
   EXPECT_EQ(boxes.Last(), "Attempt To Open An Un-Assigned Midi In Device!");
   Prefs.midiControlOutId = 2;
   MidiLoopback::failOpens = true;
@@ -142,6 +154,15 @@ TEST_F(MidiSync, ControlPortsThatCannotOpenLeaveTheirItemOff) {
   EXPECT_EQ(Working.midiControlOutActive, 0);
   EXPECT_EQ(boxes.Last(), "MIDI Device Out Driver Is Currently Not Available!");
   EXPECT_EQ(MidiDevices.controlOut, nullptr);
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MIDICTL_OUT));
+  MidiLoopback::failOpens = false;
+  ToggleMidiControlOut();
+  EXPECT_EQ(Working.midiControlOutActive, 1);
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_MIDICTL_OUT));
+  ToggleMidiControlOut();
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MIDICTL_OUT));
+  Shell.mainMenu = nullptr;
+  DestroyMenu(menu);
 }
 
 TEST_F(MidiSync, RecordInputsTimeStampEventsAndGiveEachPortOnlyWhatArrivesAfterItOpened) {

@@ -11,12 +11,6 @@
 #include <vector>
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
-#include <atomic>
-#include <cstdint>
-#include "engine/audio_block.h"
-#include "engine/run_setup.h"
-#include "session/sample_position.h"
-#include "engine/engine_services.h"
 #include "engine/output_conversion.h"
 #include "engine/processing_passes.h"
 #include "engine/sends_and_routing.h"
@@ -425,8 +419,8 @@ TEST_F(MixEngine, MonoModesPhaseAndSwap) {
   EXPECT_EQ(block[0].right, 5);
 }
 
-// Mended: the Part converts without clamping, which has no defined result
-// for floats beyond the integer range.
+// A plain conversion without clamping has no defined result for floats
+// beyond the integer range: the feed rounds and saturates instead.
 TEST_F(MixEngine, SoftSynthFeedRoundsAndSaturates) {
   MultiOutRoute.output[0] = 3;
   MultiOutRoute.stereo[0] = 1;

@@ -7,13 +7,6 @@
 #include <vector>
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
-#include <atomic>
-#include <cstdint>
-#include "engine/audio_block.h"
-#include "engine/run_setup.h"
-#include "session/sample_position.h"
-#include "engine/engine_services.h"
-#include "plugins/plugin_services.h"
 #include "engine/processing_passes.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"

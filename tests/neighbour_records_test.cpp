@@ -17,7 +17,7 @@ static_assert(sizeof(MixerLabels) == 1056, "");
 static_assert(sizeof(MixerParams.engineCopy) == 38 * 120 * 4, "");
 static_assert(sizeof(LocatePointTable) == 1560, "");
 
-TEST(MixerModel, RangeTablesHoldTheSpecifiedRecords) {
+TEST(MixerModel, DefaultAndRangeTablesHoldEachParametersValues) {
   struct Row { int type, param, def, reset, minimum, maximum, continuous; };
   const Row rows[] = {
     {kMixerInput, kInSource, 0, 0, 0, 8, 0},

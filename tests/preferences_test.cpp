@@ -9,11 +9,7 @@
 #include <vector>
 #include "shell/preferences.h"
 #include "editing/editing_services.h"
-#include "engine/engine_services.h"
 #include "engine/midi_calls.h"
-#include "engine/rate_converter.h"
-#include "engine/wave_devices.h"
-#include "mixer/mixer_services.h"
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell_state.h"
@@ -253,7 +249,7 @@ TEST_F(PreferencesFile, FileLengthsAndVersions) {
 }
 
 TEST_F(PreferencesFile, ShortFileSetsWhatItCoversAndKeepsCurrentWorkingSettings) {
-  Working.sessionRate = 48000;     // another Part's setting: its current value is the default
+  Working.sessionRate = 48000;     // another subsystem's setting: its current value is the default
   Working.muteSlope = 500;
   std::strcpy(Working.sessionFolder, "E:\\Elsewhere\\");
   Preferences p = Saved();

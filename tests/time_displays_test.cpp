@@ -12,26 +12,8 @@
 #include "resources/resource_ids.h"
 #include "engine/multitrack_play.h"
 #include "session/tempo_map.h"
-#include "session/edl_undo.h"
-#include <atomic>
-#include <cstdint>
-#include "session/time_base.h"
-#include "editing/editing_services.h"
 #include "engine/engine_services.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "shell/fkey_layouts.h"
-#include "shell/keyboard_hook.h"
-#include "shell/popups.h"
-#include "shell/progress_bar.h"
-#include "shell/skin.h"
-#include "shell/title_bars.h"
-#include "shell/window_helpers.h"
-#include "shell/shell_services.h"
-#include "shell/critical_sections.h"
-#include "shell/drawing_helpers.h"
 #include "shell/text_entry.h"
-#include "engine/engine_state.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "editing/multitrack_view.h"
@@ -79,7 +61,7 @@ class TimeDisplaysTest : public ::testing::Test {
     ZeroLocatePoint = 0;
     MtCursor = 0;
     MtMarkedArea = {0, 0};
-    SnapToGridOn = false;
+    Working.snapToGrid = 0;
     SyncWaiting = false;
     SyncMode = 0;
     CurrentEngineState = 0;
@@ -174,7 +156,7 @@ TEST_F(TimeDisplaysTest, CaptionsFollowModeRateSyncAndSnap) {
     TimeModeState.mode = c.mode;
     TimeBase.rateCode = c.rate;
     SyncMode = c.sync;
-    SnapToGridOn = c.snap;
+    Working.snapToGrid = c.snap;
     DrawTimeModeLabel();
     EXPECT_STREQ(TimeReadout.modeCaption, c.caption);
   }
@@ -185,9 +167,9 @@ TEST_F(TimeDisplaysTest, SetTimeModeMovesMenuCheckAndSwitchesSnapOff) {
   ASSERT_NE(Shell.mainMenu, nullptr);
   InitMenuChecks();   // the marks come from the settings at start-up
   EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TIME, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
-  SnapToGridOn = true;
+  Working.snapToGrid = 1;
   SetTimeMode(kTimeModeTempo);
-  EXPECT_FALSE(SnapToGridOn);
+  EXPECT_EQ(Working.snapToGrid, 0);
   EXPECT_EQ(TimeModeState.mode, kTimeModeTempo);
   EXPECT_EQ(TimeModeState.previousMode, kTimeModeTime);
   EXPECT_STREQ(TimeReadout.modeCaption, "120.000 - 4/4");

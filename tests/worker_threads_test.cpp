@@ -9,19 +9,8 @@
 #include <vector>
 #include "engine/engine_state.h"
 #include "shell/preferences.h"
-#include <mmsystem.h>
-#include <cstdint>
-#include "editing/editing_services.h"
 #include "engine/engine_services.h"
-#include "engine/processing_passes.h"
-#include "mixer/mixer_services.h"
-#include "plugins/plugin_services.h"
-#include "session/time_displays.h"
-#include "engine/ram_preload.h"
-#include "engine/source_refill.h"
-#include "session/sample_position.h"
 #include "engine/wave_devices.h"
-#include "session/region_table.h"
 #include "shell/worker_threads.h"
 
 namespace {

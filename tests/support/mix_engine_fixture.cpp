@@ -3,13 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/engine_state.h"
-#include <atomic>
-#include <cstdint>
-#include "engine/audio_block.h"
-#include "engine/run_setup.h"
-#include "session/sample_position.h"
-#include "engine/engine_services.h"
-#include "plugins/plugin_services.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
 #include "engine/strip_stages.h"
