@@ -17,6 +17,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/midi_calls.h"
 #include "engine/source_refill.h"
 #include "engine/engine_services.h"
 #include "engine/gain_loader.h"
@@ -36,6 +37,7 @@
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/midi_loopback.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -244,6 +246,14 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
 // starts the run: no time-code generator claims a device yet.
 TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
   SetUpLiveRun();
+  // LTC on wave-out slot 2 (the file device out3), MTC on the tests' loopback MIDI port.
+  Prefs.waveOutId[1] = WaveOutIdOfPcm("out3");
+  lstrcpynA(Prefs.waveOutName[1], "LTC", sizeof Prefs.waveOutName[1]);
+  lstrcpynA(Prefs.smpteOutName, "LTC", sizeof Prefs.smpteOutName);
+  Prefs.mtcOutId = 0;
+  MidiLoopback::Install();
+  MidiCalls.messageBox = RecordBox;
+  InitSyncDevices();
   const struct { UINT item; int mode; } choices[] = {
       {IDM_SYNC_GEN_SMPTE, 1}, {IDM_SYNC_GEN_MTC, 2}, {IDM_SYNC_GEN_SMPTE_MTC, 3}};
   for (const auto& c : choices) {
@@ -260,7 +270,9 @@ TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
     EXPECT_EQ(MtPlayButtonStates[0], 0);
   }
-  SyncMode = 0;
+  SetSyncMode(0);
+  ReleaseSyncDevices();
+  MidiLoopback::Remove();
 }
 
 }  // namespace
