@@ -20,7 +20,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
-#include "tests/support/preferences_file.h"
+#include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -88,6 +88,16 @@ std::vector<DecodedFrame> DecodeLtc(const std::vector<int16_t>& left, int bitLen
     i += 80;
   }
   return out;
+}
+
+// Wave-out slot `slot` on device `id`, saved under the device's name as the
+// program's own save does; false when the device does not exist.
+bool AssignWaveOutSlot(Preferences& p, int slot, int id) {
+  WAVEOUTCAPSA caps = {};
+  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+  p.waveOutId[slot] = id;
+  lstrcpynA(p.waveOutName[slot], caps.szPname, sizeof p.waveOutName[slot]);
+  return true;
 }
 
 // Slot 1 plays the mix on mixDevice, slot 2 the LTC on ltcDevice, which is
@@ -161,14 +171,12 @@ std::vector<int16_t> PlayAndReadLtc(const char* name, int rateCode, int bufferBy
   const std::string deviceFile = AudioFilePath("out3.raw");
   DeleteFileA(deviceFile.c_str());
   DrivenProgram program;
-  EXPECT_TRUE(StartProgram(&program, folder, "\"" + folder + "song.edl\" /p"));
-  HWND main = nullptr;
-  EXPECT_TRUE(AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
-  EXPECT_TRUE(WaitForDeviceFileToSettle(program, deviceFile, 66150 * 4, nullptr)) << program.answeredBoxes;
-  EXPECT_EQ(CloseProgramAnsweringNo(program, main), 0);
-  EXPECT_EQ(BoxesOtherThanMovedDevices(program).find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  PlaySongToEnd(&program, folder, folder + "song.edl", deviceFile, 66150 * 4);
+  // Only the notice that Wine listed the devices in another order may show.
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
   const std::string bytes = ReadWholeFile(deviceFile);
   const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
   for (size_t i = 0; i + 1 < bytes.size() / 2; i += 2) left.push_back(s[i]);

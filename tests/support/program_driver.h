@@ -49,17 +49,3 @@ void PressKey(HWND window, WORD virtualKey);
 // key until done() holds; returns done() at the end of the time.
 bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done, DWORD milliseconds,
                       WORD key = VK_RETURN);
-
-// Size of a file in bytes, -1 when it cannot be read.
-int64_t FileBytes(const std::string& path);
-// Waits (answering boxes) until a device file holds at least minBytes and has
-// stopped growing for three seconds: the program's play has ended and closed
-// the device. lastBytes gets the size last seen.
-bool WaitForDeviceFileToSettle(DrivenProgram& program, const std::string& path, int64_t minBytes, int64_t* lastBytes);
-// Closes the main window, answering a save question No, and waits for the end.
-// Returns the exit code (-1 on time-out).
-long CloseProgramAnsweringNo(DrivenProgram& program, HWND main);
-// The answered boxes without the notices that Wine listed the devices in
-// another order than the test saw them (the program then finds the saved
-// device by name and says so).
-std::string BoxesOtherThanMovedDevices(const DrivenProgram& program);
