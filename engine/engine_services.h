@@ -18,51 +18,10 @@ void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
 
 // ---------------------------------------------------------------------------
 // MIDI, sync and time-code devices
-
-void OpenMidiDevices();
-void CloseMidiDevices();
-void InitSyncDevices();
-void ReleaseSyncDevices();
-void ShowSyncWaitIndicator();
-// The sync mode 0-7 as the Smpte / Mtc Sync items set it (0 off); the
-// session file keeps it.
-extern int32_t SyncMode;
-void SetSyncMode(int mode);
-extern std::atomic<bool> SyncWaiting;         // waiting for sync
-extern std::atomic<bool> SyncWaitingForTrigger;
-struct IncomingTimeCodeRecord { int32_t hours, minutes, seconds, frames; };
-extern IncomingTimeCodeRecord IncomingTimeCode;   // the last received time code
-extern int32_t SyncTriggerPending;            // the trigger starts the devices itself
-extern int32_t TimeCodeGenerating;
-void StopMtcTrigger();
-void StopMtcChaseTrigger();
-int StartMtcTrigger();                        // 0 when listening began
-int StartMtcChaseTrigger();
-bool SyncListeningArmed();
-void ClearSyncListening();
-bool LtcGenerationOn();
-void PrepareTimecodeGenerators(SamplePosition* start);   // moves to the next whole SMPTE frame
-int OpenMtcOut();                             // 0 opened
-void CloseMtcOut();
-// TransportClockThread and PlayDisplayThread.
-bool MtcOutputOn();
-void SendMtcQuarterFrames(SamplePosition position);
-void ProcessSyncTrigger();
-void CheckSyncAutoStop();
-void BlinkSyncWaitIndicator(int phase);
-void GenerateLtcBlock();                      // pass thread, in place on the stage context's block
-// Menu settings of sync and MIDI control.
-void AskSyncTriggerAdvance();
-void AskSyncDelayFrameCount();
-void AskSyncLatencyAdjust();
-void ToggleSyncAutoFormatDetect();
-void ToggleSyncAutoStopDetect();
-void ToggleSyncTriggerRecordSrp();
-void AskSmpteStartOffset();
-void UpdateSyncSettingMenuText(int which);    // 0 advance, 1 delay, 2 latency
-void ToggleMidiControlIn();
-void ToggleMidiControlOut();
-void ToggleMidiControlFilter(int out, int filter);  // out 0 in, 1 out; filter 1 faders, 2 mutes, 3 solos
+#include "engine/midi_devices.h"
+#include "engine/mtc_smpte_devices.h"
+#include "engine/sync_modes.h"
+#include "engine/timecode_generators.h"
 
 // ---------------------------------------------------------------------------
 // Live Input

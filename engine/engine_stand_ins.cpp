@@ -1,6 +1,5 @@
 // Stand-in bodies of the audio engine's operations that are not built yet,
-// with their final signatures (declared in engine_services.h): MIDI, sync
-// and time-code devices, ASIO, Live Input, the record engine and Record
+// with their final signatures (declared in engine_services.h): ASIO, Live Input, the record engine and Record
 // view, record templates and the FX patches. Each does the least that
 // keeps its caller honest:
 // devices do not open, nothing is armed or generated, every DSP step passes
@@ -12,62 +11,6 @@
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
-
-// MIDI, sync and time-code devices.
-void OpenMidiDevices() {}
-void CloseMidiDevices() {}
-void InitSyncDevices() {}
-void ReleaseSyncDevices() {}
-void ShowSyncWaitIndicator() {}
-void StopMtcTrigger() {}
-void StopMtcChaseTrigger() {}
-int StartMtcTrigger() { return 1; }
-int StartMtcChaseTrigger() { return 1; }
-bool SyncListeningArmed() { return false; }
-void ClearSyncListening() { SyncWaiting = false; }
-// No LTC generator yet: a generate-sync mode claims no SMPTE-out device.
-bool LtcGenerationOn() { return false; }
-void PrepareTimecodeGenerators(SamplePosition*) {}
-int OpenMtcOut() { return 0; }
-void CloseMtcOut() {}
-bool MtcOutputOn() { return false; }
-void SendMtcQuarterFrames(SamplePosition) {}
-void ProcessSyncTrigger() {}
-void CheckSyncAutoStop() {}
-void BlinkSyncWaitIndicator(int) {}
-void GenerateLtcBlock() {}
-void SetSyncMode(int mode) { SyncMode = mode; }
-void AskSyncTriggerAdvance() {}
-void AskSyncDelayFrameCount() {}
-void AskSyncLatencyAdjust() {}
-void ToggleSyncAutoFormatDetect() {
-  Working.syncAutoFormatDetect = !Working.syncAutoFormatDetect;
-  CheckSyncOptionMarks();
-}
-void ToggleSyncAutoStopDetect() {
-  Working.syncAutoStopDetect = !Working.syncAutoStopDetect;
-  CheckSyncOptionMarks();
-}
-void ToggleSyncTriggerRecordSrp() {
-  Working.syncTriggerRecordSrp = !Working.syncTriggerRecordSrp;
-  CheckSyncOptionMarks();
-}
-void AskSmpteStartOffset() {}
-void UpdateSyncSettingMenuText(int) {}
-void ToggleMidiControlIn() {
-  Working.midiControlInActive = !Working.midiControlInActive;
-  CheckMidiControlMarks();
-}
-void ToggleMidiControlOut() {
-  Working.midiControlOutActive = !Working.midiControlOutActive;
-  CheckMidiControlMarks();
-}
-void ToggleMidiControlFilter(int out, int filter) {
-  if (filter < 1 || filter > 3) return;
-  int32_t* f = out ? Working.midiControlOutFilter : Working.midiControlInFilter;
-  f[filter - 1] = !f[filter - 1];
-  CheckMidiControlMarks();
-}
 
 // Live Input.
 void ToggleLiveInputMode() {}

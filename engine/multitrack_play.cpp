@@ -139,7 +139,7 @@ int CheckOutputAssignments() {
   }
   // 3. The LTC output.
   if (LtcGenerationOn()) {
-    int slot = Prefs.smpteOutId;
+    int slot = LtcOutputSlot();
     if (slot < 0 || slot >= kWaveSlotCount) {
       Warn("Sync Smpte Device Out Is Un-Assigned!");
       return 1;
@@ -298,7 +298,7 @@ int StartMtPlay(int state) {
   }
   SamplePosition start = MtPlay.playFrom;
   if (state != kEngineMtPlay && (start < MtMarkedArea.markIn || start >= MtMarkedArea.markOut)) start = MtMarkedArea.markIn;
-  if (SmpteGenerationOn()) PrepareTimecodeGenerators(&start);
+  if (SmpteGenerationOn() || MtcGenerationOn()) PrepareTimecodeGenerators(&start);
   if (MtPlay.syncTriggerTimeCode != -1) start += EngineRunSizes.latencyFrames;
   // 8. The run's state. The tracks are placed where the run starts: the
   // play-from position follows the cursor there.

@@ -43,7 +43,7 @@ void ConvertToWide(const AudioFrame* in, int32_t* out, int32_t frames, bool clip
 bool SoloBusMode() { return Working.soloMode == 1 || Working.soloMode == 2; }
 
 // The slot that carries the SMPTE LTC output (never dithered), -1 none.
-int LtcSlot() { return LtcGenerationOn() ? Prefs.smpteOutId : -1; }
+int LtcSlot() { return LtcGenerationOn() ? LtcOutputSlot() : -1; }
 
 // Stage context of one device's block; returns false when the device has no ring.
 bool TakeDeviceBlock(int d) {

@@ -112,6 +112,7 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case kMsgSyncWaitIndicator: ShowSyncWaitIndicator(); break;
+    case kMsgSyncTriggerStart: case kMsgSyncAutoStop: case kMsgSyncAdoptRate: HandleSyncMessage(message, wParam, lParam); break;
     case kMsgSyncTriggered:
       ShowMarkedTime(SessionSampleRate, 0, 0, 0);
       DrawTimeStatusCaption();
@@ -137,7 +138,7 @@ bool IsHandledUserMessage(UINT m) {
     case kMsgPunchOutWait: case kMsgTakeCompleted: case kMsgRegionsPreloaded: case kMsgAsioReset:
     case kMsgSyncWaitIndicator: case kMsgSyncTriggered: case kMsgAdjustEntryEdge: case kMsgRemoteCommand:
     case kMsgAutomationLimit:
-    case kMsgDebugValues:
+    case kMsgDebugValues: case kMsgSyncTriggerStart: case kMsgSyncAutoStop: case kMsgSyncAdoptRate:
       return true;
     default: return false;
   }

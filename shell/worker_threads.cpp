@@ -522,8 +522,12 @@ void OncePerResumeLoop(WorkerThreadId id) {
     ResetEvent(t.wake);
     if (!Paused()) {
       NotePass(id);
-      if (id == kMidiControlInThread) ProcessMidiControlIn();
-      else ProcessSyncTrigger();
+      if (id == kMidiControlInThread) {
+        DrainMidiNoteTriggers();
+        ProcessMidiControlIn();
+      } else {
+        ProcessSyncTrigger();
+      }
     } else {
       NotePass(id, kWorkerHookPausedPass);
     }

@@ -17,6 +17,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/midi_calls.h"
 #include "engine/source_refill.h"
 #include "engine/engine_services.h"
 #include "engine/gain_loader.h"
@@ -35,6 +36,8 @@
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/midi_loopback.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -77,23 +80,6 @@ HWND MakeMainWindow() {
                        nullptr, wc.hInstance, nullptr);
 }
 
-void Pump(int ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(1);
-  }
-}
-template <class F> bool PumpUntil(F cond, int ms) {
-  for (DWORD start = GetTickCount(); !cond();) {
-    if (GetTickCount() - start > (DWORD)ms) return false;
-    Pump(2);
-  }
-  return true;
-}
 
 std::vector<uint8_t> OutRing[8], InRing[8];
 bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
@@ -259,6 +245,14 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
 // starts the run: no time-code generator claims a device yet.
 TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
   SetUpLiveRun();
+  // LTC on wave-out slot 2 (the file device out3), MTC on the tests' loopback MIDI port.
+  Prefs.waveOutId[1] = WaveOutIdOfPcm("out3");
+  lstrcpynA(Prefs.waveOutName[1], "LTC", sizeof Prefs.waveOutName[1]);
+  lstrcpynA(Prefs.smpteOutName, "LTC", sizeof Prefs.smpteOutName);
+  Prefs.mtcOutId = 0;
+  MidiLoopback::Install();
+  MidiCalls.messageBox = RecordBox;
+  InitSyncDevices();
   const struct { UINT item; int mode; } choices[] = {
       {IDM_SYNC_GEN_SMPTE, 1}, {IDM_SYNC_GEN_MTC, 2}, {IDM_SYNC_GEN_SMPTE_MTC, 3}};
   for (const auto& c : choices) {
@@ -275,7 +269,9 @@ TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
     EXPECT_EQ(MtPlayButtonStates[0], 0);
   }
-  SyncMode = 0;
+  SetSyncMode(0);
+  ReleaseSyncDevices();
+  MidiLoopback::Remove();
 }
 
 }  // namespace

@@ -455,13 +455,19 @@ TEST_F(MainMenu, TogglesAndFilters) {
 
 TEST_F(MainMenu, SecondChoiceOfASyncModeSwitchesSyncOff) {
   SyncMode = 0;
+  Prefs.mtcOutId = 0;   // generating MTC needs an MTC output
   DispatchMenuCommand(IDM_SYNC_GEN_MTC);
   EXPECT_EQ(SyncMode, 2);
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_SYNC_GEN_MTC));
   DispatchMenuCommand(IDM_SYNC_GEN_MTC);
   EXPECT_EQ(SyncMode, 0);
-  DispatchMenuCommand(IDM_SYNC_CHASE_MTC);
-  EXPECT_EQ(SyncMode, 7);
-  SyncMode = 0;
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_SYNC_GEN_MTC));
+  DispatchMenuCommand(IDM_SYNC_TRIGGER_SMPTE);   // flags only: no device needed
+  EXPECT_EQ(SyncMode, 4);
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_SYNC_TRIGGER_SMPTE));
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_SYNC_GEN_MTC));
+  DispatchMenuCommand(IDM_SYNC_TRIGGER_SMPTE);
+  EXPECT_EQ(SyncMode, 0);
 }
 
 }  // namespace

@@ -80,12 +80,12 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_SOLO_BUS_POST, IDM_PLAY_SRC_HIGHEST, IDM_VIEW_MULTITRACK, IDM_TIME_MODE_SMPTE, IDM_TEMPO_SET,
                   IDM_SMPTE_25, IDM_DRIVER_TAVIX, IDM_AUTO_EDL_UNDO, IDM_POPUP_POS_CENTER, IDM_MONITORS_DUAL_LR,
                   IDM_PRIORITY_HIGH, IDM_HELP_CONTENTS, IDM_ABOUT, IDM_AUDIO_SETUP, IDM_PATH_SETUP,
+                  IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP, IDM_MIDICTL_IN, IDM_MIDI_SETUP,
                   IDM_BUILD_MIX_TO_FILES, IDM_EXPORT_TRACKS_DRY, IDM_AUTO_ZERO_CROSS, IDM_PEAKHOLD_FAST,
                   IDM_TAPER_LINEAR, IDM_AUTOMATION_CLEAR_TRACK, IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
-  for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE, IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP,
-                  IDM_MIDICTL_IN, IDM_MIDI_SETUP,
+  for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE,
                   IDM_TAPER_CUSTOM, IDM_AUTOMATION_DISABLE, IDM_VIEW_FX_CHOICES, IDM_SNAP_TO_GRID,
                   IDM_CONTEXT_HELP})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
@@ -100,14 +100,13 @@ TEST_F(MenuItemStates, AnotherPreferencesFileUngreysNoItemThatIsNotBuilt) {
     if (!MenuCommandBuilt(id)) EXPECT_TRUE(MenuItemGreyed(menu, id)) << id;
 }
 
+// (Midi-Control In and Out open a device; their marks are tested with the MIDI ports.)
 TEST_F(MenuItemStates, ToggleItemsMoveTheirMarkBothWays) {
   struct Case { UINT id; const int32_t* setting; };
   const Case cases[] = {
       {IDM_SYNC_AUTO_FORMAT, &Working.syncAutoFormatDetect},
       {IDM_SYNC_AUTO_STOP, &Working.syncAutoStopDetect},
       {IDM_SYNC_RECORD_SRP, &Working.syncTriggerRecordSrp},
-      {IDM_MIDICTL_IN, &Working.midiControlInActive},
-      {IDM_MIDICTL_OUT, &Working.midiControlOutActive},
       {IDM_MIDICTL_IN_FADERS_OFF, &Working.midiControlInFilter[0]},
       {IDM_MIDICTL_IN_MUTES_OFF, &Working.midiControlInFilter[1]},
       {IDM_MIDICTL_IN_SOLOS_OFF, &Working.midiControlInFilter[2]},

@@ -10,6 +10,7 @@
 #include "session/tempo_map.h"
 #include "shell/preferences.h"
 #include "editing/editing_services.h"
+#include "engine/midi_calls.h"
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell_state.h"
@@ -78,6 +79,7 @@ class PreferencesFile : public ::testing::Test {
     Shell.screen.height = 1200;
     PrefsFolder[0] = PrefsDialogName[0] = PrefsFilePath[0] = 0;
     PrefsCalls = {FakeMessageBox, FakeOpenDialog, FakeSaveDialog};
+    MidiCalls.messageBox = FakeMessageBox;   // the MIDI ports' warnings, when a file turns them on
     Boxes.clear();
     DialogTitles.clear();
     DialogFolders.clear();
@@ -85,6 +87,7 @@ class PreferencesFile : public ::testing::Test {
     DialogChoice.clear();
     SetPreferencesDefaults(&Prefs);
   }
+  void TearDown() override { MidiCalls = kWinmmMidiCalls; }
   // A valid record, written by the program itself.
   Preferences Saved() {
     Preferences p;
@@ -494,6 +497,9 @@ TEST_F(PreferencesFile, OpenAppliesTheChosenFile) {
   EXPECT_EQ(Working.controlTrackComPortOpen, 2);   // the file's COM2 is opened
   EXPECT_EQ(Working.timeMode, 3);
   EXPECT_EQ(Working.midiControlInActive, 1);
+  // The file turns Midi-Control In on with no device chosen: the port says so.
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Texts().back(), "Attempt To Open An Un-Assigned Midi In Device!");
   EXPECT_EQ(Working.sessionRate, 44100);
 }
 

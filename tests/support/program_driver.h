@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 struct DrivenProgram {

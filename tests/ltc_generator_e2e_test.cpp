@@ -1,0 +1,236 @@
+// LTC as the program writes it: the real Ostrevan.exe started as "song.edl /p"
+// plays a session saved in "Generate Smpte Sync" with output 2 as the LTC
+// output (wave-out slot 2 on the ALSA file device out3). A biphase-mark
+// decoder of the test's own reads the device file back into 80-bit frames:
+// consecutive SMPTE times from the session start, each frame 80 g + h samples
+// long with the first d frames of every second one sample longer, and the
+// same signal whatever the engine block size.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <mmsystem.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "engine/run_setup.h"
+#include "engine/sync_modes.h"
+#include "mixer/mixer_services.h"
+#include "session/edl_file.h"
+#include "session/edl_file_sections.h"
+#include "session/time_base.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/play_song.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+struct DecodedFrame {
+  size_t start;   // sample of the frame's first bit
+  int hours, minutes, seconds, frames;
+  bool drop;
+};
+
+int Bcd(const std::vector<int>& b, size_t at, int count) {
+  int v = 0;
+  for (int i = 0; i < count; i++) v |= b[at + i] << i;
+  return v;
+}
+
+// Biphase mark: a transition at every bit boundary, another in the middle of
+// a "1". Intervals near a whole bit are "0", pairs of half intervals "1".
+std::vector<DecodedFrame> DecodeLtc(const std::vector<int16_t>& left, int bitLength) {
+  // The signal's first sample starts a bit as well as every change of sign.
+  std::vector<size_t> edges;
+  int sign = 0;
+  for (size_t i = 0; i < left.size(); i++) {
+    const int now = left[i] > 0 ? 1 : left[i] < 0 ? -1 : 0;
+    if (now != 0 && now != sign) {
+      edges.push_back(i);
+      sign = now;
+    }
+  }
+  std::vector<int> bits;
+  std::vector<size_t> bitStart;
+  for (size_t e = 0; e + 1 < edges.size();) {
+    size_t len = edges[e + 1] - edges[e];
+    if (len * 4 > (size_t)bitLength * 3) {
+      bits.push_back(0);
+      bitStart.push_back(edges[e]);
+      e += 1;
+    } else {
+      if (e + 2 >= edges.size()) break;
+      bits.push_back(1);
+      bitStart.push_back(edges[e]);
+      e += 2;
+    }
+  }
+  static const int kSync[16] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
+  std::vector<DecodedFrame> out;
+  for (size_t i = 0; i + 80 <= bits.size();) {
+    bool sync = true;
+    for (int k = 0; k < 16 && sync; k++) sync = bits[i + 64 + k] == kSync[k];
+    if (!sync) {
+      i++;
+      continue;
+    }
+    DecodedFrame f;
+    f.start = bitStart[i];
+    f.frames = Bcd(bits, i, 4) + 10 * Bcd(bits, i + 8, 2);
+    f.drop = bits[i + 10] != 0;
+    f.seconds = Bcd(bits, i + 16, 4) + 10 * Bcd(bits, i + 24, 3);
+    f.minutes = Bcd(bits, i + 32, 4) + 10 * Bcd(bits, i + 40, 3);
+    f.hours = Bcd(bits, i + 48, 4) + 10 * Bcd(bits, i + 56, 2);
+    out.push_back(f);
+    i += 80;
+  }
+  return out;
+}
+
+// Wave-out slot `slot` on device `id`, saved under the device's name as the
+// program's own save does; false when the device does not exist.
+bool AssignWaveOutSlot(Preferences& p, int slot, int id) {
+  WAVEOUTCAPSA caps = {};
+  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+  p.waveOutId[slot] = id;
+  lstrcpynA(p.waveOutName[slot], caps.szPname, sizeof p.waveOutName[slot]);
+  return true;
+}
+
+// Slot 1 plays the mix on mixDevice, slot 2 the LTC on ltcDevice, which is
+// also the SMPTE output.
+bool WritePreferences(const std::string& folder, int mixDevice, int ltcDevice, int rateCode, int bufferBytes) {
+  bool found = false;
+  const bool written = WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+    found = AssignWaveOutSlot(p, 0, mixDevice) && AssignWaveOutSlot(p, 1, ltcDevice);
+    p.smpteOutId = ltcDevice;
+    lstrcpynA(p.smpteOutName, p.waveOutName[1], sizeof p.smpteOutName);
+    p.smpteRateCode = rateCode;
+    p.outputBufferSize = bufferBytes;
+    p.outputPreloadCount = 4;
+  });
+  return found && written;
+}
+
+// A session of one 1.5 s track on output 1, saved in "Generate Smpte Sync".
+void WriteSession(const std::string& folder, int rateCode) {
+  PrepareSessionProcess();
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionSampleRate = 44100;
+  Working.sessionBits = 16;
+  const uint32_t kFrames = 66150;
+  const WavFixture a = PatternFile(kFrames, 3);
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  int region = -1;
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, kFrames, -1, &region), 0) << boxes.Last();
+  }
+  ASSERT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, 0), 0);
+  MtEntry& e = EdlTables.mt[0][0];
+  std::memset(&e, 0, sizeof e);
+  e.kind = 3;
+  e.region = region;
+  e.end = kFrames;
+  e.variSpeed = e.offset = -1;
+  EdlTables.mtCount[0] = 1;
+  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  MixerParams.staticMix[0][kInAttenuator] = 320;
+  MixerParams.staticMix[0][kInFader] = 320;
+  MixerParams.staticMix[0][kInPan] = 160;
+  MixerParams.staticMix[0][kInOutAssign1] = 1;
+  for (int o = 0; o < 2; o++) {
+    MixerParams.staticMix[kRunFirstOutput + o][kOutFader] = 320;
+    MixerParams.staticMix[kRunFirstOutput + o][kOutPan] = 160;
+    MixerParams.staticMix[kRunFirstOutput + o][kOutDeviceAssign1 + o] = 1;
+  }
+  SetSmpteFrameRate(rateCode);         // the session keeps its frame rate
+  SyncMode = kSyncModeGenerateSmpte;   // as saved by a session in that mode
+  MessageBoxCatcher boxes;
+  ASSERT_EQ(SaveSessionFile((folder + "song.edl").c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  SyncMode = kSyncModeOff;
+  CloseSoundFileHandles();
+}
+
+// Plays the session with the given rate and engine block and returns the
+// left channel of what reached the LTC device.
+std::vector<int16_t> PlayAndReadLtc(const char* name, int rateCode, int bufferBytes) {
+  std::vector<int16_t> left;
+  const int mix = WaveOutIdOfPcm("out2"), ltc = WaveOutIdOfPcm("out3");
+  EXPECT_GE(mix, 1);
+  EXPECT_GE(ltc, 1);
+  if (mix < 1 || ltc < 1) return left;
+  const std::string folder = MakeProgramFolder(name);
+  EXPECT_TRUE(WritePreferences(folder, mix, ltc, rateCode, bufferBytes));
+  WriteSession(folder, rateCode);
+  const std::string deviceFile = AudioFilePath("out3.raw");
+  DeleteFileA(deviceFile.c_str());
+  DrivenProgram program;
+  PlaySongToEnd(&program, folder, folder + "song.edl", deviceFile, 66150 * 4);
+  // Only the notice that Wine listed the devices in another order may show.
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  const std::string bytes = ReadWholeFile(deviceFile);
+  const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
+  for (size_t i = 0; i + 1 < bytes.size() / 2; i += 2) left.push_back(s[i]);
+  return left;
+}
+
+struct RateCase {
+  int rateCode;
+  int fps;
+  int bitLength, frameLength, remainder;
+};
+
+}  // namespace
+
+TEST(LtcGeneratorE2E, PlaysConsecutiveFramesOfTheSessionTimeWithTheFrameLengthsOfEachRate) {
+  const RateCase cases[] = {
+      {kSmpte2997NonDrop, 30, 18, 1471, 14},
+      {kSmpte25, 25, 22, 1764, 0},
+      {kSmpte30NonDrop, 30, 18, 1470, 0},
+  };
+  for (const RateCase& c : cases) {
+    SCOPED_TRACE(c.rateCode);
+    const std::vector<int16_t> left = PlayAndReadLtc("ltc-rate", c.rateCode, 4096);
+    const std::vector<DecodedFrame> frames = DecodeLtc(left, c.bitLength);
+    ASSERT_GE(frames.size(), 30u) << "the 1.5 s play holds more than a second of LTC";
+    // What follows the sequence end is the devices' drain; the session's 1.5 s are checked.
+    const size_t sessionFrames = (size_t)(1.5 * c.fps) - 1;
+    ASSERT_GE(frames.size(), sessionFrames);
+    // The run starts at the session start: frame 0 is 00:00:00:00.
+    EXPECT_EQ(frames[0].hours, 0);
+    EXPECT_EQ(frames[0].minutes, 0);
+    EXPECT_EQ(frames[0].seconds, 0);
+    EXPECT_EQ(frames[0].frames, 0);
+    for (size_t i = 0; i < sessionFrames; i++) {
+      const int n = (int)i;
+      EXPECT_EQ(frames[i].frames, n % c.fps) << i;
+      EXPECT_EQ(frames[i].seconds, n / c.fps) << i;
+      EXPECT_FALSE(frames[i].drop);
+      {
+        const int want = c.frameLength + (n % c.fps < c.remainder ? 1 : 0);
+        EXPECT_EQ((int)(frames[i + 1].start - frames[i].start), want) << "frame " << i;
+      }
+    }
+  }
+}
+
+TEST(LtcGeneratorE2E, TheSignalDoesNotDependOnTheEngineBlockSize) {
+  const std::vector<int16_t> a = PlayAndReadLtc("ltc-block-a", kSmpte2997NonDrop, 4096);
+  const std::vector<int16_t> b = PlayAndReadLtc("ltc-block-b", kSmpte2997NonDrop, 2048);
+  ASSERT_GE(a.size(), 66150u);
+  ASSERT_GE(b.size(), 66150u);
+  const size_t n = 66150;   // the session's length
+  size_t firstDifference = n;
+  for (size_t i = 0; i < n && firstDifference == n; i++)
+    if (a[i] != b[i]) firstDifference = i;
+  EXPECT_EQ(firstDifference, n) << "the two plays differ from sample " << firstDifference;
+}

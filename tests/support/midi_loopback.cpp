@@ -1,0 +1,181 @@
+// The tests' loopback MIDI ports (see midi_loopback.h).
+#include "tests/support/midi_loopback.h"
+#include <cstring>
+#include "engine/midi_calls.h"
+
+bool MidiLoopback::failOpens = false;
+
+namespace {
+
+struct InPort {
+  bool open = false, started = false;
+  DWORD_PTR callback = 0, instance = 0;
+  int opens = 0;
+};
+struct OutPort {
+  bool open = false;
+  std::vector<uint32_t> sent;
+  int opens = 0;
+};
+InPort ins[MidiLoopback::kPorts];
+OutPort outs[MidiLoopback::kPorts];
+std::recursive_mutex lock;
+
+// Handles are the port number + 1, so that none is null.
+int PortOfIn(HMIDIIN h) { return (int)(INT_PTR)h - 1; }
+int PortOfOut(HMIDIOUT h) { return (int)(INT_PTR)h - 0x100; }
+bool ValidIn(int p) { return p >= 0 && p < MidiLoopback::kPorts && ins[p].open; }
+bool ValidOut(int p) { return p >= 0 && p < MidiLoopback::kPorts && outs[p].open; }
+
+void Deliver(int port, uint32_t message) {
+  DWORD_PTR callback = 0, instance = 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (port < 0 || port >= MidiLoopback::kPorts || !ins[port].open || !ins[port].started) return;
+    callback = ins[port].callback;
+    instance = ins[port].instance;
+  }
+  if (callback)
+    ((void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR))callback)((HMIDIIN)(INT_PTR)(port + 1), MIM_DATA,
+                                                                               instance, message, GetTickCount());
+}
+
+UINT WINAPI InCount() { return MidiLoopback::kPorts; }
+UINT WINAPI OutCount() { return MidiLoopback::kPorts; }
+MMRESULT WINAPI InCaps(UINT_PTR id, MIDIINCAPSA* caps, UINT size) {
+  if (id >= (UINT_PTR)MidiLoopback::kPorts || size < sizeof *caps) return MMSYSERR_BADDEVICEID;
+  std::memset(caps, 0, sizeof *caps);
+  wsprintfA(caps->szPname, "Loop In %d", (int)id + 1);
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI OutCaps(UINT_PTR id, MIDIOUTCAPSA* caps, UINT size) {
+  if (id >= (UINT_PTR)MidiLoopback::kPorts || size < sizeof *caps) return MMSYSERR_BADDEVICEID;
+  std::memset(caps, 0, sizeof *caps);
+  wsprintfA(caps->szPname, "Loop Out %d", (int)id + 1);
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI InOpen(HMIDIIN* h, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (id >= (UINT)MidiLoopback::kPorts) return MMSYSERR_BADDEVICEID;
+  if (MidiLoopback::failOpens) return MMSYSERR_NOTENABLED;
+  if (ins[id].open) return MMSYSERR_ALLOCATED;
+  ins[id] = InPort{true, false, callback, instance, ins[id].opens + 1};
+  *h = (HMIDIIN)(INT_PTR)(id + 1);
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI InClose(HMIDIIN h) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  int p = PortOfIn(h);
+  if (!ValidIn(p)) return MMSYSERR_INVALHANDLE;
+  ins[p].open = ins[p].started = false;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI InStart(HMIDIIN h) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  int p = PortOfIn(h);
+  if (!ValidIn(p)) return MMSYSERR_INVALHANDLE;
+  ins[p].started = true;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI InReset(HMIDIIN h) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  int p = PortOfIn(h);
+  if (!ValidIn(p)) return MMSYSERR_INVALHANDLE;
+  ins[p].started = false;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI OutOpen(HMIDIOUT* h, UINT id, DWORD_PTR, DWORD_PTR, DWORD) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (id >= (UINT)MidiLoopback::kPorts) return MMSYSERR_BADDEVICEID;
+  if (MidiLoopback::failOpens) return MMSYSERR_NOTENABLED;
+  if (outs[id].open) return MMSYSERR_ALLOCATED;
+  outs[id].open = true;
+  outs[id].opens++;
+  *h = (HMIDIOUT)(INT_PTR)(id + 0x100);
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI OutClose(HMIDIOUT h) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  int p = PortOfOut(h);
+  if (!ValidOut(p)) return MMSYSERR_INVALHANDLE;
+  outs[p].open = false;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI OutReset(HMIDIOUT h) { return ValidOut(PortOfOut(h)) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE; }
+MMRESULT WINAPI OutShort(HMIDIOUT h, DWORD message) {
+  int p = PortOfOut(h);
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (!ValidOut(p)) return MMSYSERR_INVALHANDLE;
+    outs[p].sent.push_back(message);
+  }
+  Deliver(p, message);
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI OutPrepare(HMIDIOUT h, MIDIHDR* header, UINT) {
+  if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
+  header->dwFlags |= MHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI OutUnprepare(HMIDIOUT h, MIDIHDR* header, UINT) {
+  if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
+  header->dwFlags &= ~MHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI OutLong(HMIDIOUT h, MIDIHDR* header, UINT) {
+  if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
+  if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+  const uint8_t* d = (const uint8_t*)header->lpData;
+  for (DWORD i = 0; i < header->dwBufferLength;) {
+    const uint8_t s = d[i];
+    DWORD size = (s == 0xF1 || s == 0xF3 || (s >= 0xC0 && s < 0xE0)) ? 2 : (s >= 0xF4 ? 1 : 3);
+    if (i + size > header->dwBufferLength) break;
+    uint32_t m = s;
+    if (size > 1) m |= (uint32_t)d[i + 1] << 8;
+    if (size > 2) m |= (uint32_t)d[i + 2] << 16;
+    OutShort(h, m);
+    i += size;
+  }
+  header->dwFlags |= MHDR_DONE;
+  return MMSYSERR_NOERROR;
+}
+
+const MidiDeviceCalls kLoopCalls = {InCount, InCaps, InOpen,  InClose,    InStart,      InReset,
+                                    OutCount, OutCaps, OutOpen, OutClose, OutReset, OutShort,
+                                    OutLong, OutPrepare, OutUnprepare, nullptr};
+
+}  // namespace
+
+void MidiLoopback::Install() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  for (InPort& p : ins) p = InPort{};
+  for (OutPort& p : outs) p = OutPort{};
+  failOpens = false;
+  MidiCalls = kLoopCalls;
+  MidiCalls.messageBox = kWinmmMidiCalls.messageBox;   // the program's own box
+}
+
+void MidiLoopback::Remove() { MidiCalls = kWinmmMidiCalls; }
+
+void MidiLoopback::Feed(int port, uint32_t message) { Deliver(port, message); }
+
+std::vector<uint32_t> MidiLoopback::Sent(int port) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return port >= 0 && port < kPorts ? outs[port].sent : std::vector<uint32_t>();
+}
+
+void MidiLoopback::ClearSent() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  for (OutPort& p : outs) p.sent.clear();
+}
+
+bool MidiLoopback::InputOpen(int port) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return port >= 0 && port < kPorts && ins[port].open;
+}
+
+int MidiLoopback::OpenCount(bool input, int port) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (port < 0 || port >= kPorts) return 0;
+  return input ? ins[port].opens : outs[port].opens;
+}

@@ -1,0 +1,317 @@
+// "Chase Trigger From Mtc Sync" on the real worker threads and the real wave
+// devices, with the program's own quarter frames fed into the MTC input (the
+// tests' loopback MIDI ports): SyncInThread counts the steady code down,
+// the main window sets the run up at the incoming time plus the advance, the
+// devices start when the code reaches it, and when the code stops the
+// watchdog stops the transport and listening starts again, so that the next
+// code triggers a second run the same way. Also the MTC a generating run
+// sends through MtcOutThread, for two runs in a row.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <cstring>
+#include <vector>
+#include "editing/editing_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/mtc_smpte_devices.h"
+#include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
+#include "engine/sync_modes.h"
+#include "engine/timecode_generators.h"
+#include "engine/wave_device_calls.h"
+#include "engine/wave_devices.h"
+#include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
+#include "session/edl_tables.h"
+#include "session/session_format.h"
+#include "session/time_base.h"
+#include "shell/main_window.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/worker_threads.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/midi_loopback.h"
+
+namespace {
+
+std::vector<std::string> Boxes;
+int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
+  Boxes.push_back(text);
+  return kMbResultOk;
+}
+
+LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kMsgEngineStopped) {
+    CompleteEngineStop();
+    return 0;
+  }
+  if (m == kMsgSyncWaitIndicator) {
+    ShowSyncWaitIndicator();
+    return 0;
+  }
+  if (IsSyncMessage(m)) {
+    HandleSyncMessage(m, wp, lp);
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+
+// SyncInThread's finished steps, counted as it goes back to wait.
+std::atomic<int> SyncSteps{0};
+void CountSyncSteps(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
+  if (id == kSyncInThread && message == kWorkerHookSuspending) SyncSteps++;
+}
+
+std::vector<uint8_t> OutRing[8], InRing[8];
+bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
+
+void SetConsoleValue(int channel, int parameter, int32_t value) {
+  MixerParams.live[channel][parameter] = MixerParams.staticMix[channel][parameter] = value;
+}
+
+// The MTC source: the program's own quarter frames, half a cycle at a time,
+// each update of the incoming word waited for on SyncInThread.
+struct CodeSource {
+  int h, m, s, f;
+  void SendHalf(int half) {
+    uint8_t pieces[8];
+    MtcQuarterFramePieces(h, m, s, f, 0x60, pieces);
+    const uint32_t before = SyncDevices.incomingWord.load();
+    const int steps = SyncSteps.load();
+    for (int p = half * 4; p < half * 4 + 4; p++) MidiLoopback::Feed(0, 0xF1u | (uint32_t)pieces[p] << 8);
+    if (SyncDevices.incomingWord.load() != before) {
+      EXPECT_TRUE(PumpUntil([&] { return SyncSteps.load() > steps; }, 5000));
+    }
+    if (half == 1) Advance(2);
+  }
+  void Advance(int frames) {
+    f += frames;
+    while (f >= 30) {
+      f -= 30;
+      if (++s >= 60) s = 0, m++;
+    }
+  }
+  // Sends the code at about its own speed (a half cycle every frame) until
+  // cond holds, pumping the main window in between.
+  template <class F> bool RunUntil(F cond, int maxCycles) {
+    for (int c = 0; c < maxCycles; c++) {
+      if (cond()) return true;
+      SendHalf(0);
+      Pump(33);
+      SendHalf(1);
+      Pump(33);
+    }
+    return cond();
+  }
+};
+
+class SyncChase : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PopupWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KELVARION_MESSAGE";
+    RegisterClassA(&wc);
+    WNDCLASSA main = {};
+    main.lpfnWndProc = TestMainProc;
+    main.hInstance = GetModuleHandleA(nullptr);
+    main.lpszClassName = "SYNC_CHASE_TEST_MAIN";
+    RegisterClassA(&main);
+    ASSERT_EQ(CreateWorkerThreads(), 0);
+    Shell.mainWindow = CreateWindowA(main.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                     main.hInstance, nullptr);
+    ASSERT_NE(Shell.mainWindow, nullptr);
+    PrimeWorkerThreads();
+    Pump(50);
+    ASSERT_EQ(AllocEdlTables(), 0);
+  }
+  static void TearDownTestSuite() {
+    StopWorkerThreads();
+    DestroyWindow(Shell.mainWindow);
+    Shell.mainWindow = nullptr;
+  }
+  void SetUp() override {
+    MidiLoopback::Install();
+    WaveCalls = kWinmmWaveCalls;
+    WaveCalls.messageBox = RecordBox;
+    EngineMessageBox = RecordBox;
+    Boxes.clear();
+    SetPreferencesDefaults(&Prefs);
+    Prefs.asioDriver = Prefs.tavixDriver = Prefs.hiPerformanceDriver = Prefs.wdm24BitMode = 0;
+    for (int s = 0; s < 8; s++) {
+      Prefs.waveOutId[s] = Prefs.waveInId[s] = -1;
+      OutRing[s].assign(256 * 1024, 0);
+      InRing[s].assign(256 * 1024, 0);
+      SetWaveSlotRing(false, s, OutRing[s].data(), (uint32_t)OutRing[s].size());
+      SetWaveSlotRing(true, s, InRing[s].data(), (uint32_t)InRing[s].size());
+    }
+    std::memset(MixerParams.live, 0, sizeof MixerParams.live);
+    std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+    ClearEdlTables();
+    for (int t = 0; t < 24; t++) EdlTables.mtCount[t] = 0, EdlTables.trackDisabled[t] = 0;
+    for (int t = 0; t < 24; t++)
+      if (EdlTables.mt[t]) EdlTables.mt[t][0].kind = -1;
+    Working.sessionBits = 16;
+    SessionSampleRate = 44100;
+    SetSmpteFrameRate(kSmpte30NonDrop);
+    MtCursor = 0;
+    MtPlay.playFrom = 0;
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+    RunKeyHeld = [](int) { return false; };
+    // A live input track on output 1: a session that plays until stopped.
+    Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+    Prefs.waveInId[0] = 0;
+    Prefs.outputBufferSize = 4096;
+    Prefs.inputBufferSize = 1024;
+    Prefs.outputPreloadCount = 4;
+    SetConsoleValue(0, kInSource, 1);
+    SetConsoleValue(0, kInOutAssign1, 1);
+    SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+    Prefs.mtcInId = 0;
+    Working.mtcTriggerDelayFrames = 10;
+    Working.mtcTriggerAdvanceSeconds = 2;
+    Working.mtcTriggerLatencyAdjust = 20;
+    Working.syncAutoStopDetect = 1;
+    Working.syncAutoFormatDetect = 1;
+    WorkerPassHook = CountSyncSteps;
+    InitSyncDevices();
+  }
+  void TearDown() override {
+    SetSyncMode(kSyncModeOff);
+    if (CurrentEngineState.load() != kEngineIdle) {
+      RequestEngineStop(kStopUser);
+      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
+    }
+    EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+    ReleaseSyncDevices();
+    WorkerPassHook = nullptr;
+    WaveCalls = kWinmmWaveCalls;
+    EngineMessageBox = ShowMessageBox;
+    RunKeyHeld = RealRunKeyHeld;
+    MidiLoopback::Remove();
+  }
+};
+
+uint32_t Word(int h, int m, int s, int f) { return (uint32_t)h << 24 | (uint32_t)m << 16 | (uint32_t)s << 8 | (uint32_t)f; }
+
+}  // namespace
+
+TEST_F(SyncChase, PlaysFromTheIncomingTimePlusTheAdvanceAndStopsAndReArmsWhenTheCodeStops) {
+  SetSyncMode(kSyncModeChaseFromMtc);
+  ASSERT_EQ(SyncMode, kSyncModeChaseFromMtc);
+  ASSERT_TRUE(SyncListeningArmed());
+
+  const int starts[2][3] = {{0, 10, 0}, {0, 20, 30}};   // minutes, seconds, frames of each code
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    CodeSource code = {0, starts[round][0], starts[round][1], starts[round][2]};
+    // The steady code is counted down, then the start is scheduled.
+    ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.triggered.load() != 0; }, 40));
+    const uint32_t target = (uint32_t)SyncTrigger.target.load();
+    // Set up on the main window, devices primed and waiting for the target.
+    ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.armed.load() != 0; }, 30)) << (Boxes.empty() ? "" : Boxes.back());
+    EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+    EXPECT_EQ(SyncTriggerPending, 1);
+    EXPECT_EQ(WorkerThreads[kTransportClockThread].busy.load(), 0) << "nothing plays before the target";
+    // The target is the incoming time two seconds on; the run plays from
+    // there less the latency adjust, plus the run's own latency.
+    SmpteTime t = {0, 0, (int32_t)(target & 0xFF), (int32_t)((target >> 8) & 0xFF), (int32_t)((target >> 16) & 0xFF),
+                   (int32_t)(target >> 24)};
+    const SamplePosition from = SmpteToSamples(&t, 44100) - 1470 * 20 / 80;
+    EXPECT_EQ(MtPlay.playStart, from + EngineRunSizes.latencyFrames);
+    const uint32_t incomingAtStart = SyncDevices.incomingWord.load();
+    EXPECT_LT(incomingAtStart, target);
+    EXPECT_GE(target, incomingAtStart + Word(0, 0, 1, 0)) << "about two seconds of code ahead";
+
+    // The code reaches the target: SyncInThread starts the devices.
+    ASSERT_TRUE(code.RunUntil([] { return SyncTriggerPending == 0; }, 300));
+    EXPECT_GE(SyncDevices.incomingWord.load(), target);
+    const WaveDeviceSlot& out = WaveOutSlots[0];
+    ASSERT_TRUE(code.RunUntil([&] { return out.buffersDone.load() >= 8; }, 300)) << "the devices run";
+    EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+
+    // The code stops: the watchdog stops the transport and listening starts again.
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+    EXPECT_TRUE(PumpUntil([] { return SyncListeningArmed() && SyncWaiting.load(); }, 5000));
+    EXPECT_EQ(SyncMode, kSyncModeChaseFromMtc);
+    EXPECT_TRUE(MidiLoopback::InputOpen(0));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.back();
+  }
+}
+
+TEST_F(SyncChase, ACodeAlreadyPastTheTargetEndsTheRunWithItsReason) {
+  Working.mtcTriggerAdvanceSeconds = 0;   // the target is the incoming time itself
+  SetSyncMode(kSyncModeChaseFromMtc);
+  ASSERT_EQ(MidiLoopback::OpenCount(true, 0), 1);
+  CodeSource code = {0, 1, 0, 0};
+  // The set-up finds the code at or past the target: the run ends at once
+  // (reason 8, which has no message) and chasing listens again (the MTC
+  // input is opened a second time).
+  ASSERT_TRUE(code.RunUntil([] { return MidiLoopback::OpenCount(true, 0) >= 2; }, 60));
+  EXPECT_TRUE(SyncWaiting.load());
+  EXPECT_EQ(SyncTrigger.triggered.load(), 0);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  EXPECT_EQ(SyncTriggerPending, 0);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+  EXPECT_TRUE(SyncListeningArmed());
+  EXPECT_TRUE(Boxes.empty());
+}
+
+namespace {
+struct MtcCycle {
+  int piece0;   // index in the sent list
+  uint32_t word;
+};
+// Whole cycles of quarter frames in what was sent, in order; false when a
+// piece is out of order.
+bool SentCycles(const std::vector<uint32_t>& sent, std::vector<MtcCycle>* cycles) {
+  for (size_t i = 0; i < sent.size(); i++) {
+    if ((sent[i] & 0xFF) != 0xF1) return false;
+    if ((((sent[i] >> 8) & 0xFF) >> 4) != (int)(i % 8)) return false;
+  }
+  for (size_t i = 0; i + 8 <= sent.size(); i += 8) {
+    int n[8];
+    for (int p = 0; p < 8; p++) n[p] = (sent[i + p] >> 8) & 0x0F;
+    cycles->push_back({(int)i, Word(((n[7] & 1) << 4) | n[6], n[5] << 4 | n[4], n[3] << 4 | n[2], n[1] << 4 | n[0])});
+  }
+  return true;
+}
+}  // namespace
+
+TEST_F(SyncChase, GeneratedMtcFollowsEachPlayFromItsFirstWholeFrame) {
+  Prefs.mtcOutId = 1;
+  SetSmpteFrameRate(kSmpte25);
+  SetSyncMode(kSyncModeGenerateMtc);
+  ASSERT_EQ(SyncMode, kSyncModeGenerateMtc);
+  // The second run starts before where the first ended.
+  const uint32_t startFrames[2] = {1000, 250};   // 00:00:40:00 and 00:00:10:00
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    MidiLoopback::ClearSent();
+    MtCursor = FramesToSamples(startFrames[round] - 1, 44100) + 7;   // between two frames
+    MtPlay.playFrom = MtCursor;
+    ToggleMtPlay(1);   // the play key
+    ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes.back());
+    EXPECT_EQ(MtPlay.playStart, FramesToSamples(startFrames[round], 44100)) << "the run starts on a whole frame";
+    ASSERT_TRUE(PumpUntil([] { return MidiLoopback::Sent(1).size() >= 40; }, 20000));
+    ToggleMtPlay(1);
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+    std::vector<MtcCycle> cycles;
+    const std::vector<uint32_t> sent = MidiLoopback::Sent(1);
+    ASSERT_TRUE(SentCycles(sent, &cycles)) << "every run's quarter frames start at piece 0 and keep their order";
+    ASSERT_GE(cycles.size(), 4u);
+    const uint32_t startWord = Word(0, 0, startFrames[round] / 25, 0);
+    // The first cycle carries the first frame after the start.
+    EXPECT_GT(cycles[0].word, startWord);
+    EXPECT_LT(cycles[0].word, startWord + Word(0, 0, 1, 0));
+    for (size_t c = 1; c < cycles.size(); c++) EXPECT_GT(cycles[c].word, cycles[c - 1].word) << c;
+    EXPECT_EQ(((sent[7] >> 8) & 0x0F) >> 1, 1u) << "25 fps";
+  }
+  EXPECT_EQ(SyncDevices.mtcOut, nullptr) << "the run's end closes the MTC output";
+  EXPECT_TRUE(Boxes.empty()) << Boxes.back();
+}
