@@ -105,12 +105,15 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
   int32_t gain = d.gateGain[side], hold = d.gateHoldCount[side], ramp = d.gateRamping[side];
   const int32_t T = d.gateThreshold, floor = d.gateFloorGain, attack = d.gateAttackStep, release = d.gateReleaseStep;
   const int32_t holdLength = d.gateHold;
+  // Locals: the block's stores could otherwise be taken to change them.
+  const bool reverse = d.gateReverse != 0;
+  const int points = d.meterPoints;
   int p = 0;
   for (int32_t i = 0; i < n; i++) {
     int32_t x = s[2 * i];
     const int32_t k = key[2 * i];
     const bool above = k >= T || k <= -T;
-    if (!d.gateReverse) {
+    if (!reverse) {
       if (ramp) {
         x = Mul(x, gain);
         gain += attack;
@@ -156,7 +159,7 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
       }
     }
     s[2 * i] = x;
-    if (p < d.meterPoints && d.meterPointFrame[p] == i) d.gatePointGain[side][p++] = gain;
+    if (p < points && d.meterPointFrame[p] == i) d.gatePointGain[side][p++] = gain;
   }
   d.gateGain[side] = gain;
   d.gateHoldCount[side] = hold;
@@ -170,6 +173,7 @@ void CompressorSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t
   int32_t gain = d.compGain[side], target = d.compTarget[side], releaseStep = d.compReleaseStep;
   const int64_t T = d.compThreshold, ratio = d.compRatio;
   const int32_t attack = d.compAttackStep, baseRelease = d.compBaseReleaseStep;
+  const int points = d.meterPoints;
   int p = 0;
   int32_t pos = 0;
   bool positive = true;   // non-negative first, then negative, alternating
@@ -200,7 +204,7 @@ void CompressorSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t
           releaseStep = baseRelease;
         }
       }
-      if (p < d.meterPoints && d.meterPointFrame[p] == j) d.compPointGain[side][p++] = gain;
+      if (p < points && d.meterPointFrame[p] == j) d.compPointGain[side][p++] = gain;
       j++;
     }
     pos = j;

@@ -92,37 +92,71 @@ void CutCoefs(EqSection& s, int32_t f, uint32_t fs, bool highPass) {
 
 // The 80-bit result rounded to the nearest int32 in the current rounding
 // mode (round to nearest here), held to the int32 range: a loud band can
-// take a sample past it.
+// take a sample past it. The store gives 0x80000000 for anything outside the
+// range (and for a NaN, which a stable section cannot make), so only that
+// value needs a second look.
 inline int32_t RoundToSample(long double y) {
-  if (y >= 2147483647.0L) return INT32_MAX;
-  if (y <= -2147483648.0L) return INT32_MIN;
-  if (y != y) return 0;   // cannot happen with a stable section
   int32_t r;
-  __asm__("fistpl %0" : "=m"(r) : "t"(y) : "st");
-  return r;
+  __asm__("fistl %0" : "=m"(r) : "t"(y));
+  if (r != INT32_MIN) return r;
+  if (y > 0) return INT32_MAX;
+  return y != y ? 0 : INT32_MIN;
 }
 
-// One section over the block, each side with its own history.
-void RunSection(EqSection& s, AudioFrame* frames, int32_t n) {
-  const long double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
-  for (int side = 0; side < 2; side++) {
-    double* h = s.history[side];
-    double x1 = h[0], x2 = h[1], y1 = h[2], y2 = h[3];
-    int32_t* p = reinterpret_cast<int32_t*>(frames) + side;
-    for (int32_t i = 0; i < n; i++, p += 2) {
-      const long double x = (long double)*p;
-      const long double y = b2 * x2 + b1 * x1 + b0 * x - a2 * y2 - a1 * y1;
-      x2 = x1;
-      x1 = (double)*p;
-      y2 = y1;
-      y1 = (double)y;
-      *p = RoundToSample(y);
-    }
-    h[0] = x1;
-    h[1] = x2;
-    h[2] = y1;
-    h[3] = y2;
+// One sample of one side through a section: `c` = {b0, b1, b2, a1, a2},
+// `h` = that side's {x[n-1], x[n-2], y[n-1], y[n-2]}. The products and sums
+// are taken in extended precision, in this order, from the double values.
+inline int32_t SectionStep(const double* c, double* h, int32_t in) {
+  const long double x = (long double)in;
+  const long double y = (long double)c[2] * h[1] + (long double)c[1] * h[0] + (long double)c[0] * x -
+                        (long double)c[4] * h[3] - (long double)c[3] * h[2];
+  h[1] = h[0];
+  h[0] = (double)in;
+  h[3] = h[2];
+  h[2] = (double)y;
+  return RoundToSample(y);
+}
+
+// The running sections over the block, in order, frame by frame: each
+// frame's side goes through every section before the next frame, which
+// gives the same samples as running each section over the whole block in
+// turn (a section's output depends only on its own input and history), and
+// lets the independent recursions of the sides and sections overlap.
+void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
+  struct Local {
+    double c[5];
+    double h[2][4];
+  } local[kEqBands + 2];
+  for (int k = 0; k < count; k++) {
+    const EqSection& s = *sections[k];
+    local[k].c[0] = s.b0;
+    local[k].c[1] = s.b1;
+    local[k].c[2] = s.b2;
+    local[k].c[3] = s.a1;
+    local[k].c[4] = s.a2;
+    std::memcpy(local[k].h, s.history, sizeof local[k].h);
   }
+  if (count == 2) {   // the cut filters alone: the common strip
+    Local& p = local[0];
+    Local& q = local[1];
+    for (int32_t i = 0; i < n; i++) {
+      const int32_t l = SectionStep(p.c, p.h[0], frames[i].left);
+      const int32_t r = SectionStep(p.c, p.h[1], frames[i].right);
+      frames[i].left = SectionStep(q.c, q.h[0], l);
+      frames[i].right = SectionStep(q.c, q.h[1], r);
+    }
+  } else {
+    for (int32_t i = 0; i < n; i++) {
+      int32_t l = frames[i].left, r = frames[i].right;
+      for (int k = 0; k < count; k++) {
+        l = SectionStep(local[k].c, local[k].h[0], l);
+        r = SectionStep(local[k].c, local[k].h[1], r);
+      }
+      frames[i].left = l;
+      frames[i].right = r;
+    }
+  }
+  for (int k = 0; k < count; k++) std::memcpy(sections[k]->history, local[k].h, sizeof local[k].h);
 }
 
 bool BlockIsSilent(const AudioFrame* f, int32_t n) {
@@ -252,10 +286,13 @@ void ProcessChannelEq(int row, int eqInParameter) {
     return;
   }
   const uint16_t caller = SetStripFpuMode();
+  EqSection* running[kEqBands + 2];
+  int count = 0;
   for (ChannelEqBand& b : q.band)
-    if (b.gain != 0) RunSection(b.section, f, n);
-  if (highPass) RunSection(q.highPass, f, n);
-  if (lowPass) RunSection(q.lowPass, f, n);
+    if (b.gain != 0) running[count++] = &b.section;
+  if (highPass) running[count++] = &q.highPass;
+  if (lowPass) running[count++] = &q.lowPass;
+  if (count > 0) RunSections(running, count, f, n);
   RestoreFpuMode(caller);
   q.silentOutput = BlockIsSilent(f, n) ? 1 : 0;
 }

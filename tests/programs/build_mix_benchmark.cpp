@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
     SetConsoleValue(t, kInEqHiCutSw, 1);
     SetConsoleValue(t, kInEqLoCutFreq, 13);    // 100 Hz
     SetConsoleValue(t, kInEqHiCutFreq, 193);   // 10 kHz
+    // The five bands flat (0 dB): only the cut filters filter, as in ecasound's chain.
+    for (int gain = kInEq5Gain; gain <= kInEq1Gain; gain += 3) SetConsoleValue(t, gain, 30);
     SetConsoleValue(t, kInGateOn, 1);
     SetConsoleValue(t, kInGateThreshold, 160);   // -40 dB
     SetConsoleValue(t, kInGateFloor, 200);
