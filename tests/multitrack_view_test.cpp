@@ -32,6 +32,9 @@
 #include "shell/view_windows.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+#include "session/sound_file_table.h"
+#include "session/session_format.h"
 
 namespace {
 
@@ -40,6 +43,7 @@ constexpr int kRate = 44100;
 struct Pixel {
   int r, g, b;
   bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+  bool operator!=(const Pixel& o) const { return !(*this == o); }
 };
 std::ostream& operator<<(std::ostream& os, const Pixel& p) { return os << "(" << p.r << "," << p.g << "," << p.b << ")"; }
 
@@ -123,6 +127,34 @@ void Pump(int rounds = 10) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) { TranslateMessage(&msg); DispatchMessageA(&msg); }
     Sleep(10);
   }
+}
+
+// A screenshot of the whole display, as screenshots/NAME.png in the build tree.
+void SaveScreenshot(const char* name) {
+  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
+  ASSERT_NE(root, nullptr);
+  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
+  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
+  STARTUPINFOA si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << "GetLastError " << GetLastError();
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  char dosPath[MAX_PATH];
+  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
+  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
+  // The wait does not follow a Unix child under Wine: the file is polled for.
+  std::string png;
+  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
+    Sleep(50);
+    png = ReadWholeFile(dosPath);
+  }
+  ASSERT_GT(png.size(), 1000u) << unixPath;
+  EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
 void PutRegion(int index, const char* name) {
@@ -297,30 +329,7 @@ TEST_F(MultiTrackViewTest, SessionIsDrawnAsPlacedAndSavedAsScreenshot) {
   EXPECT_EQ(ScreenPixel(cx + 1, g.rowY[5] + 15), BufferPixel(cx + 1, g.rowY[5] + 15));
 
   // The screenshot of the whole display, in the build tree.
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/multitrack_view.png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << "GetLastError " << GetLastError();
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
-  // The wait does not follow a Unix child under Wine: the file is polled for.
-  std::string png;
-  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
-    Sleep(50);
-    png = ReadWholeFile(dosPath);
-  }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
-  EXPECT_EQ(png.substr(1, 3), "PNG");
+  SaveScreenshot("multitrack_view");
 }
 
 // A window dragged to any height ends an exact number of rows high, 1 to 39;
@@ -374,7 +383,7 @@ TEST_F(MultiTrackViewTest, ThirtyNineVisibleRowsStartAtRowZero) {
   EXPECT_EQ(g.firstVisibleRow, 0);
 }
 
-// A click far to the right at the largest zoom that would give a position
+// A click late to the right at the largest zoom that would give a position
 // past the timeline's end leaves the cursor where it was.
 TEST_F(MultiTrackViewTest, ClickPastTheTimelineEndLeavesTheCursor) {
   ShowAndPaint();
@@ -583,6 +592,211 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
   }
   EXPECT_GT(CountDifferences(captions[0], captions[1]), 0);   // "Samples" relabelled "Current Time"
   SetTimeMode(kTimeModeTime);
+}
+
+
+// ---- Waveforms --------------------------------------------------------
+
+// A 16-bit file whose samples alternate +a / -a (stereo: the right channel
+// at half that), added to the session as a user's import does (with its
+// PeakData), one Region over all of it and an entry at 0 on track `track`.
+int AddWaveformEntry(const std::string& folder, const char* name, int code, int track, int region, int32_t a,
+                     uint32_t frames = 4 * kRate, int makePeakData = 1) {
+  WavFixture f;
+  f.formatCode = code;
+  f.frames = frames;
+  const bool stereo = code == 3;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int32_t v = i % 2 ? -a : a;
+    f.samples.push_back(v);
+    if (stereo) f.samples.push_back(v / 2);
+  }
+  std::string path = folder + "\\" + name;
+  EXPECT_TRUE(WriteWavFile(path, f));
+  int file = AddSoundFile(path.c_str(), makePeakData);
+  EXPECT_GE(file, 0);
+  PutRegion(region, name);
+  EdlTables.regions[region].soundFile = file;
+  EdlTables.regions[region].start = 0;
+  EdlTables.regions[region].end = frames;
+  PutEntry(track, region, 0, frames);
+  return file;
+}
+
+// The rows of a column of the box area on row 0 that differ between two drawings.
+struct ColumnSpan { int top = -1, bottom = -1; };
+
+class MultiTrackWaveformTest : public MultiTrackViewTest {
+ protected:
+  void SetUp() override {
+    MultiTrackViewTest::SetUp();
+    folder = FreshScratchFolder("mt_waveforms");
+    SessionSampleRate = kRate;
+    MtWaveformMode = 0;
+    AutomationMode = 0;
+    Prefs.entryNamePosition = 0;   // no names over the traces
+    for (int t = 0; t < kMtRowCount; ++t) MtAmplitudeZoom[t] = 0x800000;
+  }
+  void TearDown() override {
+    MtWaveformMode = 0;
+    MultiTrackViewTest::TearDown();
+  }
+  void Draw() {
+    MtView.fullRepaintPending = 1;
+    RedrawMtView();
+    Pump(2);
+  }
+  std::string folder;
+};
+
+// A known file's column in the back buffer spans exactly the height the
+// amplitude zoom gives it: from the frames below 256 samples per pixel (a
+// min-max trace), from the PeakData at 256 and above (a peak line one pixel
+// longer each way), clipped to the lane.
+TEST_F(MultiTrackWaveformTest, ColumnOfAKnownFileHasTheZoomsHeight) {
+  const int32_t a = 0x4000;   // half scale: 0x400000 at 24-bit scale
+  AddWaveformEntry(folder, "half.wav", 4, 0, 0, a);
+  ShowAndPaint();
+  struct Case { uint32_t spp; int32_t zoom; } cases[] = {
+      {128, 0x800000}, {16, 0x800000}, {256, 0x800000}, {4096, 0x800000}, {128, 0x200000}, {1024, 0x200000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "spp " << c.spp << " zoom " << c.zoom);
+    MtView.samplesPerPixel = c.spp;
+    MtAmplitudeZoom[0] = c.zoom;
+    MtWaveformMode = 0;
+    Draw();
+    const int x = MtView.timeAreaX + 12, top = MtView.rowY[0] + 4, bottom = MtView.rowY[0] + MtView.rowHeight - 4;
+    std::vector<Pixel> plain;
+    for (int y = top - 1; y <= bottom; ++y) plain.push_back(BufferPixel(x, y));
+    MtWaveformMode = 1;
+    Draw();
+    const int h = bottom - top, centre = top + h / 2;
+    const int e = static_cast<int>(0x400000 / ((c.zoom / h + 1) * 2));
+    int first = centre - e, last = centre + e;
+    if (c.spp >= 256) first -= 1;   // the peak line: centre - e - 1 up to (not including) centre + e + 1
+    first = std::max(first, top);
+    last = std::min(last, bottom - 1);
+    for (int y = top - 1; y <= bottom; ++y) {
+      const Pixel now = BufferPixel(x, y), before = plain[y - (top - 1)];
+      if (y >= first && y <= last) EXPECT_EQ(now, (Pixel{0, 0, 0})) << "y " << y;
+      else if (y != centre) EXPECT_EQ(now, before) << "y " << y << " (span " << first << ".." << last << ")";
+    }
+  }
+}
+
+// Stereo files get two lanes with dark red centre lines, mono files one black
+// one; an 8-bit file and a Region without a sound file show no waveform; the
+// PeakData is found in the AltPeakData folder when it is not beside the file.
+TEST_F(MultiTrackWaveformTest, LanesCentreLinesAndFilesWithoutAWaveform) {
+  MessageBoxCatcher boxes;   // the SoundFile view's word on the 8-bit file
+  AddWaveformEntry(folder, "stereo.wav", 3, 0, 0, 0x4000);
+  AddWaveformEntry(folder, "mono.wav", 4, 1, 1, 0x4000);
+  EdlTables.mt[0][0].end = EdlTables.mt[1][0].end = 8 * kRate;   // past the audio only the centre lines show
+  AddWaveformEntry(folder, "eight.wav", 2, 2, 2, 100);
+  PutRegion(3, "no file");
+  PutEntry(3, 3, 0, 4 * kRate);
+  // A fourth file whose PeakData lies only in the AltPeakData folder.
+  AddWaveformEntry(folder, "moved.wav", 4, 4, 4, 0x4000, 4 * kRate, 0);
+  std::string alt = folder + "\\alt";
+  CreateDirectoryA(alt.c_str(), nullptr);
+  std::string peaks;
+  for (uint32_t i = 0; i < 4 * kRate / 256; ++i) peaks += std::string("\x00\x40", 2);
+  ASSERT_TRUE(WriteWholeFile(alt + "\\moved.wpd", peaks));
+  std::snprintf(Prefs.altPeakDataFolder, sizeof Prefs.altPeakDataFolder, "%s", alt.c_str());
+  ShowAndPaint();
+  MtView.samplesPerPixel = 1024;
+  MtWaveformMode = 0;
+  Draw();
+  auto column = [&](int row, int x) {
+    std::vector<Pixel> v;
+    for (int y = MtView.rowY[row] + 4; y < MtView.rowY[row] + MtView.rowHeight - 4; ++y) v.push_back(BufferPixel(x, y));
+    return v;
+  };
+  const int x = MtView.timeAreaX + 30;
+  std::vector<Pixel> before[5];
+  for (int r = 0; r < 5; ++r) before[r] = column(r, x);
+  MtWaveformMode = 1;
+  Draw();
+  const int h = MtView.rowHeight - 8;
+  const int top0 = MtView.rowY[0] + 4, top1 = MtView.rowY[1] + 4, past = EntryX(6 * kRate);
+  EXPECT_EQ(BufferPixel(past, top0 + h / 4), (Pixel{128, 0, 0}));
+  EXPECT_EQ(BufferPixel(past, top0 + h - h / 4), (Pixel{128, 0, 0}));
+  EXPECT_NE(BufferPixel(past, top0 + h / 2), (Pixel{128, 0, 0}));
+  EXPECT_EQ(BufferPixel(past, top1 + h / 2), (Pixel{0, 0, 0}));
+  EXPECT_NE(BufferPixel(past, top1 + h / 4), (Pixel{0, 0, 0}));
+  EXPECT_GT(CountDifferences(before[0], column(0, x)), 0);
+  EXPECT_EQ(CountDifferences(before[2], column(2, x)), 0) << "8-bit file";
+  EXPECT_EQ(CountDifferences(before[3], column(3, x)), 0) << "no sound file";
+  EXPECT_GT(CountDifferences(before[4], column(4, x)), 0) << "PeakData from the AltPeakData folder";
+  Prefs.altPeakDataFolder[0] = 0;
+  Draw();
+  EXPECT_EQ(CountDifferences(before[4], column(4, x)), 0) << "no PeakData anywhere";
+}
+
+// A reversed entry draws the Region mirrored in time: a file that is loud in
+// its first half and silent in its second shows its trace at the right.
+TEST_F(MultiTrackWaveformTest, ReversedEntryIsMirrored) {
+  const uint32_t frames = 2 * kRate;
+  WavFixture f;
+  f.formatCode = 4;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; ++i) f.samples.push_back(i < frames / 2 ? (i % 2 ? -0x6000 : 0x6000) : 0);
+  std::string path = folder + "\\half_loud.wav";
+  ASSERT_TRUE(WriteWavFile(path, f));
+  int file = AddSoundFile(path.c_str(), 1);
+  ASSERT_GE(file, 0);
+  PutRegion(0, "half loud");
+  EdlTables.regions[0].soundFile = file;
+  EdlTables.regions[0].end = frames;
+  PutEntry(0, 0, 0, frames);
+  ShowAndPaint();
+  MtWaveformMode = 1;
+  for (uint32_t spp : {128u, 1024u}) {
+    SCOPED_TRACE(spp);
+    MtView.samplesPerPixel = spp;
+    const int width = static_cast<int>(frames / spp);
+    const int early = MtView.timeAreaX + width / 4, late = MtView.timeAreaX + 3 * width / 4;
+    const int h = MtView.rowHeight - 8, peak = MtView.rowY[0] + 4 + h / 2 - 4;   // above the centre line
+    EdlTables.mt[0][0].reverse = 0;
+    Draw();
+    EXPECT_EQ(BufferPixel(early, peak), (Pixel{0, 0, 0}));
+    EXPECT_NE(BufferPixel(late, peak), (Pixel{0, 0, 0}));
+    EdlTables.mt[0][0].reverse = 1;
+    Draw();
+    EXPECT_NE(BufferPixel(early, peak), (Pixel{0, 0, 0}));
+    EXPECT_EQ(BufferPixel(late, peak), (Pixel{0, 0, 0}));
+  }
+}
+
+// The screenshots of a session with waveforms, one zoom from the frames and
+// one from the PeakData.
+TEST_F(MultiTrackWaveformTest, SessionWithWaveformsAtTwoZoomsSavedAsScreenshots) {
+  MakeSession();
+  MtSelectMode = 0;
+  AddWaveformEntry(folder, "stereo_take.wav", 3, 6, 6, 0x5000, kRate / 2);
+  AddWaveformEntry(folder, "mono_take.wav", 4, 7, 7, 0x3000, kRate / 2);
+  // A decaying tone on track 9 so the trace shows a shape.
+  WavFixture f;
+  f.formatCode = 4;
+  f.frames = 3 * kRate;
+  for (uint32_t i = 0; i < f.frames; ++i) {
+    double env = 1.0 - double(i % kRate) / kRate;
+    f.samples.push_back(int32_t(30000 * env * ((i / 40) % 2 ? 1 : -1) * ((i % 40) / 40.0)));
+  }
+  ASSERT_TRUE(WriteWavFile(folder + "\\tone.wav", f));
+  int file = AddSoundFile((folder + "\\tone.wav").c_str(), 1);
+  PutRegion(8, "tone | #009");
+  EdlTables.regions[8].soundFile = file;
+  EdlTables.regions[8].end = f.frames;
+  PutEntry(8, 8, kRate / 4, kRate / 4 + f.frames);
+  MtWaveformMode = 1;
+  ShowAndPaint();
+  MtView.samplesPerPixel = 64;
+  Draw();
+  SaveScreenshot("multitrack_waveforms_frames");
+  MtView.samplesPerPixel = 2048;
+  Draw();
+  SaveScreenshot("multitrack_waveforms_peaks");
 }
 
 }  // namespace
