@@ -40,9 +40,6 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
 
-void DrawMtMarks(int) {}
-void EraseMtMarks(int) {}
-void RedrawMtMarks(int) {}
 void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
@@ -66,7 +63,6 @@ void UpgradeLegacyVariSpeedFactors() {}
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
 
-int GotoLocatePoint(int) { return -1; }
 void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
 void ToggleDisableAutomation() {}
@@ -161,7 +157,6 @@ void ReturnSoundFileCursorToMultiTrack() {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
-void ClearMtMarks(int, int) { MtMarkedArea.markIn = MtMarkedArea.markOut; }
 void ClearMarkedControlEntries() {}
 
 void DrawMtTimeRuler(int blit) {

@@ -9,6 +9,7 @@
 // threads wait at most for one row, and the 1 ms pause between rows while
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
+#include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_waveforms.h"
 #include <algorithm>
 #include <cstdio>
@@ -766,6 +767,17 @@ void DrawMtLatchedButtons() {
   }
 }
 
+void RedrawMtButtonBarRect(const RECT& r) {
+  if (!WindowReady()) return;
+  const MtViewGeometry& g = G();
+  {
+    MtWindowGuard guard;
+    PutSkin(MtSurfaces.windowDc, kSkinBtnBarY, g.buttonColumnWidth + r.left, g.titleHeight + r.top, r.right - r.left + 1,
+            r.bottom - r.top + 1, r.left, r.top);
+  }
+  DrawMtLatchedButtons();
+}
+
 void PaintMultiTrackWindow(HDC dc) {
   if (!WindowReady() || !dc) return;
   MtViewGeometry& g = G();
@@ -1261,8 +1273,17 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       LastClickPoint = p;
       if (PtInRect(&G().closeButton, p)) { PostMessageA(w, WM_CLOSE, 0, 0); return 0; }
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
+      const int focused = Shell.focusedView == w;
+      if (!focused) ActivateView(w);
+      if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    case WM_KEYDOWN:
+      if (HandleMtKeyDown(wp)) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+      if (HandleMtSysKeyDown(wp)) return 0;
+      break;
     case WM_KEYUP:
       if (MixerFollowPending) {
         MixerFollowPending = 0;

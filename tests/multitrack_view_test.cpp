@@ -33,6 +33,8 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "shell/popups.h"
 #include "session/sound_file_table.h"
 #include "session/session_format.h"
 
@@ -797,6 +799,191 @@ TEST_F(MultiTrackWaveformTest, SessionWithWaveformsAtTwoZoomsSavedAsScreenshots)
   MtView.samplesPerPixel = 2048;
   Draw();
   SaveScreenshot("multitrack_waveforms_peaks");
+}
+
+
+// ---- Keys, clicks, zoom and marks through the window --------------------
+
+// A key pressed in the MultiTrack window, with the one-shot modifier flags a
+// menu command would raise.
+void Key(WPARAM key, bool shift = false, bool ctrl = false) {
+  OneShotShift = shift;
+  OneShotCtrl = ctrl;
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, key, 1);
+  OneShotShift = OneShotCtrl = false;
+}
+void AltKey(WPARAM key, bool shift = false, bool ctrl = false) {
+  OneShotShift = shift;
+  OneShotCtrl = ctrl;
+  SendMessageA(MtSurfaces.window, WM_SYSKEYDOWN, key, 1 | (1 << 29));
+  OneShotShift = OneShotCtrl = false;
+}
+
+class MultiTrackKeysTest : public MultiTrackViewTest {
+ protected:
+  void SetUp() override {
+    MultiTrackViewTest::SetUp();
+    MakeSession();
+    MtSelectMode = 0;
+    MtMarkedArea = MtMarkedAreaRecord();
+    ClearLocatePoint(-1);
+    ShowAndPaint();
+    SetFocus(MtSurfaces.window);
+    Pump(2);
+  }
+};
+
+// The arrow keys step the cursor by one pixel's samples; B and E set the
+// marks at the cursor (Shift keeps the marked length); Ctrl+Left and
+// Ctrl+Right go to the marks; the marked area is inverted on the HotTrack row.
+TEST_F(MultiTrackKeysTest, CursorAndMarksMoveByTheKeysAmounts) {
+  const uint32_t spp = MtView.samplesPerPixel;
+  const SamplePosition start = MtCursor;
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  EXPECT_EQ(MtCursor, start + 2 * spp);
+  Key(VK_LEFT);
+  EXPECT_EQ(MtCursor, start + spp);
+  EXPECT_EQ(MtCursorLineX, EntryX(MtCursor));
+
+  const int x0 = EntryX(MtCursor), y = MtView.rowY[0] + MtView.rowHeight / 2;
+  const Pixel before = BufferPixel(x0 + 5, y), outside = BufferPixel(x0 + 25, y), strip = BufferPixel(x0 + 19, y);
+  Key('B');
+  for (int i = 0; i < 20; ++i) Key(VK_RIGHT);
+  Key('E');
+  EXPECT_EQ(MtMarkedArea.markIn, start + spp);
+  EXPECT_EQ(MtMarkedArea.markOut, start + 21 * spp);
+  const Pixel inverted = BufferPixel(x0 + 5, y);
+  EXPECT_EQ(inverted, (Pixel{255 - before.r, 255 - before.g, 255 - before.b}));
+  EXPECT_EQ(BufferPixel(x0 + 25, y), outside);
+  EXPECT_EQ(ScreenPixel(x0 + 5, y), inverted);
+  // Shrinking mark-out inverts back only the strip it left.
+  Key(VK_LEFT);
+  Key(VK_LEFT);
+  Key('E');
+  EXPECT_EQ(BufferPixel(x0 + 19, y), strip);
+  EXPECT_EQ(BufferPixel(x0 + 5, y), inverted);
+  EXPECT_EQ(MtMarkedArea.drawn.right, EntryX(MtCursor));
+
+  Key(VK_LEFT, false, true);
+  EXPECT_EQ(MtCursor, MtMarkedArea.markIn);
+  Key(VK_RIGHT, false, true);
+  EXPECT_EQ(MtCursor, MtMarkedArea.markOut);
+
+  // Shift keeps the length: (1000, 5000) with the cursor at 3000 and at 500.
+  struct Case { bool markIn; SamplePosition cursor, in, out; } cases[] = {{true, 3000, 3000, 7000}, {false, 500, 0, 500}};
+  for (const Case& c : cases) {
+    MtMarkedArea.markIn = 1000;
+    MtMarkedArea.markOut = 5000;
+    MtCursor = c.cursor;
+    Key(c.markIn ? 'B' : 'E', true);
+    EXPECT_EQ(MtMarkedArea.markIn, c.in);
+    EXPECT_EQ(MtMarkedArea.markOut, c.out);
+  }
+  // C clears them and the inversion.
+  const Pixel plain = BufferPixel(MtView.timeAreaX + 1, y);
+  Key('C');
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut);
+  EXPECT_EQ(MtMarkedArea.drawn.right, MtMarkedArea.drawn.left);
+  EXPECT_EQ(BufferPixel(MtView.timeAreaX + 1, y), plain);
+}
+
+// The numpad sets the zoom and keeps the cursor in view; the zoom never
+// leaves 1..0x200000 samples per pixel; Ctrl+numpad sets the HotTrack's
+// amplitude zoom.
+TEST_F(MultiTrackKeysTest, ZoomKeysKeepTheCursorInViewAndStayInRange) {
+  MtCursor = MtPendingCursor = 40 * kRate;
+  const struct { WPARAM key; uint32_t spp; } keys[] = {{VK_NUMPAD1, 1}, {VK_NUMPAD5, 256}, {VK_NUMPAD9, 65536}, {VK_NUMPAD3, 16}};
+  for (const auto& k : keys) {
+    Key(k.key);
+    EXPECT_EQ(MtView.samplesPerPixel, k.spp);
+    EXPECT_LE(MtView.leftSample, MtCursor);
+    EXPECT_EQ(MtCursorLineX, EntryX(MtCursor)) << k.spp;
+    EXPECT_LT(MtCursorLineX, MtView.body.right);
+  }
+  SetMtZoom(0x400000);
+  EXPECT_EQ(MtView.samplesPerPixel, 0x200000u);
+  ZoomMtOut();
+  EXPECT_EQ(MtView.samplesPerPixel, 0x200000u);
+  SetMtZoom(0);
+  EXPECT_EQ(MtView.samplesPerPixel, 1u);
+  ZoomMtIn();
+  EXPECT_EQ(MtView.samplesPerPixel, 1u);
+  SetMtZoom(3);
+  EXPECT_EQ(MtView.samplesPerPixel, 3u);
+  Key(VK_NUMPAD2, false, true);
+  EXPECT_EQ(MtAmplitudeZoom[MtTrackOrder[HotTrackRow]], 0x400000);
+  Key(VK_PRIOR, true);
+  EXPECT_EQ(MtAmplitudeZoom[MtTrackOrder[HotTrackRow]], 0x200000);
+}
+
+// Alt+numpad goes to locate points 1-9 and 10 (Shift stores the cursor,
+// Ctrl clears); Home goes to zero, Up and Down move the HotTrack.
+TEST_F(MultiTrackKeysTest, LocatePointsHomeAndHotTrackKeys) {
+  MtCursor = 5 * kRate;
+  AltKey(VK_NUMPAD0, true);
+  EXPECT_EQ(LocatePointTable.position[9], 5u * kRate);
+  MtCursor = 7 * kRate;
+  AltKey(VK_NUMPAD1, true);
+  EXPECT_EQ(LocatePointTable.position[0], 7u * kRate);
+  Key(VK_HOME);
+  EXPECT_EQ(MtCursor, 0u);
+  AltKey(VK_NUMPAD0);
+  EXPECT_EQ(MtCursor, 5u * kRate);
+  AltKey(VK_NUMPAD1);
+  EXPECT_EQ(MtCursor, 7u * kRate);
+  AltKey(VK_NUMPAD1, false, true);
+  EXPECT_EQ(LocatePointTable.position[0], 0xFFFFFFFFu);
+  AltKey(VK_NUMPAD1);
+  EXPECT_EQ(MtCursor, 7u * kRate);   // an unset point leaves the cursor
+
+  HotTrackRow = 0;
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(HotTrackRow, 2);
+  Key(VK_UP);
+  EXPECT_EQ(HotTrackRow, 1);
+  Key(VK_DOWN, false, true);
+  EXPECT_EQ(HotTrackRow, kMtRowCount - 1);
+  EXPECT_GE(kMtRowCount - 1, MtView.firstVisibleRow);
+  EXPECT_LT(kMtRowCount - 1, MtView.firstVisibleRow + MtView.visibleRows);
+  Key(VK_UP, false, true);
+  EXPECT_EQ(HotTrackRow, 0);
+  EXPECT_EQ(MtView.firstVisibleRow, 0);
+}
+
+// A click in the rows of the focused view moves the cursor to the click; the
+// first click into an unfocused view only focuses it and takes the row.
+TEST_F(MultiTrackKeysTest, ClickInTheRowsMovesTheCursorOnceFocused) {
+  const int x = MtView.timeAreaX + 300, y = MtView.rowY[1] + 10;
+  POINT screen = {x, y};
+  ClientToScreen(MtSurfaces.window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  HotTrackRow = 1;
+  Shell.focusedView = nullptr;
+  const SamplePosition before = MtCursor;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(MtCursor, before);
+  Shell.focusedView = MtSurfaces.window;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  POINT now = {0, 0};
+  GetCursorPos(&now);
+  ScreenToClient(MtSurfaces.window, &now);
+  EXPECT_EQ(MtCursor, MtView.leftSample + SamplePosition(now.x - MtView.timeAreaX) * MtView.samplesPerPixel);
+  EXPECT_NE(MtCursor, before);
+}
+
+// The W key and the waveform switch turn waveform mode on and off.
+TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
+  MtWaveformMode = 0;
+  Key('W');
+  EXPECT_EQ(MtWaveformMode, 1);
+  const int x = MtView.buttonColumnWidth + 500, y = MtView.titleHeight + 50;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(MtWaveformMode, 0);
 }
 
 }  // namespace
