@@ -2,9 +2,7 @@
 // with their final signatures (declared in editing_services.h). Each does
 // the least that is safe: nothing is drawn or shown, lookups find no entry,
 // placements and plays are refused (so no caller believes material was
-// placed), queries answer "not used", the grid leaves positions alone, and
-// the marks are simply cleared. The time ruler gets its ground only, the
-// ruler's pattern brush, so the view reads as designed.
+// placed), queries answer "not used" and the grid leaves positions alone.
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
 #include "shell/critical_sections.h"
@@ -159,17 +157,6 @@ void DrawMtSyncIndicator(bool) {}
 int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
 void ClearMarkedControlEntries() {}
 
-void DrawMtTimeRuler(int blit) {
-  if (!MtSurfaces.bufferDc[0]) return;
-  RECT r = MtView.ruler;
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  {
-    EnterCriticalSection(&BackBufferDcLock);
-    FillRect(MtBackDc(), &r, SkinBrushes.timeRuler ? SkinBrushes.timeRuler : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-    LeaveCriticalSection(&BackBufferDcLock);
-  }
-  if (blit) BlitMtRect(&r, 0, 0);
-}
 
 // ---------------------------------------------------------------------------
 // SoundFile view from the lists and the browser

@@ -207,7 +207,7 @@ class MultiTrackViewTest : public ::testing::Test {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "KELVARION_MULTITRACK";
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    if (!RegisterClassA(&wc)) ASSERT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));   // the suites below share it
     PrepareSessionProcess();
   }
 
@@ -984,6 +984,41 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
   SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   EXPECT_EQ(MtWaveformMode, 0);
+}
+
+
+// The ruler's ticks in samples mode at 4096 samples per pixel: minor every
+// 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the
+// view in each time mode, with the cursor and a marked area.
+TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
+  MtView.leftSample = 0;
+  MtView.samplesPerPixel = 4096;
+  SetTimeMode(kTimeModeSamples);
+  RedrawMtView();
+  Pump(2);
+  const int b = MtView.body.bottom, H = MtView.rulerHeight;
+  auto tickX = [](SamplePosition p) { return MtView.timeAreaX + int(p / 4096); };
+  for (SamplePosition p : {100000u, 200000u, 600000u})
+    EXPECT_EQ(BufferPixel(tickX(p), b - 2), (Pixel{0, 0, 0})) << p;
+  EXPECT_EQ(BufferPixel(tickX(500000), b - H + 21), (Pixel{0, 0, 0}));
+  EXPECT_EQ(BufferPixel(tickX(1000000), b - H + 21), (Pixel{0, 0, 0}));
+  std::vector<Pixel> shots[4];
+  const char* names[4] = {"time", "smpte", "tempo", "samples"};
+  MtView.samplesPerPixel = 1024;
+  MtMarkedArea.markIn = 6 * kRate;
+  MtMarkedArea.markOut = 9 * kRate;
+  MtCursor = MtPendingCursor = 7 * kRate;
+  for (int mode = 0; mode < 4; ++mode) {
+    SetTimeMode(mode);
+    RedrawMtView();
+    UpdateMtCursorPosition();
+    Pump(3);
+    for (int x = MtView.timeAreaX; x < MtView.body.right; ++x) shots[mode].push_back(BufferPixel(x, b - H + 8));
+    SaveScreenshot((std::string("multitrack_ruler_") + names[mode]).c_str());
+  }
+  EXPECT_GT(CountDifferences(shots[0], shots[1]), 0);
+  EXPECT_GT(CountDifferences(shots[0], shots[3]), 0);
+  SetTimeMode(kTimeModeTime);
 }
 
 }  // namespace
