@@ -4,6 +4,7 @@
 // placements and plays are refused (so no caller believes material was
 // placed), queries answer "not used" and the grid leaves positions alone.
 #include "editing/editing_services.h"
+#include "engine/audio_block.h"
 #include "editing/multitrack_view.h"
 #include "shell/critical_sections.h"
 #include "shell/main_menu.h"
@@ -101,6 +102,8 @@ void StopSoundFilePlayback() {}
 void SetupSoundFileDeviceBuffers(int, int) {}
 void FeedSoundFilePlayback() {}
 int ReadSoundFileFramesToPlayRing(int) { return 0; }
+void PointSoundFileFeeder(const WaveFileInfo*, uint32_t) {}
+const AudioFrame* SoundFilePlayRingFrames() { return nullptr; }
 void ServiceSoundFilePlaybackDevice() {}
 void ServiceInputMonitorOutput() {}
 void MonitorInputToOutput() {}

@@ -330,6 +330,7 @@ void ResizeMtEntriesOfRegion(int region, uint32_t samples, int shrink) {
 static MtEntry* InsertRecordAt(int track, int index, SamplePosition position, uint32_t length, int region,
                                int selection, int reserved, SelectGroupMask groupMask, int softEdgeIn,
                                int softEdgeOut, int variSpeed, int offset, int reverse) {
+  AssertLockHeld(EdlLock);
   MtEntry* list = EdlTables.mt[track];
   int count = EdlTables.mtCount[track];
   assert(count + 1 < EdlTables.mtCapacity[track]);
@@ -493,10 +494,13 @@ int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int regi
         result = AddMtEntry(layer, target, markIn + j * length, regions[k], selection, reserved, groupMask,
                             softEdgeIn, softEdgeOut, -1, -1, -1, 0);
     } else if (insert) {
+      // The Region's timeline position is unsigned: all but the "none"
+      // value (-1) up to the timeline's end are real positions.
       SamplePosition at = position;
-      if (regions[k] >= 0 && regions[k] < EdlTables.regionCapacity &&
-          EdlTables.regions[regions[k]].timelinePosition >= 0)
-        at = static_cast<SamplePosition>(EdlTables.regions[regions[k]].timelinePosition);
+      if (regions[k] >= 0 && regions[k] < EdlTables.regionCapacity) {
+        const uint32_t own = static_cast<uint32_t>(EdlTables.regions[regions[k]].timelinePosition);
+        if (own != 0xFFFFFFFFu && own <= kTimelineEnd) at = own;
+      }
       InsertingFlag = 1;
       result = InsertMtEntry(layer, target, at, regions[k], selection, reserved, groupMask, softEdgeIn, softEdgeOut,
                              -1, -1, -1);

@@ -139,6 +139,7 @@ int HeaderSkinOf(MtTrackKind kind) {
 // Copies a whole skin bitmap (or w x h of it from sx, sy) into dc through the
 // skin DC. Caller holds BackBufferDcLock (the skin DC is shared).
 void PutSkin(HDC dc, int index, int x, int y, int w = -1, int h = -1, int sx = 0, int sy = 0) {
+  AssertLockHeld(BackBufferDcLock);
   const SkinBitmap& b = SkinBitmaps[index];
   if (!dc || !b.handle || !MtSurfaces.skinDc) return;
   HGDIOBJ old = SelectObject(MtSurfaces.skinDc, b.handle);
@@ -307,6 +308,7 @@ bool TrackHasList(int track) {
 // Box area of one visible row: filled, the entries walked and drawn, a
 // disabled track hatched. Caller holds MtBufferGuard.
 void DrawRowEntries(HDC dc, int row) {
+  AssertLockHeld(EdlLock); AssertLockHeld(BackBufferDcLock);
   const MtViewGeometry& g = G();
   const int track = MtTrackOrder[row], y = RowY(row);
   const MtTrackKind kind = MtKindOfTrack(track);
@@ -719,7 +721,9 @@ void DrawMultiTrackTitle(int repaintFrame) {
   HWND w = MtSurfaces.window;
   if (!w || !IsWindowVisible(w) || !MtSurfaces.windowDc) return;
   HDC dc = MtSurfaces.windowDc;
-  if (repaintFrame) DrawChildTitleBar(w, dc, true, false);
+  // The strip is drawn again under every new text: it erases the old one.
+  (void)repaintFrame;
+  DrawChildTitleBar(w, dc, true, false);
   char text[400];
   FormatMultiTrackTitle(text, sizeof text);
   EnterCriticalSection(&MtDrawLock);
@@ -1019,6 +1023,7 @@ namespace {
 // buffer, carries the ruler over unchanged, switches buffers and draws the
 // exposed row. Caller holds MtBufferGuard.
 void ShiftRowsIntoOtherBuffer(bool down) {
+  AssertLockHeld(EdlLock); AssertLockHeld(BackBufferDcLock);
   MtSurfaceRecord& s = MtSurfaces;
   const MtViewGeometry& g = G();
   const int from = s.current, to = 1 - s.current;

@@ -272,7 +272,8 @@ void InitRateConverter(RateConverterState* s, uint32_t inputRate, uint32_t outpu
   s->startDelay = (uint32_t)floor((h + 1) * 0.5 / r);
   BuildRateConverterTable(s);
 
-  if (kind == kRateConverterRealTime && (outputRate < inputRate || r > 1.0)) {
+  // Only a stream that reads faster than it writes can alias.
+  if (kind == kRateConverterRealTime && r > 1.0) {
     s->preFilterLength = h;
     s->preFilterCutoff = 0.48 / r;
     s->preFilterCentre = h * 0.5;

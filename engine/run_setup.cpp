@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
+#include "engine/remove_silence.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
@@ -63,8 +64,10 @@ void PlaceTrack(int track, SamplePosition position) {
   s.streamPosition = position;
   s.startPosition = position;
   s.processedPosition = position;
-  s.audioEnd = position;
-  s.audioStart = 0;
+  s.audioStart = s.audioEnd = position;
+  // The first set-up reads its entry from the position on.
+  s.previousAudioEnd = position;
+  s.previousAudioStart = 0;
   s.silenceBefore = 0;
   s.main.ramPosition = 0;
   s.overlap.ramPosition = 0;
@@ -121,6 +124,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   StreamRun.finishedCount = 0;
   for (TrackStream& s : TrackStreams) {
     s.streamPosition = s.startPosition = s.audioStart = s.audioEnd = 0;
+    s.previousAudioStart = s.previousAudioEnd = 0;
     s.silenceBefore = 0;
     s.main.ramPosition = s.overlap.ramPosition = 0;
     s.overlapActive = 0;
@@ -312,16 +316,20 @@ void RelocatePlayTrack(int track, int64_t position) {
       s.processedPosition = at;
       s.writeOffset = s.readOffset.load();
     } else {
-      // What the ring already holds ahead of the mix stays and plays; the
-      // stream restarts right after it.
-      uint32_t held = (s.writeOffset - s.readOffset + kSourceRingBytes) % kSourceRingBytes;
-      at = s.processedPosition + held / 8;
+      // Up to kRelocateKeptFrames of what the ring holds ahead of the mix
+      // stay and play; the rest is dropped so the edit is heard soon, and
+      // the stream restarts right after what stays.
+      uint32_t kept = TrackRingFillBytes(&s) / kAudioFrameBytes;
+      if (kept > kRelocateKeptFrames) kept = kRelocateKeptFrames;
+      s.writeOffset = (s.readOffset.load() + kept * kAudioFrameBytes) % kSourceRingBytes;
+      at = s.processedPosition + kept;
     }
     if (s.sourceAtEnd.exchange(0)) StreamRun.sourceAtEndCount--;
     if (s.finished.exchange(0)) StreamRun.finishedCount--;
     s.streamPosition = at;
     s.startPosition = at;
     s.audioEnd = at;
+    s.previousAudioEnd = at;
     s.silenceBefore = 0;
     s.overlapActive = 0;
     s.main.ramPosition = 0;

@@ -68,9 +68,11 @@ void StartDeviceRingsAtLatency();
 // Places all play tracks and every channel's processed position.
 void PositionPlayTracks(SamplePosition position);
 // Restarts one channel's stream during a run: an input track at position, or
-// with -1 right after what its ring already holds; a Rtn or output channel
-// gets (or with -1 keeps) its processed position. Chases its automation.
+// with -1 right after what stays of its ring (at most kRelocateKeptFrames);
+// a Rtn or output channel gets (or with -1 keeps) its processed position.
+// Chases its automation.
 constexpr int64_t kRelocateKeepBuffered = -1;      // relocate right after what the ring holds
+constexpr uint32_t kRelocateKeptFrames = 8192;     // of the ring, what still plays before a relocation
 void RelocatePlayTrack(int track, int64_t position);
 
 // Index of the first entry of the track's list whose end plus SoftEdge-out

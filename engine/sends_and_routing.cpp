@@ -102,6 +102,8 @@ void MixXyPanIntoOutputs(int channel) {
   ChannelGainState& g = ChannelGains[channel];
   RampedGain xLeft = g.xyLeft, xRight = g.xyRight;            // what every pair starts from
   RampedGain fCol = g.xyFrontColumn, rCol = g.xyRearColumn;
+  // The pair gains too: two outputs on one pair ramp it alike, once a block.
+  const RampedGain pairs[6] = {g.xyFront, g.xyMiddle, g.xyRear, g.xyColumn, g.xySub, g.xyCentre};
   bool xStored = false, colStored = false, took = false;
   uint32_t next = MixRings.xyWrite[channel];
   for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
@@ -122,7 +124,7 @@ void MixXyPanIntoOutputs(int channel) {
     }
     bool offL = nodeL >= 0 && p[nodeBase + nodeL] != 0;
     bool offR = nodeR >= 0 && p[nodeBase + nodeR] != 0;
-    RampedGain pair = *pairWord;
+    RampedGain pair = pairs[dest];
     for (int32_t f = 0; f < Stage.frames; f++) {
       SendBlock[f].left = XySide(Stage.block[f].left, offL, pair.current, sides ? &sideL : nullptr, &sideR);
       SendBlock[f].right = XySide(Stage.block[f].right, offR, pair.current, sides ? &sideR : nullptr, &sideL);

@@ -56,6 +56,22 @@ void CountRegionsInUse() {
   RegionsInUseCount = n;
 }
 
+// The import destination: the marked area is appended to a file that
+// exists, so the dialog asks no overwrite question. chosen: in, the
+// proposed path; out, the path picked.
+static bool ChooseImportDestination(char* chosen) {
+  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", "Import Destination File");
+  char folder[MAX_PATH];
+  snprintf(folder, sizeof folder, "%s", chosen);
+  char* slash = strrchr(folder, '\\');
+  const char* name = slash ? chosen + (slash - folder) + 1 : chosen;
+  if (slash) *slash = 0;
+  else folder[0] = 0;
+  if (!SaveFileDialog(name, folder, kDialogFilterList, 2, ".wav", false, Shell.mainWindow, true, -1, -1)) return false;
+  snprintf(chosen, MAX_PATH, "%s", DialogSaveFileName);
+  return true;
+}
+
 int ImportMarkedSfAreaAsNewRegion() {
   SoundFileViewState& v = SoundFileView;
   if (!v.path[0]) return 1;
@@ -83,7 +99,7 @@ int ImportMarkedSfAreaAsNewRegion() {
   }
   char chosen[MAX_PATH];
   strcpy(chosen, dest);
-  if (!ChooseSaveFile("Import Destination File", chosen)) return 1;
+  if (!ChooseImportDestination(chosen)) return 1;
   if (_stricmp(chosen, dest) != 0) strcpy(RememberedImportFile, chosen);
   SaveUndo("_Import-New-Region", 5);
   char preset[32];
@@ -110,7 +126,6 @@ int UpdateRegionFromMarkedSfArea() {
   if (GetRegionInfo(&info) != 0) return 1;
   if (PromptName("Update Current Region", info.region.name) == 1) return 1;
   std::string name = PopupEditText;
-  if (name != info.region.name) RenameRegionsListItem(FindRegionListPosition(region), name.c_str());
   uint32_t begin, end;
   MarkedRange(&begin, &end);
   uint32_t oldLength = info.region.end - info.region.start, newLength = end - begin;
@@ -123,6 +138,8 @@ int UpdateRegionFromMarkedSfArea() {
   int file = AddSoundFile(path, 0);
   if (file < 0) return 1;
   SaveUndo("_Update-Region", 5);
+  // Only an update that goes ahead renames the Region (after its undo state).
+  if (name != info.region.name) RenameRegionsListItem(FindRegionListPosition(region), name.c_str());
   EnterCriticalSection(&EdlLock);
   FreeRegionRam(region);
   RegionRecord& r = t.regions[region];

@@ -247,7 +247,15 @@ int SelectTempoEntryForTypedPosition(TempoCursor* c, int refresh, int samplesPer
   while (i > 0 && TempoMap.renumber[i] == -1) --i;
   while (i + 1 < n) {
     int next = i + 1;
-    if (TempoMap.renumber[next] != -1) break;
+    if (TempoMap.renumber[next] != -1) {
+      // A numbering ends here: a measure typed past it stops at the entry.
+      if (static_cast<uint32_t>(TempoMap.measure[next]) <= c->measure) {
+        c->measure = static_cast<uint32_t>(TempoMap.measure[next]);
+        c->beat = 0;
+        c->tick = 0;
+      }
+      break;
+    }
     if (ComparePositions(TempoMap.measure[next], TempoMap.beat[next], TempoMap.tick[next], c->measure, c->beat, c->tick) > 0) break;
     i = next;
   }

@@ -12,6 +12,7 @@
 // index, a divisor or a count is checked against its range and, when out of
 // it, given its default.
 #include "shell/preferences.h"
+#include "shell/options_setters.h"
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
@@ -22,6 +23,7 @@
 #include "mixer/mixer_services.h"
 #include "session/session_services.h"
 #include "shell/file_dialogs.h"
+#include "session/tempo_map.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_menu.h"
 #include "shell/shell_state.h"
@@ -80,7 +82,7 @@ static WorkingSettings BuiltInWorkingSettings() {
 }
 WorkingSettings Working = BuiltInWorkingSettings();
 
-PreferencesCalls PrefsCalls = {ShowMessageBox, OpenFileDialog, SaveFileDialog};
+PreferencesCalls PrefsCalls = {ShowMessageBox, OpenFileDialog, SaveFileDialog, WriteFile};
 
 static void CopyText(char* to, size_t size, const char* from) {
   std::snprintf(to, size, "%s", from ? from : "");
@@ -236,7 +238,7 @@ static const PrefsRange kRanges[] = {
     {PREFS_FIELD(ticksPerQuarter), 480, 9600}, {PREFS_FIELD(timeMode), 0, 3},
     {PREFS_FIELD(faderTaper), 0, 4},
     {PREFS_FIELD(mtcTriggerDelayFrames), 0, 100}, {PREFS_FIELD(mtcTriggerLatencyAdjust), 0, 400},
-    {PREFS_FIELD(mtcTriggerAdvanceSeconds), 1, 10}, {PREFS_FIELD(audioMonitorSwitching), 0, 3},
+    {PREFS_FIELD(mtcTriggerAdvanceSeconds), 0, 10}, {PREFS_FIELD(audioMonitorSwitching), 0, 3},
     {PREFS_FIELD(removeSilence[0]), 0, 120}, {PREFS_FIELD(removeSilence[1]), 0, 73},
     {PREFS_FIELD(removeSilence[2]), 0, 320},
     {PREFS_FIELD(samplesGrid), 1, 1000000}, {PREFS_FIELD(timeGridMs), 1, 10000},
@@ -376,6 +378,20 @@ void CopyPreferencesToWorking() {
   SetRateConversionQuality(1, p.buildMixRateConversionQuality);
 }
 
+// The current session's tempo, time signature and ticks, where a new tempo
+// map starts from; values out of their ranges (no map yet) leave the
+// record's own.
+static void SaveSessionTempoDefaults(Preferences* p) {
+  if (TempoMap.start[0] != -1) {
+    const int32_t tempo = TempoMap.tempo[0], num = TempoMap.numerator[0], den = TempoMap.denominator[0];
+    if (tempo >= kTempoMin && tempo <= kTempoMax) p->tempo = tempo;
+    if (num >= 1 && num <= 16) p->timeSigNumerator = num;
+    if (den == 2 || den == 4 || den == 8 || den == 16) p->timeSigDenominator = den;
+  }
+  const uint32_t ticks = CurrentTempoCursor.ticksPerQuarterX10;
+  if (ticks >= (uint32_t)kTicksX10Min && ticks <= (uint32_t)kTicksX10Max) p->ticksPerQuarter = (int32_t)ticks;
+}
+
 void CopyWorkingToPreferences() {
   Preferences& p = Prefs;
   const WorkingSettings& w = Working;
@@ -438,12 +454,17 @@ void CopyWorkingToPreferences() {
   p.playRateConversionQuality = w.playRateConversionQuality;
   p.buildMixRateConversionQuality = w.buildMixRateConversionQuality;
   // Current values rather than working copies.
+  SaveSessionTempoDefaults(&p);
   p.timeMode = w.timeMode;
   p.smpteRateCode = w.smpteRateCode;
   p.controlTrackComPort = w.controlTrackComPortOpen;
 }
 
 // ---- Load -----------------------------------------------------------------
+
+static const char kTroubleCreating[] =
+    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
+    "Make Sure There Is Enough Disk Space For The Operation.";
 
 static void Warn(const char* text) {
   PrefsCalls.messageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
@@ -527,6 +548,10 @@ int LoadPreferences(const char* path, bool useDefault) {
   }
 
   CopyPreferencesToWorking();
+  // An override this machine cannot show (a file from another machine, or
+  // edited) is not taken.
+  if (Prefs.resolutionOverride && !ResolutionAcceptable(Prefs.overrideWidth, Prefs.overrideHeight))
+    Prefs.resolutionOverride = 0;
   if (Prefs.resolutionOverride) {
     Shell.screen.width = Prefs.overrideWidth;
     Shell.screen.height = Prefs.overrideHeight;
@@ -580,22 +605,26 @@ int SavePreferences(bool asDefault) {
   Prefs.version = kPrefsVersion;
   std::memcpy(Prefs.endMarker, kPrefsEndMarker, sizeof Prefs.endMarker);
 
-  HANDLE file = path[0] ? CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)
-                        : INVALID_HANDLE_VALUE;
+  // Written beside the old file and then moved over it: a failed write
+  // leaves the user's previous preferences in place.
+  char fresh[MAX_PATH + 8] = {};
+  if (path[0]) std::snprintf(fresh, sizeof fresh, "%s.new", path);
+  HANDLE file = fresh[0] ? CreateFileA(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)
+                         : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
-    Warn("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-         "Make Sure There Is Enough Disk Space For The Operation.");
+    Warn(kTroubleCreating);
     return 2;
   }
   uint8_t local[kPrefsFileBytes];
   uint8_t* buffer = Shell.largeWorkBuffers[0] ? static_cast<uint8_t*>(Shell.largeWorkBuffers[0]) : local;
   std::memcpy(buffer, &Prefs, kPrefsFileBytes);
   DWORD written = 0;
-  BOOL ok = WriteFile(file, buffer, kPrefsFileBytes, &written, nullptr);
-  CloseHandle(file);
-  if (!ok || written != kPrefsFileBytes) {
-    Warn("Trouble Writing File!");
+  const bool wrote = PrefsCalls.writeFile(file, buffer, kPrefsFileBytes, &written, nullptr) && written == kPrefsFileBytes;
+  const bool closed = CloseHandle(file) != 0;
+  if (!wrote || !closed || !MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(fresh);
+    Warn(wrote && closed ? kTroubleCreating : "Trouble Writing File!");
     return 2;
   }
   return 0;

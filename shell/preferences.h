@@ -111,7 +111,7 @@ struct Preferences {
   int32_t syncTriggerRecordSrp;          // 0xdb4 W
   int32_t mtcTriggerDelayFrames;         // 0xdb8 W 0-100
   int32_t mtcTriggerLatencyAdjust;       // 0xdbc W 0-400
-  int32_t mtcTriggerAdvanceSeconds;      // 0xdc0 W 1-10
+  int32_t mtcTriggerAdvanceSeconds;      // 0xdc0 W 0-10
   int32_t syncAutoStopDetect;            // 0xdc4 W
   int32_t audioMonitorSwitching;         // 0xdc8 D 0-3
   int16_t reservedDcc;                   // 0xdcc read and written back
@@ -361,6 +361,7 @@ struct PreferencesCalls {
                         const char* extension, bool multiSelect, HWND owner, bool modal);
   int (*saveFileDialog)(const char* name, const char* folder, const char* filters, int filterIndex,
                         const char* extension, bool askOverwrite, HWND owner, bool modal, int x, int y);
+  BOOL(WINAPI* writeFile)(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped) = WriteFile;
 };
 extern PreferencesCalls PrefsCalls;
 

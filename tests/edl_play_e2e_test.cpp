@@ -20,6 +20,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -33,105 +34,61 @@ int64_t FileBytes(const std::string& path) {
   return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
 }
 
-// The program's default preferences file: output slot 1 on the wave-out
-// device `id`, saved under its name as the program's own save does.
-bool WriteDefaultPreferences(const std::string& folder, int id) {
-  WAVEOUTCAPSA caps = {};
-  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
-  char saved[MAX_PATH];
-  std::memcpy(saved, Shell.programFolder, MAX_PATH);
-  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);   // the defaults' folders are the program's
-  Preferences p;
-  SetPreferencesDefaults(&p);
-  std::memcpy(Shell.programFolder, saved, MAX_PATH);
-  p.waveOutId[0] = id;
-  lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-  p.outputBufferSize = 4096;   // long enough for a busy machine
-  p.outputPreloadCount = 4;
-  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
-  p.version = kPrefsVersion;
-  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
-  return WriteWholeFile(folder + kDefaultPrefsFileName,
-                        std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
-}
-
-void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
-  EdlTableSet& t = EdlTables;
-  ASSERT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, track), 0);
-  MtEntry& e = t.mt[track][0];
-  std::memset(&e, 0, sizeof e);
-  e.kind = 3;
-  e.region = region;
-  e.start = start;
-  e.end = end;
-  e.insertStart = start;
-  e.variSpeed = e.offset = -1;
-  e.reverse = 0;
-  t.mtCount[track] = 1;
-}
-
 // The session of two tracks from the start and kLate frames later, saved
 // with the console values `console` sets on top of the plain routing, played
 // by the real program as "song.edl /p" through out2; the device file must
 // then hold `want` sample for sample, at least its first `mixSamples` (the
 // rest is what a filter rings out after the sequence end, which the device
 // plays as far as the engine had mixed ahead).
-void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
-                               const std::function<void()>& console, const std::vector<int32_t>& want,
-                               size_t mixSamples) {
+// Wine may list the devices in another order in the program than here: the
+// program then finds the saved device by name and says so. Nothing else.
+void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
+  std::string others = program.answeredBoxes;
+  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+}
+
+// The session of two tracks, saved as song.edl in a fresh program folder
+// whose default preferences play on out2.
+void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                         const std::function<void()>& console, std::string* folderOut) {
   const int device = WaveOutIdOfPcm("out2");
   ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
   const std::string folder = MakeProgramFolder(name);
-  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
+  *folderOut = folder;
+  // Output slot 1 on the wave-out device, saved under its name as the program's own save does.
+  WAVEOUTCAPSA caps = {};
+  ASSERT_EQ(waveOutGetDevCapsA((UINT)device, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
+  ASSERT_TRUE(WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+    p.waveOutId[0] = device;
+    lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
+    p.outputBufferSize = 4096;   // long enough for a busy machine
+    p.outputPreloadCount = 4;
+  }));
+  ASSERT_FALSE(WritePlaySong(folder, a, b, late, console).empty());
+}
 
-  PrepareSessionProcess();
-  ResetSessionTables();
-  ResetTempoMap();
-  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
-  SessionSampleRate = 44100;
-  Working.sessionBits = 16;
-  Working.ditherType = 0;
-  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
-  int ra = -1, rb = -1;
-  {
-    MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
-  }
-  ASSERT_GE(ra, 0);
-  ASSERT_GE(rb, 0);
-  AddRegionEntry(0, ra, 0, a.frames);
-  AddRegionEntry(1, rb, late, late + b.frames);
-  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  for (int t = 0; t < 2; t++) {
-    MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = 320;
-    MixerParams.staticMix[t][kInPan] = 160;
-    MixerParams.staticMix[t][kInCompGain] = 320;
-    MixerParams.staticMix[t][kInOutAssign1] = 1;
-  }
-  MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
-  MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
-  MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
-  console();
-  const std::string song = folder + "song.edl";
-  {
-    MessageBoxCatcher boxes;
-    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
-  }
-  CloseSoundFileHandles();
-
-  // What an earlier test played into the device file does not count.
-  const std::string deviceFile = AudioFilePath("out2.raw");
-  DeleteFileA(deviceFile.c_str());
-
-  DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
-  HWND main = nullptr;
+// Starts the program of the folder as "song.edl /p" with the device file
+// emptied (what an earlier test played into it does not count).
+void StartSessionPlay(DrivenProgram* program, const std::string& folder, HWND* main) {
+  DeleteFileA(AudioFilePath("out2.raw").c_str());
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + folder + "song.edl\" /p"));
   ASSERT_TRUE(AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
+      *program,
+      [&] { return (*main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; }, 60000));
+}
+
+void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                               const std::function<void()>& console, const std::vector<int32_t>& want,
+                               size_t mixSamples) {
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(name, a, b, late, console, &folder));
+
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
 
   // The play ends by itself at the end of the sequence: the device file has
   // at least the whole mix and then stops growing (the device is closed).
@@ -157,12 +114,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  // Wine may list the devices in another order in the program than here: the
-  // program then finds the saved device by name and says so. Nothing else.
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  ExpectNoWarningsButMovedDevices(program);
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
 }
@@ -249,4 +201,38 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
     e[kInEqLoCutSw] = 1;
     e[kInEqLoCutFreq] = 13;     // 100 Hz
   }, want, 2u * (kLate + kFrames));
+}
+
+// A close that arrives while the session plays (from the taskbar or the
+// window manager; only the title-bar close and Exit are refused during a
+// run) stops the run first: the program ends cleanly with no crash, and
+// the device got the mix up to the stop.
+TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
+  const uint32_t kFrames = 44100 * 40, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, {}}, {&b, kLate, 320, 160, {}}});
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession("close-in-play", a, b, kLate, [] {}, &folder));
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
+  // Under way: a second of the mix has reached the device.
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileBytes(deviceFile) >= 44100 * 4; }, 60000))
+      << "the play did not start; boxes: " << program.answeredBoxes;
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  bool crashed = false;
+  AnswerBoxesUntil(
+      program,
+      [&] {
+        crashed = crashed || WaitForVisibleWindow("Program Error", 0) != nullptr;
+        return !program.Running();
+      },
+      60000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  EXPECT_FALSE(crashed || WaitForVisibleWindow("Program Error", 500) != nullptr) << "the program crashed";
+  ExpectNoWarningsButMovedDevices(program);
+  const std::string played = ReadWholeFile(deviceFile);
+  EXPECT_LT(played.size(), want.size() * 2) << "the run was not stopped by the close";
+  ExpectDeviceFileHoldsMix(played, want, 44100 * 2);
 }

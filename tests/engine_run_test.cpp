@@ -35,6 +35,7 @@
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -241,11 +242,10 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_TRUE(Boxes.empty());
 
   // What reached the device file (the file device starts the file again at
-  // each open): silence, in whole frames, the primed buffers at least, and no
-  // more than the buffers the device completed and the four still queued at
-  // the stop. (Wine passes a completed buffer on to ALSA in its own time and
-  // drops what it still holds at the reset, so the file may hold less than
-  // all completed buffers.)
+  // each open): silence, in whole frames, the primed buffers at least. Its
+  // length has no upper bound here: Wine passes a completed buffer on to ALSA
+  // in its own time, drops what it still holds at the reset, and plays
+  // silence of its own while a re-queue is late on a busy machine.
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
   const size_t done = out.buffersDone.load();
@@ -253,7 +253,6 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos);
   EXPECT_EQ(played.size() % 4, 0u);
   EXPECT_GE(played.size(), 4u * 16384);
-  EXPECT_LE(played.size(), (done + 4) * 16384);
 }
 
 // A generate-sync mode chosen in the menu is kept, and the Play button still
@@ -285,30 +284,7 @@ namespace {
 
 // Watches for the engine's message popup on its own thread, keeps its text
 // and closes it with a left click, as the user would.
-struct PopupClicker {
-  std::atomic<bool> quit{false};
-  std::vector<std::string> seen;
-  std::thread thread;
-  PopupClicker() {
-    thread = std::thread([this] {
-      HWND last = nullptr;
-      while (!quit) {
-        HWND w = MessagePopupWindow;
-        if (w && w != last) {
-          last = w;
-          Sleep(50);
-          seen.push_back(PopupPrompt);
-          PostMessageA(w, WM_LBUTTONDOWN, 0, 0);
-        }
-        Sleep(5);
-      }
-    });
-  }
-  ~PopupClicker() {
-    quit = true;
-    thread.join();
-  }
-};
+using PopupClicker = rendertest::StopPopupCatcher;
 
 // Holds the engine thread in its next step for HoldPassMs.
 std::atomic<int> HoldPassMs{0};
@@ -624,6 +600,13 @@ TEST_F(EngineRun, RelocationWithoutAPositionKeepsWhatTheRingHolds) {
   RelocatePlayTrack(3, -1);
   EXPECT_EQ(s.streamPosition, 5300u);
   EXPECT_EQ(s.writeOffset.load(), 200u * 8) << "the frames already in the ring stay";
+  // A full ring keeps only 8192 frames: the edit is heard that soon.
+  s.processedPosition = 5000;
+  s.readOffset = kSourceRingBytes - 100 * 8;
+  s.writeOffset = 100000 * 8;
+  RelocatePlayTrack(3, -1);
+  EXPECT_EQ(s.streamPosition, 5000u + 8192);
+  EXPECT_EQ(s.writeOffset.load(), (8192u - 100) * 8);
   // With a position the ring is emptied.
   RelocatePlayTrack(3, 70000);
   EXPECT_EQ(s.streamPosition, 70000u);
@@ -805,3 +788,92 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of silence at the start of a device file (16-bit stereo).
+size_t LeadingSilentFrames(const std::string& played) {
+  size_t frames = 0;
+  for (size_t i = 0; i + 4 <= played.size(); i += 4, frames++)
+    if (std::memcmp(played.data() + i, "\0\0\0\0", 4) != 0) break;
+  return frames;
+}
+
+// The mix from timeline frame `from` on, without the silence before its
+// first sound (the device file's leading silence is counted apart).
+std::vector<int32_t> MixFrom(const std::vector<int32_t>& mix, uint32_t from) {
+  size_t first = 2 * (size_t)from;
+  while (first < mix.size() && mix[first] == 0 && mix[first + 1] == 0) first += 2;
+  return std::vector<int32_t>(mix.begin() + (std::ptrdiff_t)std::min(first, mix.size()), mix.end());
+}
+
+}  // namespace
+
+// Every run places the track where it starts: a second run from 0, a run
+// from inside the entry and a relocation of the track during the run all
+// play what the first run from 0 plays, from their own position on.
+TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
+  const std::string folder = FreshScratchFolder("positions");
+  const uint32_t kFrames = 300000, kAt = 10000;
+  const WavFixture a = PatternFile(kFrames, 5);
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  int ra = -1;
+  if (!Shell.largeWorkBuffers[0])
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  {
+    PopupClicker clicker;
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kFrames, -1, &ra), 0);
+    Pump(100);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
+  }
+  ASSERT_GE(ra, 0);
+  AddRegionEntry(0, ra, kAt, kAt + kFrames);
+  SetConsoleValue(0, kInAttenuator, 320);
+  SetConsoleValue(0, kInFader, 300);
+  SetConsoleValue(0, kInPan, 100);
+  SetConsoleValue(0, kInOutAssign1, 1);
+  SetConsoleValue(kRunFirstOutput, kOutFader, 320);
+  SetConsoleValue(kRunFirstOutput, kOutPan, 160);
+  SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  Prefs.outputBufferSize = 4096;
+  Prefs.outputPreloadCount = 4;
+  const std::vector<int32_t> mix = ExpectedMix({{&a, kAt, 300, 100}});
+
+  struct Run {
+    const char* what;
+    uint32_t from;
+    bool relocate;
+  };
+  const Run runs[] = {
+      {"a run from 0", 0, false},
+      {"a second run from 0", 0, false},
+      {"a run from inside the entry", 20000, false},
+      {"a run from 0 relocated during play", 0, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    const std::string deviceFile = AudioFilePath("out2.raw");
+    DeleteFileA(deviceFile.c_str());
+    std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
+    MtCursor = MtPlay.playFrom = run.from;
+    PopupClicker clicker;
+    ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+    if (run.relocate) {
+      // What an entry edit during the run asks of the disk thread.
+      ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 2; }, 20000));
+      TrackStreams[0].relocateRequest = 1;
+    }
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
+    if (run.relocate) {
+      EXPECT_EQ(TrackStreams[0].relocateRequest.load(), 0) << "the run ended before the relocation";
+    }
+    Pump(300);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    const std::string played = ReadWholeFile(deviceFile);
+    EXPECT_EQ(LeadingSilentFrames(played), run.from < kAt ? kAt - run.from : 0u);
+    const std::vector<int32_t> want = MixFrom(mix, run.from);
+    ExpectDeviceFileHoldsMix(played, want, want.size() * 9 / 10);
+  }
+}

@@ -564,6 +564,36 @@ INSTANTIATE_TEST_SUITE_P(
                       XyCase{0xA000A0, 0, 0, false, true, false},    // LF off: the front pair's left side only
                       XyCase{0xA000A0, 0, 1, true, true, true}));
 
+// Two outputs on the same XY pair: the pair's ramp moves once per block,
+// and both outputs hear the same ramp.
+TEST_F(MixEngine, TwoOutputsOnOneXyPairRampItOncePerBlock) {
+  EngineMixerParams[0][kInXYPanIn] = 1;
+  EngineMixerParams[0][kInXYPan] = 0xA000A0;
+  for (int o = 0; o < 2; o++) {
+    EngineMixerParams[30 + o][kOutXYDest1 + 0] = 1;
+    EngineMixerParams[30 + o][kOutDeviceAssign1 + o] = 1;
+  }
+  RunShape shape;
+  shape.playTracks = {0};
+  shape.usedOutputs = {0, 1};
+  shape.outputSlots = {0, 1};
+  StartRun(shape);
+  // The parameter setter's ramp: from silence up to unity over 4 blocks.
+  const int32_t step = 0x100000 / (4 * kBlock);
+  ChannelGains[0].xyFront = {0, 0x100000, step};
+  auto src = Constant(3 * kBlock, 0x100000);
+  FeedTrack(0, src, false);
+  RunMixPass();
+  EXPECT_EQ(ChannelGains[0].xyFront.current, step * kBlock);
+  auto a = DeviceFrames24(0), b = DeviceFrames24(1);
+  ASSERT_EQ(a.size(), (size_t)kBlock);
+  ASSERT_EQ(b.size(), (size_t)kBlock);
+  for (int i = 0; i < kBlock; i++) {
+    ASSERT_EQ(a[(size_t)i].left, b[(size_t)i].left) << i;
+    ASSERT_EQ(a[(size_t)i].left, MixGain(0x100000, step * i)) << i;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Passes
 

@@ -706,6 +706,14 @@ TEST_F(MtOps, AddSelectedRegionsInEachMode) {
   ExpectList(3, {{800, 4800, regionB}});
   ExpectList(4, {{1234, 4234, regionC}});
   EXPECT_EQ(InsertingFlag, 0);
+  // A timeline position past 2^31 samples (20 h at 44.1 kHz here) is a real one.
+  const int32_t kept = EdlTables.regions[regionC].timelinePosition;
+  EdlTables.regions[regionC].timelinePosition = static_cast<int32_t>(0xC0000000u);
+  selectBAndC();
+  OneShotShift = true;
+  EXPECT_EQ(AddSelectedRegionsToMt(-1, 5, 800, -1, 0, 0, 0, 0, 0), 0);
+  ExpectList(6, {{0xC0000000u, 0xC0000000u + 3000, regionC}});
+  EdlTables.regions[regionC].timelinePosition = kept;
   // A Region list reaching past the last row stops at the first refused add.
   selectBAndC();
   {

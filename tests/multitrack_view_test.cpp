@@ -20,6 +20,7 @@
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
+#include "session/edl_file.h"
 #include "session/edl_tables.h"
 #include "plugins/plugin_services.h"
 #include "session/time_displays.h"
@@ -1022,3 +1023,29 @@ TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
 }
 
 }  // namespace
+
+// A shorter session name drawn over a longer one leaves nothing of the
+// longer one in the title bar past its own end.
+TEST_F(MultiTrackViewTest, TitleOfANewSessionNameReplacesTheOldOne) {
+  ShowAndPaint();
+  char saved[MAX_PATH];
+  std::memcpy(saved, SessionFileTitle, sizeof saved);
+  // What the window's own surface holds (the screen may show it later).
+  auto titleRow = [] {
+    std::vector<COLORREF> row;
+    GdiFlush();
+    for (int y = 2; y + 2 < SkinMetrics.viewTitleHeight; y += 2)
+      for (int x = 480; x < 900; x += 2) row.push_back(GetPixel(MtSurfaces.windowDc, x, y));   // past the short title
+    return row;
+  };
+  SessionFileTitle[0] = 0;
+  DrawMultiTrackTitle(1);
+  const std::vector<COLORREF> plain = titleRow();
+  std::snprintf(SessionFileTitle, sizeof SessionFileTitle, "%s", "A Rather Long Session Name For The Title Bar.edl");
+  DrawMultiTrackTitle(0);
+  EXPECT_NE(titleRow(), plain) << "the long name is drawn";
+  SessionFileTitle[0] = 0;
+  DrawMultiTrackTitle(0);
+  EXPECT_EQ(titleRow(), plain) << "the long name was not erased";
+  std::memcpy(SessionFileTitle, saved, sizeof saved);
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "session/tempo_map.h"
 #include "shell/preferences.h"
 #include "editing/editing_services.h"
 #include "session/session_services.h"
@@ -121,6 +122,7 @@ TEST_F(PreferencesFile, SavedDefaultLoadsBackByteForByte) {
   Prefs.outputBufferSize = 256;
   Prefs.priorityClass = 128;
   Prefs.tempo = 98500;
+  ResetTempoMap();   // the session's tempo is what the save keeps
   std::strcpy(Prefs.edlUndoFolder, "D:\\Undo\\");
   std::strcpy(Prefs.reservedText, "kept as it was");
   Prefs.reservedDcc = 7;
@@ -276,6 +278,63 @@ TEST_F(PreferencesFile, UnreadableFileWarnsAndKeepsDefaults) {
   EXPECT_EQ(Boxes[0].text, "Trouble Reading File!");
   EXPECT_EQ(Boxes[0].caption, "WARNING!");
   EXPECT_EQ(Prefs.outputBufferSize, 1024);
+}
+
+// New sessions start at the tempo, time signature and ticks of the session
+// that was current when the preferences were saved.
+TEST_F(PreferencesFile, SavedTempoOfTheSessionIsWhereNewTempoMapsStart) {
+  ResetTempoMap();
+  TempoMap.tempo[0] = 98500;
+  TempoMap.numerator[0] = 3;
+  TempoMap.denominator[0] = 8;
+  SetTicksPerQuarter(960);
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  ASSERT_EQ(SavePreferences(true), 0);
+
+  SetPreferencesDefaults(&Prefs);
+  ASSERT_EQ(LoadPreferences(nullptr, true), kPrefsLoaded);
+  ResetTempoMap();
+  EXPECT_EQ(TempoMap.tempo[0], 98500);
+  EXPECT_EQ(TempoMap.numerator[0], 3);
+  EXPECT_EQ(TempoMap.denominator[0], 8);
+  EXPECT_EQ(CurrentTempoCursor.ticksPerQuarterX10, 9600u);
+  SetPreferencesDefaults(&Prefs);
+  ResetTempoMap();
+  SessionModified = false;   // the tick change marked the session
+}
+
+// The MTC trigger advance runs from 0 to 10 seconds: a saved 0 stays 0.
+TEST_F(PreferencesFile, NoMtcTriggerAdvanceLoadsBackAsNone) {
+  Working.mtcTriggerAdvanceSeconds = 0;
+  ASSERT_EQ(SavePreferences(true), 0);
+  Working = InitialWorking();
+  ASSERT_EQ(LoadPreferences(nullptr, true), kPrefsLoaded);
+  EXPECT_EQ(Working.mtcTriggerAdvanceSeconds, 0);
+}
+
+// A write that fails half way (a full disk) leaves the saved preferences
+// as they were, and no half-written file beside them.
+BOOL WINAPI WriteHalfAndFail(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPOVERLAPPED) {
+  WriteFile(file, data, bytes / 2, written, nullptr);
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+TEST_F(PreferencesFile, FailedWriteKeepsThePreviousFile) {
+  Working.sessionRate = 48000;
+  ASSERT_EQ(SavePreferences(true), 0);
+  const std::string before = ReadWholeFile(defaultFile);
+  ASSERT_EQ(before.size(), 4072u);
+  Working.sessionRate = 96000;
+  Boxes.clear();
+  PrefsCalls.writeFile = WriteHalfAndFail;
+  EXPECT_EQ(SavePreferences(true), 2);
+  PrefsCalls.writeFile = WriteFile;
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1].text, "Trouble Writing File!");
+  EXPECT_EQ(Boxes[1].caption, "WARNING!");
+  EXPECT_EQ(ReadWholeFile(defaultFile), before);
+  EXPECT_EQ(GetFileAttributesA((defaultFile + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(PreferencesFile, SaveIntoMissingFolderWarns) {

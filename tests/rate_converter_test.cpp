@@ -8,6 +8,7 @@
 #include <vector>
 #include "engine/rate_converter.h"
 #include "engine/rate_helpers.h"
+#include "engine/track_streams.h"
 #include "shell/shell_state.h"
 
 static const double kPi = 3.14159265358979323846;
@@ -175,6 +176,25 @@ TEST_F(RateConverterTest, DownSamplingTwiceFiltersWhatWouldAlias) {
   Conversion linear;
   Convert(&linear, Sine(96000, 30000, in, 0x400000), in, out, 0, RealTimeRatio(in, out), 8192);
   EXPECT_GT(FitSine(linear.output, 200, linear.output.size() - 200, 18000, out).amplitude, 0x400000 * 0.5);
+}
+
+TEST_F(RateConverterTest, ASlowedEntryKeepsItsHighsAtEveryQuality) {
+  // A 48 kHz file at vari-speed 0.5 in a 44.1 kHz session reads slower than
+  // the output although the output rate is the lower one: no anti-alias
+  // filter, and a 10 kHz tone of the file comes out at 5 kHz at full level.
+  const uint32_t in = 48000, out = 44100;
+  const uint32_t ratio = (uint32_t)StreamRatio(in, out, (int32_t)(kRatioUnity / 2));
+  ASSERT_LT(ratio, kRatioUnity);
+  const std::vector<AudioFrame> tone = Sine(48000, 10000, in, 0x400000);
+  for (int q = 1; q < kRateQualityCount; q++) {
+    SetRateConversionQuality(0, q);
+    Conversion c;
+    Convert(&c, tone, in, out, 0, ratio, 0, 1024);
+    EXPECT_EQ(c.state.preFilterOn, 0) << q;
+    ASSERT_GT(c.output.size(), 2000u) << q;
+    Fit f = FitSine(c.output, 500, c.output.size() - 500, 5000, out);
+    EXPECT_GT(20 * log10(f.amplitude / 0x400000), -0.5) << "quality " << q;
+  }
 }
 
 TEST_F(RateConverterTest, RatioOnePassesThroughDelayedByTheFilter) {

@@ -2,13 +2,25 @@
 // side of a MultiTrack edge adjustment.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <atomic>
+#include <mutex>
+#include <vector>
+#include "editing/mt_entry_operations.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
 #include "session/session_format.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "session/sound_file_table.h"
 #include "session/views_and_buffers.h"
+#include "shell/drawing_helpers.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/text_entry.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -17,6 +29,13 @@ namespace {
 
 struct RegionCommands : ::testing::Test {
   std::string folder, a, b;
+  // The text entry popup draws with the skin.
+  static void SetUpTestSuite() {
+    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+    CreatePensAndColours();
+  }
+  static void TearDownTestSuite() { DeletePensAndBrushes(); FreeSkinBitmaps(); }
   void SetUp() override {
     ResetSessionTables();
     folder = FreshScratchFolder("regcmd");
@@ -27,6 +46,8 @@ struct RegionCommands : ::testing::Test {
     WriteWavFile(a, f);
     WriteWavFile(b, f);
     SessionSampleRate = 44100;
+    // The undo files of an untitled session go to its folder: this one.
+    std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
   }
   void TearDown() override {
     CloseSoundFile(0);
@@ -64,6 +85,124 @@ TEST_F(RegionCommands, CreateAndUpdateFromTheMarkedArea) {
   MessageBoxCatcher boxes;
   EXPECT_EQ(CreateRegionFromMarkedSfArea(), 1);
   EXPECT_EQ(boxes.Last(), "No Currently Marked SF Area!");
+}
+
+// Answers the popups of the commands as a user does, from a thread of its
+// own: types `name` into each text entry and presses Enter, and presses
+// Enter in each warning box after keeping its text.
+struct PopupAnswerer {
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::string name;
+  std::vector<std::string> boxes;
+  std::thread t;
+  PopupAnswerer()
+      : t([this] {
+          while (!stop) {
+            if (HWND edit = TextEntryEditWindow()) {
+              std::string typed;
+              {
+                std::lock_guard<std::mutex> hold(lock);
+                typed = name;
+              }
+              PostMessageA(edit, EM_SETSEL, 0, -1);
+              for (char c : typed) PostMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+              PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+              for (int i = 0; i < 500 && TextEntryEditWindow() == edit; ++i) Sleep(10);
+            } else if (HWND box = FindWindowA("KELVARION_MESSAGE", "WARNING!")) {
+              std::string text = WaitForStaticTexts(box, 2000);
+              {
+                std::lock_guard<std::mutex> hold(lock);
+                boxes.push_back(text);
+              }
+              PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+              for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(10);
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~PopupAnswerer() {
+    stop = true;
+    t.join();
+  }
+  void Type(const char* text) {
+    std::lock_guard<std::mutex> hold(lock);
+    name = text;
+  }
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> hold(lock);
+    return boxes;
+  }
+};
+
+// An update that the entries after the Region's entry refuse changes
+// nothing, not even the name typed for it.
+TEST_F(RegionCommands, RefusedUpdateKeepsTheRegionAsItWas) {
+  PopupAnswerer answers;
+  ASSERT_EQ(OpenSoundFile(a.c_str(), 0, 1), 0);
+  SoundFileView.markBegin = 1000;
+  SoundFileView.markEnd = 4000;
+  answers.Type("Region | #001");
+  ASSERT_EQ(CreateRegionFromMarkedSfArea(), 0);
+  // The Region on track 1 at 0, another entry 500 frames after its end.
+  const int track = MtInputTrackOfRow(0);
+  ASSERT_EQ(GrowEdlTable(kTableMtEntries, 2, 0, track), 0);
+  MtEntry* list = EdlTables.mt[track];
+  std::memset(list, 0, 2 * sizeof *list);
+  for (int i = 0; i < 2; i++) {
+    list[i].kind = 3;
+    list[i].region = 0;
+    list[i].start = list[i].insertStart = i * 3500;
+    list[i].end = i * 3500 + 3000;
+    list[i].variSpeed = list[i].offset = -1;
+  }
+  EdlTables.mtCount[track] = 2;
+
+  SoundFileView.markBegin = 0;
+  SoundFileView.markEnd = 5000;   // 2000 frames longer: into the next entry
+  SelectRegionInList(0);
+  answers.Type("Renamed");
+  EXPECT_EQ(UpdateRegionFromMarkedSfArea(), 1);
+  ASSERT_EQ(answers.Boxes().size(), 1u);
+  EXPECT_EQ(answers.Boxes()[0], "Sequence Entry Conflict!\nOperation Cancelled.");
+  const RegionRecord& r = EdlTables.regions[0];
+  EXPECT_STREQ(r.name, "Region | #001");
+  EXPECT_EQ(r.start, 1000u);
+  EXPECT_EQ(r.end, 4000u);
+  EXPECT_EQ(list[0].end, 3000u);
+
+  // Without the conflict the area is taken.
+  SoundFileView.markEnd = 3400;
+  EXPECT_EQ(UpdateRegionFromMarkedSfArea(), 0);
+  EXPECT_EQ(r.end, 3400u);
+  EXPECT_EQ(list[0].end, 3400u);
+}
+
+// Import appends the marked area to the chosen file: a file that exists
+// gets no overwrite question, keeps what it holds and takes the area after
+// the gap.
+TEST_F(RegionCommands, ImportAppendsToAnExistingFileWithoutAnOverwriteQuestion) {
+  PopupAnswerer answers;
+  ASSERT_EQ(OpenSoundFile(a.c_str(), 0, 1), 0);
+  SoundFileView.markBegin = 1000;
+  SoundFileView.markEnd = 3000;
+  const std::string dest = folder + "dest.wav";
+  WavFixture held;
+  held.frames = 10000;
+  ASSERT_TRUE(WriteWavFile(dest, held));
+  answers.Type("Imported");
+  std::thread dialog([&] {
+    HWND d = WaitForVisibleWindow("Import Destination File", 15000);
+    if (d) TypeFileNameAndOk(d, dest);
+  });
+  EXPECT_EQ(ImportMarkedSfAreaAsNewRegion(), 0);
+  dialog.join();
+  EXPECT_TRUE(answers.Boxes().empty()) << answers.Boxes()[0];
+  ASSERT_EQ(EdlTables.regionCount, 1);
+  const RegionRecord& r = EdlTables.regions[0];
+  const uint32_t gap = 200 * 44100 / 1000;
+  EXPECT_EQ(r.start, 10000u + gap);
+  EXPECT_EQ(r.end, 10000u + gap + 2000);
 }
 
 TEST_F(RegionCommands, EdgeAdjustmentTrimsBothRegions) {

@@ -339,6 +339,27 @@ TEST_F(TempoMapTest, RenumberingKeepsDisplayedMeasuresRight) {
   EXPECT_EQ(p.measure - p.measureOffset + 1, 2u);
 }
 
+// A measure typed in the old numbering past a renumbering entry stops at
+// that entry: with measure 9 renumbered to 1, "12" from the start goes to
+// the entry, not to actual measure 12.
+TEST_F(TempoMapTest, TypedPositionPastARenumberingStopsAtIt) {
+  EditAt(8 * 88200, SetTempoMapMeasureCount, "1");
+  ASSERT_TRUE(Messages.empty());
+  struct Case { uint32_t from; const char* typed; uint32_t to; };
+  const Case cases[] = {
+      {0, "12", 8u * 88200},             // past the entry: pulled back to it
+      {0, "5>2", 4u * 88200 + 22050},    // before it: as typed
+      {10 * 88200, "3", 10u * 88200},    // in the new numbering: actual measure 11
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MtCursor = c.from;
+    Answers = {c.typed};
+    GotoTempoPosition();
+    EXPECT_EQ(MtCursor, c.to);
+  }
+}
+
 TEST_F(TempoMapTest, TypedPositionPastAPlainTempoChangeKeepsItsMeasure) {
   EditAt(4 * 88200, SetTempoMapTempo, "90");
   TempoCursor typed = At(6 * 88200);
