@@ -66,9 +66,7 @@ void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
 void ToggleDisableAutomation() {}
 int ToggleMtSelectMode() { return MtSelectMode; }
-void SetEntryNamePosition(int) {}
 void AskCustomSampleRate() {}
-void SetWheelMode(int) {}
 // The real one also takes the grid size and redraws.
 void ToggleSnapToGrid() {
   Working.snapToGrid = !Working.snapToGrid;
@@ -76,12 +74,6 @@ void ToggleSnapToGrid() {
 }
 void ToggleAutoSnapInSelectMode() {}
 void ToggleAutoSnapWhenShifting() {}
-void ToggleDblClkTransferToSf() {}
-void ToggleEdgeVerticalScroll() {}
-void ToggleMtSoftClipping() {}
-void ToggleRecordMarkDisplay() {}
-void ToggleRetakeAllDisabled() {}
-void ToggleSoftEdgeDisplay() {}
 void ToggleSoundFileFixedScroll() {}
 void EditTimeGridSize() {}
 void EditSmpteGridSize() {}

@@ -857,6 +857,7 @@ TEST_F(MultiTrackKeysTest, CursorAndMarksMoveByTheKeysAmounts) {
   const Pixel inverted = BufferPixel(x0 + 5, y);
   EXPECT_EQ(inverted, (Pixel{255 - before.r, 255 - before.g, 255 - before.b}));
   EXPECT_EQ(BufferPixel(x0 + 25, y), outside);
+  Pump(2);
   EXPECT_EQ(ScreenPixel(x0 + 5, y), inverted);
   // Shrinking mark-out inverts back only the strip it left.
   Key(VK_LEFT);
