@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
+#include "editing/mt_rows.h"
 #include "editing/mt_zoom_and_marks.h"
 #include "editing/multitrack_view.h"
 #include "engine/engine_services.h"
@@ -154,6 +155,12 @@ int HandleMtKeyDown(WPARAM key) {
       if (shift) {
         const int track = HotTrack();
         SetMtAmplitudeZoom(track, key == VK_PRIOR ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      } else if (key == VK_PRIOR) {
+        if (ctrl) MaximizeMtRows();
+        else GrowMtRows();
+      } else {
+        if (ctrl) MinimizeMtRows();
+        else ShrinkMtRows();
       }
       return 1;
     case VK_HOME:

@@ -1023,6 +1023,40 @@ TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
   SetTimeMode(kTimeModeTime);
 }
 
+
+// Page Up makes the rows 20 pixels taller and Page Down lower, the window
+// ending on whole rows each time; Ctrl goes to the tallest and lowest rows.
+TEST_F(MultiTrackKeysTest, RowResizeKeysEndOnWholeRows) {
+  auto wholeRows = [] {
+    RECT c;
+    GetClientRect(MtSurfaces.window, &c);
+    const int rowsSpace = c.bottom - MtView.rowsTop - MtView.rulerHeight;
+    EXPECT_EQ(rowsSpace % MtView.rowHeight, 0) << "client " << c.bottom << " row height " << MtView.rowHeight;
+    EXPECT_EQ(rowsSpace / MtView.rowHeight, MtView.visibleRows);
+  };
+  // The frame the window has, as start-up measures it.
+  RECT wr, cr;
+  GetWindowRect(MtSurfaces.window, &wr);
+  GetClientRect(MtSurfaces.window, &cr);
+  Shell.screen.sizeFrameY2 = (wr.bottom - wr.top) - cr.bottom;
+  LayoutMultiTrackView(nullptr);
+  const int h0 = MtView.rowHeight, rows0 = MtView.visibleRows;
+  Key(VK_PRIOR);
+  EXPECT_EQ(MtView.rowHeight, h0 + 20);
+  EXPECT_EQ(MtView.visibleRows, rows0);   // the window grew by the rows' change
+  wholeRows();
+  Key(VK_NEXT);
+  EXPECT_EQ(MtView.rowHeight, h0);
+  wholeRows();
+  Key(VK_NEXT);                             // already the lowest: nothing
+  EXPECT_EQ(MtView.rowHeight, h0);
+  Key(VK_PRIOR, false, true);
+  EXPECT_EQ(MtView.rowHeight, MtView.maximumRowHeight);   // one row, as tall as the screen allows
+  Key(VK_NEXT, false, true);
+  EXPECT_EQ(MtView.rowHeight, MtView.minimumRowHeight);
+  wholeRows();
+}
+
 }  // namespace
 
 // A shorter session name drawn over a longer one leaves nothing of the
