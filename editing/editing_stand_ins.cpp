@@ -2,9 +2,7 @@
 // with their final signatures (declared in editing_services.h). Each does
 // the least that is safe: nothing is drawn or shown, lookups find no entry,
 // placements and plays are refused (so no caller believes material was
-// placed), queries answer "not used", the grid leaves positions alone, and
-// the marks are simply cleared. The time ruler gets its ground only, the
-// ruler's pattern brush, so the view reads as designed.
+// placed), queries answer "not used" and the grid leaves positions alone.
 #include "editing/editing_services.h"
 #include "engine/audio_block.h"
 #include "editing/multitrack_view.h"
@@ -41,9 +39,6 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
 
-void DrawMtMarks(int) {}
-void EraseMtMarks(int) {}
-void RedrawMtMarks(int) {}
 void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
@@ -67,14 +62,11 @@ void UpgradeLegacyVariSpeedFactors() {}
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
 
-int GotoLocatePoint(int) { return -1; }
 void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
 void ToggleDisableAutomation() {}
 int ToggleMtSelectMode() { return MtSelectMode; }
-void SetEntryNamePosition(int) {}
 void AskCustomSampleRate() {}
-void SetWheelMode(int) {}
 // The real one also takes the grid size and redraws.
 void ToggleSnapToGrid() {
   Working.snapToGrid = !Working.snapToGrid;
@@ -82,12 +74,6 @@ void ToggleSnapToGrid() {
 }
 void ToggleAutoSnapInSelectMode() {}
 void ToggleAutoSnapWhenShifting() {}
-void ToggleDblClkTransferToSf() {}
-void ToggleEdgeVerticalScroll() {}
-void ToggleMtSoftClipping() {}
-void ToggleRecordMarkDisplay() {}
-void ToggleRetakeAllDisabled() {}
-void ToggleSoftEdgeDisplay() {}
 void ToggleSoundFileFixedScroll() {}
 void EditTimeGridSize() {}
 void EditSmpteGridSize() {}
@@ -164,20 +150,8 @@ void ReturnSoundFileCursorToMultiTrack() {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
-void ClearMtMarks(int, int) { MtMarkedArea.markIn = MtMarkedArea.markOut; }
 void ClearMarkedControlEntries() {}
 
-void DrawMtTimeRuler(int blit) {
-  if (!MtSurfaces.bufferDc[0]) return;
-  RECT r = MtView.ruler;
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  {
-    EnterCriticalSection(&BackBufferDcLock);
-    FillRect(MtBackDc(), &r, SkinBrushes.timeRuler ? SkinBrushes.timeRuler : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-    LeaveCriticalSection(&BackBufferDcLock);
-  }
-  if (blit) BlitMtRect(&r, 0, 0);
-}
 
 // ---------------------------------------------------------------------------
 // SoundFile view from the lists and the browser

@@ -4,6 +4,7 @@
 // and leaves the play as the follow-up. Stop releases them and stops the
 // engine. User-interface thread.
 #include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
@@ -22,6 +23,7 @@ void PressPlayButton(int button, int state) {
   }
   if (MtPlayButtonStates[button] == 2) return;
   MtPlayButtonStates[button] = 2;
+  DrawMtLatchedButtons();
   if (StartMtPlay(state)) ReleaseMtPlayButtons();
 }
 }  // namespace
@@ -37,5 +39,10 @@ void PressMtStopButton() {
   Sleep(100);
 }
 void ReleaseMtPlayButtons() {
-  for (int32_t& b : MtPlayButtonStates) b = 0;
+  static constexpr RECT kImages[3] = {{167, 47, 197, 66}, {198, 47, 228, 66}, {229, 47, 259, 66}};
+  for (int b = 0; b < 3; ++b) {
+    if (!MtPlayButtonStates[b]) continue;
+    MtPlayButtonStates[b] = 0;
+    RedrawMtButtonBarRect(kImages[b]);
+  }
 }

@@ -9,6 +9,8 @@
 // threads wait at most for one row, and the 1 ms pause between rows while
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
+#include "editing/mt_keys_and_mouse.h"
+#include "editing/mt_waveforms.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -258,13 +260,21 @@ int TrackTexture(int track) {
   return MtTrackTexture[track];
 }
 
-void DrawEntryBox(HDC dc, const EntryBox& b, int texture) {
+// The textured box, in waveform mode the waveform of the entry (when the
+// track plays), then the name.
+void DrawEntryBox(HDC dc, const EntryBox& b, int texture, int track, const MtEntry& e) {
   MtEntryPaint.selected = b.selected;
   MtEntryPaint.automationShown = AutomationMode != 0;
   MtEntryPaint.variedOrReversed = b.variedOrReversed;
   DrawTexturedEntryRect(dc, &b.box, texture, b.openLeft);
   MtEntryPaint = MtEntryPaintRecord();
+  int channels = 0;
+  if (MtWaveformMode && !(track >= 0 && track < kInputTracks && EdlTables.trackDisabled[track])) {
+    const uint32_t offset = e.start < G().leftSample ? G().leftSample - e.start : 0;
+    channels = DrawMtEntryWaveform(dc, track, e, b.box, offset);
+  }
   int position = Prefs.entryNamePosition % 10;
+  if (Prefs.entryNamePosition >= 10 && position >= 2 && channels == 2) position = 1;   // auto stereo centre
   if (position < 1 || position > 3 || !b.regionName[0] || b.name.right <= b.name.left) return;
   UINT vertical = position == 2 ? DT_TOP : position == 3 ? DT_BOTTOM : DT_VCENTER;
   RECT r = b.name;
@@ -310,7 +320,7 @@ void DrawRowEntries(HDC dc, int row) {
     EntryBox b;
     bool stop = false;
     if (LayoutEntryBox(list[i], y, &b, &stop)) {
-      DrawEntryBox(dc, b, texture);
+      DrawEntryBox(dc, b, texture, track, list[i]);
       if (b.lastOnScreen) break;
     }
     if (stop) break;
@@ -761,6 +771,17 @@ void DrawMtLatchedButtons() {
   }
 }
 
+void RedrawMtButtonBarRect(const RECT& r) {
+  if (!WindowReady()) return;
+  const MtViewGeometry& g = G();
+  {
+    MtWindowGuard guard;
+    PutSkin(MtSurfaces.windowDc, kSkinBtnBarY, g.buttonColumnWidth + r.left, g.titleHeight + r.top, r.right - r.left + 1,
+            r.bottom - r.top + 1, r.left, r.top);
+  }
+  DrawMtLatchedButtons();
+}
+
 void PaintMultiTrackWindow(HDC dc) {
   if (!WindowReady() || !dc) return;
   MtViewGeometry& g = G();
@@ -842,7 +863,7 @@ void DrawMtEntry(int row, int entry, int blit) {
     EntryBox b;
     bool stop = false;
     if (!LayoutEntryBox(EdlTables.mt[track][entry], RowY(row), &b, &stop)) return;
-    DrawEntryBox(MtBackDc(), b, TrackTexture(track));
+    DrawEntryBox(MtBackDc(), b, TrackTexture(track), track, EdlTables.mt[track][entry]);
     drawn = b.box;
   }
   DrawRowOverlays(row);
@@ -1257,8 +1278,17 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       LastClickPoint = p;
       if (PtInRect(&G().closeButton, p)) { PostMessageA(w, WM_CLOSE, 0, 0); return 0; }
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
+      const int focused = Shell.focusedView == w;
+      if (!focused) ActivateView(w);
+      if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    case WM_KEYDOWN:
+      if (HandleMtKeyDown(wp)) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+      if (HandleMtSysKeyDown(wp)) return 0;
+      break;
     case WM_KEYUP:
       if (MixerFollowPending) {
         MixerFollowPending = 0;

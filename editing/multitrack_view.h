@@ -76,6 +76,9 @@ void PaintMultiTrackWindow(HDC dc);
 // The title DrawMultiTrackTitle draws: the session's name, rate, bits and dither.
 void FormatMultiTrackTitle(char* text, size_t size);
 void DrawMtLatchedButtons();
+// Restores a rectangle of the button bar (relative to its origin) to its
+// released image, then draws the latched switches again.
+void RedrawMtButtonBarRect(const RECT& r);
 // One display row: header, entries, highlight; blit copies the row to the window.
 void DrawMtRow(int row, int blit);
 // One entry of the row's track (index into its list).

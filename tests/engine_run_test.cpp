@@ -35,6 +35,9 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
+#include "editing/multitrack_view.h"
+#include "shell/skin.h"
+#include "shell/drawing_helpers.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
@@ -272,6 +275,49 @@ TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
   SetSyncMode(0);
   ReleaseSyncDevices();
   MidiLoopback::Remove();
+}
+
+// The MultiTrack's own Play button, clicked in its window, starts the
+// MultiTrack play; the cursor follows the play position while it runs; the
+// Stop button ends it and lets the Play button up.
+TEST_F(EngineRun, MultiTrackPlayButtonStartsPlayAndTheCursorFollows) {
+  SetUpLiveRun();
+  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+  CreatePensAndColours();
+  Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
+  Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
+  WNDCLASSA wc = {};
+  wc.style = CS_OWNDC | CS_DBLCLKS;
+  wc.lpfnWndProc = MultiTrackWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = "KELVARION_MULTITRACK";
+  RegisterClassA(&wc);
+  ASSERT_EQ(CreateMultiTrackWindow(), 0);
+  SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1000, 500, SWP_NOACTIVATE);
+  LayoutMultiTrackView(nullptr);
+  ShowWindow(MtSurfaces.window, SW_SHOWNOACTIVATE);
+  MtView.samplesPerPixel = 1024;
+  MtView.leftSample = 0;
+  Shell.focusedView = MtSurfaces.window;
+  Pump(5);
+  auto click = [](const RECT& r) {
+    const int x = MtView.buttonColumnWidth + (r.left + r.right) / 2, y = MtView.titleHeight + (r.top + r.bottom) / 2;
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  click({167, 47, 195, 63});
+  EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MtPlayButtonStates[0], 2);
+  click({167, 47, 195, 63});   // held down: a second press starts nothing
+  EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+  ASSERT_TRUE(PumpUntil([] { return MtCursor >= 4 * 1024; }, 10000)) << MtCursor;
+  click({136, 47, 164, 63});
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_EQ(MtPlayButtonStates[0], 0);
+  DestroyMultiTrackWindow();
+  Shell.focusedView = nullptr;
 }
 
 }  // namespace

@@ -404,6 +404,39 @@ TEST_F(MainMenu, EntryNamePositionWithAutoStereo) {
   EXPECT_FALSE(MenuItemChecked(menu, IDM_ENTRY_NAME_AUTO_STEREO));
 }
 
+// The MultiTrack options chosen from the menu: each toggle flips its
+// preference and its check; a wheel mode or a name position chosen again
+// changes nothing; Top with Auto Stereo Center on stores 12 and keeps it.
+TEST_F(MainMenu, MultiTrackOptionsFromTheMenu) {
+  Prefs.mtSoftClipping = 1;
+  Prefs.edgeVerticalScroll = 1;
+  Prefs.wheelMode = 1;
+  Prefs.entryNamePosition = 11;
+  InitMenuChecks();
+  DispatchMenuCommand(IDM_MT_SOFT_CLIPPING);
+  EXPECT_EQ(Prefs.mtSoftClipping, 0);
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MT_SOFT_CLIPPING));
+  DispatchMenuCommand(IDM_MT_EDGE_VSCROLL);
+  EXPECT_EQ(Prefs.edgeVerticalScroll, 0);
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_MT_EDGE_VSCROLL));
+  DispatchMenuCommand(IDM_MT_EDGE_VSCROLL);
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_MT_EDGE_VSCROLL));
+  CheckMenuItem(menu, IDM_WHEEL_HOTTRACK, MF_BYCOMMAND | MF_CHECKED);   // a stale mark a real change would clear
+  DispatchMenuCommand(IDM_WHEEL_ZOOM);
+  EXPECT_EQ(Prefs.wheelMode, 1);
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_WHEEL_HOTTRACK));
+  DispatchMenuCommand(IDM_WHEEL_HOTTRACK);
+  EXPECT_EQ(Prefs.wheelMode, 0);
+  ExpectOnly({IDM_WHEEL_HOTTRACK, IDM_WHEEL_ZOOM}, IDM_WHEEL_HOTTRACK);
+  DispatchMenuCommand(IDM_ENTRY_NAME_TOP);
+  EXPECT_EQ(Prefs.entryNamePosition, 12);
+  ExpectOnly({IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM}, IDM_ENTRY_NAME_TOP);
+  EXPECT_TRUE(MenuItemChecked(menu, IDM_ENTRY_NAME_AUTO_STEREO));
+  DispatchMenuCommand(IDM_ENTRY_NAME_AUTO_STEREO);
+  EXPECT_EQ(Prefs.entryNamePosition, 2);
+  EXPECT_FALSE(MenuItemChecked(menu, IDM_ENTRY_NAME_AUTO_STEREO));
+}
+
 TEST_F(MainMenu, DriverModelMarksAndAsioSetupGreyed) {
   Prefs.hiPerformanceDriver = Prefs.tavixDriver = Prefs.asioDriver = Prefs.wdm24BitMode = 0;
   InitMenuChecks();

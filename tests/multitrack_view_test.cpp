@@ -35,6 +35,11 @@
 #include "shell/view_windows.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "shell/popups.h"
+#include "session/sound_file_table.h"
+#include "session/session_format.h"
 
 namespace {
 
@@ -43,6 +48,7 @@ constexpr int kRate = 44100;
 struct Pixel {
   int r, g, b;
   bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+  bool operator!=(const Pixel& o) const { return !(*this == o); }
 };
 std::ostream& operator<<(std::ostream& os, const Pixel& p) { return os << "(" << p.r << "," << p.g << "," << p.b << ")"; }
 
@@ -128,6 +134,34 @@ void Pump(int rounds = 10) {
   }
 }
 
+// A screenshot of the whole display, as screenshots/NAME.png in the build tree.
+void SaveScreenshot(const char* name) {
+  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
+  ASSERT_NE(root, nullptr);
+  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
+  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
+  STARTUPINFOA si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << "GetLastError " << GetLastError();
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  char dosPath[MAX_PATH];
+  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
+  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
+  // The wait does not follow a Unix child under Wine: the file is polled for.
+  std::string png;
+  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
+    Sleep(50);
+    png = ReadWholeFile(dosPath);
+  }
+  ASSERT_GT(png.size(), 1000u) << unixPath;
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
 void PutRegion(int index, const char* name) {
   RegionRecord& r = EdlTables.regions[index];
   std::memset(&r, 0xFF, sizeof r);
@@ -158,33 +192,6 @@ void PutEntry(int track, int region, SamplePosition start, SamplePosition end, i
   EdlTables.mtCount[track] = n + 1;
 }
 
-// The screenshot of the whole display, in the build tree's screenshots folder.
-void SaveScreenshot(const std::string& name) {
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/" + name;
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << "GetLastError " << GetLastError();
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
-  // The wait does not follow a Unix child under Wine: the file is polled for.
-  std::string png;
-  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
-    Sleep(50);
-    png = ReadWholeFile(dosPath);
-  }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-}
 
 class MultiTrackViewTest : public ::testing::Test {
  protected:
@@ -204,7 +211,7 @@ class MultiTrackViewTest : public ::testing::Test {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "KELVARION_MULTITRACK";
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    if (!RegisterClassA(&wc)) ASSERT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));   // the suites below share it
     PrepareSessionProcess();
   }
 
@@ -327,7 +334,8 @@ TEST_F(MultiTrackViewTest, SessionIsDrawnAsPlacedAndSavedAsScreenshot) {
   EXPECT_EQ(ScreenPixel(cx, g.rulerTop + 10), (Pixel{255, 255, 255}));
   EXPECT_EQ(ScreenPixel(cx + 1, g.rowY[5] + 15), BufferPixel(cx + 1, g.rowY[5] + 15));
 
-  SaveScreenshot("multitrack_view.png");
+  // The screenshot of the whole display, in the build tree.
+  SaveScreenshot("multitrack_view");
 }
 
 // A window dragged to any height ends an exact number of rows high, 1 to 39;
@@ -381,7 +389,7 @@ TEST_F(MultiTrackViewTest, ThirtyNineVisibleRowsStartAtRowZero) {
   EXPECT_EQ(g.firstVisibleRow, 0);
 }
 
-// A click far to the right at the largest zoom that would give a position
+// A click late to the right at the largest zoom that would give a position
 // past the timeline's end leaves the cursor where it was.
 TEST_F(MultiTrackViewTest, ClickPastTheTimelineEndLeavesTheCursor) {
   ShowAndPaint();
@@ -592,6 +600,466 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
   SetTimeMode(kTimeModeTime);
 }
 
+
+// ---- Waveforms --------------------------------------------------------
+
+// A 16-bit file whose samples alternate +a / -a (stereo: the right channel
+// at half that), added to the session as a user's import does (with its
+// PeakData), one Region over all of it and an entry at 0 on track `track`.
+int AddWaveformEntry(const std::string& folder, const char* name, int code, int track, int region, int32_t a,
+                     uint32_t frames = 4 * kRate, int makePeakData = 1) {
+  WavFixture f;
+  f.formatCode = code;
+  f.frames = frames;
+  const bool stereo = code == 3;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int32_t v = i % 2 ? -a : a;
+    f.samples.push_back(v);
+    if (stereo) f.samples.push_back(v / 2);
+  }
+  std::string path = folder + "\\" + name;
+  EXPECT_TRUE(WriteWavFile(path, f));
+  int file = AddSoundFile(path.c_str(), makePeakData);
+  EXPECT_GE(file, 0);
+  PutRegion(region, name);
+  EdlTables.regions[region].soundFile = file;
+  EdlTables.regions[region].start = 0;
+  EdlTables.regions[region].end = frames;
+  PutEntry(track, region, 0, frames);
+  return file;
+}
+
+// The rows of a column of the box area on row 0 that differ between two drawings.
+struct ColumnSpan { int top = -1, bottom = -1; };
+
+class MultiTrackWaveformTest : public MultiTrackViewTest {
+ protected:
+  void SetUp() override {
+    MultiTrackViewTest::SetUp();
+    folder = FreshScratchFolder("mt_waveforms");
+    SessionSampleRate = kRate;
+    MtWaveformMode = 0;
+    AutomationMode = 0;
+    Prefs.entryNamePosition = 0;   // no names over the traces
+    for (int t = 0; t < kMtRowCount; ++t) MtAmplitudeZoom[t] = 0x800000;
+  }
+  void TearDown() override {
+    MtWaveformMode = 0;
+    MultiTrackViewTest::TearDown();
+  }
+  void Draw() {
+    MtView.fullRepaintPending = 1;
+    RedrawMtView();
+    Pump(2);
+  }
+  std::string folder;
+};
+
+// A known file's column in the back buffer spans exactly the height the
+// amplitude zoom gives it: from the frames below 256 samples per pixel (a
+// min-max trace), from the PeakData at 256 and above (a peak line one pixel
+// longer each way), clipped to the lane.
+TEST_F(MultiTrackWaveformTest, ColumnOfAKnownFileHasTheZoomsHeight) {
+  const int32_t a = 0x4000;   // half scale: 0x400000 at 24-bit scale
+  AddWaveformEntry(folder, "half.wav", 4, 0, 0, a);
+  ShowAndPaint();
+  struct Case { uint32_t spp; int32_t zoom; } cases[] = {
+      {128, 0x800000}, {16, 0x800000}, {256, 0x800000}, {4096, 0x800000}, {128, 0x200000}, {1024, 0x200000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "spp " << c.spp << " zoom " << c.zoom);
+    MtView.samplesPerPixel = c.spp;
+    MtAmplitudeZoom[0] = c.zoom;
+    MtWaveformMode = 0;
+    Draw();
+    const int x = MtView.timeAreaX + 12, top = MtView.rowY[0] + 4, bottom = MtView.rowY[0] + MtView.rowHeight - 4;
+    std::vector<Pixel> plain;
+    for (int y = top - 1; y <= bottom; ++y) plain.push_back(BufferPixel(x, y));
+    MtWaveformMode = 1;
+    Draw();
+    const int h = bottom - top, centre = top + h / 2;
+    const int e = static_cast<int>(0x400000 / ((c.zoom / h + 1) * 2));
+    int first = centre - e, last = centre + e;
+    if (c.spp >= 256) first -= 1;   // the peak line: centre - e - 1 up to (not including) centre + e + 1
+    first = std::max(first, top);
+    last = std::min(last, bottom - 1);
+    for (int y = top - 1; y <= bottom; ++y) {
+      const Pixel now = BufferPixel(x, y), before = plain[y - (top - 1)];
+      if (y >= first && y <= last) EXPECT_EQ(now, (Pixel{0, 0, 0})) << "y " << y;
+      else if (y != centre) EXPECT_EQ(now, before) << "y " << y << " (span " << first << ".." << last << ")";
+    }
+  }
+}
+
+// Stereo files get two lanes with dark red centre lines, mono files one black
+// one; an 8-bit file and a Region without a sound file show no waveform; the
+// PeakData is found in the AltPeakData folder when it is not beside the file.
+TEST_F(MultiTrackWaveformTest, LanesCentreLinesAndFilesWithoutAWaveform) {
+  MessageBoxCatcher boxes;   // the SoundFile view's word on the 8-bit file
+  AddWaveformEntry(folder, "stereo.wav", 3, 0, 0, 0x4000);
+  AddWaveformEntry(folder, "mono.wav", 4, 1, 1, 0x4000);
+  EdlTables.mt[0][0].end = EdlTables.mt[1][0].end = 8 * kRate;   // past the audio only the centre lines show
+  AddWaveformEntry(folder, "eight.wav", 2, 2, 2, 100);
+  PutRegion(3, "no file");
+  PutEntry(3, 3, 0, 4 * kRate);
+  // A fourth file whose PeakData lies only in the AltPeakData folder.
+  AddWaveformEntry(folder, "moved.wav", 4, 4, 4, 0x4000, 4 * kRate, 0);
+  std::string alt = folder + "\\alt";
+  CreateDirectoryA(alt.c_str(), nullptr);
+  std::string peaks;
+  for (uint32_t i = 0; i < 4 * kRate / 256; ++i) peaks += std::string("\x00\x40", 2);
+  ASSERT_TRUE(WriteWholeFile(alt + "\\moved.wpd", peaks));
+  std::snprintf(Prefs.altPeakDataFolder, sizeof Prefs.altPeakDataFolder, "%s", alt.c_str());
+  ShowAndPaint();
+  MtView.samplesPerPixel = 1024;
+  MtWaveformMode = 0;
+  Draw();
+  auto column = [&](int row, int x) {
+    std::vector<Pixel> v;
+    for (int y = MtView.rowY[row] + 4; y < MtView.rowY[row] + MtView.rowHeight - 4; ++y) v.push_back(BufferPixel(x, y));
+    return v;
+  };
+  const int x = MtView.timeAreaX + 30;
+  std::vector<Pixel> before[5];
+  for (int r = 0; r < 5; ++r) before[r] = column(r, x);
+  MtWaveformMode = 1;
+  Draw();
+  const int h = MtView.rowHeight - 8;
+  const int top0 = MtView.rowY[0] + 4, top1 = MtView.rowY[1] + 4, past = EntryX(6 * kRate);
+  EXPECT_EQ(BufferPixel(past, top0 + h / 4), (Pixel{128, 0, 0}));
+  EXPECT_EQ(BufferPixel(past, top0 + h - h / 4), (Pixel{128, 0, 0}));
+  EXPECT_NE(BufferPixel(past, top0 + h / 2), (Pixel{128, 0, 0}));
+  EXPECT_EQ(BufferPixel(past, top1 + h / 2), (Pixel{0, 0, 0}));
+  EXPECT_NE(BufferPixel(past, top1 + h / 4), (Pixel{0, 0, 0}));
+  EXPECT_GT(CountDifferences(before[0], column(0, x)), 0);
+  EXPECT_EQ(CountDifferences(before[2], column(2, x)), 0) << "8-bit file";
+  EXPECT_EQ(CountDifferences(before[3], column(3, x)), 0) << "no sound file";
+  EXPECT_GT(CountDifferences(before[4], column(4, x)), 0) << "PeakData from the AltPeakData folder";
+  Prefs.altPeakDataFolder[0] = 0;
+  Draw();
+  EXPECT_EQ(CountDifferences(before[4], column(4, x)), 0) << "no PeakData anywhere";
+}
+
+// A reversed entry draws the Region mirrored in time: a file that is loud in
+// its first half and silent in its second shows its trace at the right.
+TEST_F(MultiTrackWaveformTest, ReversedEntryIsMirrored) {
+  const uint32_t frames = 2 * kRate;
+  WavFixture f;
+  f.formatCode = 4;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; ++i) f.samples.push_back(i < frames / 2 ? (i % 2 ? -0x6000 : 0x6000) : 0);
+  std::string path = folder + "\\half_loud.wav";
+  ASSERT_TRUE(WriteWavFile(path, f));
+  int file = AddSoundFile(path.c_str(), 1);
+  ASSERT_GE(file, 0);
+  PutRegion(0, "half loud");
+  EdlTables.regions[0].soundFile = file;
+  EdlTables.regions[0].end = frames;
+  PutEntry(0, 0, 0, frames);
+  ShowAndPaint();
+  MtWaveformMode = 1;
+  for (uint32_t spp : {128u, 1024u}) {
+    SCOPED_TRACE(spp);
+    MtView.samplesPerPixel = spp;
+    const int width = static_cast<int>(frames / spp);
+    const int early = MtView.timeAreaX + width / 4, late = MtView.timeAreaX + 3 * width / 4;
+    const int h = MtView.rowHeight - 8, peak = MtView.rowY[0] + 4 + h / 2 - 4;   // above the centre line
+    EdlTables.mt[0][0].reverse = 0;
+    Draw();
+    EXPECT_EQ(BufferPixel(early, peak), (Pixel{0, 0, 0}));
+    EXPECT_NE(BufferPixel(late, peak), (Pixel{0, 0, 0}));
+    EdlTables.mt[0][0].reverse = 1;
+    Draw();
+    EXPECT_NE(BufferPixel(early, peak), (Pixel{0, 0, 0}));
+    EXPECT_EQ(BufferPixel(late, peak), (Pixel{0, 0, 0}));
+  }
+}
+
+// The screenshots of a session with waveforms, one zoom from the frames and
+// one from the PeakData.
+TEST_F(MultiTrackWaveformTest, SessionWithWaveformsAtTwoZoomsSavedAsScreenshots) {
+  MakeSession();
+  MtSelectMode = 0;
+  AddWaveformEntry(folder, "stereo_take.wav", 3, 6, 6, 0x5000, kRate / 2);
+  AddWaveformEntry(folder, "mono_take.wav", 4, 7, 7, 0x3000, kRate / 2);
+  // A decaying tone on track 9 so the trace shows a shape.
+  WavFixture f;
+  f.formatCode = 4;
+  f.frames = 3 * kRate;
+  for (uint32_t i = 0; i < f.frames; ++i) {
+    double env = 1.0 - double(i % kRate) / kRate;
+    f.samples.push_back(int32_t(30000 * env * ((i / 40) % 2 ? 1 : -1) * ((i % 40) / 40.0)));
+  }
+  ASSERT_TRUE(WriteWavFile(folder + "\\tone.wav", f));
+  int file = AddSoundFile((folder + "\\tone.wav").c_str(), 1);
+  PutRegion(8, "tone | #009");
+  EdlTables.regions[8].soundFile = file;
+  EdlTables.regions[8].end = f.frames;
+  PutEntry(8, 8, kRate / 4, kRate / 4 + f.frames);
+  MtWaveformMode = 1;
+  ShowAndPaint();
+  MtView.samplesPerPixel = 64;
+  Draw();
+  SaveScreenshot("multitrack_waveforms_frames");
+  MtView.samplesPerPixel = 2048;
+  Draw();
+  SaveScreenshot("multitrack_waveforms_peaks");
+}
+
+
+// ---- Keys, clicks, zoom and marks through the window --------------------
+
+// A key pressed in the MultiTrack window, with the one-shot modifier flags a
+// menu command would raise.
+void Key(WPARAM key, bool shift = false, bool ctrl = false) {
+  OneShotShift = shift;
+  OneShotCtrl = ctrl;
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, key, 1);
+  OneShotShift = OneShotCtrl = false;
+}
+void AltKey(WPARAM key, bool shift = false, bool ctrl = false) {
+  OneShotShift = shift;
+  OneShotCtrl = ctrl;
+  SendMessageA(MtSurfaces.window, WM_SYSKEYDOWN, key, 1 | (1 << 29));
+  OneShotShift = OneShotCtrl = false;
+}
+
+class MultiTrackKeysTest : public MultiTrackViewTest {
+ protected:
+  void SetUp() override {
+    MultiTrackViewTest::SetUp();
+    MakeSession();
+    MtSelectMode = 0;
+    MtMarkedArea = MtMarkedAreaRecord();
+    ClearLocatePoint(-1);
+    ShowAndPaint();
+    SetFocus(MtSurfaces.window);
+    Pump(2);
+  }
+};
+
+// The arrow keys step the cursor by one pixel's samples; B and E set the
+// marks at the cursor (Shift keeps the marked length); Ctrl+Left and
+// Ctrl+Right go to the marks; the marked area is inverted on the HotTrack row.
+TEST_F(MultiTrackKeysTest, CursorAndMarksMoveByTheKeysAmounts) {
+  const uint32_t spp = MtView.samplesPerPixel;
+  const SamplePosition start = MtCursor;
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  EXPECT_EQ(MtCursor, start + 2 * spp);
+  Key(VK_LEFT);
+  EXPECT_EQ(MtCursor, start + spp);
+  EXPECT_EQ(MtCursorLineX, EntryX(MtCursor));
+
+  const int x0 = EntryX(MtCursor), y = MtView.rowY[0] + MtView.rowHeight / 2;
+  const Pixel before = BufferPixel(x0 + 5, y), outside = BufferPixel(x0 + 25, y), strip = BufferPixel(x0 + 19, y);
+  Key('B');
+  for (int i = 0; i < 20; ++i) Key(VK_RIGHT);
+  Key('E');
+  EXPECT_EQ(MtMarkedArea.markIn, start + spp);
+  EXPECT_EQ(MtMarkedArea.markOut, start + 21 * spp);
+  const Pixel inverted = BufferPixel(x0 + 5, y);
+  EXPECT_EQ(inverted, (Pixel{255 - before.r, 255 - before.g, 255 - before.b}));
+  EXPECT_EQ(BufferPixel(x0 + 25, y), outside);
+  Pump(2);
+  EXPECT_EQ(ScreenPixel(x0 + 5, y), inverted);
+  // Shrinking mark-out inverts back only the strip it left.
+  Key(VK_LEFT);
+  Key(VK_LEFT);
+  Key('E');
+  EXPECT_EQ(BufferPixel(x0 + 19, y), strip);
+  EXPECT_EQ(BufferPixel(x0 + 5, y), inverted);
+  EXPECT_EQ(MtMarkedArea.drawn.right, EntryX(MtCursor));
+
+  Key(VK_LEFT, false, true);
+  EXPECT_EQ(MtCursor, MtMarkedArea.markIn);
+  Key(VK_RIGHT, false, true);
+  EXPECT_EQ(MtCursor, MtMarkedArea.markOut);
+
+  // Shift keeps the length: (1000, 5000) with the cursor at 3000 and at 500.
+  struct Case { bool markIn; SamplePosition cursor, in, out; } cases[] = {{true, 3000, 3000, 7000}, {false, 500, 0, 500}};
+  for (const Case& c : cases) {
+    MtMarkedArea.markIn = 1000;
+    MtMarkedArea.markOut = 5000;
+    MtCursor = c.cursor;
+    Key(c.markIn ? 'B' : 'E', true);
+    EXPECT_EQ(MtMarkedArea.markIn, c.in);
+    EXPECT_EQ(MtMarkedArea.markOut, c.out);
+  }
+  // C clears them and the inversion.
+  const Pixel plain = BufferPixel(MtView.timeAreaX + 1, y);
+  Key('C');
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut);
+  EXPECT_EQ(MtMarkedArea.drawn.right, MtMarkedArea.drawn.left);
+  EXPECT_EQ(BufferPixel(MtView.timeAreaX + 1, y), plain);
+}
+
+// The numpad sets the zoom and keeps the cursor in view; the zoom never
+// leaves 1..0x200000 samples per pixel; Ctrl+numpad sets the HotTrack's
+// amplitude zoom.
+TEST_F(MultiTrackKeysTest, ZoomKeysKeepTheCursorInViewAndStayInRange) {
+  MtCursor = MtPendingCursor = 40 * kRate;
+  const struct { WPARAM key; uint32_t spp; } keys[] = {{VK_NUMPAD1, 1}, {VK_NUMPAD5, 256}, {VK_NUMPAD9, 65536}, {VK_NUMPAD3, 16}};
+  for (const auto& k : keys) {
+    Key(k.key);
+    EXPECT_EQ(MtView.samplesPerPixel, k.spp);
+    EXPECT_LE(MtView.leftSample, MtCursor);
+    EXPECT_EQ(MtCursorLineX, EntryX(MtCursor)) << k.spp;
+    EXPECT_LT(MtCursorLineX, MtView.body.right);
+  }
+  SetMtZoom(0x400000);
+  EXPECT_EQ(MtView.samplesPerPixel, 0x200000u);
+  ZoomMtOut();
+  EXPECT_EQ(MtView.samplesPerPixel, 0x200000u);
+  SetMtZoom(0);
+  EXPECT_EQ(MtView.samplesPerPixel, 1u);
+  ZoomMtIn();
+  EXPECT_EQ(MtView.samplesPerPixel, 1u);
+  SetMtZoom(3);
+  EXPECT_EQ(MtView.samplesPerPixel, 3u);
+  Key(VK_NUMPAD2, false, true);
+  EXPECT_EQ(MtAmplitudeZoom[MtTrackOrder[HotTrackRow]], 0x400000);
+  Key(VK_PRIOR, true);
+  EXPECT_EQ(MtAmplitudeZoom[MtTrackOrder[HotTrackRow]], 0x200000);
+}
+
+// Alt+numpad goes to locate points 1-9 and 10 (Shift stores the cursor,
+// Ctrl clears); Home goes to zero, Up and Down move the HotTrack.
+TEST_F(MultiTrackKeysTest, LocatePointsHomeAndHotTrackKeys) {
+  MtCursor = 5 * kRate;
+  AltKey(VK_NUMPAD0, true);
+  EXPECT_EQ(LocatePointTable.position[9], 5u * kRate);
+  MtCursor = 7 * kRate;
+  AltKey(VK_NUMPAD1, true);
+  EXPECT_EQ(LocatePointTable.position[0], 7u * kRate);
+  Key(VK_HOME);
+  EXPECT_EQ(MtCursor, 0u);
+  AltKey(VK_NUMPAD0);
+  EXPECT_EQ(MtCursor, 5u * kRate);
+  AltKey(VK_NUMPAD1);
+  EXPECT_EQ(MtCursor, 7u * kRate);
+  AltKey(VK_NUMPAD1, false, true);
+  EXPECT_EQ(LocatePointTable.position[0], 0xFFFFFFFFu);
+  AltKey(VK_NUMPAD1);
+  EXPECT_EQ(MtCursor, 7u * kRate);   // an unset point leaves the cursor
+
+  HotTrackRow = 0;
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(HotTrackRow, 2);
+  Key(VK_UP);
+  EXPECT_EQ(HotTrackRow, 1);
+  Key(VK_DOWN, false, true);
+  EXPECT_EQ(HotTrackRow, kMtRowCount - 1);
+  EXPECT_GE(kMtRowCount - 1, MtView.firstVisibleRow);
+  EXPECT_LT(kMtRowCount - 1, MtView.firstVisibleRow + MtView.visibleRows);
+  Key(VK_UP, false, true);
+  EXPECT_EQ(HotTrackRow, 0);
+  EXPECT_EQ(MtView.firstVisibleRow, 0);
+}
+
+// A click in the rows of the focused view moves the cursor to the click; the
+// first click into an unfocused view only focuses it and takes the row.
+TEST_F(MultiTrackKeysTest, ClickInTheRowsMovesTheCursorOnceFocused) {
+  const int x = MtView.timeAreaX + 300, y = MtView.rowY[1] + 10;
+  POINT screen = {x, y};
+  ClientToScreen(MtSurfaces.window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  HotTrackRow = 1;
+  Shell.focusedView = nullptr;
+  const SamplePosition before = MtCursor;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(MtCursor, before);
+  Shell.focusedView = MtSurfaces.window;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  POINT now = {0, 0};
+  GetCursorPos(&now);
+  ScreenToClient(MtSurfaces.window, &now);
+  EXPECT_EQ(MtCursor, MtView.leftSample + SamplePosition(now.x - MtView.timeAreaX) * MtView.samplesPerPixel);
+  EXPECT_NE(MtCursor, before);
+}
+
+// The W key and the waveform switch turn waveform mode on and off.
+TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
+  MtWaveformMode = 0;
+  Key('W');
+  EXPECT_EQ(MtWaveformMode, 1);
+  const int x = MtView.buttonColumnWidth + 500, y = MtView.titleHeight + 50;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(MtWaveformMode, 0);
+}
+
+
+// The ruler's ticks in samples mode at 4096 samples per pixel: minor every
+// 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the
+// view in each time mode, with the cursor and a marked area.
+TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
+  MtView.leftSample = 0;
+  MtView.samplesPerPixel = 4096;
+  SetTimeMode(kTimeModeSamples);
+  RedrawMtView();
+  Pump(2);
+  const int b = MtView.body.bottom, H = MtView.rulerHeight;
+  auto tickX = [](SamplePosition p) { return MtView.timeAreaX + int(p / 4096); };
+  for (SamplePosition p : {100000u, 200000u, 600000u})
+    EXPECT_EQ(BufferPixel(tickX(p), b - 2), (Pixel{0, 0, 0})) << p;
+  EXPECT_EQ(BufferPixel(tickX(500000), b - H + 21), (Pixel{0, 0, 0}));
+  EXPECT_EQ(BufferPixel(tickX(1000000), b - H + 21), (Pixel{0, 0, 0}));
+  std::vector<Pixel> shots[4];
+  const char* names[4] = {"time", "smpte", "tempo", "samples"};
+  MtView.samplesPerPixel = 1024;
+  MtMarkedArea.markIn = 6 * kRate;
+  MtMarkedArea.markOut = 9 * kRate;
+  MtCursor = MtPendingCursor = 7 * kRate;
+  for (int mode = 0; mode < 4; ++mode) {
+    SetTimeMode(mode);
+    RedrawMtView();
+    UpdateMtCursorPosition();
+    Pump(3);
+    for (int x = MtView.timeAreaX; x < MtView.body.right; ++x) shots[mode].push_back(BufferPixel(x, b - H + 8));
+    SaveScreenshot((std::string("multitrack_ruler_") + names[mode]).c_str());
+  }
+  EXPECT_GT(CountDifferences(shots[0], shots[1]), 0);
+  EXPECT_GT(CountDifferences(shots[0], shots[3]), 0);
+  SetTimeMode(kTimeModeTime);
+}
+
+
+// Page Up makes the rows 20 pixels taller and Page Down lower, the window
+// ending on whole rows each time; Ctrl goes to the tallest and lowest rows.
+TEST_F(MultiTrackKeysTest, RowResizeKeysEndOnWholeRows) {
+  auto wholeRows = [] {
+    RECT c;
+    GetClientRect(MtSurfaces.window, &c);
+    const int rowsSpace = c.bottom - MtView.rowsTop - MtView.rulerHeight;
+    EXPECT_EQ(rowsSpace % MtView.rowHeight, 0) << "client " << c.bottom << " row height " << MtView.rowHeight;
+    EXPECT_EQ(rowsSpace / MtView.rowHeight, MtView.visibleRows);
+  };
+  // The frame the window has, as start-up measures it.
+  RECT wr, cr;
+  GetWindowRect(MtSurfaces.window, &wr);
+  GetClientRect(MtSurfaces.window, &cr);
+  Shell.screen.sizeFrameY2 = (wr.bottom - wr.top) - cr.bottom;
+  LayoutMultiTrackView(nullptr);
+  const int h0 = MtView.rowHeight, rows0 = MtView.visibleRows;
+  Key(VK_PRIOR);
+  EXPECT_EQ(MtView.rowHeight, h0 + 20);
+  EXPECT_EQ(MtView.visibleRows, rows0);   // the window grew by the rows' change
+  wholeRows();
+  Key(VK_NEXT);
+  EXPECT_EQ(MtView.rowHeight, h0);
+  wholeRows();
+  Key(VK_NEXT);                             // already the lowest: nothing
+  EXPECT_EQ(MtView.rowHeight, h0);
+  Key(VK_PRIOR, false, true);
+  EXPECT_EQ(MtView.rowHeight, MtView.maximumRowHeight);   // one row, as tall as the screen allows
+  Key(VK_NEXT, false, true);
+  EXPECT_EQ(MtView.rowHeight, MtView.minimumRowHeight);
+  wholeRows();
+}
+
 }  // namespace
 
 // Automation entries on the MultiTrack rows: a line per entry in its group's
@@ -632,7 +1100,7 @@ TEST_F(MultiTrackViewTest, AutomationLinesShowOnTheTracksAndAreSavedAsScreenshot
   EXPECT_EQ(BufferPixel(px, base0), white);
   EXPECT_EQ(BufferPixel(px + 5, (base0 + top0) / 2), white);   // half-way along the slant
   EXPECT_EQ(BufferPixel(EntryX(5 * kRate), g.rowY[1] + g.rowHeight - 6), yellow);
-  SaveScreenshot("automation_lines.png");
+  SaveScreenshot("automation_lines");
 
   // The dimmed display with Automation Mode off.
   AutomationMode = 0;

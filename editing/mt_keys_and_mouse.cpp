@@ -1,0 +1,221 @@
+// Keys and clicks of the MultiTrack view (see mt_keys_and_mouse.h).
+#include "editing/mt_keys_and_mouse.h"
+#include <algorithm>
+#include "editing/editing_services.h"
+#include "editing/mt_mouse_geometry.h"
+#include "editing/mt_rows.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "mixer/mixer_services.h"
+#include "session/session_format.h"
+#include "session/time_displays.h"
+#include "shell/popups.h"
+
+namespace {
+
+constexpr SamplePosition kTimelineLimit = 0xF0000000u;
+
+// Button-bar rectangles, relative to the bar's origin.
+constexpr RECT kStopButton = {136, 47, 164, 63};
+constexpr RECT kPlayButton = {167, 47, 195, 63};
+constexpr RECT kPlayMarkedButton = {198, 47, 226, 63};
+constexpr RECT kLoopMarkedButton = {229, 47, 257, 63};
+constexpr RECT kReturnToStartSwitch = {266, 47, 294, 63};
+constexpr RECT kWaveformSwitch = {491, 36, 534, 63};
+constexpr RECT kWaveformImage = {491, 36, 538, 66};
+constexpr RECT kReturnToStartImage = {266, 47, 297, 66};
+constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
+
+bool EngineIdle() { return CurrentEngineState == kEngineIdle; }
+bool Streaming() {
+  const int s = CurrentEngineState;
+  return s != kEngineIdle && s != kEngineLiveInput && s != kEngineRecordReady;
+}
+bool Down(int key) { return IsKeyDown(key) != 0; }
+
+void LocateFollowUp() {
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SelectControlTrackEntriesAtPosition(MtCursor, 0);
+}
+
+void PressPlayFromBar() {
+  StopMtcTrigger();
+  StopMtcChaseTrigger();
+  PressMtPlayButton();
+}
+
+int ButtonBarClick(POINT p) {
+  if (InMtRect(p, kStopButton)) { PressMtStopButton(); return 1; }
+  if (InMtRect(p, kPlayButton)) { PressPlayFromBar(); return 1; }
+  if (InMtRect(p, kPlayMarkedButton)) { PressMtPlayMarkedAreaButton(); return 1; }
+  if (InMtRect(p, kLoopMarkedButton)) { PressMtLoopMarkedAreaButton(); return 1; }
+  if (InMtRect(p, kReturnToStartSwitch)) { ToggleReturnToStartButton(); return 1; }
+  if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
+  for (int i = 0; i < 4; ++i)
+    if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
+  return 0;
+}
+
+constexpr uint32_t kNumpadZoom[9] = {1, 4, 16, 64, 256, 1024, 4096, 16384, 65536};
+constexpr int32_t kNumpadAmplitude[9] = {0x800000, 0x400000, 0x200000, 0x100000, 0x80000, 0x40000, 0x20000, 0x10000, 0x8000};
+
+int HotTrack() { return MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0]; }
+
+}  // namespace
+
+void StepMtCursorByPixel(int direction) {
+  const uint32_t spp = MtView.samplesPerPixel ? MtView.samplesPerPixel : 1;
+  int64_t p = static_cast<int64_t>(MtCursor) + direction * static_cast<int64_t>(spp);
+  p = std::max<int64_t>(0, std::min<int64_t>(p, kTimelineLimit));
+  MtCursor = MtPendingCursor = static_cast<SamplePosition>(p);
+  UpdateMtCursorPosition();
+  ShowCurrentTime(MtCursor, SessionSampleRate, 0, 0, 0);
+  LocateFollowUp();
+}
+
+void MoveMtHotTrackBy(int rows) {
+  const int row = std::max(0, std::min(kMtRowCount - 1, HotTrackRow + rows));
+  if (row == HotTrackRow) return;
+  MtViewGeometry& g = MtView;
+  if (row < g.firstVisibleRow || row >= g.firstVisibleRow + g.visibleRows) {
+    g.firstVisibleRow = row < g.firstVisibleRow ? row : row - g.visibleRows + 1;
+    RedrawMtView();
+  }
+  SetMtHotTrackRow(row, 1);
+}
+
+void SetMtAmplitudeZoom(int track, int32_t zoom) {
+  if (track < 0 || track >= kMtRowCount) return;
+  zoom = std::max<int32_t>(128, std::min<int32_t>(0x800000, zoom));
+  if (MtAmplitudeZoom[track] == zoom) return;
+  MtAmplitudeZoom[track] = zoom;
+  if (MtWaveformMode) {
+    const int row = FindMtRowOfTrack(track);
+    if (row < kMtRowCount) RedrawMtEntries(row, 1);
+  }
+}
+
+void ToggleMtWaveformMode() {
+  MtWaveformMode = !MtWaveformMode;
+  if (!MtWaveformMode) RedrawMtButtonBarRect(kWaveformImage);
+  else DrawMtLatchedButtons();
+  RedrawMtEntries(-1, 1);
+}
+
+void ToggleMtAutomationDisplay() {
+  MtAutomationDisplay = !MtAutomationDisplay;
+  if (!MtAutomationDisplay) RedrawMtButtonBarRect(kWaveformImage);
+  else DrawMtLatchedButtons();
+  RedrawMtEntries(-1, 1);
+}
+
+void ToggleReturnToStartButton() {
+  ReturnToStartFlag = !ReturnToStartFlag;
+  if (!ReturnToStartFlag) RedrawMtButtonBarRect(kReturnToStartImage);
+  else DrawMtLatchedButtons();
+  QueueControllerOut(0, 0, 1158, ReturnToStartFlag);
+}
+
+int HandleMtKeyDown(WPARAM key) {
+  const bool shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
+  if (key >= VK_NUMPAD1 && key <= VK_NUMPAD9) {
+    const int i = static_cast<int>(key - VK_NUMPAD1);
+    if (ctrl) SetMtAmplitudeZoom(HotTrack(), kNumpadAmplitude[i]);
+    else SetMtZoom(kNumpadZoom[i]);
+    return 1;
+  }
+  switch (key) {
+    case VK_RETURN: ToggleMtPreloadPlay(1); return 1;
+    case VK_SPACE: ToggleMtPlay(1); return 1;
+    case VK_LEFT:
+    case VK_RIGHT: {
+      if (!EngineIdle()) return 1;
+      const bool right = key == VK_RIGHT;
+      if (ctrl) {
+        if (right) LocateMtCursorToMarkOut();
+        else LocateMtCursorToMarkIn();
+      } else if (!shift || MtSelectMode) {
+        StepMtCursorByPixel(right ? 1 : -1);
+      }
+      return 1;
+    }
+    case VK_UP:
+    case VK_DOWN: {
+      const int dir = key == VK_UP ? -1 : 1;
+      if (ctrl && !shift) MoveMtHotTrackBy(dir < 0 ? -HotTrackRow : kMtRowCount - 1 - HotTrackRow);
+      else if (shift && !ctrl) MoveMtHotTrackBy(dir * std::max(1, MtView.visibleRows));
+      else if (!shift && !ctrl) MoveMtHotTrackBy(dir);
+      return 1;
+    }
+    case VK_PRIOR:
+    case VK_NEXT:
+      if (shift) {
+        const int track = HotTrack();
+        SetMtAmplitudeZoom(track, key == VK_PRIOR ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      } else if (key == VK_PRIOR) {
+        if (ctrl) MaximizeMtRows();
+        else GrowMtRows();
+      } else {
+        if (ctrl) MinimizeMtRows();
+        else ShrinkMtRows();
+      }
+      return 1;
+    case VK_HOME:
+      if (Streaming() || MtSelectMode) return 1;
+      if (shift) SetZeroLocatePoint();
+      else if (ctrl) ClearZeroLocatePoint();
+      else LocateMtCursorToZero();
+      return 1;
+    case VK_END:
+      if (Streaming() || MtSelectMode) return 1;
+      LocateMtCursorToEndOfData();
+      return 1;
+    case 'B': if (!ctrl) SetMarkInAtCursor(shift); return 1;
+    case 'E': if (!ctrl) SetMarkOutAtCursor(shift); return 1;
+    case 'C':
+      if (!ctrl && !MtSelectMode) ClearMtMarks(1, 1);
+      return 1;
+    case 'W': ToggleMtWaveformMode(); return 1;
+    default: return 0;
+  }
+}
+
+int HandleMtSysKeyDown(WPARAM key) {
+  if (key == 'W') { ToggleMtAutomationDisplay(); return 1; }
+  if ((key >= VK_NUMPAD0 && key <= VK_NUMPAD9)) {
+    GotoLocatePoint(key == VK_NUMPAD0 ? 9 : static_cast<int>(key - VK_NUMPAD1));
+    return 1;
+  }
+  return 0;
+}
+
+int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
+  const MtMouseHit hit = HitTestMt(client);
+  if (!focusedBefore && (hit.area == kMtAreaRows || hit.area == kMtAreaRuler)) {
+    if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
+    if (!AutomationMode) return 1;   // the click only focused the view
+  }
+  switch (hit.area) {
+    case kMtAreaButtonBar: return ButtonBarClick(hit.local);
+    case kMtAreaRows:
+      if (Streaming()) {
+        if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
+        return 1;
+      }
+      if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (!MtSelectMode) {
+        SetMtCursorFromMouse();
+        LocateFollowUp();
+      }
+      return 1;
+    case kMtAreaRuler:
+      if (Streaming()) return 1;
+      SetMtCursorFromMouse();
+      LocateFollowUp();
+      return 1;
+    default: return 0;
+  }
+}

@@ -1,0 +1,25 @@
+// The MultiTrack's keyboard and mouse commands: the key map of the view's
+// window procedure, the button-bar clicks (transport buttons and mode
+// switches) and the left click in the rows and the ruler, and the display
+// switches they toggle. User-interface thread.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+// 1 when the key was the view's; 0 leaves it to the default handling.
+int HandleMtKeyDown(WPARAM key);
+int HandleMtSysKeyDown(WPARAM key);
+// Left button down at a client point; focusedBefore = 0 when the click
+// focused the view. 1 when consumed.
+int HandleMtLeftButtonDown(POINT client, int focusedBefore);
+
+// The cursor one pixel (samples per pixel) left (-1) or right (+1), the view following.
+void StepMtCursorByPixel(int direction);
+// The HotTrack one row up (-1) or down (+1), the rows scrolled to show it.
+void MoveMtHotTrackBy(int rows);
+// A track's waveform scale, kept within 128..0x800000, its row redrawn.
+void SetMtAmplitudeZoom(int track, int32_t zoom);
+
+void ToggleMtWaveformMode();
+void ToggleMtAutomationDisplay();
+void ToggleReturnToStartButton();

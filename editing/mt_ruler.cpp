@@ -1,0 +1,182 @@
+// The MultiTrack's time ruler under the rows: ticks and labels in the
+// current time mode (clock time and samples from the Zero Locate Point,
+// SMPTE time absolute), with steps chosen by the zoom so that minor ticks
+// stay at least 16 pixels apart and labels do not collide. Drawn into the
+// back buffer under EdlLock and BackBufferDcLock.
+#include <windows.h>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
+#include "session/session_format.h"
+#include "session/time_base.h"
+#include "session/time_displays.h"
+#include "shell/critical_sections.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+
+namespace {
+
+constexpr uint64_t kTimelineLimit = 0xF0000000u;
+
+constexpr uint32_t kSampleMinor[22] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000,
+                                       50000, 100000, 200000, 500000, 1000000, 2000000, 5000000, 10000000,
+                                       20000000, 50000000, 100000000};
+constexpr int kSamplePerMajor[22] = {10, 10, 10, 10, 10, 10, 10, 10, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+constexpr uint32_t kTimeMinorMs[22] = {1, 2, 4, 8, 10, 20, 40, 100, 200, 200, 400, 1000, 2000, 3000, 6000,
+                                       15000, 30000, 60000, 120000, 240000, 450000, 900000};
+constexpr int kTimePerMajor[22] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 5, 5, 5, 4, 4};
+// Subframes for z 0-8, whole seconds from z 9 on.
+constexpr uint32_t kSmpteMinor[22] = {1, 5, 10, 20, 40, 80, 160, 400, 800, 1, 1, 2, 5, 10, 20, 30, 60, 120, 240, 480, 960, 1920};
+constexpr int kSmptePerMajor[22] = {10, 4, 4, 4, 4, 5, 5, 3, 3, 2, 5, 5, 4, 3, 3, 4, 5, 5, 5, 5, 5, 5};
+
+int ZoomIndex(uint32_t spp) {
+  int z = 0;
+  while (z < 21 && (1u << (z + 1)) <= spp) ++z;
+  return z;
+}
+
+// One walk over the ticks: units of the mode, positions from a unit, labels.
+struct TickWalk {
+  uint64_t firstUnit;     // a major tick at or before the left edge
+  uint64_t minorStep;     // units
+  int perMajor;
+  int minLabelDistance;   // pixels
+  std::function<uint64_t(uint64_t)> position;   // unit -> samples
+  std::function<void(uint64_t, char*, size_t)> label;
+};
+
+void DrawTicks(HDC dc, const TickWalk& w) {
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  const int b = g.body.bottom, H = g.rulerHeight, right = g.body.right;
+  int lastLabel = 0;
+  int count = 0;
+  for (uint64_t unit = w.firstUnit;; unit += w.minorStep, ++count) {
+    const uint64_t p = w.position(unit);
+    if (p > kTimelineLimit) break;
+    const int64_t x = p >= g.leftSample ? g.timeAreaX + static_cast<int64_t>((p - g.leftSample) / spp)
+                                        : g.timeAreaX - static_cast<int64_t>((g.leftSample - p) / spp);
+    if (x > right) break;
+    int top = b - H + 26;
+    if (count % w.perMajor == 0) {
+      top = b - H + 24;
+      if (x - lastLabel >= w.minLabelDistance) {
+        top = b - H + 20;
+        char text[48];
+        w.label(p, text, sizeof text);
+        TextOutA(dc, static_cast<int>(x) + 2, b - H + 4, text, static_cast<int>(strlen(text)));
+        lastLabel = static_cast<int>(x);
+      }
+    }
+    MoveToEx(dc, static_cast<int>(x), top, nullptr);
+    LineTo(dc, static_cast<int>(x), b);
+  }
+}
+
+// Rounds down to a multiple of step on the grid anchored at anchor, at or before value.
+uint64_t GridFloor(uint64_t value, uint64_t step, uint64_t anchor) {
+  if (!step) return value;
+  const uint64_t a = anchor % step;
+  if (value < a) return 0;
+  return (value - a) / step * step + a;
+}
+
+void DrawTicksOfMode(HDC dc) {
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  const uint32_t rate = SessionSampleRate ? SessionSampleRate : 44100;
+  const int z = ZoomIndex(spp);
+  const SamplePosition zero = ZeroLocatePoint;
+  TickWalk w;
+  switch (TimeModeState.mode) {
+    case kTimeModeSamples: {
+      w.minorStep = kSampleMinor[z];
+      w.perMajor = kSamplePerMajor[z];
+      w.firstUnit = GridFloor(g.leftSample, w.minorStep * w.perMajor, zero);
+      w.minLabelDistance = 100;
+      w.position = [](uint64_t u) { return u; };
+      w.label = [zero](uint64_t p, char* t, size_t n) {
+        if (p < zero) std::snprintf(t, n, "-:--:--");
+        else std::snprintf(t, n, "%010u", static_cast<unsigned>(p - zero));
+      };
+      break;
+    }
+    case kTimeModeSmpte: {
+      uint64_t s = kSmpteMinor[z];
+      if (z >= 9) s *= static_cast<uint64_t>(TimeBase.framesPerSecond > 0 ? TimeBase.framesPerSecond : 30) * 80;
+      while (SubframesToSamples(static_cast<uint32_t>(std::min<uint64_t>(s, 0xFFFFFFFFu)), rate) < 16ull * spp && s < 0xFFFFFFFFu) s *= 2;
+      w.minorStep = s;
+      w.perMajor = kSmptePerMajor[z];
+      const uint64_t major = s * w.perMajor;
+      w.firstUnit = SamplesToSubframes(g.leftSample, rate) / major * major;
+      w.minLabelDistance = 110;
+      w.position = [rate](uint64_t u) -> uint64_t {
+        return u > 0xFFFFFFFFu ? kTimelineLimit + 1 : SubframesToSamples(static_cast<uint32_t>(u), rate);
+      };
+      w.label = [rate](uint64_t p, char* t, size_t n) {
+        SmpteTime st;
+        SamplesToSmpte(static_cast<SamplePosition>(p), rate, &st, 0);
+        std::snprintf(t, n, "%02u:%02u:%02u:%02u .%02u", static_cast<unsigned>(st.hours), static_cast<unsigned>(st.minutes),
+                      static_cast<unsigned>(st.seconds), static_cast<unsigned>(st.frames), static_cast<unsigned>(st.subframe));
+      };
+      break;
+    }
+    case kTimeModeTime:
+    default: {
+      // Tempo mode has a grid of its own; until it is drawn, the ruler shows clock time.
+      uint64_t t = kTimeMinorMs[z];
+      while (MsToSamples(static_cast<uint32_t>(std::min<uint64_t>(t, 0xFFFFFFFFu)), rate) < 16ull * spp && t < 0xFFFFFFFFu) t *= 2;
+      w.minorStep = t;
+      w.perMajor = kTimePerMajor[z];
+      const uint64_t major = t * w.perMajor;
+      uint64_t zeroMs = SamplesToMs(zero, rate);
+      if (zero && MsToSamples(static_cast<uint32_t>(zeroMs), rate) != zero) ++zeroMs;
+      w.firstUnit = GridFloor(SamplesToMs(g.leftSample, rate), major, zero ? zeroMs : 0);
+      w.minLabelDistance = spp < 512 ? 110 : 60;
+      w.position = [rate](uint64_t ms) -> uint64_t {
+        return ms > 0xFFFFFFFFu ? kTimelineLimit + 1 : MsToSamples(static_cast<uint32_t>(ms), rate);
+      };
+      const bool fine = spp < 512;
+      w.label = [zero, rate, fine](uint64_t p, char* t, size_t n) {
+        if (p < zero) { std::snprintf(t, n, "-:--:--"); return; }
+        ClockTime c;
+        SamplesToTime(static_cast<SamplePosition>(p - zero), rate, &c);
+        if (fine)
+          std::snprintf(t, n, "%02u:%02u:%02u .%03u", static_cast<unsigned>(c.hours), static_cast<unsigned>(c.minutes),
+                        static_cast<unsigned>(c.seconds), static_cast<unsigned>(c.milliseconds));
+        else
+          std::snprintf(t, n, "%02u:%02u:%02u", static_cast<unsigned>(c.hours), static_cast<unsigned>(c.minutes),
+                        static_cast<unsigned>(c.seconds));
+      };
+      break;
+    }
+  }
+  DrawTicks(dc, w);
+}
+
+}  // namespace
+
+void DrawMtTimeRuler(int blit) {
+  if (!MtSurfaces.bufferDc[0]) return;
+  RECT r = MtView.ruler;
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  {
+    EnterCriticalSection(&EdlLock);
+    EnterCriticalSection(&BackBufferDcLock);
+    HDC dc = MtBackDc();
+    FillRect(dc, &r, SkinBrushes.timeRuler ? SkinBrushes.timeRuler : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    if (Shell.smallFont) SelectObject(dc, Shell.smallFont);
+    DrawTicksOfMode(dc);
+    RestoreDC(dc, saved);
+    LeaveCriticalSection(&BackBufferDcLock);
+    LeaveCriticalSection(&EdlLock);
+  }
+  if (blit) BlitMtRect(&r, 0, 0);
+}

@@ -1,0 +1,229 @@
+// Zoom, cursor jumps and the marked area of the MultiTrack (see mt_zoom_and_marks.h).
+#include "editing/mt_zoom_and_marks.h"
+#include <algorithm>
+#include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/multitrack_play.h"
+#include "mixer/mixer_services.h"
+#include "session/session_format.h"
+#include "session/time_base.h"
+#include "session/time_displays.h"
+#include "shell/critical_sections.h"
+#include "shell/popups.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+constexpr SamplePosition kTimelineLimit = 0xF0000000u;
+
+// Runs a zoom change: focus, the view centred on the cursor with a full redraw.
+void ApplyZoom(uint32_t spp, bool setsPlayStart) {
+  MtViewGeometry& g = MtView;
+  if (MtSurfaces.window) SetFocus(MtSurfaces.window);
+  BeginMtRedrawHold();
+  g.samplesPerPixel = std::max(kMtMinZoom, std::min(kMtMaxZoom, spp));
+  g.leftSample = 0xFFFFFFFFu;   // the centring always redraws
+  CenterMtViewOnCursor();
+  EndMtRedrawHold();
+  if (setsPlayStart && g.samplesPerPixel < 64 && !ReturnToStartFlag) MtPlay.playStart = MtCursor;
+}
+
+bool EngineIdleOrMonitoring() {
+  const int s = CurrentEngineState;
+  return s == kEngineIdle || s == kEngineLiveInput || s == kEngineRecordReady;
+}
+
+// Inverts a rectangle of the current back buffer (caller holds the locks).
+void Invert(int left, int top, int right, int bottom) {
+  if (right > left && bottom > top) PatBlt(MtBackDc(), left, top, right - left, bottom - top, DSTINVERT);
+}
+
+int XOfMark(SamplePosition p) {
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  if (p < g.leftSample) return g.timeAreaX;
+  const uint64_t x = g.timeAreaX + static_cast<uint64_t>(p - g.leftSample) / spp;
+  return static_cast<int>(std::min<uint64_t>(x, static_cast<uint64_t>(std::max<LONG>(g.body.right, g.timeAreaX))));
+}
+
+void BlitMarks(const RECT& r) {
+  if (r.right <= r.left) return;
+  EraseMtCursorLine();
+  BlitMtRect(&r, 0, 0);
+  DrawMtCursorLine(-1);
+}
+
+void ShowMarksChanged() {
+  RedrawMtMarks(1);
+  ShowMarkedTime(SessionSampleRate, 0, 0, 0);
+}
+
+}  // namespace
+
+void SetMtZoom(uint32_t spp) { ApplyZoom(spp, true); }
+void ZoomMtIn() {
+  if (MtView.samplesPerPixel > kMtMinZoom) ApplyZoom(MtView.samplesPerPixel / 2, true);
+}
+void ZoomMtInFull() {
+  if (MtView.samplesPerPixel > kMtMinZoom) ApplyZoom(kMtMinZoom, true);
+}
+void ZoomMtOut() {
+  if (MtView.samplesPerPixel < kMtMaxZoom) ApplyZoom(MtView.samplesPerPixel * 2, false);
+}
+void ZoomMtOutFull() {
+  if (MtView.samplesPerPixel < kMtMaxZoom) ApplyZoom(kMtMaxZoom, false);
+}
+
+void LocateMtCursorTo(SamplePosition target) {
+  if (target > kTimelineLimit) target = kTimelineLimit;
+  MtCursor = MtPendingCursor = target;
+  CenterMtViewOnCursor();
+  ShowCurrentTime(MtCursor, SessionSampleRate, 0, 0, 0);
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SelectControlTrackEntriesAtPosition(MtCursor, 0);
+}
+
+void LocateMtCursorToZero() {
+  const SamplePosition target = TimeModeState.mode == kTimeModeSmpte ? 0 : ZeroLocatePoint;
+  if (MtCursor != target) LocateMtCursorTo(target);
+}
+void LocateMtCursorToEndOfData() { LocateMtCursorTo(ComputeSequenceEnd(-1)); }
+void LocateMtCursorToMarkIn() {
+  const MtMarkedAreaRecord& m = MtMarkedArea;
+  if (m.markIn != m.markOut && MtCursor != m.markIn) LocateMtCursorTo(m.markIn);
+}
+void LocateMtCursorToMarkOut() {
+  const MtMarkedAreaRecord& m = MtMarkedArea;
+  if (m.markIn != m.markOut && MtCursor != m.markOut) LocateMtCursorTo(m.markOut);
+}
+
+void SetMarkInAtCursor(int keepLength) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  const bool playing = CurrentEngineState == kEngineMtPlay;
+  if (MtSelectMode || !(EngineIdleOrMonitoring() || playing)) return;
+  if (keepLength) {
+    const int64_t moved = static_cast<int64_t>(m.markOut) + (static_cast<int64_t>(MtCursor) - m.markIn);
+    m.markOut = static_cast<SamplePosition>(std::max<int64_t>(0, std::min<int64_t>(moved, kTimelineLimit)));
+  }
+  m.markIn = MtCursor;
+  if (m.markOut < m.markIn) m.markOut = m.markIn;
+  if (playing) {
+    m.markOut = m.markIn + 1;
+    m.markDragMode = 2;
+  }
+  ShowMarksChanged();
+}
+
+void SetMarkOutAtCursor(int keepLength) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  const bool playing = CurrentEngineState == kEngineMtPlay;
+  if (MtSelectMode || !(EngineIdleOrMonitoring() || playing)) return;
+  if (playing) m.markDragMode = 0;
+  if (keepLength) {
+    const int64_t moved = static_cast<int64_t>(m.markIn) + (static_cast<int64_t>(MtCursor) - m.markOut);
+    m.markIn = static_cast<SamplePosition>(std::max<int64_t>(0, moved));
+  }
+  m.markOut = MtCursor;
+  if (m.markIn > m.markOut) m.markIn = m.markOut;
+  ShowMarksChanged();
+}
+
+void ClearMtMarks(int blit, int ask) {
+  if (ask && OffsetMode &&
+      MessageBoxA(MtSurfaces.window,
+                  "Offset Mode Is Active And Clearing The Marks Will Force An Update\nOn The Entire Track If You Apply The "
+                  "Offset Changes.\nIs This OK?",
+                  "WARNING!", MB_ICONQUESTION | MB_OKCANCEL) == IDCANCEL)
+    return;
+  EraseMtMarks(blit);
+  MtMarkedArea.markIn = MtMarkedArea.markOut;
+  ShowMarkedTime(SessionSampleRate, 0, 0, 0);
+  QueueControllerOut(0, 0, 1022, 0);
+}
+
+void RedrawMtMarks(int blit) {
+  DrawMtMarks(blit);
+  QueueControllerOut(0, 0, MtMarkedArea.markIn != MtMarkedArea.markOut ? 1021 : 1022, 0);
+}
+
+void EraseMtMarks(int blit) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  if (!MtSurfaces.bufferDc[0] || m.drawn.right <= m.drawn.left) return;
+  const RECT r = m.drawn;
+  {
+    EnterCriticalSection(&EdlLock);
+    EnterCriticalSection(&BackBufferDcLock);
+    Invert(r.left, r.top, r.right, r.bottom);
+    m.drawn = {0, 0, 0, 0};
+    LeaveCriticalSection(&BackBufferDcLock);
+    LeaveCriticalSection(&EdlLock);
+  }
+  if (blit) BlitMarks(r);
+}
+
+void DrawMtMarks(int blit) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  const MtViewGeometry& g = MtView;
+  if (!MtSurfaces.bufferDc[0] || m.pageInProgress || MtSelectMode) return;
+  if (HotTrackRow < g.firstVisibleRow || HotTrackRow >= g.firstVisibleRow + g.visibleRows) return;
+  if (m.markIn >= m.markOut) {
+    EraseMtMarks(blit);
+    if (m.markDragMode == 1) m.markOut = m.markIn;
+    if (m.markDragMode == 2) m.markIn = m.markOut;
+    return;
+  }
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  const uint64_t rightSample = g.leftSample + static_cast<uint64_t>(std::max<LONG>(0, g.body.right - g.timeAreaX)) * spp;
+  if (m.markOut < g.leftSample || m.markIn >= rightSample) return;
+  const int y = g.rowY[HotTrackRow - g.firstVisibleRow];
+  const RECT want = {XOfMark(m.markIn), y + 4, XOfMark(m.markOut), y + g.rowHeight - 4};
+  RECT changed = want;
+  {
+    EnterCriticalSection(&EdlLock);
+    EnterCriticalSection(&BackBufferDcLock);
+    RECT& d = m.drawn;
+    if (d.right <= d.left || d.top != want.top || d.bottom != want.bottom) {
+      if (d.right > d.left) Invert(d.left, d.top, d.right, d.bottom);   // another row: move it
+      Invert(want.left, want.top, want.right, want.bottom);
+    } else {
+      // Only the strips between the old and the new edges change.
+      if (d.right != want.right) Invert(std::min(d.right, want.right), want.top, std::max(d.right, want.right), want.bottom);
+      if (d.left != want.left) Invert(std::min(d.left, want.left), want.top, std::max(d.left, want.left), want.bottom);
+      UnionRect(&changed, &d, &want);
+    }
+    d = want;
+    LeaveCriticalSection(&BackBufferDcLock);
+    LeaveCriticalSection(&EdlLock);
+  }
+  if (blit) BlitMarks(changed);
+}
+
+int GotoLocatePoint(int index) {
+  if (index < 0 || index >= kLocatePointCount) return -1;
+  LocatePointRecord& t = LocatePointTable;
+  if (IsKeyDown(VK_SHIFT)) {
+    t.position[index] = MtCursor;
+    SessionModified = true;
+    return 0;
+  }
+  if (IsKeyDown(VK_CONTROL)) {
+    ClearLocatePoint(index);
+    SessionModified = true;
+    return 0;
+  }
+  const SamplePosition point = t.position[index];
+  if (point == 0xFFFFFFFFu) return -1;
+  if (!EngineIdleOrMonitoring()) return 0;
+  const SamplePosition before = MtCursor;
+  const bool mark = IsKeyDown(VK_MENU) != 0;
+  if (mark) {
+    EraseMtMarks(0);
+    MtMarkedArea.markIn = std::min(before, point);   // the area the jump spans, either way
+    MtMarkedArea.markOut = std::max(before, point);
+  }
+  LocateMtCursorTo(point);
+  if (mark) ShowMarksChanged();
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The MultiTrack's horizontal zoom, the cursor jumps to zero, the end of
+// data and the marks, and the marked area: setting the marks at the cursor
+// and showing the area inverted on the HotTrack row of the back buffer.
+// User-interface thread; the drawing takes EdlLock and BackBufferDcLock.
+#pragma once
+#include <cstdint>
+#include "session/sample_position.h"
+
+constexpr uint32_t kMtMinZoom = 1;
+constexpr uint32_t kMtMaxZoom = 0x200000;
+
+void ZoomMtIn();
+void ZoomMtInFull();
+void ZoomMtOut();
+void ZoomMtOutFull();
+// Any value, kept within 1..0x200000 samples per pixel.
+void SetMtZoom(uint32_t samplesPerPixel);
+
+// Cursor jumps: cursor and pending cursor, the view centred, the time shown,
+// the mixer and the Control Track list follow the new position.
+void LocateMtCursorTo(SamplePosition target);
+void LocateMtCursorToZero();
+void LocateMtCursorToEndOfData();
+void LocateMtCursorToMarkIn();
+void LocateMtCursorToMarkOut();
+
+// Marks at the cursor; keepLength (Shift) moves the other mark by as much.
+void SetMarkInAtCursor(int keepLength);
+void SetMarkOutAtCursor(int keepLength);
