@@ -1,0 +1,356 @@
+// SoundFile play (see soundfile_play.h): the start and stop of a run, the
+// feeder, the device writer and the single-frame read of the cursor levels.
+#include "engine/soundfile_play.h"
+#include <cstdio>
+#include <cstring>
+#include "editing/editing_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/wave_devices.h"
+#include "session/session_records.h"
+#include "session/time_displays.h"
+#include "session/views_and_buffers.h"
+#include "shell/critical_sections.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/worker_threads.h"
+
+SoundFileReaderState SoundFileReader;
+SoundFileRunSizes SoundFileRun;
+
+namespace {
+
+constexpr int kReadChunkFrames = 8192;
+constexpr int kMaxStoredFrameBytes = 8;
+uint8_t RawFrames[kSfFeedChunkFrames * kMaxStoredFrameBytes];   // one chunk of the file as stored
+int32_t Converted[kSfFeedChunkFrames * 2];
+int32_t DeviceOut[0x10000 * 2];                                 // one converted device block
+int32_t BlockFrames[0x10000 * 2];
+
+int16_t Int16At(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
+int32_t Int32At(const uint8_t* p) { return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24); }
+// A packed 24-bit sample: the int16 of bytes 1-2 shifted up, OR the low byte.
+int32_t Packed24At(const uint8_t* p) { return (int32_t)((uint32_t)(int32_t)Int16At(p + 1) << 8 | p[0]); }
+
+uint32_t RingFill(uint32_t write, uint32_t read, uint32_t bytes) { return (write + bytes - read) % bytes; }
+
+uint8_t* PlayRing() { return static_cast<uint8_t*>(AudioWorkBuffers.soundFileSource); }
+
+void CopyIntoPlayRing(const void* data, uint32_t bytes) {
+  uint32_t w = SoundFileReader.writeOffset.load();
+  uint32_t first = kSfPlayRingBytes - w < bytes ? kSfPlayRingBytes - w : bytes;
+  std::memcpy(PlayRing() + w, data, first);
+  std::memcpy(PlayRing(), static_cast<const uint8_t*>(data) + first, bytes - first);
+  SoundFileReader.writeOffset.store((w + bytes) % kSfPlayRingBytes);
+}
+
+void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
+
+int Slot() { return WaveRun.masterOut; }
+
+}  // namespace
+
+uint32_t SoundFileFrames() {
+  const WaveFileInfo* f = SoundFileInfo();
+  if (!IsOpenStoredHandle(f->handle) || f->bytesPerFrame <= 0) return 0;
+  return f->dataBytes / (uint32_t)f->bytesPerFrame;
+}
+
+int StoredFrameBytes(int code) {
+  switch (code) {
+    case 3: return 4;
+    case 4: return 2;
+    case 5: case 7: return 6;
+    case 6: case 8: return 3;
+    case 9: case 11: return 8;
+    case 10: case 12: return 4;
+    default: return 0;
+  }
+}
+
+bool ConvertStoredFrames(int code, const uint8_t* raw, int32_t* out, int frames) {
+  const int step = StoredFrameBytes(code);
+  if (!step) return false;
+  for (int i = 0; i < frames; i++, raw += step) {
+    int32_t l, r;
+    switch (code) {
+      case 3: l = Int16At(raw) * 256; r = Int16At(raw + 2) * 256; break;
+      case 4: l = r = Int16At(raw) * 256; break;
+      case 5: case 7: l = Packed24At(raw); r = Packed24At(raw + 3); break;
+      case 6: case 8: l = r = Packed24At(raw); break;
+      case 9: case 11: l = Int32At(raw); r = Int32At(raw + 4); break;
+      default: l = r = Int32At(raw); break;
+    }
+    out[2 * i] = l;
+    out[2 * i + 1] = r;
+  }
+  return true;
+}
+
+void SetupSoundFileReader(uint32_t start, uint32_t frames) {
+  SoundFileReaderState& r = SoundFileReader;
+  const WaveFileInfo* f = SoundFileInfo();
+  r.handle = IsOpenStoredHandle(f->handle) ? HandleFromStored(f->handle) : nullptr;
+  r.formatCode = f->formatCode;
+  r.bytesPerFrame = f->bytesPerFrame;
+  r.dataOffset = f->dataOffset > 0 ? (uint32_t)f->dataOffset : 0;
+  r.bytePosition = start * (uint32_t)f->bytesPerFrame;
+  r.remainingFrames = frames;
+  r.feederDone = 0;
+  r.endReached = 0;
+  r.readFailed = 0;
+}
+
+int ReadSoundFileFramesToPlayRing(int frames) {
+  SoundFileReaderState& r = SoundFileReader;
+  if (frames <= 0) return 0;
+  if (frames > kSfFeedChunkFrames) frames = kSfFeedChunkFrames;
+  const int step = StoredFrameBytes(r.formatCode);
+  if (!step || step != r.bytesPerFrame || !r.handle || !PlayRing()) return -1;
+  LONG high = 0;
+  if (SetFilePointer(r.handle, (LONG)(r.dataOffset + r.bytePosition), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR)
+    return -1;
+  DWORD want = (DWORD)(frames * step), got = 0;
+  if (!ReadFile(r.handle, RawFrames, want, &got, nullptr)) return -1;
+  int whole = (int)(got / (DWORD)step);
+  // The data ends early (a file cut short under the view): that is a failed read too.
+  if (whole < frames) return -1;
+  ConvertStoredFrames(r.formatCode, RawFrames, Converted, whole);
+  r.bytePosition += (uint32_t)(whole * step);
+  CopyIntoPlayRing(Converted, (uint32_t)whole * kAudioFrameBytes);
+  r.remainingFrames = r.remainingFrames >= (uint32_t)whole ? r.remainingFrames - (uint32_t)whole : 0;
+  return whole;
+}
+
+void FeedSoundFilePlayback() {
+  SoundFileReaderState& r = SoundFileReader;
+  EnterCriticalSection(&SourceRefillLock);
+  const int state = CurrentEngineState.load();
+  if (PendingEngineStopReason.load() == kStopNone && !r.feederDone.load() &&
+      RingFill(r.writeOffset.load(), r.readOffset.load(), kSfPlayRingBytes) < kSfRefillLimitBytes) {
+    int n = kSfFeedChunkFrames;
+    for (int guard = 0; guard < 64; guard++) {
+      if (r.remainingFrames > 0) {
+        int take = r.remainingFrames >= (uint32_t)n ? n : (int)r.remainingFrames;
+        int got = ReadSoundFileFramesToPlayRing(take);
+        if (got < 0) {
+          // A failed read ends the run with its message; it is never retried.
+          r.readFailed = 1;
+          r.feederDone = 1;
+          StopEngine(kStopUser);
+          break;
+        }
+        if (take == n) break;
+        n -= got;
+      } else if (state == kEngineSfLoopMarked && r.loopEnd > r.loopBegin) {
+        r.bytePosition = r.loopBegin * (uint32_t)r.bytesPerFrame;
+        r.remainingFrames = r.loopEnd - r.loopBegin;
+      } else {
+        r.feederDone = 1;
+        break;
+      }
+    }
+  }
+  LeaveCriticalSection(&SourceRefillLock);
+}
+
+void SetupSoundFileDeviceBuffers(int outputFrames, int inputFrames) {
+  PendingEngineStopReason.store(kStopNone);
+  EngineControl.sfRedrawHold = 0;
+  uint32_t b = (uint32_t)outputFrames;
+  if (b > 0x10000) b = 0x10000;
+  bool wide = SoundFileView.bits > 16;
+  SoundFileRun.blockFrames = b;
+  SoundFileRun.blockBytes = 8 * b;
+  SoundFileRun.outBytes = (wide ? 8 : 4) * b;
+  SoundFileRun.inBytes = (wide ? 8 : 4) * (uint32_t)inputFrames;
+  SoundFileReader.writeOffset = 0;
+  SoundFileReader.readOffset = 0;
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    WaveOutSlots[s].writeOffset = 0;
+    WaveOutSlots[s].readOffset = 0;
+    WaveOutSlots[s].emptyBuffers = 0;
+  }
+}
+
+namespace {
+
+// One block of the play ring (padded with silence at the end of the data),
+// converted into the device's container and appended to the slot's ring.
+// Returns false when the feeder has not yet delivered a whole block.
+bool MoveSoundFileBlock() {
+  SoundFileReaderState& r = SoundFileReader;
+  const int slot = Slot();
+  if (slot < 0 || slot >= kWaveSlotCount) return false;
+  WaveDeviceSlot& d = WaveOutSlots[slot];
+  const uint32_t frames = SoundFileRun.blockFrames;
+  uint32_t take = 0;
+  if (!r.endReached.load()) {
+    uint32_t available = RingFill(r.writeOffset.load(), r.readOffset.load(), kSfPlayRingBytes) / kAudioFrameBytes;
+    if (available >= frames) take = frames;
+    else if (r.feederDone.load()) {
+      take = available;
+      r.endReached = 1;
+    } else return false;   // the feeder is behind: try again next step
+  }
+  uint32_t read = r.readOffset.load();
+  for (uint32_t i = 0; i < take; i++) {
+    std::memcpy(&BlockFrames[2 * i], PlayRing() + read, kAudioFrameBytes);
+    read = (read + kAudioFrameBytes) % kSfPlayRingBytes;
+  }
+  std::memset(&BlockFrames[2 * take], 0, (frames - take) * kAudioFrameBytes);
+  r.readOffset.store(read);
+  const bool wide = SoundFileView.bits > 16;
+  const bool clip = Prefs.mtSoftClipping != 0;
+  for (uint32_t i = 0; i < frames * 2; i++) {
+    int32_t v = BlockFrames[i];
+    if (wide) {
+      if (clip) v = v > 0x7FFFFF ? 0x7FFFFF : v < -0x7FFFFF ? -0x7FFFFF : v;
+      DeviceOut[i] = (int32_t)((uint32_t)v << 8);
+    } else {
+      if (clip) v = v >= 0x7FFF00 ? 0x7FFF00 : v < -0x7FFE00 ? -0x7FFF00 : v;
+      reinterpret_cast<int16_t*>(DeviceOut)[i] = (int16_t)(uint16_t)(uint32_t)(v >> 8);
+    }
+  }
+  if (!d.ring || !d.ringBytes) return true;
+  const uint32_t bytes = SoundFileRun.outBytes;
+  uint32_t w = d.writeOffset.load();
+  uint32_t first = d.ringBytes - w < bytes ? d.ringBytes - w : bytes;
+  std::memcpy(d.ring + w, DeviceOut, first);
+  std::memcpy(d.ring, reinterpret_cast<uint8_t*>(DeviceOut) + first, bytes - first);
+  w = (w + bytes) % d.ringBytes;
+  d.writeOffset.store(w);
+  if (d.status) d.status->writeOffset = w;
+  return true;
+}
+
+void PrefillSoundFilePlayback() {
+  const int slot = Slot();
+  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) {
+    // The feeder fills a whole block before the device gets one.
+    while (!MoveSoundFileBlock() && PendingEngineStopReason.load() == kStopNone) FeedSoundFilePlayback();
+    FeedSoundFilePlayback();
+    (void)slot;
+  }
+}
+
+}  // namespace
+
+void ServiceSoundFilePlaybackDevice() {
+  if (PendingEngineStopReason.load() != kStopNone) return;
+  const int slot = Slot();
+  if (slot < 0 || slot >= kWaveSlotCount) {
+    MixEngineIdleRequest.store(1);
+    return;
+  }
+  WaveDeviceSlot& d = WaveOutSlots[slot];
+  uint32_t fill = d.status && WaveRun.tavixOutInUse ? RingFill(d.status->writeOffset, d.status->readOffset, d.ringBytes)
+                                                     : RingFill(d.writeOffset.load(), d.readOffset.load(), d.ringBytes ? d.ringBytes : 1);
+  if (fill >= WaveRun.outThreshold) {
+    MixEngineIdleRequest.store(1);
+    return;
+  }
+  if (SoundFileReader.endReached.load()) {
+    Sleep(1);
+    if (d.emptyBuffers.load() >= (uint32_t)WaveRun.outHeaderCount) StopEngine(kStopEndOfSequence);
+    return;
+  }
+  if (!MoveSoundFileBlock()) {
+    Sleep(1);   // the feeder runs on; an empty device is the underrun test's to find
+  }
+  if (d.emptyBuffers.load() != 0 && PendingEngineStopReason.load() == kStopNone && !SoundFileReader.endReached.load())
+    StopEngine(kStopPlayOverrun);
+}
+
+void ServiceInputMonitorOutput() { MixEngineIdleRequest.store(1); }
+void MonitorInputToOutput() {}
+
+int StartSoundFilePlayback(int state) {
+  SoundFileViewState& v = SoundFileView;
+  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 1;
+  if (!IsOpenStoredHandle(SoundFileInfo()->handle)) return 1;
+  PendingEngineStopReason.store(kStopNone);
+  if (state != kEngineSfPlay && v.markBegin >= v.markEnd) {
+    Warn("No Currently Marked SF Area!");
+    return 1;
+  }
+  const uint32_t length = v.length = SoundFileFrames();
+  if (v.playStart >= length && state == kEngineSfPlay) {
+    v.cursor = length;
+    ShowCurrentTime(v.cursor, v.rate, 1, 1, 0);
+    ShowSoundFileCursor();
+    return 1;
+  }
+  int frames = Prefs.outputBufferSize > 1024 ? Prefs.outputBufferSize : 1024;
+  SetupSoundFileDeviceBuffers(frames, Prefs.inputBufferSize > 0 ? Prefs.inputBufferSize : frames);
+  InitStreamBuffers(SoundFileRun.blockFrames, SoundFileRun.outBytes, SoundFileRun.blockFrames, SoundFileRun.inBytes);
+  const int slot = v.outputDevice >= 0 && v.outputDevice < kWaveSlotCount ? v.outputDevice : 0;
+  for (int s = 0; s < kWaveSlotCount; s++) WaveOutSlots[s].active = WaveInSlots[s].active = 0;
+  WaveRun.masterOut = slot;
+  WaveRun.masterIn = -1;
+  if (Prefs.waveOutId[slot] < 0 || !WaveOutSlots[slot].ring) {
+    char text[96];
+    snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)slot + 1);
+    Warn(text);
+    WaveRun.masterOut = -1;
+    return 1;
+  }
+  WaveOutSlots[slot].active = 1;
+  if (OpenWaveOutDevice((int)v.rate, v.bits, slot) != 0) {
+    CloseWaveOutDevice(slot);
+    WaveOutSlots[slot].active = 0;
+    return 1;
+  }
+  // Marked-area play starts at the begin mark when the cursor is outside the area.
+  uint32_t start = v.playStart;
+  if (state != kEngineSfPlay && (start < v.markBegin || start >= v.markEnd)) start = v.markBegin;
+  v.playStart = v.cursor = start;
+  v.loopBegin = v.markBegin;
+  v.loopEnd = v.markEnd;
+  v.playFileEnd = length;
+  v.playMarkEnd = v.markEnd;
+  CurrentEngineState.store(state);
+  PauseRamPreloadThread();
+  PlayClock.playRate = v.rate;
+  PlayClock.startPosition = start;
+  PlayClock.loopAdjustment = 0;
+  PlayClock.latency = 0;
+  TransportPosition = start;
+  SoundFileTimes.fileEnd = length;
+  SoundFileTimes.playMarkEnd = v.markEnd;
+  SoundFileTimes.loopStart = v.markBegin;
+  SoundFileTimes.loopEnd = v.markEnd;
+  SoundFileTimes.playRate = v.rate;
+  SetupSoundFileReader(start, state == kEngineSfPlay ? length - start : v.markEnd - start);
+  SoundFileReader.loopBegin = v.markBegin;
+  SoundFileReader.loopEnd = v.markEnd;
+  PrefillSoundFilePlayback();
+  ShowCurrentTime(start, v.rate, 1, 1, 0);
+  FollowSoundFileCursor();
+  PrimeWaveDevices(slot);
+  EngineRunning = EngineRuns();
+  if (!EngineRuns()) {
+    StopWaveDevices(slot);
+    CloseWaveOutDevice(slot);
+    WaveOutSlots[slot].active = 0;
+    CurrentEngineState.store(kEngineIdle);
+    ResumeRamPreloadThread();
+    return 1;
+  }
+  return 0;
+}
+
+void StopSoundFilePlayback() {
+  const int slot = Slot();
+  if (slot >= 0 && slot < kWaveSlotCount) {
+    StopWaveDevices(slot);
+    CloseWaveOutDevice(slot);
+    WaveOutSlots[slot].active = 0;
+  }
+  EngineRunning = EngineRuns();
+  ResetSoundFileMeterDisplay();
+  ShowCurrentTime(SoundFileView.cursor, SoundFileView.rate, 1, 1, 0);
+  if (SoundFileReader.readFailed.exchange(0)) Warn("Trouble Reading File!");
+}
