@@ -17,6 +17,7 @@
 #include "session/session_records.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
+#include "shell/preferences.h"
 #include "shell/skin.h"
 #include "shell/window_helpers.h"
 
@@ -450,7 +451,7 @@ void DrawSoundFilePlayCursor(int x) {
   SoundFileViewState& v = SoundFileView;
   if (v.drawnX != -1 || !HasFile() || !g.windowDc) return;
   if (x != -1) v.cursorLineX = x;
-  if (CurrentEngineState.load() == kEngineSfPlay && v.fixedScroll) {
+  if (CurrentEngineState.load() == kEngineSfPlay && Working.soundFileFixedScroll) {
     v.drawnX = v.cursorLineX;
     return;
   }

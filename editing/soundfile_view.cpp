@@ -536,8 +536,7 @@ void ToggleSoundFilePlay() {
 }
 
 void ToggleSoundFileFixedScroll() {
-  V().fixedScroll = !V().fixedScroll;
-  Working.soundFileFixedScroll = V().fixedScroll;
+  V().fixedScroll = Working.soundFileFixedScroll = !Working.soundFileFixedScroll;
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, IDM_SF_FIXED_SCROLL, MF_BYCOMMAND | (V().fixedScroll ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -681,16 +680,13 @@ void LeftPress(HWND w) {
 void MouseMove() {
   if (!dragging) return;
   if (rulerDrag) {
+    // The drag starts from the pressed position; the mark then follows the mouse.
     if (!rulerDragStarted) {
-      SetSoundFileCursorFromMouse();
       BeginMarkDrag();
       rulerDragStarted = true;
-      DrawSoundFileMarks(1);
-      MarkReadout();
-    } else {
-      SetSoundFileCursorFromMouse();
-      DragMarkToCursor();
     }
+    SetSoundFileCursorFromMouse();
+    DragMarkToCursor();
     ShowSoundFileCursorLevels();
     return;
   }

@@ -6,6 +6,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
 #include "session/session_records.h"
 #include "session/time_displays.h"
@@ -45,7 +46,7 @@ void CopyIntoPlayRing(const void* data, uint32_t bytes) {
   SoundFileReader.writeOffset.store((w + bytes) % kSfPlayRingBytes);
 }
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
+void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 int Slot() { return WaveRun.masterOut; }
 
@@ -327,6 +328,16 @@ int StartSoundFilePlayback(int state) {
   SoundFileReader.loopBegin = v.markBegin;
   SoundFileReader.loopEnd = v.markEnd;
   PrefillSoundFilePlayback();
+  if (SoundFileReader.readFailed.exchange(0)) {
+    // The file could not be read before the device started: nothing plays.
+    CloseWaveOutDevice(slot);
+    WaveOutSlots[slot].active = 0;
+    CurrentEngineState.store(kEngineIdle);
+    PendingEngineStopReason.store(kStopNone);
+    ResumeRamPreloadThread();
+    Warn("Trouble Reading File!");
+    return 1;
+  }
   ShowCurrentTime(start, v.rate, 1, 1, 0);
   FollowSoundFileCursor();
   PrimeWaveDevices(slot);
@@ -350,7 +361,16 @@ void StopSoundFilePlayback() {
     WaveOutSlots[slot].active = 0;
   }
   EngineRunning = EngineRuns();
+  SoundFileView.lastPlayPosition = SoundFileTimes.playPosition;
+  SoundFileView.markDrag = 0;
   ResetSoundFileMeterDisplay();
   ShowCurrentTime(SoundFileView.cursor, SoundFileView.rate, 1, 1, 0);
+  // The play display may have paged the view on: the line goes back to the cursor.
+  if (SoundFileTimes.pageRedrawPending || SoundFileView.viewStart != (int32_t)SoundFileTimes.viewStart) {
+    SoundFileView.viewStart = (int32_t)SoundFileTimes.viewStart;
+    SoundFileView.redrawPending = 1;
+  }
+  EraseSoundFilePlayCursor(-1);
+  FollowSoundFileCursor();
   if (SoundFileReader.readFailed.exchange(0)) Warn("Trouble Reading File!");
 }
