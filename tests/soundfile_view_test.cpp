@@ -437,3 +437,141 @@ TEST_F(SoundFileViewTest, AFileCutShortDuringPlayStopsTheRunWithAMessage) {
   EXPECT_EQ(Boxes[0], "Trouble Reading File!");
   EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
 }
+
+namespace {
+
+// Frame f's channel c of a packed 24-bit stereo file's bytes.
+int32_t Packed24(const std::string& bytes, size_t at) {
+  return (int32_t)((uint32_t)(uint8_t)bytes[at] << 8 | (uint32_t)(uint8_t)bytes[at + 1] << 16 | (uint32_t)(uint8_t)bytes[at + 2] << 24) >> 8;
+}
+
+// Bytes of a that differ from b, as offsets.
+std::vector<size_t> Differences(const std::string& a, const std::string& b) {
+  std::vector<size_t> d;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
+    if (a[i] != b[i]) d.push_back(i);
+  return d;
+}
+
+}  // namespace
+
+TEST_F(SoundFileViewTest, PencilStrokeChangesExactlyTheStrokedSamplesAndTheirPeakFrame) {
+  SoundFileViewState& v = SoundFileView;
+  const std::string copy = folder + "pencil.wav", peaks = folder + "pencil.wpd";
+  ASSERT_TRUE(CopyFileTo(path, copy));
+  DeleteFileA(peaks.c_str());
+  ASSERT_EQ(OpenSoundFile(copy.c_str(), 0, 1), 0);
+  const std::string fileBefore = ReadWholeFile(copy), peaksBefore = ReadWholeFile(peaks);
+  ASSERT_FALSE(peaksBefore.empty());
+  MessageBoxCatcher boxes;
+  const int left = SoundFileGeometry.wave.left;
+
+  // Not zoomed in: Shift-press sets the cursor only.
+  Key(VK_NUMPAD1);
+  Press(left + 40, SoundFileGeometry.wave.bottom - 20, true);
+  EXPECT_EQ(v.pencil, 0);
+  Release(left + 40, SoundFileGeometry.wave.bottom - 20);
+  // 16 pixels per sample around frame 300.
+  Key(VK_HOME);
+  Press(left + 300, SoundFileGeometry.clientBottom - 5);   // the cursor into block 1 of the PeakData
+  Release(left + 300, SoundFileGeometry.clientBottom - 5);
+  ASSERT_EQ(v.cursor, 300u);
+  Key(VK_ADD);
+  Key(VK_ADD);
+  ASSERT_EQ(v.pixelsPerSample, 16);
+  const SoundFileLanes lanes = ComputeSoundFileLanes();
+  ASSERT_EQ(lanes.lanes, 2);
+  // A stroke in the right lane over five frames, the last one above the lane's top.
+  const uint32_t first = (uint32_t)SoundFileXToFrame(SoundFileFrameToX(v.cursor) + 32);
+  const int x0 = SoundFileFrameToX(first);
+  Press(x0, lanes.centre[1] + 10, true);
+  ASSERT_EQ(v.pencil, 1);
+  EXPECT_EQ(v.pencilChannel, 1);
+  const int offset = v.verticalOffset;
+  const int ys[5] = {lanes.centre[1] - 30, lanes.centre[1] + 25, lanes.centre[1], lanes.centre[1] - 3, lanes.top[1] - 40};
+  for (int k = 0; k < 5; k++) Move(x0 + 16 * k, ys[k]);
+  Release(x0 + 64, ys[4]);
+  EXPECT_EQ(v.pencil, 0);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+
+  const std::string fileAfter = ReadWholeFile(copy), peaksAfter = ReadWholeFile(peaks);
+  ASSERT_EQ(fileAfter.size(), fileBefore.size());
+  ASSERT_EQ(peaksAfter.size(), peaksBefore.size());
+  // Only the right channel's bytes of the five frames changed.
+  for (size_t at : Differences(fileAfter, fileBefore)) {
+    ASSERT_GE(at, 44u);
+    const size_t frame = (at - 44) / 6, within = (at - 44) % 6;
+    EXPECT_GE(frame, first);
+    EXPECT_LT(frame, first + 5u);
+    EXPECT_GE(within, 3u) << "left channel untouched at frame " << frame;
+  }
+  for (int k = 0; k < 5; k++) {
+    int64_t want = (int64_t)(lanes.centre[1] + offset - ys[k]) * lanes.divisor;
+    want = std::max<int64_t>(-0x7FFFFF, std::min<int64_t>(0x7FFFFF, want));
+    EXPECT_EQ(Packed24(fileAfter, 44 + (first + k) * 6 + 3), (int32_t)want) << k;
+  }
+  EXPECT_EQ(Packed24(fileAfter, 44 + (first + 4) * 6 + 3), 0x7FFFFF);
+  // The PeakData: only the right peak of the block holding the stroke changed,
+  // to the largest magnitude the block now holds.
+  const uint32_t block = first / 256;
+  ASSERT_EQ((first + 4) / 256, block);
+  int32_t biggest = 0;
+  for (uint32_t f = block * 256; f < block * 256 + 256; f++) biggest = std::max(biggest, std::abs(Packed24(fileAfter, 44 + f * 6 + 3)));
+  for (size_t at : Differences(peaksAfter, peaksBefore)) {
+    EXPECT_GE(at, block * 6 + 3);
+    EXPECT_LT(at, block * 6 + 6);
+  }
+  EXPECT_EQ(Packed24(peaksAfter, block * 6 + 3) & 0xFFFFFF, biggest);
+  // The view reads the file again: play and drawing use a read-only handle once more.
+  HANDLE w = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(w, INVALID_HANDLE_VALUE);
+  CloseHandle(w);
+}
+
+TEST_F(SoundFileViewTest, PencilFailuresWarnAndLeaveFileAndPeakDataAgreeing) {
+  SoundFileViewState& v = SoundFileView;
+  const std::string copy = folder + "damaged.wav", peaks = folder + "damaged.wpd";
+  ASSERT_TRUE(CopyFileTo(path, copy));
+  DeleteFileA(peaks.c_str());
+  ASSERT_EQ(OpenSoundFile(copy.c_str(), 0, 1), 0);
+  const std::string fileBefore = ReadWholeFile(copy), peaksBefore = ReadWholeFile(peaks);
+  MessageBoxCatcher boxes;
+  Key(VK_NUMPAD1);
+  Key(VK_HOME);
+  Key(VK_ADD);
+  const SoundFileLanes lanes = ComputeSoundFileLanes();
+  const int x = SoundFileFrameToX(20);
+
+  // Another program holds the file open and lets nobody write: the edit does not start.
+  HANDLE holder = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Press(x, lanes.centre[0], true);
+  EXPECT_EQ(v.pencil, 0);
+  Move(x, lanes.centre[0] - 20);
+  Release(x, lanes.centre[0] - 20);
+  CloseHandle(holder);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "Trouble Opening File For Write Operation!");
+  EXPECT_TRUE(ReadWholeFile(copy) == fileBefore);
+  // The view still reads its file.
+  EXPECT_TRUE(IsOpenStoredHandle(SoundFileInfo()->handle));
+  // Another program cuts the file short during the stroke: the sample there
+  // can no longer be read back, the edit ends with a warning, and nothing is
+  // written past the new end.
+  boxes.texts.clear();
+  ActivateView(View());
+  Press(x, lanes.centre[0], true);
+  ASSERT_EQ(v.pencil, 1);
+  HANDLE other = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  SetFilePointer(other, 44 + 6 * 10, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(SetEndOfFile(other));
+  CloseHandle(other);
+  Move(x, lanes.centre[0] - 20);
+  EXPECT_EQ(v.pencil, 0) << "the edit ended";
+  Release(x, lanes.centre[0] - 20);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "Trouble Reading File!");
+  EXPECT_TRUE(ReadWholeFile(copy) == fileBefore.substr(0, 44 + 6 * 10));
+  EXPECT_TRUE(ReadWholeFile(peaks) == peaksBefore);
+}
