@@ -92,9 +92,7 @@ void UpdateAutoRecordSoftEdgeMenu() {}
 // ---------------------------------------------------------------------------
 // SoundFile view
 
-int OpenRegionInSoundFileView(int, int, int) { return 1; }
 int OpenLibraryItemInSoundFileView(int, int) { return 1; }
-int PlaySelectedRegion() { return 1; }
 int PlayLibraryItem(int) { return 1; }
 void DrawSoundFileMeters() {}
 void ResetSoundFileMeterDisplay() {}
@@ -130,7 +128,6 @@ void RedrawTrackSecondaryMarks() {}
 void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
 void SnapPositionToGrid(SamplePosition*, int) {}
-void ReturnSoundFileCursorToMultiTrack() {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
@@ -153,8 +150,6 @@ void DrawMtTimeRuler(int blit) {
 // SoundFile view from the lists and the browser
 
 void PlaySoundFileFromBrowser(int) {}
-void PlaySoundFileFromList() {}
-void OpenSoundFileInView(int, int, int) {}
 bool SoundFileMonitorOutputOn() { return false; }
 
 // The SoundFile and Control Track views: plain hidden windows of their classes.

@@ -22,6 +22,7 @@
 #include "engine/wave_devices.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
+#include "session/regions_view.h"
 #include "session/session_records.h"
 #include "session/sound_file_table.h"
 #include "session/time_displays.h"
@@ -574,4 +575,54 @@ TEST_F(SoundFileViewTest, PencilFailuresWarnAndLeaveFileAndPeakDataAgreeing) {
   EXPECT_EQ(boxes.texts[0], "Trouble Reading File!");
   EXPECT_TRUE(ReadWholeFile(copy) == fileBefore.substr(0, 44 + 6 * 10));
   EXPECT_TRUE(ReadWholeFile(peaks) == peaksBefore);
+}
+
+TEST_F(SoundFileViewTest, RegionFromTheMarksReopensAtItsMarksAndZoom) {
+  SoundFileViewState& v = SoundFileView;
+  MessageBoxCatcher boxes;
+  Key(VK_NUMPAD5);   // 256 samples per pixel
+  Key(VK_HOME);
+  DragInRuler(SoundFileGeometry.wave.left + 30, SoundFileGeometry.wave.left + 130);
+  const uint32_t begin = v.markBegin, end = v.markEnd;
+  ASSERT_EQ(begin, 30u * 256);
+  ASSERT_EQ(end, 130u * 256);
+  const int listed = (int)SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0);
+  Key('N');   // the name prompt takes the proposed name
+  for (const std::string& t : boxes.texts) EXPECT_EQ(t.find('!'), std::string::npos) << t;
+  boxes.texts.clear();
+  ASSERT_EQ((int)SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0), listed + 1);
+  int region = -1;
+  for (int i = 0; i < EdlTables.regionCapacity && EdlTables.regions[i].state != -1; i++)
+    if (EdlTables.regions[i].state == 2 && EdlTables.regions[i].start == begin) region = i;
+  ASSERT_GE(region, 0);
+  EXPECT_EQ(EdlTables.regions[region].end, end);
+  EXPECT_EQ(EdlTables.regions[region].zoom, 256);
+
+  // Elsewhere, zoomed otherwise: opening the Region from the Regions list
+  // (selected alone, double-clicked) brings back its marks and its zoom.
+  Key('C');
+  Key(VK_NUMPAD3);   // 16 samples per pixel
+  Key(VK_END);
+  SendMessageA(RegionsListBox, LB_SETSEL, FALSE, -1);
+  const int position = FindRegionListPosition(region);
+  ASSERT_GE(position, 0);
+  SendMessageA(RegionsListBox, LB_SETSEL, TRUE, position);
+  SendMessageA(Views.regions, WM_COMMAND, MAKEWPARAM(1000, LBN_DBLCLK), (LPARAM)RegionsListBox);
+  EXPECT_EQ(v.markBegin, begin);
+  EXPECT_EQ(v.markEnd, end);
+  EXPECT_EQ(v.cursor, begin);
+  EXPECT_EQ(v.samplesPerPixel, 256u);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+
+  // Played from the list: exactly the Region's frames reach the device.
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  ASSERT_EQ(PlaySelectedRegion(), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
+  const std::string want = DeviceBytes(samples, begin, end);
+  ASSERT_GE(played.size(), want.size());
+  EXPECT_TRUE(played.compare(0, want.size(), want) == 0);
+  EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos);
 }
