@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/soundfile_play.h"
+#include "engine/zero_cross.h"
 #include "resources/resource_ids.h"
 #include "engine/engine_services.h"
 #include "session/region_table.h"
@@ -442,6 +443,7 @@ void VerticalCommand(int change) {
 void SetSoundFileMarkBegin() {
   SoundFileViewState& v = V();
   if (!HasFile()) return;
+  if (Prefs.autoZeroCross) SnapSfCursorToZeroCross(v.cursor);
   uint32_t old = v.markBegin, len = Length();
   v.markBegin = v.cursor;
   if (Held(VK_SHIFT)) {
@@ -462,6 +464,7 @@ void SetSoundFileMarkBegin() {
 void SetSoundFileMarkEnd() {
   SoundFileViewState& v = V();
   if (!HasFile()) return;
+  if (Prefs.autoZeroCross) SnapSfCursorToZeroCross(v.cursor);
   if (CurrentEngineState.load() == kEngineSfPlay) {
     v.markDrag = 0;
     SoundFileTimes.markEndFollowsPlay = false;
@@ -576,6 +579,7 @@ void HandleKey(WPARAM key) {
     case 'B': if (ctrl) MarkWhole(); else SetSoundFileMarkBegin(); break;
     case 'E': if (ctrl) MarkWhole(); else SetSoundFileMarkEnd(); break;
     case 'C': ClearMarks(); break;
+    case 'Z': if (HasFile()) SnapSfCursorToZeroCross(v.cursor); break;
     case 'N': if (Idle()) CreateRegionFromMarkedSfArea(); break;
     case 'I': if (Idle()) ImportMarkedSfAreaAsNewRegion(); break;
     case 'U': if (Idle()) UpdateRegionFromMarkedSfArea(); break;

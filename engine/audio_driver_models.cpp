@@ -3,6 +3,7 @@
 #include "session/views_and_buffers.h"
 #include <cstdio>
 #include <cstring>
+#include "engine/asio_driver_layer.h"
 #include "engine/engine_services.h"
 #include "shell/shell_services.h"
 #include "shell/preferences.h"

@@ -7,6 +7,7 @@
 // and read by the pass thread, which advances the positions it owns.
 #pragma once
 #include <windows.h>
+#include "engine/asio_driver_layer.h"
 #include <atomic>
 #include <cstdint>
 #include "engine/engine_stop.h"
@@ -62,23 +63,6 @@ void UpdateSyncSettingMenuText(int which);    // 0 advance, 1 delay, 2 latency
 void ToggleMidiControlIn();
 void ToggleMidiControlOut();
 void ToggleMidiControlFilter(int out, int filter);  // out 0 in, 1 out; filter 1 faders, 2 mutes, 3 solos
-
-// ---------------------------------------------------------------------------
-// ASIO driver
-
-void StopAsioDriver();
-void StartAsioDriver();
-int AsioOpenDevice(bool input, int rate, int bits, int slot);
-void AsioCloseDirection(bool input);
-void AsioPrimeDevices(int slot);
-void AsioStartDevices(int slot);
-void AsioStopDevices(int slot);
-void FillAsioChannelCombos(HWND combos[4], bool input, int pageOffset, const int32_t assignment[8]);
-int ReadAsioDriverNames(char names[][32], int capacity);
-void OpenAsioControlPanel();
-void SetLoopbackLatency();
-void UpdateAsioProtocolMenuText();
-void UpdateLoopbackLatencyMenuText();
 
 // ---------------------------------------------------------------------------
 // Live Input
@@ -171,16 +155,3 @@ void RunPrePatch(int channel);
 void RunPostPatch(int channel);
 void RunFinalResPatch(int output);
 
-// ---------------------------------------------------------------------------
-// Build Mix, export, Remove Silence and zero-cross snapping
-
-void BuildMixToFiles(int toHotTrack);
-void BuildMixToFx();
-HWND BuildMixSetupPopupWindow();              // null when not open
-void ExportSoundFilesToFolder();
-void ExportTracksToSoundFiles(int withMixer);
-extern int32_t RemoveSilencePrescanActive;    // Remove Silence prescan: secondary flags do not select
-// (its detector DetectSilence is declared in channel_dynamics.h)
-// The MT cursor to the nearest zero crossing within 800 samples on the
-// HotTrack's input track, then locates.
-void SnapMtCursorToZeroCross(SamplePosition position);

@@ -1,8 +1,8 @@
 // Stand-in bodies of the audio engine's operations that are not built yet,
 // with their final signatures (declared in engine_services.h): MIDI, sync
 // and time-code devices, ASIO, Live Input, the record engine and Record
-// view, Build Mix and export, record templates, the strip's DSP steps and
-// zero-cross snapping. Each does the least that keeps its caller honest:
+// view, record templates and the FX patches. Each does the least that
+// keeps its caller honest:
 // devices do not open, nothing is armed or generated, every DSP step passes
 // the block through unchanged, and the output services set the mix engine's
 // idle request as a full output ring would, so it waits for its next event.
@@ -69,21 +69,6 @@ void ToggleMidiControlFilter(int out, int filter) {
   CheckMidiControlMarks();
 }
 
-// ASIO driver.
-void StopAsioDriver() {}
-void StartAsioDriver() {}
-int AsioOpenDevice(bool, int, int, int) { return 1; }
-void AsioCloseDirection(bool) {}
-void AsioPrimeDevices(int) {}
-void AsioStartDevices(int) {}
-void AsioStopDevices(int) {}
-void FillAsioChannelCombos(HWND*, bool, int, const int32_t*) {}
-int ReadAsioDriverNames(char[][32], int) { return 0; }
-void OpenAsioControlPanel() {}
-void SetLoopbackLatency() {}
-void UpdateAsioProtocolMenuText() {}
-void UpdateLoopbackLatencyMenuText() {}
-
 // Live Input.
 void ToggleLiveInputMode() {}
 void StartLiveInput() {}
@@ -127,16 +112,6 @@ LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM 
 void RunPrePatch(int) {}
 void RunPostPatch(int) {}
 void RunFinalResPatch(int) {}
-
-// Build Mix, export, Remove Silence and zero-cross snapping.
-void BuildMixToFiles(int) {}
-void BuildMixToFx() {}
-HWND BuildMixSetupPopupWindow() { return nullptr; }
-void ExportSoundFilesToFolder() {}
-void ExportTracksToSoundFiles(int) {}
-int32_t RemoveSilencePrescanActive = 0;
-void DetectSilence(int) {}
-void SnapMtCursorToZeroCross(SamplePosition) {}
 
 // The Record and Record-Remote views: plain hidden windows of their classes.
 int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_RECORD", "Record"); }

@@ -90,23 +90,15 @@ bool ConvertStoredFrames(int code, const uint8_t* raw, int32_t* out, int frames)
 }
 
 void SetupSoundFileReader(uint32_t start, uint32_t frames) {
-  SoundFileReaderState& r = SoundFileReader;
-  const WaveFileInfo* f = SoundFileInfo();
-  r.handle = IsOpenStoredHandle(f->handle) ? HandleFromStored(f->handle) : nullptr;
-  r.formatCode = f->formatCode;
-  r.bytesPerFrame = f->bytesPerFrame;
-  r.dataOffset = f->dataOffset > 0 ? (uint32_t)f->dataOffset : 0;
-  r.bytePosition = start * (uint32_t)f->bytesPerFrame;
-  r.remainingFrames = frames;
-  r.feederDone = 0;
-  r.endReached = 0;
-  r.readFailed = 0;
+  PointSoundFileFeeder(SoundFileInfo(), start);
+  SoundFileReader.remainingFrames = frames;
 }
 
-int ReadSoundFileFramesToPlayRing(int frames) {
+namespace {
+
+// One chunk of at most kSfFeedChunkFrames frames; -1 when the read fails or ends early.
+int ReadChunkToPlayRing(int frames) {
   SoundFileReaderState& r = SoundFileReader;
-  if (frames <= 0) return 0;
-  if (frames > kSfFeedChunkFrames) frames = kSfFeedChunkFrames;
   const int step = StoredFrameBytes(r.formatCode);
   if (!step || step != r.bytesPerFrame || !r.handle || !PlayRing()) return -1;
   LONG high = 0;
@@ -115,15 +107,50 @@ int ReadSoundFileFramesToPlayRing(int frames) {
     return -1;
   DWORD want = (DWORD)(frames * step), got = 0;
   if (!ReadFile(r.handle, RawFrames, want, &got, nullptr)) return -1;
-  int whole = (int)(got / (DWORD)step);
   // The data ends early (a file cut short under the view): that is a failed read too.
-  if (whole < frames) return -1;
-  ConvertStoredFrames(r.formatCode, RawFrames, Converted, whole);
-  r.bytePosition += (uint32_t)(whole * step);
-  CopyIntoPlayRing(Converted, (uint32_t)whole * kAudioFrameBytes);
-  r.remainingFrames = r.remainingFrames >= (uint32_t)whole ? r.remainingFrames - (uint32_t)whole : 0;
-  return whole;
+  if (got < want) return -1;
+  ConvertStoredFrames(r.formatCode, RawFrames, Converted, frames);
+  r.bytePosition += want;
+  CopyIntoPlayRing(Converted, (uint32_t)frames * kAudioFrameBytes);
+  r.remainingFrames = r.remainingFrames >= (uint32_t)frames ? r.remainingFrames - (uint32_t)frames : 0;
+  return frames;
 }
+
+}  // namespace
+
+int ReadSoundFileFramesToPlayRing(int frames) {
+  if (frames <= 0) return 0;
+  if ((uint32_t)frames > kSfPlayRingBytes / kAudioFrameBytes) return -1;
+  // Nothing reaches the ring unless every chunk reads.
+  const SoundFileReaderState& r = SoundFileReader;
+  const uint32_t write = r.writeOffset.load(), position = r.bytePosition, remaining = r.remainingFrames;
+  for (int done = 0; done < frames;) {
+    int n = frames - done < kSfFeedChunkFrames ? frames - done : kSfFeedChunkFrames;
+    if (ReadChunkToPlayRing(n) < 0) {
+      SoundFileReader.writeOffset.store(write);
+      SoundFileReader.bytePosition = position;
+      SoundFileReader.remainingFrames = remaining;
+      return -1;
+    }
+    done += n;
+  }
+  return frames;
+}
+
+void PointSoundFileFeeder(const WaveFileInfo* f, uint32_t firstFrame) {
+  SoundFileReaderState& r = SoundFileReader;
+  r.handle = f && IsOpenStoredHandle(f->handle) ? HandleFromStored(f->handle) : nullptr;
+  r.formatCode = f ? f->formatCode : 0;
+  r.bytesPerFrame = f ? f->bytesPerFrame : 0;
+  r.dataOffset = f && f->dataOffset > 0 ? (uint32_t)f->dataOffset : 0;
+  r.bytePosition = firstFrame * (uint32_t)r.bytesPerFrame;
+  uint32_t length = f && f->bytesPerFrame > 0 ? f->dataBytes / (uint32_t)f->bytesPerFrame : 0;
+  r.remainingFrames = length > firstFrame ? length - firstFrame : 0;
+  r.writeOffset = r.readOffset = 0;
+  r.feederDone = r.endReached = r.readFailed = 0;
+}
+
+const AudioFrame* SoundFilePlayRingFrames() { return reinterpret_cast<const AudioFrame*>(PlayRing()); }
 
 void FeedSoundFilePlayback() {
   SoundFileReaderState& r = SoundFileReader;

@@ -2,6 +2,7 @@
 #include "engine/wave_devices.h"
 #include <cassert>
 #include <cstring>
+#include "engine/asio_driver_layer.h"
 #include "engine/wave_device_calls.h"
 #include "engine/engine_services.h"
 #include "session/session_services.h"
@@ -56,14 +57,18 @@ void Warn(const char* text) {
   WaveCalls.messageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
 }
 
-const char kTroubleOut[] =
+}  // namespace
+
+const char kTroubleOpeningOut[] =
     "Trouble Opening An Out Device!\nMake Certain Device Is Capable Of Current Parameters\n"
     "And Not Being Used By Another Application.\n\n"
     "(Make Certain Selected Driver Model Is Correctly Installed And Available)";
-const char kTroubleIn[] =
+const char kTroubleOpeningIn[] =
     "Trouble Opening An In Device!\nMake Certain Device Is Capable Of Current Parameters\n"
     "And Not Being Used By Another Application.\n\n"
     "(Make Certain Selected Driver Model Is Correctly Installed And Available)";
+
+namespace {
 
 HWAVEOUT Out(const WaveDeviceSlot& s) { return (HWAVEOUT)s.handle; }
 HWAVEIN In(const WaveDeviceSlot& s) { return (HWAVEIN)s.handle; }
@@ -92,7 +97,7 @@ MMRESULT OpenWith(bool input, HANDLE* handle, UINT id, const WAVEFORMATEX* forma
 // The shared body of OpenWaveOutDevice and OpenWaveInDevice.
 int OpenWaveDevice(bool input, int rate, int bits, int slotNumber) {
   assert(slotNumber >= 0 && slotNumber < kWaveSlotCount);
-  if (AsioModel()) return AsioOpenDevice(input, rate, bits, slotNumber);
+  if (AsioModel()) return input ? OpenAsioInPair(rate, bits, slotNumber) : OpenAsioOutPair(rate, bits, slotNumber);
   int32_t id = input ? Prefs.waveInId[slotNumber] : Prefs.waveOutId[slotNumber];
   if (id < 0) {
     Warn(input ? "Attempt To Open An Un-Assigned In Device!" : "Attempt To Open An Un-Assigned Out Device!");
@@ -101,7 +106,7 @@ int OpenWaveDevice(bool input, int rate, int bits, int slotNumber) {
   if (input) CloseWaveInDevice(slotNumber); else CloseWaveOutDevice(slotNumber);
   WaveDeviceSlot& slot = input ? WaveInSlots[slotNumber] : WaveOutSlots[slotNumber];
   if (slot.handle) {   // a run still holds the devices
-    Warn(input ? kTroubleIn : kTroubleOut);
+    Warn(input ? kTroubleOpeningIn : kTroubleOpeningOut);
     return 1;
   }
   const bool wide = bits > 16;
@@ -143,7 +148,7 @@ int OpenWaveDevice(bool input, int rate, int bits, int slotNumber) {
     }
   }
   if (r != MMSYSERR_NOERROR || !handle) {
-    Warn(input ? kTroubleIn : kTroubleOut);
+    Warn(input ? kTroubleOpeningIn : kTroubleOpeningOut);
     slot.handle = nullptr;
     return 1;
   }
@@ -168,7 +173,7 @@ int OpenWaveDevice(bool input, int rate, int bits, int slotNumber) {
     (input ? WaveRun.tavixInInUse : WaveRun.tavixOutInUse) = 1;
     return 0;
   }
-  Warn(input ? kTroubleIn : kTroubleOut);
+  Warn(input ? kTroubleOpeningIn : kTroubleOpeningOut);
   if (input) WaveCalls.inClose(In(slot)); else WaveCalls.outClose(Out(slot));
   slot.handle = nullptr;
   return 1;
@@ -178,7 +183,7 @@ int CloseWaveDevice(bool input, int slotNumber) {
   assert(slotNumber >= 0 && slotNumber < kWaveSlotCount);
   if (int running = WaveRun.engineRunningCount.load()) return running;
   if (AsioModel()) {
-    AsioCloseDirection(input);
+    CloseAsioPairs(input);
     return 0;
   }
   WaveDeviceSlot& slot = input ? WaveInSlots[slotNumber] : WaveOutSlots[slotNumber];
@@ -281,7 +286,7 @@ void CheckWaveDeviceNames() {
 
 void FillAudioDeviceCombos(HWND combos[4], bool input, int pageOffset, const int32_t assignment[8]) {
   if (AsioModel()) {
-    FillAsioChannelCombos(combos, input, pageOffset, assignment);
+    FillAsioDeviceCombos(combos, input, pageOffset, assignment);
     return;
   }
   UINT count = input ? WaveCalls.inGetNumDevs() : WaveCalls.outGetNumDevs();
@@ -383,7 +388,7 @@ void QueueWaveBuffer(HANDLE handle, UINT message, WAVEHDR* header) {
 void PrimeWaveDevices(int slot) {
   if (WaveRun.engineRunningCount) return;
   if (AsioModel()) {
-    AsioPrimeDevices(slot);
+    PrimeAsio();
     return;
   }
   WaveRun.priming = 1;
@@ -398,7 +403,7 @@ void PrimeWaveDevices(int slot) {
 
 void StartWaveDevices(int slot) {
   if (AsioModel()) {
-    AsioStartDevices(slot);
+    StartAsio();
     return;
   }
   auto startIn = [](int s) {
@@ -433,7 +438,7 @@ void StartWaveDevices(int slot) {
 void StopWaveDevices(int slot) {
   if (!WaveRun.engineRunningCount) return;
   if (AsioModel()) {
-    AsioStopDevices(slot);
+    StopAsio();
     return;
   }
   SuspendTransportThreads();

@@ -109,6 +109,10 @@ extern WaveEvent WaveEventRing[kWaveEventRingSize];
 extern std::atomic<int32_t> WaveEventWriteIndex, WaveEventReadIndex;
 extern std::atomic<uint32_t> WaveEventsDropped;   // events lost to a full ring (never expected)
 
+// The Trouble Opening messages of the two directions.
+extern const char kTroubleOpeningOut[];
+extern const char kTroubleOpeningIn[];
+
 // True when the slot has a device assigned (its id in Prefs is not -1); the
 // engine buffers give only such slots a ring.
 int IsWaveSlotAssigned(int isInput, int slot);

@@ -255,13 +255,6 @@ extern int QueueControllerOutCalls;              // how often QueueControllerOut
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu
 
-void ChooseHotChannelColor();
-void SetSoloMode(int mode);                         // 0 in place, 1 bus pre, 2 bus post
-void ChooseSoloBusDevice();
-void ChooseSoloBusLevel();
-void UpdateHotChannelColorMenuText();
-void UpdateSoloBusDeviceMenuText();
-void UpdateSoloBusLevelMenuText();
 bool ViewIsLocked(int viewNumber);                  // Full, Zoom, Wide mixers and the Record view
 extern std::atomic<bool> FullMixerRefreshPending;
 extern std::atomic<bool> ZoomMixerRefreshPending;

@@ -180,16 +180,6 @@ void RedrawMixerLabelAreas() {}
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu
 
-void ChooseHotChannelColor() {}
-void SetSoloMode(int mode) {
-  Working.soloMode = mode;
-  CheckSoloModeMarks();
-}
-void ChooseSoloBusDevice() {}
-void ChooseSoloBusLevel() {}
-void UpdateHotChannelColorMenuText() {}
-void UpdateSoloBusDeviceMenuText() {}
-void UpdateSoloBusLevelMenuText() {}
 int DrawTrackAutomationLines(int, int) { return 0; }
 int DeleteAutomationInRange(int, int, int, int, SamplePosition, SamplePosition) { return 1; }
 int MoveCopyAutomationRange(int, int, int, int, SamplePosition, SamplePosition, int, int, uint32_t, int, int) {

@@ -1,8 +1,10 @@
 // Main-menu check marks (see main_menu.h).
 #include "shell/main_menu.h"
 #include "editing/editing_services.h"
+#include "engine/asio_driver_layer.h"
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
+#include "shell/options_setters.h"
 #include "engine/audio_driver_models.h"
 #include "engine/engine_services.h"
 #include "shell/shell_services.h"
@@ -64,9 +66,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_RECTPL_OPEN, IDM_RECTPL_SAVE,
     // Midi-Control templates
     IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
-    // Export of Regions and tracks
-    IDM_REGION_EXPORT,
-    IDM_EXPORT_TRACKS_DRY, IDM_EXPORT_TRACKS_MIXED,
     // MultiTrack options and settings
     IDM_RATE_CUSTOM,
     IDM_ENTRY_NAME_OFF, IDM_ENTRY_NAME_CENTER, IDM_ENTRY_NAME_TOP, IDM_ENTRY_NAME_BOTTOM, IDM_ENTRY_NAME_AUTO_STEREO,
@@ -89,13 +88,8 @@ const UINT kCommandsNotBuilt[] = {
     IDM_METER_ACTIVE_FULL, IDM_METER_ACTIVE_EXPLODED,
     IDM_PEAKHOLD_OFF, IDM_PEAKHOLD_INFINITE, IDM_PEAKHOLD_SLOW, IDM_PEAKHOLD_FAST,
     IDM_METER_RESPONSE_SLOW, IDM_METER_RESPONSE_MED, IDM_METER_RESPONSE_FAST,
-    // Options setters
-    IDM_MIXER_HOT_CHANNEL_COLOR, IDM_SOLO_BUS_DEVICE, IDM_SOLO_BUS_LEVEL,
-    IDM_LOOPBACK_LATENCY, IDM_RESOLUTION_OVERRIDE,
     // Live Input
     IDM_LIVE_INPUT_MODE,
-    // Build Mix
-    IDM_BUILD_MIX_TO_FILES, IDM_BUILD_MIX_TO_HOTTRACK, IDM_BUILD_MIX_TO_FX,
     // Automation
     IDM_AUTOMATION_CLEAR_TRACK, IDM_AUTOMATION_FADE_DN_UP, IDM_AUTOMATION_FADE_UP,
     IDM_SLOPE_MUTE, IDM_SLOPE_FADER, IDM_SLOPE_PAN, IDM_SLOPE_CHANGE_MARKED,
@@ -117,16 +111,8 @@ const UINT kCommandsNotBuilt[] = {
     // Midi-Control devices
     IDM_MIDICTL_IN, IDM_MIDICTL_IN_FADERS_OFF, IDM_MIDICTL_IN_MUTES_OFF, IDM_MIDICTL_IN_SOLOS_OFF,
     IDM_MIDICTL_OUT, IDM_MIDICTL_OUT_FADERS_OFF, IDM_MIDICTL_OUT_MUTES_OFF, IDM_MIDICTL_OUT_SOLOS_OFF,
-    // Audio device setup popup
-    IDM_AUDIO_SETUP,
     // Midi and Sync device setup popups
     IDM_MIDI_SETUP, IDM_SYNC_SETUP,
-    // Default File Path popup
-    IDM_PATH_SETUP,
-    // ASIO driver
-    IDM_ASIO_SETUP,
-    // Zero-cross snapping
-    IDM_AUTO_ZERO_CROSS,
     // Record transport
     IDM_AUTO_RECORD_SRP_LATCH,
     // Context help

@@ -12,6 +12,7 @@
 // index, a divisor or a count is checked against its range and, when out of
 // it, given its default.
 #include "shell/preferences.h"
+#include "shell/options_setters.h"
 #include <cstdio>
 #include <cstring>
 #include "shell/popups.h"
@@ -547,6 +548,10 @@ int LoadPreferences(const char* path, bool useDefault) {
   }
 
   CopyPreferencesToWorking();
+  // An override this machine cannot show (a file from another machine, or
+  // edited) is not taken.
+  if (Prefs.resolutionOverride && !ResolutionAcceptable(Prefs.overrideWidth, Prefs.overrideHeight))
+    Prefs.resolutionOverride = 0;
   if (Prefs.resolutionOverride) {
     Shell.screen.width = Prefs.overrideWidth;
     Shell.screen.height = Prefs.overrideHeight;

@@ -21,15 +21,8 @@ void ClearHelpZone();
 void ScrollHelpText(int lines);
 
 // Setup popups
-void OpenAudioSetup();
 void OpenMidiSetup();
 void OpenSyncSetup();
-void OpenPathSetup();
 
 // Options
-void ToggleAutoZeroCross();
 void ToggleAutoRecordSrpLatch();
-void SetPopupPosition(int position);                // 0-9
-void SetMonitorConfiguration(int configuration);    // 0-2
-void ToggleResolutionOverride();
-void UpdateResolutionMenuText();

@@ -20,6 +20,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -31,43 +32,6 @@ int64_t FileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
   return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
-// The program's default preferences file: output slot 1 on the wave-out
-// device `id`, saved under its name as the program's own save does.
-bool WriteDefaultPreferences(const std::string& folder, int id) {
-  WAVEOUTCAPSA caps = {};
-  if (waveOutGetDevCapsA((UINT)id, &caps, sizeof caps) != MMSYSERR_NOERROR) return false;
-  char saved[MAX_PATH];
-  std::memcpy(saved, Shell.programFolder, MAX_PATH);
-  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);   // the defaults' folders are the program's
-  Preferences p;
-  SetPreferencesDefaults(&p);
-  std::memcpy(Shell.programFolder, saved, MAX_PATH);
-  p.waveOutId[0] = id;
-  lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-  p.outputBufferSize = 4096;   // long enough for a busy machine
-  p.outputPreloadCount = 4;
-  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
-  p.version = kPrefsVersion;
-  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
-  return WriteWholeFile(folder + kDefaultPrefsFileName,
-                        std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
-}
-
-void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
-  EdlTableSet& t = EdlTables;
-  ASSERT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, track), 0);
-  MtEntry& e = t.mt[track][0];
-  std::memset(&e, 0, sizeof e);
-  e.kind = 3;
-  e.region = region;
-  e.start = start;
-  e.end = end;
-  e.insertStart = start;
-  e.variSpeed = e.offset = -1;
-  e.reverse = 0;
-  t.mtCount[track] = 1;
 }
 
 // The session of two tracks from the start and kLate frames later, saved
@@ -93,45 +57,16 @@ void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture
   ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
   const std::string folder = MakeProgramFolder(name);
   *folderOut = folder;
-  ASSERT_TRUE(WriteDefaultPreferences(folder, device));
-
-  PrepareSessionProcess();
-  ResetSessionTables();
-  ResetTempoMap();
-  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
-  SessionSampleRate = 44100;
-  Working.sessionBits = 16;
-  Working.ditherType = 0;
-  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
-  int ra = -1, rb = -1;
-  {
-    MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
-  }
-  ASSERT_GE(ra, 0);
-  ASSERT_GE(rb, 0);
-  AddRegionEntry(0, ra, 0, a.frames);
-  AddRegionEntry(1, rb, late, late + b.frames);
-  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  for (int t = 0; t < 2; t++) {
-    MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = 320;
-    MixerParams.staticMix[t][kInPan] = 160;
-    MixerParams.staticMix[t][kInCompGain] = 320;
-    MixerParams.staticMix[t][kInOutAssign1] = 1;
-  }
-  MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
-  MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
-  MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
-  console();
-  const std::string song = folder + "song.edl";
-  {
-    MessageBoxCatcher boxes;
-    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
-  }
-  CloseSoundFileHandles();
+  // Output slot 1 on the wave-out device, saved under its name as the program's own save does.
+  WAVEOUTCAPSA caps = {};
+  ASSERT_EQ(waveOutGetDevCapsA((UINT)device, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
+  ASSERT_TRUE(WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+    p.waveOutId[0] = device;
+    lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
+    p.outputBufferSize = 4096;   // long enough for a busy machine
+    p.outputPreloadCount = 4;
+  }));
+  ASSERT_FALSE(WritePlaySong(folder, a, b, late, console).empty());
 }
 
 // Starts the program of the folder as "song.edl /p" with the device file

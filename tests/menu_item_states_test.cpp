@@ -78,11 +78,12 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_RATE_48000, IDM_BITS_24, IDM_DITHER_TYPE2, IDM_MT_SPLIT_KEEP, IDM_MIXER_CLEAR_LABELS,
                   IDM_SOLO_BUS_POST, IDM_PLAY_SRC_HIGHEST, IDM_VIEW_MULTITRACK, IDM_TIME_MODE_SMPTE, IDM_TEMPO_SET,
                   IDM_SMPTE_25, IDM_DRIVER_TAVIX, IDM_AUTO_EDL_UNDO, IDM_POPUP_POS_CENTER, IDM_MONITORS_DUAL_LR,
-                  IDM_PRIORITY_HIGH, IDM_HELP_CONTENTS, IDM_ABOUT})
+                  IDM_PRIORITY_HIGH, IDM_HELP_CONTENTS, IDM_ABOUT, IDM_AUDIO_SETUP, IDM_PATH_SETUP,
+                  IDM_BUILD_MIX_TO_FILES, IDM_EXPORT_TRACKS_DRY, IDM_AUTO_ZERO_CROSS})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
-  for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE, IDM_BUILD_MIX_TO_FILES,
-                  IDM_EXPORT_TRACKS_DRY, IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP, IDM_MIDICTL_IN, IDM_AUDIO_SETUP,
+  for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE, IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP,
+                  IDM_MIDICTL_IN, IDM_MIDI_SETUP,
                   IDM_PEAKHOLD_FAST, IDM_AUTOMATION_CLEAR_TRACK, IDM_VIEW_FX_CHOICES, IDM_SNAP_TO_GRID,
                   IDM_CONTEXT_HELP})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
@@ -113,7 +114,6 @@ TEST_F(MenuItemStates, ToggleItemsMoveTheirMarkBothWays) {
       {IDM_MIDICTL_OUT_SOLOS_OFF, &Working.midiControlOutFilter[2]},
       {IDM_AUTO_ZERO_CROSS, &Prefs.autoZeroCross},
       {IDM_AUTO_RECORD_SRP_LATCH, &Prefs.autoRecordSrpLatch},
-      {IDM_RESOLUTION_OVERRIDE, &Prefs.resolutionOverride},
       {IDM_SNAP_TO_GRID, &Working.snapToGrid},
   };
   for (const Case& c : cases) {

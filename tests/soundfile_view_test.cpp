@@ -175,6 +175,8 @@ class SoundFileViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
+    // The view's own window procedure, whatever class an earlier test file registered.
+    UnregisterClassA("KELVARION_SOUNDFILE", inst);
     WNDCLASSA sf = {};
     sf.style = CS_DBLCLKS;
     sf.lpfnWndProc = SoundFileWndProc;
@@ -212,6 +214,13 @@ class SoundFileViewTest : public ::testing::Test {
   static void TearDownTestSuite() {
     CloseSoundFile(0);
     DestroySoundFileWindow();
+    UnregisterClassA("KELVARION_SOUNDFILE", GetModuleHandleA(nullptr));
+    WNDCLASSA plain = {};
+    plain.lpfnWndProc = DefWindowProcA;
+    plain.hInstance = GetModuleHandleA(nullptr);
+    plain.lpszClassName = "KELVARION_SOUNDFILE";
+    plain.cbWndExtra = 8;
+    RegisterClassA(&plain);
     StopWorkerThreads();
     FreeSessionTables();
   }

@@ -16,25 +16,9 @@
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/window_driver.h"
 
 namespace {
-
-// Runs action on a helper thread once window() is non-null.
-struct Driver {
-  std::thread t;
-  Driver(std::function<HWND()> window, std::function<void(HWND)> action)
-      : t([window, action] {
-          HWND w = nullptr;
-          for (int i = 0; i < 500 && !(w = window()); ++i) Sleep(10);
-          if (w) action(w);
-        }) {}
-  ~Driver() { t.join(); }
-};
-
-void Type(HWND edit, const char* text) {
-  for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
-}
-void Key(HWND w, WPARAM vk) { PostMessageA(w, WM_KEYDOWN, vk, 1); }
 
 // Saves what the screen shows of a window as a 24-bit BMP (for a person to look at).
 void SaveWindowPicture(HWND w, const std::string& path) {
@@ -87,11 +71,11 @@ TEST_F(PopupTest, KeysEndTheEntry) {
     std::snprintf(PopupPrompt, sizeof PopupPrompt, "%s", "1 - 24 Characters");
     int result;
     {
-      Driver d(TextEntryEditWindow, [&c](HWND edit) {
+      WindowDriver d(TextEntryEditWindow, [&c](HWND edit) {
         EXPECT_TRUE(TextEntryRunning);   // the hook refuses undo, redo and save meanwhile
-        Type(edit, c.typed);
+        TypeChars(edit, c.typed);
         Sleep(50);
-        Key(edit, c.key);
+        PostKey(edit, c.key);
       });
       result = PromptTextEntry(&rect, nullptr, 6, c.numeric);
     }
@@ -109,8 +93,8 @@ TEST_F(PopupTest, OkButtonTakesTheTextAndAClickElsewhereCancels) {
   std::snprintf(PopupPrompt, sizeof PopupPrompt, "%s", "Up To 20 Characters");
   int result;
   {
-    Driver d(TextEntryEditWindow, [](HWND edit) {
-      Type(edit, "ok");
+    WindowDriver d(TextEntryEditWindow, [](HWND edit) {
+      TypeChars(edit, "ok");
       Sleep(300);
       HWND popup = TextEntryPopupWindow();
       SaveWindowPicture(popup, TestBinFolder() + "..\\test-root\\text_entry_preview.bmp");
@@ -127,8 +111,8 @@ TEST_F(PopupTest, OkButtonTakesTheTextAndAClickElsewhereCancels) {
   HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 700, 100, 100, 50, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   {
-    Driver d(TextEntryEditWindow, [other](HWND edit) {
-      Type(edit, "zz");
+    WindowDriver d(TextEntryEditWindow, [other](HWND edit) {
+      TypeChars(edit, "zz");
       Sleep(50);
       PostMessageA(other, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
     });
@@ -146,7 +130,7 @@ TEST_F(PopupTest, FinishWhenFullEndsAtTheMaximum) {
   RECT edit = {10, 10, 100, 34};
   int result;
   {
-    Driver d(TextEntryEditWindow, [](HWND e) { Type(e, "123"); });
+    WindowDriver d(TextEntryEditWindow, [](HWND e) { TypeChars(e, "123"); });
     result = RunTextEntryEdit(&edit, parent, 2, false, true, true);
   }
   EXPECT_EQ(result, kTextEntryTab);
@@ -194,7 +178,7 @@ TEST_F(PopupTest, ProgressPopupShowsPercentBarAndCaption) {
 TEST_F(PopupTest, AboutBoxOpensAndAKeyClosesIt) {
   std::atomic<int> width{0};
   {
-    Driver d(AboutBoxWindow, [&width](HWND box) {
+    WindowDriver d(AboutBoxWindow, [&width](HWND box) {
       Sleep(100);
       RECT r;
       GetWindowRect(box, &r);

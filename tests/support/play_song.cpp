@@ -1,0 +1,131 @@
+// The command-line play tests' session and preferences (see play_song.h).
+#include "tests/support/play_song.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include "engine/run_setup.h"
+#include "mixer/mixer_services.h"
+#include "session/edl_file.h"
+#include "session/edl_file_sections.h"
+#include "shell/shell_state.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+int64_t FileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
+  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+}
+
+void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
+  EdlTableSet& t = EdlTables;
+  ASSERT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, track), 0);
+  MtEntry& e = t.mt[track][0];
+  std::memset(&e, 0, sizeof e);
+  e.kind = 3;
+  e.region = region;
+  e.start = start;
+  e.end = end;
+  e.insertStart = start;
+  e.variSpeed = e.offset = -1;
+  e.reverse = 0;
+  t.mtCount[track] = 1;
+}
+
+void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
+               const std::function<void()>& console, std::string* song) {
+  PrepareSessionProcess();
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionSampleRate = 44100;
+  Working.sessionBits = 16;
+  Working.ditherType = 0;
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+  int ra = -1, rb = -1;
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
+  }
+  ASSERT_GE(ra, 0);
+  ASSERT_GE(rb, 0);
+  AddRegionEntry(0, ra, 0, a.frames);
+  AddRegionEntry(1, rb, late, late + b.frames);
+  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  for (int t = 0; t < 2; t++) {
+    MixerParams.staticMix[t][kInAttenuator] = 320;
+    MixerParams.staticMix[t][kInFader] = 320;
+    MixerParams.staticMix[t][kInPan] = 160;
+    MixerParams.staticMix[t][kInCompGain] = 320;
+    MixerParams.staticMix[t][kInOutAssign1] = 1;
+  }
+  MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
+  MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
+  MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
+  if (console) console();
+  const std::string path = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  CloseSoundFileHandles();
+  *song = path;
+}
+
+}  // namespace
+
+std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
+                          const std::function<void()>& console) {
+  std::string song;
+  WriteSong(folder, a, b, late, console, &song);
+  return song;
+}
+
+bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<void(Preferences&)>& edit) {
+  char saved[MAX_PATH];
+  std::memcpy(saved, Shell.programFolder, MAX_PATH);
+  lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);   // the defaults' folders are the program's
+  Preferences p;
+  SetPreferencesDefaults(&p);
+  std::memcpy(Shell.programFolder, saved, MAX_PATH);
+  edit(p);
+  std::memcpy(p.magic, kPrefsMagic, sizeof p.magic);
+  p.version = kPrefsVersion;
+  std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
+  return WriteWholeFile(folder + kDefaultPrefsFileName,
+                        std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
+}
+
+void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std::string& song, const std::string& file,
+                   int64_t minBytes, const std::function<void(int64_t)>& whilePlaying) {
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + song + "\" /p"));
+  HWND main = nullptr;
+  ASSERT_TRUE(AnswerBoxesUntil(
+      *program, [&] { return (main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
+      60000));
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  const bool stopped = AnswerBoxesUntil(
+      *program,
+      [&] {
+        const int64_t now = FileBytes(file);
+        if (whilePlaying) whilePlaying(now);
+        if (now != last) {
+          last = now;
+          stableSince = GetTickCount();
+          return false;
+        }
+        return now >= minBytes && GetTickCount() - stableSince >= 3000;
+      },
+      120000);
+  EXPECT_TRUE(stopped) << "the play did not end at the sequence end: " << last << " bytes in " << file << ", "
+                       << minBytes << " expected; boxes: " << program->answeredBoxes;
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(*program, [&] { return !program->Running(); }, 30000, 'N');
+  EXPECT_EQ(program->WaitForExit(10000), 0);
+}

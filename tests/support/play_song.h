@@ -1,0 +1,32 @@
+// What the command-line play tests set up and run: a session of two tracks
+// (two WAV Regions, both tracks on output 1 and output 1 on device pair 1)
+// saved as song.edl, the program's default preferences file written from the
+// defaults with the test's changes, and the real program playing the song to
+// its end. Test threads only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "shell/preferences.h"
+#include "tests/support/wav_fixtures.h"
+#include "tests/support/program_driver.h"
+
+// Writes a.wav and b.wav into folder and song.edl with track 1 playing a from
+// the start and track 2 playing b from frame `late`, each at 0 dB, centre,
+// with the console values `console` sets on top; returns the song's path
+// (empty after a test failure).
+std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
+                          const std::function<void()>& console);
+
+// The program folder's default preferences file: the defaults (with the
+// folder as the program's), changed by edit, saved as the program saves them.
+bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<void(Preferences&)>& edit);
+
+// Starts the program in folder as "song /p", waits until file holds at least
+// minBytes and has stopped growing for 3 s (the play ended by itself and the
+// device closed), then closes the program, answering a save question No.
+// During the wait, whilePlaying (when given) is called with the file's size
+// on every poll. Adds test failures when the play does not end.
+void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std::string& song, const std::string& file,
+                   int64_t minBytes, const std::function<void(int64_t)>& whilePlaying = {});

@@ -1,0 +1,16 @@
+// The helper-thread user of the tests (see window_driver.h).
+#include "tests/support/window_driver.h"
+
+WindowDriver::WindowDriver(std::function<HWND()> window, std::function<void(HWND)> action)
+    : t([window, action] {
+        HWND w = nullptr;
+        for (int i = 0; i < 500 && !(w = window()); ++i) Sleep(10);
+        if (w) action(w);
+      }) {}
+
+WindowDriver::~WindowDriver() { t.join(); }
+
+void TypeChars(HWND edit, const char* text) {
+  for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
+}
+void PostKey(HWND w, WPARAM vk) { PostMessageA(w, WM_KEYDOWN, vk, 1); }

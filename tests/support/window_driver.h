@@ -1,0 +1,18 @@
+// Playing the user on a helper thread while the test's own thread runs a
+// modal loop of the program (a text entry, a popup menu): the helper waits
+// for the window to appear and then acts on it, typing characters and
+// pressing keys as posted messages. Test threads only.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <thread>
+
+// Runs action on a helper thread once window() is non-null (given up after 5 s).
+struct WindowDriver {
+  std::thread t;
+  WindowDriver(std::function<HWND()> window, std::function<void(HWND)> action);
+  ~WindowDriver();
+};
+
+void TypeChars(HWND edit, const char* text);   // WM_CHAR for each character
+void PostKey(HWND w, WPARAM vk);               // a key-down
