@@ -18,14 +18,11 @@
 // Windows
 
 void DestroyControlTrackView() {}
-void DestroySampleInfoWindow() {}
 void CloseControlTrackCmdPopup() {}
 void CloseSmpteEntryPopup() {}
 void ShowControlTrackView() {}
 void LayoutControlTrackTitleZones() {}
 void DrawControlTrackTitle(int) {}
-void PaintSampleInfoWindow(HDC) {}
-void ClickSampleInfoWindow() {}
 int RunSmpteEntryPopup(HWND, int, int) { return 1; }
 void DragSmpteEntryField() {}
 
@@ -97,8 +94,6 @@ int OpenLibraryItemInSoundFileView(int, int) { return 1; }
 int PlayLibraryItem(int) { return 1; }
 void DrawSoundFileMeters() {}
 void ResetSoundFileMeterDisplay() {}
-void ShowSoundFileCursorLevels() {}
-void RefreshSampleInfo() {}
 
 // ---------------------------------------------------------------------------
 // Control Track

@@ -211,4 +211,3 @@ void EndSoundFilePencil() {
 
 // No record arming of the SoundFile target exists yet: the switch stays off.
 void ToggleSoundFileRecordArm() {}
-void ShowSampleInfoWindow() {}

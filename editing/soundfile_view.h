@@ -56,3 +56,8 @@ void ShowSampleInfoWindow();
 void ToggleSoundFileRecordArm();
 // Set while the view shows an MT entry opened from the MultiTrack; every mark change clears it.
 extern int32_t SoundFileMtLinkFlag;
+// The frame under the cursor (24-bit scale), as the sample info shows it.
+extern int32_t SoundFileCursorSample[2];
+// The four rows of the sample info for one value at a bit depth.
+void FormatSampleInfo(int32_t value, int bits, char text[4][40]);
+void DrawSampleInfoValues(int mode);   // 1 changed cells, 2 everything

@@ -635,3 +635,42 @@ TEST_F(SoundFileViewTest, RegionFromTheMarksReopensAtItsMarksAndZoom) {
   EXPECT_TRUE(played.compare(0, want.size(), want) == 0);
   EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos);
 }
+
+TEST(SampleInfoText, FourRowsAtEachBitDepth) {
+  struct Case {
+    int32_t value;
+    int bits;
+    const char* rows[4];
+  } cases[] = {
+      {-32768 * 256, 16, {"-32768  dec", "FFFF8000  hex", "0.000265  db", "100.00  %"}},
+      {32767 * 256, 16, {"32767  dec", "00007FFF  hex", "0.000000  db", "100.00  %"}},
+      {0, 16, {"0  dec", "00000000  hex", "-inf  db", "0  %"}},
+      {-524288 * 16, 20, {"-524288  dec", "FFF80000  hex", "0.000017  db", "100.00  %"}},
+      {0x7FFFFF, 24, {"8388607  dec", "007FFFFF  hex", "0.000000  db", "100.00  %"}},
+      {-8388608, 24, {"-8388608  dec", "FF800000  hex", "0.000001  db", "100.00  %"}},
+      {0x400000, 24, {"4194304  dec", "00400000  hex", "-6.020599  db", "50.00  %"}},
+  };
+  for (const Case& c : cases) {
+    char text[4][40];
+    FormatSampleInfo(c.value, c.bits, text);
+    for (int k = 0; k < 4; k++) EXPECT_STREQ(text[k], c.rows[k]) << c.value << " at " << c.bits << " bits";
+  }
+}
+
+TEST_F(SoundFileViewTest, SampleInfoFollowsTheCursor) {
+  // A press in the meter column shows the window; the focus stays on the view.
+  Press(5, SoundFileGeometry.wave.top + 20);
+  Release(5, SoundFileGeometry.wave.top + 20);
+  ASSERT_NE(Views.soundFileInfo, nullptr);
+  EXPECT_TRUE(IsWindowVisible(Views.soundFileInfo));
+  Key(VK_NUMPAD1);
+  Key(VK_HOME);
+  for (int i = 0; i < 7; i++) Key(VK_RIGHT);
+  ASSERT_EQ(SoundFileView.cursor, 7u);
+  EXPECT_EQ(SoundFileCursorSample[0], samples[14]);
+  EXPECT_EQ(SoundFileCursorSample[1], samples[15]);
+  Key(VK_END);
+  EXPECT_EQ(SoundFileCursorSample[0], 0);
+  DestroySampleInfoWindow();
+  EXPECT_EQ(Views.soundFileInfo, nullptr);
+}
