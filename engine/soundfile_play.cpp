@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
+#include "engine/sample_conversion.h"
 #include "engine/wave_devices.h"
 #include "session/session_records.h"
 #include "session/time_displays.h"
@@ -29,10 +30,6 @@ int32_t Converted[kSfFeedChunkFrames * 2];
 int32_t DeviceOut[0x10000 * 2];                                 // one converted device block
 int32_t BlockFrames[0x10000 * 2];
 
-int16_t Int16At(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
-int32_t Int32At(const uint8_t* p) { return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24); }
-// A packed 24-bit sample: the int16 of bytes 1-2 shifted up, OR the low byte.
-int32_t Packed24At(const uint8_t* p) { return (int32_t)((uint32_t)(int32_t)Int16At(p + 1) << 8 | p[0]); }
 
 uint32_t RingFill(uint32_t write, uint32_t read, uint32_t bytes) { return (write + bytes - read) % bytes; }
 
@@ -58,35 +55,10 @@ uint32_t SoundFileFrames() {
   return f->dataBytes / (uint32_t)f->bytesPerFrame;
 }
 
-int StoredFrameBytes(int code) {
-  switch (code) {
-    case 3: return 4;
-    case 4: return 2;
-    case 5: case 7: return 6;
-    case 6: case 8: return 3;
-    case 9: case 11: return 8;
-    case 10: case 12: return 4;
-    default: return 0;
-  }
-}
+int StoredFrameBytes(int code) { return (int)PlayableFrameBytes(code); }
 
 bool ConvertStoredFrames(int code, const uint8_t* raw, int32_t* out, int frames) {
-  const int step = StoredFrameBytes(code);
-  if (!step) return false;
-  for (int i = 0; i < frames; i++, raw += step) {
-    int32_t l, r;
-    switch (code) {
-      case 3: l = Int16At(raw) * 256; r = Int16At(raw + 2) * 256; break;
-      case 4: l = r = Int16At(raw) * 256; break;
-      case 5: case 7: l = Packed24At(raw); r = Packed24At(raw + 3); break;
-      case 6: case 8: l = r = Packed24At(raw); break;
-      case 9: case 11: l = Int32At(raw); r = Int32At(raw + 4); break;
-      default: l = r = Int32At(raw); break;
-    }
-    out[2 * i] = l;
-    out[2 * i + 1] = r;
-  }
-  return true;
+  return ConvertToAudioBlock(raw, code, (uint32_t)frames, 0, reinterpret_cast<AudioFrame*>(out)) >= 0;
 }
 
 void SetupSoundFileReader(uint32_t start, uint32_t frames) {
