@@ -18,6 +18,7 @@
 #include "session/time_displays.h"
 #include "session/wave_files.h"
 #include "shell/critical_sections.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -55,6 +56,8 @@ bool InRect(int x, int y, int l, int t, int r, int b) { return x >= l && x < r &
 
 bool dragging = false, rulerDrag = false, rulerDragStarted = false;
 bool buttonBarClickHandled = false;
+DWORD rightPressTime = 0;
+bool rightPressInWave = false;
 
 }  // namespace
 
@@ -597,13 +600,53 @@ void HandleKey(WPARAM key) {
   }
 }
 
+// A popup menu at the mouse; the chosen command id, 0 for none.
+int RunMenu(HMENU menu, int dx, int dy) {
+  POINT p;
+  GetCursorPos(&p);
+  Shell.popupMenuActive = 1;
+  int id = (int)TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, p.x + dx, p.y + dy, 0, Views.soundFile, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  FlushMouseMessages();
+  UpdateAllViews();
+  return id;
+}
+
+void ShowSoundFileZoomMenu() {
+  HMENU m = CreatePopupMenu();
+  for (uint32_t z = 1; z <= kMaxSamplesPerPixel; z *= 2) {
+    char text[48];
+    snprintf(text, sizeof text, "Zoom: %u\tSamples/Pixel", z);
+    AppendMenuA(m, MF_STRING | (z == V().samplesPerPixel && !V().pixelsPerSample ? MF_CHECKED : 0), 10000 + z, text);
+  }
+  int id = RunMenu(m, 0, 0);
+  if (id > 10000) SetSoundFileZoom((uint32_t)(id - 10000));
+}
+
+void ShowSoundFileDeviceMenu() {
+  if (!Idle()) return;
+  HMENU m = CreatePopupMenu();
+  for (int s = 0; s < 8; s++) {
+    char text[96];
+    const bool has = Prefs.waveOutId[s] >= 0;
+    snprintf(text, sizeof text, "[%02u-%02u]  (Dev %02u) - %s", 2 * s + 1, 2 * s + 2, s + 1, has ? Prefs.waveOutName[s] : "- - -");
+    AppendMenuA(m, MF_STRING | (has ? 0 : MF_GRAYED) | (s == V().outputDevice ? MF_CHECKED : 0), 10000 + s, text);
+  }
+  int id = RunMenu(m, 4, 4);
+  if (id >= 10000 && id < 10008 && id - 10000 != V().outputDevice) {
+    V().outputDevice = id - 10000;
+    InvalidateRect(Views.soundFile, nullptr, FALSE);
+  }
+}
+
 void ButtonBarClick(bool right) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
   int x = SoundFileMouse.x - g.barLeft, y = SoundFileMouse.y - g.barTop;
   const bool ctrl = Held(VK_CONTROL);
   buttonBarClickHandled = true;
   if (right) {
-    if (InRect(x, y, 87, 10, 180, 30)) ZoomSoundFileOut();
+    if (InRect(x, y, 87, 10, 180, 30)) ShowSoundFileZoomMenu();
     return;
   }
   if (InRect(x, y, 5, 10, 84, 30)) ZoomSoundFileFullIn();
@@ -618,6 +661,7 @@ void ButtonBarClick(bool right) {
   else if (InRect(x, y, 387, 10, 433, 30)) VerticalCommand(1);
   else if (InRect(x, y, 446, 10, 524, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkBegin(); }
   else if (InRect(x, y, 528, 10, 607, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkEnd(); }
+  else if (InRect(x, y, 642, 10, 685, 29)) ShowSoundFileDeviceMenu();
   else if (InRect(x, y, 701, 6, 721, 22)) { if (Idle()) ToggleSoundFileRecordArm(); }
   else buttonBarClickHandled = false;
 }
@@ -748,14 +792,24 @@ LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       LeftRelease();
       return 0;
     case WM_RBUTTONDOWN: {
+      if (Shell.popupMenuActive) return 0;
       SoundFileMouse = {(short)LOWORD(lp), (short)HIWORD(lp)};
       ActivateView(w);
       SoundFileGeometryRecord& g = SoundFileGeometry;
+      rightPressInWave = false;
       if (SoundFileMouse.y < g.barTop + g.barHeight && SoundFileMouse.y >= g.barTop) ButtonBarClick(true);
       else if (SoundFileMouse.y > g.rulerTop) ClearMarks();
-      else if (SoundFileMouse.x >= g.wave.left) ToggleSoundFilePlay();
+      else if (SoundFileMouse.x >= g.wave.left && SoundFileMouse.y >= g.wave.top) {
+        rightPressInWave = true;
+        rightPressTime = GetTickCount();
+      }
       return 0;
     }
+    case WM_RBUTTONUP:
+      // Only a quick click starts or stops play; a longer press does nothing.
+      if (rightPressInWave && GetTickCount() - rightPressTime <= 200) ToggleSoundFilePlay();
+      rightPressInWave = false;
+      return 0;
     case WM_MOUSEWHEEL: {
       if (dragging) return 0;
       bool away = (short)HIWORD(wp) > 0;
