@@ -15,6 +15,7 @@
 #include "engine/engine_services.h"
 #include "session/region_table.h"
 #include "session/session_records.h"
+#include "session/sound_file_table.h"
 #include "session/time_displays.h"
 #include "session/wave_files.h"
 #include "shell/critical_sections.h"
@@ -583,6 +584,21 @@ void HandleKey(WPARAM key) {
     case 'E': if (ctrl) MarkWhole(); else SetSoundFileMarkEnd(); break;
     case 'C': ClearMarks(); break;
     case 'Z': if (HasFile()) SnapSfCursorToZeroCross(v.cursor); break;
+    case 'R':
+      if (Idle() && HasFile()) {
+        char path[MAX_PATH];
+        strcpy(path, v.path);
+        RefreshPeakData(path, 0);
+        RedrawMtEntries(-1, 1);
+      }
+      break;
+    case 'T':
+      if (shift) {
+        v.cursor = v.playStart = std::min(v.lastPlayPosition, Length());
+        FollowSoundFileCursor();
+        Readout();
+      } else if (Views.multiTrack) ActivateView(Views.multiTrack);
+      break;
     case 'N': if (Idle()) CreateRegionFromMarkedSfArea(); break;
     case 'I': if (Idle()) ImportMarkedSfAreaAsNewRegion(); break;
     case 'U': if (Idle()) UpdateRegionFromMarkedSfArea(); break;

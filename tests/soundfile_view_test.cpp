@@ -366,6 +366,10 @@ TEST_F(SoundFileViewTest, MarkedAreaPlaysExactlyItsFramesAndTheCursorFollows) {
   EXPECT_GT(furthest, begin);
   EXPECT_LE(furthest, end);
   EXPECT_EQ(v.cursor, begin);
+  // Shift+T puts the cursor where the play display last was.
+  Key('T', true, false);
+  EXPECT_EQ(v.cursor, v.lastPlayPosition);
+  EXPECT_GT(v.cursor, begin);
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
