@@ -203,6 +203,8 @@ class SoundFileViewTest : public ::testing::Test {
     SetWindowPos(View(), HWND_TOP, 0, 0, 1000, 420, SWP_SHOWWINDOW);
     LayoutSoundFileWindow(nullptr);
     folder = FreshScratchFolder("soundfile-view");
+    // The undo files of an untitled session go to its folder: this one.
+    snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
     samples = StereoSamples();
     WavFixture f;
     f.formatCode = 7;
