@@ -15,23 +15,15 @@
 // ---------------------------------------------------------------------------
 // Windows
 
-int CreateSoundFileWindow() { return 0; }
-void DestroySoundFileWindow() {}
 void DestroyControlTrackView() {}
-void DestroySampleInfoWindow() {}
 void CloseControlTrackCmdPopup() {}
 void CloseSmpteEntryPopup() {}
 void ShowControlTrackView() {}
-void LayoutSoundFileWindow(const RECT*) {}
 void LayoutControlTrackTitleZones() {}
-void DrawSoundFileTitle(int) {}
 void DrawControlTrackTitle(int) {}
-void PaintSampleInfoWindow(HDC) {}
-void ClickSampleInfoWindow() {}
 int RunSmpteEntryPopup(HWND, int, int) { return 1; }
 void DragSmpteEntryField() {}
 
-LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -74,7 +66,6 @@ void ToggleSnapToGrid() {
 }
 void ToggleAutoSnapInSelectMode() {}
 void ToggleAutoSnapWhenShifting() {}
-void ToggleSoundFileFixedScroll() {}
 void EditTimeGridSize() {}
 void EditSmpteGridSize() {}
 void EditSamplesGridSize() {}
@@ -85,37 +76,10 @@ void UpdateAutoRecordSoftEdgeMenu() {}
 // ---------------------------------------------------------------------------
 // SoundFile view
 
-int OpenRegionInSoundFileView(int, int, int) { return 1; }
 int OpenLibraryItemInSoundFileView(int, int) { return 1; }
-int PlaySelectedRegion() { return 1; }
 int PlayLibraryItem(int) { return 1; }
-int StartSoundFilePlayback(int) { return 1; }
-void StopSoundFilePlayback() {}
-void SetupSoundFileDeviceBuffers(int, int) {}
-void FeedSoundFilePlayback() {}
-int ReadSoundFileFramesToPlayRing(int) { return 0; }
-void PointSoundFileFeeder(const WaveFileInfo*, uint32_t) {}
-const AudioFrame* SoundFilePlayRingFrames() { return nullptr; }
-void ServiceSoundFilePlaybackDevice() {}
-void ServiceInputMonitorOutput() {}
-void MonitorInputToOutput() {}
 void DrawSoundFileMeters() {}
 void ResetSoundFileMeterDisplay() {}
-void DrawSoundFileWaveform(int) {}
-void DrawSoundFileRuler(int) {}
-void DrawSoundFileMarks(int) {}
-void DrawSoundFilePlayCursor(int) {}
-void EraseSoundFilePlayCursor(int) {}
-void RedrawSoundFileWaveform(int) {}
-void RedrawSoundFileWaveformFull() {}
-void ResetSoundFileZoom() {}
-void ZoomSoundFileToFit() {}
-void FollowSoundFileCursor() {}
-void ShowSoundFileCursor() {}
-void ShowSoundFileCursorLevels() {}
-void SetSoundFileCursorFromMouse() {}
-void SoundFileCursorToEnd() {}
-void RefreshSampleInfo() {}
 
 // ---------------------------------------------------------------------------
 // Control Track
@@ -146,7 +110,6 @@ void RedrawTrackSecondaryMarks() {}
 void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
 void SnapPositionToGrid(SamplePosition*, int) {}
-void ReturnSoundFileCursorToMultiTrack() {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
@@ -157,12 +120,9 @@ void ClearMarkedControlEntries() {}
 // SoundFile view from the lists and the browser
 
 void PlaySoundFileFromBrowser(int) {}
-void PlaySoundFileFromList() {}
-void OpenSoundFileInView(int, int, int) {}
 bool SoundFileMonitorOutputOn() { return false; }
 
 // The SoundFile and Control Track views: plain hidden windows of their classes.
-int CreateSoundFileView() { return CreatePlainViewWindow(&Views.soundFile, "KELVARION_SOUNDFILE", "SoundFile"); }
 int CreateControlTrackView() {
   return CreatePlainViewWindow(&Views.controlTrack, "KELVARION_CTRLTRACK", "Control Track");
 }

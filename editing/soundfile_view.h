@@ -1,0 +1,63 @@
+// The SoundFile view's window geometry and the helpers its drawing, its
+// commands and its pencil share. User-interface thread, except where noted.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+struct SoundFileGeometryRecord {
+  int clientRight, clientBottom;
+  int titleHeight, closeLeft;
+  int meterWidth;
+  int barLeft, barTop, barHeight;
+  RECT wave;               // waveform area: left, top, right, bottom (= ruler top - 1)
+  int rulerTop, rulerHeight;
+  HDC windowDc, memoryDc;  // the window's own DC and the back buffer's
+  HBITMAP backBuffer, oldBitmap;
+};
+extern SoundFileGeometryRecord SoundFileGeometry;
+
+// The lanes of one drawing (from the waveform area and the channel count).
+struct SoundFileLanes {
+  int divisor;
+  int top[2], bottom[2], centre[2];   // bottom is the last row of the lane + 1
+  int separator;
+  int lanes;                          // 1 mono, 2 stereo
+};
+SoundFileLanes ComputeSoundFileLanes();
+int SoundFileLaneY(const SoundFileLanes& l, int lane, int32_t value, bool* clamped);
+
+// Frame <-> x by the view's zoom (no clamping).
+int SoundFileFrameToX(int64_t frame);
+int64_t SoundFileXToFrame(int x);
+
+// The back buffer's waveform-and-ruler rectangle to the window.
+void BlitSoundFileArea();
+// Keeps the play display's copy of the view's positions up to date.
+void PublishSoundFileTimes();
+// The frame reader of the drawing: frames at the handle's position.
+int ReadSoundFileFramesForDisplay(HANDLE handle, int formatCode, int32_t* out, int frames);
+
+// Pencil edit (Shift-press in the waveform while zoomed in).
+void BeginSoundFilePencil();
+void WriteSoundFilePencilSample();
+void EndSoundFilePencil();
+// Last mouse position in the view's client (set by the window procedure).
+extern POINT SoundFileMouse;
+void EraseSoundFileMarks(int blit);
+void SetSoundFileMarkBegin();
+void SetSoundFileMarkEnd();
+void ZoomSoundFileIn();
+void ZoomSoundFileOut();
+void ZoomSoundFileFullIn();
+void SetSoundFileZoom(uint32_t samplesPerPixel);
+void ToggleSoundFilePlay();
+void HideSoundFileView();
+void ShowSampleInfoWindow();
+void ToggleSoundFileRecordArm();
+// Set while the view shows an MT entry opened from the MultiTrack; every mark change clears it.
+extern int32_t SoundFileMtLinkFlag;
+// The frame under the cursor (24-bit scale), as the sample info shows it.
+extern int32_t SoundFileCursorSample[2];
+// The four rows of the sample info for one value at a bit depth.
+void FormatSampleInfo(int32_t value, int bits, char text[4][40]);
+void DrawSampleInfoValues(int mode);   // 1 changed cells, 2 everything

@@ -1,0 +1,682 @@
+// The SoundFile view in its real window, driven by mouse and key messages:
+// a stereo 24-bit file drawn zoomed out (from its PeakData) and zoomed in
+// (single samples) with a marked area set by a ruler drag, saved as
+// screenshots; play of the marked area, its loop and play from the cursor
+// through Wine's wave device into the ALSA file device, on the program's own
+// worker threads; a file cut short during play; Regions from the marks;
+// pencil edits checked against the file and its PeakData byte for byte.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "editing/editing_services.h"
+#include "editing/soundfile_view.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/multitrack_play.h"
+#include "engine/soundfile_play.h"
+#include "engine/wave_device_calls.h"
+#include "engine/wave_devices.h"
+#include "session/edl_tables.h"
+#include "session/region_table.h"
+#include "session/regions_view.h"
+#include "session/session_records.h"
+#include "session/sound_file_table.h"
+#include "session/time_displays.h"
+#include "session/views_and_buffers.h"
+#include "shell/main_window.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+#include "shell/worker_threads.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+
+namespace {
+
+std::vector<std::string> Boxes;
+int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
+  Boxes.push_back(text);
+  return kMbResultOk;
+}
+
+LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kMsgEngineStopped) {
+    CompleteEngineStop();
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+void Pump(int ms) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(1);
+  }
+}
+template <class F> bool PumpUntil(F cond, int ms) {
+  for (DWORD start = GetTickCount(); !cond();) {
+    if (GetTickCount() - start > (DWORD)ms) return false;
+    Pump(2);
+  }
+  return true;
+}
+
+HWND View() { return Views.soundFile; }
+
+// Keys held for the messages that follow (the view reads them with GetKeyState).
+void HoldKeys(bool shift, bool ctrl) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+void Key(WORD vk, bool shift = false, bool ctrl = false) {
+  HoldKeys(shift, ctrl);
+  SendMessageA(View(), WM_KEYDOWN, vk, 1);
+  SendMessageA(View(), WM_KEYUP, vk, 1 | (3u << 30));
+  HoldKeys(false, false);
+}
+LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+void Press(int x, int y, bool shift = false) {
+  HoldKeys(shift, false);
+  SendMessageA(View(), WM_LBUTTONDOWN, MK_LBUTTON | (shift ? MK_SHIFT : 0), At(x, y));
+  HoldKeys(false, false);
+}
+void Move(int x, int y) { SendMessageA(View(), WM_MOUSEMOVE, MK_LBUTTON, At(x, y)); }
+void Release(int x, int y) { SendMessageA(View(), WM_LBUTTONUP, 0, At(x, y)); }
+
+// A left drag in the ruler band from x0 to x1: marks the frames between.
+void DragInRuler(int x0, int x1) {
+  const int y = SoundFileGeometry.clientBottom - 5;
+  Press(x0, y);
+  Move(x0 + 1, y);
+  Move(x1, y);
+  Release(x1, y);
+}
+
+// The window's client as a 24-bit BMP file (what the screen shows of it).
+void SaveWindowBitmap(HWND w, const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height) {
+  RECT r;
+  GetClientRect(w, &r);
+  HDC screen = GetDC(w);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = r.right;
+  bi.bmiHeader.biHeight = r.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const int stride = (r.right * 3 + 3) & ~3;
+  pixels->assign(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + stride * r.bottom);
+  *width = r.right;
+  *height = r.bottom;
+  BITMAPFILEHEADER fh = {};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + (DWORD)pixels->size();
+  std::string out(reinterpret_cast<char*>(&fh), sizeof fh);
+  out.append(reinterpret_cast<char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
+  out.append(reinterpret_cast<char*>(pixels->data()), pixels->size());
+  WriteWholeFile(path, out);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(w, screen);
+}
+uint32_t PixelAt(const std::vector<uint8_t>& p, int width, int height, int x, int y) {
+  const int stride = (width * 3 + 3) & ~3;
+  const uint8_t* q = &p[(size_t)(height - 1 - y) * stride + (size_t)x * 3];
+  return q[0] | q[1] << 8 | q[2] << 16;
+}
+
+constexpr uint32_t kFrames = 200000;
+
+// Stereo 24-bit (packed) samples: a sine on the left, a slower saw on the right.
+std::vector<int32_t> StereoSamples() {
+  std::vector<int32_t> s(kFrames * 2);
+  for (uint32_t i = 0; i < kFrames; i++) {
+    s[2 * i] = (int32_t)std::lround(std::sin(i * 2 * 3.14159265358979 / 5000.0) * 0x600000);
+    s[2 * i + 1] = (int32_t)((int64_t)(i % 20000) * 0xA00000 / 20000) - 0x500000;
+  }
+  return s;
+}
+
+// Device bytes of frames [begin, end) of the fixture: 24-bit values in 32-bit containers.
+std::string DeviceBytes(const std::vector<int32_t>& s, uint32_t begin, uint32_t end) {
+  std::string out;
+  for (uint32_t i = begin * 2; i < end * 2; i++) {
+    uint32_t v = (uint32_t)s[i] << 8;
+    for (int k = 0; k < 4; k++) out.push_back((char)(v >> (8 * k)));
+  }
+  return out;
+}
+
+class SoundFileViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    // The view's own window procedure, whatever class an earlier test file registered.
+    UnregisterClassA("KELVARION_SOUNDFILE", inst);
+    WNDCLASSA sf = {};
+    sf.style = CS_DBLCLKS;
+    sf.lpfnWndProc = SoundFileWndProc;
+    sf.hInstance = inst;
+    sf.lpszClassName = "KELVARION_SOUNDFILE";
+    sf.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    RegisterClassA(&sf);
+    WNDCLASSA main = {};
+    main.lpfnWndProc = TestMainProc;
+    main.hInstance = inst;
+    main.lpszClassName = "SOUNDFILE_TEST_MAIN";
+    RegisterClassA(&main);
+    Shell.mainWindow = CreateWindowA("SOUNDFILE_TEST_MAIN", "test", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, inst, nullptr);
+    PrepareSessionProcess();
+    ResetSessionTables();
+    ASSERT_EQ(CreateWorkerThreads(), 0);
+    PrimeWorkerThreads();
+    ASSERT_EQ(AllocAudioWorkBuffers(), 0);
+    // The program's own skin when the build made its library.
+    skinLoaded = LoadSkinBitmaps("") == kStartupOk;
+    CreatePensAndColours();
+    if (skinLoaded) CreateSkinPatternBrushes();
+    ASSERT_EQ(CreateSoundFileWindow(), 0);
+    SetWindowPos(View(), HWND_TOP, 0, 0, 1000, 420, SWP_SHOWWINDOW);
+    LayoutSoundFileWindow(nullptr);
+    folder = FreshScratchFolder("soundfile-view");
+    // The undo files of an untitled session go to its folder: this one.
+    snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
+    samples = StereoSamples();
+    WavFixture f;
+    f.formatCode = 7;
+    f.frames = kFrames;
+    f.samples = samples;
+    path = folder + "stereo24.wav";
+    ASSERT_TRUE(WriteWavFile(path, f));
+  }
+  static void TearDownTestSuite() {
+    CloseSoundFile(0);
+    DestroySoundFileWindow();
+    UnregisterClassA("KELVARION_SOUNDFILE", GetModuleHandleA(nullptr));
+    WNDCLASSA plain = {};
+    plain.lpfnWndProc = DefWindowProcA;
+    plain.hInstance = GetModuleHandleA(nullptr);
+    plain.lpszClassName = "KELVARION_SOUNDFILE";
+    plain.cbWndExtra = 8;
+    RegisterClassA(&plain);
+    StopWorkerThreads();
+    FreeSessionTables();
+  }
+  void SetUp() override {
+    WaveCalls = kWinmmWaveCalls;
+    WaveCalls.messageBox = RecordBox;
+    EngineMessageBox = RecordBox;
+    Boxes.clear();
+    Prefs.asioDriver = Prefs.tavixDriver = Prefs.hiPerformanceDriver = Prefs.wdm24BitMode = 0;
+    for (int s = 0; s < 8; s++) {
+      Prefs.waveOutId[s] = -1;
+      ring[s].assign(2 * 1024 * 1024, 0);
+      SetWaveSlotRing(false, s, ring[s].data(), (uint32_t)ring[s].size());
+    }
+    // Buffers long enough that a busy machine cannot starve the device.
+    Prefs.outputBufferSize = 8192;
+    Prefs.outputPreloadCount = 6;
+    ASSERT_EQ(OpenSoundFile(path.c_str(), 0, 1), 0) << (Boxes.empty() ? "" : Boxes[0]);
+    ActivateView(View());
+    SetFocus(View());
+    Pump(20);
+  }
+  void TearDown() override {
+    if (CurrentEngineState.load() != kEngineIdle) {
+      RequestEngineStop(kStopUser);
+      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
+    }
+    EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+    EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+    WaveCalls = kWinmmWaveCalls;
+    EngineMessageBox = ShowMessageBox;
+  }
+  // Plays with the keys given and waits for the run to end by itself.
+  std::string PlayToEnd(bool shift, bool ctrl) {
+    Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+    DeleteFileA(AudioFilePath("out3.raw").c_str());
+    Key(VK_SPACE, shift, ctrl);
+    EXPECT_NE(CurrentEngineState.load(), kEngineIdle) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+    Pump(300);
+    return ReadWholeFile(AudioFilePath("out3.raw"));
+  }
+  static bool skinLoaded;
+  static std::string folder, path;
+  static std::vector<int32_t> samples;
+  std::vector<uint8_t> ring[8];
+};
+bool SoundFileViewTest::skinLoaded = false;
+std::string SoundFileViewTest::folder, SoundFileViewTest::path;
+std::vector<int32_t> SoundFileViewTest::samples;
+
+}  // namespace
+
+TEST_F(SoundFileViewTest, ZoomsAndMarksDrawTheWaveformFromPeakDataAndFromSamples) {
+  SoundFileViewState& v = SoundFileView;
+  // Opened zoomed to fit: the smallest power of two that shows the whole file.
+  const int width = SoundFileGeometry.wave.right - SoundFileGeometry.wave.left;
+  uint32_t fit = 1;
+  while (fit < kFrames / (uint32_t)width) fit *= 2;
+  EXPECT_EQ(v.samplesPerPixel, fit);
+  EXPECT_EQ(v.pixelsPerSample, 0);
+  EXPECT_EQ(v.length, kFrames);
+
+  // A ruler drag marks the frames under the mouse.
+  const int x0 = SoundFileGeometry.wave.left + 200, x1 = SoundFileGeometry.wave.left + 420;
+  DragInRuler(x0, x1);
+  EXPECT_EQ(v.markBegin, (uint32_t)SoundFileXToFrame(x0));
+  EXPECT_EQ(v.markEnd, (uint32_t)SoundFileXToFrame(x1));
+  EXPECT_EQ(v.markBegin, 200 * fit);
+  EXPECT_EQ(v.markEnd, 420 * fit);
+  InvalidateRect(View(), nullptr, FALSE);
+  UpdateWindow(View());
+  std::vector<uint8_t> px;
+  int w, h;
+  SaveWindowBitmap(View(), folder + "zoomed-out.bmp", &px, &w, &h);
+  // The marked area is inverted: the background just inside differs from just outside.
+  const int y = SoundFileGeometry.wave.top + 3;
+  EXPECT_NE(PixelAt(px, w, h, x0 + 5, y), PixelAt(px, w, h, x0 - 5, y));
+
+  // Zoomed in to single samples around the begin mark.
+  Key(VK_HOME);
+  Key(VK_LEFT, false, true);   // Ctrl+Left: the cursor to the begin mark
+  EXPECT_EQ(v.cursor, v.markBegin);
+  Key(VK_NUMPAD1);             // 1 sample per pixel
+  EXPECT_EQ(v.samplesPerPixel, 1u);
+  Key(VK_ADD);
+  Key(VK_ADD);                 // 8, then 16 pixels per sample
+  EXPECT_EQ(v.pixelsPerSample, 16);
+  Key(VK_ADD);
+  Key(VK_ADD);
+  Key(VK_ADD);
+  EXPECT_EQ(v.pixelsPerSample, 128);
+  Key(VK_ADD);                 // refused at 128
+  EXPECT_EQ(v.pixelsPerSample, 128);
+  Key(VK_SUBTRACT);
+  Key(VK_SUBTRACT);
+  Key(VK_SUBTRACT);
+  EXPECT_EQ(v.pixelsPerSample, 16);
+  // The cursor is centred: the begin mark sits in the middle, the area right of it is inverted.
+  EXPECT_EQ((uint32_t)v.viewStart, v.markBegin - (uint32_t)(width / 2 / 16));
+  InvalidateRect(View(), nullptr, FALSE);
+  UpdateWindow(View());
+  SaveWindowBitmap(View(), folder + "zoomed-in.bmp", &px, &w, &h);
+  const int xm = SoundFileFrameToX(v.markBegin);
+  EXPECT_NE(PixelAt(px, w, h, xm + 6, y), PixelAt(px, w, h, xm - 6, y));
+  // Zoomed out past 1 sample per pixel again, and to fit with the key pad's Ctrl+minus.
+  Key(VK_SUBTRACT);
+  EXPECT_EQ(v.pixelsPerSample, 8);
+  Key(VK_SUBTRACT);
+  EXPECT_EQ(v.pixelsPerSample, 0);
+  Key(VK_SUBTRACT);
+  EXPECT_EQ(v.samplesPerPixel, 2u);
+  Key(VK_SUBTRACT, false, true);
+  EXPECT_EQ(v.samplesPerPixel, fit);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  printf("screenshots in %s\n", folder.c_str());
+}
+
+TEST_F(SoundFileViewTest, MarkedAreaPlaysExactlyItsFramesAndTheCursorFollows) {
+  SoundFileViewState& v = SoundFileView;
+  DragInRuler(SoundFileGeometry.wave.left + 100, SoundFileGeometry.wave.left + 190);
+  const uint32_t begin = v.markBegin, end = v.markEnd;
+  ASSERT_LT(begin, end);
+  // The cursor outside the area: play starts at the begin mark.
+  Key(VK_END);
+  uint32_t furthest = 0;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  Key(VK_SPACE, true, false);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlayMarked) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_TRUE(PumpUntil([&] {
+    furthest = std::max<uint32_t>(furthest, SoundFileTimes.playPosition);
+    return CurrentEngineState.load() == kEngineIdle;
+  }, 30000));
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
+  const std::string want = DeviceBytes(samples, begin, end);
+  ASSERT_GE(played.size(), want.size());
+  EXPECT_TRUE(played.compare(0, want.size(), want) == 0) << "the marked frames first";
+  EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos) << "then silence only";
+  // The play display followed the run to the end mark.
+  EXPECT_GT(furthest, begin);
+  EXPECT_LE(furthest, end);
+  EXPECT_EQ(v.cursor, begin);
+  // Shift+T puts the cursor where the play display last was.
+  Key('T', true, false);
+  EXPECT_EQ(v.cursor, v.lastPlayPosition);
+  EXPECT_GT(v.cursor, begin);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
+  SoundFileViewState& v = SoundFileView;
+  // An area shorter than one feeder chunk: the loop rewinds inside a chunk.
+  Key(VK_NUMPAD4);   // 64 samples per pixel
+  Key(VK_HOME);
+  DragInRuler(SoundFileGeometry.wave.left + 10, SoundFileGeometry.wave.left + 150);
+  const uint32_t begin = v.markBegin, end = v.markEnd;
+  ASSERT_LT(end - begin, (uint32_t)kSfFeedChunkFrames);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  Key(VK_SPACE, false, true);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfLoopMarked) << (Boxes.empty() ? "" : Boxes[0]);
+  const WaveDeviceSlot& out = WaveOutSlots[0];
+  const uint32_t loopBytes = (end - begin) * 8;
+  ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() * WaveRun.outBytes >= 4 * loopBytes + 12 * WaveRun.outBytes; }, 30000));
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopNone) << "a loop only ends when stopped";
+  Key(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
+  const std::string once = DeviceBytes(samples, begin, end);
+  ASSERT_GE(played.size(), 3 * once.size());
+  std::string repeated;
+  while (repeated.size() < played.size()) repeated += once;
+  EXPECT_TRUE(played.compare(0, played.size(), repeated, 0, played.size()) == 0) << "the marked frames, again and again";
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+TEST_F(SoundFileViewTest, PlayRefusalsAndTheEndOfTheFile) {
+  SoundFileViewState& v = SoundFileView;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  // Nothing marked: marked-area play is refused with its message.
+  Key('C');
+  Key(VK_SPACE, true, false);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "No Currently Marked SF Area!");
+  // Play from the cursor at the file end does nothing and says nothing.
+  Boxes.clear();
+  Key(VK_END);
+  EXPECT_EQ(v.cursor, kFrames);
+  Key(VK_SPACE);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  EXPECT_TRUE(Boxes.empty());
+  // A slot without a device.
+  Key(VK_HOME);
+  Prefs.waveOutId[0] = -1;
+  Key(VK_SPACE);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "One Or More Outputs Are Assigned To InActive Out-Device 1 ");
+}
+
+TEST_F(SoundFileViewTest, AFileCutShortDuringPlayStopsTheRunWithAMessage) {
+  // A copy of the fixture, cut short by another program while it plays.
+  const std::string copy = folder + "cut.wav";
+  ASSERT_TRUE(CopyFileTo(path, copy));
+  ASSERT_EQ(OpenSoundFile(copy.c_str(), 0, 1), 0);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  Key(VK_HOME);
+  Key(VK_SPACE);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  HANDLE h = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetFilePointer(h, 44 + 6 * 30000, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(SetEndOfFile(h));
+  CloseHandle(h);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Trouble Reading File!");
+  // Cut before play: refused with the same message, no run starts.
+  Boxes.clear();
+  Key(VK_SPACE);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Trouble Reading File!");
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
+}
+
+namespace {
+
+// Frame f's channel c of a packed 24-bit stereo file's bytes.
+int32_t Packed24(const std::string& bytes, size_t at) {
+  return (int32_t)((uint32_t)(uint8_t)bytes[at] << 8 | (uint32_t)(uint8_t)bytes[at + 1] << 16 | (uint32_t)(uint8_t)bytes[at + 2] << 24) >> 8;
+}
+
+// Bytes of a that differ from b, as offsets.
+std::vector<size_t> Differences(const std::string& a, const std::string& b) {
+  std::vector<size_t> d;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
+    if (a[i] != b[i]) d.push_back(i);
+  return d;
+}
+
+}  // namespace
+
+TEST_F(SoundFileViewTest, PencilStrokeChangesExactlyTheStrokedSamplesAndTheirPeakFrame) {
+  SoundFileViewState& v = SoundFileView;
+  const std::string copy = folder + "pencil.wav", peaks = folder + "pencil.wpd";
+  ASSERT_TRUE(CopyFileTo(path, copy));
+  DeleteFileA(peaks.c_str());
+  ASSERT_EQ(OpenSoundFile(copy.c_str(), 0, 1), 0);
+  const std::string fileBefore = ReadWholeFile(copy), peaksBefore = ReadWholeFile(peaks);
+  ASSERT_FALSE(peaksBefore.empty());
+  MessageBoxCatcher boxes;
+  const int left = SoundFileGeometry.wave.left;
+
+  // Not zoomed in: Shift-press sets the cursor only.
+  Key(VK_NUMPAD1);
+  Press(left + 40, SoundFileGeometry.wave.bottom - 20, true);
+  EXPECT_EQ(v.pencil, 0);
+  Release(left + 40, SoundFileGeometry.wave.bottom - 20);
+  // 16 pixels per sample around frame 300.
+  Key(VK_HOME);
+  Press(left + 300, SoundFileGeometry.clientBottom - 5);   // the cursor into block 1 of the PeakData
+  Release(left + 300, SoundFileGeometry.clientBottom - 5);
+  ASSERT_EQ(v.cursor, 300u);
+  Key(VK_ADD);
+  Key(VK_ADD);
+  ASSERT_EQ(v.pixelsPerSample, 16);
+  const SoundFileLanes lanes = ComputeSoundFileLanes();
+  ASSERT_EQ(lanes.lanes, 2);
+  // A stroke in the right lane over five frames, the last one above the lane's top.
+  const uint32_t first = (uint32_t)SoundFileXToFrame(SoundFileFrameToX(v.cursor) + 32);
+  const int x0 = SoundFileFrameToX(first);
+  Press(x0, lanes.centre[1] + 10, true);
+  ASSERT_EQ(v.pencil, 1);
+  EXPECT_EQ(v.pencilChannel, 1);
+  const int offset = v.verticalOffset;
+  const int ys[5] = {lanes.centre[1] - 30, lanes.centre[1] + 25, lanes.centre[1], lanes.centre[1] - 3, lanes.top[1] - 40};
+  for (int k = 0; k < 5; k++) Move(x0 + 16 * k, ys[k]);
+  Release(x0 + 64, ys[4]);
+  EXPECT_EQ(v.pencil, 0);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+
+  const std::string fileAfter = ReadWholeFile(copy), peaksAfter = ReadWholeFile(peaks);
+  ASSERT_EQ(fileAfter.size(), fileBefore.size());
+  ASSERT_EQ(peaksAfter.size(), peaksBefore.size());
+  // Only the right channel's bytes of the five frames changed.
+  for (size_t at : Differences(fileAfter, fileBefore)) {
+    ASSERT_GE(at, 44u);
+    const size_t frame = (at - 44) / 6, within = (at - 44) % 6;
+    EXPECT_GE(frame, first);
+    EXPECT_LT(frame, first + 5u);
+    EXPECT_GE(within, 3u) << "left channel untouched at frame " << frame;
+  }
+  for (int k = 0; k < 5; k++) {
+    int64_t want = (int64_t)(lanes.centre[1] + offset - ys[k]) * lanes.divisor;
+    want = std::max<int64_t>(-0x7FFFFF, std::min<int64_t>(0x7FFFFF, want));
+    EXPECT_EQ(Packed24(fileAfter, 44 + (first + k) * 6 + 3), (int32_t)want) << k;
+  }
+  EXPECT_EQ(Packed24(fileAfter, 44 + (first + 4) * 6 + 3), 0x7FFFFF);
+  // The PeakData: only the right peak of the block holding the stroke changed,
+  // to the largest magnitude the block now holds.
+  const uint32_t block = first / 256;
+  ASSERT_EQ((first + 4) / 256, block);
+  int32_t biggest = 0;
+  for (uint32_t f = block * 256; f < block * 256 + 256; f++) biggest = std::max(biggest, std::abs(Packed24(fileAfter, 44 + f * 6 + 3)));
+  for (size_t at : Differences(peaksAfter, peaksBefore)) {
+    EXPECT_GE(at, block * 6 + 3);
+    EXPECT_LT(at, block * 6 + 6);
+  }
+  EXPECT_EQ(Packed24(peaksAfter, block * 6 + 3) & 0xFFFFFF, biggest);
+  // The view reads the file again: play and drawing use a read-only handle once more.
+  HANDLE w = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(w, INVALID_HANDLE_VALUE);
+  CloseHandle(w);
+}
+
+TEST_F(SoundFileViewTest, PencilFailuresWarnAndLeaveFileAndPeakDataAgreeing) {
+  SoundFileViewState& v = SoundFileView;
+  const std::string copy = folder + "damaged.wav", peaks = folder + "damaged.wpd";
+  ASSERT_TRUE(CopyFileTo(path, copy));
+  DeleteFileA(peaks.c_str());
+  ASSERT_EQ(OpenSoundFile(copy.c_str(), 0, 1), 0);
+  const std::string fileBefore = ReadWholeFile(copy), peaksBefore = ReadWholeFile(peaks);
+  MessageBoxCatcher boxes;
+  Key(VK_NUMPAD1);
+  Key(VK_HOME);
+  Key(VK_ADD);
+  const SoundFileLanes lanes = ComputeSoundFileLanes();
+  const int x = SoundFileFrameToX(20);
+
+  // Another program holds the file open and lets nobody write: the edit does not start.
+  HANDLE holder = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Press(x, lanes.centre[0], true);
+  EXPECT_EQ(v.pencil, 0);
+  Move(x, lanes.centre[0] - 20);
+  Release(x, lanes.centre[0] - 20);
+  CloseHandle(holder);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "Trouble Opening File For Write Operation!");
+  EXPECT_TRUE(ReadWholeFile(copy) == fileBefore);
+  // The view still reads its file.
+  EXPECT_TRUE(IsOpenStoredHandle(SoundFileInfo()->handle));
+  // Another program cuts the file short during the stroke: the sample there
+  // can no longer be read back, the edit ends with a warning, and nothing is
+  // written past the new end.
+  boxes.texts.clear();
+  ActivateView(View());
+  Press(x, lanes.centre[0], true);
+  ASSERT_EQ(v.pencil, 1);
+  HANDLE other = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  SetFilePointer(other, 44 + 6 * 10, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(SetEndOfFile(other));
+  CloseHandle(other);
+  Move(x, lanes.centre[0] - 20);
+  EXPECT_EQ(v.pencil, 0) << "the edit ended";
+  Release(x, lanes.centre[0] - 20);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "Trouble Reading File!");
+  EXPECT_TRUE(ReadWholeFile(copy) == fileBefore.substr(0, 44 + 6 * 10));
+  EXPECT_TRUE(ReadWholeFile(peaks) == peaksBefore);
+}
+
+TEST_F(SoundFileViewTest, RegionFromTheMarksReopensAtItsMarksAndZoom) {
+  SoundFileViewState& v = SoundFileView;
+  MessageBoxCatcher boxes;
+  Key(VK_NUMPAD5);   // 256 samples per pixel
+  Key(VK_HOME);
+  DragInRuler(SoundFileGeometry.wave.left + 30, SoundFileGeometry.wave.left + 130);
+  const uint32_t begin = v.markBegin, end = v.markEnd;
+  ASSERT_EQ(begin, 30u * 256);
+  ASSERT_EQ(end, 130u * 256);
+  const int listed = (int)SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0);
+  Key('N');   // the name prompt takes the proposed name
+  for (const std::string& t : boxes.texts) EXPECT_EQ(t.find('!'), std::string::npos) << t;
+  boxes.texts.clear();
+  ASSERT_EQ((int)SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0), listed + 1);
+  int region = -1;
+  for (int i = 0; i < EdlTables.regionCapacity && EdlTables.regions[i].state != -1; i++)
+    if (EdlTables.regions[i].state == 2 && EdlTables.regions[i].start == begin) region = i;
+  ASSERT_GE(region, 0);
+  EXPECT_EQ(EdlTables.regions[region].end, end);
+  EXPECT_EQ(EdlTables.regions[region].zoom, 256);
+
+  // Elsewhere, zoomed otherwise: opening the Region from the Regions list
+  // (selected alone, double-clicked) brings back its marks and its zoom.
+  Key('C');
+  Key(VK_NUMPAD3);   // 16 samples per pixel
+  Key(VK_END);
+  SendMessageA(RegionsListBox, LB_SETSEL, FALSE, -1);
+  const int position = FindRegionListPosition(region);
+  ASSERT_GE(position, 0);
+  SendMessageA(RegionsListBox, LB_SETSEL, TRUE, position);
+  SendMessageA(Views.regions, WM_COMMAND, MAKEWPARAM(1000, LBN_DBLCLK), (LPARAM)RegionsListBox);
+  EXPECT_EQ(v.markBegin, begin);
+  EXPECT_EQ(v.markEnd, end);
+  EXPECT_EQ(v.cursor, begin);
+  EXPECT_EQ(v.samplesPerPixel, 256u);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+
+  // Played from the list: exactly the Region's frames reach the device.
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  ASSERT_EQ(PlaySelectedRegion(), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
+  const std::string want = DeviceBytes(samples, begin, end);
+  ASSERT_GE(played.size(), want.size());
+  EXPECT_TRUE(played.compare(0, want.size(), want) == 0);
+  EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos);
+}
+
+TEST(SampleInfoText, FourRowsAtEachBitDepth) {
+  struct Case {
+    int32_t value;
+    int bits;
+    const char* rows[4];
+  } cases[] = {
+      {-32768 * 256, 16, {"-32768  dec", "FFFF8000  hex", "0.000265  db", "100.00  %"}},
+      {32767 * 256, 16, {"32767  dec", "00007FFF  hex", "0.000000  db", "100.00  %"}},
+      {0, 16, {"0  dec", "00000000  hex", "-inf  db", "0  %"}},
+      {-524288 * 16, 20, {"-524288  dec", "FFF80000  hex", "0.000017  db", "100.00  %"}},
+      {0x7FFFFF, 24, {"8388607  dec", "007FFFFF  hex", "0.000000  db", "100.00  %"}},
+      {-8388608, 24, {"-8388608  dec", "FF800000  hex", "0.000001  db", "100.00  %"}},
+      {0x400000, 24, {"4194304  dec", "00400000  hex", "-6.020599  db", "50.00  %"}},
+  };
+  for (const Case& c : cases) {
+    char text[4][40];
+    FormatSampleInfo(c.value, c.bits, text);
+    for (int k = 0; k < 4; k++) EXPECT_STREQ(text[k], c.rows[k]) << c.value << " at " << c.bits << " bits";
+  }
+}
+
+TEST_F(SoundFileViewTest, SampleInfoFollowsTheCursor) {
+  // A press in the meter column shows the window; the focus stays on the view.
+  Press(5, SoundFileGeometry.wave.top + 20);
+  Release(5, SoundFileGeometry.wave.top + 20);
+  ASSERT_NE(Views.soundFileInfo, nullptr);
+  EXPECT_TRUE(IsWindowVisible(Views.soundFileInfo));
+  Key(VK_NUMPAD1);
+  Key(VK_HOME);
+  for (int i = 0; i < 7; i++) Key(VK_RIGHT);
+  ASSERT_EQ(SoundFileView.cursor, 7u);
+  EXPECT_EQ(SoundFileCursorSample[0], samples[14]);
+  EXPECT_EQ(SoundFileCursorSample[1], samples[15]);
+  Key(VK_END);
+  EXPECT_EQ(SoundFileCursorSample[0], 0);
+  DestroySampleInfoWindow();
+  EXPECT_EQ(Views.soundFileInfo, nullptr);
+}
