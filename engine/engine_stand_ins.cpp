@@ -95,8 +95,6 @@ void RenameAllRecordFiles(int) {}
 int RecordMeterWidth() { return 40; }
 int RecordMetersInUse() { return 0; }
 void UpdateRecordMetersTick() {}
-void FlushRecordRings(int) {}
-void ProcessRecordInputTick() {}
 bool RecordOutputsRunning() { return false; }
 bool RecordingInSoundFileView() { return false; }
 void DrawRecordButtonState(int) {}
