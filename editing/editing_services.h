@@ -410,6 +410,11 @@ void StopSoundFilePlayback();
 void SetupSoundFileDeviceBuffers(int outputFrames, int inputFrames);
 void FeedSoundFilePlayback();                        // DiskIoThread, SourceRefillLock
 int ReadSoundFileFramesToPlayRing(int frames);       // frames read, -1 on a read error
+// Points the SoundFile feeder at the file (its handle, frame size, format and
+// data offset) from frame firstFrame on, with an empty play ring.
+void PointSoundFileFeeder(const WaveFileInfo* file, uint32_t firstFrame);
+// The play ring the feeder reads into, from its start; null when none.
+const struct AudioFrame* SoundFilePlayRingFrames();
 void ServiceSoundFilePlaybackDevice();               // MixEngineThread, states 40-42
 void ServiceInputMonitorOutput();                    // MixEngineThread, states 1 and 2
 void MonitorInputToOutput();

@@ -6,6 +6,7 @@
 // the marks are simply cleared. The time ruler gets its ground only, the
 // ruler's pattern brush, so the view reads as designed.
 #include "editing/editing_services.h"
+#include "engine/audio_block.h"
 #include "editing/multitrack_view.h"
 #include "shell/critical_sections.h"
 #include "shell/main_menu.h"
@@ -107,6 +108,8 @@ void StopSoundFilePlayback() {}
 void SetupSoundFileDeviceBuffers(int, int) {}
 void FeedSoundFilePlayback() {}
 int ReadSoundFileFramesToPlayRing(int) { return 0; }
+void PointSoundFileFeeder(const WaveFileInfo*, uint32_t) {}
+const AudioFrame* SoundFilePlayRingFrames() { return nullptr; }
 void ServiceSoundFilePlaybackDevice() {}
 void ServiceInputMonitorOutput() {}
 void MonitorInputToOutput() {}

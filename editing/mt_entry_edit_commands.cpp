@@ -7,6 +7,7 @@
 #include "editing/mt_entry_operations.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/zero_cross.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"

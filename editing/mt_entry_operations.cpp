@@ -330,6 +330,7 @@ void ResizeMtEntriesOfRegion(int region, uint32_t samples, int shrink) {
 static MtEntry* InsertRecordAt(int track, int index, SamplePosition position, uint32_t length, int region,
                                int selection, int reserved, SelectGroupMask groupMask, int softEdgeIn,
                                int softEdgeOut, int variSpeed, int offset, int reverse) {
+  AssertLockHeld(EdlLock);
   MtEntry* list = EdlTables.mt[track];
   int count = EdlTables.mtCount[track];
   assert(count + 1 < EdlTables.mtCapacity[track]);

@@ -137,6 +137,7 @@ int HeaderSkinOf(MtTrackKind kind) {
 // Copies a whole skin bitmap (or w x h of it from sx, sy) into dc through the
 // skin DC. Caller holds BackBufferDcLock (the skin DC is shared).
 void PutSkin(HDC dc, int index, int x, int y, int w = -1, int h = -1, int sx = 0, int sy = 0) {
+  AssertLockHeld(BackBufferDcLock);
   const SkinBitmap& b = SkinBitmaps[index];
   if (!dc || !b.handle || !MtSurfaces.skinDc) return;
   HGDIOBJ old = SelectObject(MtSurfaces.skinDc, b.handle);
@@ -297,6 +298,7 @@ bool TrackHasList(int track) {
 // Box area of one visible row: filled, the entries walked and drawn, a
 // disabled track hatched. Caller holds MtBufferGuard.
 void DrawRowEntries(HDC dc, int row) {
+  AssertLockHeld(EdlLock); AssertLockHeld(BackBufferDcLock);
   const MtViewGeometry& g = G();
   const int track = MtTrackOrder[row], y = RowY(row);
   const MtTrackKind kind = MtKindOfTrack(track);
@@ -1000,6 +1002,7 @@ namespace {
 // buffer, carries the ruler over unchanged, switches buffers and draws the
 // exposed row. Caller holds MtBufferGuard.
 void ShiftRowsIntoOtherBuffer(bool down) {
+  AssertLockHeld(EdlLock); AssertLockHeld(BackBufferDcLock);
   MtSurfaceRecord& s = MtSurfaces;
   const MtViewGeometry& g = G();
   const int from = s.current, to = 1 - s.current;

@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_services.h"
 #include "engine/gain_loader.h"
+#include "engine/remove_silence.h"
 #include "engine/run_setup.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"

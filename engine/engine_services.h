@@ -156,16 +156,3 @@ void RunPrePatch(int channel);
 void RunPostPatch(int channel);
 void RunFinalResPatch(int output);
 
-// ---------------------------------------------------------------------------
-// Build Mix, export, Remove Silence and zero-cross snapping
-
-void BuildMixToFiles(int toHotTrack);
-void BuildMixToFx();
-HWND BuildMixSetupPopupWindow();              // null when not open
-void ExportSoundFilesToFolder();
-void ExportTracksToSoundFiles(int withMixer);
-extern int32_t RemoveSilencePrescanActive;    // Remove Silence prescan: secondary flags do not select
-// (its detector DetectSilence is declared in channel_dynamics.h)
-// The MT cursor to the nearest zero crossing within 800 samples on the
-// HotTrack's input track, then locates.
-void SnapMtCursorToZeroCross(SamplePosition position);

@@ -1,8 +1,8 @@
 // Stand-in bodies of the audio engine's operations that are not built yet,
 // with their final signatures (declared in engine_services.h): MIDI, sync
 // and time-code devices, ASIO, Live Input, the record engine and Record
-// view, Build Mix and export, record templates, the strip's DSP steps and
-// zero-cross snapping. Each does the least that keeps its caller honest:
+// view, record templates and the FX patches. Each does the least that
+// keeps its caller honest:
 // devices do not open, nothing is armed or generated, every DSP step passes
 // the block through unchanged, and the output services set the mix engine's
 // idle request as a full output ring would, so it waits for its next event.
@@ -105,21 +105,6 @@ void OpenRecordTemplateFile(const char*) {}
 void SaveRecordTemplateFile(const char*) {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-// FX patches.
-void RunPrePatch(int) {}
-void RunPostPatch(int) {}
-void RunFinalResPatch(int) {}
-
-// Build Mix, export, Remove Silence and zero-cross snapping.
-void BuildMixToFiles(int) {}
-void BuildMixToFx() {}
-HWND BuildMixSetupPopupWindow() { return nullptr; }
-void ExportSoundFilesToFolder() {}
-void ExportTracksToSoundFiles(int) {}
-int32_t RemoveSilencePrescanActive = 0;
-void DetectSilence(int) {}
-void SnapMtCursorToZeroCross(SamplePosition) {}
 
 // The Record and Record-Remote views: plain hidden windows of their classes.
 int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_RECORD", "Record"); }

@@ -64,16 +64,6 @@ void ShowCentredPopup(const char* text, int width, int height, int milliseconds,
 
 void ShowForcingPopup() { ShowCentredPopup("Forcing Engine Shutdown...", 240, 64, 2000, 0); }
 
-void ShowStopReasonMessage(int reason) {
-  for (const StopMessage& m : kStopMessages) {
-    if (m.reason != reason) continue;
-    char text[256];
-    if (reason == kStopFResBufferSize) std::snprintf(text, sizeof text, m.text, (unsigned)(EngineControl.stopTrack + 1));
-    else std::snprintf(text, sizeof text, "%s", m.text);
-    ShowCentredPopup(text, m.width, m.height, m.milliseconds, m.click);
-    return;
-  }
-}
 
 void StoreReasonIfNone(int reason) {
   int none = kStopNone;
@@ -224,6 +214,17 @@ bool MtHoldState(int state) {
 }
 
 }  // namespace
+
+void ShowStopReasonMessage(int reason) {
+  for (const StopMessage& m : kStopMessages) {
+    if (m.reason != reason) continue;
+    char text[256];
+    if (reason == kStopFResBufferSize) std::snprintf(text, sizeof text, m.text, (unsigned)(EngineControl.stopTrack + 1));
+    else std::snprintf(text, sizeof text, "%s", m.text);
+    ShowCentredPopup(text, m.width, m.height, m.milliseconds, m.click);
+    return;
+  }
+}
 
 int StopEngine(int reason) {
   StopMtcTrigger();

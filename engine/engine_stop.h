@@ -26,6 +26,9 @@ void RequestEngineStop(int reason);
 // when the engine is idle or no stop is pending (a late message of a run that
 // was already completed never ends the next run).
 void CompleteEngineStop();
+// The message of a stop reason as the stop shows it (none for reasons
+// without one); the offline renders show it for the reason that ended them.
+void ShowStopReasonMessage(int reason);
 // Runs the follow-up action left for after the stop (state must be 0).
 void RunEngineFollowUp();
 // The program is closing: ends any run now and completes its stop (the

@@ -73,6 +73,7 @@ struct RegionFile {
   uint64_t fileFrames;
 };
 static bool GetRegionFile(int r, RegionFile* out) {
+  AssertLockHeld(EdlLock);
   EdlTableSet& t = EdlTables;
   if (!t.regions || r < 0 || r >= t.regionCapacity || t.regions[r].state != 2) return false;
   const RegionRecord& region = t.regions[r];

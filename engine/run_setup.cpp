@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
+#include "engine/remove_silence.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"

@@ -6,6 +6,7 @@
 #include "engine/run_setup.h"
 #include "shell/critical_sections.h"
 #include "shell/shell_state.h"
+#include "shell/worker_threads.h"
 
 StreamRunRecord StreamRun;
 EngineLoadDisplayRecord EngineLoadDisplays;
@@ -100,7 +101,14 @@ void RefillSourceRings(int track, int check) {
         RefillOneChunk(t);
       }
     }
-    if (++visited % 6 == 0) Sleep(1);
+    // The disk thread yields so that it never starves the others, and not
+    // inside the lock: a render's own refill on the user-interface thread
+    // must not wait for it (nor sleep itself).
+    if (++visited % 6 == 0 && GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id) {
+      LeaveCriticalSection(&SourceRefillLock);
+      Sleep(1);
+      EnterCriticalSection(&SourceRefillLock);
+    }
   }
   LeaveCriticalSection(&SourceRefillLock);
 }

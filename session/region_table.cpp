@@ -16,6 +16,7 @@
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
+#include "shell/critical_sections.h"
 
 int32_t SelectionArray[kSelectionLimit];
 int RegionDeleteBatch = 0;
@@ -79,6 +80,7 @@ static void SelectOnly(int pos) {
 }
 
 int StoreRegionInTable(RegionInfo* info) {
+  AssertLockHeld(EdlLock);
   EdlTableSet& t = EdlTables;
   int slot = -1;
   for (int i = 0; i < t.regionCapacity; i++)

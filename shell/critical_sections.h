@@ -5,6 +5,7 @@
 // FxActiveListLock may be taken inside TimeReadoutLock, never the reverse.
 #pragma once
 #include <windows.h>
+#include <cassert>
 
 extern CRITICAL_SECTION WaveEventRingLock;     // WaveDeviceCallback writing the wave event ring
 extern CRITICAL_SECTION MtDrawLock;            // MultiTrack and SoundFile window DCs, cursor line, redraw holds
@@ -34,3 +35,12 @@ void EnterScreenBlitLock();
 void LeaveScreenBlitLock();
 void EnterDibCopyLock();
 void LeaveDibCopyLock();
+// Whether the calling thread holds lock: Windows records the owning thread in
+// the critical section while it is held.
+inline bool LockHeldByThisThread(const CRITICAL_SECTION& lock) {
+  return lock.RecursionCount > 0 &&
+         static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(lock.OwningThread)) == GetCurrentThreadId();
+}
+// For a function whose rule is that its caller holds lock: stops a build with
+// asserts on (RelWithAsserts, Debug) when the caller does not; nothing otherwise.
+#define AssertLockHeld(lock) assert(LockHeldByThisThread(lock) && "the caller must hold " #lock)

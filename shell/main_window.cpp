@@ -7,8 +7,11 @@
 #include <cassert>
 #include <cstdint>
 #include "editing/editing_services.h"
+#include "engine/build_mix.h"
 #include "engine/engine_stop.h"
 #include "engine/engine_services.h"
+#include "engine/track_export.h"
+#include "engine/zero_cross.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
@@ -364,8 +367,8 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_SOLO_BUS_LEVEL: ChooseSoloBusLevel(); break;
     case IDM_LIVE_INPUT_MODE: ToggleLiveInputMode(); break;
     // Process/MixDown
-    case IDM_BUILD_MIX_TO_FILES: BuildMixToFiles(0); break;
-    case IDM_BUILD_MIX_TO_HOTTRACK: BuildMixToFiles(1); break;
+    case IDM_BUILD_MIX_TO_FILES: BuildMixToFiles(-1); break;
+    case IDM_BUILD_MIX_TO_HOTTRACK: BuildMixToFiles(HotTrackRow); break;
     case IDM_BUILD_MIX_TO_FX: BuildMixToFx(); break;
     case IDM_EXPORT_TRACKS_DRY: ExportTracksToSoundFiles(0); break;
     case IDM_EXPORT_TRACKS_MIXED: ExportTracksToSoundFiles(1); break;

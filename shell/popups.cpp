@@ -13,6 +13,7 @@
 #include "shell/popups.h"
 #include "editing/editing_services.h"
 #include "plugins/plugin_services.h"
+#include "engine/build_mix.h"
 #include "engine/engine_services.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"

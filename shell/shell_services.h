@@ -25,5 +25,4 @@ void OpenMidiSetup();
 void OpenSyncSetup();
 
 // Options
-void ToggleAutoZeroCross();
 void ToggleAutoRecordSrpLatch();

@@ -19,11 +19,6 @@ void OpenSyncSetup() {}
 HWND MidiSetupPopupWindow() { return nullptr; }
 HWND SyncSetupPopupWindow() { return nullptr; }
 
-// Options.
-void ToggleAutoZeroCross() {
-  Prefs.autoZeroCross = !Prefs.autoZeroCross;
-  CheckOptionsMarks();
-}
 void ToggleAutoRecordSrpLatch() {
   Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch;
   CheckOptionsMarks();

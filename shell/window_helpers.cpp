@@ -8,6 +8,7 @@
 #include "plugins/plugin_services.h"
 #include "session/undo_history_view.h"
 #include "session/regions_view.h"
+#include "engine/build_mix.h"
 #include "engine/engine_services.h"
 #include "session/session_services.h"
 #include "shell/critical_sections.h"

@@ -377,6 +377,8 @@ void PeriodicLoop(WorkerThreadId id) {
           default: break;
         }
       }
+    } else {
+      NotePass(id, kWorkerHookPausedPass);
     }
     if (t.suspendRequest.exchange(0)) {
       t.busy.store(0);
@@ -406,6 +408,8 @@ void RamPreloadLoop() {
         if (Working.peakDataInRam) PreloadPeakDataAllTracks();
         if (Working.regionAudioInRam) PreloadRegionAudioAllTracks();
       }
+    } else {
+      NotePass(kRamPreloadThread, kWorkerHookPausedPass);
     }
     if (RamPreloadPauseRequest.exchange(0)) {
       RamPreloadState.store(0);
@@ -433,6 +437,8 @@ void MixEngineLoop() {
         NotePass(kMixEngineThread);
         hasWork = MixEngineWork(State());
       }
+    } else {
+      NotePass(kMixEngineThread, kWorkerHookPausedPass);
     }
     if (StopPending()) {
       // One engine-stopped message per stop: a later wake before the stop is
@@ -466,6 +472,8 @@ void InputCaptureLoop() {
         NotePass(kInputCaptureThread);
         ProcessRecordInputTick();
       }
+    } else {
+      NotePass(kInputCaptureThread, kWorkerHookPausedPass);
     }
     if (StopPending()) {
       int s = State();
@@ -516,6 +524,8 @@ void OncePerResumeLoop(WorkerThreadId id) {
       NotePass(id);
       if (id == kMidiControlInThread) ProcessMidiControlIn();
       else ProcessSyncTrigger();
+    } else {
+      NotePass(id, kWorkerHookPausedPass);
     }
     SuspendSelf(t);
   }
@@ -533,7 +543,10 @@ void DeferredWorkLoop() {
       DispatchMessageA(&msg);
       continue;
     }
-    if (Paused()) continue;   // taken and dropped
+    if (Paused()) {   // taken and dropped
+      NotePass(kDeferredWorkThread, kWorkerHookPausedPass);
+      continue;
+    }
     WPARAM wp = msg.wParam;
     LPARAM lp = msg.lParam;
     switch (msg.message) {

@@ -159,6 +159,9 @@ struct WorkerPlatformTable {
   BOOL (WINAPI *getProcessAffinityMask)(HANDLE, PDWORD_PTR, PDWORD_PTR);
 };
 extern WorkerPlatformTable WorkerPlatform;
-// and kWorkerHookSuspending just before a thread suspends itself.
+// and kWorkerHookSuspending just before a thread suspends itself;
+// kWorkerHookPausedPass for a pass (or a deferred-work message) that the
+// global pause skipped.
 constexpr UINT kWorkerHookSuspending = 0xFFFF;
+constexpr UINT kWorkerHookPausedPass = 0xFFFE;
 extern void (*volatile WorkerPassHook)(WorkerThreadId thread, UINT message, WPARAM wParam, LPARAM lParam);

@@ -35,6 +35,7 @@
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -241,11 +242,10 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_TRUE(Boxes.empty());
 
   // What reached the device file (the file device starts the file again at
-  // each open): silence, in whole frames, the primed buffers at least, and no
-  // more than the buffers the device completed and the four still queued at
-  // the stop. (Wine passes a completed buffer on to ALSA in its own time and
-  // drops what it still holds at the reset, so the file may hold less than
-  // all completed buffers.)
+  // each open): silence, in whole frames, the primed buffers at least. Its
+  // length has no upper bound here: Wine passes a completed buffer on to ALSA
+  // in its own time, drops what it still holds at the reset, and plays
+  // silence of its own while a re-queue is late on a busy machine.
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
   const size_t done = out.buffersDone.load();
@@ -253,7 +253,6 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos);
   EXPECT_EQ(played.size() % 4, 0u);
   EXPECT_GE(played.size(), 4u * 16384);
-  EXPECT_LE(played.size(), (done + 4) * 16384);
 }
 
 // A generate-sync mode chosen in the menu is kept, and the Play button still
@@ -285,30 +284,7 @@ namespace {
 
 // Watches for the engine's message popup on its own thread, keeps its text
 // and closes it with a left click, as the user would.
-struct PopupClicker {
-  std::atomic<bool> quit{false};
-  std::vector<std::string> seen;
-  std::thread thread;
-  PopupClicker() {
-    thread = std::thread([this] {
-      HWND last = nullptr;
-      while (!quit) {
-        HWND w = MessagePopupWindow;
-        if (w && w != last) {
-          last = w;
-          Sleep(50);
-          seen.push_back(PopupPrompt);
-          PostMessageA(w, WM_LBUTTONDOWN, 0, 0);
-        }
-        Sleep(5);
-      }
-    });
-  }
-  ~PopupClicker() {
-    quit = true;
-    thread.join();
-  }
-};
+using PopupClicker = rendertest::StopPopupCatcher;
 
 // Holds the engine thread in its next step for HoldPassMs.
 std::atomic<int> HoldPassMs{0};

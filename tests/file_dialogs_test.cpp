@@ -207,8 +207,11 @@ TEST(FileDialogs, AMultipleSelectionOfLongNamesComesBackWhole) {
   std::string typed;
   for (int i = 0; i < 8; ++i) {
     std::string name = "Drum Room Overheads Left And Right Take " + std::to_string(i + 1) +
-                       " Recorded Through The Desk With Long Descriptive Name Kept Whole " +
-                       std::string(60, 'a' + i) + ".wav";
+                       " Recorded Through The Desk With Long Descriptive Name Kept Whole ";
+    // Each whole path nearly as long as a path may be, wherever the build tree is.
+    size_t pad = MAX_PATH - 8 - folder.size() - name.size() - 4;
+    ASSERT_LT(pad, static_cast<size_t>(MAX_PATH)) << "the scratch folder's path is too long: " << folder;
+    name += std::string(pad, 'a' + i) + ".wav";
     ASSERT_TRUE(WriteWholeFile(folder + name, "RIFF"));
     expected.push_back(folder + name);
     typed += "\"" + name + "\" ";

@@ -9,6 +9,7 @@
 #include "session/regions_view.h"
 #include "session/session_format.h"
 #include "session/sound_file_table.h"
+#include "shell/critical_sections.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -207,8 +208,12 @@ TEST_F(Regions, SelectionLimit) {
     snprintf(info.region.name, sizeof info.region.name, "r%d", i);
     info.region.end = 10;
     info.region.timelinePosition = -1;
-    ASSERT_EQ(GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0), 0);
-    ASSERT_EQ(StoreRegionInTable(&info), 0);
+    EnterCriticalSection(&EdlLock);   // as the table's writers hold it
+    int grown = GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0);
+    int stored = grown == 0 ? StoreRegionInTable(&info) : -1;
+    LeaveCriticalSection(&EdlLock);
+    ASSERT_EQ(grown, 0);
+    ASSERT_EQ(stored, 0);
   }
   SelectAll();
   MessageBoxCatcher boxes;

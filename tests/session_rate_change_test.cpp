@@ -117,11 +117,11 @@ TEST_F(RateChange, EveryPositionFollowsFrom44100To48000) {
   EXPECT_EQ(t0[1].start, t0[0].end) << "butted entries stay butted";
   EXPECT_EQ(t0[1].end - t0[1].start, 48000u);
   EXPECT_EQ(t0[2].start, 108844u);                  // 108843.54 rounds up
-  EXPECT_EQ(t0[2].end - t0[2].start, ScaleRounded(20000, 44100, 48000));
+  EXPECT_EQ(t0[2].end - t0[2].start, 21769u);       // 20000 x 48000 / 44100 = 21768.7
   EXPECT_EQ(t0[2].softEdgeIn, 480);
   EXPECT_EQ(t0[2].softEdgeOut, 960);
   EXPECT_EQ(t0[2].offset, 2400) << "the offset position keeps its place in the audio";
-  EXPECT_EQ(EdlTables.mt[1][0].start, ScaleRounded(200000, 44100, 48000));
+  EXPECT_EQ(EdlTables.mt[1][0].start, 217687u);     // 200000 x 48000 / 44100 = 217687.1
   EXPECT_EQ(EdlTables.mt[1][0].end - EdlTables.mt[1][0].start, 32000u);   // 44100 frames at 66150 Hz
   EXPECT_EQ(FindRegionRamAudio(c), nullptr) << "its window depends on the SoftEdges";
   EXPECT_NE(FindRegionRamAudio(a), nullptr) << "no SoftEdges: the copy still fits";

@@ -51,12 +51,26 @@ class WaveDevices : public ::testing::Test {
   }
 };
 
+// Polls until done() holds; false after the time. The bounds are generous so
+// that a loaded machine only makes a passing run slower.
+template <typename Done>
+bool WaitUntil(Done done, DWORD milliseconds) {
+  for (DWORD start = GetTickCount(); !done();) {
+    if (GetTickCount() - start > milliseconds) return false;
+    Sleep(2);
+  }
+  return true;
+}
+
 // Plays `buffers` buffers of a known pattern on output slot 1, device 0, and
-// returns what reached the ALSA file during the run.
+// returns what reached the ALSA file during the run. Every buffer of the
+// pattern is queued when the device is primed, so what reaches the file does
+// not depend on how soon a finished buffer is queued again (a late re-queue
+// lets the device play silence; the scripted tests below cover re-queueing).
 std::string PlayPattern(int bits, int buffers, std::string* pattern) {
   const uint32_t frames = 512, frameBytes = bits > 16 ? 8 : 4, bytes = frames * frameBytes;
   Prefs.waveOutId[1] = 0;
-  Prefs.outputPreloadCount = 4;
+  Prefs.outputPreloadCount = buffers;
   std::string before = ReadWholeFile(AudioFilePath("default.raw"));
   if (OpenWaveOutDevice(44100, bits, 1) != 0) return "open failed";
   InitStreamBuffers(frames, bytes, frames, bytes);
@@ -84,13 +98,11 @@ std::string PlayPattern(int bits, int buffers, std::string* pattern) {
   EXPECT_EQ(WaveRun.engineRunningCount.load(), 1);
   // A completion means the device took the buffer, not that the file has it:
   // keep playing silence until the pattern has reached the file.
-  for (int i = 0; i < 1000; i++) {
+  const std::string patternEnd = pattern->substr(pattern->size() - 64);
+  WaitUntil([&] {
     std::string now = ReadWholeFile(AudioFilePath("default.raw"));
-    if (now.size() != before.size() && now.find(pattern->substr(pattern->size() - 64)) != std::string::npos &&
-        slot.emptyBuffers > 2)
-      break;
-    Sleep(5);
-  }
+    return now.size() != before.size() && now.find(patternEnd) != std::string::npos && slot.emptyBuffers > 2;
+  }, 60000);
   EXPECT_GE(slot.emptyBuffers.load(), 1u) << "the device did not finish the pattern";
   StopWaveDevices(-1);
   quit = true;
@@ -434,7 +446,7 @@ TEST_F(WaveDevices, InputSlotFillsItsRingFromTheDevice) {
   });
   PrimeWaveDevices(-1);
   EXPECT_EQ(slot.writeOffset.load(), 3 * bytes);
-  for (int i = 0; i < 2000 && slot.buffersDone < 10; i++) Sleep(1);
+  WaitUntil([&] { return slot.buffersDone >= 10; }, 60000);
   StopWaveDevices(-1);
   quit = true;
   service.join();

@@ -2,32 +2,41 @@
 # Runs one Windows program of the x86_64 build under wine64 for the tests.
 #
 #   tests/wine_run.sh PROGRAM.exe [ARGS...]
-#   tests/wine_run.sh --prepare            (only make the Wine prefix)
+#   tests/wine_run.sh --prepare            (only make the template Wine prefix)
 #
 # Gives the program:
-#   - a private Wine prefix, $OSTREVAN_TEST_ROOT/wineprefix, created once and reused
-#     (creation is serialised with a lock so parallel tests share one prefix);
-#   - an X display: the caller's $DISPLAY, or an Xvfb of its own
-#     ($OSTREVAN_SCREEN, default 1280x1024x24) on a free display number, stopped after;
+#   - a test root, $OSTREVAN_TEST_ROOT (default: test-root beside the program's
+#     bin/); with OSTREVAN_ISOLATED=1 (how ctest runs each test) the root is the
+#     test's own and is emptied first;
+#   - a Wine prefix of its own: a copy of the template prefix
+#     $OSTREVAN_TEMPLATE_PREFIX (default $OSTREVAN_TEST_ROOT/template-prefix),
+#     made once with wineboot and the test settings below, so the run has its
+#     own wineserver; the copy and its wineserver end with the run;
+#   - an X display: an Xvfb of its own ($OSTREVAN_SCREEN, default 1280x1024x24)
+#     on a free display number, or the caller's $DISPLAY when one is set and
+#     the run is not isolated;
 #   - an ALSA configuration whose default PCM writes what is played into
 #     $OSTREVAN_TEST_ROOT/audio/default.raw, and three more file PCMs, out2-out4,
 #     into audio/out2.raw-out4.raw, which Wine lists as wave-out devices 1-3
 #     (or $OSTREVAN_ALSA_CONF when set);
-#   - with OSTREVAN_PULSE_INPUT=1 (a test in a prefix of its own): a PulseAudio
-#     server of its own whose default source reads the FIFO
-#     $OSTREVAN_TEST_ROOT/audio/input.fifo (s16le, 44100 Hz, stereo), with Wine's
-#     audio going through PulseAudio, so that wave-in device 0 records exactly
-#     the bytes written into the FIFO; the FIFO's path is passed on to the program
-#     in OSTREVAN_INPUT_FIFO. The server is ended with the run.
-# OSTREVAN_TEST_ROOT defaults to the folder test-root beside the program's bin/.
-# OSTREVAN_PRIVATE_PREFIX=1 marks a prefix used by this one run: its wineserver
-# is ended afterwards.
-# When tools/test.sh runs the suite it holds the display and a persistent
-# wineserver for the whole run (OSTREVAN_TEST_SESSION=1); on its own this script
-# cleans up its Xvfb and the prefix's wineserver before it returns.
+#   - with OSTREVAN_PULSE_INPUT=1: a PulseAudio server of its own whose default
+#     source reads the FIFO $OSTREVAN_TEST_ROOT/audio/input.fifo (s16le,
+#     44100 Hz, stereo), with Wine's audio going through PulseAudio, so that
+#     wave-in device 0 records exactly the bytes written into the FIFO; the
+#     FIFO's path is passed on to the program in OSTREVAN_INPUT_FIFO.
+#
+# Harness failures are told apart from the test's own: a display or a Wine that
+# does not start, a display that ends during the run, or a program that ends
+# having printed nothing at all (it never reached its first test) is reported
+# as "wine_run: HARNESS FAILURE: ...", and the harness step is tried once more
+# from a fresh display and prefix. Such a failure that stays exits with 125.
+# A program that ends by a crash or is stopped after OSTREVAN_RUN_TIMEOUT
+# seconds (default 330) has its exit code explained after its output.
+# Nothing started here is left running when the script returns.
 set -u
 
-die() { echo "wine_run: $*" >&2; exit 125; }
+say() { echo "wine_run: $*" >&2; }
+die() { say "$*"; exit 125; }
 
 prepare_only=0
 if [ "${1:-}" = "--prepare" ]; then prepare_only=1; shift; fi
@@ -37,21 +46,30 @@ WINE64=""
 for w in /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)"; do
   if [ -n "$w" ] && [ -x "$w" ]; then WINE64=$w; break; fi
 done
-[ -n "$WINE64" ] || die "wine64 is missing (Debian packages wine and wine64): run tools/install-deps.sh"
+[ -n "$WINE64" ] || die "HARNESS FAILURE: wine64 is missing (Debian packages wine and wine64): run tools/install-deps.sh"
 WINESERVER=""
 for w in "$(command -v wineserver 2>/dev/null)" /usr/lib/wine/wineserver64; do
   if [ -n "$w" ] && [ -x "$w" ]; then WINESERVER=$w; break; fi
 done
-[ -n "$WINESERVER" ] || die "wineserver is missing (Debian package wine): run tools/install-deps.sh"
+[ -n "$WINESERVER" ] || die "HARNESS FAILURE: wineserver is missing (Debian package wine): run tools/install-deps.sh"
 
 if [ -z "${OSTREVAN_TEST_ROOT:-}" ]; then
   [ $prepare_only = 0 ] || die "--prepare needs OSTREVAN_TEST_ROOT"
   OSTREVAN_TEST_ROOT=$(cd "$(dirname "$1")/.." && pwd)/test-root
 fi
 export OSTREVAN_TEST_ROOT
-mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "cannot create $OSTREVAN_TEST_ROOT"
+TEMPLATE=${OSTREVAN_TEMPLATE_PREFIX:-$OSTREVAN_TEST_ROOT/template-prefix}
+isolated=${OSTREVAN_ISOLATED:-0}
+if [ $prepare_only = 0 ] && [ "$isolated" = 1 ]; then
+  # One run at a time in a test's own root: a second run of the same test in
+  # the same build tree waits rather than empty the root under the first.
+  mkdir -p "$(dirname "$OSTREVAN_TEST_ROOT")" || die "HARNESS FAILURE: cannot create $(dirname "$OSTREVAN_TEST_ROOT")"
+  exec 8>"$OSTREVAN_TEST_ROOT.lock"
+  flock 8
+  rm -rf "$OSTREVAN_TEST_ROOT"
+fi
+mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "HARNESS FAILURE: cannot create $OSTREVAN_TEST_ROOT"
 
-export WINEPREFIX="$OSTREVAN_TEST_ROOT/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
@@ -72,90 +90,219 @@ elif ! grep -q '^pcm.out4 ' "$alsa_conf" 2>/dev/null; then
 fi
 export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$alsa_conf"
 
-# Our own display when none is given.
+# --- What this run starts, and how it ends --------------------------------
 xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    [ "${OSTREVAN_TEST_SESSION:-}" = 1 ] || "$WINESERVER" -k >/dev/null 2>&1
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+pulse_pid=""
+prefix=""
+out=""
+stop_display() {
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+  xvfb_pid=""
+}
+stop_pulse() {
+  [ -z "$pulse_pid" ] || { kill "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; }
+  pulse_pid=""
+}
+stop_prefix() {
+  if [ -n "$prefix" ]; then
+    WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1
+    rm -rf "$prefix"
   fi
+  prefix=""
+}
+run_pid=""
+cleanup() {
+  [ -z "$run_pid" ] || { kill "$run_pid" 2>/dev/null; wait "$run_pid" 2>/dev/null; }
+  [ -z "$out" ] || { cat "$out"; rm -f "$out"; }
+  stop_pulse; stop_prefix; stop_display
 }
 trap cleanup EXIT
-start_xvfb() {
-  command -v Xvfb >/dev/null 2>&1 || die "Xvfb is missing (Debian package xvfb): run tools/install-deps.sh"
+trap 'exit 130' INT TERM
+
+own_display=0
+if [ "$isolated" = 1 ] || [ -z "${DISPLAY:-}" ]; then own_display=1; fi
+start_display() {
+  command -v Xvfb >/dev/null 2>&1 || die "HARNESS FAILURE: Xvfb is missing (Debian package xvfb): run tools/install-deps.sh"
   local fdfile; fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "${OSTREVAN_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fdfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${OSTREVAN_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fdfile" \
+    >"$OSTREVAN_TEST_ROOT/xvfb.log" 2>&1 8>&- &
   xvfb_pid=$!
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 200); do
     [ -s "$fdfile" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
   local num; num=$(head -n1 "$fdfile" | tr -dc 0-9); rm -f "$fdfile"
-  [ -n "$num" ] || die "Xvfb did not start"
+  if [ -z "$num" ]; then
+    say "HARNESS FAILURE: Xvfb did not start (see $OSTREVAN_TEST_ROOT/xvfb.log)"
+    stop_display
+    return 1
+  fi
   export DISPLAY=":$num"
 }
-if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
 
-# The prefix, made once.
-(
-  flock 9
-  if [ ! -f "$WINEPREFIX/.ostrevan-ready-2" ]; then
+# The template prefix, made once under a lock; remade when Wine changes.
+wine_version=$("$WINE64" --version 2>/dev/null)
+template_marker="$TEMPLATE/.ostrevan-template-1"
+make_template() {
+  (
+    flock 9
+    [ -f "$template_marker" ] && [ "$(cat "$template_marker")" = "$wine_version" ] && exit 0
+    rm -rf "$TEMPLATE"
+    export WINEPREFIX="$TEMPLATE"
     "$WINE64" wineboot -i >/dev/null 2>&1 || exit 1
     "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || exit 1
     # No window manager runs under Xvfb: unmanaged windows close without Wine's
     # two-second wait for one.
     "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || exit 1
-    "$WINESERVER" -w
-    touch "$WINEPREFIX/.ostrevan-ready-2"
-  fi
-  if [ ! -f "$WINEPREFIX/.ostrevan-ready-3" ]; then
     # The further ALSA PCMs as wave-out devices 1-3.
     "$WINE64" reg add 'HKCU\Software\Wine\Drivers\winealsa.drv' /v ALSAOutputDevices /t REG_MULTI_SZ \
       /d 'out2\0out3\0out4' /f >/dev/null 2>&1 || exit 1
     "$WINESERVER" -w
-    touch "$WINEPREFIX/.ostrevan-ready-3"
-  fi
-  if [ "${OSTREVAN_PULSE_INPUT:-}" = 1 ] && [ ! -f "$WINEPREFIX/.ostrevan-pulse" ]; then
-    "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1 || exit 1
-    "$WINESERVER" -w
-    touch "$WINEPREFIX/.ostrevan-pulse"
-  fi
-) 9>"$OSTREVAN_TEST_ROOT/wineprefix.lock" || die "cannot create the Wine prefix $WINEPREFIX"
+    echo "$wine_version" > "$template_marker"
+  ) 9>"$TEMPLATE.lock" 8>&-
+}
 
-[ $prepare_only = 1 ] && exit 0
+# A copy of the template: the big sub-folders of the Windows folder (system32,
+# winsxs, ...: Wine's own files, never written in place) as hard links; the
+# files at the Windows folder's top (win.ini, system.ini, which a program may
+# rewrite), the registry and the rest as copies. The copy never updates
+# itself, so it cannot write through the links.
+copy_template() {
+  prefix="$OSTREVAN_TEST_ROOT/wineprefix.$$"
+  WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1
+  rm -rf "$prefix"
+  mkdir -p "$prefix/drive_c" || return 1
+  local entry
+  for entry in "$TEMPLATE"/* "$TEMPLATE"/.[!.]*; do
+    [ -e "$entry" ] || continue
+    case ${entry##*/} in
+      drive_c|wineserver) ;;
+      *) cp -a "$entry" "$prefix/" || return 1 ;;
+    esac
+  done
+  for entry in "$TEMPLATE"/drive_c/*; do
+    [ "${entry##*/}" = windows ] || { cp -a "$entry" "$prefix/drive_c/" || return 1; continue; }
+    mkdir -p "$prefix/drive_c/windows" || return 1
+    local part
+    for part in "$entry"/*; do
+      if [ -d "$part" ] && [ ! -L "$part" ]; then cp -al "$part" "$prefix/drive_c/windows/" || return 1
+      else cp -a "$part" "$prefix/drive_c/windows/" || return 1; fi
+    done
+  done
+  echo disable > "$prefix/.update-timestamp"
+}
 
-# The program's output goes through a file: Wine's service processes that the
-# program starts (winedevice, explorer) inherit its standard handles and outlive
-# it, and would hold a pipe to the caller (ctest) open.
+# Starts the prefix's wineserver (kept until the run ends) and checks that a
+# Windows program runs in it.
+start_wine() {
+  export WINEPREFIX="$prefix"
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 8>&-
+  # Through a file, not a pipe: Wine's service processes keep a pipe open.
+  local said="$OSTREVAN_TEST_ROOT/wine-probe.txt"
+  timeout -k 5 120 "$WINE64" cmd.exe /c echo wine-ready </dev/null >"$said" 2>&1 8>&-
+  if ! tr -d '\r' <"$said" | grep -qx wine-ready; then
+    said=$(head -c 300 "$said")
+    say "HARNESS FAILURE: Wine did not start in $prefix (it said: $said)"
+    return 1
+  fi
+  if [ "${OSTREVAN_PULSE_INPUT:-}" = 1 ]; then
+    "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1 \
+      || { say "HARNESS FAILURE: cannot switch Wine's audio to PulseAudio"; return 1; }
+  fi
+}
+
 # PulseAudio with a pipe source for known input (it makes the FIFO itself and
 # refuses one that exists).
-pulse_pid=""
-if [ "${OSTREVAN_PULSE_INPUT:-}" = 1 ]; then
-  command -v pulseaudio >/dev/null 2>&1 || die "pulseaudio is missing (Debian packages pulseaudio, pulseaudio-utils)"
+start_pulse() {
+  [ "${OSTREVAN_PULSE_INPUT:-}" = 1 ] || return 0
+  command -v pulseaudio >/dev/null 2>&1 || die "HARNESS FAILURE: pulseaudio is missing (Debian packages pulseaudio, pulseaudio-utils)"
   export XDG_RUNTIME_DIR="$OSTREVAN_TEST_ROOT/pulse-runtime"
   rm -rf "$XDG_RUNTIME_DIR"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-  fifo="$OSTREVAN_TEST_ROOT/audio/input.fifo"
+  local fifo="$OSTREVAN_TEST_ROOT/audio/input.fifo"
   rm -f "$fifo"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes -L module-native-protocol-unix \
     -L "module-pipe-source source_name=ins file=$fifo format=s16le rate=44100 channels=2" \
-    -L "module-null-sink sink_name=outs" >"$OSTREVAN_TEST_ROOT/pulseaudio.log" 2>&1 &
+    -L "module-null-sink sink_name=outs" >"$OSTREVAN_TEST_ROOT/pulseaudio.log" 2>&1 8>&- &
   pulse_pid=$!
   for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && [ -p "$fifo" ] && break; sleep 0.1; done
-  pactl set-default-source ins >/dev/null 2>&1 || die "PulseAudio did not start (see $OSTREVAN_TEST_ROOT/pulseaudio.log)"
+  if ! pactl set-default-source ins >/dev/null 2>&1; then
+    say "HARNESS FAILURE: PulseAudio did not start (see $OSTREVAN_TEST_ROOT/pulseaudio.log)"
+    stop_pulse
+    return 1
+  fi
   export OSTREVAN_INPUT_FIFO="$fifo"
+}
+
+# Display, prefix, Wine and PulseAudio for one attempt; 1 on a harness failure.
+set_up() {
+  if [ $own_display = 1 ] && [ -z "$xvfb_pid" ]; then start_display || return 1; fi
+  copy_template || { say "HARNESS FAILURE: cannot copy the template prefix $TEMPLATE"; return 1; }
+  start_wine || return 1
+  start_pulse || return 1
+}
+tear_down() { stop_pulse; stop_prefix; [ $own_display = 0 ] || stop_display; }
+
+if [ $own_display = 1 ]; then start_display || start_display || die "HARNESS FAILURE: no X display"; fi
+if ! make_template; then
+  say "HARNESS FAILURE: cannot create the template Wine prefix $TEMPLATE; trying once more"
+  rm -f "$template_marker"
+  make_template || die "HARNESS FAILURE: cannot create the template Wine prefix $TEMPLATE"
 fi
-stop_pulse() { [ -z "$pulse_pid" ] || { kill "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; }; }
+[ $prepare_only = 1 ] && exit 0
+
+# What an exit code says, for a program that ended before GoogleTest's summary.
+explain_exit() {
+  case $1 in
+    124) echo "stopped after ${OSTREVAN_RUN_TIMEOUT:-330} s (OSTREVAN_RUN_TIMEOUT)" ;;
+    137) echo "killed" ;;
+    3) echo "abort() or a failed assert" ;;
+    5) echo "likely an access violation (0xC0000005)" ;;
+    253) echo "likely a stack overflow (0xC00000FD)" ;;
+    *) echo "exit code $1" ;;
+  esac
+}
 
 prog=$1; shift
-out=$(mktemp "$OSTREVAN_TEST_ROOT/output.XXXXXX")
-show_output() { [ -f "$out" ] && cat "$out" && rm -f "$out"; }
-trap 'show_output; stop_pulse; exit 130' INT TERM
-"$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1
-rc=$?
-show_output
-stop_pulse
-# A private prefix (one test alone) ends with its test: nothing of it is left running.
-if [ "${OSTREVAN_PRIVATE_PREFIX:-}" = 1 ]; then "$WINESERVER" -k >/dev/null 2>&1; fi
+attempt=1
+while :; do
+  if ! set_up; then
+    tear_down
+    [ $attempt = 1 ] || die "HARNESS FAILURE: the test environment could not be set up twice; $prog did not run"
+    say "setting up the test environment again"
+    attempt=2; continue
+  fi
+  # The program's output goes through a file: Wine's service processes that the
+  # program starts (winedevice, explorer) inherit its standard handles and
+  # outlive it, and would hold a pipe to the caller (ctest) open.
+  out=$(mktemp "$OSTREVAN_TEST_ROOT/output.XXXXXX")
+  # In the background, so that a signal to this script is handled at once.
+  timeout -k 10 "${OSTREVAN_RUN_TIMEOUT:-330}" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1 8>&- &
+  run_pid=$!
+  wait $run_pid
+  rc=$?
+  run_pid=""
+  display_lost=0
+  if [ -n "$xvfb_pid" ] && ! kill -0 "$xvfb_pid" 2>/dev/null; then display_lost=1; fi
+  cat "$out"
+  printed=$(stat -c %s "$out" 2>/dev/null || echo 0)
+  rm -f "$out"; out=""
+  tear_down
+  harness=""
+  if [ $display_lost = 1 ]; then
+    harness="the X display $DISPLAY ended during the run"
+  elif [ "$printed" = 0 ] && [ $rc != 0 ]; then
+    harness="$prog ended ($(explain_exit $rc)) having printed nothing: it never reached its first test"
+  fi
+  if [ -n "$harness" ]; then
+    [ $attempt = 1 ] || die "HARNESS FAILURE: $harness (twice)"
+    say "HARNESS FAILURE: $harness; running it again in a fresh environment"
+    attempt=2; continue
+  fi
+  break
+done
+if [ $rc != 0 ]; then
+  say "$prog ended with $(explain_exit $rc)"
+fi
 exit $rc

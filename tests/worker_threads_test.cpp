@@ -16,6 +16,8 @@
 namespace {
 
 std::atomic<int> Passes[kWorkerThreadCount];
+std::atomic<int> PausedPasses[kWorkerThreadCount];   // passes the global pause skipped
+std::atomic<int> Suspends[kWorkerThreadCount];       // times each thread suspended itself
 struct DeferredCall { UINT message; WPARAM wp; LPARAM lp; };
 std::mutex DeferredMutex;
 std::vector<DeferredCall> DeferredCalls;
@@ -33,10 +35,15 @@ void Arm(WorkerThreadId id) {
   ResetEvent(WindowOpen);
   WindowArmed.store(id);
 }
-bool WaitWindow() { return WaitForSingleObject(WindowOpen, 3000) == WAIT_OBJECT_0; }
+bool WaitWindow() { return WaitForSingleObject(WindowOpen, 30000) == WAIT_OBJECT_0; }
 
 void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == kWorkerHookPausedPass) {
+    PausedPasses[id].fetch_add(1);
+    return;
+  }
   if (message == kWorkerHookSuspending) {
+    Suspends[id].fetch_add(1);
     int want = id;
     if (WindowArmed.compare_exchange_strong(want, -1)) {
       SetEvent(WindowOpen);
@@ -58,9 +65,12 @@ void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 int Count(WorkerThreadId id) { return Passes[id].load(); }
+int PausedCount(WorkerThreadId id) { return PausedPasses[id].load(); }
+int SuspendCount(WorkerThreadId id) { return Suspends[id].load(); }
 
-// Waits up to ms for the condition; true when it held.
-template <class F> bool WaitFor(F cond, int ms = 2000) {
+// Waits up to ms for the condition; true when it held. The bound only stops a
+// broken run: a loaded machine makes a passing one slower, never a failure.
+template <class F> bool WaitFor(F cond, int ms = 30000) {
   for (DWORD start = GetTickCount(); !cond();) {
     if (GetTickCount() - start > static_cast<DWORD>(ms)) return false;
     Sleep(1);
@@ -78,6 +88,8 @@ bool ThreadAlive(DWORD id) {
 
 void ResetShared() {
   for (auto& p : Passes) p.store(0);
+  for (auto& p : PausedPasses) p.store(0);
+  for (auto& p : Suspends) p.store(0);
   {
     std::lock_guard<std::mutex> g(DeferredMutex);
     DeferredCalls.clear();
@@ -419,10 +431,18 @@ TEST_F(WorkerThreadsTest, TheGlobalPauseIdlesEveryWorkerButTheBufferServices) {
                                      kSyncWatchdogThread};
   for (WorkerThreadId id : periodic) ASSERT_TRUE(WaitFor([id] { return Count(id) > 0; })) << WorkerThreadSpecs[id].name;
 
+  int paused[kWorkerThreadCount];
+  for (int i = 0; i < kWorkerThreadCount; ++i) paused[i] = PausedCount(static_cast<WorkerThreadId>(i));
   GlobalPauseFlag.store(true);
-  Sleep(500);   // every loop reaches its idle branch
+  // Every loop goes round its paused branch once, or has suspended itself: a
+  // pass begun before the pause has ended by then, and none starts after it.
+  for (WorkerThreadId id : periodic)
+    ASSERT_TRUE(WaitFor([id, &paused] {
+      return PausedCount(id) > paused[id] || WorkerThreads[id].suspended.load() == 1;
+    }, 30000)) << WorkerThreadSpecs[id].name;
   int before[kWorkerThreadCount];
   for (int i = 0; i < kWorkerThreadCount; ++i) before[i] = Count(static_cast<WorkerThreadId>(i));
+  for (int i = 0; i < kWorkerThreadCount; ++i) paused[i] = PausedCount(static_cast<WorkerThreadId>(i));
   ResumeWorkerThread(kMixEngineThread);
   ResumeWorkerThread(kMidiControlInThread);
   ResumeWorkerThread(kSyncInThread);
@@ -431,7 +451,14 @@ TEST_F(WorkerThreadsTest, TheGlobalPauseIdlesEveryWorkerButTheBufferServices) {
   WaveEventRing[0] = {nullptr, WOM_DONE, 0, 1, 0};
   WaveEventWriteIndex.store(1);
   ResumeWorkerThread(kMmeBufferServiceThread);
-  Sleep(500);
+  // The woken threads and the deferred message go through the paused branch;
+  // the buffer services do their one piece of work.
+  for (WorkerThreadId id : {kMixEngineThread, kMidiControlInThread, kSyncInThread, kDeferredWorkThread})
+    EXPECT_TRUE(WaitFor([id, &paused] { return PausedCount(id) > paused[id]; }, 30000)) << WorkerThreadSpecs[id].name;
+  EXPECT_TRUE(WaitFor([&before] {
+    return Count(kAsioBufferServiceThread) > before[kAsioBufferServiceThread] &&
+           Count(kMmeBufferServiceThread) > before[kMmeBufferServiceThread];
+  }, 30000));
   for (int i = 0; i < kWorkerThreadCount; ++i) {
     if (i == kAsioBufferServiceThread || i == kMmeBufferServiceThread) continue;
     EXPECT_EQ(Count(static_cast<WorkerThreadId>(i)), before[i]) << WorkerThreadSpecs[i].name << " worked while paused";
@@ -470,12 +497,13 @@ TEST_F(WorkerThreadsTest, DeferredWorkThreadHandlesItsMessagesInOrder) {
 
 TEST_F(WorkerThreadsTest, DeferredWorkMessagesPostedDuringThePauseAreDropped) {
   GlobalPauseFlag.store(true);
+  const int dropped = PausedCount(kDeferredWorkThread);
   for (int i = 0; i < 10; ++i) PostDeferredWorkMessage(kDeferredControllerOut, i, 0);
-  Sleep(50);
+  ASSERT_TRUE(WaitFor([dropped] { return PausedCount(kDeferredWorkThread) >= dropped + 10; }, 30000));
   GlobalPauseFlag.store(false);
   PostDeferredWorkMessage(kDeferredRefreshZoomMixer, 77, 1);
-  ASSERT_TRUE(WaitFor([] { return Count(kDeferredWorkThread) >= 1; }));
-  Sleep(20);
+  // Handled in order: once this one is, every earlier message was taken.
+  ASSERT_TRUE(WaitFor([] { return Count(kDeferredWorkThread) >= 1; }, 30000));
   std::lock_guard<std::mutex> g(DeferredMutex);
   ASSERT_EQ(DeferredCalls.size(), 1u);
   EXPECT_EQ(DeferredCalls[0].message, static_cast<UINT>(kDeferredRefreshZoomMixer));
@@ -495,15 +523,19 @@ TEST_F(WorkerThreadsTest, TheMixEngineReportsAStopOnceHoweverOftenItIsWoken) {
     Sleep(1);
   }
   ASSERT_TRUE(WaitFor([] { return MixEngineRunActive.load() == 0 && WorkerThreads[kMixEngineThread].suspended.load(); }));
-  Sleep(20);
+  // One more wake, answered by a suspend: every wake before it has been taken.
+  int suspends = SuspendCount(kMixEngineThread);
+  ResumeWorkerThread(kMixEngineThread);
+  ASSERT_TRUE(WaitFor([suspends] { return SuspendCount(kMixEngineThread) > suspends; }, 30000));
   EXPECT_EQ(TakeEngineStoppedMessages(), 1);
   SuspendTransportThreads();
   // A state with no engine work leaves it waiting instead of spinning.
   PendingEngineStopReason.store(kStopNone);
   CurrentEngineState.store(kEngineIdle);
   int n = Count(kMixEngineThread);
+  suspends = SuspendCount(kMixEngineThread);
   ResumeWorkerThread(kMixEngineThread);
-  Sleep(50);
+  ASSERT_TRUE(WaitFor([suspends] { return SuspendCount(kMixEngineThread) > suspends; }, 30000));
   EXPECT_LE(Count(kMixEngineThread), n + 1);
   EXPECT_EQ(WorkerThreads[kMixEngineThread].suspended.load(), 1);
 }

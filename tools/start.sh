@@ -1,23 +1,52 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Ostrevan under wine64 in the
-# program folder build/run (it makes its sub-folders there on first start).
-# Uses $DISPLAY; without one it starts an Xvfb of 1280x1024x24 on a free display.
+# Installs what is missing, builds the program folder (the program, its skin
+# library and help file; no tests), and starts Ostrevan under wine64 in the
+# folder build/run, where it keeps its own files (preferences, sessions) from
+# one start to the next. Arguments go to the program.
+# Uses $DISPLAY; without one it starts an Xvfb of 1280x1024x24 on a free display
+# and says which. When the program ends, the Xvfb it started and the wineserver
+# of its own Wine prefix (build/run-wineprefix, unless WINEPREFIX is set) end too.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh" x86_64
+"$root/tools/build.sh" --program x86_64
+
 run="$root/build/run"
 mkdir -p "$run"
-cp -f "$root/build/x86_64/bin/Ostrevan.exe" "$run/"
-export WINEPREFIX=${WINEPREFIX:-$root/build/run-wineprefix}
+cp -Rf "$root/build/x86_64/program/." "$run/"
+
+own_prefix=0
+if [ -z "${WINEPREFIX:-}" ]; then export WINEPREFIX="$root/build/run-wineprefix"; own_prefix=1; fi
+export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
+WINE64=/usr/lib/wine/wine64
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+
+xvfb_pid=""
+cleanup() {
+  if [ $own_prefix = 1 ]; then "$WINESERVER" -k >/dev/null 2>&1 || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
 if [ -z "${DISPLAY:-}" ]; then
   fdfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-  for _ in $(seq 1 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$fdfile" | tr -dc 0-9)"; rm -f "$fdfile"
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do [ -s "$fdfile" ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+  num=$(head -n1 "$fdfile" | tr -dc 0-9); rm -f "$fdfile"
+  [ -n "$num" ] || { echo "start: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$num"
   echo "start: no display given; Ostrevan runs on Xvfb $DISPLAY"
 fi
+
 cd "$run"
-exec /usr/lib/wine/wine64 ./Ostrevan.exe "$@"
+set +e
+"$WINE64" ./Ostrevan.exe "$@"
+rc=$?
+set -e
+# Wine's helper processes (explorer, services) outlive the program by a moment:
+# wait for them with the prefix's wineserver, then end it (above, on exit).
+exit $rc

@@ -1,6 +1,7 @@
 // Drives the real program (see program_driver.h).
 #include "tests/support/program_driver.h"
 #include <dlgs.h>
+#include <gtest/gtest.h>
 #include "tests/support/test_paths.h"
 
 DrivenProgram::~DrivenProgram() {
@@ -23,15 +24,34 @@ long DrivenProgram::WaitForExit(DWORD milliseconds) {
   return static_cast<long>(code);
 }
 
+namespace {
+// Copies every file and sub-folder of from into to (both with a trailing backslash).
+bool CopyFolderTree(const std::string& from, const std::string& to) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((from + "*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      CreateDirectoryA((to + name).c_str(), nullptr);
+      ok = CopyFolderTree(from + name + "\\", to + name + "\\") && ok;
+    } else {
+      ok = CopyFileTo(from + name, to + name) && ok;
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return ok;
+}
+}  // namespace
+
 std::string MakeProgramFolder(const char* name) {
   std::string folder = MakeScratchFolder(name);
-  CopyFileTo(TestBinFolder() + "Ostrevan.exe", folder + "Ostrevan.exe");
-  std::string skin = TestBinFolder() + "KelvarionGraphics.dll";
-  if (GetFileAttributesA(skin.c_str()) != INVALID_FILE_ATTRIBUTES) CopyFileTo(skin, folder + "KelvarionGraphics.dll");
-  std::string dither = TestBinFolder() + "Configuration\\KelvarionData.dat";
-  if (GetFileAttributesA(dither.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    CreateDirectoryA((folder + "Configuration").c_str(), nullptr);
-    CopyFileTo(dither, folder + "Configuration\\KelvarionData.dat");
+  // The build lays out what a program folder holds in program/ beside bin/.
+  std::string built = TestBinFolder() + "..\\program\\";
+  if (!CopyFolderTree(built, folder) || GetFileAttributesA((folder + "Ostrevan.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ADD_FAILURE() << "cannot copy the built program folder " << built << " into " << folder;
   }
   return folder;
 }

@@ -18,8 +18,8 @@ struct DrivenProgram {
   std::string answeredBoxes;   // "TITLE: texts" of each box AnswerBoxesUntil answered, for failure messages
 };
 
-// A fresh program folder holding a copy of Ostrevan.exe (and the skin library
-// when the build made one).
+// A fresh program folder holding a copy of what the build laid out in
+// program/ (the program, its skin library, its help file and data files).
 std::string MakeProgramFolder(const char* name);
 // Starts Ostrevan.exe of that folder with the given arguments. desktop names a
 // Wine virtual desktop of the given size (e.g. "800x600"), empty for the default.

@@ -15,8 +15,13 @@ std::string TestBinFolder() {
 
 std::string MakeScratchFolder(const char* name) {
   static std::atomic<int> counter{0};
-  std::string root = TestBinFolder() + "..\\test-root\\scratch\\";
-  CreateDirectoryA((TestBinFolder() + "..\\test-root").c_str(), nullptr);
+  // The run's own test root when the harness gives one, else test-root beside bin/.
+  char given[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA("OSTREVAN_TEST_ROOT", given, MAX_PATH);
+  std::string testRoot = n > 0 && n < MAX_PATH ? std::string("Z:") + given : TestBinFolder() + "..\\test-root";
+  for (char& c : testRoot) if (c == '/') c = '\\';
+  std::string root = testRoot + "\\scratch\\";
+  CreateDirectoryA(testRoot.c_str(), nullptr);
   CreateDirectoryA(root.c_str(), nullptr);
   // Process ids repeat across Wine runs: the performance counter keeps names new.
   LARGE_INTEGER now;

@@ -4,7 +4,8 @@
 #include <string>
 
 std::string TestBinFolder();                       // with a trailing backslash
-// A new empty folder under the test root's scratch area, named after the
+// A new empty folder under the test root's scratch area ($OSTREVAN_TEST_ROOT/scratch,
+// or test-root\scratch beside bin\), named after the
 // running test plus a counter; returned with a trailing backslash.
 std::string MakeScratchFolder(const char* name);
 bool CopyFileTo(const std::string& from, const std::string& to);

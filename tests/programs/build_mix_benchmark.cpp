@@ -1,0 +1,202 @@
+// Benchmark of Build Mix against ecasound doing the same work on the same
+// files in the same run: 24 stereo 16-bit tracks of 60 s at 44.1 kHz (WAV
+// files written first), each with trim, fader and pan off unity, all on
+// output 1, mixed into one 16-bit stereo WAV file. Build Mix runs the whole
+// command (the setup window answered with Enter, files read by the disk
+// thread, the offline passes, the writers and the PeakData); ecasound runs
+// as a Unix process started through Wine, with the same gains (as dB
+// amplifiers) and pans (its pan law differs: the work is the same).
+// Part (b) adds EQ high- and low-cut, gate and compressor on every track
+// (ecasound: -efh, -efl, -enm, -ec). Prints both wall-clock times and their
+// ratio for each part.
+//
+//   tools/build.sh x86_64
+//   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path]
+#include <windows.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+#include "engine/build_mix.h"
+#include "engine/engine_state.h"
+#include "engine/gain_loader.h"
+#include "mixer/mixer_params.h"
+#include "session/edl_file_sections.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "tests/support/render_session.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+using namespace rendertest;
+
+namespace {
+
+constexpr int kTracks = 24;
+
+double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
+}
+
+// A 16-bit stereo file of a few tones and some noise, different per track.
+bool WriteTrackFile(const std::string& path, uint32_t frames, int track) {
+  WavFixture f;
+  f.frames = frames;
+  f.samples.resize((size_t)frames * 2);
+  uint32_t noise = 12345u + (uint32_t)track * 7919u;
+  for (uint32_t i = 0; i < frames; i++) {
+    noise = noise * 1664525u + 1013904223u;
+    const int32_t n = (int32_t)(noise >> 20) - 2048;
+    const int32_t tone = (int32_t)(3000 * std::sin(i * (0.01 + 0.001 * track)));
+    f.samples[2 * i] = tone + n;
+    f.samples[2 * i + 1] = -tone + n / 2;
+  }
+  return WriteWavFile(path, f);
+}
+
+std::string UnixPath(const std::string& windowsPath) {
+  // The test root lives under Z: (the Unix root) in Wine.
+  std::string p = windowsPath;
+  if (p.size() > 2 && (p[0] == 'Z' || p[0] == 'z') && p[1] == ':') p = p.substr(2);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// Runs a Unix program through Wine's start (which does not wait for a Unix
+// process): a shell runs it and then makes a marker file, which is polled.
+// Its wall-clock time in seconds, or -1.
+double RunUnix(const std::string& program, const std::string& arguments, const std::string& marker) {
+  DeleteFileA(marker.c_str());
+  std::string command = "start.exe /unix /bin/sh -c \"" + program + " " + arguments + " && touch " + UnixPath(marker) + "\"";
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  LARGE_INTEGER a, b;
+  QueryPerformanceCounter(&a);
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  for (int ms = 0; GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ms++) {
+    if (ms > 600000) return -1;
+    Sleep(1);
+  }
+  QueryPerformanceCounter(&b);
+  return Seconds(a, b);
+}
+
+double Db(int32_t levelIndex) { return (levelIndex - 320) / 4.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const std::string ecasound = argc > 2 ? argv[2] : "/usr/bin/ecasound";
+  const uint32_t frames = (uint32_t)seconds * 44100u;
+  ResetRenderSession();
+  const std::string folder = FreshScratchFolder("buildmix-bench");
+  std::printf("writing %d files of %d s...\n", kTracks, seconds);
+  for (int t = 0; t < kTracks; t++)
+    if (!WriteTrackFile(folder + "t" + std::to_string(t) + ".wav", frames, t)) {
+      std::printf("cannot write the track files in %s\n", folder.c_str());
+      return 1;
+    }
+
+  // The session through the program's own commands.
+  for (int t = 0; t < kTracks; t++) {
+    if (PlaceFile(t, folder + "t" + std::to_string(t) + ".wav", 0) < 0) return 1;
+    RouteToOutput1(t, 300 + (t % 8), 40 + t * 10);
+    SetConsoleValue(t, kInAttenuator, 316 - (t % 4));
+  }
+  Prefs.waveOutId[0] = 0;
+  lstrcpynA(Working.newSoundFileFolder, folder.c_str(), MAX_PATH);
+  const std::string mix = folder + "Untitled_Mix.wav";
+
+  auto buildMix = [&]() -> double {
+    DeleteFileA(mix.c_str());
+    LARGE_INTEGER a, b;
+    // The setup window is confirmed as soon as it shows; the time counts
+    // from there.
+    EngineBoxes boxes(kMbResultYes);
+    std::thread ok([&a] {
+      HWND w = nullptr;
+      for (int i = 0; i < 20000 && (!(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)) || !IsWindowVisible(w)); i++)
+        Sleep(1);
+      QueryPerformanceCounter(&a);
+      PostMessageA(w, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    BuildMixToFiles(-1);
+    QueryPerformanceCounter(&b);
+    ok.join();
+    for (const std::string& text : boxes.texts) std::printf("Build Mix said: %s\n", text.c_str());
+    WavContents got;
+    if (!ReadWav(mix, &got) || got.frames != frames) {
+      std::printf("Build Mix did not write the mix (%u frames)\n", got.frames);
+      return -1;
+    }
+    return Seconds(a, b);
+  };
+  // ecasound: the same files, gains and pans (and effects), summed into one file.
+  auto ecasoundMix = [&](const char* effects) -> double {
+    std::string args = "-q -z:mixmode,sum -f:s16_le,2,44100";
+    for (int t = 0; t < kTracks; t++) {
+      char chain[512];
+      const double gain = Db(316 - (t % 4)) + Db(300 + (t % 8));
+      const int pan = (40 + t * 10) * 100 / 320;
+      std::snprintf(chain, sizeof chain, " -a:%d -i:%s%s -eadb:%.2f -epp:%d", t + 1,
+                    UnixPath(folder + "t" + std::to_string(t) + ".wav").c_str(), effects, gain, pan);
+      args += chain;
+    }
+    args += " -a:all -o:" + UnixPath(folder + "ecasound_mix.wav") + " -y:0";
+    return RunUnix(ecasound, args, folder + "ecasound.done");
+  };
+  auto report = [&](const char* what, double ours, double theirs, double target) {
+    std::printf("%s\n  Build Mix: %.2f s (%.1f x real time)\n", what, ours, seconds / ours);
+    if (theirs > 0)
+      std::printf("  ecasound:  %.2f s (%.1f x real time)\n  Build Mix is %.2f times as fast as ecasound (target: %.0f)\n",
+                  theirs, seconds / theirs, theirs / ours, target);
+    else
+      std::printf("  ecasound could not be run as %s\n", ecasound.c_str());
+  };
+
+  // (a) trim, fader and pan.
+  const double a1 = buildMix();
+  if (a1 < 0) return 1;
+  const double a2 = ecasoundMix("");
+  // (b) and EQ high- and low-cut, gate and compressor on every track.
+  for (int t = 0; t < kTracks; t++) {
+    SetConsoleValue(t, kInEqInSw, 1);
+    SetConsoleValue(t, kInEqLoCutSw, 1);
+    SetConsoleValue(t, kInEqHiCutSw, 1);
+    SetConsoleValue(t, kInEqLoCutFreq, 13);    // 100 Hz
+    SetConsoleValue(t, kInEqHiCutFreq, 193);   // 10 kHz
+    SetConsoleValue(t, kInGateOn, 1);
+    SetConsoleValue(t, kInGateThreshold, 160);   // -40 dB
+    SetConsoleValue(t, kInGateFloor, 200);
+    SetConsoleValue(t, kInGateAttack, 5);
+    SetConsoleValue(t, kInGateRelease, 20);
+    SetConsoleValue(t, kInCompOn, 1);
+    SetConsoleValue(t, kInCompThreshold, 280);   // -10 dB
+    SetConsoleValue(t, kInCompRatio, 3);
+    SetConsoleValue(t, kInCompAttack, 5);
+    SetConsoleValue(t, kInCompRelease, 20);
+    SetConsoleValue(t, kInCompGain, 320);
+  }
+  const double b1 = buildMix();
+  if (b1 < 0) return 1;
+  const double b2 = ecasoundMix(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6");
+  char what[160];
+  std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
+  report(what, a1, a2, 3);
+  std::snprintf(what, sizeof what, "(b) the same with EQ high- and low-cut, gate and compressor on every track:");
+  report(what, b1, b2, 1);
+  return 0;
+}

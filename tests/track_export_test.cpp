@@ -1,0 +1,118 @@
+// Export of tracks on the real engine and files: Export Track(s) through
+// its save dialog over a marked area (one file per track of exactly the
+// mark's length, stereo and mono, named after the track labels), with the
+// channel strip (fader, pan, mute), and an export into a file that cannot
+// be created or written: a message, and no half file left behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "editing/editing_services.h"
+#include "engine/build_mix_writers.h"
+#include "engine/engine_state.h"
+#include "engine/gain_loader.h"
+#include "engine/track_export.h"
+#include "mixer/mixer_labels.h"
+#include "mixer/mixer_params.h"
+#include "session/session_services.h"
+#include "shell/shell_state.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/render_session.h"
+#include "tests/support/session_test_setup.h"
+
+using namespace rendertest;
+
+namespace {
+
+constexpr uint32_t kFrames = 30000;
+
+class TrackExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRenderSession();
+    folder_ = FreshScratchFolder("trackexport");
+    stereo_ = PatternFile(kFrames, 0);
+    mono_.formatCode = 4;
+    mono_.frames = kFrames;
+    for (uint32_t i = 0; i < kFrames; i++) mono_.samples.push_back(-3000 + (int32_t)(i * 7 % 6000));
+    ASSERT_TRUE(WriteWavFile(folder_ + "s.wav", stereo_));
+    ASSERT_TRUE(WriteWavFile(folder_ + "m.wav", mono_));
+    ASSERT_GE(PlaceFile(0, folder_ + "s.wav", 0), 0);
+    ASSERT_GE(PlaceFile(1, folder_ + "m.wav", 2000), 0);
+    lstrcpynA(MixerLabels[1], "Vox/Lead", kMixerLabelBytes);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(EngineIsIdle());
+    EXPECT_EQ(PendingEngineStopReason.load(), 0);
+    MixFileWrite = realWrite_;
+  }
+  std::string folder_;
+  WavFixture stereo_, mono_;
+  BOOL (*realWrite_)(HANDLE, const void*, DWORD, DWORD*) = MixFileWrite;
+};
+
+}  // namespace
+
+TEST_F(TrackExport, EachTrackOverTheMarkGivesAFileOfExactlyTheMarksLength) {
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 21000;
+  {
+    WindowAnswerer dialog(nullptr, "Export Path And Base Name", 0, folder_ + "take.wav");
+    ExportTracksToSoundFiles(0);
+    EXPECT_EQ(dialog.answered.load(), 1);
+  }
+  WavContents one, two;
+  ASSERT_TRUE(ReadWav(folder_ + "take_Track_01.wav", &one));
+  ASSERT_TRUE(ReadWav(folder_ + "take_Vox-Lead.wav", &two));
+  EXPECT_EQ(one.formatCode, 3);
+  EXPECT_EQ(two.formatCode, 4) << "a track whose first entry is a mono file exports mono";
+  ASSERT_EQ(one.frames, 20000u);
+  ASSERT_EQ(two.frames, 20000u);
+  for (uint32_t i = 0; i < 20000 * 2; i++) ASSERT_EQ(one.samples[i], stereo_.samples[1000 * 2 + i]) << i;
+  for (uint32_t i = 0; i < 20000; i++) {
+    const int32_t want = i < 1000 ? 0 : mono_.samples[i - 1000];
+    ASSERT_EQ(two.samples[i], want) << i;
+  }
+  EXPECT_EQ(GetFileAttributesA((folder_ + "take_Track_01.wpd").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((folder_ + "take_Track_03.wav").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "a track without entries exports nothing";
+}
+
+TEST_F(TrackExport, WithMixerProcessingTheStripShapesTheTrack) {
+  RouteToOutput1(0, 300, 100);
+  SetConsoleValue(1, kInMute, 1);
+  ASSERT_EQ(ExportTrackToFile((folder_ + "mixed0.wav").c_str(), 0, 1), 0);
+  ASSERT_EQ(ExportTrackToFile((folder_ + "mixed1.wav").c_str(), 1, 1), 0);
+  WavContents zero, one;
+  ASSERT_TRUE(ReadWav(folder_ + "mixed0.wav", &zero));
+  ASSERT_TRUE(ReadWav(folder_ + "mixed1.wav", &one));
+  ASSERT_EQ(zero.frames, kFrames) << "without a mark: from 0 to the track's end";
+  ASSERT_EQ(one.frames, 2000 + kFrames);
+  const std::vector<int32_t> want = ExpectedMix({{&stereo_, 0, 300, 100}});
+  for (uint32_t i = 0; i < kFrames * 2; i++) ASSERT_EQ(zero.samples[i], want[i]) << i;
+  for (int32_t v : one.samples) ASSERT_EQ(v, 0) << "a muted track exports silence";
+}
+
+TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
+  const std::string nowhere = folder_ + "no such folder\\t.wav";
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(ExportTrackToFile(nowhere.c_str(), 0, 0), 2);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("Trouble Creating Or Opening File"), std::string::npos) << boxes.texts[0];
+  }
+  // The disk is full: the audio cannot be written after the header.
+  MixFileWrite = [](HANDLE, const void*, DWORD, DWORD* w) -> BOOL {
+    *w = 0;
+    return FALSE;
+  };
+  const std::string full = folder_ + "full.wav";
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(ExportTrackToFile(full.c_str(), 0, 0), 2);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("Trouble Writing Export File!"), std::string::npos) << boxes.texts[0];
+  }
+  MixFileWrite = realWrite_;
+  EXPECT_EQ(GetFileAttributesA(full.c_str()), INVALID_FILE_ATTRIBUTES) << "no truncated file passes for an export";
+}
