@@ -295,3 +295,12 @@ int DisarmRecordTrack(int track) {
   }
   return n;
 }
+
+static int MeterSlotOfTrack(int track) {
+  for (int i = 0; i < ArmedMeterCount(); i++)
+    if (RecordMeters[ActiveMeterSlots[i]].track == track) return ActiveMeterSlots[i];
+  return -1;
+}
+bool TrackArmedForRecord(int track) { return MeterSlotOfTrack(track) >= 0; }
+int IsMtTrackRecordArmed(int track) { return MeterSlotOfTrack(track) >= 0 ? 1 : 0; }
+int RecordMetersInUse() { return ArmedMeterCount(); }

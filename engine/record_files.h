@@ -115,3 +115,21 @@ int WriteRecordAudio(int slot, const uint8_t* data, uint32_t bytes, int final);
 int WriteRecordPeaks(int slot, const uint8_t* data, uint32_t bytes, int final);
 void CompleteTake(int slot);
 void CompleteAllTakes();
+
+// The record transport's buttons and run.
+struct RecordButtonsRecord {
+  int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
+  int32_t recReady;            // REC/RDY: 0 up, 2 down
+  int32_t punchOutPending;     // from a punch-out until its takes are placed
+  SamplePosition autoPunchIn = 0xFFFFFFFFu, autoPunchOut = 0xFFFFFFFFu;
+  int32_t runUsesOutputs;
+  SamplePosition recordStart, lastRecordStart;
+  int32_t runActive;           // a record or monitor run holds the devices
+};
+extern RecordButtonsRecord RecordButtons;
+
+int StartRecording();          // 0 started, 1 refused (everything closed again)
+void PunchIn();
+void PunchOut();
+int RecordRunNeedsOutputs();
+int AssignMeterInputDevices(int clearFirst);   // 0, or 1 after its message
