@@ -26,10 +26,13 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
 namespace {
+using rendertest::Pump;
+using rendertest::PumpUntil;
 
 std::vector<std::string> Boxes;
 int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
@@ -43,21 +46,6 @@ LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return 0;
   }
   return DefWindowProcA(w, m, wp, lp);
-}
-
-void Pump(int ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(1);
-  }
-}
-template <class F> bool PumpUntil(F cond, int ms) {
-  for (DWORD start = GetTickCount(); !cond();) {
-    if (GetTickCount() - start > (DWORD)ms) return false;
-    Pump(2);
-  }
-  return true;
 }
 
 std::vector<uint8_t> InRing;
