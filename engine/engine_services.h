@@ -66,7 +66,8 @@ void OpenRecordTemplateFile(const char* path);
 void SaveRecordTemplateFile(const char* path);
 // Worker threads.
 void UpdateRecordMetersTick();
-void FlushRecordRings(int slot);              // slot -1: all record slots
+// slot -1: all record meters; final at a stop writes everything waiting.
+void FlushRecordRings(int slot, int final = 0);
 void ProcessRecordInputTick();
 bool RecordOutputsRunning();                  // output devices run during the record state
 bool RecordingInSoundFileView();

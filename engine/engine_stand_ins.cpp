@@ -20,29 +20,12 @@ bool LiveInputModeRunning() { return false; }
 void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
 
 // Record engine, Record view and record meters.
-void PressRecordButton() {}
-void PressRecordMonitorButton() {}
-void PressRecordReadyButton() {}
-void StopRecording() {}
-void StopRecordMonitor() {}
 void StopSrpPlay() {}
-void PressRecordStopButton() {}
-void ReleaseRecordButtons() {}
-void ReleaseRecordMonitorButton() {}
-bool RecordButtonDown() { return false; }
-bool TrackArmedForRecord(int) { return false; }
-int IsMtTrackRecordArmed(int) { return 0; }
 void MoveMeterToTrack(int, int) {}
 int RecordTrackInputSlot(int, int32_t*) { return -1; }
 void RenameAllRecordFiles(int) {}
 int RecordMeterWidth() { return 40; }
-int RecordMetersInUse() { return 0; }
 void UpdateRecordMetersTick() {}
-void FlushRecordRings(int) {}
-void ProcessRecordInputTick() {}
-bool RecordOutputsRunning() { return false; }
-bool RecordingInSoundFileView() { return false; }
-void DrawRecordButtonState(int) {}
 void DrawRecordingProgressBars(int) {}
 void DrawRecordViewTitle(int) {}
 HWND RecordSetupPopupWindow() { return nullptr; }

@@ -42,7 +42,10 @@ static void StoreSample(uint8_t* p, uint32_t v, int width) {
 
 int AccumulatePeaks(int slot, const uint8_t* buffer, uint32_t byteCount, int flush) {
   if (slot < 0 || slot >= kPeakSlots) return -1;
-  PeakAccumulator& a = PeakSlots[slot];
+  return AccumulatePeaksInto(PeakSlots[slot], buffer, byteCount, flush);
+}
+
+int AccumulatePeaksInto(PeakAccumulator& a, const uint8_t* buffer, uint32_t byteCount, int flush) {
   const SampleFormatLayout* f = GetSampleFormatLayout(a.formatCode);
   if (!f || a.formatCode < 3) return -1;
   const int width = f->sampleBytes, frameBytes = f->frameBytes;

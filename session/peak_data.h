@@ -33,6 +33,8 @@ void SetupPeakSlot(int slot, SampleFormatCode code, HANDLE file, uint32_t frames
 // -1 when the slot's format is not 3-12 or the write fails, else 0.
 // Consumes whole frames; byteCount 0 only flushes.
 int AccumulatePeaks(int slot, const uint8_t* buffer, uint32_t byteCount, int flush);
+// The same for an accumulator the caller owns (the record meters' own).
+int AccumulatePeaksInto(PeakAccumulator& a, const uint8_t* buffer, uint32_t byteCount, int flush);
 // Builds the PeakData of the SoundFile view's file; the handle of the
 // finished file opened for reading, or INVALID_HANDLE_VALUE. peakPath is
 // changed in place when the file goes to the PeakData folder.

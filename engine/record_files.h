@@ -1,0 +1,135 @@
+// The record meters' files and their audio path: the 16 RecordMeterSlots
+// with their record rings, the record file names (bounded, with the format
+// suffix when a file of another format is in the way), opening the record
+// WAV and PeakData files for append, the capture of device input into the
+// rings (InputCaptureThread), the record writer with its PeakData
+// (DiskIoThread, and the user-interface thread at a stop) and the completion
+// of a take into a Region and an MT entry.
+//
+// Threads: the capture writes ringWrite, the writer reads it and writes
+// ringRead; each offset has one writer. Names and files are opened on the
+// user-interface thread while no run holds them.
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "session/peak_data.h"
+#include "session/session_records.h"
+
+constexpr int kRecordMeterSlots = 16;
+constexpr uint32_t kRecordRingBytes = 0x180000;
+constexpr uint32_t kRecordMeterRingBytes = 0x1800;
+constexpr uint32_t kRecordWriteThreshold = 0x80000;    // bytes waiting before a write while recording
+constexpr uint32_t kRecordConvertBytes = 0x100000;     // the conversion buffer, ring bytes per write
+
+// MeterSourceCode: device sources below 0x30000000, mixer channels above.
+enum MeterSourceCode : int32_t {
+  kSourceDeviceStereo = 0,
+  kSourceDeviceLeft = 0x10000000,
+  kSourceDeviceRight = 0x20000000,
+  kSourceChannelStereo = 0x30000000,
+  kSourceChannelLeft = 0x40000000,
+  kSourceChannelRight = 0x50000000,
+};
+inline bool IsMonoSource(int32_t code) {
+  return code == kSourceDeviceLeft || code == kSourceDeviceRight || code == kSourceChannelLeft ||
+         code == kSourceChannelRight;
+}
+inline bool IsChannelSource(int32_t code) { return code >= kSourceChannelStereo; }
+
+struct RecordMeterSlot {
+  int32_t track;                     // -1 free, -2 SoundFile recording, 0-23 input track
+  int32_t sourceCode, sourceIndex;   // MeterSourceCode and index, -1 none
+  char path[MAX_PATH];               // record WAV file
+  char setupPath[MAX_PATH];
+  int32_t inputDevice;               // input device 0-7 of the run, -1 none
+  int32_t mono;
+  uint8_t* ring;                     // record ring, kRecordRingBytes
+  uint8_t* meterRing;
+  std::atomic<uint32_t> ringWrite;   // capture (or the mix engine) writes next here
+  std::atomic<uint32_t> ringRead;    // the writer reads next here
+  SamplePosition position;           // timeline position of the frame at ringRead
+  std::atomic<int32_t> writeState;   // 0 idle, 1 writing, 2 past the punch-out
+  HANDLE wav, peak;                  // null when closed
+  SampleFormatCode formatCode;
+  uint32_t dataOffset, bytesPerFrame, framesInFile;
+  SamplePosition lastTakeStart;
+  int32_t lastTakeRegion;
+  uint32_t lastTakeFileStart;
+  PeakAccumulator peaks;
+};
+extern RecordMeterSlot RecordMeters[kRecordMeterSlots];
+extern int32_t ActiveMeterSlots[kRecordMeterSlots];   // slot indexes in row order, -1 ended
+constexpr int kSfMeterLevel = 24;                      // RecordInputLevels index of the SoundFile meter
+extern int32_t RecordInputLevels[25];                  // LevelTable indexes, 320 = 0 dB
+extern int32_t RecordPacking;                          // 2 packed, 3 unpacked (Record Setup)
+
+// The punch state of the run the record transport drives.
+struct RecordTransportState {
+  SamplePosition punchIn, punchOut;                    // -1 none
+  int32_t takeAlignment;                               // frames, -1 not yet set for the take
+  std::atomic<int32_t> punchedIn;
+  std::atomic<uint32_t> metersAtPunchOut;
+  int32_t autoPunchedOut;                              // the punch-out came from the marked area
+  int32_t retakeAvailable;
+  SamplePosition lastTakeEnd;
+};
+extern RecordTransportState RecordTransport;
+
+// Number of armed meters and the i-th armed slot of the active list.
+int ArmedMeterCount();
+
+// Record file names. 0 done; 1 when the name would not fit MAX_PATH (the
+// path is left as it was).
+int AppendFormatToRecordFileName(char* path, SampleFormatCode code, uint32_t rate);
+// The PeakData path of a record path; 0, or 1 when it would not fit.
+int RecordPeakPath(const char* path, char* out);
+// Builds a track meter's record path from the base name and the label
+// ("_label" or "_TrackNN"), bounded; 0, or 1 when it does not fit.
+int BuildTrackRecordPath(const char* baseName, const char* label, int track, char* out);
+
+// Arming: a meter slot for the track (-2 the SoundFile view) with its
+// source, record path and rings; the slot, or -1 when all are in use.
+int ArmRecordTrack(int track, int32_t code, int32_t index);
+int DisarmRecordTrack(int track);   // the armed count left
+int DeriveRecordFileName(int slot); // 0, or 1 after the too-long message (path empty)
+
+void AllocateRecordBuffers(int slot);
+void FreeRecordBuffers(int slot);
+int OpenRecordFiles();       // 0, or 1 after its message
+void CloseRecordFiles();
+void CloseMeterRecordFiles(int slot);
+// Positions every armed meter for a run from start (files at their ends,
+// peak blocks continued).
+void PrepareRecordSlotsAt(SamplePosition start);
+void BeginTakeWriting();
+// The PeakData file at its end and the peak blocks continued after the
+// frames already in the file.
+void ContinuePeaks(RecordMeterSlot& m);
+
+// Capture (InputCaptureThread): one device-sourced meter.
+void CaptureMeterInput(int slot);
+
+// Writer.
+int WriteRecordAudio(int slot, const uint8_t* data, uint32_t bytes, int final);
+int WriteRecordPeaks(int slot, const uint8_t* data, uint32_t bytes, int final);
+void CompleteTake(int slot);
+void CompleteAllTakes();
+
+// The record transport's buttons and run.
+struct RecordButtonsRecord {
+  int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
+  int32_t recReady;            // REC/RDY: 0 up, 2 down
+  int32_t punchOutPending;     // from a punch-out until its takes are placed
+  SamplePosition autoPunchIn = 0xFFFFFFFFu, autoPunchOut = 0xFFFFFFFFu;
+  int32_t runUsesOutputs;
+  SamplePosition recordStart, lastRecordStart;
+  int32_t runActive;           // a record or monitor run holds the devices
+};
+extern RecordButtonsRecord RecordButtons;
+
+int StartRecording();          // 0 started, 1 refused (everything closed again)
+void PunchIn();
+void PunchOut();
+int RecordRunNeedsOutputs();
+int AssignMeterInputDevices(int clearFirst);   // 0, or 1 after its message

@@ -1,0 +1,247 @@
+// The record writer: the record rings to the record WAV and PeakData files
+// from the punch-in to the punch-out (DiskIoThread, every millisecond in
+// REC and SRP; the user-interface thread at a stop), and the completion of
+// each take into a Region and an MT entry on the meter's track.
+#include <cstring>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "engine/record_files.h"
+#include "engine/run_setup.h"
+#include "engine/track_chains.h"
+#include "mixer/mixer_labels.h"
+#include "session/region_table.h"
+#include "session/sound_file_table.h"
+#include "session/wave_files.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+constexpr UINT kArrowCursorMessage = 1034;
+
+// One conversion buffer for every meter: the writer runs on one thread at a time.
+static uint8_t ConvertBuffer[kRecordConvertBytes];
+
+static void RaiseStop(int reason) {
+  int none = kStopNone;
+  PendingEngineStopReason.compare_exchange_strong(none, reason);
+}
+
+static bool WriteAll(HANDLE file, const void* data, uint32_t bytes) {
+  DWORD wrote = 0;
+  return WriteFile(file, data, bytes, &wrote, nullptr) && wrote == bytes;
+}
+
+int WriteRecordPeaks(int slot, const uint8_t* data, uint32_t bytes, int final) {
+  RecordMeterSlot& m = RecordMeters[slot];
+  if (AccumulatePeaksInto(m.peaks, data, bytes, final) != 0) {
+    RaiseStop(kStopDiskWrite);
+    return -1;
+  }
+  return static_cast<int>(bytes);
+}
+
+// Converts ring samples (24-bit scale in 32 bits) into the record file's
+// layout; the stored bytes, or 0 for a format the writer does not know.
+static uint32_t ConvertRingSamples(SampleFormatCode code, const uint8_t* data, uint32_t bytes, uint8_t* out) {
+  const uint32_t samples = bytes / 4;
+  const int32_t* in = reinterpret_cast<const int32_t*>(data);
+  switch (code) {
+    case 3: case 4:
+      for (uint32_t i = 0; i < samples; i++) WriteLe16(out + 2 * i, static_cast<uint32_t>(in[i] >> 8));
+      return samples * 2;
+    case 5: case 6: case 7: case 8:
+      for (uint32_t i = 0; i < samples; i++) {
+        uint32_t v = static_cast<uint32_t>(in[i]);
+        out[3 * i] = uint8_t(v);
+        out[3 * i + 1] = uint8_t(v >> 8);
+        out[3 * i + 2] = uint8_t(v >> 16);
+      }
+      return samples * 3;
+    case 9: case 10: case 11: case 12:
+      memcpy(out, data, samples * 4);
+      return samples * 4;
+    default:
+      return 0;
+  }
+}
+
+int WriteRecordAudio(int slot, const uint8_t* data, uint32_t bytes, int final) {
+  RecordMeterSlot& m = RecordMeters[slot];
+  uint32_t stored = ConvertRingSamples(m.formatCode, data, bytes, ConvertBuffer);
+  if (bytes > 0 && stored == 0) { RaiseStop(kStopDiskWrite); return -1; }
+  if (WriteRecordPeaks(slot, ConvertBuffer, stored, final) < 0) return -1;
+  if (stored && !WriteAll(m.wav, ConvertBuffer, stored)) { RaiseStop(kStopDiskWrite); return -1; }
+  return static_cast<int>(stored);
+}
+
+// Writes bytes of the ring from offset, wrapping, in pieces the conversion
+// buffer holds. 0, or -1 after a failed write.
+static int WriteRingSpan(int slot, uint32_t offset, uint32_t bytes, int final) {
+  RecordMeterSlot& m = RecordMeters[slot];
+  while (bytes > 0) {
+    uint32_t piece = kRecordRingBytes - offset;
+    if (piece > bytes) piece = bytes;
+    if (piece > kRecordConvertBytes) piece = kRecordConvertBytes;
+    if (WriteRecordAudio(slot, m.ring + offset, piece, final && piece == bytes) < 0) return -1;
+    offset = (offset + piece) % kRecordRingBytes;
+    bytes -= piece;
+  }
+  return 0;
+}
+
+// Moves every meter of the flush (or the one given) back so that the
+// writer starts at the punch-in, within what the ring still holds.
+static void BackUpToPunchIn(int only, uint32_t frames) {
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    int s = ActiveMeterSlots[i];
+    if (only >= 0 && s != only) continue;
+    RecordMeterSlot& m = RecordMeters[s];
+    const uint32_t rf = m.mono ? 4 : 8;
+    uint32_t waiting = RingDistance(m.ringWrite.load(), m.ringRead.load(), kRecordRingBytes);
+    uint32_t held = (kRecordRingBytes - waiting) / rf - 1;
+    uint32_t back = frames < held ? frames : held;
+    m.position -= back;
+    m.ringRead = (m.ringRead.load() + kRecordRingBytes - back * rf) % kRecordRingBytes;
+  }
+}
+
+void FlushRecordRings(int only, int final) {
+  const int armed = ArmedMeterCount();
+  const uint32_t atPunchOut = RecordTransport.metersAtPunchOut.load();
+  bool completed = false;
+  for (int i = 0; i < armed; i++) {
+    const int s = ActiveMeterSlots[i];
+    if (only >= 0 && s != only) continue;
+    RecordMeterSlot& m = RecordMeters[s];
+    if (!m.ring) continue;
+    const uint32_t rf = m.mono ? 4 : 8;
+    uint32_t f = 0, k = 0;
+    bool write = false, last = final != 0;
+    for (;;) {
+      f = RingDistance(m.ringWrite.load(), m.ringRead.load(), kRecordRingBytes);
+      k = f / rf;
+      f = k * rf;
+      if (final) { write = m.writeState.load() != 0; break; }
+      if (!RecordTransport.punchedIn.load() || m.writeState.load() != 1) break;
+      if (f == 0) break;
+      const SamplePosition p = m.position, in = RecordTransport.punchIn;
+      if (p + k < in) break;
+      if (RecordTransport.takeAlignment < 0) {
+        if (in < p) {
+          BackUpToPunchIn(only, p - in);
+          RecordTransport.takeAlignment = 0;
+          continue;
+        }
+        RecordTransport.takeAlignment = static_cast<int32_t>(in - p);
+      }
+      if (p < RecordTransport.punchOut) {
+        if (f < kRecordWriteThreshold) { f = k = 0; break; }
+        write = true;
+      } else {
+        RecordTransport.metersAtPunchOut++;
+        m.writeState = 2;
+        write = last = true;
+      }
+      break;
+    }
+    if (write && f > 0 && WriteRingSpan(s, m.ringRead.load(), f, last) < 0) return;
+    if (write && f == 0 && last) WriteRecordPeaks(s, nullptr, 0, 1);
+    m.ringRead = (m.ringRead.load() + f) % kRecordRingBytes;
+    m.position += k;
+    if (!final && !completed && armed > 0 && atPunchOut >= static_cast<uint32_t>(armed) && m.writeState.load() == 2) {
+      CompleteTake(s);
+      completed = true;
+    }
+  }
+}
+
+// The RIFF and data lengths of a record file from its size (the data chunk
+// is the file's last).
+static void SetRecordHeaderLengths(RecordMeterSlot& m, uint32_t size) {
+  uint8_t v[4];
+  WriteLe32(v, size - 8);
+  SetFilePointer(m.wav, 4, nullptr, FILE_BEGIN);
+  WriteAll(m.wav, v, 4);
+  WriteLe32(v, size - m.dataOffset);
+  SetFilePointer(m.wav, static_cast<LONG>(m.dataOffset - 4), nullptr, FILE_BEGIN);
+  WriteAll(m.wav, v, 4);
+  SetFilePointer(m.wav, 0, nullptr, FILE_END);
+}
+
+static uint32_t TakeLatency(const RecordMeterSlot& m) {
+  uint32_t l = EngineRunSizes.latencyFrames;
+  if (m.inputDevice >= 0) l += static_cast<uint32_t>(Prefs.loopbackLatency > 0 ? Prefs.loopbackLatency : 0);
+  return l;
+}
+
+void CompleteTake(int slot) {
+  RecordMeterSlot& m = RecordMeters[slot];
+  if (m.writeState.load() == 0) return;
+  m.writeState = 0;
+  WriteRecordPeaks(slot, nullptr, 0, 1);
+  SetEndOfFile(m.wav);
+  SetEndOfFile(m.peak);
+  uint32_t size = SetFilePointer(m.wav, 0, nullptr, FILE_CURRENT);
+  SetRecordHeaderLengths(m, size);
+  RereadSoundFileHeader(m.path);
+  const SamplePosition in = RecordTransport.punchIn;
+  uint32_t takeStart = m.framesInFile, b = 0;
+  if (m.track >= 0) {
+    const uint32_t l = TakeLatency(m);
+    const int32_t align = RecordTransport.takeAlignment < 0 ? 0 : RecordTransport.takeAlignment;
+    const uint32_t offset = static_cast<uint32_t>(align) + (m.inputDevice >= 0 ? l : 0);
+    SamplePosition end = RecordTransport.punchOut != kNoPosition ? RecordTransport.punchOut : m.position;
+    b = end > in ? end - in : 0;
+    if (b >= l && !RecordTransport.autoPunchedOut) b -= l;
+    if (MultiTakeLoop.active && PendingEngineStopReason.load() != kStopNone) b = 0;
+    takeStart = m.framesInFile + offset;
+    // Never past the audio the file holds.
+    const uint32_t held = (size - m.dataOffset) / m.bytesPerFrame;
+    if (takeStart > held) takeStart = held;
+    if (takeStart + b > held) b = held - takeStart;
+    char name[25] = "";
+    if (m.track < kMixerLabelCount) strncpy(name, MixerLabels[m.track], 24);
+    int region = -1;
+    if (b > 0 && AddRegion(m.path, name[0] ? name : nullptr, takeStart, takeStart + b, static_cast<int32_t>(in),
+                           &region) == 0) {
+      BeginMtRedrawHold();
+      int row = FindMtRowOfTrack(m.track);
+      ClearMtRange(-1, row, in, in + b, 0);
+      AddMtEntry(-1, row, in, region, 0, 0, 0, -1, -1, -1, -1, -1, 1);
+      RecordTransport.lastTakeEnd = in + b;
+      if (row >= 0 && row < kMtRowCount) MtDirtyRows[row] = 1;
+      EndMtRedrawHold();
+      m.lastTakeStart = in;
+      m.lastTakeRegion = region;
+    }
+  }
+  m.lastTakeFileStart = takeStart;
+  m.framesInFile = (size - m.dataOffset) / m.bytesPerFrame;
+  ContinuePeaks(m);
+  for (int i = 0; i < ArmedMeterCount(); i++)
+    if (RecordMeters[ActiveMeterSlots[i]].writeState.load() != 0) return;
+  RecordTransport.punchedIn = 0;
+  RecordTransport.metersAtPunchOut = 0;
+  RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
+  RecordTransport.takeAlignment = -1;
+  RedrawMtEntries(-2, 1);
+  if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kArrowCursorMessage, 0, 0);
+  if (MultiTakeLoop.active && PendingEngineStopReason.load() == kStopNone) {
+    PendingFollowUpAction = kFollowNextTake;
+    RaiseStop(kStopNextTake);
+  }
+}
+
+void CompleteAllTakes() {
+  if (RecordTransport.punchOut == kNoPosition) {
+    SamplePosition least = kNoPosition;
+    for (int i = 0; i < ArmedMeterCount(); i++) {
+      const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
+      if (m.writeState.load() != 0 && m.position < least) least = m.position;
+    }
+    RecordTransport.punchOut = least;
+  }
+  for (int i = 0; i < ArmedMeterCount(); i++) CompleteTake(ActiveMeterSlots[i]);
+}

@@ -1,0 +1,248 @@
+// Recording from an input device's ring to disk: a take of a known ramp
+// lands in Session_Vox.wav and its PeakData sample for sample (16 bits,
+// 24 packed, 24 unpacked), the second take appends, a punch range gives a
+// take of exactly its length at its place on the track, a writer that
+// falls further behind than the ring holds ends the run with the overrun
+// reason and keeps every frame up to it, and the record file names: a
+// file of another format in the way is renamed once, then the run refused;
+// a name that does not fit is refused.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "editing/editing_services.h"
+#include "editing/mt_entry_operations.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
+#include "engine/record_files.h"
+#include "engine/run_setup.h"
+#include "engine/wave_devices.h"
+#include "mixer/mixer_labels.h"
+#include "session/edl_file_sections.h"
+#include "session/edl_tables.h"
+#include "session/session_format.h"
+#include "session/wave_files.h"
+#include "shell/preferences.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+constexpr uint32_t kDeviceRingBytes = 0x40000;
+
+struct Recording : ::testing::Test {
+  std::string folder;
+  std::vector<uint8_t> deviceRing;
+  uint32_t fed = 0;   // frames fed so far (the ramp continues over takes)
+  void SetUp() override {
+    ResetSessionTables();
+    for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
+    folder = FreshScratchFolder("record");
+    SessionSampleRate = 44100;
+    Working.sessionBits = 16;
+    RecordPacking = 2;
+    strcpy(RecordFileBaseName, (folder + "Session").c_str());
+    strcpy(MixerLabels[0], "Vox");
+    deviceRing.assign(kDeviceRingBytes, 0);
+    SetWaveSlotRing(true, 0, deviceRing.data(), kDeviceRingBytes);
+    WaveInSlots[0].readOffset = WaveInSlots[0].writeOffset = 0;
+    WaveRun.inThreshold = 0;
+    WaveRun.tavixInInUse = 0;
+    PendingEngineStopReason = kStopNone;
+    Prefs.loopbackLatency = 0;
+    EngineRunSizes.latencyFrames = 0;
+  }
+  void TearDown() override {
+    while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
+    SetWaveSlotRing(true, 0, nullptr, 0);
+    CurrentEngineState = kEngineIdle;
+    PendingEngineStopReason = kStopNone;
+  }
+  // Left and right of frame i of the ramp, at 24-bit scale.
+  static int32_t Left(uint32_t i) { return static_cast<int32_t>((i * 977u) % 0xFFFFFFu) - 0x7FFFFF; }
+  static int32_t Right(uint32_t i) { return -Left(i) - 1; }
+  // What waveIn hands the device ring: frames of the run's device format.
+  void Deliver(uint32_t frames) {
+    const bool wide = MtPlay.engineBits > 16;
+    uint32_t at = WaveInSlots[0].writeOffset;
+    for (uint32_t f = 0; f < frames; f++, fed++) {
+      if (wide) {
+        int32_t v[2] = {static_cast<int32_t>(static_cast<uint32_t>(Left(fed)) << 8),
+                        static_cast<int32_t>(static_cast<uint32_t>(Right(fed)) << 8)};
+        memcpy(deviceRing.data() + at, v, 8);
+        at = (at + 8) % kDeviceRingBytes;
+      } else {
+        int16_t v[2] = {static_cast<int16_t>(Left(fed) >> 8), static_cast<int16_t>(Right(fed) >> 8)};
+        memcpy(deviceRing.data() + at, v, 4);
+        at = (at + 4) % kDeviceRingBytes;
+      }
+    }
+    WaveInSlots[0].writeOffset = at;
+  }
+  // A REC run: the inputs are captured from start with the punch-in there;
+  // frames arrive in device buffers of 1024, the writer runs after each
+  // unless stalled; the stop flushes and completes the take.
+  void RecordTake(SamplePosition start, uint32_t frames, bool writerStalled = false) {
+    MtPlay.engineBits = Working.sessionBits;
+    ASSERT_EQ(OpenRecordFiles(), 0);
+    CurrentEngineState = kEngineRecord;
+    PrepareRecordSlotsAt(start);
+    RecordTransport.punchIn = start;
+    BeginTakeWriting();
+    for (uint32_t done = 0; done < frames;) {
+      uint32_t n = frames - done < 1024 ? frames - done : 1024;
+      Deliver(n);
+      done += n;
+      ProcessRecordInputTick();
+      if (!writerStalled) FlushRecordRings(-1);
+    }
+    FlushRecordRings(-1, 1);
+    CompleteAllTakes();
+    CurrentEngineState = kEngineIdle;
+  }
+  std::vector<int32_t> FileSamples(const std::string& path, SampleFormatCode code) {
+    std::string b = ReadWholeFile(path);
+    const SampleFormatLayout* f = GetSampleFormatLayout(code);
+    std::vector<int32_t> out;
+    for (size_t at = 44; at + f->sampleBytes <= b.size(); at += f->sampleBytes) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(b.data()) + at;
+      if (f->sampleBytes == 2) out.push_back(static_cast<int16_t>(ReadLe16(p)));
+      else if (f->sampleBytes == 3) out.push_back(static_cast<int32_t>((p[0] | p[1] << 8 | p[2] << 16) << 8) >> 8);
+      else out.push_back(static_cast<int32_t>(ReadLe32(p)));
+    }
+    return out;
+  }
+};
+
+TEST_F(Recording, TakesOfARampAreStoredExactlyAndTheNextTakeAppends) {
+  struct Case { int bits, packing; SampleFormatCode code; };
+  for (Case c : {Case{16, 2, 3}, Case{24, 2, 7}, Case{24, 3, 11}}) {
+    SCOPED_TRACE(c.bits * 10 + c.packing);
+    ResetSessionTables();
+    folder = FreshScratchFolder("record");
+    strcpy(RecordFileBaseName, (folder + "Session").c_str());
+    Working.sessionBits = c.bits;
+    RecordPacking = c.packing;
+    fed = 0;
+    ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+    const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[0]];
+    EXPECT_EQ(std::string(m.path), folder + "Session_Vox.wav");
+    RecordTake(5000, 1000);
+    RecordTake(9000, 3000);
+    EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+
+    std::vector<int32_t> got = FileSamples(folder + "Session_Vox.wav", c.code);
+    ASSERT_EQ(got.size(), 2u * 4000);
+    for (uint32_t i = 0; i < 4000; i++) {
+      int32_t l = c.bits == 16 ? Left(i) >> 8 : Left(i), r = c.bits == 16 ? Right(i) >> 8 : Right(i);
+      ASSERT_EQ(got[2 * i], l) << "frame " << i;
+      ASSERT_EQ(got[2 * i + 1], r) << "frame " << i;
+    }
+    // One peak frame per 256 sample frames, on 256-frame boundaries of the
+    // file across both takes.
+    const SampleFormatLayout* f = GetSampleFormatLayout(c.code);
+    std::string peaks = ReadWholeFile(folder + "Session_Vox.wpd");
+    EXPECT_EQ(peaks.size(), f->frameBytes * (3u + 12u));
+    // Both takes are Regions placed at their punch-in on track 0.
+    int count = 0;
+    MtEntry* list = MtTrackList(0, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].start, 5000u);
+    EXPECT_EQ(list[0].end, 6000u);
+    EXPECT_EQ(list[1].start, 9000u);
+    EXPECT_EQ(list[1].end, 12000u);
+    const RegionRecord& second = EdlTables.regions[list[1].region];
+    EXPECT_EQ(second.start, 1000u);
+    EXPECT_EQ(second.end, 4000u);
+    EXPECT_STREQ(second.name, "Vox | #002");   // the track label, numbered by the Region table
+    DisarmRecordTrack(0);
+  }
+}
+
+TEST_F(Recording, APunchRangeGivesATakeOfExactlyItsLength) {
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceLeft, 0), 0);
+  MtPlay.engineBits = 16;
+  ASSERT_EQ(OpenRecordFiles(), 0);
+  CurrentEngineState = kEngineSrp;
+  PrepareRecordSlotsAt(10000);
+  // The punch-in is noticed after its audio has passed the writer: it backs up.
+  Deliver(3000);
+  ProcessRecordInputTick();
+  FlushRecordRings(-1);
+  RecordTransport.punchIn = 10500;
+  RecordTransport.punchOut = 12000;
+  RecordTransport.autoPunchedOut = 1;
+  BeginTakeWriting();
+  for (int i = 0; i < 200; i++) {
+    Deliver(1024);
+    ProcessRecordInputTick();
+    FlushRecordRings(-1);
+  }
+  CurrentEngineState = kEngineIdle;
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, 10500u);
+  EXPECT_EQ(list[0].end, 12000u);
+  const RegionRecord& r = EdlTables.regions[list[0].region];
+  // Mono left: the file frame at the Region start is input frame 500.
+  std::vector<int32_t> got = FileSamples(folder + "Session_Vox.wav", 4);
+  ASSERT_GE(got.size(), r.end);
+  EXPECT_EQ(r.end - r.start, 1500u);
+  for (uint32_t i = r.start; i < r.end; i++) ASSERT_EQ(got[i], Left(i - r.start + 500) >> 8) << i;
+}
+
+TEST_F(Recording, AWriterStalledLongerThanTheRingEndsTheRunAndKeepsEveryFrameUpToIt) {
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  const uint32_t ringFrames = kRecordRingBytes / 8;
+  RecordTake(0, ringFrames + 50000, true);
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopRecordOverrun);
+  std::vector<int32_t> got = FileSamples(folder + "Session_Vox.wav", 3);
+  ASSERT_EQ(got.size(), 2u * (ringFrames - 1));
+  for (uint32_t i = 0; i < ringFrames - 1; i++) ASSERT_EQ(got[2 * i], Left(i) >> 8) << i;
+}
+
+TEST_F(Recording, AFileOfAnotherFormatIsRenamedOnceThenTheRunIsRefused) {
+  WavFixture f;   // 16-bit stereo at 44100: another format than 24 bits
+  f.frames = 10;
+  WriteWavFile(folder + "Session_Vox.wav", f);
+  Working.sessionBits = 24;
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  ASSERT_EQ(OpenRecordFiles(), 0);
+  const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[0]];
+  EXPECT_EQ(std::string(m.path), folder + "Session_Vox__24P_Stereo_44100.wav");
+  EXPECT_EQ(ReadWholeFile(folder + "Session_Vox.wav").size(), 44u + 40u);   // left alone
+  DisarmRecordTrack(0);
+
+  WriteWavFile(folder + "Session_Vox__24P_Stereo_44100.wav", f);
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  MessageBoxCatcher boxes;
+  EXPECT_EQ(OpenRecordFiles(), 1);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.Last().find("Another Format"), std::string::npos);
+  EXPECT_EQ(RecordMeters[ActiveMeterSlots[0]].wav, nullptr);
+}
+
+TEST_F(Recording, RecordNamesThatDoNotFitAreRefused) {
+  char path[MAX_PATH];
+  std::string base(MAX_PATH - 8, 'a');
+  EXPECT_EQ(BuildTrackRecordPath(base.c_str(), "Vox", 0, path), 1);
+  EXPECT_EQ(BuildTrackRecordPath("C:\\s\\Take", "", 2, path), 0);
+  EXPECT_STREQ(path, "C:\\s\\Take_Track03.wav");
+  EXPECT_EQ(BuildTrackRecordPath("C:\\s\\Take", "Gtr/Amp", 0, path), 0);
+  EXPECT_STREQ(path, "C:\\s\\Take_Gtr-Amp.wav");
+  strcpy(path, (std::string(MAX_PATH - 20, 'b') + ".wav").c_str());
+  std::string before = path;
+  EXPECT_EQ(AppendFormatToRecordFileName(path, 3, 44100), 1);
+  EXPECT_EQ(before, path);
+  strcpy(path, "C:\\s\\Take__16_Stereo_48000.wav");
+  EXPECT_EQ(AppendFormatToRecordFileName(path, 12, 96000), 0);
+  EXPECT_STREQ(path, "C:\\s\\Take__24U_Mono_96000.wav");
+  EXPECT_EQ(RecordPeakPath("C:\\s\\Take.wav", path), 0);
+  EXPECT_STREQ(path, "C:\\s\\Take.wpd");
+}
+
+}  // namespace
