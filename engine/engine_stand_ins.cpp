@@ -108,11 +108,6 @@ void SaveRecordTemplateFile(const char*) {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-// FX patches.
-void RunPrePatch(int) {}
-void RunPostPatch(int) {}
-void RunFinalResPatch(int) {}
-
 // The Record and Record-Remote views: plain hidden windows of their classes.
 int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_RECORD", "Record"); }
 int CreateRecordRemoteView() {

@@ -21,9 +21,9 @@ int32_t FxDisplayOffset = 0;
 MultiOutRouteRecord MultiOutRoute;
 int32_t MultiOutIdle[kMultiOutChannels];
 
-// Empty patches (-1 in every slot) and the identity remap, as after
-// ClearAllFxPatches.
-void ClearAllFxPatches() {
+namespace {
+// The patches start empty (-1 in every slot) with the identity remap.
+bool ResetPatchRecords() {
   std::memset(FxPrePatchSlots.plugIn, 0xFF, sizeof FxPrePatchSlots.plugIn);
   std::memset(FxPrePatchSlots.instance, 0xFF, sizeof FxPrePatchSlots.instance);
   std::memset(FxPrePatchSlots.sideChainSource, 0xFF, sizeof FxPrePatchSlots.sideChainSource);
@@ -33,10 +33,9 @@ void ClearAllFxPatches() {
   std::memset(FxFResPatchSlots.plugIn, 0xFF, sizeof FxFResPatchSlots.plugIn);
   std::memset(FxFResPatchSlots.instance, 0xFF, sizeof FxFResPatchSlots.instance);
   for (int i = 0; i < kFxMaxPlugIns; i++) FxPlugInRemap[i] = i;
+  return true;
 }
-
-namespace {
-const bool kPatchRecordsReset = (ClearAllFxPatches(), true);
+const bool kPatchRecordsReset = ResetPatchRecords();
 }  // namespace
 
 int32_t FxPlugInIdentifiers[kFxMaxPlugIns] = {};
@@ -45,8 +44,3 @@ int32_t FxActiveListLength = 0;
 float SoftSynthOutputBuffers[kSoftSynthOutputs][2][kSoftSynthFrames];
 int32_t SynthTracksOnly = 0;
 
-int ClearBufferLengthPlugInFlag() {
-  int was = BufferLengthPlugIn;
-  BufferLengthPlugIn = -1;
-  return was;
-}

@@ -214,6 +214,10 @@ extern int32_t FxActiveListLength;
 // 0x80000 + k), and the saved -> present plug-in number map of the readers.
 extern char MissingFxPlugInNames[kFxMaxPlugIns][kFxNameBytes];
 extern int32_t FxPlugInRemap[kFxMaxPlugIns];
+// The saved data of a missing plug-in k, kept as the session gave it so that
+// a save writes it back unchanged; emptied with the names.
+void KeepMissingFxPlugInData(int k, const void* data, int bytes);
+const uint8_t* MissingFxPlugInData(int k, int* bytes);
 
 // ---------------------------------------------------------------------------
 // FX patches (FxPatchSlot): 38 Pre and 38 Post patches (one per mixer channel) and 8 F-Res

@@ -6,36 +6,6 @@
 #include "shell/fx_group_file.h"
 #include "shell/view_windows.h"
 
-// The list stays empty until the host lands; what it does already is the
-// last step of a load: the FX Choices groups, their names and the group shown.
-int LoadFxPlugIns() {
-  LoadFxChoicesGroupFile();
-  return 0;
-}
-void UnloadFxPlugIns() {}
-
-void StartFxProcessing(int, SamplePosition, SamplePosition) {}
-void StartFxProcessingForSlot(FxPlugInNumber, int, int, int, int) {}
-void StopFxProcessing() {}
-void ProcessFxBuffer(FxPlugInNumber, int, void*) {}
-int ReadFxPlugInData(FxPlugInNumber, const void*, int, int) { return 0; }
-int WriteFxPlugInData(FxPlugInNumber, void*, int, const char*) { return 0; }
-void ExecuteFxFunction(WPARAM, LPARAM) {}
-
-void AddFxPlugInReference(FxPlugInNumber) {}
-void FlagBufferLengthPlugIn(FxPlugInNumber, int) {}
-void ShowBufferLengthPlugInPopup() {}
-void NotifyFxHotTrackChanged(int) {}
-void NotifyFxBitResolutionChanged(int) {}
-void NotifyFxSampleRateChanged(int) {}
-void NotifyFxPositionChange(SamplePosition) {}
-void UpdateFxPositionFields(SamplePosition) {}
-void NotifyFxSyncSettingsChanged() {}
-void NotifyFxTempoChanged(int) {}
-void NotifyFxTempoMapChanged() {}
-void NotifyFxHostWindowsDisabled() {}
-void NotifyFxHostWindowsEnabled() {}
-
 int CreateFxChoicesWindow() { return 0; }
 int CreateFxPrePatchesWindow() { return 0; }
 int CreateFxPostPatchesWindow() { return 0; }
@@ -84,7 +54,6 @@ bool TrackSoftSynthFed(int) { return false; }
 HWND DirectXEditorWindow(int) { return nullptr; }
 HWND VstEditorWindow(int) { return nullptr; }
 bool VstEditorSkipsTopMost(int) { return false; }
-int PendingBufferLengthPlugIn() { return -1; }
 void InvalidatePlugInEditorFrames() {}
 void GetMidiModuleName(char* name) { name[0] = 0; }
 

@@ -450,6 +450,7 @@ bool ReadFxParamData(EdlLoad& L) {
       L.map[saved] = current;
       FxPlugInRemap[saved] = current;
       // Blocks of any size go to the plug-in whole.
+      if (IsMissingFxPlugIn(current)) KeepMissingFxPlugInData(saved, At(L, 8 + kEdlFxNameBytes), bytes);
       if (bytes > 0 && !IsMissingFxPlugIn(current) &&
           EdlPlugInCalls.readFxData(current, At(L, 8 + kEdlFxNameBytes), bytes, -1) != 0)
         ShowSessionWarning((std::string(name) + kCorruptText).c_str());

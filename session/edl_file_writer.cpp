@@ -237,6 +237,48 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
     o.used += static_cast<uint32_t>(bytes);
     Flush(o);
   }
+  // Slots naming a plug-in that is not installed keep its name and data:
+  // each is saved under a number no present plug-in uses (its own when
+  // free).
+  int32_t missingNumber[kFxMaxPlugIns];
+  bool numberUsed[kFxMaxPlugIns] = {};
+  for (int i = 0; i < FxActiveListLength && i < kFxMaxPlugIns && FxActiveList[i] != -1; i++)
+    if (FxActiveList[i] >= 0 && FxActiveList[i] < kFxMaxPlugIns) numberUsed[FxActiveList[i]] = true;
+  for (int k = 0; k < kFxMaxPlugIns; k++) missingNumber[k] = -1;
+  auto notePresent = [&](const FxPlugInNumber* plugIns, int patches) {
+    for (int i = 0; i < patches * kFxSlotsPerPatch; i++)
+      if (plugIns[i] >= 0 && plugIns[i] < kFxMaxPlugIns) numberUsed[plugIns[i]] = true;
+  };
+  notePresent(FxPrePatchSlots.plugIn, kFxChannelPatches);
+  notePresent(FxPostPatchSlots.plugIn, kFxChannelPatches);
+  notePresent(FxFResPatchSlots.plugIn, kFxFResPatches);
+  auto noteMissing = [&](const FxPlugInNumber* plugIns, int patches) {
+    for (int i = 0; i < patches * kFxSlotsPerPatch; i++) {
+      const FxPlugInNumber p = plugIns[i];
+      if (!IsMissingFxPlugIn(p) || p - kFxMissingPlugInBase >= kFxMaxPlugIns) continue;
+      const int k = p - kFxMissingPlugInBase;
+      if (missingNumber[k] != -1) continue;
+      int n = k;
+      if (numberUsed[n])
+        for (n = 0; n < kFxMaxPlugIns && numberUsed[n]; n++) {}
+      if (n >= kFxMaxPlugIns) continue;
+      numberUsed[n] = true;
+      missingNumber[k] = n;
+    }
+  };
+  noteMissing(FxPrePatchSlots.plugIn, kFxChannelPatches);
+  noteMissing(FxPostPatchSlots.plugIn, kFxChannelPatches);
+  noteMissing(FxFResPatchSlots.plugIn, kFxFResPatches);
+  for (int k = 0; k < kFxMaxPlugIns && !o.failed; k++) {
+    if (missingNumber[k] == -1) continue;
+    int bytes = 0;
+    const uint8_t* data = MissingFxPlugInData(k, &bytes);
+    PutWord(o, missingNumber[k]);
+    PutText(o, MissingFxPlugInNames[k], kEdlFxNameBytes);
+    PutWord(o, bytes);
+    if (bytes > 0) Put(o, data, static_cast<uint32_t>(bytes));
+    FlushIfFull(o);
+  }
   PutWord(o, -1);
 
   PutTag(o, "FX PATCH DATA");
@@ -244,7 +286,11 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
     for (int slot = 0; slot < kFxSlotsPerPatch; slot++) {
       FxPlugInNumber p = plugIns[patch * kFxSlotsPerPatch + slot];
       if (p == -1) break;
-      if (IsMissingFxPlugIn(p) || p < 0) continue;
+      if (p < 0) continue;
+      if (IsMissingFxPlugIn(p)) {
+        p = p - kFxMissingPlugInBase < kFxMaxPlugIns ? missingNumber[p - kFxMissingPlugInBase] : -1;
+        if (p < 0) continue;
+      }
       PutWord(o, kind); PutWord(o, patch); PutWord(o, slot); PutWord(o, p);
       PutWord(o, instances[patch * kFxSlotsPerPatch + slot]);
     }

@@ -697,7 +697,10 @@ TEST_F(EdlPlugInTest, PlugInDataWrittenBehindItsRecordAndAnOverlongBlockFailsThe
 
 namespace {
 
-TEST_F(EdlPlugInTest, PatchRowsLeaveOutMissingPlugInsAndKeepSlotNumbers) {
+// A plug-in that is not installed keeps its slot, saved under a number no
+// present plug-in uses, with its name in the data records.
+TEST_F(EdlPlugInTest, PatchRowsKeepMissingPlugInsUnderAFreeNumber) {
+  strcpy(MissingFxPlugInNames[3], "Gone Verb");
   int base = 2 * kFxSlotsPerPatch;
   FxPrePatchSlots.plugIn[base + 0] = 1; FxPrePatchSlots.instance[base + 0] = 0;
   FxPrePatchSlots.plugIn[base + 1] = kFxMissingPlugInBase + 3; FxPrePatchSlots.instance[base + 1] = 0;
@@ -707,7 +710,13 @@ TEST_F(EdlPlugInTest, PatchRowsLeaveOutMissingPlugInsAndKeepSlotNumbers) {
   FxFResPatchSlots.plugIn[7 * kFxSlotsPerPatch + 1] = -1;
   std::string s = ReadBytes(Save("rows.edl"));
   size_t at = Tag(s, "FX PATCH DATA") + 16;
-  EXPECT_EQ(s.substr(at, 64), Row({0, 2, 0, 1, 0}) + Row({0, 2, 2, 3, 5}) + Row({2, 7, 0, 3, 1}) + Row({-1}));
+  EXPECT_EQ(s.substr(at, 84),
+            Row({0, 2, 0, 1, 0}) + Row({0, 2, 1, 0, 0}) + Row({0, 2, 2, 3, 5}) + Row({2, 7, 0, 3, 1}) + Row({-1}));
+  size_t data = Tag(s, "FX PARAM DATA") + 16;
+  EXPECT_EQ(s.substr(data, 4), Row({0}));
+  EXPECT_EQ(s.substr(data + 4, 10), std::string("Gone Verb") + '\0');
+  EXPECT_EQ(s.substr(data + 132, 8), Row({0}) + Row({-1}));
+  MissingFxPlugInNames[3][0] = 0;
 }
 
 // A restore that fails after the checks (the tables cannot grow) empties the

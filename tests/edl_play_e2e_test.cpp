@@ -15,6 +15,7 @@
 #include "engine/gain_loader.h"
 #include "engine/run_setup.h"
 #include "mixer/mixer_services.h"
+#include "plugins/fx_patches.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "shell/preferences.h"
@@ -79,10 +80,12 @@ void StartSessionPlay(DrivenProgram* program, const std::string& folder, HWND* m
       [&] { return (*main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; }, 60000));
 }
 
+// folderOut, when given, holds the program folder from before `console` runs.
 void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
                                const std::function<void()>& console, const std::vector<int32_t>& want,
-                               size_t mixSamples) {
-  std::string folder;
+                               size_t mixSamples, std::string* folderOut = nullptr) {
+  std::string own;
+  std::string& folder = folderOut ? *folderOut : own;
   ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(name, a, b, late, console, &folder));
 
   const std::string deviceFile = AudioFilePath("out2.raw");
@@ -235,4 +238,48 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
   const std::string played = ReadWholeFile(deviceFile);
   EXPECT_LT(played.size(), want.size() * 2) << "the run was not stopped by the close";
   ExpectDeviceFileHoldsMix(played, want, 44100 * 2);
+}
+
+TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
+  // The tests' own plug-in at half gain, put into track 1's Post patch by
+  // the patch command and saved with the session; the program loads it from
+  // its Native_PlugIns list and plays the session through it. At 0 dB and
+  // centre the Post patch's halving is the same as one before the fader.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 3), b = PatternFile(kFrames, 17);
+  auto half = [](std::vector<AudioFrame>& v) {
+    for (AudioFrame& f : v) { f.left /= 2; f.right /= 2; }
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, half}, {&b, kLate, 320, 160, {}}});
+  char programFolder[MAX_PATH];
+  std::memcpy(programFolder, Shell.programFolder, MAX_PATH);
+  std::string folder;
+  PlaySessionAndCheckDevice("edl-play-fx", a, b, kLate, [&] {
+    const std::string native = folder + "Native_PlugIns\\";
+    CreateDirectoryA(native.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileTo(TestBinFolder() + "fx_test_plugin.dll", native + "halfgain.dll"));
+    ASSERT_TRUE(WriteWholeFile(native + "halfgain.cfg", "name Half Gain\ngain 1/2\n"));
+    ASSERT_TRUE(WriteWholeFile(native + "KelvarionFx_Native.ini", "halfgain.dll\r\n"));
+    lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
+    ASSERT_EQ(LoadFxPlugIns(), 0);
+    ASSERT_EQ(FxPlugInList.count, 1);
+    FxSelection.choiceCount = 1;
+    FxSelection.choices[0] = 0;
+    FxSelection.patchRow[kFxPostPatch] = -1;
+    ASSERT_GE(AddPostFxPlugIn(0, -1, 0), 0);
+  }, want, want.size(), &folder);
+  // The run as the plug-in saw it: code 2 for its slot, position updates
+  // as the play went on, then code 3.
+  const std::string log = ReadWholeFile(folder + "Native_PlugIns\\halfgain.log");
+  const size_t start = log.find("start instance 100 width 4 channels 2 length");
+  ASSERT_NE(start, std::string::npos) << log;
+  size_t moved = start;
+  while ((moved = log.find("position ", moved + 1)) != std::string::npos && log[moved + 9] == '0') {}
+  const size_t stop = log.find("stop instance 100", start);
+  EXPECT_NE(moved, std::string::npos) << log;
+  EXPECT_NE(stop, std::string::npos) << log;
+  EXPECT_LT(moved, stop) << log;
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  std::memcpy(Shell.programFolder, programFolder, MAX_PATH);
 }

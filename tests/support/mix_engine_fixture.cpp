@@ -176,6 +176,7 @@ std::vector<AudioFrame> PlayThrough(const std::vector<std::vector<AudioFrame>>& 
   shape.usedOutputs = {0};
   shape.outputSlots = {0};
   StartRun(shape);
+  if (shape.afterStart) shape.afterStart();
   for (size_t t = 0; t < tracks.size(); t++) FeedTrack((int)t, tracks[t], true);
   std::vector<AudioFrame> out;
   for (size_t guard = 0; out.size() < longest && guard < longest + 16; guard++) {

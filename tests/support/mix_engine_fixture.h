@@ -4,6 +4,7 @@
 // the console arithmetic to compare the passes with. Test thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include "engine/audio_block.h"
 
@@ -21,6 +22,7 @@ struct RunShape {
   int prefill = 0;           // PrefillCounter
   uint32_t rate = 44100;     // the run's sample rate
   int dither = 0;            // the run's dither type
+  std::function<void()> afterStart;   // PlayThrough: run right after the run start (e.g. the plug-ins' start)
 };
 // Lists, rings, positions, streams, the stop reason and what a run start
 // loads from the console (meters, EQ, dynamics, gains, dither) as a run

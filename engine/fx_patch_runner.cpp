@@ -1,0 +1,136 @@
+// The FX patch stage of the strip: a channel's Pre or Post patch over the
+// stage context's block, an output's F-Res patch over its device block. Each
+// started slot gets the block in place through ProcessFxBuffer, a slot with a
+// side-chain key first gets the key copied into its buffer. A plug-in may
+// shorten the block (Pre and Post: the rest of the strip follows; F-Res: the
+// run stops, since the device block keeps its size). A length outside 0 to
+// the block's own length is not taken: the buffers behind the block are
+// sized for the engine block. Pass thread (or the user-interface thread of
+// an offline render), under FxPatchRunLock for each patch run.
+#include <cstring>
+#include "engine/engine_state.h"
+#include "engine/strip_stages.h"
+#include "engine/track_chains.h"
+#include "engine/track_streams.h"
+#include "mixer/mixer_params.h"
+#include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
+#include "session/edl_tables.h"
+#include "shell/critical_sections.h"
+
+namespace {
+bool StopPending() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
+
+int32_t SilentOutput[2][kRunInputTracks];
+
+bool AllZero(const void* p, int32_t bytes) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  for (int32_t i = 0; i < bytes; i++)
+    if (b[i]) return false;
+  return true;
+}
+
+bool OnRunList(const int32_t* list, int count, int channel) {
+  for (int i = 0; i < count && list[i] >= 0; i++)
+    if (list[i] == channel) return true;
+  return false;
+}
+
+// The side-chain key of one slot: the source track's ring from the
+// processing channel's own read position (an input track), or the source's
+// own read position for a Rtn or output channel; silence when the source has
+// no audio for this run.
+void FillSideChain(int source, int32_t* buffer, int32_t bytes) {
+  if (!buffer || bytes <= 0) return;
+  const bool active = source >= 0 && source < kRunInputTracks &&
+                      (OnRunList(EngineRunLists.playTracks, kRunInputTracks, source) ||
+                       OnRunList(EngineRunLists.liveTracks, kRunInputTracks, source));
+  const TrackStream* ts = active ? &TrackStreams[source] : nullptr;
+  if (!ts || ts->finished.load() || !ts->ring) {
+    std::memset(buffer, 0, (size_t)bytes);
+    return;
+  }
+  const int reader = Stage.channel >= 0 && Stage.channel < kRunInputTracks ? Stage.channel : source;
+  uint32_t at = TrackStreams[reader].readOffset.load() % kSourceRingBytes;
+  at -= at % kAudioFrameBytes;
+  const uint8_t* ring = reinterpret_cast<const uint8_t*>(ts->ring);
+  uint8_t* out = reinterpret_cast<uint8_t*>(buffer);
+  uint32_t first = kSourceRingBytes - at;
+  if (first > (uint32_t)bytes) first = (uint32_t)bytes;
+  std::memcpy(out, ring + at, first);
+  if (first < (uint32_t)bytes) std::memcpy(out + first, ring, (size_t)bytes - first);
+  ApplyMonoModeTo(reinterpret_cast<AudioFrame*>(buffer), bytes / kAudioFrameBytes, EngineMixerParams[source][kInMonoMode]);
+}
+
+// The length a plug-in left in +236, as the strip may take it: whole frames
+// from 0 to the block's own length; anything else keeps the block's length.
+int32_t TakenLength(int32_t original, int32_t frameBytes) {
+  int32_t now = FxHost->blockBytes;
+  if (now < 0 || now > original) now = original;
+  now -= now % frameBytes;
+  FxHost->blockBytes = now;
+  return now;
+}
+
+void RunChannelPatch(int kind, int channel) {
+  if (StopPending() || Stage.frames <= 0 || channel < 0 || channel >= kFxChannelPatches) return;
+  const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
+  const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
+  if (!run[channel] || bypass[channel]) return;
+  const bool autoBypass = channel < kRunInputTracks && EdlTables.trackFxBypass[channel];
+  if (autoBypass && SilentOutput[kind][channel] && AllZero(Stage.block, Stage.bytes)) return;
+  EnterCriticalSection(&FxPatchRunLock);
+  const int32_t original = Stage.bytes;
+  FxHost->blockPosition = Stage.position;
+  FxHost->blockBytes = original;
+  FxHost->bytesPerSample = 4;
+  FxPatchView v = FxPatchOf(kind, channel);
+  for (int s = 0; s < kFxSlotsPerPatch && FxHost->blockBytes != 0 && v.plugIn[s] != -1; s++) {
+    const FxPlugInNumber p = v.plugIn[s];
+    if (IsMissingFxPlugIn(p) || !v.started[s]) continue;
+    if ((v.sideChainSource[s] & 0xFF) != 0xFF) FillSideChain(v.sideChainSource[s], v.sideChainBuffer[s], FxHost->blockBytes);
+    ProcessFxBuffer(p, v.instance[s], Stage.block);
+    const int32_t now = TakenLength(original, kAudioFrameBytes);
+    if (PendingBufferLengthPlugIn() == -1 && now != original) FlagBufferLengthPlugIn(p, channel);
+  }
+  const int32_t now = TakenLength(original, kAudioFrameBytes);
+  if (now != original) {
+    Stage.bytes = now;
+    Stage.frames = now / kAudioFrameBytes;
+  }
+  if (autoBypass) SilentOutput[kind][channel] = Stage.bytes > 3 && AllZero(Stage.block, Stage.bytes);
+  LeaveCriticalSection(&FxPatchRunLock);
+}
+}  // namespace
+
+void RunPrePatch(int channel) { RunChannelPatch(kFxPrePatch, channel); }
+void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
+
+void RunFinalResPatch(int output) {
+  if (StopPending() || Stage.frames <= 0 || output < 0 || output >= kFxFResPatches) return;
+  if (!FxPatchRunFlags.fresRun[output] || FxPatchRunFlags.fresBypass[output] || FxPatchRunFlags.fresLengthChanged[output]) return;
+  EnterCriticalSection(&FxPatchRunLock);
+  const int32_t original = Stage.bytes;
+  const int32_t width = Stage.bytes == Stage.frames * 4 ? 2 : 4;
+  FxHost->blockPosition = Stage.position;
+  FxHost->blockBytes = original;
+  FxHost->bytesPerSample = width;
+  FxPatchView v = FxPatchOf(kFxFResPatch, output);
+  for (int s = 0; s < kFxSlotsPerPatch && v.plugIn[s] != -1; s++) {
+    const FxPlugInNumber p = v.plugIn[s];
+    if (IsMissingFxPlugIn(p) || !v.started[s]) continue;
+    ProcessFxBuffer(p, v.instance[s], Stage.block);
+    if (FxHost->blockBytes != original) {
+      FxPatchRunFlags.fresLengthChanged[output] = 1;
+      FxHost->blockBytes = original;
+      break;
+    }
+  }
+  const bool changed = FxPatchRunFlags.fresLengthChanged[output] != 0;
+  LeaveCriticalSection(&FxPatchRunLock);
+  if (changed) {
+    EngineControl.stopTrack = output;
+    int none = kStopNone;
+    PendingEngineStopReason.compare_exchange_strong(none, kStopFResBufferSize);
+  }
+}

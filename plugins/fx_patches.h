@@ -1,0 +1,60 @@
+// FX patch editing: the Pre and Post patches of the 38 mixer channels and
+// the F-Res patches of the 8 outputs. Every change of the slots is made under
+// FxPatchRunLock; instances are created, started, stopped and destroyed
+// outside it. The patch windows (and until they come, the menu and tests)
+// name the plug-in with the FX Choices selection and the row with the patch
+// list's selection, both kept here. User-interface thread.
+#pragma once
+#include "plugins/plugin_services.h"
+
+enum FxPatchKind : int { kFxPrePatch = 0, kFxPostPatch = 1, kFxFResPatch = 2 };
+
+// The FX Choices rows selected (plug-in numbers) and the selected row of each
+// patch list (-1 none).
+struct FxSelectionRecord {
+  int32_t choiceCount;
+  FxPlugInNumber choices[kFxMaxPlugIns];
+  int32_t patchRow[3];
+};
+extern FxSelectionRecord FxSelection;
+
+// Slot arrays of a patch: 64 consecutive entries of each field.
+struct FxPatchView {
+  FxPlugInNumber* plugIn;
+  int32_t* instance;
+  int32_t* sideChainSource;    // null for F-Res
+  int32_t** sideChainBuffer;   // null for F-Res
+  int32_t* started;
+};
+FxPatchView FxPatchOf(int kind, int patch);   // patch: channel, or output 0-7 for F-Res
+int FxPatchPlugInCount(int kind, int patch);
+
+int GetSingleSelectedFxChoice(int quiet);   // the plug-in number, or -1
+int GetSelectedFxPatchRow(int kind, int quiet);
+
+int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor);
+void RemoveFxPlugIn(int kind, int channel);
+void ClearFxPatch(int kind, int channel, int allChannels);
+void MoveFxPlugIn(int kind, int channel, int up);
+void OpenFxPatchEditor(int kind, int row, int channel);
+void SetFxPatchSwitch(int channel, int patch, int on);
+// Every slot -1 without destroying anything (the plug-in system loads).
+void EmptyAllFxPatchSlots();
+// The display text of a slot: the plug-in's name, or "<<name>>" when missing.
+void FxSlotDisplayName(FxPlugInNumber plugIn, char* out, int size);
+
+inline int AddPreFxPlugIn(int c, FxPlugInNumber p, int e) { return AddFxPlugIn(kFxPrePatch, c, p, e); }
+inline int AddPostFxPlugIn(int c, FxPlugInNumber p, int e) { return AddFxPlugIn(kFxPostPatch, c, p, e); }
+inline int AddFResFxPlugIn(int c, FxPlugInNumber p, int e) { return AddFxPlugIn(kFxFResPatch, c, p, e); }
+
+// The active plug-in list (FxActiveListLock).
+void ResetFxActiveList();
+void DropFxPlugInReference(FxPlugInNumber plugIn);
+void RebuildFxActiveList();
+void SendFxTempoMap(FxPlugInNumber plugIn);
+void NotifyFxChannelAutomationReset(int channel);
+void RedrawFxChannelAutomation(int channel);
+void RedrawFxInstanceAutomation(int channel);
+
+// Host block refresh sections 1-7.
+void RefreshFxHostBlock(int section);

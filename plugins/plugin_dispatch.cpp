@@ -1,0 +1,143 @@
+// Dispatch of host requests to the plug-ins by kind. DirectX and VST entries
+// join the list in later hosts; until then an entry of those kinds gets the
+// routine's "nothing done" answer.
+#include "plugins/fx_dispatch.h"
+#include "session/session_format.h"
+
+CRITICAL_SECTION FxDispatchLock;
+namespace {
+const bool kDispatchLockMade = (InitializeCriticalSection(&FxDispatchLock), true);
+
+bool Present(FxPlugInNumber p) { return p >= 0 && p < kFxMaxPlugIns; }
+
+// Fill-and-call under the dispatch lock; fill writes the words.
+template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill) {
+  if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
+  EnterFxHostLock(&FxDispatchLock);
+  fill();
+  if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
+  LeaveCriticalSection(&FxDispatchLock);
+}
+}  // namespace
+
+void EnterFxHostLock(CRITICAL_SECTION* lock) {
+  if (!FxHostThread || GetCurrentThreadId() != FxHostThread) {
+    EnterCriticalSection(lock);
+    return;
+  }
+  while (!TryEnterCriticalSection(lock)) {
+    MSG m;
+    // Delivers messages sent by other threads (a plug-in's host request from
+    // the thread that holds the lock); posted messages stay queued.
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+  }
+}
+
+uint32_t FxBlockAddress(const void* p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return a > 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(a);
+}
+void* FxAddressFromBlock(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
+
+int FxInstanceWidth(int fres) { return fres && Working.sessionBits <= 16 ? 2 : 4; }
+
+int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
+  if (!Present(p) || FxPlugInList.kind[p] != kFxNative || !FxPlugInList.fxMainHandler[p]) return -1;
+  EnterFxHostLock(&FxDispatchLock);
+  FxArg(12) = FxInstanceWidth(fres);
+  FxArg(16) = channel;
+  FxPlugInList.fxMainHandler[p](kFxCreateInstance);
+  int instance = FxHost->newInstance;
+  LeaveCriticalSection(&FxDispatchLock);
+  return instance;
+}
+
+void DestroyFxInstance(FxPlugInNumber p, int instance) {
+  CallHandler(p, kFxDestroyInstance, [&] { FxArg(12) = instance; FxArg(16) = 0; });
+}
+
+void OpenFxEditor(FxPlugInNumber p, int instance, int channel, HWND owner, int fres) {
+  CallHandler(p, kFxOpenEditor, [&] {
+    FxArg(12) = instance; FxArg(16) = channel;
+    FxArg(20) = static_cast<int32_t>(reinterpret_cast<uintptr_t>(owner)); FxArg(24) = FxInstanceWidth(fres);
+  });
+}
+
+int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int instance) {
+  if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 1;
+  EnterFxHostLock(&FxDispatchLock);
+  FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = 0;
+  FxArg(44) = static_cast<int32_t>(FxBlockAddress(data));
+  int result = 1;
+  if (FxArg(44) || !data) {
+    if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxReadData);
+    result = FxArg(20);
+  }
+  LeaveCriticalSection(&FxDispatchLock);
+  return result;
+}
+
+int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* filePath) {
+  if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 0;
+  EnterFxHostLock(&FxDispatchLock);
+  FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = 0;
+  FxArg(44) = static_cast<int32_t>(FxBlockAddress(buffer));
+  FxArg(48) = static_cast<int32_t>(FxBlockAddress(filePath));
+  int bytes = 0;
+  if (FxArg(44)) {
+    if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxWriteData);
+    bytes = FxArg(16);
+  }
+  LeaveCriticalSection(&FxDispatchLock);
+  return bytes;
+}
+
+void StartFxInstance(FxPlugInNumber p) { CallHandler(p, kFxStart, [] {}); }
+void StopFxInstance(FxPlugInNumber p, int instance) { CallHandler(p, kFxStop, [&] { FxArg(12) = instance; }); }
+void UnloadFxPlugIn(FxPlugInNumber p) { CallHandler(p, kFxUnload, [] {}); }
+
+void ReleaseFxPlugInLibrary(FxPlugInNumber p) {
+  if (!Present(p) || !FxPlugInList.module[p]) return;
+  FreeLibrary(FxPlugInList.module[p]);
+  FxPlugInList.module[p] = nullptr;
+  FxPlugInList.fxInit[p] = nullptr;
+  FxPlugInList.fxMainHandler[p] = nullptr;
+  FxPlugInList.fxProcessBuffer[p] = nullptr;
+  FxPlugInList.fxChangePosition[p] = nullptr;
+}
+
+void ProcessFxBuffer(FxPlugInNumber p, int instance, void* block) {
+  if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
+  if (FxProcessBufferProc f = FxPlugInList.fxProcessBuffer[p]) f(instance, block);
+}
+
+void CallFxChangePosition(FxPlugInNumber p) {
+  if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
+  if (FxChangePositionProc f = FxPlugInList.fxChangePosition[p]) f();
+}
+
+void FxPlugInHotTrackChanged(FxPlugInNumber p, int channel) { CallHandler(p, kFxHotTrack, [&] { FxArg(12) = channel; }); }
+void FxPlugInSampleRateChanged(FxPlugInNumber p, int rate) { CallHandler(p, kFxSampleRate, [&] { FxArg(12) = rate; }); }
+void FxPlugInBitResolutionChanged(FxPlugInNumber p, int bits) { CallHandler(p, kFxBitResolution, [&] { FxArg(12) = bits; }); }
+void FxPlugInSyncChanged(FxPlugInNumber p) { CallHandler(p, kFxSync, [] {}); }
+void FxPlugInTempoChanged(FxPlugInNumber p) { CallHandler(p, kFxTempo, [] {}); }
+void FxPlugInTempoMapChanged(FxPlugInNumber p) { CallHandler(p, kFxTempoMap, [] {}); }
+void FxPlugInWindowsDisabled(FxPlugInNumber p) { CallHandler(p, kFxWindowsDisabled, [] {}); }
+void FxPlugInWindowsEnabled(FxPlugInNumber p) { CallHandler(p, kFxWindowsEnabled, [] {}); }
+
+namespace {
+void InstanceChannelCall(FxPlugInNumber p, int code, int instance, int channel) {
+  CallHandler(p, code, [&] { FxArg(12) = instance; FxArg(16) = channel; });
+}
+void ValueCall(FxPlugInNumber p, int code, int instance, int channel, int parameter, int value) {
+  CallHandler(p, code, [&] { FxArg(12) = instance; FxArg(16) = channel; FxArg(20) = parameter; FxArg(28) = value; });
+}
+}  // namespace
+
+void FxPlugInResetAutomation(FxPlugInNumber p, int i, int c) { InstanceChannelCall(p, kFxResetAutomation, i, c); }
+void FxPlugInRedrawChannelAutomation(FxPlugInNumber p, int i, int c) { InstanceChannelCall(p, kFxRedrawChannelAutomation, i, c); }
+void FxPlugInRedrawInstanceAutomation(FxPlugInNumber p, int i, int c) { InstanceChannelCall(p, kFxRedrawInstanceAutomation, i, c); }
+void SetFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxSetAutomationValue, i, c, k, v); }
+void PlayFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxPlayAutomationValue, i, c, k, v); }
+void DrawFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxDrawAutomationValue, i, c, k, v); }

@@ -1,0 +1,483 @@
+// The plug-in host with the tests' own native plug-in (fx_test_plugin.dll,
+// copied under several names with its settings beside each copy): the list
+// file at start-up, the patch commands, the processing runs, the patch
+// runner in the mix engine, host functions and saved data in sessions.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <atomic>
+#include <thread>
+#include <vector>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/processing_passes.h"
+#include "engine/run_setup.h"
+#include "mixer/mixer_params.h"
+#include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
+#include "session/edl_file.h"
+#include "session/edl_undo.h"
+#include "session/session_services.h"
+#include "session/session_format.h"
+#include "session/tempo_map.h"
+#include "session/time_base.h"
+#include "shell/critical_sections.h"
+#include "shell/shell_state.h"
+#include "tests/support/mix_engine_fixture.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/undo_test_session.h"
+
+namespace {
+
+struct PlugInCopy {
+  std::string file;       // name in Native_PlugIns
+  std::string settings;   // the .cfg text
+  std::string source = "fx_test_plugin.dll";
+};
+
+LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (Shell.fxExecuteMessage && m == Shell.fxExecuteMessage) {
+    ExecuteFxFunction(wp, lp);
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+// Serves the window messages of this thread until done() holds.
+template <typename F> bool PumpUntil(F done, DWORD milliseconds = 20000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  return done();
+}
+
+struct FxHostTest : ::testing::Test {
+  std::string folder;
+  void SetUp() override {
+    PrepareSessionProcess();
+    Shell.fxExecuteMessage = RegisterWindowMessageA("VekFxExecuteFunction");
+    if (!Shell.mainAlt) {
+      WNDCLASSA wc = {};
+      wc.lpfnWndProc = HostWindowProc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "FxHostTestMainAlt";
+      RegisterClassA(&wc);
+      Shell.mainAlt = CreateWindowExA(0, "FxHostTestMainAlt", "MainAlt", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+    }
+    SessionSampleRate = 44100;
+    Working.sessionBits = 24;
+    folder = FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::memset(&FxSelection, 0, sizeof FxSelection);
+    FxSelection.patchRow[0] = FxSelection.patchRow[1] = FxSelection.patchRow[2] = -1;
+  }
+  void TearDown() override {
+    StopFxProcessing();
+    ClearAllFxPatches();
+    UnloadFxPlugIns();
+    std::memset(&FxPatchRunFlags, 0, sizeof FxPatchRunFlags);
+    PendingEngineStopReason.store(0);
+    CurrentEngineState.store(0);
+  }
+  // The copies and the list file (its exact text), then the plug-in system loads.
+  int Install(const std::vector<PlugInCopy>& copies, const std::string& list) {
+    const std::string native = folder + "Native_PlugIns\\";
+    CreateDirectoryA(native.c_str(), nullptr);
+    for (const PlugInCopy& c : copies) {
+      EXPECT_TRUE(CopyFileTo(TestBinFolder() + c.source, native + c.file)) << c.file;
+      std::string base = c.file.substr(0, c.file.rfind('.'));
+      WriteWholeFile(native + base + ".cfg", c.settings);
+      DeleteFileA((native + base + ".log").c_str());
+    }
+    WriteWholeFile(native + "KelvarionFx_Native.ini", list);
+    lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
+    return LoadFxPlugIns();
+  }
+  std::string LogOf(const std::string& file) {
+    return ReadWholeFile(folder + "Native_PlugIns\\" + file.substr(0, file.rfind('.')) + ".log");
+  }
+  // Adds plug-in p by the FX Choices selection, as the patch windows do.
+  int Add(int kind, int channel, FxPlugInNumber p) {
+    FxSelection.choiceCount = 1;
+    FxSelection.choices[0] = p;
+    return AddFxPlugIn(kind, channel, -1, 0);
+  }
+};
+
+TEST_F(FxHostTest, TheListFileNamesExactlyThePlugInsThatLoad) {
+  ASSERT_EQ(Install({{"first.dll", "name First\n"},
+                     {"second.dll", "name Second\n"},
+                     {"last.dll", "name Last\n"},
+                     {"noinit.dll", "", "fx_no_init.dll"}},
+                    "; native plug-ins\r\n\r\nfirst.dll\r\nmissing.dll\r\nnoinit.dll\r\n;second.dll\r\nSECOND.DLL\r\nlast.dll"),
+            0);
+  ASSERT_EQ(FxPlugInList.count, 2);
+  EXPECT_STREQ(FxPlugInList.name[0], "First");
+  EXPECT_STREQ(FxPlugInList.dllName[0], "first.dll");
+  EXPECT_STREQ(FxPlugInList.name[1], "Second");
+  EXPECT_STREQ(FxPlugInList.dllName[1], "SECOND.DLL");
+  // The block as each plug-in sees it inside FxInit.
+  const std::string log = LogOf("first.dll");
+  EXPECT_NE(log.find("init number 0 window 1 "), std::string::npos) << log;
+  EXPECT_NE(log.find("const 31 rtn 24 out 30 channels 38 video 38 control 39 rate 44100 bits 24 fullscale 8388608 "
+                     "ratio 100000000 100000000 chans 2 width 4 largest 262144 mode 0"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(LogOf("second.dll").find("init number 1 "), std::string::npos);
+  EXPECT_EQ(LogOf("last.dll"), "");   // a last line without CR LF is not read
+  UnloadFxPlugIns();
+  EXPECT_NE(LogOf("first.dll").find("unload"), std::string::npos);
+  EXPECT_EQ(FxPlugInList.count, 0);
+}
+
+TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
+  ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(AddFxPlugIn(kFxPostPatch, 3, -1, 0), -1);
+    EXPECT_EQ(boxes.Last(), "No Currently Selected Item(s)!");
+    FxSelection.choiceCount = 2;
+    EXPECT_EQ(AddFxPlugIn(kFxPostPatch, 3, -1, 0), -1);
+    EXPECT_EQ(boxes.Last(), "Multiple Items Are Currently Selected!");
+    EXPECT_EQ(Add(kFxPostPatch, 38, 0), -1);
+    EXPECT_EQ(boxes.Last(), "HotTrack Is On An Invalid Track For FX Patch!");
+  }
+  MixerParams.live[3][43] = 2;   // the Post switch at bypass stays there
+  EXPECT_EQ(Add(kFxPostPatch, 3, 1), 100);
+  EXPECT_EQ(Add(kFxPostPatch, 3, 1), 101);
+  FxSelection.patchRow[kFxPostPatch] = 1;   // goes before the selected row
+  EXPECT_EQ(Add(kFxPostPatch, 3, 0), 100);
+  EXPECT_EQ(MixerParams.live[3][43], 2);
+  const FxPatchView v = FxPatchOf(kFxPostPatch, 3);
+  EXPECT_EQ(std::vector<int>(v.plugIn, v.plugIn + 4), (std::vector<int>{1, 0, 1, -1}));
+  EXPECT_EQ(std::vector<int>(v.instance, v.instance + 4), (std::vector<int>{100, 100, 101, -1}));
+  EXPECT_EQ(FxSelection.patchRow[kFxPostPatch], 2);   // the selected row moved down with it
+  EXPECT_EQ(std::vector<int>(FxActiveList, FxActiveList + 3), (std::vector<int>{1, 0, -1}));
+
+  // Moves: the last one down does nothing; up swaps whole slots.
+  FxSelection.patchRow[kFxPostPatch] = 2;
+  MoveFxPlugIn(kFxPostPatch, 3, 0);
+  EXPECT_EQ(v.plugIn[2], 1);
+  MoveFxPlugIn(kFxPostPatch, 3, 1);
+  EXPECT_EQ(std::vector<int>(v.instance, v.instance + 3), (std::vector<int>{100, 101, 100}));
+
+  // Removing one use keeps the plug-in listed; the last use drops it and the
+  // list is ascending again.
+  FxSelection.patchRow[kFxPostPatch] = 0;
+  RemoveFxPlugIn(kFxPostPatch, 3);
+  EXPECT_EQ(std::vector<int>(FxActiveList, FxActiveList + 3), (std::vector<int>{1, 0, -1}));
+  RemoveFxPlugIn(kFxPostPatch, 3);
+  EXPECT_EQ(std::vector<int>(FxActiveList, FxActiveList + 2), (std::vector<int>{0, -1}));
+  EXPECT_NE(LogOf("b.dll").find("destroy instance 101"), std::string::npos);
+  RemoveFxPlugIn(kFxPostPatch, 3);
+  EXPECT_EQ(v.plugIn[0], -1);
+  EXPECT_EQ(MixerParams.live[3][43], 0);   // the empty patch is switched off
+  EXPECT_EQ(FxActiveList[0], -1);
+
+  // F-Res from a HotTrack that is no output acts on output 1; a row selected
+  // in a list still showing another output's longer patch appends there
+  // instead of leaving a gap, and removes or moves nothing.
+  ASSERT_GE(Add(kFxFResPatch, 31, 0), 0);
+  ASSERT_GE(Add(kFxFResPatch, 31, 0), 0);
+  ASSERT_GE(Add(kFxFResPatch, 30, 0), 0);
+  FxSelection.patchRow[kFxFResPatch] = 1;
+  ASSERT_GE(Add(kFxFResPatch, 3, 1), 0);
+  const FxPatchView f = FxPatchOf(kFxFResPatch, 0);
+  EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
+  FxSelection.patchRow[kFxFResPatch] = 5;
+  RemoveFxPlugIn(kFxFResPatch, 3);
+  MoveFxPlugIn(kFxFResPatch, 3, 1);
+  EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
+  ClearFxPatch(kFxFResPatch, 3, 1);
+  EXPECT_EQ(f.plugIn[0], -1);
+  EXPECT_EQ(FxPatchOf(kFxFResPatch, 1).plugIn[0], -1);
+
+  // A patch holds at most 63 plug-ins.
+  for (int i = 0; i < 63; i++) ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  MessageBoxCatcher boxes;
+  EXPECT_EQ(Add(kFxPrePatch, 0, 0), -1);
+  EXPECT_EQ(boxes.Last(), "Maximum FX Assigned To This Patch!");
+  EXPECT_EQ(FxPatchOf(kFxPrePatch, 0).plugIn[63], -1);
+}
+
+
+// A run: code 2 to every slot with its slot number, position updates, a slot
+// added during the run started late (an F-Res slot of a 16-bit run with the
+// F-Res width and length), then code 3 to every slot.
+TEST_F(FxHostTest, ARunStartsEverySlotBroadcastsPositionsAndStopsThem) {
+  ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}}, "a.dll\r\n"), 0);
+  Working.sessionBits = 16;
+  ASSERT_EQ(Add(kFxPrePatch, 2, 0), 100);
+  ASSERT_EQ(Add(kFxPrePatch, 2, 0), 101);
+  mixtest::NeutralConsole();
+  mixtest::RunShape shape;
+  shape.playTracks = {2};
+  shape.blockFrames = 256;
+  shape.engineBits = 16;
+  mixtest::StartRun(shape);
+  StartFxProcessing(kFxRealTimeRun, 0, 5000);
+  EXPECT_EQ(FxHost->processingMode, kFxRealTimeRun);
+  EXPECT_EQ(FxPatchRunFlags.preRun[2], 1);
+  NotifyFxPositionChange(1234);
+  EXPECT_EQ(FxHost->position, 1234u);
+  EXPECT_EQ(Add(kFxPostPatch, 5, 0), 102);
+  EXPECT_EQ(Add(kFxFResPatch, 31, 0), 103);
+  EXPECT_EQ(FxPatchOf(kFxFResPatch, 1).started[0], 1);
+  StopFxProcessing();
+  EXPECT_EQ(FxHost->processingMode, 0);
+  const std::string log = LogOf("a.dll");
+  const std::vector<std::string> order = {
+      "start instance 100 width 4 channels 2 length 2048 slot 0",
+      "start instance 101 width 4 channels 2 length 2048 slot 1",
+      "position 1234",
+      "create instance 102 width 4 channel 5",
+      "start instance 102 width 4 channels 2 length 2048 slot 0",
+      "create instance 103 width 2 channel 31",
+      "start instance 103 width 2 channels 2 length 1024 slot 0",
+      "stop instance 100", "stop instance 101", "stop instance 102", "stop instance 103"};
+  size_t at = 0;
+  for (const std::string& line : order) {
+    size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << log;
+    at = found + line.size();
+  }
+  // A second stop does nothing.
+  StopFxProcessing();
+  EXPECT_EQ(LogOf("a.dll").size(), log.size());
+}
+
+TEST_F(FxHostTest, APlugInAskingToStopAtStartStopsTheRun) {
+  ASSERT_EQ(Install({{"s.dll", "stopatstart 1\n"}}, "s.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 0, 0), 0);
+  mixtest::RunShape shape;
+  shape.playTracks = {0};
+  mixtest::StartRun(shape);
+  StartFxProcessing(kFxRealTimeRun, 0, 100);
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopUser);
+}
+
+bool Same(const std::vector<AudioFrame>& a, const std::vector<AudioFrame>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+struct FxRunnerTest : FxHostTest {
+  void TearDown() override {
+    FxHostTest::TearDown();
+    ClearBufferLengthPlugInFlag();
+  }
+  // Plays the tracks with the plug-ins' run started after the engine's.
+  std::vector<AudioFrame> Play(const std::vector<std::vector<AudioFrame>>& tracks, int bits = 24,
+                               std::function<void()> more = nullptr) {
+    mixtest::NeutralConsole();
+    mixtest::RunShape shape;
+    shape.engineBits = bits;
+    shape.afterStart = [&] {
+      if (more) more();
+      StartFxProcessing(kFxRealTimeRun, 0, 0xF0000000u);
+    };
+    std::vector<AudioFrame> out = mixtest::PlayThrough(tracks, shape);
+    StopFxProcessing();
+    return out;
+  }
+};
+
+TEST_F(FxRunnerTest, APostPatchScalesTheOutputAndAFResLengthChangeStopsTheRun) {
+  ASSERT_EQ(Install({{"half.dll", "gain 1/2\n"}, {"short.dll", "length shorter\n"}}, "half.dll\r\nshort.dll\r\n"), 0);
+  const std::vector<AudioFrame> a = mixtest::Noise(5, 3000, 0x400000);
+  const std::vector<AudioFrame> dry = Play({a});
+  ASSERT_GE(Add(kFxPostPatch, 30, 0), 0);
+  const std::vector<AudioFrame> wet = Play({a});
+  ASSERT_EQ(wet.size(), dry.size());
+  for (size_t i = 0; i < dry.size(); i++) {
+    ASSERT_EQ(wet[i].left, dry[i].left / 2) << i;
+    ASSERT_EQ(wet[i].right, dry[i].right / 2) << i;
+  }
+  EXPECT_EQ(PendingEngineStopReason.load(), 0);
+  // F-Res: the device block keeps its size, so a change ends the run.
+  ASSERT_GE(Add(kFxFResPatch, 30, 1), 0);
+  Play({a});
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopFResBufferSize);
+  EXPECT_EQ(FxPatchRunFlags.fresLengthChanged[0], 1);
+}
+
+// Block lengths from a Pre patch: a longer one is not taken (the strip's
+// buffers are sized for the engine block), a shorter one is taken and the
+// first such plug-in is remembered for the title bar.
+TEST_F(FxRunnerTest, BlockLengthsFromAPrePatchAreTakenOnlyUpToTheBlock) {
+  ASSERT_EQ(Install({{"long.dll", "length longer\n"}, {"short.dll", "length shorter\n"}}, "long.dll\r\nshort.dll\r\n"), 0);
+  const std::vector<AudioFrame> a = mixtest::Noise(9, 2000, 0x400000);
+  const std::vector<AudioFrame> dry = Play({a});
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  EXPECT_TRUE(Same(Play({a}), dry));
+  EXPECT_EQ(PendingBufferLengthPlugIn(), -1);
+  ClearFxPatch(kFxPrePatch, 0, 0);
+  ASSERT_GE(Add(kFxPrePatch, 0, 1), 0);
+  Play({a});
+  EXPECT_EQ(PendingBufferLengthPlugIn(), 1);
+  EXPECT_EQ(ClearBufferLengthPlugInFlag(), 1);
+  EXPECT_EQ(ClearBufferLengthPlugInFlag(), -1);
+}
+
+// A side-chain key: track 2's audio, which reaches no output itself, is added
+// to track 1 by the plug-in in track 1's Pre patch: the output is what track
+// 1 with both signals summed gives.
+TEST_F(FxRunnerTest, ASideChainSlotGetsItsSourceTracksBlock) {
+  ASSERT_EQ(Install({{"key.dll", "sidechain 1\n"}}, "key.dll\r\n"), 0);
+  const std::vector<AudioFrame> a = mixtest::Noise(1, 1500, 0x200000);
+  const std::vector<AudioFrame> b = mixtest::Noise(2, 1500, 0x200000);
+  std::vector<AudioFrame> sum(a.size());
+  for (size_t i = 0; i < a.size(); i++) sum[i] = {a[i].left + b[i].left, a[i].right + b[i].right};
+  const std::vector<AudioFrame> want = Play({sum});
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  const std::vector<AudioFrame> got = Play({a, b}, 24, [] { EngineMixerParams[1][kInOutAssign1] = 0; });
+  EXPECT_EQ(FxPatchOf(kFxPrePatch, 0).sideChainSource[0], 1);
+  EXPECT_TRUE(Same(got, want));
+}
+
+// The script of host functions, served while the plug-in creates an
+// instance on the user-interface thread: marks, the cursor, an undo state and
+// the tempo map, each seen in the program's own state.
+TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempoMap) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxscript", 10);
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  MtCursor = 0;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  ASSERT_EQ(Install({{"s.dll", "create 17:4410,3:0,17:8820,4:0,14:0,31:44100,35:self\n"}}, "s.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 1, 0), 0);
+  EXPECT_EQ(MtCursor, 8820u);
+  EXPECT_EQ(MtMarkedArea.markIn, 4410u);
+  EXPECT_EQ(MtMarkedArea.markOut, 8820u);
+  bool saved = false;
+  for (const auto& d : EdlUndo.descriptions) saved = saved || std::string(d).find("_FX_Function") != std::string::npos;
+  EXPECT_TRUE(saved);
+  const std::string log = LogOf("s.dll");
+  EXPECT_NE(log.find("called 31:44100 result 0 int60 " + std::to_string(SamplesToFrames(44100, 44100))), std::string::npos) << log;
+  int entries = 0;
+  while (entries < kTempoMapSlots && TempoMap.start[entries] != -1) entries++;
+  const std::string map = "tempo map " + std::to_string(entries + 1) + " entries first start " +
+                          std::to_string(TempoMap.start[0]) + " tempo " + std::to_string(TempoMap.tempo[0]) +
+                          " numerator " + std::to_string(TempoMap.numerator[0]) + " denominator " +
+                          std::to_string(TempoMap.denominator[0]);
+  EXPECT_NE(log.find(map), std::string::npos) << map << "\n" << log;
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// A plug-in asking for a host function from its processing, on the engine
+// thread that holds FxPatchRunLock, while the user-interface thread waits for
+// that lock to add a plug-in: neither waits for the other, and the request
+// is served once the user-interface thread is back in its message loop.
+TEST_F(FxRunnerTest, AHostFunctionFromProcessingCannotDeadlockThePatchCommands) {
+  ASSERT_EQ(Install({{"p.dll", "process e,3:0\n"}, {"q.dll", ""}}, "p.dll\r\nq.dll\r\n"), 0);
+  HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
+  ASSERT_TRUE(inside);
+  ASSERT_GE(Add(kFxPostPatch, 30, 0), 0);
+  MtCursor = 777;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  const std::vector<AudioFrame> a = mixtest::Noise(3, 1200, 0x100000);
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    Play({a});
+    done = true;
+  });
+  ASSERT_EQ(WaitForSingleObject(inside, 20000), WAIT_OBJECT_0);
+  // The engine thread holds the lock now and is sending its request.
+  EXPECT_GE(Add(kFxPrePatch, 4, 1), 0);
+  EXPECT_TRUE(PumpUntil([&] { return done.load() && MtMarkedArea.markIn == 777u; }));
+  engine.join();
+  CloseHandle(inside);
+  EXPECT_EQ(MtMarkedArea.markIn, 777u);
+  EXPECT_NE(LogOf("p.dll").find("process script done"), std::string::npos);
+}
+
+// Sessions keep the patches and each plug-in's saved data; with the DLL
+// gone the session opens with the plug-in kept by name and saves it back
+// as it was; data larger than the work buffer is refused on save.
+TEST_F(FxHostTest, SessionsKeepPatchesDataAndMissingPlugIns) {
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionPath[0] = 0;
+  ASSERT_EQ(Install({{"keep.dll", "name Keeper\ndata 5000\n"}}, "keep.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPostPatch, 4, 0), 100);
+  ASSERT_EQ(Add(kFxFResPatch, 33, 0), 101);
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  auto fxSections = [](const std::string& file) {
+    size_t from = file.find("FX PARAM DATA"), to = file.find("FX PATCH DATA");
+    EXPECT_NE(from, std::string::npos);
+    EXPECT_NE(to, std::string::npos);
+    size_t end = file.find('\xff', to + 16);   // inside the -1 that ends the rows
+    return file.substr(from, end == std::string::npos ? std::string::npos : end - from + 4);
+  };
+  const std::string first = fxSections(ReadWholeFile(song));
+
+  ClearAllFxPatches();
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  }
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).plugIn[0], 0);
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).instance[0], 100);
+  EXPECT_EQ(FxPatchOf(kFxFResPatch, 3).instance[0], 101);
+  EXPECT_NE(LogOf("keep.dll").find("read data 5000 instance -1 ok"), std::string::npos) << LogOf("keep.dll");
+
+  // The DLL removed: the list names it, the file is gone.
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  DeleteFileA((folder + "Native_PlugIns\\keep.dll").c_str());
+  ASSERT_EQ(LoadFxPlugIns(), 0);
+  ASSERT_EQ(FxPlugInList.count, 0);
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+  }
+  const FxPlugInNumber kept = FxPatchOf(kFxPostPatch, 4).plugIn[0];
+  EXPECT_EQ(kept, kFxMissingPlugInBase + 0);
+  char shown[140];
+  FxSlotDisplayName(kept, shown, sizeof shown);
+  EXPECT_STREQ(shown, "<<Keeper>>");
+  const std::string again = folder + "again.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(again.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  EXPECT_EQ(fxSections(ReadWholeFile(again)), first);
+
+  // Back with data larger than the work buffer: the save is refused and the
+  // file on disk stays as it was.
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  ASSERT_EQ(Install({{"keep.dll", "name Keeper\ndata 3000000\n"}}, "keep.dll\r\n"), 0);
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(again.c_str(), 1), 0) << boxes.Last();
+  }
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).plugIn[0], 0);
+  const std::string before = ReadWholeFile(again);
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_NE(SaveSessionFile(again.c_str(), 0, 0, -1, -1), 0);
+    EXPECT_EQ(boxes.Last(), "Trouble Writing File!");
+  }
+  EXPECT_EQ(ReadWholeFile(again), before);
+}
+
+}  // namespace
