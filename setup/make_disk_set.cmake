@@ -2,17 +2,33 @@
 #   OUT        the folder that receives disk1/ and disk2/
 #   SETUP_EXE  Pendrasil.exe
 #   BITMAPS    the folder of the drawn setup bitmaps
-#   FILES      the program folder's files, separated by ",": the first half
-#              (rounded up) goes on disk 1, the rest on disk 2, each compressed
-#              (SZDD, by mscompress) under an 8.3 name ending in '_'
+#   MANIFEST   the program folder's manifest: a line per file, its path in the
+#              folder (forward slashes), a tab, its built file
+#   FOLDER     the laid-out program folder the files are taken from
 #   MSCOMPRESS the compressor
+# Every file of the manifest goes onto the disks in its order: the first half
+# (rounded up) on disk 1, the rest on disk 2, each compressed (SZDD, by
+# mscompress) under an 8.3 name ending in '_', and is installed at its path in
+# the program folder; the folders they lie in are created first.
 # Writes SETUP.INI (CR LF lines) onto disk 1.
-foreach(v OUT SETUP_EXE BITMAPS FILES MSCOMPRESS)
+cmake_minimum_required(VERSION 3.24)
+foreach(v OUT SETUP_EXE BITMAPS MANIFEST FOLDER MSCOMPRESS)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "make_disk_set: ${v} is not set")
   endif()
 endforeach()
-string(REPLACE "," ";" FILES "${FILES}")
+file(STRINGS ${MANIFEST} manifest_lines)
+set(FILES "")
+foreach(line IN LISTS manifest_lines)
+  string(REGEX REPLACE "\t.*$" "" path "${line}")
+  if(path STREQUAL "" OR NOT EXISTS ${FOLDER}/${path})
+    message(FATAL_ERROR "make_disk_set: '${path}' of ${MANIFEST} is not in ${FOLDER}")
+  endif()
+  list(APPEND FILES "${path}")
+endforeach()
+if(NOT FILES)
+  message(FATAL_ERROR "make_disk_set: ${MANIFEST} lists no file")
+endif()
 
 set(d1 ${OUT}/disk1)
 set(d2 ${OUT}/disk2)
@@ -26,17 +42,24 @@ endforeach()
 
 set(nl "\r\n")
 # Compresses `src` onto disk folder `disk` under its 8.3 name; sets `out_name`.
+# Two files whose names begin alike ("KelvarionGraphics.dll", "KelvarionFX.dll")
+# are told apart on one disk by a number in the stem ("KELVAR~1.DL_").
 function(put_compressed src disk out_name)
   get_filename_component(stem ${src} NAME_WE)
   get_filename_component(ext ${src} LAST_EXT)
   string(TOUPPER "${stem}" stem)
   string(TOUPPER "${ext}" ext)
-  string(SUBSTRING "${stem}" 0 8 stem)
   string(SUBSTRING "${ext}" 0 3 ext)   # ".EX" of ".EXE"
-  set(name "${stem}${ext}_")
-  if(EXISTS ${disk}/${name})
-    message(FATAL_ERROR "make_disk_set: two files would be ${name} on one disk")
-  endif()
+  string(SUBSTRING "${stem}" 0 8 short)
+  set(name "${short}${ext}_")
+  set(n 0)
+  while(EXISTS ${disk}/${name})
+    math(EXPR n "${n} + 1")
+    string(LENGTH "~${n}" tail)
+    math(EXPR keep "8 - ${tail}")
+    string(SUBSTRING "${stem}" 0 ${keep} short)
+    set(name "${short}~${n}${ext}_")
+  endwhile()
   get_filename_component(plain ${src} NAME)
   file(COPY ${src} DESTINATION ${disk}/work)
   execute_process(COMMAND ${MSCOMPRESS} ${disk}/work/${plain} RESULT_VARIABLE rc)
@@ -55,6 +78,9 @@ math(EXPR first_disk_count "(${count} + 1) / 2")
 file(WRITE ${d1}/KELVFXNA.INI "; Native plug-ins of Ostrevan${nl}")
 set(sources "1>KELVFXNA.INI${nl}")
 set(destinations "Native_PlugIns\\KelvarionFX_Native.ini${nl}")
+# The sub-folders: the plug-in folders and every folder a file lies in, each
+# parent before its child.
+set(sub_directories Native_PlugIns VST_PlugIns)
 set(index 0)
 foreach(f IN LISTS FILES)
   if(index LESS first_disk_count)
@@ -62,12 +88,31 @@ foreach(f IN LISTS FILES)
   else()
     set(disk 2)
   endif()
-  put_compressed(${f} ${OUT}/disk${disk} name)
-  get_filename_component(dest ${f} NAME)
+  put_compressed(${FOLDER}/${f} ${OUT}/disk${disk} name)
+  string(REPLACE "/" "\\" dest "${f}")
   string(APPEND sources "${disk} ${name}${nl}")
   string(APPEND destinations "${dest}${nl}")
   math(EXPR index "${index} + 1")
+  string(REPLACE "/" ";" parts "${f}")
+  list(POP_BACK parts)
+  set(dir "")
+  foreach(part IN LISTS parts)
+    if(dir STREQUAL "")
+      set(dir "${part}")
+    else()
+      set(dir "${dir}\\${part}")
+    endif()
+    if(NOT dir IN_LIST sub_directories)
+      list(APPEND sub_directories "${dir}")
+    endif()
+  endforeach()
 endforeach()
+# Pendrasil reads nine sub-folders at most.
+list(LENGTH sub_directories sub_count)
+if(sub_count GREATER 9)
+  message(FATAL_ERROR "make_disk_set: ${sub_count} sub-folders, and the setup creates nine at most: ${sub_directories}")
+endif()
+list(JOIN sub_directories "${nl}" sub_lines)
 
 
 # A note for the Windows folder (plain, disk 1) and one for the system folder
@@ -100,7 +145,7 @@ file(WRITE ${d1}/SETUP.INI
 "[COMPLETE_TEXT]${nl}"
 "\"Ostrevan is installed.\"${nl}\"\"${nl}\"Remove the last disk from the drive and choose OK.\"${nl}${nl}"
 "[PROGRAM_DIRECTORY]${nl}0,C:\\Ostrevan${nl}${nl}"
-"[SUB_DIRECTORIES]${nl}Native_PlugIns${nl}VST_PlugIns${nl}Configuration${nl}${nl}"
+"[SUB_DIRECTORIES]${nl}${sub_lines}${nl}${nl}"
 "[SOURCE_FILES]${nl}${sources}${nl}"
 "[DESTINATION_FILES]${nl}${destinations}${nl}"
 "[WINDOWS_DIR_FILES]${nl}1 OSTREVAN.TXT${nl}${nl}"

@@ -321,6 +321,8 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
     ASSERT_TRUE(WriteWholeFile(native + "halfgain.cfg", "name Half Gain\ngain 1/2\n"));
     ASSERT_TRUE(WriteWholeFile(native + "KelvarionFx_Native.ini", "halfgain.dll\r\n"));
     lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
+    // The patch command saves an undo state of the untitled session: into this folder.
+    lstrcpynA(Working.sessionFolder, folder.c_str(), sizeof Working.sessionFolder);
     ASSERT_EQ(LoadFxPlugIns(), 0);
     ASSERT_EQ(FxPlugInList.count, 1);
     FxSelection.choiceCount = 1;

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <functional>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <atomic>
@@ -76,6 +77,8 @@ struct FxHostTest : ::testing::Test {
     SessionSampleRate = 44100;
     Working.sessionBits = 24;
     folder = FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The undo files of an untitled session go to its folder: this one.
+    std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
     std::memset(&FxSelection, 0, sizeof FxSelection);
     FxSelection.patchRow[0] = FxSelection.patchRow[1] = FxSelection.patchRow[2] = -1;
   }

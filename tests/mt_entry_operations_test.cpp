@@ -4,6 +4,7 @@
 // faults the operations guard against (questions asked outside EdlLock, a
 // failed Region store, tracks without storage, Replace without a single
 // selected Region); splits, SoftEdge limits and edge adjustments.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "shell/preferences.h"
 #include "editing/editing_services.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "editing/mt_entry_operations.h"
@@ -109,6 +111,8 @@ struct MtOps : ::testing::Test {
     UndoSuppressionCount = 0;
     OneShotShift = OneShotCtrl = OneShotAlt = false;
     folder = FreshScratchFolder("mtops");
+    // The undo files of an untitled session go to its folder: this one.
+    std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
     WavFixture f;
     f.frames = 20000;
     fileA = folder + "a.wav";

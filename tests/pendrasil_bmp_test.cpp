@@ -42,7 +42,7 @@ Colour Expected(const BmpSpec& s, int x, int y) {
   return {(x * 40 + 10) & 0xFF, (y * 70 + 5) & 0xFF, (x * y * 30 + 99) & 0xFF};
 }
 
-// A bitmap file of the spec, every pixel as Expected gives it.
+// A bitmap file as `s` describes it, every pixel as Expected gives it.
 std::vector<std::uint8_t> MakeBmp(const BmpSpec& s) {
   const int rows = s.height < 0 ? -s.height : s.height;
   const int stride = ((s.width * s.bits + 31) / 32) * 4;

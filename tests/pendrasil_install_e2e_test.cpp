@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -101,8 +102,8 @@ void InsertDisk(const Paths& p, int disk) {
   RunUnix("/bin/ln", "-sfn " + UnixPath(disk == 1 ? p.disk1 : p.disk2) + " " + p.dosdevices + "/a:");
   // Wine does not wait for a native program: the link is there once A: shows
   // the new disk.
-  const char* mine = disk == 1 ? "A:\\SETUP.INI" : "A:\\OSTREVAN.CH_";
-  const char* other = disk == 1 ? "A:\\OSTREVAN.CH_" : "A:\\SETUP.INI";
+  const char* mine = disk == 1 ? "A:\\SETUP.INI" : "A:\\OSTRVNSY.TXT";
+  const char* other = disk == 1 ? "A:\\OSTRVNSY.TXT" : "A:\\SETUP.INI";
   const DWORD start = GetTickCount();
   while (!(Exists(mine) && !Exists(other)) && GetTickCount() - start < WaitLimitMs) Sleep(20);
   ASSERT_TRUE(Exists(mine) && !Exists(other)) << "drive A: did not switch to disk " << disk;
@@ -191,11 +192,24 @@ bool Answers(HWND w) {
   return SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_BLOCK, 300, &r) != 0;
 }
 
-struct Prompt {
-  int disk;                               // the disk the program asks for
-  std::vector<std::string> doneBefore;    // destinations complete when it asks
-  std::vector<std::string> expectedSize;  // their originals
-  std::string appearsAfter;               // a destination that shows once it goes on
+
+// The lines of a script section, up to its closing empty line.
+std::vector<std::string> SectionLines(const std::string& script, const std::string& name) {
+  std::vector<std::string> lines;
+  std::size_t at = script.find("[" + name + "]\r\n");
+  if (at == std::string::npos) return lines;
+  at += name.size() + 4;
+  for (std::size_t end; (end = script.find("\r\n", at)) != std::string::npos && end > at; at = end + 2)
+    lines.push_back(script.substr(at, end - at));
+  return lines;
+}
+
+// A file the install must leave, with the disk its source is on and the file
+// it must equal byte for byte ("" for the plug-in list, which the install
+// changes).
+struct Expected {
+  std::string destination, original;
+  int disk;
 };
 
 struct Install {
@@ -204,7 +218,7 @@ struct Install {
   std::string program = "C:\\Ostrevan\\";
   std::string mustExistFolder;               // typed after the default is refused as missing
   std::string windows, system;
-  std::vector<std::pair<std::string, std::string>> expected;  // destination, original
+  std::vector<Expected> expected;  // in install order
 };
 
 Install MakeInstall(const std::string& program = "C:\\Ostrevan\\") {
@@ -213,18 +227,80 @@ Install MakeInstall(const std::string& program = "C:\\Ostrevan\\") {
   in.paths = FindPaths();
   in.windows = WithSlash(Folder(CSIDL_WINDOWS));
   in.system = WithSlash(Folder(CSIDL_SYSTEM));
-  in.expected = {
-      {in.program + "Ostrevan.exe", in.paths.bin + "\\Ostrevan.exe"},
-      {in.program + "KelvarionGraphics.dll", in.paths.bin + "\\KelvarionGraphics.dll"},
-      {in.program + "Ostrevan.chm", in.paths.bin + "\\Ostrevan.chm"},
-      {in.windows + "OSTREVAN.TXT", in.paths.disk1 + "\\OSTREVAN.TXT"},
-      {in.system + "OSTRVNSY.TXT", in.paths.disks + "\\plain\\OSTRVNSY.TXT"},
-  };
+  // Every file of the program folder, as the build's manifest lists it, each
+  // against the laid-out folder; the disk a file is on comes from the script.
+  const std::string build = in.paths.bin.substr(0, in.paths.bin.find_last_of('\\'));
+  std::vector<std::string> inFolder;
+  const std::string manifest = ReadWholeFile(build + "\\program-files.txt");
+  for (std::size_t at = 0, end; (end = manifest.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string path = manifest.substr(at, manifest.find('\t', at) - at);
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    inFolder.push_back(path);
+  }
+  const std::string script = ReadWholeFile(in.paths.disk1 + "\\SETUP.INI");
+  const std::vector<std::string> sources = SectionLines(script, "SOURCE_FILES");
+  const std::vector<std::string> destinations = SectionLines(script, "DESTINATION_FILES");
+  for (std::size_t i = 0; i < sources.size() && i < destinations.size(); ++i) {
+    const std::string& dest = destinations[i];
+    const bool ofFolder = std::find(inFolder.begin(), inFolder.end(), dest) != inFolder.end();
+    in.expected.push_back({in.program + dest, ofFolder ? build + "\\program\\" + dest : "", sources[i][0] - '0'});
+  }
+  for (const std::string& path : inFolder) {
+    const bool onDisk = std::find(destinations.begin(), destinations.end(), path) != destinations.end();
+    EXPECT_TRUE(onDisk) << path << " of the program folder is not on the disks";
+  }
+  EXPECT_GE(inFolder.size(), 4u) << "the manifest lists too few files";
+  in.expected.push_back({in.windows + "OSTREVAN.TXT", in.paths.disk1 + "\\OSTREVAN.TXT", 1});
+  in.expected.push_back({in.system + "OSTRVNSY.TXT", in.paths.disks + "\\plain\\OSTRVNSY.TXT", 2});
   return in;
+}
+
+
+// The files the install copies as they are (not the plug-in list it updates).
+void DeleteCopiedFiles(const Install& in) {
+  for (const Expected& e : in.expected)
+    if (!e.original.empty()) DeleteFileA(e.destination.c_str());
+}
+
+void ExpectSameBytes(const Install& in) {
+  for (const Expected& e : in.expected) {
+    if (e.original.empty()) continue;
+    SCOPED_TRACE(e.destination);
+    std::string want = ReadWholeFile(e.original);
+    ASSERT_FALSE(want.empty()) << e.original;
+    EXPECT_TRUE(ReadWholeFile(e.destination) == want) << "not the same bytes as " << e.original;
+  }
 }
 
 bool Complete(const std::string& destination, const std::string& original) {
   return SizeOf(destination) == SizeOf(original) && SizeOf(original) > 0;
+}
+
+struct Prompt {
+  int disk;                               // the disk the program asks for
+  std::vector<std::string> doneBefore;    // destinations complete when it asks
+  std::vector<std::string> expectedSize;  // their originals ("": it exists)
+  std::string appearsAfter;               // a destination that shows once it goes on
+};
+
+// The disk prompts of an install from drive A:: one each time the next file
+// is on the other disk, once the files before it are complete.
+std::vector<Prompt> PromptsOf(const std::vector<Expected>& files) {
+  std::vector<Prompt> prompts;
+  Prompt next{1, {}, {}, ""};
+  for (const Expected& f : files) {
+    if (f.disk != next.disk) {
+      next.disk = f.disk;
+      next.appearsAfter = f.destination;
+      prompts.push_back(next);
+      next.doneBefore.clear();
+      next.expectedSize.clear();
+    }
+    next.doneBefore.push_back(f.destination);
+    next.expectedSize.push_back(f.original);
+  }
+  return prompts;
 }
 
 // Runs Pendrasil from its setup folder through every dialog (and, from A:,
@@ -273,14 +349,11 @@ void RunInstall(Install& in, bool screenshots) {
 
   // Disk 1 ends after the program files of the first disk; the Windows file is
   // on disk 1 again and the system file on disk 2.
-  const std::string& prog = in.program;
   std::vector<Prompt> prompts;
-  if (floppy) prompts = {
-      {2, {prog + "Native_PlugIns\\KelvarionFX_Native.ini", prog + "Ostrevan.exe", prog + "KelvarionGraphics.dll"},
-       {"", in.paths.bin + "\\Ostrevan.exe", in.paths.bin + "\\KelvarionGraphics.dll"}, prog + "Ostrevan.chm"},
-      {1, {prog + "Ostrevan.chm"}, {in.paths.bin + "\\Ostrevan.chm"}, in.windows + "OSTREVAN.TXT"},
-      {2, {in.windows + "OSTREVAN.TXT"}, {in.paths.disk1 + "\\OSTREVAN.TXT"}, in.system + "OSTRVNSY.TXT"},
-  };
+  if (floppy) {
+    prompts = PromptsOf(in.expected);
+    ASSERT_EQ(prompts.size(), 3u) << "the disk set asks for disks 2, 1 and 2";
+  }
   for (std::size_t k = 0; k < prompts.size(); ++k) {
     const Prompt& pr = prompts[k];
     SCOPED_TRACE("disk prompt " + std::to_string(k + 1));
@@ -353,18 +426,14 @@ TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
   ASSERT_TRUE(Exists(in.paths.disk1 + "\\SETUP.INI")) << "the disk set was not built";
   // A clean prefix: nothing of an earlier run.
   RemoveTree("C:\\Ostrevan");
-  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  DeleteCopiedFiles(in);
   for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) RemoveTree(WithSlash(Folder(csidl)) + "Ostrevan");
 
   RunInstall(in, true);
   if (HasFatalFailure()) return;
 
-  for (const auto& [destination, original] : in.expected) {
-    SCOPED_TRACE(destination);
-    std::string want = ReadWholeFile(original);
-    ASSERT_FALSE(want.empty());
-    EXPECT_TRUE(ReadWholeFile(destination) == want) << "not the same bytes as " << original;
-  }
+  ExpectSameBytes(in);
+  EXPECT_TRUE(Exists(in.program + "Configuration\\KelvarionData.dat")) << "a file of a sub-folder was left out";
   for (const char* sub : {"Native_PlugIns", "VST_PlugIns", "Configuration"})
     EXPECT_TRUE(Exists(in.program + sub)) << sub;
   // The list file gets the update line it lacked, once; the one it held in
@@ -381,12 +450,11 @@ TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
   // (The other files go first, so that each disk prompt shows by what it copied.)
   const std::string userList = afterFirst + "UserPlugIn.dll\r\n";
   WriteWholeFile(list, userList);
-  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  DeleteCopiedFiles(in);
   RunInstall(in, false);
   if (HasFatalFailure()) return;
   EXPECT_EQ(ReadWholeFile(list), userList);
-  for (const auto& [destination, original] : in.expected)
-    EXPECT_TRUE(ReadWholeFile(destination) == ReadWholeFile(original)) << destination;
+  ExpectSameBytes(in);
 }
 
 }  // namespace
@@ -472,7 +540,7 @@ TEST(PendrasilInstall, InstallsFromOneFolderOfTheHardDisk) {
   RemoveTree("C:\\PendrasilDisks");
   RemoveTree("C:\\OstrevanHD");
   RemoveTree("C:\\NoSuchFolder");
-  for (const auto& [destination, original] : in.expected) DeleteFileA(destination.c_str());
+  DeleteCopiedFiles(in);
   ASSERT_TRUE(CreateDirectoryA("C:\\PendrasilDisks", nullptr));
   ASSERT_TRUE(CreateDirectoryA("C:\\OstrevanHD", nullptr));
   for (const std::string& disk : {in.paths.disk1, in.paths.disk2}) {
@@ -494,10 +562,7 @@ TEST(PendrasilInstall, InstallsFromOneFolderOfTheHardDisk) {
 
   RunInstall(in, false);
   if (HasFatalFailure()) return;
-  for (const auto& [destination, original] : in.expected) {
-    SCOPED_TRACE(destination);
-    EXPECT_TRUE(ReadWholeFile(destination) == ReadWholeFile(original)) << "not the same bytes as " << original;
-  }
+  ExpectSameBytes(in);
   EXPECT_FALSE(Exists("C:\\NoSuchFolder")) << "a folder that must exist was created";
 }
 

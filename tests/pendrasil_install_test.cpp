@@ -23,6 +23,15 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 std::string DisksFolder() { return TestBinFolder() + "..\\disks\\"; }
 
+// A file of the disk set on whichever disk holds it.
+std::string OnTheDisks(const char* name) {
+  for (const char* disk : {"disk1\\", "disk2\\"}) {
+    std::string path = DisksFolder() + disk + name;
+    if (Exists(path)) return path;
+  }
+  return DisksFolder() + "disk1\\" + name;
+}
+
 TEST(PendrasilCopy, ExpandsCompressedAndPlainFilesAndCountsBlocks) {
   const std::string disks = DisksFolder();
   const std::string out = MakeScratchFolder("pendrasil_copy");
@@ -66,7 +75,7 @@ TEST(PendrasilCopy, FailuresAreReportedAndLeaveNoCutFile) {
   // A disk that fills up: the copy fails and the cut-off file goes.
   const std::string dest = out + "short.exe";
   g_setupWriteBlock = WriteShort;
-  CopyResult r = CopyOneFile((disks + "disk1\\OSTREVAN.EX_").c_str(), dest.c_str(), counter);
+  CopyResult r = CopyOneFile(OnTheDisks("OSTREVAN.EX_").c_str(), dest.c_str(), counter);
   g_setupWriteBlock = [](HFILE f, const char* d, UINT n) { return _lwrite(f, d, n); };
   EXPECT_EQ(r, CopyResult::WriteFailed);
   EXPECT_FALSE(Exists(dest));

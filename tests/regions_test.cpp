@@ -1,8 +1,10 @@
 // Regions and Region groups: naming, the list and its map, deleting and
 // freeing the sound file, renaming with suffixes, group filters and menu.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "shell/preferences.h"
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
 #include "session/region_table.h"
@@ -28,6 +30,8 @@ struct Regions : ::testing::Test {
   void SetUp() override {
     ResetSessionTables();
     folder = FreshScratchFolder("regions");
+    // The undo files of an untitled session go to its folder: this one.
+    std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
     WavFixture f;
     take = folder + "take.wav";
     other = folder + "other.wav";

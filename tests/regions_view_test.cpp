@@ -1,5 +1,6 @@
 // The Regions view: its title count under a group filter, the preload shares,
 // and the list keys that act at once (Delete) or keep their list meaning.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
@@ -37,6 +38,8 @@ struct RegionsView : ::testing::Test {
   void SetUp() override {
     ResetSessionTables();
     std::string folder = FreshScratchFolder("regview");
+    // The undo files of an untitled session go to its folder: this one.
+    std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
     take = folder + "take.wav";
     WavFixture f;
     WriteWavFile(take, f);

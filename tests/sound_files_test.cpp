@@ -1,9 +1,11 @@
 // The sound-file table: adding files (good, missing, unsupported), the
 // add commands refusing hostile files without touching the table, reading
 // records out, the staged re-path at session load and the header re-check.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "shell/preferences.h"
 #include "session/edl_tables.h"
 #include "session/recent_lists.h"
 #include "session/region_table.h"
@@ -21,6 +23,8 @@ struct SoundFiles : ::testing::Test {
   void SetUp() override {
     ResetSessionTables();
     folder = FreshScratchFolder("sound");
+    // The undo files of an untitled session go to its folder: this one.
+    std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
     strcpy(Shell.configurationFolder, folder.c_str());
   }
   void TearDown() override {
