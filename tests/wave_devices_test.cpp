@@ -440,12 +440,14 @@ TEST_F(WaveDevices, InputSlotFillsItsRingFromTheDevice) {
   slot.active = 1;
   WaveRun.masterIn = 2;
   std::memset(slot.ring, 0x5A, 8 * bytes);
+  // The service thread starts after the check: the device may finish its
+  // first buffers at once, and the thread would move the offset on.
+  PrimeWaveDevices(-1);
+  EXPECT_EQ(slot.writeOffset.load(), 3 * bytes);
   std::atomic<bool> quit{false};
   std::thread service([&] {
     while (!quit) if (!ServiceWaveEventRing()) Sleep(1);
   });
-  PrimeWaveDevices(-1);
-  EXPECT_EQ(slot.writeOffset.load(), 3 * bytes);
   WaitUntil([&] { return slot.buffersDone >= 10; }, 60000);
   StopWaveDevices(-1);
   quit = true;
