@@ -45,6 +45,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/engine_test_window.h"
 
 namespace {
 
@@ -57,21 +58,6 @@ void SetConsoleValue(int channel, int parameter, int32_t value) {
 
 // ---- Messages and boxes ----
 
-std::vector<std::string> Boxes;
-int BoxAnswer = kMbResultOk;
-int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
-  Boxes.push_back(text);
-  return BoxAnswer;
-}
-
-// The main window of the test: completes the engine stop on its message.
-LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kMsgEngineStopped) {
-    CompleteEngineStop();
-    return 0;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
 
 HWND MakeMainWindow() {
   WNDCLASSA wc = {};

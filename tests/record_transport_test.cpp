@@ -29,24 +29,12 @@
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/engine_test_window.h"
 
 namespace {
 using rendertest::Pump;
 using rendertest::PumpUntil;
 
-std::vector<std::string> Boxes;
-int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
-  Boxes.push_back(text);
-  return kMbResultOk;
-}
-
-LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kMsgEngineStopped) {
-    CompleteEngineStop();
-    return 0;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
 
 std::vector<uint8_t> InRing;
 

@@ -36,6 +36,8 @@
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/engine_test_window.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -43,37 +45,7 @@
 
 namespace {
 
-std::vector<std::string> Boxes;
-int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
-  Boxes.push_back(text);
-  return kMbResultOk;
-}
 
-LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kMsgEngineStopped) {
-    CompleteEngineStop();
-    return 0;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
-
-void Pump(int ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(1);
-  }
-}
-template <class F> bool PumpUntil(F cond, int ms) {
-  for (DWORD start = GetTickCount(); !cond();) {
-    if (GetTickCount() - start > (DWORD)ms) return false;
-    Pump(2);
-  }
-  return true;
-}
 
 HWND View() { return Views.soundFile; }
 

@@ -34,16 +34,13 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
+#include "tests/support/engine_test_window.h"
 
 namespace {
 
-std::vector<std::string> Boxes;
-int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
-  Boxes.push_back(text);
-  return kMbResultOk;
-}
-
-LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+// The main window of the test: completes engine stops and serves the sync
+// messages as the program's main window does.
+LRESULT CALLBACK SyncTestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == kMsgEngineStopped) {
     CompleteEngineStop();
     return 0;
@@ -118,7 +115,7 @@ class SyncChase : public ::testing::Test {
     wc.lpszClassName = "KELVARION_MESSAGE";
     RegisterClassA(&wc);
     WNDCLASSA main = {};
-    main.lpfnWndProc = TestMainProc;
+    main.lpfnWndProc = SyncTestMainProc;
     main.hInstance = GetModuleHandleA(nullptr);
     main.lpszClassName = "SYNC_CHASE_TEST_MAIN";
     RegisterClassA(&main);

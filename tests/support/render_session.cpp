@@ -170,25 +170,6 @@ bool WriteDefaultPreferences(const std::string& folder, int id) {
 }
 
 
-void Pump(int ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(1);
-  }
-}
-
-bool PumpUntil(const std::function<bool()>& condition, int ms) {
-  for (DWORD start = GetTickCount(); !condition();) {
-    if (GetTickCount() - start > (DWORD)ms) return false;
-    Pump(2);
-  }
-  return true;
-}
-
 std::string ReadFileBytes(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::string();

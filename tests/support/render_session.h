@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include "session/sample_position.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/wav_fixtures.h"
 
 namespace rendertest {
@@ -36,8 +37,8 @@ void RouteToOutput1(int track, int32_t fader, int32_t pan);
 // wave-out device `id`, saved under its name as the program's own save does.
 bool WriteDefaultPreferences(const std::string& folder, int id);
 
-void Pump(int ms);
-bool PumpUntil(const std::function<bool()>& condition, int ms);
+using ::Pump;
+using ::PumpUntil;
 
 // A WAV file's samples (interleaved, sign-extended) and its format.
 struct WavContents {
