@@ -2,7 +2,7 @@
 // with their final signatures (declared in editing_services.h). Each does
 // the least that is safe: nothing is drawn or shown, lookups find no entry,
 // placements and plays are refused (so no caller believes material was
-// placed), queries answer "not used", the grid leaves positions alone, and
+// placed), queries answer "not used", and
 // the marks are simply cleared. The time ruler gets its ground only, the
 // ruler's pattern brush, so the view reads as designed.
 #include "editing/editing_services.h"
@@ -75,13 +75,6 @@ int ToggleMtSelectMode() { return MtSelectMode; }
 void SetEntryNamePosition(int) {}
 void AskCustomSampleRate() {}
 void SetWheelMode(int) {}
-// The real one also takes the grid size and redraws.
-void ToggleSnapToGrid() {
-  Working.snapToGrid = !Working.snapToGrid;
-  CheckSnapMarks();
-}
-void ToggleAutoSnapInSelectMode() {}
-void ToggleAutoSnapWhenShifting() {}
 void ToggleDblClkTransferToSf() {}
 void ToggleEdgeVerticalScroll() {}
 void ToggleMtSoftClipping() {}
@@ -89,10 +82,6 @@ void ToggleRecordMarkDisplay() {}
 void ToggleRetakeAllDisabled() {}
 void ToggleSoftEdgeDisplay() {}
 void ToggleSoundFileFixedScroll() {}
-void EditTimeGridSize() {}
-void EditSmpteGridSize() {}
-void EditSamplesGridSize() {}
-void ChooseTempoGridNoteValue() {}
 void EditAutoRecordSoftEdge() {}
 void UpdateAutoRecordSoftEdgeMenu() {}
 
@@ -159,7 +148,6 @@ void RedrawTrackSelectMarks() {}
 void RedrawTrackSecondaryMarks() {}
 void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
-void SnapPositionToGrid(SamplePosition*, int) {}
 void ReturnSoundFileCursorToMultiTrack() {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}

@@ -84,7 +84,7 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
   // And commands whose work is a stand-in are greyed: one of each subsystem.
   for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE, IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP,
                   IDM_MIDICTL_IN, IDM_MIDI_SETUP,
-                  IDM_PEAKHOLD_FAST, IDM_AUTOMATION_CLEAR_TRACK, IDM_VIEW_FX_CHOICES, IDM_SNAP_TO_GRID,
+                  IDM_PEAKHOLD_FAST, IDM_AUTOMATION_CLEAR_TRACK, IDM_VIEW_FX_CHOICES, IDM_ZERO_LOCATE_SET,
                   IDM_CONTEXT_HELP})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }
