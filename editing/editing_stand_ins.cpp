@@ -62,7 +62,6 @@ void UpdateUsedSelectGroupsMask() {}
 // MT entries
 
 void ApplyAutoRecordSoftEdges(int, SamplePosition, int) {}
-void UpgradeLegacyVariSpeedFactors() {}
 
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
