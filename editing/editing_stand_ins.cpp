@@ -61,7 +61,6 @@ void UpdateUsedSelectGroupsMask() {}
 // ---------------------------------------------------------------------------
 // MT entries
 
-void ApplyAutoRecordSoftEdges(int, SamplePosition, int) {}
 
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
@@ -81,8 +80,6 @@ void ToggleRecordMarkDisplay() {}
 void ToggleRetakeAllDisabled() {}
 void ToggleSoftEdgeDisplay() {}
 void ToggleSoundFileFixedScroll() {}
-void EditAutoRecordSoftEdge() {}
-void UpdateAutoRecordSoftEdgeMenu() {}
 
 // ---------------------------------------------------------------------------
 // SoundFile view
