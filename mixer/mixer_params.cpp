@@ -254,10 +254,29 @@ void ResetAllMixerChannels() {
   UpdateReservedOutputFlags();
 }
 
+namespace {
+int32_t ClampValue(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+}  // namespace
+
 void ClearUnsetMixerValues() {
-  for (int c = 0; c < kMixerChannelCount; c++)
-    for (int p = 0; p < kMixerParamCount; p++)
-      if (MixerParams.staticMix[c][p] == -1) MixerParams.staticMix[c][p] = 0;
+  for (int c = 0; c < kMixerChannelCount; c++) {
+    int type = MixerChannelTypeOf[c];
+    for (int p = 0; p < kMixerParamCount; p++) {
+      int32_t& v = MixerParams.staticMix[c][p];
+      if (v == -1) v = 0;
+      if (p >= MixerParamTerminator(type)) continue;   // no value lives there
+      int32_t lo = MixerParamRange.minimum[type][p], hi = MixerParamRange.maximum[type][p];
+      bool xy = (type == kMixerInput && p == kInXYPan) || (type == kMixerRtn && p == kRtnXYPan);
+      if (xy) {
+        // X and Y each within 0-320
+        int32_t x = ClampValue((int32_t)((uint32_t)v >> 16), lo >> 16, hi >> 16);
+        int32_t y = ClampValue(v & 0xFFFF, lo & 0xFFFF, hi & 0xFFFF);
+        v = (x << 16) | y;
+      } else {
+        v = ClampValue(v, lo, hi);
+      }
+    }
+  }
 }
 
 void UpdateReservedOutputFlags() {

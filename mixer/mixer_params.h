@@ -225,8 +225,10 @@ void FillTrimWithResetValues();
 // residue = 0; labels cleared without asking; reserved flags recomputed.
 // The caller re-syncs live (ResyncMixerWithAutomation).
 void ResetAllMixerChannels();
-// Every -1 among the 38 x 120 staticMix values becomes 0 (after a session,
-// undo state, blend or mix template has been read).
+// Every -1 among the 38 x 120 staticMix values becomes 0 and every value is
+// held to its parameter's range (XY pan words by their X and Y halves), so
+// that no value read from a file indexes a table outside it (after a
+// session, undo state, blend or mix template has been read).
 void ClearUnsetMixerValues();
 // The 8 reserved-output flags from the static mix.
 void UpdateReservedOutputFlags();

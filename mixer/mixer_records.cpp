@@ -1,9 +1,9 @@
 // Definitions of the mixer's shared records: strip order, selection, solo,
 // automation modes and cursors, the view states, the control surface, the
 // mixer groups and signal flow the session file keeps, and the refresh
-// requests of the views; with the lookups over them and the one append to
-// a channel's automation list.
+// requests of the views; with the lookups over them.
 #include "mixer/mixer_services.h"
+#include "mixer/mixer_setter.h"
 #include <cstring>
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
@@ -58,6 +58,9 @@ int GetMixerStripOfChannel(int channel) {
 
 void ResetMixerChannelOrder() {
   for (int s = 0; s < kMixerChannelCount; s++) MixerStripOrder[s] = s;
+  if (AutomationRedrawHold > 0) return;
+  ClampMixerViewOffsets();
+  SendMixerBankToController(-1, -1);
 }
 
 // A solo bus mode with something soloed.
@@ -68,25 +71,3 @@ bool SoloBusOn() {
   return false;
 }
 
-int AppendAutomationEntry(int layer, int channel, SamplePosition position, int live, int dataType, int value,
-                          int minimum, int maximum, int slope) {
-  if (channel < 0 || channel >= kMixerChannelCount) return 1;
-  int count = EdlTables.automationCount[channel];
-  if (GrowEdlTable(kTableAutomation, count + 1, layer < 0 ? 0 : layer, channel) != 0 || !EdlTables.automation[channel]) {
-    ShowMessageBox(nullptr, "Max Automation Entry Limit Reached!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-    return 1;
-  }
-  AutomationEntry* e = &EdlTables.automation[channel][count];
-  std::memset(e, 0xFF, 2 * sizeof *e);   // the new entry and the end record behind it
-  e->kind = 5;
-  e->position = position;
-  e->live = live;
-  e->slope = slope;
-  e->reserved4 = 0;
-  e->dataType = dataType;
-  e->value = value;
-  e->minimum = minimum;
-  e->maximum = maximum;
-  EdlTables.automationCount[channel] = count + 1;
-  return 0;
-}

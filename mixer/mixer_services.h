@@ -141,6 +141,8 @@ int PlayAutomationForTrack(int channel);
 int PlayReturnStripSwitchAutomation(int rtnChannel);   // engine thread, Rtn channels 24-29
 void RefreshMixerFromAutomation(SamplePosition position, int redraw);
 void ResetAutomationCursors();            // every cursor to "no entry"
+// "Max Automation Entry Limit Reached!" on the user-interface thread (main-window message 1047).
+void ReportAutomationEntryLimit();
 // Automation edits of the MultiTrack. A filter value of -1 means no filter
 // (every entry takes part). 0 when something was deleted or moved, 1 nothing.
 int DeleteAutomationInRange(int row, int layer, int filterDataType, int filterChannelType, SamplePosition start,

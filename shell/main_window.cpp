@@ -123,6 +123,7 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case kMsgRemoteCommand: RunRemoteCommand(wParam, lParam); break;
+    case kMsgAutomationLimit: ReportAutomationEntryLimit(); break;
     case kMsgDebugValues:
       ShowDebugValues(static_cast<long>(wParam), static_cast<long>(lParam), 0, 0, 'x');
       break;
@@ -135,6 +136,7 @@ bool IsHandledUserMessage(UINT m) {
     case kMsgEngineStopped: case kMsgStartTransport: case kMsgRecordAction: case kMsgRedrawMixerControl:
     case kMsgPunchOutWait: case kMsgTakeCompleted: case kMsgRegionsPreloaded: case kMsgAsioReset:
     case kMsgSyncWaitIndicator: case kMsgSyncTriggered: case kMsgAdjustEntryEdge: case kMsgRemoteCommand:
+    case kMsgAutomationLimit:
     case kMsgDebugValues:
       return true;
     default: return false;

@@ -19,6 +19,7 @@ enum MainUserMessage : UINT {
   kMsgSyncTriggered = 1039,
   kMsgAdjustEntryEdge = 1040,    // position, track word
   kMsgRemoteCommand = 1044,      // remote command id, argument
+  kMsgAutomationLimit = 1047,    // a full automation list, from a thread that may not show it
   kMsgDebugValues = 1114,
 };
 

@@ -43,6 +43,11 @@ std::string MakeSession(const std::string& folder) {
     e.softEdgeIn = e.softEdgeOut = 0; e.variSpeed = -1; e.offset = -1; e.reverse = 0;
     t.mtCount[track] = 1;
   }
+  // The console as a loaded session has it: a load holds every value to its
+  // parameter's range (and -1 to 0), so a console of zeros would not read
+  // back the same.
+  ResetAllMixerChannels();
+  ClearUnsetMixerValues();
   MixerParams.staticMix[7][106] = 300;
   std::string song = folder + "song.edl";
   MessageBoxCatcher boxes;

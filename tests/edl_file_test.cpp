@@ -167,7 +167,10 @@ void ResetSessionState() {
   ResetSessionTables();
   for (int r = 0; r < kMtRowCount; r++) { MtTrackOrder[r] = r; MtTrackTexture[r] = 0; }
   memset(MixerLabels, 0, sizeof MixerLabels);
-  memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  // The console as a loaded session has it (a load holds every value to its
+  // parameter's range, so a console of zeros would not read back the same).
+  ResetAllMixerChannels();
+  ClearUnsetMixerValues();
   ClearLocatePoint(-1);
   ResetTempoMap();
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
@@ -540,7 +543,9 @@ TEST_F(EdlFileTest, AnotherTrackLayoutIsConverted) {
   f.Tag("MIXER LABELS"); f.Word((channels + returns) * 24);
   for (int k = 0; k < channels + returns; k++) f.Text(("L" + std::to_string(k)).c_str(), 24);
   f.Tag("MIXER TEMPLATE"); f.Word(channels * 480);
-  for (int c = 0; c < channels; c++) for (int p = 0; p < 120; p++) f.Word(c * 1000 + p);
+  // Channel c's marks: c x 10 + p % 10, within the range of the wide
+  // parameters checked below (the load holds every value to its range).
+  for (int c = 0; c < channels; c++) for (int p = 0; p < 120; p++) f.Word(c * 10 + p % 10);
   f.Tag("MT TRACK TXTURE"); for (int t = 0; t < tracks; t++) f.Word(t % 20);
   std::string path = folder + "layout.edl";
   ASSERT_TRUE(WriteWholeFile(path, f.s));
@@ -558,9 +563,9 @@ TEST_F(EdlFileTest, AnotherTrackLayoutIsConverted) {
   expected[n++] = 29;
   for (int r = 0; r < 39; r++) EXPECT_EQ(MtTrackOrder[r], expected[r]) << r;
   // The file's Rtn 2 (channel 18) is channel 26; its output 0 (channel 20) is 30.
-  EXPECT_EQ(MixerParams.staticMix[26][5], 18 * 1000 + 5);
-  EXPECT_EQ(MixerParams.staticMix[30][0], 20 * 1000);
-  EXPECT_EQ(MixerParams.staticMix[15][1], 15 * 1000 + 1);
+  EXPECT_EQ(MixerParams.staticMix[26][5], 18 * 10 + 5);    // Rtn aux-master fader
+  EXPECT_EQ(MixerParams.staticMix[30][36], 20 * 10 + 6);   // output fader
+  EXPECT_EQ(MixerParams.staticMix[15][1], 15 * 10 + 1);    // input attenuator
   EXPECT_STREQ(MixerLabels[26], "L18");
   EXPECT_STREQ(MixerLabels[37], "L27");
   EXPECT_STREQ(MixerLabels[38], "L28");    // first aux master

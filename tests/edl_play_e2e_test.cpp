@@ -4,20 +4,27 @@
 // plays it to the end of the sequence through the wave device its default
 // preferences file names, and the device file then holds the session's mix
 // sample for sample: once through faders and pans, once through a track's
-// compressor and another track's EQ set in the session's console values.
+// compressor and another track's EQ set in the session's console values,
+// once with a solo and once with fader automation saved in the session.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+#include "editing/editing_services.h"
+#include "engine/engine_state.h"
 #include "engine/gain_loader.h"
 #include "engine/run_setup.h"
 #include "mixer/mixer_services.h"
+#include "mixer/mixer_setter.h"
 #include "plugins/fx_patches.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
+#include "session/edl_tables.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
@@ -204,6 +211,59 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
     e[kInEqLoCutSw] = 1;
     e[kInEqLoCutFreq] = 13;     // 100 Hz
   }, want, 2u * (kLate + kFrames));
+}
+
+// Track 2 soloed in the saved console: the load rebuilds the solo counts and
+// the play silences track 1 from the first frame.
+TEST(EdlPlayE2E, ASoloSavedWithTheSessionPlaysOnlyTheSoloedTrack) {
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  WavFixture silent = a;
+  std::fill(silent.samples.begin(), silent.samples.end(), 0);
+  std::vector<int32_t> want = ExpectedMix({{&silent, 0, 300, 100, {}}, {&b, kLate, 320, 230, {}}});
+  want.erase(want.begin(), want.begin() + 2 * kLate);   // the device file starts with the first sound
+  PlaySessionAndCheckDevice("edl-play-solo", a, b, kLate, [] {
+    const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
+    for (int t = 0; t < 2; t++) {
+      MixerParams.staticMix[t][kInFader] = fader[t];
+      MixerParams.staticMix[t][kInPan] = pan[t];
+    }
+    MixerParams.staticMix[1][kInSolo] = 1;
+  }, want, want.size());
+}
+
+// Track 1's fader moved through the program's own change protocol with
+// automation writing on, as during play: the entries go into the session
+// file, and the play of the reopened session follows them at their frames,
+// the Shift-held moves at once and one move over the default fader ramp.
+TEST(EdlPlayE2E, FaderMovesWrittenAsAutomationPlayBackAtTheirFrames) {
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
+  struct Move { uint32_t at; int value; bool shift; };
+  const Move moves[] = {{5000, 250, true}, {12345, 340, true}, {20000, 200, false}, {30001, 320, true}};
+  std::vector<ExpectedFaderChange> changes;
+  for (const Move& m : moves) changes.push_back({m.at, m.value, m.shift ? 1 : 1000});
+  ExpectedMixTrack one{&a, 0, 300, 160, {}};
+  one.faderGains = ExpectedFaderGains(0, kFrames, 300, changes);
+  const std::vector<int32_t> want = ExpectedMix({one, {&b, kLate, 320, 160, {}}});
+  PlaySessionAndCheckDevice("edl-play-automation", a, b, kLate, [&] {
+    MixerParams.staticMix[0][kInFader] = 300;
+    ResyncMixerWithAutomation(0);   // the console shows the static mix
+    Working.faderSlope = 1000;
+    AutomationWriteEnabled = 1;
+    CurrentEngineState = kEngineMtPlay;
+    for (const Move& m : moves) {
+      MtCursor = m.at;
+      OneShotShift = m.shift;
+      MixerControlChange c{0, kInFader, m.value, 0, 400, {-1, -1}, kChangeFromMouse, 1, nullptr};
+      ApplyMixerControlChange(c);
+      OneShotShift = false;
+    }
+    CurrentEngineState = kEngineIdle;
+    AutomationWriteEnabled = 0;
+    EXPECT_EQ(EdlTables.automationCount[0], 4);
+    EXPECT_EQ(MixerParams.staticMix[0][kInFader], 300);   // the moves became entries
+  }, want, want.size());
 }
 
 // A close that arrives while the session plays (from the taskbar or the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "resources/resource_ids.h"
+#include "session/edl_file_sections.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/preferences.h"
@@ -79,12 +80,13 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_SOLO_BUS_POST, IDM_PLAY_SRC_HIGHEST, IDM_VIEW_MULTITRACK, IDM_TIME_MODE_SMPTE, IDM_TEMPO_SET,
                   IDM_SMPTE_25, IDM_DRIVER_TAVIX, IDM_AUTO_EDL_UNDO, IDM_POPUP_POS_CENTER, IDM_MONITORS_DUAL_LR,
                   IDM_PRIORITY_HIGH, IDM_HELP_CONTENTS, IDM_ABOUT, IDM_AUDIO_SETUP, IDM_PATH_SETUP,
-                  IDM_BUILD_MIX_TO_FILES, IDM_EXPORT_TRACKS_DRY, IDM_AUTO_ZERO_CROSS})
+                  IDM_BUILD_MIX_TO_FILES, IDM_EXPORT_TRACKS_DRY, IDM_AUTO_ZERO_CROSS, IDM_PEAKHOLD_FAST,
+                  IDM_TAPER_LINEAR, IDM_AUTOMATION_CLEAR_TRACK, IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
   for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE, IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP,
                   IDM_MIDICTL_IN, IDM_MIDI_SETUP,
-                  IDM_PEAKHOLD_FAST, IDM_AUTOMATION_CLEAR_TRACK, IDM_VIEW_FX_CHOICES, IDM_ZERO_LOCATE_SET,
+                  IDM_TAPER_CUSTOM, IDM_AUTOMATION_DISABLE, IDM_VIEW_FX_CHOICES, IDM_ZERO_LOCATE_SET,
                   IDM_CONTEXT_HELP})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }
@@ -115,6 +117,11 @@ TEST_F(MenuItemStates, ToggleItemsMoveTheirMarkBothWays) {
       {IDM_AUTO_ZERO_CROSS, &Prefs.autoZeroCross},
       {IDM_AUTO_RECORD_SRP_LATCH, &Prefs.autoRecordSrpLatch},
       {IDM_SNAP_TO_GRID, &Working.snapToGrid},
+      {IDM_NAVLINK_FULL_MIXER_TO_MT, &Prefs.navLinkFullMixerToMt},
+      {IDM_MIXER_LINK_VOFFSET_TO_FKEYS, &Prefs.linkMixerVOffsetToFKeys},
+      {IDM_METER_ACTIVE_FULL, &Working.fullMixerMeters},
+      {IDM_METER_ACTIVE_EXPLODED, &Working.explodedMixerMeters},
+      {IDM_MIXER_RECORD_TAP_BEFORE_EQ, &RecordTapBeforeEqDyn},
   };
   for (const Case& c : cases) {
     const bool before = *c.setting != 0;
@@ -141,6 +148,16 @@ TEST_F(MenuItemStates, RadioItemsMoveTheMarkToTheChosenOne) {
        &Working.popupPosition, 0},
       {{IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2}, IDM_CTRL_TRACK_COM2, &Working.controlTrackComPortOpen, 2},
       {{IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2}, IDM_CTRL_TRACK_COM1, &Working.controlTrackComPortOpen, 1},
+      {{IDM_TAPER_STANDARD_LOG, IDM_TAPER_EXPANDED_LOG, IDM_TAPER_CONDENSED_LOG, IDM_TAPER_LINEAR}, IDM_TAPER_LINEAR,
+       &Working.faderTaper, 3},
+      {{IDM_TAPER_STANDARD_LOG, IDM_TAPER_EXPANDED_LOG, IDM_TAPER_CONDENSED_LOG, IDM_TAPER_LINEAR},
+       IDM_TAPER_STANDARD_LOG, &Working.faderTaper, 0},
+      {{IDM_PEAKHOLD_OFF, IDM_PEAKHOLD_INFINITE, IDM_PEAKHOLD_SLOW, IDM_PEAKHOLD_FAST}, IDM_PEAKHOLD_SLOW,
+       &Working.meterPeakHold, 50},
+      {{IDM_PEAKHOLD_OFF, IDM_PEAKHOLD_INFINITE, IDM_PEAKHOLD_SLOW, IDM_PEAKHOLD_FAST}, IDM_PEAKHOLD_OFF,
+       &Working.meterPeakHold, 1},
+      {{IDM_METER_RESPONSE_SLOW, IDM_METER_RESPONSE_MED, IDM_METER_RESPONSE_FAST}, IDM_METER_RESPONSE_FAST,
+       &Working.meterResponse, 3},
   };
   for (const Case& c : cases) {
     Choose(c.chosen);

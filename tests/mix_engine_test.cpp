@@ -818,17 +818,25 @@ TEST_F(MixEngine, LiveInputTrackPlaysTheCapturedDeviceInput) {
   in.ring = nullptr;
 }
 
-TEST_F(MixEngine, BlockNeverCrossesTheNextAutomationPosition) {
+TEST_F(MixEngine, BlockEndsAtTheNextAutomationPositionWhereThePlayerAppliesIt) {
+  ASSERT_EQ(AllocEdlTables(), 0);
   OneTrackRun();
   FeedTrack(0, Constant(4 * kBlock, 1000), false);
+  // A fader entry at 100 and the next one far beyond the fed frames.
+  ASSERT_EQ(AppendAutomationEntry(-1, 0, 100, 0, kInFader, 200, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 0, 100000, 0, kInFader, 240, 0, 400, 1), 0);
   EngineAutomationCursor.nextPosition[0] = 100;
+  EngineAutomationCursor.nextIndex[0] = 0;
   ProcessPlayTracks();
-  // The first block ends at the automation point; a player that does not
-  // move the cursor on holds the track there without hanging the stage.
-  EXPECT_EQ(TrackStreams[0].processedPosition.load(), 100u);
+  // The block ended at 100, the player applied the entry there and moved the
+  // cursor to the next one, and the track went on.
+  EXPECT_EQ(ChannelGains[0].fader.current, LevelTable[200]);
+  EXPECT_EQ(EngineAutomationCursor.nextPosition[0], 100000u);
+  EXPECT_EQ(EngineAutomationCursor.nextIndex[0], 1);
+  EXPECT_GT(TrackStreams[0].processedPosition.load(), 100u);
+  EXPECT_LE(TrackStreams[0].processedPosition.load(), 100000u);
   EngineAutomationCursor.nextPosition[0] = 0xFFFFFFFFu;
-  ProcessPlayTracks();
-  EXPECT_EQ(TrackStreams[0].processedPosition.load(), 100u + kBlock);
+  FreeEdlTables();
 }
 
 }  // namespace

@@ -236,15 +236,21 @@ TEST_F(MixerModelTest, ResetAllChannelsWritesTheStaticMixAndResidueOnly) {
   EXPECT_EQ(ReservedOutputFlags[3], 0);
 }
 
-TEST_F(MixerModelTest, UnsetStaticValuesReadFromAFileBecomeZero) {
+TEST_F(MixerModelTest, UnsetStaticValuesReadFromAFileBecomeZeroAndOthersKeepToTheirRange) {
   MixerParams.staticMix[3][kInFader] = -1;
   MixerParams.staticMix[37][kOutTerminator] = -1;
-  MixerParams.staticMix[10][kInPan] = -2;
+  MixerParams.staticMix[10][kInPan] = -2;           // would index the pan table before its start
+  MixerParams.staticMix[11][kInFader] = 5000;       // and the level table past its end
+  MixerParams.staticMix[12][kInXYPan] = 0x7FFF0010;  // X out of range, Y in range
+  MixerParams.staticMix[25][kRtnFader] = 401;
   MixerParams.live[3][kInFader] = -1;
   ClearUnsetMixerValues();
   EXPECT_EQ(MixerParams.staticMix[3][kInFader], 0);
   EXPECT_EQ(MixerParams.staticMix[37][kOutTerminator], 0);
-  EXPECT_EQ(MixerParams.staticMix[10][kInPan], -2);
+  EXPECT_EQ(MixerParams.staticMix[10][kInPan], 0);
+  EXPECT_EQ(MixerParams.staticMix[11][kInFader], 400);
+  EXPECT_EQ(MixerParams.staticMix[12][kInXYPan], (320 << 16) | 0x10);
+  EXPECT_EQ(MixerParams.staticMix[25][kRtnFader], 400);
   EXPECT_EQ(MixerParams.staticMix[4][kInFader], 320);
   EXPECT_EQ(MixerParams.live[3][kInFader], -1);    // only the static mix
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 #include "editing/multitrack_view.h"
+#include "editing/mt_automation_lines.h"
+#include "mixer/automation_entries.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
@@ -154,6 +156,34 @@ void PutEntry(int track, int region, SamplePosition start, SamplePosition end, i
   e.softEdgeIn = e.softEdgeOut = 0;
   EdlTables.mt[track][n + 1].kind = kEndRecord;
   EdlTables.mtCount[track] = n + 1;
+}
+
+// The screenshot of the whole display, in the build tree's screenshots folder.
+void SaveScreenshot(const std::string& name) {
+  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
+  ASSERT_NE(root, nullptr);
+  std::string unixPath = std::string(root) + "/screenshots/" + name;
+  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
+  STARTUPINFOA si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << "GetLastError " << GetLastError();
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  char dosPath[MAX_PATH];
+  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
+  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
+  // The wait does not follow a Unix child under Wine: the file is polled for.
+  std::string png;
+  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
+    Sleep(50);
+    png = ReadWholeFile(dosPath);
+  }
+  ASSERT_GT(png.size(), 1000u) << unixPath;
+  EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
 class MultiTrackViewTest : public ::testing::Test {
@@ -297,31 +327,7 @@ TEST_F(MultiTrackViewTest, SessionIsDrawnAsPlacedAndSavedAsScreenshot) {
   EXPECT_EQ(ScreenPixel(cx, g.rulerTop + 10), (Pixel{255, 255, 255}));
   EXPECT_EQ(ScreenPixel(cx + 1, g.rowY[5] + 15), BufferPixel(cx + 1, g.rowY[5] + 15));
 
-  // The screenshot of the whole display, in the build tree.
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/multitrack_view.png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << "GetLastError " << GetLastError();
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
-  // The wait does not follow a Unix child under Wine: the file is polled for.
-  std::string png;
-  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
-    Sleep(50);
-    png = ReadWholeFile(dosPath);
-  }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
-  EXPECT_EQ(png.substr(1, 3), "PNG");
+  SaveScreenshot("multitrack_view.png");
 }
 
 // A window dragged to any height ends an exact number of rows high, 1 to 39;
@@ -587,6 +593,87 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
 }
 
 }  // namespace
+
+// Automation entries on the MultiTrack rows: a line per entry in its group's
+// colour, its height the value, the pan's slanted over its slope; two fader
+// entries within one pixel draw one line, a fader and a mute there both; the
+// dimmed display and the data-type filter.
+TEST_F(MultiTrackViewTest, AutomationLinesShowOnTheTracksAndAreSavedAsScreenshot) {
+  MakeSession();
+  auto add = [](int channel, SamplePosition at, int type, int value, int slope) {
+    ASSERT_EQ(AppendAutomationEntry(-1, channel, at, 0, type, value, 0, 400, slope), 0);
+  };
+  add(0, 2 * kRate, kInFader, 320, 1000);
+  add(0, 2 * kRate + 100, kInFader, 200, 1000);   // same pixel, same type: not drawn
+  add(0, 2 * kRate + 100, kInMute, 1, 200);       // same pixel, another type: drawn
+  add(0, 6 * kRate, 13, 60, 1);
+  add(0, 8 * kRate, kInPan, 40, 20480);           // a ramp 10 pixels wide
+  add(1, 5 * kRate, kInFader, 400, 1);
+  AutomationMode = 1;
+  ShowAndPaint();
+  const MtViewGeometry& g = MtView;
+  const int t = g.rowHeight - 24;
+  ASSERT_GT(t, 0);
+  const int base0 = g.rowY[0] + g.rowHeight - 6, top0 = g.rowY[0] + g.rowHeight - 16;
+  const int fx = EntryX(2 * kRate);
+  const Pixel yellow{255, 255, 64}, green{64, 255, 64}, red{255, 64, 64}, white{255, 255, 255};
+  // The line's last pixel (LineTo leaves out its end): above the mute line's
+  // top, and one pixel higher than a 200 line would reach.
+  const int faderTop = top0 - 320 * 100 * t / 40000 + 1;
+  ASSERT_LT(faderTop, top0 - 200 * 100 * t / 40000 + 1);
+  EXPECT_EQ(BufferPixel(fx, faderTop), yellow);
+  EXPECT_FALSE(BufferPixel(fx, faderTop - 1) == yellow);
+  const int mx = EntryX(2 * kRate + 100);
+  ASSERT_EQ(mx, fx);
+  // the mute line is drawn after the fader: green where both run
+  EXPECT_EQ(BufferPixel(mx, base0), green);
+  EXPECT_EQ(BufferPixel(EntryX(6 * kRate), base0), red);
+  const int px = EntryX(8 * kRate);
+  EXPECT_EQ(BufferPixel(px, base0), white);
+  EXPECT_EQ(BufferPixel(px + 5, (base0 + top0) / 2), white);   // half-way along the slant
+  EXPECT_EQ(BufferPixel(EntryX(5 * kRate), g.rowY[1] + g.rowHeight - 6), yellow);
+  SaveScreenshot("automation_lines.png");
+
+  // The dimmed display with Automation Mode off.
+  AutomationMode = 0;
+  MtAutomationDisplay = 1;
+  ShowAndPaint();
+  EXPECT_EQ(BufferPixel(fx, faderTop), (Pixel{192, 192, 160}));
+  // The filter on the input fader: the mute line goes, the fader stays.
+  AutomationMode = 1;
+  ViewFilterMode = 1;
+  AutomationTypeFilter = {kInFader, kMixerInput, -1, -1, -1};
+  ShowAndPaint();
+  EXPECT_EQ(BufferPixel(fx, base0), yellow);
+  EXPECT_FALSE(BufferPixel(EntryX(6 * kRate), base0) == red);
+  ViewFilterMode = 0;
+  AutomationTypeFilter = {-1, -1, -1, -1, -1};
+  AutomationMode = 0;
+  MtAutomationDisplay = 0;
+}
+
+TEST(AutomationLineShapes, HeightsScaleInSixtyFourBitsAndNeverDivideByZero) {
+  struct Case { int type, dataType, value, t; AutomationLineShape want; };
+  const Case cases[] = {
+    {kMixerOutput, kOutFader, 400, 10, {kLineFaders, 10, 1, 1}},
+    {kMixerOutput, kOutPan, 40, 10, {kLineSwitches, 5, 1, 1}},      // half height with its slope
+    {kMixerInput, kInFader, 400, 0, {kLineFaders, 0, 1, 1}},         // t 0: no division by zero
+    {kMixerInput, kInFader, 400, 20000, {kLineFaders, 20000, 1, 1}},  // t above F
+    {kMixerInput, 13, 60, 66, {kLineEq, 60, 0, 0}},
+    {kMixerInput, kInCompOn, 1, 40, {kLineDynamics, 10, 0, 0}},
+    {kMixerInput, kInPan, 40, 100, {kLineOther, 15, 1, 1}},
+    {kMixerInput, kInMute, 1, 100, {kLineSwitches, 50, 1, 1}},
+    {kMixerRtn, kRtnAuxMasterFader, 200, 100, {kLineAux, 50, 1, 1}},
+    {kMixerInput, kAutomationPlugInType, 7, 100, {kLinePlugIn, 15, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    AutomationLineShape s = AutomationLineShapeOf(c.type, c.dataType, c.value, c.t);
+    EXPECT_EQ(s.group, c.want.group) << c.type << "/" << c.dataType;
+    EXPECT_EQ(s.height, c.want.height) << c.type << "/" << c.dataType;
+    EXPECT_EQ(s.ramp, c.want.ramp) << c.type << "/" << c.dataType;
+    EXPECT_EQ(s.slopeWidth, c.want.slopeWidth) << c.type << "/" << c.dataType;
+  }
+}
 
 // A shorter session name drawn over a longer one leaves nothing of the
 // longer one in the title bar past its own end.

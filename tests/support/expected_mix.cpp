@@ -35,13 +35,40 @@ std::vector<int32_t> ExpectedMix(const std::vector<ExpectedMixTrack>& tracks) {
     for (uint32_t i = 0; i < frames.size(); i++)
       for (int c = 0; c < 2; c++) {
         int64_t x = c ? frames[i].right : frames[i].left;
-        x = (x * LevelTable[t.fader]) >> 20;
+        x = (x * (i < t.faderGains.size() ? t.faderGains[i] : LevelTable[t.fader])) >> 20;
         x = (x * side[c]) >> 20;
         want[2 * ((size_t)t.at + i) + c] += (int32_t)x;
       }
   }
   for (int32_t& v : want) v >>= 8;
   return want;
+}
+
+std::vector<int32_t> ExpectedFaderGains(uint32_t at, uint32_t frames, int32_t initial,
+                                        const std::vector<ExpectedFaderChange>& changes) {
+  std::vector<int32_t> gains(frames);
+  int64_t current = LevelTable[initial], target = current, step = 0;
+  size_t next = 0;
+  for (uint32_t i = 0; i < frames; i++) {
+    while (next < changes.size() && changes[next].position <= at + i) {
+      target = LevelTable[changes[next].value];
+      int64_t s = changes[next].slope;
+      if (s == 1) {
+        current = target;
+      } else if (target >= current) {
+        step = std::max<int64_t>((target - current) / s, 1);
+      } else {
+        step = std::min<int64_t>(-((current - target) / s), -1);
+      }
+      next++;
+    }
+    gains[i] = (int32_t)current;
+    if (current != target) {
+      current += step;
+      if (step < 0 ? current < target : current > target) current = target;
+    }
+  }
+  return gains;
 }
 
 int32_t ReferenceEqFrequencyHz(int index) {

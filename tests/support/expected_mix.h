@@ -25,7 +25,24 @@ struct ExpectedMixTrack {
   int32_t pan;
   std::function<void(std::vector<AudioFrame>&)> strip;
   uint32_t tail = 0;
+  // When not empty: the fader's Q20 gain at each frame of the file, in
+  // place of the fixed fader.
+  std::vector<int32_t> faderGains = {};
 };
+
+// A fader change at a timeline frame: level index and ramp length in frames
+// (1 at once).
+struct ExpectedFaderChange {
+  uint32_t position;
+  int32_t value;
+  int32_t slope;
+};
+// The fader gain at each of `frames` frames from `at`, starting at level
+// index `initial`, as a console fader follows the changes: from its frame a
+// change moves the gain toward the new level by (target - current) / slope
+// a frame (at least 1), and a slope of 1 jumps at once.
+std::vector<int32_t> ExpectedFaderGains(uint32_t at, uint32_t frames, int32_t initial,
+                                        const std::vector<ExpectedFaderChange>& changes);
 // The interleaved stereo samples (16-bit scale) the output at 0 dB, centre,
 // plays for these tracks; as long as the last track's end (and its tail).
 std::vector<int32_t> ExpectedMix(const std::vector<ExpectedMixTrack>& tracks);

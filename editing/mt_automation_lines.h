@@ -1,0 +1,24 @@
+// The automation entries drawn over the MultiTrack rows as short coloured
+// lines in the back buffer: one per entry, its height the value (or a fixed
+// height for switches and settings), its slant the ramp of ramped
+// parameters. Runs on the user-interface thread inside the MultiTrack
+// drawing and from the automation writers; takes the back-buffer guard
+// (EdlLock, BackBufferDcLock) and walks each list under TrackProcessLock.
+#pragma once
+#include <cstdint>
+
+// Pen groups of the lines.
+enum AutomationLineGroup : int {
+  kLineFaders = 0, kLineEq = 1, kLineSwitches = 2, kLineDynamics = 3, kLineAux = 4, kLineXy = 5, kLinePlugIn = 6,
+  kLineOther = 7,
+};
+struct AutomationLineShape {
+  int32_t group;   // AutomationLineGroup
+  int32_t height;  // pixels above the line top
+  int32_t ramp;    // 1 slanted over the slope width, 0 a tick
+  int32_t slopeWidth;  // 1 the slope's width is used (else one sample)
+};
+// The group, height and shape of an entry of a channel type in a row of
+// usable height t (the row height less 24): heights are v x 100 x t / F and
+// the like, in 64 bits.
+AutomationLineShape AutomationLineShapeOf(int channelType, int dataType, int32_t value, int32_t t);

@@ -1,0 +1,577 @@
+// Automation writers, chase, playback, refresh and the load clean-up (see
+// mixer/automation_entries.h).
+#include "mixer/automation_entries.h"
+#include <cstring>
+#include "editing/editing_services.h"
+#include "engine/engine_state.h"
+#include "engine/mixer_control_to_engine.h"
+#include "mixer/mixer_setter.h"
+#include "mixer/strip_order_and_solo.h"
+#include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
+#include "plugins/plugin_services.h"
+#include "session/edl_tables.h"
+#include "session/time_displays.h"
+#include "shell/critical_sections.h"
+#include "shell/main_window.h"
+#include "shell/popups.h"
+#include "shell/shell_state.h"
+#include "shell/worker_threads.h"
+
+int32_t ActiveAutomationList[kMixerChannelCount];
+
+AutomationListLocks::AutomationListLocks() {
+  EnterCriticalSection(&TrackProcessLock);
+  EnterCriticalSection(&AutomationDisplayLock);
+}
+AutomationListLocks::~AutomationListLocks() {
+  LeaveCriticalSection(&AutomationDisplayLock);
+  LeaveCriticalSection(&TrackProcessLock);
+}
+LastAutomationWriteRecord LastAutomationWrite = {-1, -1, -1, 0, 0};
+HotTrackAutomationInfoRecord HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
+AutomationTypeFilterRecord AutomationTypeFilter = {-1, -1, -1, -1, -1};
+
+bool AutomationEntryMatchesFilter(const AutomationEntry& e) {
+  if (AutomationTypeFilter.dataType == -1) return true;
+  if (e.dataType != AutomationTypeFilter.dataType) return false;
+  if (e.dataType != kAutomationPlugInType) return true;
+  return (AutomationTypeFilter.plugInParameter == -1 || AutomationTypeFilter.plugInParameter == e.parameterIndex) &&
+         (AutomationTypeFilter.plugIn == -1 || AutomationTypeFilter.plugIn == e.plugIn) &&
+         (AutomationTypeFilter.instance == -1 || AutomationTypeFilter.instance == e.instance);
+}
+
+namespace {
+
+constexpr SamplePosition kNoEntry = 0xFFFFFFFFu;
+
+struct WalkLock {
+  WalkLock() { EnterCriticalSection(&TrackProcessLock); }
+  ~WalkLock() { LeaveCriticalSection(&TrackProcessLock); }
+};
+
+void ResetLastWrite() { LastAutomationWrite = {-1, -1, -1, 0, 0}; }
+
+void FillEntry(AutomationEntry* e, SamplePosition position, int live, int slope, int dataType, int value, int minimum,
+               int maximum) {
+  std::memset(e, 0xFF, sizeof *e);
+  e->kind = kAutomationEntryKind;
+  e->position = position;
+  e->live = live;
+  e->slope = slope;
+  e->reserved4 = 0;
+  e->dataType = dataType;
+  e->value = value;
+  e->minimum = minimum;
+  e->maximum = maximum;
+}
+
+// Room for `extra` more entries and the end record; false when the list
+// cannot grow.
+bool MakeRoom(int channel, int extra) {
+  int32_t count = EdlTables.automationCount[channel];
+  return GrowEdlTable(kTableAutomation, count + extra, 0, channel) == 0 && EdlTables.automation[channel];
+}
+
+// Opens a gap of one record at index i (end record included) and counts it.
+AutomationEntry* InsertAt(int channel, int i) {
+  AutomationEntry* list = EdlTables.automation[channel];
+  int32_t count = EdlTables.automationCount[channel];
+  std::memmove(&list[i + 1], &list[i], (size_t)(count + 1 - i) * sizeof *list);
+  EdlTables.automationCount[channel] = count + 1;
+  return &list[i];
+}
+
+// While the transport runs: the engine and display cursors of the channel
+// after an insert at index i.
+void AdjustCursorsAfterInsert(int channel, int i) {
+  AutomationEntry* list = EdlTables.automation[channel];
+  int32_t count = EdlTables.automationCount[channel];
+  AutomationCursorRecord* sets[2] = {&EngineAutomationCursor, &DisplayAutomationCursor};
+  for (AutomationCursorRecord* s : sets) {
+    if (s->nextPosition[channel] == kNoEntry) continue;
+    if (i < s->nextIndex[channel]) {
+      s->nextIndex[channel]++;
+    } else if (i + 1 < count) {
+      s->nextPosition[channel] = list[i + 1].position;
+      s->nextIndex[channel] = i + 1;
+    } else {
+      s->nextPosition[channel] = kNoEntry;
+      s->nextIndex[channel] = 0;
+    }
+  }
+}
+
+bool SameKey(const AutomationEntry& a, const AutomationEntry& b) {
+  if (a.dataType != b.dataType) return false;
+  if (a.dataType != kAutomationPlugInType) return true;
+  return a.parameterIndex == b.parameterIndex && a.plugIn == b.plugIn && a.instance == b.instance;
+}
+
+bool IsRtnSwitchType(int channel, int dataType) {
+  return MixerChannelTypeOfChannel(channel) == kMixerRtn && dataType >= 0 && dataType <= 7;
+}
+
+// An entry for the engine: automated and the hand-off with its own slope.
+// Plug-in entries belong to the plug-in dispatch.
+void ApplyEntryToEngine(int channel, const AutomationEntry& e) {
+  if (e.dataType < 0 || e.dataType >= kMixerParamCount) return;
+  MixerParams.automated[channel][e.dataType] = e.value;
+  ApplyMixerControlToEngine(0, channel, e.dataType, e.value, e.minimum, e.maximum, e.slope);
+}
+
+void SetCursor(AutomationCursorRecord& s, int channel, SamplePosition position, int index) {
+  s.nextPosition[channel] = position;
+  s.nextIndex[channel] = index;
+}
+
+// The walk of one cursor: applies every due entry at the cursor position.
+int PlayFromCursor(int channel, SamplePosition* nextPosition, int32_t* nextIndex, bool switches) {
+  if (*nextPosition == kNoEntry) return -1;
+  AutomationEntry* list = EdlTables.automation[channel];
+  int32_t count = EdlTables.automationCount[channel];
+  SamplePosition at = *nextPosition;
+  int i = *nextIndex;
+  int lastType = -1;
+  for (; list && i < count && list[i].kind != -1; i++) {
+    const AutomationEntry& e = list[i];
+    if (IsRtnSwitchType(channel, e.dataType) != switches) continue;
+    if (e.position > at) {
+      *nextPosition = e.position;
+      *nextIndex = i;
+      return lastType;
+    }
+    if (e.dataType == kAutomationPlugInType) PlayFxAutomationValue(e.plugIn, e.instance, channel, e.parameterIndex, e.value);
+    else ApplyEntryToEngine(channel, e);
+    lastType = e.dataType;
+  }
+  *nextPosition = kNoEntry;
+  *nextIndex = 0;
+  return lastType;
+}
+
+// An FX switch with a value whose patch has no plug-in in its first slot:
+// shown as 0 (no patch).
+bool EmptyFxSwitch(int channel, int dataType, int value) {
+  if (value == 0) return false;
+  const int type = MixerChannelTypeOfChannel(channel);
+  const bool pre = (type == kMixerInput && dataType == kInFxPreSw) || (type == kMixerRtn && dataType == kRtnFxPreSw) ||
+                   (type == kMixerOutput && dataType == kOutFxPreSw);
+  const bool post = (type == kMixerInput && dataType == kInFxPostSw) ||
+                    (type == kMixerRtn && dataType == kRtnFxPostSw) || (type == kMixerOutput && dataType == kOutFxPostSw);
+  if (pre) return FxPrePatchSlots.plugIn[channel * kFxSlotsPerPatch] == -1;
+  if (post) return FxPostPatchSlots.plugIn[channel * kFxSlotsPerPatch] == -1;
+  if (type == kMixerOutput && dataType == kOutFxFResSw)
+    return FxFResPatchSlots.plugIn[(channel - kMixerFirstOutputChannel) * kFxSlotsPerPatch] == -1;
+  return false;
+}
+
+}  // namespace
+
+AutomationEntry* AutomationListOf(int channel, int32_t* count) {
+  if (channel < 0 || channel >= kMixerChannelCount) {
+    *count = 0;
+    return nullptr;
+  }
+  *count = EdlTables.automation[channel] ? EdlTables.automationCount[channel] : 0;
+  return EdlTables.automation[channel];
+}
+
+bool IsNeverRecordedParameter(int type, int p) {
+  if (type == kMixerInput)
+    return p == kInSource || p == kInKeySource || p == kInKeyListen || (p >= kInOutAssign1 && p <= kInOutAssign1 + 23) ||
+           p == kInXYPanIn || p == kInSolo;
+  if (type == kMixerRtn)
+    return p == kRtnAuxMasterOut || p == kRtnReturnInput || (p >= kRtnOutAssign1 && p <= kRtnOutAssign1 + 23) ||
+           p == kRtnXYPanIn || p == kRtnSolo;
+  return (p >= kOutDeviceAssign1 && p <= kOutXYDest1 + 5) || p == kOutSolo;
+}
+
+void ReportAutomationEntryLimit() {
+  if (GetCurrentThreadId() != WorkerControl.uiThreadId) {
+    if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kMsgAutomationLimit, 0, 0);
+    return;
+  }
+  ShowMessageBox(nullptr, "Max Automation Entry Limit Reached!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+}
+
+int WriteAutomationEntry(int layer, int channel, SamplePosition position, int live, int dataType, int value,
+                         int minimum, int maximum) {
+  if (OffsetMode) return 1;
+  if (channel < 0 || channel >= kMixerChannelCount || dataType < 0 || dataType >= kMixerParamCount) return 1;
+  int type = MixerChannelTypeOfChannel(channel);
+  if (minimum == -1) minimum = MixerParamRange.minimum[type][dataType];
+  if (maximum == -1) maximum = MixerParamRange.maximum[type][dataType];
+  if (IsNeverRecordedParameter(type, dataType)) {
+    MixerParams.staticMix[channel][dataType] = value;
+    SessionModified = true;
+    return 1;
+  }
+  int slope = DefaultAutomationSlope(type, dataType);
+  if (IsKeyDown(VK_SHIFT)) slope = 1;
+  (void)layer;   // every track plays its layer 0
+  bool running = MixerTransportRunning();
+  if (!running) {
+    if (MtMarkedArea.markIn != MtMarkedArea.markOut && MtMarkedArea.markIn <= position &&
+        position <= MtMarkedArea.markOut)
+      return WriteAutomationOverMarkedRange(-1, channel, slope, dataType, value, minimum, maximum);
+    if (type == kMixerInput) {
+      MtEntryInfo info;
+      FindMtEntryAt(0, channel, position, &info);
+      if (info.atStart) slope = 1;
+    }
+  }
+  int index;
+  {
+    AutomationListLocks locks;
+    if (!MakeRoom(channel, 1)) goto full;
+    AutomationEntry* list = EdlTables.automation[channel];
+    int32_t count = EdlTables.automationCount[channel];
+    int i = 0;
+    if (running && LastAutomationWrite.channel == channel && LastAutomationWrite.dataType == dataType) {
+      if (position < LastAutomationWrite.position) return 1;   // thinned: an older position during play
+      i = LastAutomationWrite.index;
+      if (i > count) i = count;
+    }
+    bool overwritten = false;
+    for (; i < count && list[i].kind != -1 && list[i].position <= position; i++) {
+      if (list[i].position == position && list[i].dataType == dataType) {
+        int keep = list[i].slope;
+        FillEntry(&list[i], position, live, keep, dataType, value, minimum, maximum);
+        overwritten = true;
+        break;
+      }
+    }
+    if (!overwritten) {
+      FillEntry(InsertAt(channel, i), position, live, slope, dataType, value, minimum, maximum);
+      if (running) AdjustCursorsAfterInsert(channel, i);
+    }
+    index = i;
+    LastAutomationWrite = {channel, dataType, -1, position, index};
+    if (!running) MixerParams.shown[channel][dataType] = -1;
+  }
+  if (!MtRedrawSuspendCount && !AutomationRedrawHold) {
+    int row = FindMtRowOfTrack(channel);
+    if (running) DrawTrackAutomationLines(row, 0);
+    else RedrawMtEntries(row, 1);
+  }
+  SessionModified = true;
+  return 0;
+full:
+  ReportAutomationEntryLimit();
+  return 1;
+}
+
+int WriteAutomationOverMarkedRange(int, int channel, int slope, int dataType, int value, int minimum,
+                                   int maximum) {
+  SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
+  if (in == out) return 1;
+  if (channel < 0 || channel >= kMixerChannelCount || dataType < 0 || dataType >= kMixerParamCount) return 1;
+  {
+    AutomationListLocks locks;
+    if (!MakeRoom(channel, 2)) goto full;
+    AutomationEntry* list = EdlTables.automation[channel];
+    int32_t previous = MixerParams.staticMix[channel][dataType];
+    int i = 0;
+    bool atIn = false;
+    for (; i < EdlTables.automationCount[channel] && list[i].kind != -1 && list[i].position <= in; i++) {
+      if (list[i].dataType != dataType) continue;
+      if (list[i].position == in) {
+        atIn = true;
+        break;
+      }
+      previous = list[i].value;
+    }
+    if (atIn) previous = list[i].value;
+    AutomationEntry* e = atIn ? &list[i] : InsertAt(channel, i);
+    FillEntry(e, in, 0, slope, dataType, value, minimum, maximum);
+    MixerParams.shown[channel][dataType] = -1;
+    // The value that held before mark in comes back at mark out; an entry
+    // of the type between the marks keeps its value, one at mark out its own.
+    int j = i + 1;
+    bool atOut = false;
+    for (; j < EdlTables.automationCount[channel] && list[j].kind != -1 && list[j].position <= out; j++) {
+      if (list[j].dataType != dataType) continue;
+      if (list[j].position == out) {
+        atOut = true;
+        break;
+      }
+    }
+    if (atOut) previous = list[j].value;
+    AutomationEntry* o = atOut ? &list[j] : InsertAt(channel, j);
+    FillEntry(o, out, 0, slope, dataType, previous, minimum, maximum);
+  }
+  RedrawMtEntries(FindMtRowOfTrack(channel), 0);
+  SessionModified = true;
+  return 0;
+full:
+  ReportAutomationEntryLimit();
+  return 1;
+}
+
+int AppendAutomationEntry(int layer, int channel, SamplePosition position, int live, int dataType, int value,
+                          int minimum, int maximum, int slope) {
+  if (channel < 0 || channel >= kMixerChannelCount) return 1;
+  (void)layer;
+  {
+    AutomationListLocks locks;
+    if (!MakeRoom(channel, 1)) goto full;
+    int32_t count = EdlTables.automationCount[channel];
+    AutomationEntry* e = &EdlTables.automation[channel][count];
+    FillEntry(e, position, live, slope, dataType, value, minimum, maximum);
+    std::memset(e + 1, 0xFF, sizeof *e);   // the end record
+    EdlTables.automationCount[channel] = count + 1;
+  }
+  return 0;
+full:
+  ReportAutomationEntryLimit();
+  return 1;
+}
+
+namespace {
+
+// Chase of every channel: `automated` and the engine from the entries at or
+// before the position, the cursors at the first entry after it.
+void ChaseAll(SamplePosition position, bool render) {
+  std::memcpy(MixerParams.engineCopy, MixerParams.staticMix, sizeof MixerParams.engineCopy);
+  ApplyOffsetToEngineCopy(-1);
+  std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
+  if (render) NotifyFxChannelAutomationReset(-1);   // each instance takes back its manual state
+  WalkLock lock;
+  int listed = 0;
+  for (int c = 0; c < kMixerChannelCount; c++) {
+    SetCursor(EngineAutomationCursor, c, kNoEntry, 0);
+    SetCursor(DisplayAutomationCursor, c, kNoEntry, 0);
+    bool rtn = MixerChannelTypeOfChannel(c) == kMixerRtn;
+    int r = c - kMixerFirstRtnChannel;
+    if (rtn) RtnSwitchAutomationCursor.nextPosition[r] = kNoEntry, RtnSwitchAutomationCursor.nextIndex[r] = 0;
+    int32_t count;
+    AutomationEntry* list = AutomationListOf(c, &count);
+    if (!count || DisableAutomation) continue;
+    ActiveAutomationList[listed++] = c;
+    bool cursorSet = false, switchSet = false;
+    for (int i = 0; i < count && list[i].kind != -1; i++) {
+      const AutomationEntry& e = list[i];
+      if (e.position <= position) {
+        if (e.dataType != kAutomationPlugInType) ApplyEntryToEngine(c, e);
+        else if (render) SetFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
+        else PlayFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
+        continue;
+      }
+      bool isSwitch = IsRtnSwitchType(c, e.dataType);
+      if (isSwitch && !switchSet) {
+        RtnSwitchAutomationCursor.nextPosition[r] = e.position;
+        RtnSwitchAutomationCursor.nextIndex[r] = i;
+        switchSet = true;
+      }
+      if (!isSwitch && !cursorSet) {
+        SetCursor(EngineAutomationCursor, c, e.position, i);
+        SetCursor(DisplayAutomationCursor, c, e.position, i);
+        cursorSet = true;
+      }
+      if (cursorSet && (switchSet || !rtn)) break;
+    }
+  }
+  if (listed < kMixerChannelCount) ActiveAutomationList[listed] = -1;
+  ResetLastWrite();
+}
+
+}  // namespace
+
+void ChaseAutomationToPosition(SamplePosition position) {
+  if (!OffsetMode) RefreshMixerFromAutomation(MtCursor, 0);
+  ChaseAll(position, false);
+}
+
+void ChaseAutomationForRender(SamplePosition position) { ChaseAll(position, true); }
+
+void ChaseTrackAutomation(int channel, SamplePosition position) {
+  if (channel < 0 || channel >= kMixerChannelCount) return;
+  int type = MixerChannelTypeOfChannel(channel);
+  int32_t values[kMixerParamCount], slopes[kMixerParamCount];
+  WalkLock lock;
+  NotifyFxChannelAutomationReset(channel);
+  for (int p = 0; p < kMixerParamCount; p++) {
+    slopes[p] = 1;
+    int32_t v = OffsetMixerValue(channel, p, MixerParams.staticMix[channel][p], MixerParamRange.minimum[type][p],
+                                 MixerParamRange.maximum[type][p]);
+    values[p] = v != MixerParams.engineCopy[channel][p] ? v : -1;
+  }
+  SetCursor(EngineAutomationCursor, channel, kNoEntry, 0);
+  SetCursor(DisplayAutomationCursor, channel, kNoEntry, 0);
+  int32_t count;
+  AutomationEntry* list = AutomationListOf(channel, &count);
+  if (count && !DisableAutomation) {
+    {
+      EnterCriticalSection(&AutomationDisplayLock);
+      int n = 0;
+      while (n < kMixerChannelCount && ActiveAutomationList[n] != -1 && ActiveAutomationList[n] != channel) n++;
+      if (n < kMixerChannelCount && ActiveAutomationList[n] == -1) {
+        ActiveAutomationList[n] = channel;
+        if (n + 1 < kMixerChannelCount) ActiveAutomationList[n + 1] = -1;
+      }
+      LeaveCriticalSection(&AutomationDisplayLock);
+    }
+    for (int i = 0; i < count && list[i].kind != -1; i++) {
+      const AutomationEntry& e = list[i];
+      if (e.position > position) {
+        SetCursor(EngineAutomationCursor, channel, e.position, i);
+        SetCursor(DisplayAutomationCursor, channel, e.position, i);
+        break;
+      }
+      if (e.dataType == kAutomationPlugInType) {
+        SetFxAutomationValue(e.plugIn, e.instance, channel, e.parameterIndex, e.value);
+        continue;
+      }
+      if (e.dataType < 0 || e.dataType >= kMixerParamCount) continue;
+      values[e.dataType] = e.value;
+      slopes[e.dataType] = e.slope;
+    }
+  }
+  bool live = CurrentEngineState.load() == kEngineLiveInput;
+  for (int p = 0; p < kMixerParamCount; p++) {
+    if (values[p] == -1) continue;
+    MixerParams.live[channel][p] = MixerParams.shown[channel][p] = MixerParams.automated[channel][p] = values[p];
+    ApplyMixerControlToEngine(0, channel, p, values[p], MixerParamRange.minimum[type][p],
+                              MixerParamRange.maximum[type][p], live ? slopes[p] : 1);
+    RepaintMixerControlInViews(channel, p);
+    QueueControllerOut(0, channel, p, values[p]);
+  }
+  ResetLastWrite();
+  RedrawFxInstanceAutomation(channel);
+}
+
+int PlayAutomationForTrack(int channel) {
+  if (channel < 0 || channel >= kMixerChannelCount) return -1;
+  return PlayFromCursor(channel, &EngineAutomationCursor.nextPosition[channel],
+                        &EngineAutomationCursor.nextIndex[channel], false);
+}
+
+int PlayReturnStripSwitchAutomation(int rtnChannel) {
+  int r = rtnChannel - kMixerFirstRtnChannel;
+  if (r < 0 || r >= kMixerRtnChannelCount) return -1;
+  return PlayFromCursor(rtnChannel, &RtnSwitchAutomationCursor.nextPosition[r],
+                        &RtnSwitchAutomationCursor.nextIndex[r], true);
+}
+
+void UpdateAutomationDisplayDuringPlay() {
+  if (OffsetMode) return;
+  EnterCriticalSection(&AutomationDisplayLock);
+  SamplePosition now = TransportPosition.load();
+  for (int n = 0; n < kMixerChannelCount && ActiveAutomationList[n] != -1; n++) {
+    int c = ActiveAutomationList[n];
+    if (c < 0 || c >= kMixerChannelCount) break;
+    SamplePosition& next = DisplayAutomationCursor.nextPosition[c];
+    int32_t& index = DisplayAutomationCursor.nextIndex[c];
+    if (next == kNoEntry || next > now) continue;
+    AutomationEntry* list = EdlTables.automation[c];
+    int32_t count = EdlTables.automationCount[c];
+    int i = index;
+    for (; list && i < count && list[i].kind != -1; i++) {
+      const AutomationEntry& e = list[i];
+      if (e.position > now) break;
+      if (e.dataType == kAutomationPlugInType) {
+        DrawFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
+        continue;
+      }
+      if (e.dataType < 0 || e.dataType >= kMixerParamCount) continue;
+      int v = EmptyFxSwitch(c, e.dataType, e.value) ? 0 : e.value;
+      MixerParams.live[c][e.dataType] = MixerParams.shown[c][e.dataType] = v;
+      if (Shell.mainWindow)
+        PostMessageA(Shell.mainWindow, kMsgRedrawMixerControl, (WPARAM)GetMixerStripOfChannel(c), e.dataType);
+      QueueControllerOut(0, c, e.dataType, e.value);
+    }
+    if (list && i < count && list[i].kind != -1) {
+      next = list[i].position;
+      index = i;
+    } else {
+      next = kNoEntry;
+      index = 0;
+    }
+  }
+  LeaveCriticalSection(&AutomationDisplayLock);
+}
+
+void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
+  if (DisableAutomation || OffsetMode) return;
+  std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
+  std::memset(MixerParams.automated, 0xFF, sizeof MixerParams.automated);
+  NotifyFxChannelAutomationReset(-1);
+  HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
+  bool liveInput = CurrentEngineState.load() == kEngineLiveInput;
+  {
+    WalkLock lock;
+    for (int c = 0; c < kMixerChannelCount; c++) {
+      int32_t count;
+      AutomationEntry* list = AutomationListOf(c, &count);
+      if (!count) continue;
+      if (liveInput) {
+        ChaseTrackAutomation(c, position);
+        continue;
+      }
+      bool hotRow = FindMtRowOfTrack(c) == HotTrackRow;
+      bool filtered = ViewFilterMode && AutomationTypeFilter.channelType == MixerChannelTypeOfChannel(c);
+      for (int i = 0; i < count && list[i].kind != -1 && list[i].position <= position; i++) {
+        const AutomationEntry& e = list[i];
+        if (filtered && !AutomationEntryMatchesFilter(e)) continue;
+        if (e.dataType == kAutomationPlugInType) {
+          SetFxAutomationValue(e.plugIn, e.instance, c, e.parameterIndex, e.value);
+          if (hotRow) HotTrackAutomationInfo = {e.dataType, c, e.parameterIndex, e.plugIn, e.instance, e.minimum, e.maximum};
+          continue;
+        }
+        if (e.dataType < 0 || e.dataType >= kMixerParamCount) continue;
+        int v = EmptyFxSwitch(c, e.dataType, e.value) ? 0 : e.value;
+        MixerParams.live[c][e.dataType] = MixerParams.automated[c][e.dataType] = v;
+        if (hotRow) HotTrackAutomationInfo = {e.dataType, c, -1, -1, -1, e.minimum, e.maximum};
+      }
+    }
+  }
+  if (liveInput) return;
+  RedrawMixerStripViews(redraw);
+  for (int c = 0; c < kMixerChannelCount; c++)
+    for (int p = 0; p < kMixerParamCount; p++)
+      if (MixerParams.live[c][p] != MixerParams.shown[c][p]) {
+        MixerParams.shown[c][p] = MixerParams.live[c][p];
+        QueueControllerOut(0, c, p, MixerParams.live[c][p]);
+      }
+  RedrawFxChannelAutomation(-1);
+}
+
+void SortAutomationEntries(int channel, bool dropNeverRecorded) {
+  int32_t count;
+  AutomationEntry* list = AutomationListOf(channel, &count);
+  if (!count) return;
+  // Stable by position (an insertion sort keeps the order of equal positions).
+  for (int i = 1; i < count; i++) {
+    if (list[i].position >= list[i - 1].position) continue;
+    AutomationEntry moving = list[i];
+    int j = i;
+    while (j > 0 && list[j - 1].position > moving.position) {
+      list[j] = list[j - 1];
+      j--;
+    }
+    list[j] = moving;
+  }
+  int type = MixerChannelTypeOfChannel(channel);
+  int kept = 0, runStart = 0;
+  for (int i = 0; i < count; i++) {
+    const AutomationEntry e = list[i];
+    if (dropNeverRecorded && e.dataType >= 0 && e.dataType < kMixerParamCount && e.dataType != kAutomationPlugInType &&
+        IsNeverRecordedParameter(type, e.dataType) && !(type == kMixerOutput && e.dataType == kOutSolo))
+      continue;
+    if (kept == 0 || list[kept - 1].position != e.position) runStart = kept;
+    int k = runStart;
+    while (k < kept && !SameKey(list[k], e)) k++;
+    // The later entry of a key at one position replaces the earlier in its
+    // place, so that the run keeps one entry per key whatever their number.
+    if (k < kept) list[k] = e;
+    else list[kept++] = e;
+  }
+  if (kept < count) std::memset(&list[kept], 0xFF, sizeof *list);
+  EdlTables.automationCount[channel] = kept;
+}
+
+void SortAllAutomationLists() {
+  AutomationListLocks locks;
+  for (int c = 0; c < kMixerChannelCount; c++) SortAutomationEntries(c, true);
+}

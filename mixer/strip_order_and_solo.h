@@ -1,0 +1,30 @@
+// Strip order, the same-type list of group moves, and solo accounting: the
+// solo count per channel, the totals, the propagation from a soloed output
+// through the outputs that feed it or that it feeds to the inputs and
+// returns routed there, the Shift rule that keeps the returns audible, and
+// the solo indicator.
+//
+// Threads: the user-interface thread and the MIDI-control input actions,
+// without a lock (plain words).
+#pragma once
+#include <cstdint>
+#include "mixer/mixer_services.h"
+
+// The selected strips of one channel type, by strip position, -1 ended;
+// built at the start of a gesture.
+struct MixerSameTypeListRecord {
+  int32_t strips[kMixerChannelCount + 1];
+  int32_t count;
+};
+extern MixerSameTypeListRecord MixerSameTypeList;
+
+void CollectSelectedStripsOfSameType(int channel);
+// Count a solo on or off at a strip position; -1 counts only the total.
+// fromFollow: called by solo follows HotTrack (the Ctrl rule is off).
+void SoloOnMixerStrip(int strip);
+void SoloOffMixerStrip(int strip, int fromFollow = 0);
+void UpdateSoloIndicator();
+void SoloFollowHotTrack(int index, int isTrack);
+// Refresh the strips of the Full and Exploded mixers.
+void RedrawMixerStripViews(int kind);
+void SetCurrentMixerStrip(int strip);
