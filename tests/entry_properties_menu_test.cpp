@@ -19,19 +19,13 @@
 #include "shell/main_window.h"
 #include "shell/preferences.h"
 #include "shell/text_entry.h"
+#include "tests/support/scripted_text_entry.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
 
 namespace {
 
-std::deque<std::string> Typed;
-int ScriptedEntry(const RECT*, HWND, int, bool) {
-  if (Typed.empty()) return kTextEntryCancelled;
-  std::snprintf(PopupEditText, sizeof PopupEditText, "%s", Typed.front().c_str());
-  Typed.pop_front();
-  return kTextEntryOk;
-}
 int Choice = 0;
 std::vector<std::string> Items;
 UINT ToMarkedAreaState = 0;
@@ -51,6 +45,7 @@ int ScriptedPopup(HMENU menu) {
 struct EntryProperties : ::testing::Test {
   int region = -1;
   TimePopupTable saved;
+  int (*savedPopup)(HMENU) = MtEntryPropertiesPopup;
   void SetUp() override {
     ResetSessionTables();
     SessionSampleRate = 44100;
@@ -68,12 +63,13 @@ struct EntryProperties : ::testing::Test {
     // Material on both sides of the Region, so the file leaves room for SoftEdges.
     ASSERT_EQ(AddRegion((folder + "f.wav").c_str(), "R", 40000, 60000, -1, &region), 0);
     saved = TimePopups;
-    TimePopups.textEntry = ScriptedEntry;
+    TimePopups.textEntry = ScriptedTextEntry;
     MtEntryPropertiesPopup = ScriptedPopup;
-    Typed.clear();
+    ScriptedTexts.clear();
   }
   void TearDown() override {
     TimePopups = saved;
+    MtEntryPropertiesPopup = savedPopup;
     CloseSoundFileHandles();
   }
   void Add(SamplePosition at) { ASSERT_EQ(AddMtEntry(-1, 0, at, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0); }
@@ -81,7 +77,7 @@ struct EntryProperties : ::testing::Test {
   static void Choose(SamplePosition cursor, int id, std::deque<std::string> typed = {}) {
     MtCursor = cursor;
     Choice = id;
-    Typed = typed;
+    ScriptedTexts = typed;
     ShowMtEntryPropertiesMenu();
   }
 };
@@ -163,7 +159,7 @@ TEST_F(EntryProperties, SelectModeRangeClearAndAutoRecord) {
   EXPECT_EQ(At(0).softEdgeOut, 442);
   EXPECT_EQ(At(2).softEdgeIn, 0);
   Prefs.autoRecordSoftEdgeMs = 0;
-  Typed = {"25"};
+  ScriptedTexts = {"25"};
   EditAutoRecordSoftEdge();
   EXPECT_EQ(Prefs.autoRecordSoftEdgeMs, 25);
   Prefs.autoRecordSoftEdgeMs = 0;

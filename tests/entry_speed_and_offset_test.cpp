@@ -21,6 +21,7 @@
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/text_entry.h"
+#include "tests/support/scripted_text_entry.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -73,18 +74,12 @@ int ScriptedBox(const char* text, int) {
   if (!BoxAnswers.empty()) BoxAnswers.pop_front();
   return a;
 }
-std::deque<std::string> Typed;
-int ScriptedEntry(const RECT*, HWND, int, bool) {
-  if (Typed.empty()) return kTextEntryCancelled;
-  std::snprintf(PopupEditText, sizeof PopupEditText, "%s", Typed.front().c_str());
-  Typed.pop_front();
-  return kTextEntryOk;
-}
 
 struct EntrySpeed : ::testing::Test {
   int region = -1, shortRegion = -1;
   std::string file;
   TimePopupTable savedPopups;
+  int (*savedMessage)(const char*, int) = VariSpeedMessage;
   void SetUp() override {
     ResetSessionTables();
     SessionSampleRate = 44100;
@@ -106,11 +101,12 @@ struct EntrySpeed : ::testing::Test {
     BoxAnswers.clear();
     BoxTexts.clear();
     savedPopups = TimePopups;
-    TimePopups.textEntry = ScriptedEntry;
-    Typed.clear();
+    TimePopups.textEntry = ScriptedTextEntry;
+    ScriptedTexts.clear();
   }
   void TearDown() override {
     TimePopups = savedPopups;
+    VariSpeedMessage = savedMessage;
     CloseSoundFileHandles();
   }
   static void Add(SamplePosition at, int r) { ASSERT_EQ(AddMtEntry(-1, 0, at, r, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0); }
@@ -129,7 +125,7 @@ TEST_F(EntrySpeed, DoubleSpeedPullsTheChainAndTypedSpeedIsOneUndoStep) {
   Add(441000 + 44100, shortRegion);
   Add(600000, shortRegion);   // behind a gap: stays
   MtEntryInfo e = Info(0);
-  Typed = {"200"};
+  ScriptedTexts = {"200"};
   PromptVariSpeed(&e, 0);
   EXPECT_STREQ(EdlUndoLabel, "_Set-MT-Entry-Vari-Speed-Factor");
   EXPECT_EQ(At(0).end, 220500u);

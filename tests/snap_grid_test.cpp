@@ -11,16 +11,10 @@
 #include "session/time_displays.h"
 #include "shell/preferences.h"
 #include "shell/text_entry.h"
+#include "tests/support/scripted_text_entry.h"
 
 namespace {
 
-std::deque<std::string> Answers;
-int ScriptedEntry(const RECT*, HWND, int, bool) {
-  if (Answers.empty()) return kTextEntryCancelled;
-  std::snprintf(PopupEditText, sizeof PopupEditText, "%s", Answers.front().c_str());
-  Answers.pop_front();
-  return kTextEntryOk;
-}
 int ChosenMenuId = 0;
 int ScriptedTempoMenu(int32_t) { return ChosenMenuId; }
 
@@ -28,9 +22,10 @@ class SnapGrid : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = TimePopups;
-    TimePopups.textEntry = ScriptedEntry;
+    savedWorking_ = Working;
+    TimePopups.textEntry = ScriptedTextEntry;
     TempoGridMenu = ScriptedTempoMenu;
-    Answers.clear();
+    ScriptedTexts.clear();
     SessionSampleRate = 44100;
     Prefs.tempo = 120000;
     Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
@@ -47,14 +42,17 @@ class SnapGrid : public ::testing::Test {
   }
   void TearDown() override {
     TimePopups = saved_;
+    TempoGridMenu = savedMenu_;
     TimeModeState = TimeModeRecord();
-    Working.snapToGrid = 0;
+    Working = savedWorking_;
   }
   static SamplePosition Snap(SamplePosition p, int how) {
     SnapPositionToGrid(&p, how);
     return p;
   }
   TimePopupTable saved_;
+  WorkingSettings savedWorking_;
+  int (*savedMenu_)(int32_t) = TempoGridMenu;
 };
 
 struct SnapCase { SamplePosition p; SamplePosition next, round50, previous; };
@@ -138,17 +136,17 @@ TEST_F(SnapGrid, HandedAndTypedValuesAreLimited) {
   SetTimeMode(kTimeModeTime);
   struct { const char* typed; int32_t stored; } cases[] = {{"0", 1}, {"20000", 10000}, {"250", 250}, {"", 250}};
   for (const auto& c : cases) {
-    Answers = {c.typed};
+    ScriptedTexts = {c.typed};
     EditTimeGridSize();
     EXPECT_EQ(Working.timeGridMs, c.stored) << c.typed;
   }
   EditTimeGridSize();   // cancelled
   EXPECT_EQ(Working.timeGridMs, 250);
-  Answers = {"99999999"};
+  ScriptedTexts = {"99999999"};
   EditSamplesGridSize();
   EXPECT_EQ(Working.samplesGrid, kSamplesGridMax);
   // The button bar's grid command turns snap on and edits the current mode's grid.
-  Answers = {"40"};
+  ScriptedTexts = {"40"};
   GridSizeCommand();
   EXPECT_EQ(Working.timeGridMs, 40);
   EXPECT_EQ(Working.snapToGrid, 40);
