@@ -109,7 +109,7 @@ int32_t TempoGridTicksOfIndex(int index) {
 
 int32_t GridValueOfMode(int mode) {
   int32_t* field = GridFieldOfMode(mode);
-  return field ? *field : 0;
+  return field ? ClampGridValue(mode, *field) : 0;   // never 0: snap on stays on
 }
 
 int32_t ClampGridValue(int mode, int64_t value) {
