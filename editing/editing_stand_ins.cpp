@@ -2,7 +2,7 @@
 // with their final signatures (declared in editing_services.h). Each does
 // the least that is safe: nothing is drawn or shown, lookups find no entry,
 // placements and plays are refused (so no caller believes material was
-// placed), queries answer "not used" and the grid leaves positions alone.
+// placed), and queries answer "not used".
 #include "editing/editing_services.h"
 #include "engine/audio_block.h"
 #include "editing/multitrack_view.h"
@@ -48,8 +48,6 @@ void UpdateUsedSelectGroupsMask() {}
 // ---------------------------------------------------------------------------
 // MT entries
 
-void ApplyAutoRecordSoftEdges(int, SamplePosition, int) {}
-void UpgradeLegacyVariSpeedFactors() {}
 
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
@@ -59,19 +57,6 @@ void ClearZeroLocatePoint() {}
 void ToggleDisableAutomation() {}
 int ToggleMtSelectMode() { return MtSelectMode; }
 void AskCustomSampleRate() {}
-// The real one also takes the grid size and redraws.
-void ToggleSnapToGrid() {
-  Working.snapToGrid = !Working.snapToGrid;
-  CheckSnapMarks();
-}
-void ToggleAutoSnapInSelectMode() {}
-void ToggleAutoSnapWhenShifting() {}
-void EditTimeGridSize() {}
-void EditSmpteGridSize() {}
-void EditSamplesGridSize() {}
-void ChooseTempoGridNoteValue() {}
-void EditAutoRecordSoftEdge() {}
-void UpdateAutoRecordSoftEdgeMenu() {}
 
 // ---------------------------------------------------------------------------
 // SoundFile view
@@ -109,7 +94,6 @@ void RedrawTrackSelectMarks() {}
 void RedrawTrackSecondaryMarks() {}
 void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
-void SnapPositionToGrid(SamplePosition*, int) {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }

@@ -453,7 +453,7 @@ int InsertMtEntry(int layer, int row, SamplePosition position, int region, int s
 }
 
 // The Region's length at the session rate without vari-speed; 0 when unreadable.
-static uint32_t RegionSessionLength(int region) {
+uint32_t RegionSessionLength(int region) {
   RegionInfo r;
   WaveFileInfo f;
   if (ReadRegionAndFile(region, &r, &f) != 0) return 0;

@@ -37,6 +37,8 @@ MtEntry* MtTrackList(int track, int* count);
 // Entry length at the session rate: the Region's frames through the file's
 // rate and the vari-speed ratio (-1 or 0: none).
 uint32_t MtEntryLengthOf(uint32_t regionFrames, uint32_t fileRate, int32_t variSpeed);
+// The Region's length at the session rate without vari-speed; 0 when unreadable.
+uint32_t RegionSessionLength(int region);
 
 // Shifts entries from fromIndex later (or earlier, floor 0) by amount; unless
 // all, stops at the first gap; the track's automation in the span follows.

@@ -322,7 +322,10 @@ void SetTimeMode(int mode) {
     RecomputeTempoMeasureOffsets();
     NotifyFxTempoChanged(1);
   }
-  if (Working.snapToGrid) ToggleSnapToGrid();
+  if (Working.snapToGrid) {   // off and on again: the active size becomes the new mode's grid
+    ToggleSnapToGrid();
+    ToggleSnapToGrid();
+  }
   RefreshTimeDisplaysNow();
   RedrawRulers();
   FillControlTrackList(-1);

@@ -86,7 +86,7 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
   for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE,
-                  IDM_TAPER_CUSTOM, IDM_AUTOMATION_DISABLE, IDM_VIEW_FX_CHOICES, IDM_SNAP_TO_GRID,
+                  IDM_TAPER_CUSTOM, IDM_AUTOMATION_DISABLE, IDM_VIEW_FX_CHOICES, IDM_ZERO_LOCATE_SET,
                   IDM_CONTEXT_HELP})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }

@@ -162,17 +162,18 @@ TEST_F(TimeDisplaysTest, CaptionsFollowModeRateSyncAndSnap) {
   }
 }
 
-TEST_F(TimeDisplaysTest, SetTimeModeMovesMenuCheckAndSwitchesSnapOff) {
+TEST_F(TimeDisplaysTest, SetTimeModeMovesMenuCheckAndTakesTheNewGrid) {
   Shell.mainMenu = LoadMenuA(GetModuleHandleA(nullptr), "MainMenu");
   ASSERT_NE(Shell.mainMenu, nullptr);
   InitMenuChecks();   // the marks come from the settings at start-up
   EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TIME, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
   Working.snapToGrid = 1;
+  Working.tempoGridTicks = 1200;
   SetTimeMode(kTimeModeTempo);
-  EXPECT_EQ(Working.snapToGrid, 0);
+  EXPECT_EQ(Working.snapToGrid, 1200);
   EXPECT_EQ(TimeModeState.mode, kTimeModeTempo);
   EXPECT_EQ(TimeModeState.previousMode, kTimeModeTime);
-  EXPECT_STREQ(TimeReadout.modeCaption, "120.000 - 4/4");
+  EXPECT_STREQ(TimeReadout.modeCaption, "|120.000 - 4/4|");
   EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TIME, MF_BYCOMMAND) & MF_CHECKED, 0u);
   EXPECT_EQ(GetMenuState(Shell.mainMenu, IDM_TIME_MODE_TEMPO, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
   char label[64] = {};
