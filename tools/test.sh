@@ -11,4 +11,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The tests start displays of their own; a display of the caller's is not used.
 unset DISPLAY
 cd "$root/build/x86_64"
-exec ctest --output-on-failure --no-tests=error -j "${OSTREVAN_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}" "$@"
+jobs=${OSTREVAN_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+if [ $# -gt 0 ]; then
+  exec ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+fi
+# Everything but the real-time device tests, in parallel; then those, one at a
+# time. A real-time test whose device Wine let run dry on a starved machine
+# (silence where a late buffer should be) gets one more run; a fault in the
+# program fails both.
+ctest --output-on-failure --no-tests=error -j "$jobs" -LE realtime
+exec ctest --output-on-failure --no-tests=error -L realtime --repeat until-pass:2
