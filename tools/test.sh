@@ -16,8 +16,6 @@ if [ $# -gt 0 ]; then
   exec ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
 fi
 # Everything but the real-time device tests, in parallel; then those, one at a
-# time. A real-time test whose device Wine let run dry on a starved machine
-# (silence where a late buffer should be) gets one more run; a fault in the
-# program fails both.
+# time, so that no other test takes the processors their engine threads need.
 ctest --output-on-failure --no-tests=error -j "$jobs" -LE realtime
-exec ctest --output-on-failure --no-tests=error -L realtime --repeat until-pass:2
+exec ctest --output-on-failure --no-tests=error -L realtime
