@@ -208,6 +208,13 @@ int PrefillForPlay() {
   }
   RefillSourceRings(-1, 0);
   RefillSourceRings(-1, 0);
+  // Once the devices start, the engine fills its output ring up to its
+  // threshold again at once (one block a buffer) while the primed buffers
+  // play: the source rings must hold that much and the underrun margin by
+  // then, or the disk thread's first checked round finds them under the
+  // limit. Two rounds did not do for long device buffers and many of them.
+  RefillSourceRingsToHold((uint32_t)WaveRun.outHeaderCount * EngineRunSizes.engineFrames +
+                          kUnderrunLimitBytes / kAudioFrameBytes);
   PrefillCounter = 0;
   return 0;
 }

@@ -127,6 +127,23 @@ void RefillSourceRingsIfLow() {
   }
 }
 
+void RefillSourceRingsToHold(uint32_t frames) {
+  const uint32_t want = frames < kRefillThresholdBytes / kAudioFrameBytes ? frames : kRefillThresholdBytes / kAudioFrameBytes;
+  // Each round adds a chunk to every ring that needs one: the bound is only
+  // a guard against a stream that can no longer grow (a read failure).
+  for (uint32_t round = 0; round < want / kRefillChunkFrames + 4; round++) {
+    bool short_ = false;
+    for (int i = 0; i < kInputTracks && !short_; i++) {
+      int t = EngineRunLists.playTracks[i];
+      if (t < 0 || t >= kInputTracks) break;
+      const TrackStream* ts = &TrackStreams[t];
+      short_ = !ts->sourceAtEnd.load() && TrackRingFillBytes(ts) / kAudioFrameBytes < want;
+    }
+    if (!short_ || PendingEngineStopReason.load() != kStopNone) return;
+    RefillSourceRings(-1, 0);
+  }
+}
+
 // ---- Load readouts --------------------------------------------------------------
 
 void ResetEngineLoadMeasurement() {

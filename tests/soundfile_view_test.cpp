@@ -227,16 +227,6 @@ class SoundFileViewTest : public ::testing::Test {
     WaveCalls = kWinmmWaveCalls;
     EngineMessageBox = ShowMessageBox;
   }
-  // Plays with the keys given and waits for the run to end by itself.
-  std::string PlayToEnd(bool shift, bool ctrl) {
-    Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
-    DeleteFileA(AudioFilePath("out3.raw").c_str());
-    Key(VK_SPACE, shift, ctrl);
-    EXPECT_NE(CurrentEngineState.load(), kEngineIdle) << (Boxes.empty() ? "" : Boxes[0]);
-    EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
-    Pump(300);
-    return ReadWholeFile(AudioFilePath("out3.raw"));
-  }
   static bool skinLoaded;
   static std::string folder, path;
   static std::vector<int32_t> samples;
@@ -333,9 +323,7 @@ TEST_F(SoundFileViewTest, MarkedAreaPlaysExactlyItsFramesAndTheCursorFollows) {
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   const std::string want = DeviceBytes(samples, begin, end);
-  ASSERT_GE(played.size(), want.size());
-  EXPECT_TRUE(played.compare(0, want.size(), want) == 0) << "the marked frames first";
-  EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos) << "then silence only";
+  ExpectDeviceFileHolds(played, want, 8, want.size());   // the marked frames, then silence only
   // The play display followed the run to the end mark.
   EXPECT_GT(furthest, begin);
   EXPECT_LE(furthest, end);
@@ -368,10 +356,9 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   const std::string once = DeviceBytes(samples, begin, end);
-  ASSERT_GE(played.size(), 3 * once.size());
-  std::string repeated;
+  std::string repeated;   // the marked frames, again and again
   while (repeated.size() < played.size()) repeated += once;
-  EXPECT_TRUE(played.compare(0, played.size(), repeated, 0, played.size()) == 0) << "the marked frames, again and again";
+  ExpectDeviceFileHolds(played, repeated, 8, 3 * once.size());
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
@@ -609,9 +596,7 @@ TEST_F(SoundFileViewTest, RegionFromTheMarksReopensAtItsMarksAndZoom) {
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   const std::string want = DeviceBytes(samples, begin, end);
-  ASSERT_GE(played.size(), want.size());
-  EXPECT_TRUE(played.compare(0, want.size(), want) == 0);
-  EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos);
+  ExpectDeviceFileHolds(played, want, 8, want.size());
 }
 
 TEST(SampleInfoText, FourRowsAtEachBitDepth) {

@@ -216,6 +216,33 @@ TEST_F(Streaming, ReversedEntryIsTheTimeReversalAcrossReadBlocks) {
   ExpectFrames(reversed, mirrored, "mirror of the forward entry");
 }
 
+// The end of the pre-fill: the rings are topped up to what the engine takes
+// from them at once when the devices start (ten buffers of 4096 frames and
+// the underrun margin here), which the two rounds it did before fell short of.
+TEST_F(Streaming, ThePrefillTopUpLeavesEveryRingHoldingWhatTheStartTakes) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = 100000;
+  int region = Region(File("prefill.wav", f), 0, 100000);
+  Entry(track, region, 0, 100000);
+  Place(track, 0);
+  RefillSourceRings(-1, 0);
+  RefillSourceRings(-1, 0);
+  TrackStream* ts = &TrackStreams[track];
+  const uint32_t want = 10 * 4096 + kUnderrunLimitBytes / kAudioFrameBytes;
+  ASSERT_LT(TrackRingFillBytes(ts) / kAudioFrameBytes, want) << "two rounds hold less";
+  RefillSourceRingsToHold(want);
+  EXPECT_GE(TrackRingFillBytes(ts) / kAudioFrameBytes, want);
+  // A stream that ends first stops the top-up at its end, with no more rounds.
+  int small = Region(File("short.wav", f), 0, 30000);
+  const int other = track == 0 ? 1 : 0;
+  Entry(other, small, 0, 30000);
+  Place(other, 0);
+  RefillSourceRingsToHold(want);
+  EXPECT_EQ(TrackStreams[other].sourceAtEnd.load(), 1);
+  EXPECT_EQ(TrackRingFillBytes(&TrackStreams[other]) / kAudioFrameBytes, 30000u);
+}
+
 // ---- SoftEdges and overlaps ----------------------------------------------------
 
 // A file whose left channel holds `left` and right channel `right` throughout.
