@@ -103,8 +103,12 @@ void RefillSourceRings(int track, int check) {
     }
     // The disk thread yields so that it never starves the others, and not
     // inside the lock: a render's own refill on the user-interface thread
-    // must not wait for it (nor sleep itself).
-    if (++visited % 6 == 0 && GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id) {
+    // must not wait for it (nor sleep itself). An offline render has no
+    // real-time thread to make room for: the yield there only tied the
+    // render's speed to the scheduler (on a busy machine each 1 ms sleep
+    // lasted ten times as long), so its rounds run through.
+    if (++visited % 6 == 0 && GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id &&
+        CurrentEngineState.load() != kEngineOffline) {
       LeaveCriticalSection(&SourceRefillLock);
       Sleep(1);
       EnterCriticalSection(&SourceRefillLock);
