@@ -3,7 +3,11 @@
 // record file from the cursor until Stop and places the take there, a
 // second REC appends to the same file; REC/RDY captures without writing;
 // a meter without a usable input device refuses the run and leaves nothing
-// open.
+// open. SRP plays the MultiTrack to a device file while it records: REC
+// pressed waits for the marked area and the take is punched in and out at
+// its edges; with the latch a multi-take loop of 3 records three named
+// takes and ends; a second SRP press while a sync-armed run waits for its
+// trigger is refused.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -16,6 +20,9 @@
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
 #include "engine/record_files.h"
+#include "engine/record_multitake.h"
+#include "engine/record_transport.h"
+#include "engine/sync_modes.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -30,13 +37,15 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/engine_test_window.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/wav_fixtures.h"
 
 namespace {
 using rendertest::Pump;
 using rendertest::PumpUntil;
 
 
-std::vector<uint8_t> InRing;
+std::vector<uint8_t> InRing, OutRing;
 
 class RecordRun : public ::testing::Test {
  protected:
@@ -91,7 +100,39 @@ class RecordRun : public ::testing::Test {
     EXPECT_EQ(WaveInSlots[0].handle, nullptr);
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
     SetWaveSlotRing(true, 0, nullptr, 0);
+    SetWaveSlotRing(false, 0, nullptr, 0);
     EngineMessageBox = ShowMessageBox;
+    MultiTakeSettings = {0, 1};
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  }
+  // Track 2 plays a file on output 1, whose device writes out2.raw; track 1
+  // (label Vox) records input device 1; the marked area 10000-30000.
+  void SetUpSrp() {
+    OutRing.assign(256 * 1024, 0);
+    SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
+    Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+    ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+    // Buffers long enough that a busy machine does not starve the device.
+    Prefs.outputBufferSize = 4096;
+    Prefs.outputPreloadCount = 4;
+    WavFixture f = PatternFile(60000, 3);
+    ASSERT_TRUE(WriteWavFile(folder + "play.wav", f));
+    if (!Shell.largeWorkBuffers[0])
+      Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_GE(rendertest::PlaceFile(1, folder + "play.wav", 0), 0);
+    rendertest::RouteToOutput1(1, 320, 160);
+    ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+    MtMarkedArea.markIn = 10000;
+    MtMarkedArea.markOut = 30000;
+    MtCursor = MtPlay.playFrom = 0;
+  }
+  static std::vector<const RegionRecord*> TakesOf(const std::string& path) {
+    std::vector<const RegionRecord*> out;
+    for (int i = 0; i < EdlTables.regionCount; i++) {
+      const RegionRecord& r = EdlTables.regions[i];
+      if (r.state == 2 && r.soundFile >= 0 && path == EdlTables.soundFiles[r.soundFile].path) out.push_back(&r);
+    }
+    return out;
   }
   // REC until the input device has completed some buffers, then Stop.
   void RecordUntilStopped() {
@@ -153,6 +194,102 @@ TEST_F(RecordRun, AMeterWithoutAUsableInputDeviceRefusesTheRun) {
   EXPECT_EQ(Boxes[0], "One Or More Meters Are Assigned To An In-Valid Input Device!");
   EXPECT_FALSE(RecordButtonDown());
   for (int s = 0; s < 8; s++) EXPECT_EQ(WaveInSlots[s].handle, nullptr);
+}
+
+TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 0;
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
+  EXPECT_FALSE(RecordButtonDown());
+  // REC during SRP waits for the mark start.
+  PressRecordButton();
+  EXPECT_EQ(RecordWaitState, 1);
+  EXPECT_FALSE(RecordButtonDown());
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000))
+      << "state " << CurrentEngineState.load() << ", wait " << RecordWaitState << ", position "
+      << TransportPosition.load();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);   // SRP plays on after the take
+  EXPECT_EQ(RecordWaitState, 0);
+  EXPECT_FALSE(RecordButtonDown());
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, 10000u);
+  EXPECT_EQ(list[0].end, 30000u);
+  const RegionRecord& take = EdlTables.regions[list[0].region];
+  EXPECT_EQ(take.end - take.start, 20000u);
+  EXPECT_STREQ(take.name, "Vox");
+  // The take fits in what the file holds.
+  const std::string wav = ReadWholeFile(folder + "Session_Vox.wav");
+  EXPECT_GE((wav.size() - 44) / 4, take.end);
+  EXPECT_EQ(MtCursor, 30000u);   // at the end of the take
+  // The MultiTrack played through the device meanwhile.
+  Pump(300);
+  EXPECT_NE(ReadWholeFile(AudioFilePath("out2.raw")).find_first_not_of('\0'), std::string::npos);
+}
+
+TEST_F(RecordRun, AMultiTakeLoopOfThreeRecordsThreeNamedTakesAndEnds) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;   // REC pressed by the program: waits for the mark start
+  SetMultiTakeLoopCount(3);
+  ToggleMultiTakeLoopRecord();
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MultiTakeLoop.active, 1);
+  const std::string date = MultiTakeDateText;
+  EXPECT_FALSE(date.empty());
+  const std::string path = folder + "Session_Vox.wav";
+  ASSERT_TRUE(PumpUntil([&] { return TakesOf(path).size() == 3 && CurrentEngineState.load() == kEngineIdle; }, 90000))
+      << TakesOf(path).size() << " takes, pass " << MultiTakeLoop.passNumber;
+  Pump(200);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);   // nothing starts after the last pass
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  std::vector<const RegionRecord*> takes = TakesOf(path);
+  ASSERT_EQ(takes.size(), 3u);
+  for (int i = 0; i < 3; i++) {
+    char want[128];
+    snprintf(want, sizeof want, "[%s] Take %03d [Trk 01] - Vox", date.c_str(), i + 1);
+    EXPECT_STREQ(takes[i]->name, want);
+    EXPECT_EQ(takes[i]->end - takes[i]->start, 20000u) << i;
+    EXPECT_EQ(takes[i]->timelinePosition, 10000) << i;
+  }
+  // Each take replaced the one before on the track.
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(EdlTables.regions[list[0].region].name, std::string(takes[2]->name));
+  EXPECT_EQ(MultiTakeLoop.active, 0);
+  EXPECT_EQ(MultiTakeLoop.passNumber, 1);
+}
+
+TEST_F(RecordRun, ASecondSrpPressWhileASyncArmedRunWaitsForItsTriggerIsRefused) {
+  SetUpSrp();
+  // "Sync Trigger Record = SRP" in a trigger mode: REC arms an SRP run whose
+  // devices start when the trigger's target passes (primed, not started).
+  SyncMode = kSyncModeTriggerFromMtc;
+  Working.syncTriggerRecordSrp = 1;
+  SyncTriggerPending = 1;
+  PressRecordButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(RecordButtons.srp, 1);
+  EXPECT_EQ(RecordLatchSet(), 1);
+  const int running = WaveRun.engineRunningCount.load();
+  EXPECT_GT(running, 0);
+  PressRecordReadyButton();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);
+  EXPECT_EQ(RecordButtons.srp, 1);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), running);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  SyncMode = kSyncModeOff;
+  Working.syncTriggerRecordSrp = 0;
+  SyncTriggerPending = 0;
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
 }
 
 }  // namespace
