@@ -32,6 +32,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
@@ -194,6 +195,58 @@ TEST_F(RecordRun, AMeterWithoutAUsableInputDeviceRefusesTheRun) {
   EXPECT_EQ(Boxes[0], "One Or More Meters Are Assigned To An In-Valid Input Device!");
   EXPECT_FALSE(RecordButtonDown());
   for (int s = 0; s < 8; s++) EXPECT_EQ(WaveInSlots[s].handle, nullptr);
+}
+
+// The Record-Remote Transport's buttons are clicked at their zones (the
+// window's client pixels are the face bitmap's).
+TEST_F(RecordRun, TheRecordRemoteButtonsAndKeysDriveTheRuns) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordRemoteTransportWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_RECORDREMOTE";
+  UnregisterClassA(wc.lpszClassName, wc.hInstance);   // the session set-up's plain class
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  ASSERT_EQ(CreateRecordRemoteView(), 0);
+  HWND remote = Views.recordRemote;
+  ASSERT_NE(remote, nullptr);
+  char title[64] = "";
+  GetWindowTextA(remote, title, sizeof title);
+  EXPECT_STREQ(title, "Record-Remote Transport");
+  EXPECT_NE(GetWindowLongA(remote, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ShowRecordRemoteTransport();
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  auto click = [&](int x, int y) {
+    SendMessageA(remote, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(remote, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  click(190, 55);   // REC
+  EXPECT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_TRUE(RecordButtonDown());
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+  click(40, 55);    // Stop
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_FALSE(RecordButtonDown());
+  click(260, 55);   // REC/RDY
+  EXPECT_EQ(CurrentEngineState.load(), kEngineRecordReady);
+  // REC/RDY to REC goes through a stop and presses REC after it.
+  SendMessageA(remote, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineRecord; }, 5000))
+      << "state " << CurrentEngineState.load() << ", follow-up " << PendingFollowUpAction.load() << ", REC "
+      << RecordButtonState << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+  // Stop ends the take and returns to the monitoring it came from; Stop again ends that.
+  click(40, 55);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineRecordReady; }, 5000));
+  click(40, 55);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  int count = 0;
+  MtTrackList(0, &count);
+  EXPECT_EQ(count, 2);   // two takes, one from each REC
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  SendMessageA(remote, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(remote));
+  DestroyRecordRemoteTransport();
+  EXPECT_EQ(Views.recordRemote, nullptr);
 }
 
 TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
