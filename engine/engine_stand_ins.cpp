@@ -28,6 +28,8 @@ void UpdateRecordMetersTick() {
 void DrawRecordingProgressBars(int) {}
 void DrawRecordViewTitle(int) {}
 HWND RecordSetupPopupWindow() { return nullptr; }
+void ReTakeMenu(int) {}
+int OpenRecordSetup() { return 1; }
 void OpenRecordTemplateFile(const char*) {}
 void SaveRecordTemplateFile(const char*) {}
 LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

@@ -91,8 +91,11 @@ void RecordRemoteTransportClick() {
   } else if (In(kRecRdyZone)) {
     StopMtcListening();
     PressRecordMonitorButton();
-  } else if (In(kTitleZone) || In(kSetupZone) || In(kReTakeZone)) {
-    // Record Setup and ReTake open from the Record view's own commands.
+  } else if (In(kTitleZone)) {
+  } else if (In(kSetupZone)) {
+    OpenRecordSetup();
+  } else if (In(kReTakeZone)) {
+    ReTakeMenu(-1);
   } else if (Views.recordRemote) {
     BeginCaptionDrag(Views.recordRemote);
   }
@@ -123,9 +126,13 @@ LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM 
       if (Shell.previousFocusedView && IsWindow(Shell.previousFocusedView)) SetFocus(Shell.previousFocusedView);
       return 0;
     case WM_KEYDOWN:
-      if (wp == VK_RETURN) HandleRecordKey(1);
-      else if (wp == VK_SPACE) HandleRecordReadyKey(1);
-      else if (wp == 'Q') {
+      if (wp == VK_BACK) {
+        if (!EngineRuns()) ReTakeMenu(GetKeyState(VK_CONTROL) < 0 ? 2 : GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
+      } else if (wp == VK_RETURN) {
+        HandleRecordKey(1);
+      } else if (wp == VK_SPACE) {
+        HandleRecordReadyKey(1);
+      } else if (wp == 'Q') {
         AddControlTrackEntry(GetKeyState(VK_SHIFT) < 0 ? 21 : GetKeyState(VK_CONTROL) < 0 ? 22 : 20, 0);
         if (Views.multiTrack) ActivateView(Views.multiTrack);
       }

@@ -19,6 +19,12 @@ int32_t RecordLatchSet();
 // "[date] Take NNN [Trk NN] - label", the file's name when the label is empty.
 void TakeRegionName(int track, const char* path, char* out, size_t size);
 
+// Record Setup and ReTake, which the Record-Remote Transport opens: ReTake
+// choice 0 to the last record start, 1 to the cursor, 2 all, -1 the menu;
+// OpenRecordSetup 1 when it did not open or was cancelled.
+void ReTakeMenu(int choice);
+int OpenRecordSetup();
+
 // The Record-Remote Transport window (record_remote_window.cpp).
 void RecordRemoteTransportClick();           // at LastClickPoint
 void DestroyRecordRemoteTransport();

@@ -22,6 +22,8 @@
 #include "engine/record_files.h"
 #include "engine/record_multitake.h"
 #include "engine/record_transport.h"
+#include "engine/run_setup.h"
+#include "session/time_displays.h"
 #include "engine/sync_modes.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
@@ -47,6 +49,7 @@ using rendertest::PumpUntil;
 
 
 std::vector<uint8_t> InRing, OutRing;
+bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
 
 class RecordRun : public ::testing::Test {
  protected:
@@ -91,6 +94,7 @@ class RecordRun : public ::testing::Test {
     MtCursor = 7000;
     PendingFollowUpAction = 0;
     EngineControl.resumeState = 0;
+    RunKeyHeld = [](int) { return false; };
   }
   void TearDown() override {
     if (CurrentEngineState.load() != kEngineIdle) {
@@ -103,6 +107,7 @@ class RecordRun : public ::testing::Test {
     SetWaveSlotRing(true, 0, nullptr, 0);
     SetWaveSlotRing(false, 0, nullptr, 0);
     EngineMessageBox = ShowMessageBox;
+    RunKeyHeld = RealRunKeyHeld;
     MultiTakeSettings = {0, 1};
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
   }
@@ -284,6 +289,86 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   // The MultiTrack played through the device meanwhile.
   Pump(300);
   EXPECT_NE(ReadWholeFile(AudioFilePath("out2.raw")).find_first_not_of('\0'), std::string::npos);
+}
+
+// With no marked area ahead of the cursor there are no automatic points: a
+// latch (the option, or Shift inverting it) punches in at the start of play.
+TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
+  SetUpSrp();
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 5000;
+  struct Case { int option; bool shift; };
+  for (Case c : {Case{1, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.option);
+    MtCursor = MtPlay.playFrom = 8000;
+    Prefs.autoRecordSrpLatch = c.option;
+    static bool shift;
+    shift = c.shift;
+    RunKeyHeld = [](int vk) { return vk == VK_SHIFT && shift; };
+    PressRecordReadyButton();
+    RunKeyHeld = [](int) { return false; };
+    ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_TRUE(RecordButtonDown());
+    EXPECT_EQ(RecordWaitState, 0);
+    EXPECT_EQ(RecordButtons.autoPunchIn, 0xFFFFFFFFu);
+    EXPECT_EQ(RecordTransport.punchIn, 8000u);
+    ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(list[0].start, 8000u);
+}
+
+// REC pressed again while it waits for the automatic punch-in (the Enter
+// key) punches in at once, at the play position; SRP punches out.
+TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
+  SetUpSrp();
+  MtMarkedArea.markIn = 4000000;
+  MtMarkedArea.markOut = 5000000;
+  Prefs.autoRecordSrpLatch = 0;
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  HandleRecordKey(1);
+  EXPECT_EQ(RecordWaitState, 1);
+  ASSERT_TRUE(PumpUntil([] { return TransportPosition.load() > 0; }, 10000));
+  HandleRecordKey(1);
+  EXPECT_EQ(RecordWaitState, 0);
+  EXPECT_TRUE(RecordButtonDown());
+  EXPECT_EQ(RecordButtons.autoPunchIn, 0xFFFFFFFFu);   // the automatic point is dropped
+  const SamplePosition in = RecordTransport.punchIn;
+  EXPECT_GT(in, 0u);
+  EXPECT_LT(in, MtMarkedArea.markIn);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 40; }, 20000));
+  HandleRecordKey(1);   // REC down: SRP punches out
+  EXPECT_FALSE(RecordButtonDown());
+  const SamplePosition out = RecordTransport.punchOut;
+  EXPECT_GT(out, in);
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000));
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, in);
+  EXPECT_LE(list[0].end, out);   // the manual punch-out keeps the run latency off the end
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+TEST_F(RecordRun, RecReadyDuringSrpStopsItAndMonitors) {
+  SetUpSrp();
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  PressRecordMonitorButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineRecordReady; }, 5000));
+  EXPECT_EQ(RecordButtons.recReady, 2);
+  EXPECT_EQ(RecordButtons.srp, 0);
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
 }
 
 TEST_F(RecordRun, AMultiTakeLoopOfThreeRecordsThreeNamedTakesAndEnds) {
