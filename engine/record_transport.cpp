@@ -50,6 +50,12 @@ constexpr UINT kWaitCursorMessage = 1033;
 // Set when the SRP run starts: REC is then pressed by the program.
 static int32_t RecordLatch = 0;
 
+// The automatic punch-out point is the record engine's punch position
+// (RecordPunchPosition, -1 none), which the record keys clear before they
+// punch out by hand.
+static SamplePosition AutoPunchOut() { return static_cast<SamplePosition>(RecordPunchPosition); }
+static void SetAutoPunchOut(SamplePosition at) { RecordPunchPosition = static_cast<int32_t>(at); }
+
 static void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 static void RedrawRecordRemote() {
   if (Views.recordRemote) InvalidateRect(Views.recordRemote, nullptr, FALSE);
@@ -174,14 +180,14 @@ void PunchIn() {
   BeginTakeWriting();
   NotifyMidiModuleRecordStart(at);
   SetTrackPunch(TrackPunchIn, at);
-  SetTrackPunch(TrackPunchOut, RecordButtons.autoPunchOut);
+  SetTrackPunch(TrackPunchOut, AutoPunchOut());
   QueueControllerOut(0, 0, 1006, 1);
 }
 
 void PunchOut() {
   RecordButtons.punchOutPending = 1;
-  const SamplePosition at = RecordButtons.autoPunchOut != kNone ? RecordButtons.autoPunchOut : ClockPosition();
-  RecordButtons.autoPunchOut = kNone;
+  const SamplePosition at = AutoPunchOut() != kNone ? AutoPunchOut() : ClockPosition();
+  SetAutoPunchOut(kNone);
   SetTrackPunch(TrackPunchOut, at);
   RecordTransport.punchOut = at;   // the writer completes the takes once it passes this
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kWaitCursorMessage, 0, 0);
@@ -348,12 +354,13 @@ static void PrepareSrpRun(SamplePosition start) {
   PrepareRecordSlotsAt(start);
   if (MtMarkedArea.markIn != MtMarkedArea.markOut && start < MtMarkedArea.markOut) {
     RecordButtons.autoPunchIn = MtMarkedArea.markIn;
-    RecordButtons.autoPunchOut = MtMarkedArea.markOut;
+    SetAutoPunchOut(MtMarkedArea.markOut);
   } else {
-    RecordButtons.autoPunchIn = RecordButtons.autoPunchOut = kNone;
+    RecordButtons.autoPunchIn = kNone;
+    SetAutoPunchOut(kNone);
   }
   SetTrackPunch(TrackPunchIn, RecordButtons.autoPunchIn);
-  SetTrackPunch(TrackPunchOut, RecordButtons.autoPunchOut);
+  SetTrackPunch(TrackPunchOut, AutoPunchOut());
   PositionPlayTracks(start);
   ChaseAutomationToPosition(start);
   ResetControlTrackPlayCursor(start);
@@ -440,7 +447,7 @@ void AutoPunchStep() {
   if (CurrentEngineState.load() != kEngineSrp || PendingEngineStopReason.load() != kStopNone) return;
   const SamplePosition p = static_cast<SamplePosition>(TransportPosition.load());
   if (p < RecordButtons.autoPunchIn) {
-    if (p >= RecordButtons.autoPunchOut && RecordButtonState == 2) {
+    if (p >= AutoPunchOut() && RecordButtonState == 2) {
       RecordTransport.autoPunchedOut = 1;   // before the writer can complete the take
       PressRecordReadyButton();
     }
@@ -487,7 +494,8 @@ void StopSrpPlay() {
   ResetCpuLoadDisplay();
   ResetDiskLoadDisplay();
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-  RecordButtons.autoPunchIn = RecordButtons.autoPunchOut = kNone;
+  RecordButtons.autoPunchIn = kNone;
+  SetAutoPunchOut(kNone);
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
 }
