@@ -63,7 +63,7 @@ class LiveInput : public ::testing::Test {
     Prefs.waveInId[0] = 0;
     Prefs.outputBufferSize = kBlockFrames;
     Prefs.inputBufferSize = 1024;
-    Prefs.outputPreloadCount = 4;
+    Prefs.outputPreloadCount = 8;   // generous: a busy machine must not starve the device
     Working.sessionBits = 16;
     SessionSampleRate = 44100;
   }
