@@ -16,6 +16,7 @@
 #include "engine/source_refill.h"
 #include "engine/record_multitake.h"
 #include "mixer/mixer_labels.h"
+#include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/time_displays.h"
@@ -392,6 +393,15 @@ int StartSrpPlay() {
   if (EngineRunLists.usedOutputs[0] < 0) {
     Warn("No Active Track Is Assigned To A Valid Output!");
     return RefuseSrp();
+  }
+  if (EngineRunLists.xyPanOutputsPresent) {
+    bool xyInput = false;
+    for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+      xyInput = xyInput || MixerParams.live[EngineRunLists.playTracks[i]][kInXYPanIn] != 0;
+    if (!xyInput) {
+      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      return RefuseSrp();
+    }
   }
   if (CheckOutputAssignments() || CheckInputAssignments()) return RefuseSrp();
   if (AssignMeterInputDevices(0)) return RefuseSrp();
