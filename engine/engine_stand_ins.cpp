@@ -21,21 +21,11 @@ void ServiceLiveOutputRing() { MixEngineIdleRequest.store(1); }
 
 // Record engine, Record view and record meters.
 void StopSrpPlay() {}
-void MoveMeterToTrack(int, int) {}
 int RecordTrackInputSlot(int, int32_t*) { return -1; }
-void RenameAllRecordFiles(int) {}
-int RecordMeterWidth() { return 40; }
-void UpdateRecordMetersTick() {}
 void DrawRecordingProgressBars(int) {}
-void DrawRecordViewTitle(int) {}
-HWND RecordSetupPopupWindow() { return nullptr; }
-void OpenRecordTemplateFile(const char*) {}
-void SaveRecordTemplateFile(const char*) {}
-LRESULT CALLBACK RecordViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // The Record and Record-Remote views: plain hidden windows of their classes.
-int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_RECORD", "Record"); }
 int CreateRecordRemoteView() {
   return CreatePlainViewWindow(&Views.recordRemote, "KELVARION_RECORDREMOTE", "Record Remote");
 }
