@@ -78,9 +78,10 @@ void Paint(HDC dc) {
   RECT title = {SkinMetrics.titleTextLeft, 0, kWidth, TitleHeight()};
   DrawTextA(dc, SoundFileRecordMode() ? "SF Record Setup" : "MT Record Setup", -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   Put(dc, kSkinButtonBar, 0, TitleHeight(), BarHeight());
+  SelectObject(dc, Shell.smallFont ? Shell.smallFont : GetStockObject(DEFAULT_GUI_FONT));
   const int sy = SettingsY();
   Put(dc, kSkinSettingsRow, 0, sy, kRowHeight);
-  SetTextColor(dc, SkinColours.recordDisplayText);
+  SetTextColor(dc, SkinColours.recordReadoutText);
   char text[MAX_PATH + 16];
   snprintf(text, sizeof text, "%u ", RecordSetupWorking.rate);
   Field(dc, Zone(63, 10, 149, 28, sy), text, DT_CENTER);

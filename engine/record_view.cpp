@@ -40,8 +40,18 @@ bool Dragging;
 int ColumnWidth() { return Skin(kSkinRecordMeter).width > 0 ? Skin(kSkinRecordMeter).width : 60; }
 int MeterHeight() { return Skin(kSkinRecordMeter).height > 0 ? Skin(kSkinRecordMeter).height : 380; }
 int TitleHeight() { return SkinMetrics.viewTitleHeight; }
-int FrameX() { return GetSystemMetrics(SM_CXSIZEFRAME); }
-int FrameY() { return GetSystemMetrics(SM_CYSIZEFRAME); }
+constexpr DWORD kStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME;
+// The frame around the client area, each side.
+int FrameX() {
+  RECT r = {0, 0, 100, 100};
+  AdjustWindowRectEx(&r, kStyle, FALSE, WS_EX_TOPMOST);
+  return -r.left;
+}
+int FrameY() {
+  RECT r = {0, 0, 100, 100};
+  AdjustWindowRectEx(&r, kStyle, FALSE, WS_EX_TOPMOST);
+  return -r.top;
+}
 
 int VisibleColumns() {
   if (!Views.record) return 1;
@@ -97,13 +107,14 @@ void PaintColumn(HDC dc, int column, int slot) {
   PutBitmap(dc, kSkinRecordMeter, x, y, ColumnWidth(), MeterHeight(), 0, 0);
   char text[32];
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, SkinColours.recordDisplayText);
-  HGDIOBJ oldFont = SelectObject(dc, Shell.boldFont ? Shell.boldFont : GetStockObject(DEFAULT_GUI_FONT));
+  SetTextColor(dc, SkinColours.recordReadoutText);
+  HGDIOBJ oldFont = SelectObject(dc, Shell.smallFont ? Shell.smallFont : GetStockObject(DEFAULT_GUI_FONT));
   TrackText(m, text);
   ZoneText(dc, kTrackZone, x, y, text);
   FormatMeterSource(m.sourceCode, m.sourceIndex, text);
   ZoneText(dc, kInputZone, x, y, text);
   SelectObject(dc, Shell.smallFont ? Shell.smallFont : GetStockObject(DEFAULT_GUI_FONT));
+  SetTextColor(dc, SkinColours.secondaryTitleText);
   LabelText(m, text);
   const int lines = static_cast<int>(strlen(text));
   const int step = (kLabelStrip[3] - kLabelStrip[1]) / 24;
@@ -145,6 +156,13 @@ int RunMenu(HMENU menu) {
   return id;
 }
 
+// A side of a device that another meter than m has claimed.
+bool ClaimedByOther(const RecordMeterSlot& m, int device, int right) {
+  const bool own = m.sourceIndex == device && (m.sourceCode == kSourceDeviceStereo ||
+                                               m.sourceCode == (right ? kSourceDeviceRight : kSourceDeviceLeft));
+  return !own && DeviceSideClaimed(device, right);
+}
+
 bool EngineIdle() { return !EngineRuns() && CurrentEngineState.load() == kEngineIdle; }
 
 }  // namespace
@@ -165,7 +183,7 @@ int CreateRecordView() {
     ActiveMeterSlots[s] = -1;
   }
   if (!Views.record) {
-    Views.record = CreateWindowExA(WS_EX_TOPMOST, "KELVARION_RECORD", "Record", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME,
+    Views.record = CreateWindowExA(WS_EX_TOPMOST, "KELVARION_RECORD", "Record", kStyle,
                                    0, 0, ColumnWidth() + 2 * FrameX(), TitleHeight() + MeterHeight() + 2 * FrameY(),
                                    Shell.mainWindow, nullptr, Shell.instance ? Shell.instance : GetModuleHandleA(nullptr),
                                    nullptr);
@@ -343,15 +361,14 @@ void ShowMeterSourceMenu(int slot) {
       if (assigned) snprintf(name, sizeof name, "%.31s", Prefs.waveInName[d]);
       snprintf(text, sizeof text, "[%02u-%02u]  (Dev %02u) - %s", 2 * d + 1, 2 * d + 2, d + 1, name);
       const bool current = m.sourceCode == kSourceDeviceStereo && m.sourceIndex == d;
-      const bool taken = !current && (DeviceSideClaimed(d, 0) || DeviceSideClaimed(d, 1));
+      const bool taken = ClaimedByOther(m, d, 0) || ClaimedByOther(m, d, 1);
       AppendMenuA(stereo, MF_STRING | (current ? MF_CHECKED | MF_GRAYED : 0) | (!assigned || taken ? MF_GRAYED : 0),
                   19100 + d, text);
       for (int side = 0; side < 2; side++) {
         const int32_t code = side ? kSourceDeviceRight : kSourceDeviceLeft;
         snprintf(text, sizeof text, "[%02u]  (Dev %02u%c) - %s", 2 * d + 1 + side, d + 1, side ? 'R' : 'L', name);
         const bool cur = m.sourceCode == code && m.sourceIndex == d;
-        const bool own = m.sourceIndex == d && m.sourceCode == kSourceDeviceStereo;
-        const bool claimed = !cur && !own && DeviceSideClaimed(d, side);
+        const bool claimed = ClaimedByOther(m, d, side);
         const int item = 2 * d + side;
         AppendMenuA(mono, MF_STRING | (item > 0 && item % 24 == 0 ? MF_MENUBARBREAK : 0) |
                               (cur ? MF_CHECKED | MF_GRAYED : 0) | (!assigned || claimed ? MF_GRAYED : 0),
