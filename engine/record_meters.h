@@ -30,7 +30,6 @@ void ClearRecordMeterPeaks(int slot);
 // The Record view's pieces the meters use.
 HDC RecordViewDc();
 int RecordViewFirstColumn();
-void SetRecordViewColumnLimit(int columns);
 void ScrollRecordViewLeft();
 void ScrollRecordViewRight();
 void ScrollRecordViewToTrack(int track);

@@ -33,7 +33,6 @@ constexpr int kLabelStrip[4] = {9, 108, 20, 369};
 constexpr int kMeterZone[4] = {30, 104, 42, 372};
 
 HDC ViewDc;                  // the view's own device context, kept
-int FirstColumn;             // scroll offset into the active list
 int MaxColumns = 1 << 30;    // set by a recalled layout
 bool Dragging;
 
@@ -129,7 +128,7 @@ void PaintColumn(HDC dc, int column, int slot) {
 }
 
 int ColumnAt(int x) {
-  const int c = FirstColumn + x / ColumnWidth();
+  const int c = RecordFirstMeterShown + x / ColumnWidth();
   return c < ArmedMeterCount() ? c : -1;
 }
 
@@ -171,7 +170,7 @@ int (*RecordViewPopupMenu)(HMENU menu, HWND owner, int x, int y) = DefaultRecord
 int32_t RecordViewLocked = 0;
 
 int RecordMeterWidth() { return ColumnWidth(); }
-int RecordViewFirstColumn() { return FirstColumn; }
+int RecordViewFirstColumn() { return RecordFirstMeterShown; }
 void SetRecordViewColumnLimit(int columns) { MaxColumns = columns > 0 ? columns : 1 << 30; }
 
 int CreateRecordView() {
@@ -191,7 +190,7 @@ int CreateRecordView() {
   }
   ViewDc = GetDC(Views.record);
   SetBkMode(ViewDc, TRANSPARENT);
-  FirstColumn = 0;
+  RecordFirstMeterShown = 0;
   return 0;
 }
 
@@ -223,9 +222,9 @@ void PaintRecordView(HDC dc) {
   DrawChildTitleBar(Views.record, dc, true, false);
   DrawRecordViewTitle(0);
   const int n = ArmedMeterCount();
-  if (FirstColumn > n - 1) FirstColumn = n > 0 ? n - 1 : 0;
+  if (RecordFirstMeterShown > n - 1) RecordFirstMeterShown = n > 0 ? n - 1 : 0;
   const int visible = VisibleColumns();
-  for (int c = 0; c < visible && FirstColumn + c < n; c++) PaintColumn(dc, c, ActiveMeterSlots[FirstColumn + c]);
+  for (int c = 0; c < visible && RecordFirstMeterShown + c < n; c++) PaintColumn(dc, c, ActiveMeterSlots[RecordFirstMeterShown + c]);
 }
 
 void RepaintRecordView() {
@@ -256,26 +255,26 @@ void RecordViewMeterDisarmed() {
   if (n == 0) {
     ShowWindow(Views.record, SW_HIDE);
     if (Views.recordRemote) ShowWindow(Views.recordRemote, SW_HIDE);
-    FirstColumn = 0;
+    RecordFirstMeterShown = 0;
     return;
   }
-  if (FirstColumn > 0) FirstColumn--;
+  if (RecordFirstMeterShown > 0) RecordFirstMeterShown--;
   else if (VisibleColumns() == n + 1) SetColumns(n, false);
   RepaintRecordView();
 }
 
 void ScrollRecordViewLeft() {
-  if (FirstColumn == 0) return;
-  FirstColumn -= IsKeyDown(VK_SHIFT) ? VisibleColumns() : 1;
-  if (FirstColumn < 0) FirstColumn = 0;
+  if (RecordFirstMeterShown == 0) return;
+  RecordFirstMeterShown -= IsKeyDown(VK_SHIFT) ? VisibleColumns() : 1;
+  if (RecordFirstMeterShown < 0) RecordFirstMeterShown = 0;
   RepaintRecordView();
 }
 
 void ScrollRecordViewRight() {
   const int n = ArmedMeterCount(), visible = VisibleColumns();
-  if (FirstColumn + visible >= n) return;
-  FirstColumn += IsKeyDown(VK_SHIFT) ? visible : 1;
-  if (FirstColumn > n - visible) FirstColumn = n - visible;
+  if (RecordFirstMeterShown + visible >= n) return;
+  RecordFirstMeterShown += IsKeyDown(VK_SHIFT) ? visible : 1;
+  if (RecordFirstMeterShown > n - visible) RecordFirstMeterShown = n - visible;
   RepaintRecordView();
 }
 
@@ -286,8 +285,8 @@ void ScrollRecordViewToTrack(int track) {
   int column = 0;
   while (ActiveMeterSlots[column] != slot) column++;
   const int visible = VisibleColumns();
-  if (column < FirstColumn) FirstColumn = column;
-  else if (column >= FirstColumn + visible) FirstColumn = column - visible + 1;
+  if (column < RecordFirstMeterShown) RecordFirstMeterShown = column;
+  else if (column >= RecordFirstMeterShown + visible) RecordFirstMeterShown = column - visible + 1;
   else return;
   RepaintRecordView();
 }
@@ -415,13 +414,13 @@ void RecordViewMeterClick() {
   const int column = ColumnAt(LastClickPoint.x);
   if (column < 0) return;
   const int slot = ActiveMeterSlots[column];
-  const int x = LastClickPoint.x - (column - FirstColumn) * ColumnWidth(), y = LastClickPoint.y - TitleHeight();
+  const int x = LastClickPoint.x - (column - RecordFirstMeterShown) * ColumnWidth(), y = LastClickPoint.y - TitleHeight();
   if (InZone(kTrackZone, x, y)) {
     if (!SoundFileRecordMode()) ShowMeterTrackMenu(slot);
   } else if (InZone(kInputZone, x, y)) {
     ShowMeterSourceMenu(slot);
   } else if (InZone(kMeterZone, x, y)) {
-    ShowClearPeaksMenu(column - FirstColumn, slot);
+    ShowClearPeaksMenu(column - RecordFirstMeterShown, slot);
   } else {
     Dragging = true;
     SetCapture(Views.record);
@@ -514,7 +513,7 @@ LRESULT CALLBACK RecordViewWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       int columns = (r->right - r->left - 2 * FrameX() + ColumnWidth() / 2) / ColumnWidth();
       if (columns < 1) columns = 1;
       if (columns > n) columns = n;
-      if (FirstColumn + columns > n) FirstColumn = n - columns;
+      if (RecordFirstMeterShown + columns > n) RecordFirstMeterShown = n - columns;
       const int width = columns * ColumnWidth() + 2 * FrameX();
       if (wp == WMSZ_RIGHT || wp == WMSZ_TOPRIGHT || wp == WMSZ_BOTTOMRIGHT) r->right = r->left + width;
       else r->left = r->right - width;

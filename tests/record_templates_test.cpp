@@ -18,6 +18,7 @@
 #include "engine/record_meters.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
+#include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
 #include "session/session_services.h"
@@ -261,6 +262,53 @@ TEST_F(RecordSlots, TemplateEntriesThatNameNoSourceArmWithoutOne) {
   // Arming from it claims nothing it names: the meters take the free pairs.
   ArmTrackFromTemplate(0);
   EXPECT_EQ(Layout(), "0:D-01S 1:D-02S 2:- - - 3:- - -");
+}
+
+TEST_F(RecordSlots, TheRecordButtonArmsFromTheTemplateWithCtrlAndResetsLevelsWithShift) {
+  RecordTemplate.count = 2;
+  RecordTemplate.sourceCode[0] = kSourceDeviceRight;
+  RecordTemplate.sourceIndex[0] = 1;
+  RecordTemplate.sourceCode[1] = kSourceDeviceStereo;
+  RecordTemplate.sourceIndex[1] = 0;
+  RecordTemplate.trackOffset[0] = 2;
+  OneShotCtrl = true;
+  ClickTrackRecordArm(4);
+  EXPECT_EQ(Layout(), "4:D-02R 7:D-01S");
+  // With a meter armed, Ctrl arms the one track only.
+  OneShotCtrl = true;
+  ClickTrackRecordArm(10);
+  EXPECT_EQ(Layout(), "4:D-02R 7:D-01S 10:- - -");   // no free pair after device 1
+  ClickTrackRecordArm(4);   // an armed track is disarmed
+  EXPECT_EQ(Layout(), "7:D-01S 10:- - -");
+  RecordInputLevels[3] = 100;
+  RecordInputLevels[kSfMeterLevel] = 7;
+  OneShotShift = true;
+  ClickTrackRecordArm(3);
+  EXPECT_EQ(RecordInputLevels[3], 320);
+  EXPECT_EQ(RecordInputLevels[kSfMeterLevel], 320);
+  EXPECT_TRUE(TrackArmedForRecord(3));
+}
+
+TEST_F(RecordSlots, ASessionFileWithTemplateEntriesThatNameNoSourceLoadsThemAsNone) {
+  RecordTemplate.count = 3;
+  const int32_t codes[3] = {kSourceDeviceLeft, 0x12345678, kSourceChannelStereo};
+  const int32_t indexes[3] = {2, 0, 31};
+  for (int i = 0; i < 3; i++) {
+    RecordTemplate.sourceCode[i] = codes[i];
+    RecordTemplate.sourceIndex[i] = indexes[i];
+  }
+  const std::string path = folder + "odd.edl";
+  MessageBoxCatcher boxes;
+  ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  memset(&RecordTemplate, 0, sizeof RecordTemplate);
+  ASSERT_EQ(OpenSessionFile(path.c_str(), 1), 0) << boxes.Last();
+  ASSERT_EQ(RecordTemplate.count, 3);
+  EXPECT_EQ(RecordTemplate.sourceCode[0], kSourceDeviceLeft);
+  EXPECT_EQ(RecordTemplate.sourceIndex[0], 2);
+  for (int i = 1; i < 3; i++) {
+    EXPECT_EQ(RecordTemplate.sourceCode[i], -1) << i;
+    EXPECT_EQ(RecordTemplate.sourceIndex[i], -1) << i;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/multitrack_play.h"
 #include "engine/record_files.h"
 #include "engine/record_meters.h"
+#include "engine/record_multitake.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
@@ -301,6 +302,33 @@ TEST_F(RecordViewTest, RecordSetupOffersNoEightBitsAndAppliesOnlyOnOk) {
   EXPECT_TRUE(CheckedSeen[18015]);
   EXPECT_EQ(Working.sessionBits, 16);
   EXPECT_EQ(RecordPacking, 3);
+}
+
+TEST_F(RecordViewTest, TheReTakeMenuOffersCutsOnlyAfterATakeAndTogglesMultiTakeLoop) {
+  ArmRecordTrack(0, kSourceDeviceStereo, 0);
+  RecordTransport.retakeAvailable = 0;
+  const int before = MultiTakeSettings.loopRecord;
+  Choices = {10003};
+  ReTakeMenu(-1);
+  EXPECT_EQ(Offered[10000], "ReTake To Last Record Position\t{Backspace}");
+  EXPECT_EQ(Offered[10001], "ReTake To Current MT Cursor Position\t{Shift-Backspace}");
+  EXPECT_TRUE(GreyedSeen[10000] && GreyedSeen[10001]);
+  EXPECT_FALSE(GreyedSeen[10002]);
+  EXPECT_EQ(Offered[10005], "Multi-Take Loop Record Count\t" + std::to_string(MultiTakeSettings.loopCount));
+  EXPECT_EQ(MultiTakeSettings.loopRecord, before ? 0 : 1);
+  Choices = {0};
+  ReTakeMenu(-1);
+  EXPECT_EQ(CheckedSeen[10003], MultiTakeSettings.loopRecord != 0);
+  RecordTransport.retakeAvailable = 1;
+  ReTakeMenu(-1);
+  EXPECT_FALSE(GreyedSeen[10000] || GreyedSeen[10001]);
+  // Not while a run plays.
+  Offered.clear();
+  CurrentEngineState = kEngineMtPlay;
+  ReTakeMenu(-1);
+  EXPECT_TRUE(Offered.empty());
+  CurrentEngineState = kEngineIdle;
+  if (MultiTakeSettings.loopRecord != before) ToggleMultiTakeLoopRecord();
 }
 
 }  // namespace
