@@ -55,12 +55,6 @@ SamplePosition TrackEnd(int track) {
   return end > 0xFFFFFFFFll ? 0xFFFFFFFFu : (SamplePosition)end;
 }
 
-void CloseUsedSlots() {
-  for (int s = 0; s < kWaveSlotCount; s++) {
-    if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
-    if (MtPlay.usedOutSlots[s]) CloseWaveOutDevice(s);
-  }
-}
 
 // After a refusal: nothing of the run is left open.
 int RefuseStart() {
@@ -71,14 +65,6 @@ int RefuseStart() {
   return 1;
 }
 
-void MarkSlotsActive() {
-  for (int s = 0; s < kWaveSlotCount; s++) {
-    WaveOutSlots[s].active = MtPlay.usedOutSlots[s];
-    WaveInSlots[s].active = MtPlay.usedInSlots[s];
-  }
-  WaveRun.masterOut = MtPlay.masterOutSlot >= 0 ? MtPlay.masterOutSlot : 0;
-  WaveRun.masterIn = MtPlay.masterInSlot;
-}
 
 bool PlayTracksHaveXyPanInput() {
   for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++)
@@ -87,6 +73,22 @@ bool PlayTracksHaveXyPanInput() {
 }
 
 }  // namespace
+
+void CloseUsedSlots() {
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
+    if (MtPlay.usedOutSlots[s]) CloseWaveOutDevice(s);
+  }
+}
+
+void MarkSlotsActive() {
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    WaveOutSlots[s].active = MtPlay.usedOutSlots[s];
+    WaveInSlots[s].active = MtPlay.usedInSlots[s];
+  }
+  WaveRun.masterOut = MtPlay.masterOutSlot >= 0 ? MtPlay.masterOutSlot : 0;
+  WaveRun.masterIn = MtPlay.masterInSlot;
+}
 
 SamplePosition MtSequenceEnd() { return MtPlay.playEnd.load(); }
 

@@ -15,6 +15,7 @@
 #include "engine/rate_helpers.h"
 #include "engine/track_chains.h"
 #include "engine/record_files.h"
+#include "engine/record_transport.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/skin.h"
@@ -217,6 +218,7 @@ void DrawRecordMeterPicture(HDC dc, int x, int y, int slot) { DrawPicture(dc, x,
 void UpdateRecordMetersTick() {
   EnterCriticalSection(&RecordMeterLock);
   if (PendingEngineStopReason.load() == kStopNone) {
+    AutoPunchStep();
     const uint32_t clock = MtPlayPosition;
     for (int i = 0; i < ArmedMeterCount(); i++) {
       const int s = ActiveMeterSlots[i];

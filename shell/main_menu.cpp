@@ -70,8 +70,6 @@ const UINT kCommandsNotBuilt[] = {
     // Mixer views and options
     IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM,
     IDM_TAPER_CUSTOM,
-    // Live Input
-    IDM_LIVE_INPUT_MODE,
     // Automation
     IDM_AUTOMATION_DISABLE,
     // File view
@@ -82,8 +80,6 @@ const UINT kCommandsNotBuilt[] = {
     // Control Track and its serial port
     IDM_VIEW_CONTROL_TRACK,
     IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2, IDM_COM_PORT_SETUP,
-    // Record transport
-    IDM_AUTO_RECORD_SRP_LATCH,
     // Context help
     IDM_CONTEXT_HELP,
 };

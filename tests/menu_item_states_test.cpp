@@ -83,7 +83,7 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP, IDM_MIDICTL_IN, IDM_MIDI_SETUP,
                   IDM_BUILD_MIX_TO_FILES, IDM_EXPORT_TRACKS_DRY, IDM_AUTO_ZERO_CROSS, IDM_PEAKHOLD_FAST,
                   IDM_TAPER_LINEAR, IDM_AUTOMATION_CLEAR_TRACK, IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL,
-                  IDM_RECTPL_OPEN, IDM_RECTPL_SAVE})
+                  IDM_RECTPL_OPEN, IDM_RECTPL_SAVE, IDM_LIVE_INPUT_MODE, IDM_AUTO_RECORD_SRP_LATCH})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
   for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN,
