@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
+#include "engine/record_multitake.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
@@ -250,6 +251,7 @@ int ArmRecordTrack(int track, int32_t code, int32_t index) {
   RecordViewMeterArmed();
   RecordTransport.retakeAvailable = 0;
   QueueControllerOut(0, track, 1017, 0);
+  if (n == 0) QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
   return slot;
 }
 
@@ -271,6 +273,7 @@ int DisarmRecordTrack(int track) {
   RedrawArmButton(track);
   RecordViewMeterDisarmed();
   QueueControllerOut(0, track, 1017, 0);
+  if (ArmedMeterCount() == 0) QueueControllerOut(0, 0, 1158, Prefs.returnToStart);
   return ArmedMeterCount();
 }
 
@@ -404,7 +407,7 @@ static void ExpectedFormat(const RecordMeterSlot& m, int setupCopy, uint32_t* ra
 }
 
 // The header of an existing WAV file at path: 1 read (rate and code set),
-// 0 no file, -1 a file without a usable header.
+// 0 no file (or an empty one), -1 a header the WAV reader rejects.
 static int ExistingFileFormat(const char* path, uint32_t* rate, SampleFormatCode* code, int* packing) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -415,7 +418,8 @@ static int ExistingFileFormat(const char* path, uint32_t* rate, SampleFormatCode
   memcpy(info.path, path, n);
   ParseWaveFileHeader(&info);
   CloseHandle(h);
-  if (info.dataOffset <= 0) return -1;
+  if (info.dataOffset == 0) return 0;   // empty: written as a new file
+  if (info.dataOffset < 0) return -1;
   *rate = info.sampleRate;
   *code = info.formatCode;
   if (packing) *packing = info.formatCode >= 9 && info.formatCode <= 12 ? 3 : 2;
@@ -437,8 +441,8 @@ void ResolveRecordFileName(int slot, int setupCopy) {
   SampleFormatCode code = 0, want = 0;
   ExpectedFormat(m, setupCopy, &wantRate, &want);
   const int found = ExistingFileFormat(path, &rate, &code, nullptr);
-  if (found == 0) return;
-  if (found == 1 && code == want && rate == wantRate) return;   // the take is appended
+  if (found != 1) return;   // a rejected header is the opening's message
+  if (code == want && rate == wantRate) return;   // the take is appended
   // Another format: the format-suffixed name once; whatever is there then is
   // the opening's business.
   if (AppendFormatToRecordFileName(path, want, wantRate) != 0) {

@@ -18,6 +18,7 @@
 #include "engine/record_meters.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
+#include "session/close_and_blend.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
@@ -309,6 +310,15 @@ TEST_F(RecordSlots, ASessionFileWithTemplateEntriesThatNameNoSourceLoadsThemAsNo
     EXPECT_EQ(RecordTemplate.sourceCode[i], -1) << i;
     EXPECT_EQ(RecordTemplate.sourceIndex[i], -1) << i;
   }
+}
+
+TEST_F(RecordSlots, ClosingTheSessionDisarmsEveryMeterAndForgetsTheBaseName) {
+  ArmRecordTrack(0, kSourceDeviceStereo, 0);
+  ArmRecordTrack(1, kSourceDeviceStereo, 1);
+  ASSERT_EQ(CloseSession(1, 1, 0), 0);
+  EXPECT_EQ(ArmedMeterCount(), 0);
+  EXPECT_FALSE(DeviceSideClaimed(0, 0) || DeviceSideClaimed(1, 1));
+  EXPECT_EQ(RecordFileBaseName[0], 0);
 }
 
 }  // namespace

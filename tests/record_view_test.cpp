@@ -100,7 +100,7 @@ class RecordViewTest : public ::testing::Test {
     // registers a plain one).
     UnregisterClassA("KELVARION_RECORD", GetModuleHandleA(nullptr));
     WNDCLASSA wc = {};
-    wc.style = CS_BYTEALIGNCLIENT | CS_DBLCLKS;
+    wc.style = CS_OWNDC | CS_BYTEALIGNCLIENT;
     wc.lpfnWndProc = RecordViewWndProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
