@@ -239,7 +239,9 @@ void RecordViewMeterArmed() {
     GetWindowRect(Views.record, &w);
     const int shown = VisibleColumns();
     if (shown < n && w.right + ColumnWidth() <= GetSystemMetrics(SM_CXSCREEN) && n <= MaxColumns) SetColumns(shown + 1, false);
-    else if (shown < n) ScrollRecordViewRight();
+    else if (shown < n && RecordFirstMeterShown + shown < n) {
+      RecordFirstMeterShown++;   // one column, whatever keys are held
+    }
   }
   if (!IsWindowVisible(Views.record)) {
     SetColumns(1, false);

@@ -14,6 +14,7 @@
 #include "engine/record_meters.h"
 #include "engine/record_multitake.h"
 #include "mixer/mixer_services.h"
+#include "session/edl_tables.h"
 #include "session/region_table.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
@@ -56,6 +57,15 @@ int CutRecordFiles(RecordMeterSlot& m, uint32_t cut) {
   RereadSoundFileHeader(m.path);
   if (m.lastTakeFileStart > cut) m.lastTakeFileStart = cut;
   return 0;
+}
+
+// The meter's last take Region when it is still a Region of its record file.
+int LastTakeRegion(const RecordMeterSlot& m) {
+  const int r = m.lastTakeRegion;
+  if (r < 0 || r >= EdlTables.regionCapacity) return -1;
+  const RegionRecord& region = EdlTables.regions[r];
+  if (region.state != 2 || region.soundFile < 0 || region.soundFile >= EdlTables.soundFileCapacity) return -1;
+  return lstrcmpiA(EdlTables.soundFiles[region.soundFile].path, m.path) == 0 ? r : -1;
 }
 
 int AskRetake(int choice) {
@@ -154,7 +164,7 @@ void ReTakeMenu(int choice) {
       RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
       uint32_t cut = 0;
       if (choice == 0) {
-        if (m.lastTakeRegion >= 0) DeleteRegion(m.lastTakeRegion, 0);
+        if (LastTakeRegion(m) >= 0) DeleteRegion(m.lastTakeRegion, 0);
         m.lastTakeRegion = -1;
         if (!Prefs.returnToStart) {
           MtCursor = RecordButtons.lastRecordStart;
@@ -169,13 +179,12 @@ void ReTakeMenu(int choice) {
         }
         // A cursor past the take's end cuts at the take's end: the file
         // keeps the whole take and gains no gap.
+        const int take = LastTakeRegion(m);
         uint32_t takeFrames = m.framesInFile - m.lastTakeFileStart;
-        if (m.lastTakeRegion >= 0) {
-          const RegionRecord& r = EdlTables.regions[m.lastTakeRegion];
-          if (r.state == 2 && r.end >= r.start) takeFrames = r.end - r.start;
-        }
+        if (take >= 0 && EdlTables.regions[take].end >= EdlTables.regions[take].start)
+          takeFrames = EdlTables.regions[take].end - EdlTables.regions[take].start;
         const uint32_t into = p - s < takeFrames ? p - s : takeFrames;
-        if (into < takeFrames && m.lastTakeRegion >= 0) {
+        if (into < takeFrames && take >= 0) {
           const int row = FindMtRowOfTrack(m.track);
           SplitMtEntryAtPosition(-1, row, p, 0, 0);
           MtEntryInfo info = {};
