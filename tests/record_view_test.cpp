@@ -302,6 +302,47 @@ TEST_F(RecordViewTest, RecordSetupOffersNoEightBitsAndAppliesOnlyOnOk) {
   EXPECT_TRUE(CheckedSeen[18015]);
   EXPECT_EQ(Working.sessionBits, 16);
   EXPECT_EQ(RecordPacking, 3);
+
+  // The rate menu: the session rate checked; a listed choice applied on OK.
+  Choices = {18007};   // "48000"
+  {
+    WindowDriver user([] { return RecordSetupPopupWindow(); }, [&](HWND w) {
+      PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, settingsTop() + bitsY));
+      PostMessageA(w, WM_KEYDOWN, VK_RETURN, 1);
+    });
+    OpenRecordSetup();
+  }
+  EXPECT_EQ(Offered[18004], "44100");
+  EXPECT_TRUE(CheckedSeen[18004]);
+  EXPECT_EQ(Offered[18013], "Custom = 44100");
+  EXPECT_EQ(SessionSampleRate, 48000u);
+  SessionSampleRate = 44100;
+}
+
+TEST_F(RecordViewTest, TheWheelAndTheArrowKeysScrollTheColumns) {
+  for (int t = 0; t < 3; t++) ArmRecordTrack(t, -1, -1);
+  // Sized down to one column by the frame's edge.
+  RECT w;
+  GetWindowRect(Views.record, &w);
+  RECT sizing = {w.left, w.top, w.left + ColumnWidth() + 20, w.bottom};
+  SendMessageA(Views.record, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&sizing));
+  SetWindowPos(Views.record, nullptr, sizing.left, sizing.top, sizing.right - sizing.left, sizing.bottom - sizing.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(Views.record, &client);
+  ASSERT_EQ(client.right, ColumnWidth());
+  EXPECT_EQ(RecordFirstMeterShown, 0);
+  SendMessageA(Views.record, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(RecordFirstMeterShown, 1);
+  SendMessageA(Views.record, WM_KEYDOWN, VK_RIGHT, 1);
+  EXPECT_EQ(RecordFirstMeterShown, 2);
+  SendMessageA(Views.record, WM_KEYDOWN, VK_RIGHT, 1);   // the last column is shown
+  EXPECT_EQ(RecordFirstMeterShown, 2);
+  SendMessageA(Views.record, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);   // forward: left
+  EXPECT_EQ(RecordFirstMeterShown, 1);
+  // A disarm while scrolled scrolls one column back.
+  DisarmRecordTrack(2);
+  EXPECT_EQ(RecordFirstMeterShown, 0);
 }
 
 TEST_F(RecordViewTest, TheReTakeMenuOffersCutsOnlyAfterATakeAndTogglesMultiTakeLoop) {
