@@ -207,6 +207,27 @@ UINT RunPopupMenu(HMENU menu) {
 
 }  // namespace
 
+void RunSetupPopupLoop(HWND window, const int* closed, void (*onQuit)()) {
+  while (!*closed) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage((int)msg.wParam);
+        onQuit();
+        break;
+      }
+      // Keys go to the setup window whichever window has the focus.
+      if ((msg.message == WM_KEYDOWN) && window && msg.hwnd != window &&
+          (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE))
+        msg.hwnd = window;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      if (*closed) break;
+    }
+    if (!*closed) Sleep(1);
+  }
+}
+
 uint32_t ChooseSetupRate(uint32_t rate, HWND owner, UINT (*run)(HMENU)) {
   HMENU menu = CreatePopupMenu();
   bool listed = false;
@@ -547,24 +568,7 @@ int ShowBuildMixSetup(int windowMode) {
   ShowWindow(Setup.window, SW_SHOW);
   SetForegroundWindow(Setup.window);
   SetFocus(Setup.window);
-  while (!Setup.closed) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage((int)msg.wParam);
-        CloseBuildMixSetup(1);
-        break;
-      }
-      // Keys go to the setup window whichever window has the focus.
-      if ((msg.message == WM_KEYDOWN) && Setup.window && msg.hwnd != Setup.window &&
-          (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE))
-        msg.hwnd = Setup.window;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-      if (Setup.closed) break;
-    }
-    if (!Setup.closed) Sleep(1);
-  }
+  RunSetupPopupLoop(Setup.window, &Setup.closed, [] { CloseBuildMixSetup(1); });
   LeaveModalState(modal);
   if (Shell.mainWindow) InvalidateRect(Shell.mainWindow, nullptr, FALSE);
   return Setup.cancel;

@@ -23,3 +23,7 @@ int BuildMixSetupFirstRow();   // 0 or 4
 // and returns the chosen command (0 none).
 uint32_t ChooseSetupRate(uint32_t rate, HWND owner, UINT (*run)(HMENU));
 void ChooseSetupBits(int32_t* bits, int32_t* packing, bool keepPackingBelow20, UINT (*run)(HMENU));
+// The nested message loop of a modal setup window until *closed: 1 ms sleeps
+// between polls, Enter and Escape sent to the window wherever the focus is;
+// a quit message is posted again and onQuit closes the window.
+void RunSetupPopupLoop(HWND window, const int* closed, void (*onQuit)());

@@ -320,22 +320,7 @@ int OpenRecordSetup() {
   ShowWindow(Setup.window, SW_SHOW);
   SetForegroundWindow(Setup.window);
   SetFocus(Setup.window);
-  while (!Setup.closed) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        Close(1);
-        break;
-      }
-      if (msg.message == WM_KEYDOWN && msg.hwnd != Setup.window && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE))
-        msg.hwnd = Setup.window;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-      if (Setup.closed) break;
-    }
-    if (!Setup.closed) Sleep(1);
-  }
+  RunSetupPopupLoop(Setup.window, &Setup.closed, [] { Close(1); });
   LeaveModalState(modal);
   CloseRecordSetup();
   UpdateAllViews();
