@@ -79,10 +79,8 @@ void RecordRemoteTransportClick() {
     StopDrawnPressed = false;
     if (Views.recordRemote) InvalidateRect(Views.recordRemote, &kStopZone, FALSE);
   } else if (In(kSrpZone)) {
-    if (RecordButtons.srp == 0) {
-      StopMtcListening();
-      RecordButtons.autoPunchOut = 0xFFFFFFFFu;
-    }
+    if (RecordButtons.srp == 0) StopMtcListening();
+    RecordPunchPosition = -1;   // a click punches out now
     PressRecordReadyButton();
   } else if (In(kRecZone)) {
     if (RecordButtons.srp == 0) StopMtcListening();

@@ -16,6 +16,7 @@
 #include "engine/source_refill.h"
 #include "engine/record_multitake.h"
 #include "mixer/mixer_labels.h"
+#include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/time_displays.h"
@@ -49,6 +50,12 @@ constexpr UINT kWaitCursorMessage = 1033;
 
 // Set when the SRP run starts: REC is then pressed by the program.
 static int32_t RecordLatch = 0;
+
+// The automatic punch-out point is the record engine's punch position
+// (RecordPunchPosition, -1 none), which the record keys clear before they
+// punch out by hand.
+static SamplePosition AutoPunchOut() { return static_cast<SamplePosition>(RecordPunchPosition); }
+static void SetAutoPunchOut(SamplePosition at) { RecordPunchPosition = static_cast<int32_t>(at); }
 
 static void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 static void RedrawRecordRemote() {
@@ -174,14 +181,14 @@ void PunchIn() {
   BeginTakeWriting();
   NotifyMidiModuleRecordStart(at);
   SetTrackPunch(TrackPunchIn, at);
-  SetTrackPunch(TrackPunchOut, RecordButtons.autoPunchOut);
+  SetTrackPunch(TrackPunchOut, AutoPunchOut());
   QueueControllerOut(0, 0, 1006, 1);
 }
 
 void PunchOut() {
   RecordButtons.punchOutPending = 1;
-  const SamplePosition at = RecordButtons.autoPunchOut != kNone ? RecordButtons.autoPunchOut : ClockPosition();
-  RecordButtons.autoPunchOut = kNone;
+  const SamplePosition at = AutoPunchOut() != kNone ? AutoPunchOut() : ClockPosition();
+  SetAutoPunchOut(kNone);
   SetTrackPunch(TrackPunchOut, at);
   RecordTransport.punchOut = at;   // the writer completes the takes once it passes this
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kWaitCursorMessage, 0, 0);
@@ -348,12 +355,13 @@ static void PrepareSrpRun(SamplePosition start) {
   PrepareRecordSlotsAt(start);
   if (MtMarkedArea.markIn != MtMarkedArea.markOut && start < MtMarkedArea.markOut) {
     RecordButtons.autoPunchIn = MtMarkedArea.markIn;
-    RecordButtons.autoPunchOut = MtMarkedArea.markOut;
+    SetAutoPunchOut(MtMarkedArea.markOut);
   } else {
-    RecordButtons.autoPunchIn = RecordButtons.autoPunchOut = kNone;
+    RecordButtons.autoPunchIn = kNone;
+    SetAutoPunchOut(kNone);
   }
   SetTrackPunch(TrackPunchIn, RecordButtons.autoPunchIn);
-  SetTrackPunch(TrackPunchOut, RecordButtons.autoPunchOut);
+  SetTrackPunch(TrackPunchOut, AutoPunchOut());
   PositionPlayTracks(start);
   ChaseAutomationToPosition(start);
   ResetControlTrackPlayCursor(start);
@@ -385,6 +393,15 @@ int StartSrpPlay() {
   if (EngineRunLists.usedOutputs[0] < 0) {
     Warn("No Active Track Is Assigned To A Valid Output!");
     return RefuseSrp();
+  }
+  if (EngineRunLists.xyPanOutputsPresent) {
+    bool xyInput = false;
+    for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+      xyInput = xyInput || MixerParams.live[EngineRunLists.playTracks[i]][kInXYPanIn] != 0;
+    if (!xyInput) {
+      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      return RefuseSrp();
+    }
   }
   if (CheckOutputAssignments() || CheckInputAssignments()) return RefuseSrp();
   if (AssignMeterInputDevices(0)) return RefuseSrp();
@@ -440,7 +457,7 @@ void AutoPunchStep() {
   if (CurrentEngineState.load() != kEngineSrp || PendingEngineStopReason.load() != kStopNone) return;
   const SamplePosition p = static_cast<SamplePosition>(TransportPosition.load());
   if (p < RecordButtons.autoPunchIn) {
-    if (p >= RecordButtons.autoPunchOut && RecordButtonState == 2) {
+    if (p >= AutoPunchOut() && RecordButtonState == 2) {
       RecordTransport.autoPunchedOut = 1;   // before the writer can complete the take
       PressRecordReadyButton();
     }
@@ -487,7 +504,8 @@ void StopSrpPlay() {
   ResetCpuLoadDisplay();
   ResetDiskLoadDisplay();
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-  RecordButtons.autoPunchIn = RecordButtons.autoPunchOut = kNone;
+  RecordButtons.autoPunchIn = kNone;
+  SetAutoPunchOut(kNone);
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
 }

@@ -3,18 +3,13 @@
 // 1 into the ALSA file device behind out2.raw, sample for sample; Live Input
 // without a live input or without an output is refused with its message and
 // leaves every device closed; the menu command toggles the mode off again
-// with no message. The input device is the test's own: each buffer that the
-// output device completes lets it complete input buffers of the signal,
-// keeping the input a few blocks ahead of the output (Wine's capture runs
-// faster than its playback and would lap the ring), so the timing is the
-// test's and not the machine's.
+// with no message. The input device is the test's own, paced by the output
+// (Wine's capture runs faster than its playback and would lap the ring), so
+// the timing is the test's and not the machine's.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
-#include <atomic>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "editing/editing_services.h"
@@ -35,6 +30,7 @@
 #include "shell/worker_threads.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/paced_wave_input.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -47,101 +43,6 @@ using rendertest::PumpUntil;
 constexpr uint32_t kBlockFrames = 4096;
 constexpr uint32_t kAheadFrames = 4 * kBlockFrames;
 
-// The test's input device.
-struct FakeInput {
-  std::mutex lock;
-  std::deque<WAVEHDR*> queued;
-  DWORD_PTR callback = 0;
-  bool started = false;
-  const WavFixture* signal = nullptr;   // fed from its first frame, then silence
-  uint64_t fedFrames = 0;
-  uint64_t playedFrames = 0;            // output frames written since the start
-} In;
-HWAVEIN const kFakeHandle = reinterpret_cast<HWAVEIN>(static_cast<uintptr_t>(0x5150));
-
-MMRESULT WINAPI FakeInOpen(HWAVEIN* h, UINT, const WAVEFORMATEX*, DWORD_PTR callback, DWORD_PTR, DWORD) {
-  std::lock_guard<std::mutex> g(In.lock);
-  *h = kFakeHandle;
-  In.callback = callback;
-  In.started = false;
-  In.queued.clear();
-  return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInClose(HWAVEIN) { return MMSYSERR_NOERROR; }
-MMRESULT WINAPI FakeInPrepare(HWAVEIN, WAVEHDR* w, UINT) {
-  w->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInUnprepare(HWAVEIN, WAVEHDR* w, UINT) {
-  w->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInAddBuffer(HWAVEIN, WAVEHDR* w, UINT) {
-  std::lock_guard<std::mutex> g(In.lock);
-  w->dwFlags &= ~WHDR_DONE;
-  In.queued.push_back(w);
-  return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInStart(HWAVEIN) {
-  std::lock_guard<std::mutex> g(In.lock);
-  In.started = true;
-  return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInReset(HWAVEIN) {
-  std::lock_guard<std::mutex> g(In.lock);
-  for (WAVEHDR* w : In.queued) w->dwFlags |= WHDR_DONE;
-  In.queued.clear();
-  In.started = false;
-  return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInMessage(HWAVEIN, UINT, DWORD_PTR, DWORD_PTR) { return MMSYSERR_NOTSUPPORTED; }
-UINT WINAPI FakeInCount() { return 1; }
-MMRESULT WINAPI FakeInCaps(UINT_PTR, WAVEINCAPSA* caps, UINT) {
-  std::memset(caps, 0, sizeof *caps);
-  std::strcpy(caps->szPname, "Test Input");
-  caps->wChannels = 2;
-  return MMSYSERR_NOERROR;
-}
-
-// Completes queued input buffers, the signal's next frames in each, until
-// the input is kAheadFrames ahead of the output or no buffer is queued.
-void DeliverInput() {
-  std::vector<WAVEHDR*> done;
-  {
-    std::lock_guard<std::mutex> g(In.lock);
-    if (!In.started) return;
-    while (!In.queued.empty() && In.fedFrames < In.playedFrames + kAheadFrames) {
-      WAVEHDR* w = In.queued.front();
-      In.queued.pop_front();
-      int16_t* out = reinterpret_cast<int16_t*>(w->lpData);
-      const uint32_t frames = w->dwBufferLength / 4;
-      for (uint32_t f = 0; f < frames; f++, In.fedFrames++) {
-        const uint64_t i = In.fedFrames;
-        const bool inSignal = In.signal && i < In.signal->frames;
-        out[2 * f] = inSignal ? In.signal->samples[2 * i] : 0;
-        out[2 * f + 1] = inSignal ? In.signal->samples[2 * i + 1] : 0;
-      }
-      w->dwBytesRecorded = w->dwBufferLength;
-      w->dwFlags |= WHDR_DONE;
-      done.push_back(w);
-    }
-  }
-  auto cb = reinterpret_cast<void(CALLBACK*)(HANDLE, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)>(In.callback);
-  for (WAVEHDR* w : done) cb(reinterpret_cast<HANDLE>(kFakeHandle), WIM_DATA, 0, reinterpret_cast<DWORD_PTR>(w), 0);
-}
-
-MMRESULT WINAPI OutWriteThenFeed(HWAVEOUT h, WAVEHDR* w, UINT size) {
-  MMRESULT r = waveOutWrite(h, w, size);
-  if (!WaveRun.priming.load()) {
-    {
-      std::lock_guard<std::mutex> g(In.lock);
-      if (In.started) In.playedFrames += w->dwBufferLength / 4;
-    }
-    DeliverInput();
-  }
-  return r;
-}
-
 std::vector<uint8_t> OutRing, InRing;
 
 class LiveInput : public ::testing::Test {
@@ -151,21 +52,9 @@ class LiveInput : public ::testing::Test {
     rendertest::ResetRenderSession();
     WaveCalls = kWinmmWaveCalls;
     WaveCalls.messageBox = RecordBox;
-    WaveCalls.inOpen = FakeInOpen;
-    WaveCalls.inClose = FakeInClose;
-    WaveCalls.inPrepare = FakeInPrepare;
-    WaveCalls.inUnprepare = FakeInUnprepare;
-    WaveCalls.inAddBuffer = FakeInAddBuffer;
-    WaveCalls.inStart = FakeInStart;
-    WaveCalls.inReset = FakeInReset;
-    WaveCalls.inMessage = FakeInMessage;
-    WaveCalls.inGetNumDevs = FakeInCount;
-    WaveCalls.inGetDevCaps = FakeInCaps;
-    WaveCalls.outWrite = OutWriteThenFeed;
+    pacedinput::Install(nullptr, kAheadFrames);
     EngineMessageBox = RecordBox;
     Boxes.clear();
-    In.fedFrames = In.playedFrames = 0;
-    In.signal = nullptr;
     OutRing.assign(256 * 1024, 0);
     InRing.assign(256 * 1024, 0);
     SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
@@ -174,7 +63,7 @@ class LiveInput : public ::testing::Test {
     Prefs.waveInId[0] = 0;
     Prefs.outputBufferSize = kBlockFrames;
     Prefs.inputBufferSize = 1024;
-    Prefs.outputPreloadCount = 4;
+    Prefs.outputPreloadCount = 8;   // generous: a busy machine must not starve the device
     Working.sessionBits = 16;
     SessionSampleRate = 44100;
   }
@@ -203,7 +92,7 @@ class LiveInput : public ::testing::Test {
 TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
   ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
   const WavFixture signal = PatternFile(60000, 5);
-  In.signal = &signal;
+  pacedinput::Install(&signal, kAheadFrames);
   rendertest::SetConsoleValue(0, kInSource, 1);   // wave-in slot 1
   rendertest::RouteToOutput1(0, 300, 90);         // -5 dB, left of centre
   {
@@ -214,10 +103,8 @@ TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
     EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
     // Until the output has played the signal and the blocks before it (the
     // pre-fill, the input margin and the blocks the input runs ahead).
-    ASSERT_TRUE(PumpUntil([&] {
-      std::lock_guard<std::mutex> g(In.lock);
-      return In.playedFrames > signal.frames + 24 * kBlockFrames;
-    }, 60000)) << In.playedFrames << " frames played, state " << CurrentEngineState.load();
+    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
+        << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
     EXPECT_EQ(CurrentEngineState.load(), kEngineLiveInput);
     // The menu command again: the mode stops, with no message.
     ToggleLiveInputMode();   // the handler of "Live Input Mode"

@@ -41,6 +41,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/paced_wave_input.h"
 #include "tests/support/wav_fixtures.h"
 
 namespace {
@@ -106,21 +107,25 @@ class RecordRun : public ::testing::Test {
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
     SetWaveSlotRing(true, 0, nullptr, 0);
     SetWaveSlotRing(false, 0, nullptr, 0);
+    pacedinput::Remove();
     EngineMessageBox = ShowMessageBox;
     RunKeyHeld = RealRunKeyHeld;
     MultiTakeSettings = {0, 1};
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
   }
   // Track 2 plays a file on output 1, whose device writes out2.raw; track 1
-  // (label Vox) records input device 1; the marked area 10000-30000.
+  // (label Vox) records input device 1, the test's own device paced by the
+  // output and fed a known signal; the marked area 10000-30000.
+  WavFixture input = PatternFile(400000, 9);
   void SetUpSrp() {
+    pacedinput::Install(&input, 4 * 4096);
     OutRing.assign(256 * 1024, 0);
     SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
     // Buffers long enough that a busy machine does not starve the device.
     Prefs.outputBufferSize = 4096;
-    Prefs.outputPreloadCount = 4;
+    Prefs.outputPreloadCount = 8;
     WavFixture f = PatternFile(60000, 3);
     ASSERT_TRUE(WriteWavFile(folder + "play.wav", f));
     if (!Shell.largeWorkBuffers[0])
@@ -282,9 +287,17 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   const RegionRecord& take = EdlTables.regions[list[0].region];
   EXPECT_EQ(take.end - take.start, 20000u);
   EXPECT_STREQ(take.name, "Vox");
-  // The take fits in what the file holds.
+  // The take holds the input from the mark start on: the first frame
+  // captured is the run's start (no latency in this run).
   const std::string wav = ReadWholeFile(folder + "Session_Vox.wav");
-  EXPECT_GE((wav.size() - 44) / 4, take.end);
+  ASSERT_GE((wav.size() - 44) / 4, take.end);
+  for (uint32_t f = take.start; f < take.end; f++) {
+    int16_t got[2];
+    std::memcpy(got, wav.data() + 44 + 4 * f, 4);
+    const uint32_t i = 10000 + (f - take.start);
+    ASSERT_EQ(got[0], input.samples[2 * i]) << "file frame " << f;
+    ASSERT_EQ(got[1], input.samples[2 * i + 1]) << "file frame " << f;
+  }
   EXPECT_EQ(MtCursor, 30000u);   // at the end of the take
   // The MultiTrack played through the device meanwhile.
   Pump(300);
@@ -356,6 +369,19 @@ TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
   EXPECT_EQ(list[0].start, in);
   EXPECT_LE(list[0].end, out);   // the manual punch-out keeps the run latency off the end
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// SRP in a session with nothing routed to an output is refused with its
+// message and leaves nothing open.
+TEST_F(RecordRun, SrpWithNoOutputIsRefusedAndLeavesNothingOpen) {
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  PressRecordReadyButton();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "No Active Track Is Assigned To A Valid Output!");
+  EXPECT_EQ(RecordButtons.srp, 0);
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveInSlots[s].handle, nullptr) << s;
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
 }
 
 TEST_F(RecordRun, RecReadyDuringSrpStopsItAndMonitors) {
