@@ -29,7 +29,6 @@
 #include "session/session_format.h"
 #include "session/wave_files.h"
 #include "session/region_table.h"
-#include "editing/editing_services.h"
 #include "shell/preferences.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -362,6 +361,29 @@ TEST_F(ReTake, AllErasesTheFileUnlessDisabledAndCancelKeepsEverything) {
   ReTakeMenu(2);
   ExpectFileCutAt(0);
   EXPECT_EQ(Entries(), 0);
+}
+
+TEST_F(Recording, ReTakeOfTheSoundFileMeterCutsAtItsCursorOrTheLastTakeStart) {
+  strcpy(SoundFileRecordName, (folder + "Sf.wav").c_str());
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceStereo, 0), 0);
+  EXPECT_TRUE(SoundFileRecordMode());
+  EXPECT_EQ(ArmRecordTrack(0, kSourceDeviceStereo, 1), -1);   // the modes exclude each other
+  RecordTake(0, 1000);
+  RecordTake(0, 2000);
+  const std::string wav = folder + "Sf.wav";
+  ASSERT_EQ(ReadWholeFile(wav).size(), 44u + 4u * 3000);
+  MessageBoxCatcher boxes(IDOK);
+  SoundFileView.cursor = 900;   // before the last take's start
+  ReTakeMenu(1);
+  EXPECT_EQ(boxes.Last(), "Current Position Is Before Last Record Position!");
+  EXPECT_EQ(ReadWholeFile(wav).size(), 44u + 4u * 3000);
+  SoundFileView.cursor = 1500;
+  ReTakeMenu(1);
+  EXPECT_EQ(boxes.texts[boxes.texts.size() - 1], "ReTake To Current SF Cursor Position!\nAre You Sure?");
+  EXPECT_EQ(ReadWholeFile(wav).size(), 44u + 4u * 1500);
+  EXPECT_EQ(ReadWholeFile(folder + "Sf.wpd").size(), 4u * (1500 / 256));
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
 }
 
 }  // namespace
