@@ -58,6 +58,8 @@ void RenameAllRecordFiles(int useSetupCopies);
 // Record view values the F-key layouts read and set.
 extern int32_t RecordFirstMeterShown;
 int RecordMeterWidth();                       // pixels per meter, > 0
+// The most columns the Record view grows to (a recalled layout's width); 0 unlimited.
+void SetRecordViewColumnLimit(int columns);
 int RecordMetersInUse();
 void DrawRecordViewTitle(int drawBar);
 void DrawRecordingProgressBars(int blit);

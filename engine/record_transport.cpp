@@ -73,7 +73,7 @@ static SamplePosition ClockPosition() {
 
 bool RecordButtonDown() { return RecordButtonState == 2; }
 bool RecordOutputsRunning() { return RecordButtons.runUsesOutputs != 0; }
-bool RecordingInSoundFileView() { return false; }
+bool RecordingInSoundFileView() { return SoundFileRecordMode(); }
 int32_t RecordLatchSet() { return RecordLatch; }
 
 void ToggleAutoRecordSrpLatch() {

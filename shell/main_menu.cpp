@@ -62,8 +62,6 @@ const UINT kCommandsNotBuilt[] = {
     // Mix templates
     IDM_MIXTPL_OPEN, IDM_MIXTPL_OPEN_NO_LABELS, IDM_MIXTPL_SAVE, IDM_MIXTPL_SAVE_DEFAULT, IDM_MIXTPL_CLEAR_DEFAULT,
     IDM_MIXER_CLEAR_TO_DEFAULT,
-    // Record templates
-    IDM_RECTPL_OPEN, IDM_RECTPL_SAVE,
     // Midi-Control templates
     IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
     // MultiTrack options and settings
