@@ -329,6 +329,25 @@ TEST_F(FxRunnerTest, BlockLengthsFromAPrePatchAreTakenOnlyUpToTheBlock) {
   EXPECT_EQ(ClearBufferLengthPlugInFlag(), -1);
 }
 
+// A plug-in that leaves no frames in a Pre patch ends the patch; its channel
+// gives the rest of the strip a silent block of its own length, so the play
+// keeps going and ends: the output is the other track alone, and the
+// plug-in is the one remembered for the title bar.
+TEST_F(FxRunnerTest, APlugInLeavingNoFramesSilencesItsChannelAndThePlayEnds) {
+  ASSERT_EQ(Install({{"zero.dll", "length zero\n"}, {"q.dll", "gain 3/1\n"}}, "zero.dll\r\nq.dll\r\n"), 0);
+  const std::vector<AudioFrame> a = mixtest::Noise(11, 2500, 0x200000);
+  const std::vector<AudioFrame> b = mixtest::Noise(12, 2500, 0x200000);
+  const std::vector<AudioFrame> want = Play({std::vector<AudioFrame>(a.size()), b});
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  ASSERT_GE(Add(kFxPrePatch, 0, 1), 0);   // after the zero: never called
+  ASSERT_GE(Add(kFxPostPatch, 0, 1), 0);  // in the strip after it: sees silence
+  EXPECT_TRUE(Same(Play({a, b}), want));
+  EXPECT_EQ(PendingBufferLengthPlugIn(), 0);
+  const std::string q = LogOf("q.dll");
+  EXPECT_EQ(q.find("first block instance 100"), std::string::npos) << q;
+  EXPECT_NE(q.find("first block instance 101 length 2048"), std::string::npos) << q;
+}
+
 // A side-chain key: track 2's audio, which reaches no output itself, is added
 // to track 1 by the plug-in in track 1's Pre patch: the output is what track
 // 1 with both signals summed gives.

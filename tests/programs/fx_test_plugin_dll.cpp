@@ -10,7 +10,7 @@
 //                      "code:arg,code:arg" and arg "self" is its own number;
 //                      an item "e" sets the event "FxTestPlugInInsideCall"
 //   data N             N bytes of saved data (only the first 1 MB are written)
-// Everything it is told is appended to a log beside the DLL (".log").
+// Everything it is told is appended (and the first block of each instance) to a log beside the DLL (".log").
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +35,7 @@ int Number = -1;
 int PositionsLogged = 0;
 bool ProcessScriptDone = false;
 int32_t Key[65536];
+bool BlockSeen[256];
 
 int32_t& W(int offset) { return Block[offset / 4]; }
 
@@ -166,6 +167,10 @@ __declspec(dllexport) int32_t WINAPI FxMainHandler(int32_t code) {
 __declspec(dllexport) void WINAPI FxProcessBuffer(int32_t instance, int32_t* block) {
   const int bytes = W(236);
   const int samples = bytes / W(244);
+  if (instance >= 100 && instance < 356 && !BlockSeen[instance - 100]) {
+    BlockSeen[instance - 100] = true;
+    Log("first block instance %d length %d width %d position %d", instance, bytes, W(244), W(252));
+  }
   if (W(244) == 4) {
     for (int i = 0; i < samples; i++) {
       int64_t v = (int64_t)block[i] * GainNum / GainDen;
