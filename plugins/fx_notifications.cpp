@@ -51,7 +51,7 @@ void RepaintTitleBar() {
 // including the end entry; +12 the count and +44 the address.
 bool HandOverTempoMap() {
   auto* out = static_cast<int32_t*>(Shell.largeWorkBuffers[0]);
-  if (!out) return false;
+  if (!out || !FxBlockAddress(out)) return false;   // no code 19 with an address cut short
   int n = 0;
   while (n < kTempoMapSlots) {
     int32_t* r = out + n * 9;

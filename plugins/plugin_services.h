@@ -385,6 +385,10 @@ constexpr int kSoftSynthOutputs = 32;
 constexpr int kSoftSynthFrames = 16384;
 extern float SoftSynthOutputBuffers[kSoftSynthOutputs][2][kSoftSynthFrames];
 extern int32_t SynthTracksOnly;
+// Opens the editor of the soft synth listening on a MIDI-in port, its
+// top-left corner at the screen position x, y (the MIDI editing module's
+// host function 404). Nothing when no synth listens there.
+void OpenVstEditorForMidiPort(int port, int x, int y);
 HWND DirectXEditorWindow(int index);       // 0-127, null when none
 HWND VstEditorWindow(int index);           // 0-127, null when none
 bool VstEditorSkipsTopMost(int index);     // the VST host's per-editor flag

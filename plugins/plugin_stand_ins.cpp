@@ -51,6 +51,7 @@ void NotifyMidiModuleZeroLocate(SamplePosition) {}
 void OpenMidiModuleWindow() {}
 
 bool TrackSoftSynthFed(int) { return false; }
+void OpenVstEditorForMidiPort(int, int, int) {}
 HWND DirectXEditorWindow(int) { return nullptr; }
 HWND VstEditorWindow(int) { return nullptr; }
 bool VstEditorSkipsTopMost(int) { return false; }
