@@ -26,7 +26,11 @@
 #include "session/session_format.h"
 #include "session/tempo_map.h"
 #include "session/time_base.h"
+#include "session/time_displays.h"
 #include "shell/critical_sections.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_window.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/mix_engine_fixture.h"
 #include "tests/support/session_test_setup.h"
@@ -393,6 +397,106 @@ TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempo
   EXPECT_NE(log.find(map), std::string::npos) << map << "\n" << log;
   ClearAllFxPatches();
   EndUndoTestSession();
+}
+
+// Host functions one at a time, each from a fresh load of the plug-in that
+// runs the script while an instance is created, each checked through the
+// program's own state or what the plug-in saw in its block.
+TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::function<void()> before;
+    std::function<void(const std::string& log)> check;
+  };
+  const std::vector<Case> cases = {
+      {"counts never go below 0", "13:0,29:0,12:0,12:0,13:0,28:0",
+       [] { UndoSuppressionCount = 0; MtRedrawSuspendCount = 0; },
+       [](const std::string&) {
+         EXPECT_EQ(UndoSuppressionCount.load(), 1);
+         EXPECT_EQ(MtRedrawSuspendCount, 1);
+         UndoSuppressionCount = 0;
+         MtRedrawSuspendCount = 0;
+       }},
+      {"a frame count beyond the timeline end gives -1", "30:3000000,30:30", [] {},
+       [](const std::string& log) {
+         EXPECT_NE(log.find("called 30:3000000 result 0 int60 -1 "), std::string::npos);
+         EXPECT_NE(log.find("called 30:30 result 0 int60 " + std::to_string(FramesToSamples(30, 44100)) + " "),
+                   std::string::npos);
+       }},
+      {"snapping with the grid off leaves +60", "w60=12345,32:1", [] { Working.snapToGrid = 0; },
+       [](const std::string& log) { EXPECT_NE(log.find("called 32:1 result 0 int60 12345 "), std::string::npos); }},
+      {"solo of an output uses its parameter 39", "w212=32,50:1", [] { MixerParams.live[32][39] = 0; },
+       [](const std::string&) {
+         EXPECT_EQ(MixerParams.live[32][39], 1);
+         EXPECT_EQ(MixerParams.live[32][102], 0);
+       }},
+      {"a tempo switches the time mode to tempo", "w60=120000,w64=3,w68=8,w72=9600,w76=50,53:0",
+       [] { Working.timeMode = kTimeModeSamples; },
+       [](const std::string&) {
+         EXPECT_EQ(CurrentTempoCursor.tempo, 120000u);
+         EXPECT_EQ(CurrentTempoCursor.numerator, 3u);
+         EXPECT_EQ(CurrentTempoCursor.denominator, 8u);
+         EXPECT_EQ(TempoMap.tempo[0], 120000);
+         EXPECT_EQ(Working.timeMode, kTimeModeTempo);
+         EXPECT_EQ(FxDisplayOffset, 50);
+         EXPECT_EQ(FxHost->tempo, 120000);
+         FxDisplayOffset = 0;
+       }},
+      {"a tempo map of 600 entries is cut to 500", "map=600,w72=9600,w76=0,54:0", [] {},
+       [](const std::string&) {
+         EXPECT_EQ(TempoMap.measure[499], 499);
+         EXPECT_EQ(TempoMap.tempo[499], 100499);
+         EXPECT_EQ(CurrentTempoCursor.tempo, 100000u);
+         EXPECT_EQ(CurrentTempoCursor.numerator, 3u);
+       }},
+      // Only the call for an input track reaches the file (and warns that it cannot open it).
+      {"a sound file for a track that is no input is ignored", "t92=C:\\no such file.wav,w60=0,300:24,300:3", [] {},
+       [](const std::string&) {}},
+      {"addresses the host hands over can be read", "405:0,s92,16:6,s92,16:3,i92",
+       [] {
+         lstrcpynA(Shell.fkyPath[2], "C:\\third.fky", MAX_PATH);
+         lstrcpynA(SessionPath, "C:\\song.edl", MAX_PATH);
+         TempoMap.tempo[0] = 123456;
+       },
+       [](const std::string& log) {
+         EXPECT_NE(log.find("at 92 text C:\\third.fky\nc"), std::string::npos) << log;
+         EXPECT_NE(log.find("at 92 text C:\\song.edl\nc"), std::string::npos) << log;
+         EXPECT_NE(log.find("at 92 word 123456"), std::string::npos) << log;
+         Shell.fkyPath[2][0] = SessionPath[0] = 0;
+       }},
+      {"a message box answers in +72", "t92=Plug-in says hello,t96=Caption,w64=0,w68=0,w76=-1,w80=-1,41:0", [] {},
+       [](const std::string& log) { EXPECT_NE(log.find("called 41:0 result 0 int60 0 int72 1"), std::string::npos) << log; }},
+      {"the cursor stays put while the engine plays", "17:999",
+       [] { MtCursor = 5; CurrentEngineState = kEngineMtPlay; },
+       [](const std::string&) {
+         EXPECT_EQ(MtCursor, 5u);
+         CurrentEngineState = 0;
+       }},
+      {"the synth-only flag and the lone Alt", "402:1,403:0",
+       [] { SynthTracksOnly = 0; HookAltAlone = true; },
+       [](const std::string&) {
+         EXPECT_EQ(SynthTracksOnly, 1);
+         EXPECT_FALSE(HookAltAlone);
+         SynthTracksOnly = 0;
+       }},
+  };
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(Install({{"s.dll", "create " + c.script + "\n"}}, "s.dll\r\n"), 0);
+    ASSERT_GE(Add(kFxPostPatch, 1, 0), 0);
+    const std::string log = LogOf("s.dll");
+    c.check(log);
+    if (c.script.find("41:") != std::string::npos) EXPECT_EQ(boxes.Last(), "Plug-in says hello");
+    else EXPECT_EQ(boxes.texts.size(), c.script.find("300:3") != std::string::npos ? 1u : 0u) << boxes.Last();
+    ClearAllFxPatches();
+    UnloadFxPlugIns();
+  }
 }
 
 // A plug-in asking for a host function from its processing, on the engine
