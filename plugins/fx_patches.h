@@ -34,7 +34,10 @@ int GetSelectedFxPatchRow(int kind, int quiet);
 
 int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor);
 void RemoveFxPlugIn(int kind, int channel);
-void ClearFxPatch(int kind, int channel, int allChannels);
+// Clears the channel's patch; with Ctrl held every patch of the kind, else
+// when the channel is selected (in the mixer; for F-Res its output's track
+// in the MultiTrack) every selected one.
+void ClearFxPatch(int kind, int channel);
 void MoveFxPlugIn(int kind, int channel, int up);
 void OpenFxPatchEditor(int kind, int row, int channel);
 void SetFxPatchSwitch(int channel, int patch, int on);

@@ -127,6 +127,14 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
     FxArg(16) = FResBytesPerSample(); FxArg(20) = 2; FxArg(24) = FResBlockBytes();
     StartPatch(kFxFResPatch, o);
   }
+  // The MIDI module reads what the engine does from +232 during its start.
+  const int32_t runMode = FxHost->processingMode;
+  const int state = CurrentEngineState.load();
+  if (state == kEngineLiveInput) FxHost->processingMode = 6;
+  else if (state == kEngineRecord) FxHost->processingMode = 11;
+  else if (state == kEngineRecordReady) FxHost->processingMode = 10;
+  StartMidiModuleRun();
+  FxHost->processingMode = runMode;
   LeaveCriticalSection(&FxDispatchLock);
   if (FxHost->abortRequest != 0) AskRunToStop();
 }
@@ -158,16 +166,24 @@ void StopFxProcessing() {
         if (!IsMissingFxPlugIn(v.plugIn[s])) StopFxInstance(v.plugIn[s], v.instance[s]);
     }
   }
+  StopMidiModuleRun();
 }
 
 void NotifyFxPositionChange(SamplePosition position) {
-  if (FxActiveListLength == 0) return;
+  if (FxActiveListLength == 0 && !MidiModuleLoaded()) return;
   EnterFxHostLock(&FxActiveListLock);
   FillPositionWords(position);
   for (int i = 0; i < FxActiveListLength && i < kFxMaxPlugIns && FxActiveList[i] != -1; i++)
     CallFxChangePosition(FxActiveList[i]);
+  if (CurrentEngineState.load() != kEngineLiveInput) CallMidiModuleChangePosition();
   LeaveCriticalSection(&FxActiveListLock);
 }
 
-// The MIDI editing module is the only receiver; it comes with its own host.
-void UpdateFxPositionFields(SamplePosition) {}
+void UpdateFxPositionFields(SamplePosition position) {
+  const int state = CurrentEngineState.load();
+  if (!MidiModuleLoaded() || (state != kEngineLiveInput && state != kEngineRecordReady)) return;
+  EnterFxHostLock(&FxActiveListLock);
+  FillPositionWords(position);
+  CallMidiModuleChangePosition();
+  LeaveCriticalSection(&FxActiveListLock);
+}

@@ -156,8 +156,10 @@ int LoadFxPlugIns() {
   // Step 6: the DirectX and VST hosts append their entries here.
   // Step 7.
   EmptyAllFxPatchSlots();
-  // Steps 8-10.
+  // Steps 8-10 (the FX Choices list fills itself from the list when its
+  // window is made).
   LoadFxChoicesGroupFile();
+  LoadMidiModule();
   return 0;
 }
 
@@ -168,6 +170,7 @@ void UnloadFxPlugIns() {
     ReleaseFxPlugInLibrary(i);
   }
   FxPlugInList.count = 0;
+  UnloadMidiModule();
   static FxLowRecords empty;
   std::memset(&empty, 0, sizeof empty);
   FxHost = &empty.block;

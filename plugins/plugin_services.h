@@ -375,6 +375,18 @@ void NotifyMidiModuleZeroLocate(SamplePosition position);           // message 4
 void OpenMidiModuleWindow();                               // message 6
 // The loaded MIDI editing module's name (128 characters), empty when none.
 void GetMidiModuleName(char* name);
+bool MidiModuleLoaded();                                   // the module's DLL is loaded
+void LoadMidiModule();                                     // last step of loading the plug-in system
+void UnloadMidiModule();                                   // message 1, releases the DLL
+void StartMidiModuleRun();                                 // message 2 (the caller has set +232)
+void StopMidiModuleRun();                                  // message 3
+void NotifyMidiModuleSampleRate(int rate);                 // message 13
+void NotifyMidiModuleSync();                               // message 17
+void NotifyMidiModuleTempo();                              // message 18
+void NotifyMidiModuleTempoMap();                           // message 19 (the caller has filled +12 and +44)
+void NotifyMidiModuleWindowsDisabled();                    // message 50
+void NotifyMidiModuleWindowsEnabled();                     // message 51
+void CallMidiModuleChangePosition();                       // its FxChangePosition (caller holds FxActiveListLock)
 
 // ---------------------------------------------------------------------------
 // Soft synths and plug-in editors

@@ -18,6 +18,7 @@
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
 #include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "session/edl_file.h"
@@ -30,6 +31,7 @@
 #include "shell/critical_sections.h"
 #include "shell/keyboard_hook.h"
 #include "shell/main_window.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/mix_engine_fixture.h"
@@ -203,7 +205,8 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   RemoveFxPlugIn(kFxFResPatch, 3);
   MoveFxPlugIn(kFxFResPatch, 3, 1);
   EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
-  ClearFxPatch(kFxFResPatch, 3, 1);
+  OneShotCtrl = true;   // Ctrl held: every F-Res patch
+  ClearFxPatch(kFxFResPatch, 3);
   EXPECT_EQ(f.plugIn[0], -1);
   EXPECT_EQ(FxPatchOf(kFxFResPatch, 1).plugIn[0], -1);
 
@@ -215,6 +218,46 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   EXPECT_EQ(FxPatchOf(kFxPrePatch, 0).plugIn[63], -1);
 }
 
+
+// Clear acts on the selected channels when the channel is one of them (for
+// F-Res: the outputs whose MultiTrack tracks are selected), else on the
+// channel alone, and with Ctrl on every patch of its kind.
+TEST_F(FxHostTest, ClearTakesTheSelectedChannelsOrAllWithCtrl) {
+  ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}}, "a.dll\r\n"), 0);
+  auto filled = [](int kind, std::vector<int> patches) {
+    std::vector<int> left;
+    for (int q : patches) left.push_back(FxPatchOf(kind, q).plugIn[0] != -1);
+    return left;
+  };
+  for (int c : {0, 1, 2, 5}) ASSERT_GE(Add(kFxPrePatch, c, 0), 0);
+  std::memset(&MixerSelection, 0, sizeof MixerSelection);
+  MixerSelection.selected[1] = MixerSelection.selected[2] = 1;
+  MixerSelection.count = 2;
+  ClearFxPatch(kFxPrePatch, 0);   // not selected: alone
+  EXPECT_EQ(filled(kFxPrePatch, {0, 1, 2, 5}), (std::vector<int>{0, 1, 1, 1}));
+  ClearFxPatch(kFxPrePatch, 2);   // selected: 1 and 2
+  EXPECT_EQ(filled(kFxPrePatch, {0, 1, 2, 5}), (std::vector<int>{0, 0, 0, 1}));
+  EXPECT_EQ(MixerParams.live[2][42], 0);
+  EXPECT_EQ(FxSelection.patchRow[kFxPrePatch], 0);   // the "[End Of List]" row
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  OneShotCtrl = true;
+  ClearFxPatch(kFxPrePatch, 30);
+  EXPECT_EQ(filled(kFxPrePatch, {0, 5}), (std::vector<int>{0, 0}));
+  EXPECT_EQ(FxActiveList[0], -1);
+  std::memset(&MixerSelection, 0, sizeof MixerSelection);
+
+  for (int c : {30, 31, 32}) ASSERT_GE(Add(kFxFResPatch, c, 0), 0);
+  std::memset(&TrackSelectFlags, 0, sizeof TrackSelectFlags);
+  TrackSelectFlags.flag[31] = TrackSelectFlags.flag[32] = 1;
+  TrackSelectFlags.count = 2;
+  ClearFxPatch(kFxFResPatch, 32);
+  EXPECT_EQ(filled(kFxFResPatch, {0, 1, 2}), (std::vector<int>{1, 0, 0}));
+  ClearFxPatch(kFxFResPatch, 4);   // no output: the first output
+  EXPECT_EQ(filled(kFxFResPatch, {0}), (std::vector<int>{0}));
+  std::memset(&TrackSelectFlags, 0, sizeof TrackSelectFlags);
+  const std::string log = LogOf("a.dll");
+  EXPECT_NE(log.find("destroy instance 106"), std::string::npos) << log;
+}
 
 // A run: code 2 to every slot with its slot number, position updates, a slot
 // added during the run started late (an F-Res slot of a 16-bit run with the
@@ -325,7 +368,7 @@ TEST_F(FxRunnerTest, BlockLengthsFromAPrePatchAreTakenOnlyUpToTheBlock) {
   ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
   EXPECT_TRUE(Same(Play({a}), dry));
   EXPECT_EQ(PendingBufferLengthPlugIn(), -1);
-  ClearFxPatch(kFxPrePatch, 0, 0);
+  ClearFxPatch(kFxPrePatch, 0);
   ASSERT_GE(Add(kFxPrePatch, 0, 1), 0);
   Play({a});
   EXPECT_EQ(PendingBufferLengthPlugIn(), 1);
