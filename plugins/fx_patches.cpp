@@ -12,6 +12,7 @@
 #include "shell/view_windows.h"
 #include "editing/editing_services.h"
 #include "session/edl_undo.h"
+#include "session/region_table.h"
 #include "session/session_services.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
@@ -163,6 +164,19 @@ int GetSingleSelectedFxChoice(int quiet) {
     return -1;
   }
   return FxSelection.choices[0];
+}
+
+int GetSelectedFxChoices() {
+  int n = FxSelection.choiceCount;
+  if (n > kSelectionLimit)
+    Warn("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
+  if (n <= 0) {
+    Warn("No Currently Selected Item(s)!");
+    return -1;
+  }
+  if (n > kFxMaxPlugIns) n = kFxMaxPlugIns;   // the list holds no more rows
+  for (int i = 0; i < n; i++) SelectionArray[i] = FxSelection.choices[i];
+  return n;
 }
 
 int GetSelectedFxPatchRow(int kind, int quiet) {

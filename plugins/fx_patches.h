@@ -30,6 +30,9 @@ FxPatchView FxPatchOf(int kind, int patch);   // patch: channel, or output 0-7 f
 int FxPatchPlugInCount(int kind, int patch);
 
 int GetSingleSelectedFxChoice(int quiet);   // the plug-in number, or -1
+// The selected FX Choices rows' plug-in numbers into the shared
+// SelectionArray; their count, or -1 (with a warning) when none is selected.
+int GetSelectedFxChoices();
 int GetSelectedFxPatchRow(int kind, int quiet);
 
 int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor);

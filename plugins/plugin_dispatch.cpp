@@ -2,6 +2,7 @@
 // join the list in later hosts; until then an entry of those kinds gets the
 // routine's "nothing done" answer.
 #include "plugins/fx_dispatch.h"
+#include "session/edl_file.h"
 #include "session/session_format.h"
 
 CRITICAL_SECTION FxDispatchLock;
@@ -9,6 +10,9 @@ namespace {
 const bool kDispatchLockMade = (InitializeCriticalSection(&FxDispatchLock), true);
 
 bool Present(FxPlugInNumber p) { return p >= 0 && p < kFxMaxPlugIns; }
+
+// 1 while an undo state is being restored, as codes 9 and 10 tell it.
+int32_t UndoRestoreFlag() { return SessionLoadFlags.undoRestore != 0; }
 
 // Fill-and-call under the dispatch lock; fill writes the words.
 template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill) {
@@ -79,7 +83,7 @@ int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
 }
 
 void DestroyFxInstance(FxPlugInNumber p, int instance) {
-  CallHandler(p, kFxDestroyInstance, [&] { FxArg(12) = instance; FxArg(16) = 0; });
+  CallHandler(p, kFxDestroyInstance, [&] { FxArg(12) = instance; FxArg(16) = UndoRestoreFlag(); });
 }
 
 void OpenFxEditor(FxPlugInNumber p, int instance, int channel, HWND owner, int fres) {
@@ -92,7 +96,7 @@ void OpenFxEditor(FxPlugInNumber p, int instance, int channel, HWND owner, int f
 int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int instance) {
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 1;
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = 0;
+  FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
   FxArg(44) = static_cast<int32_t>(FxBlockAddress(data));
   int result = 1;
   if (FxArg(44) || !data) {
@@ -108,7 +112,7 @@ int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* 
   // A buffer the block cannot address: the save must fail, not lose the data.
   if (buffer && !FxBlockAddress(buffer)) return -1;
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = 0;
+  FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = SessionLoadFlags.undoSave != 0;
   FxArg(44) = static_cast<int32_t>(FxBlockAddress(buffer));
   lstrcpynA(FxExchange->filePath, filePath ? filePath : "", sizeof FxExchange->filePath);
   FxArg(48) = static_cast<int32_t>(FxBlockAddress(FxExchange->filePath));
