@@ -49,6 +49,8 @@ uint32_t FxBlockAddress(const void* p);
 void* FxAddressFromBlock(uint32_t word);
 // A window or GDI handle as the block keeps it (32 bits are significant).
 inline uint32_t FxHandleWord(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+// And back: sign-extended, as 64-bit Windows widens a 32-bit handle.
+inline HWND FxWindowFromWord(uint32_t w) { return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(w))); }
 // The argument word at byte offset 12 + 4 n.
 inline int32_t& FxArg(int offset) { return FxHost->handlerArgs[(offset - 12) / 4]; }
 

@@ -147,7 +147,7 @@ void PluginTextEntry(FxHostBlock* b) {
   if (maxLength < 0 || maxLength >= kPopupEditTextSize) maxLength = kPopupEditTextSize - 1;
   lstrcpynA(PopupEditText, text, maxLength + 1);
   ClampRectToMonitorHalf(rect, nullptr, nullptr, 0, 0);
-  HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(b->hostIntArgs[0])));
+  HWND owner = FxWindowFromWord(static_cast<uint32_t>(b->hostIntArgs[0]));
   const int result = PromptTextEntry(rect, owner, maxLength, b->hostIntArgs[2] != 0);
   lstrcpynA(text, PopupEditText, maxLength + 1);
   b->hostIntArgs[3] = result;
@@ -318,7 +318,7 @@ void RefreshFxHostBlock(int section) {
 void ExecuteFxFunction(WPARAM code, LPARAM arg) {
   if (InSendMessageEx(nullptr) & ISMEX_SEND) {
     // Sent from another thread: served later, the sender goes on now.
-    HWND w = reinterpret_cast<HWND>(static_cast<uintptr_t>(FxHost->requestWindow));
+    HWND w = FxWindowFromWord(FxHost->requestWindow);
     if (Shell.fxExecuteMessage && w) PostMessageA(w, Shell.fxExecuteMessage, code, arg);
     ReplyMessage(0);
     return;

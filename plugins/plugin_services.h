@@ -54,8 +54,9 @@ enum FxExecuteFunctionCode : int32_t {
 // FxHostBlock: 129 little-endian 32-bit words shared with every native
 // plug-in and the MIDI editing module, named by byte offset. Handles are kept
 // in 32 bits (window and GDI handles are 32-bit significant on 64-bit
-// Windows). The pointer words hold 32-bit values as the native interface
-// defines them.
+// Windows). The pointer words are 32 bits wide as the native interface
+// defines them; on 64-bit Windows whatever they address lies below 4 GB
+// (fx_dispatch.h says how the host sees to that).
 
 struct FxHostBlock {
   uint32_t requestWindow;        //   0  window for "VekFxExecuteFunction": MainAlt

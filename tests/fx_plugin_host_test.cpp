@@ -147,6 +147,23 @@ TEST_F(FxHostTest, TheListFileNamesExactlyThePlugInsThatLoad) {
   EXPECT_EQ(FxPlugInList.count, 0);
 }
 
+// The block's pointer words hold 32 bits: the block and what the host hands
+// over lie below 4 GB, and a buffer above it is refused, never cut short
+// (a save then fails instead of losing the plug-in's data).
+TEST_F(FxHostTest, NoAddressIsCutDownToTheBlocksWords) {
+  ASSERT_EQ(Install({{"d.dll", "data 100\n"}}, "d.dll\r\n"), 0);
+  EXPECT_NE(FxBlockAddress(FxHost), 0u);
+  EXPECT_NE(FxBlockAddress(FxExchange + 1) , 0u);
+  void* high = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE | MEM_TOP_DOWN, PAGE_READWRITE);
+  ASSERT_TRUE(high);
+  if (reinterpret_cast<uintptr_t>(high) >> 32 == 0) GTEST_SKIP() << "no memory above 4 GB in this build";
+  EXPECT_EQ(FxBlockAddress(high), 0u);
+  EXPECT_EQ(WriteFxPlugInData(0, high, -1, "C:\\s.edl"), -1);
+  EXPECT_EQ(ReadFxPlugInData(0, high, 100, -1), 1);
+  EXPECT_EQ(LogOf("d.dll").find("data"), std::string::npos);   // neither reached the plug-in
+  VirtualFree(high, 0, MEM_RELEASE);
+}
+
 TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
   {
