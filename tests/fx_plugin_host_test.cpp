@@ -525,6 +525,24 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
          EXPECT_NE(log.find("at 92 word 123456"), std::string::npos) << log;
          Shell.fkyPath[2][0] = SessionPath[0] = 0;
        }},
+      // HotTrack row 3 at y 220, 40 pixels high, no entry under the cursor:
+      // a mono band of 32 pixels that may not be drawn on.
+      {"section 1 gives the HotTrack's band and lanes", "16:1,l436,l140,l416,l420,l400,l404,l408,l412,l448",
+       [] {
+         HotTrackRow = 3;
+         MtView.firstVisibleRow = 0;
+         MtView.visibleRows = 10;
+         MtView.rowHeight = 40;
+         MtView.rowY[3] = 220;
+         MtView.samplesPerPixel = 256;
+         MtAmplitudeZoom[3] = 0x10000;
+       },
+       [](const std::string& log) {
+         for (const char* want : {"word 436 = 3\n", "word 140 = 256\n", "word 416 = 224\n", "word 420 = 256\n",
+                                  "word 400 = 4098\n", "word 404 = 240\n", "word 408 = 240\n", "word 412 = 256\n",
+                                  "word 448 = 0\n"})
+           EXPECT_NE(log.find(want), std::string::npos) << want << log;
+       }},
       {"a message box answers in +72", "t92=Plug-in says hello,t96=Caption,w64=0,w68=0,w76=-1,w80=-1,41:0", [] {},
        [](const std::string& log) { EXPECT_NE(log.find("called 41:0 result 0 int60 0 int72 1"), std::string::npos) << log; }},
       {"the cursor stays put while the engine plays", "17:999",

@@ -13,7 +13,8 @@
 //                      at a text of its own (N 92-104); "map=COUNT" points
 //                      +92 at 600 tempo-map records of its own (start i*1000,
 //                      tempo 100000+i, 3/4, +60 = COUNT); "sN" logs the text
-//                      and "iN" the first word at the address in +N
+//                      and "iN" the first word at the address in +N; "lN"
+//                      logs word +N
 //   data N             N bytes of saved data (only the first 1 MB are written)
 // Everything it is told is appended (and the first block of each instance) to a log beside the DLL (".log").
 #include <windows.h>
@@ -119,6 +120,11 @@ void RunScript(const std::string& script) {
       }
       W(92) = (int32_t)(uint32_t)(uintptr_t)Map;
       W(60) = atoi(item.c_str() + 4);
+      at = end + 1;
+      continue;
+    }
+    if (item[0] == 'l') {
+      Log("word %d = %d", atoi(item.c_str() + 1), W(atoi(item.c_str() + 1)));
       at = end + 1;
       continue;
     }
