@@ -104,10 +104,14 @@ void DropFxPlugInReference(FxPlugInNumber p) {
 
 void NotifyFxHotTrackChanged(int channel) { ForEachActive([&](FxPlugInNumber p) { FxPlugInHotTrackChanged(p, channel); }); }
 void NotifyFxSampleRateChanged(int rate) {
+  if (FxHost->constant31 == 31) FxHost->sampleRate = rate;
   ForEachActive([&](FxPlugInNumber p) { FxPlugInSampleRateChanged(p, rate); });
   NotifyMidiModuleSampleRate(rate);
 }
-void NotifyFxBitResolutionChanged(int bits) { ForEachActive([&](FxPlugInNumber p) { FxPlugInBitResolutionChanged(p, bits); }); }
+void NotifyFxBitResolutionChanged(int bits) {
+  if (FxHost->constant31 == 31) FxHost->bitResolution = bits;
+  ForEachActive([&](FxPlugInNumber p) { FxPlugInBitResolutionChanged(p, bits); });
+}
 void NotifyFxHostWindowsDisabled() {
   ForEachActive([](FxPlugInNumber p) { FxPlugInWindowsDisabled(p); });
   NotifyMidiModuleWindowsDisabled();

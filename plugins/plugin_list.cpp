@@ -10,6 +10,7 @@
 #include "session/session_format.h"
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
 
 DWORD FxHostThread = 0;
 
@@ -36,6 +37,7 @@ void FillHostBlock(FxHostBlock* b) {
   b->largestBlockBytes = 262144;
   b->sfAmplitudePerPixel = 1;
   b->mtAmplitudePerPixel = 1;
+  b->automationWrite = AutomationWriteEnabled != 0;
   b->desktopWidth = Shell.screen.width;
   b->desktopHeight = Shell.screen.height;
 }

@@ -156,7 +156,7 @@ TEST_F(FxHostTest, NoAddressIsCutDownToTheBlocksWords) {
   EXPECT_NE(FxBlockAddress(FxExchange + 1) , 0u);
   void* high = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE | MEM_TOP_DOWN, PAGE_READWRITE);
   ASSERT_TRUE(high);
-  if (reinterpret_cast<uintptr_t>(high) >> 32 == 0) GTEST_SKIP() << "no memory above 4 GB in this build";
+  if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(high)) >> 32 == 0) GTEST_SKIP() << "no memory above 4 GB in this build";
   EXPECT_EQ(FxBlockAddress(high), 0u);
   EXPECT_EQ(WriteFxPlugInData(0, high, -1, "C:\\s.edl"), -1);
   EXPECT_EQ(ReadFxPlugInData(0, high, 100, -1), 1);
@@ -438,14 +438,18 @@ TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempo
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
   MtCursor = 0;
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
-  ASSERT_EQ(Install({{"s.dll", "create 17:4410,3:0,17:8820,4:0,14:0,31:44100,35:self\n"}}, "s.dll\r\n"), 0);
+  ASSERT_EQ(Install({{"s.dll", "create 17:4410,3:0,17:8820,4:0,14:0,t92=_Plug Label,14:2,31:44100,35:self\n"}}, "s.dll\r\n"), 0);
   ASSERT_GE(Add(kFxPostPatch, 1, 0), 0);
   EXPECT_EQ(MtCursor, 8820u);
   EXPECT_EQ(MtMarkedArea.markIn, 4410u);
   EXPECT_EQ(MtMarkedArea.markOut, 8820u);
-  bool saved = false;
-  for (const auto& d : EdlUndo.descriptions) saved = saved || std::string(d).find("_FX_Function") != std::string::npos;
-  EXPECT_TRUE(saved);
+  auto saved = [](const char* label) {
+    for (const auto& d : EdlUndo.descriptions)
+      if (std::string(d).find(label) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(saved("_FX_Function"));
+  EXPECT_TRUE(saved("_Plug Label"));   // the plug-in's own label and kind
   const std::string log = LogOf("s.dll");
   EXPECT_NE(log.find("called 31:44100 result 0 int60 " + std::to_string(SamplesToFrames(44100, 44100))), std::string::npos) << log;
   int entries = 0;
