@@ -276,6 +276,49 @@ TEST_F(FxHostTest, ClearTakesTheSelectedChannelsOrAllWithCtrl) {
   EXPECT_NE(log.find("destroy instance 106"), std::string::npos) << log;
 }
 
+// The broadcasts: an automation reset of an output reaches the plug-ins of
+// its three patches with their instances, one of -1 every active plug-in
+// once; a tempo notice only when asked always or when the tempo changed; the
+// tempo map as its entries up to and including the end entry, to each.
+TEST_F(FxHostTest, BroadcastsReachThePlugInsInUse) {
+  ASSERT_EQ(Install({{"a.dll", ""}, {"b.dll", ""}}, "a.dll\r\nb.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPrePatch, 32, 0), 100);
+  ASSERT_EQ(Add(kFxPostPatch, 32, 0), 101);
+  ASSERT_EQ(Add(kFxFResPatch, 32, 0), 102);
+  ASSERT_EQ(Add(kFxPostPatch, 5, 1), 100);
+  auto count = [](const std::string& log, const std::string& line) {
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+    return n;
+  };
+  NotifyFxChannelAutomationReset(32);
+  std::string a = LogOf("a.dll"), b = LogOf("b.dll");
+  for (const char* line : {"code 100 args 100 32\n", "code 100 args 101 32\n", "code 100 args 102 32\n"})
+    EXPECT_EQ(count(a, line), 1) << line << a;
+  EXPECT_EQ(count(b, "code 100"), 0);
+  NotifyFxChannelAutomationReset(-1);
+  EXPECT_EQ(count(LogOf("a.dll"), "code 100 args -1 -1\n"), 1);
+  EXPECT_EQ(count(LogOf("b.dll"), "code 100 args -1 -1\n"), 1);
+
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  const int before = count(LogOf("b.dll"), "code 18 ");
+  NotifyFxTempoChanged(0);
+  NotifyFxTempoChanged(1);   // unchanged: nothing
+  EXPECT_EQ(count(LogOf("b.dll"), "code 18 "), before + 1);
+  CurrentTempoCursor.tempo += 1000;
+  NotifyFxTempoChanged(1);
+  EXPECT_EQ(count(LogOf("b.dll"), "code 18 "), before + 2);
+  EXPECT_EQ(FxHost->tempo, (int32_t)CurrentTempoCursor.tempo);
+
+  int entries = 0;
+  while (entries < kTempoMapSlots && TempoMap.start[entries] != -1) entries++;
+  NotifyFxTempoMapChanged();
+  const std::string handed = "tempo map " + std::to_string(entries + 1) + " entries";
+  EXPECT_EQ(count(LogOf("a.dll"), handed), 1) << LogOf("a.dll");
+  EXPECT_EQ(count(LogOf("b.dll"), handed), 1) << LogOf("b.dll");
+}
+
 // A run: code 2 to every slot with its slot number, position updates, a slot
 // added during the run started late (an F-Res slot of a 16-bit run with the
 // F-Res width and length), then code 3 to every slot.

@@ -205,7 +205,7 @@ __declspec(dllexport) int32_t WINAPI FxMainHandler(int32_t code) {
           map ? map[4] : -9, map ? map[5] : -9, map ? map[6] : -9);
       break;
     }
-    default: Log("code %d", code); break;
+    default: Log("code %d args %d %d", code, W(12), W(16)); break;
   }
   return 0;
 }
