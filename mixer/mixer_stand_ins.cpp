@@ -22,6 +22,7 @@ void ScrollMixerToChannel(int, int) {}
 // Automation
 
 void RemapPlugInAutomationSlots() {}
+int WritePlugInAutomationEntry(int, int, int, int, int, int, int) { return 0; }
 void OpenAutomationGalleryFolder(const char*) {}
 
 // ---------------------------------------------------------------------------

@@ -51,11 +51,24 @@ void NotifyMidiModuleZeroLocate(SamplePosition) {}
 void OpenMidiModuleWindow() {}
 
 bool TrackSoftSynthFed(int) { return false; }
+void OpenVstEditorForMidiPort(int, int, int) {}
 HWND DirectXEditorWindow(int) { return nullptr; }
 HWND VstEditorWindow(int) { return nullptr; }
 bool VstEditorSkipsTopMost(int) { return false; }
 void InvalidatePlugInEditorFrames() {}
 void GetMidiModuleName(char* name) { name[0] = 0; }
+bool MidiModuleLoaded() { return false; }
+void LoadMidiModule() {}
+void UnloadMidiModule() {}
+void StartMidiModuleRun() {}
+void StopMidiModuleRun() {}
+void NotifyMidiModuleSampleRate(int) {}
+void NotifyMidiModuleSync() {}
+void NotifyMidiModuleTempo() {}
+void NotifyMidiModuleTempoMap() {}
+void NotifyMidiModuleWindowsDisabled() {}
+void NotifyMidiModuleWindowsEnabled() {}
+void CallMidiModuleChangePosition() {}
 
 int CreateFxChoicesView() { return CreatePlainViewWindow(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
 int CreateFxPrePatchesView() { return CreatePlainViewWindow(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
