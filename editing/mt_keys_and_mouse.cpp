@@ -9,6 +9,7 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
@@ -206,6 +207,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
         return 1;
       }
       if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
       if (!MtSelectMode) {
         SetMtCursorFromMouse();
         LocateFollowUp();

@@ -18,6 +18,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/source_refill.h"
+#include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
@@ -1283,6 +1284,17 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+      if (AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
+        POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);
+        else if (m == WM_LBUTTONUP) FinishAutomationDragInMt(p);
+        else SetAutomationDragCopy();
+        return 0;
+      }
+      break;
     case WM_KEYDOWN:
       if (HandleMtKeyDown(wp)) return 0;
       break;

@@ -14,14 +14,11 @@
 // Strip order and channel operations
 
 
-void ClearMixerStripSelection() {}
 void ConvertLegacyEqValues(int) {}
-void ScrollMixerToChannel(int, int) {}
 
 // ---------------------------------------------------------------------------
 // Automation
 
-void RemapPlugInAutomationSlots() {}
 void OpenAutomationGalleryFolder(const char*) {}
 
 // ---------------------------------------------------------------------------
@@ -68,6 +65,7 @@ void PumpMixerDrag() {}
 void RedrawMixerControl(int, int) {}
 void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
+void ScrollMixersToParameter(int, int, int) {}
 void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
 void BeginKnobDrag() {}

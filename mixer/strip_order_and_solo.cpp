@@ -8,6 +8,7 @@
 #include "mixer/mixer_setter.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/view_windows.h"
 
 MixerSameTypeListRecord MixerSameTypeList = {{-1}, 0};
 
@@ -230,7 +231,50 @@ void SetCurrentMixerStrip(int strip) {
   CurrentMixerStrip = strip;
   DrawFullMixerCurrentChannelMarker(strip);
   DrawZoomMixerCurrentChannelMarker(strip);
+  if (Prefs.mixerFollowsController) ControllerSurface.bankOffset = strip;
   SendMixerBankToController(-1, -1);
+}
+
+namespace {
+
+// A multi-strip view follows a strip: with force the strip becomes the
+// first shown, otherwise the view scrolls just enough to show it.
+void FollowStrip(MixerViewState& v, int strip, int force) {
+  const int shown = v.visibleStrips > 0 ? v.visibleStrips : 1;
+  if (force) v.firstVisibleStrip = strip;
+  else if (strip < v.firstVisibleStrip) v.firstVisibleStrip = strip;
+  else if (strip > v.firstVisibleStrip + shown - 1) v.firstVisibleStrip = strip - shown + 1;
+  const int last = kMixerChannelCount - shown;
+  if (v.firstVisibleStrip > last) v.firstVisibleStrip = last > 0 ? last : 0;
+  if (v.firstVisibleStrip < 0) v.firstVisibleStrip = 0;
+}
+
+}  // namespace
+
+void ScrollMixerToChannel(int channel, int force) {
+  const int strip = GetMixerStripOfChannel(channel);
+  if (strip < 0) return;
+  bool moved = false;
+  if (Prefs.navLinkFullMixerToMt && !FullMixerView.locked) {
+    const int before = FullMixerView.firstVisibleStrip;
+    FollowStrip(FullMixerView, strip, force);
+    if (FullMixerView.firstVisibleStrip != before) RefreshFullMixerStrips(1, 1);
+    moved = true;
+  }
+  if (Prefs.navLink2 && !ZoomMixerView.locked) {   // the Zoom mixer's follow flag has no menu item
+    const int before = ZoomMixerView.firstVisibleStrip;
+    FollowStrip(ZoomMixerView, strip, force);
+    if (ZoomMixerView.firstVisibleStrip != before && Views.zoomMixer) InvalidateRect(Views.zoomMixer, nullptr, FALSE);
+    moved = true;
+  }
+  if (moved) SetCurrentMixerStrip(strip);
+  if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer)) SelectExplodedMixerChannel(channel);
+}
+
+void ClearMixerStripSelection() {
+  std::memset(MixerSelection.selected, 0, sizeof MixerSelection.selected);
+  MixerSelection.count = 0;
+  RedrawMixerLabelAreas();
 }
 
 void SetMixerOrderToMTTrackOrder() {
