@@ -17,6 +17,7 @@
 #include <vector>
 #include "editing/multitrack_view.h"
 #include "editing/mt_automation_lines.h"
+#include "mixer/automation_edits.h"
 #include "mixer/automation_entries.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
@@ -991,6 +992,55 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
   EXPECT_EQ(MtWaveformMode, 0);
 }
 
+
+// Shift+drag in the marked area of the HotTrack row moves its automation in
+// time with the marks; Ctrl+drag to another row with a right click on the way
+// copies it there and keeps the source.
+TEST_F(MultiTrackKeysTest, DraggingTheMarkedAutomationMovesItInTimeOrCopiesItToAnotherTrack) {
+  AutomationMode = 1;
+  Shell.focusedView = MtSurfaces.window;
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 2 * kRate, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 4 * kRate, 0, kInFader, 200, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 12 * kRate, 0, kInFader, 100, 0, 400, 1), 0);   // outside the marks
+  MtMarkedArea.markIn = 1 * kRate;
+  MtMarkedArea.markOut = 5 * kRate;
+  const int x = EntryX(3 * kRate), y = MtView.rowY[1] + 10;
+  auto positions = [](int channel) {
+    int32_t n;
+    AutomationEntry* l = AutomationListOf(channel, &n);
+    std::vector<SamplePosition> p;
+    for (int i = 0; i < n; i++) p.push_back(l[i].position);
+    return p;
+  };
+  OneShotShift = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ASSERT_EQ(AutomationDragState.sourceRowPlusOne, 2);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 100, y));
+  const SamplePosition step = 100 * MtView.samplesPerPixel;
+  EXPECT_EQ(MtMarkedArea.markIn, 1 * kRate + step);
+  EXPECT_EQ(MtMarkedArea.markOut, 5 * kRate + step);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x + 100, y));
+  EXPECT_EQ(AutomationDragState.sourceRowPlusOne, 0);
+  EXPECT_EQ(positions(1), (std::vector<SamplePosition>{2 * kRate + step, 4 * kRate + step, 12 * kRate}));
+
+  const int x2 = EntryX(3 * kRate + step);
+  OneShotCtrl = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x2, y));
+  ASSERT_EQ(AutomationDragState.acrossTracks, 1);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  EXPECT_EQ(positions(3), (std::vector<SamplePosition>{2 * kRate + step, 4 * kRate + step}));
+  EXPECT_EQ(positions(1).size(), 3u);   // a copy keeps the source
+  // a click outside the marked area starts no drag
+  OneShotShift = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(EntryX(11 * kRate), y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(EntryX(11 * kRate), y));
+  EXPECT_EQ(AutomationDragState.sourceRowPlusOne, 0);
+  OneShotShift = false;
+  AutomationMode = 0;
+}
 
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
 // 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the
