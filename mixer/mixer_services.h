@@ -221,6 +221,14 @@ void PaintExplodedMixerControl(int strip, int parameter);
 void PaintWideMixerControl(int strip, int parameter);
 void RedrawMixerLabelAreas();            // the label areas of the Full and Exploded mixers
 void RedrawSoloIndicator(int on);
+// The threshold overlay while a dynamics threshold of the current input
+// channel is dragged with the transport stopped: the handler names the
+// parameter (32 gate floor, 33 gate threshold, 38 compressor threshold, -1
+// none) and draws on each step; the drag's end or a view change erases it.
+extern int32_t ThresholdOverlayParameter;
+void DrawThresholdOverlay();
+void EraseThresholdOverlay();
+void EraseSoundFileThresholdOverlay();   // the SoundFile view only
 // The Zoom and Exploded mixers, when they show the channel's strip, scroll
 // to the control of a data type (the data-type filter's choice).
 void ScrollMixersToParameter(int dataType, int channelType, int channel);

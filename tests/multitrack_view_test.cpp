@@ -17,7 +17,10 @@
 #include <vector>
 #include "editing/multitrack_view.h"
 #include "editing/mt_automation_lines.h"
+#include <algorithm>
+#include "engine/channel_dynamics.h"
 #include "mixer/automation_edits.h"
+#include "mixer/threshold_overlay.h"
 #include "mixer/automation_entries.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
@@ -738,6 +741,69 @@ TEST_F(MultiTrackWaveformTest, LanesCentreLinesAndFilesWithoutAWaveform) {
   Prefs.altPeakDataFolder[0] = 0;
   Draw();
   EXPECT_EQ(CountDifferences(before[4], column(4, x)), 0) << "no PeakData anywhere";
+}
+
+// Dragging a gate threshold inverts two lines across the key track's lane at
+// the threshold's amplitude above and below the centre (four on a stereo
+// key's two lanes); erasing inverts them back, leaving the screen as it was.
+TEST_F(MultiTrackWaveformTest, TheThresholdOverlayInvertsLinesOnTheKeyLaneAndErasesThem) {
+  AddWaveformEntry(folder, "stereo.wav", 3, 0, 0, 0x4000);
+  AddWaveformEntry(folder, "mono.wav", 4, 1, 1, 0x4000);
+  ShowAndPaint();
+  MtView.samplesPerPixel = 1024;
+  MtWaveformMode = 1;
+  MtCursor = 1000;
+  Draw();
+  ResetMixerChannelOrder();
+  CurrentMixerStrip = 1;
+  MixerParams.live[1][kInKeySource] = 0;
+  MixerParams.live[1][kInAttenuator] = 320;
+  MixerParams.live[0][kInAttenuator] = 310;
+  MixerParams.live[1][kInGateThreshold] = 300;
+  const int x = MtView.timeAreaX + 30, h = MtView.rowHeight - 8;
+  auto column = [&](int row) {
+    GdiFlush();
+    Pump(2);   // the window surface reaches the screen
+    std::vector<Pixel> v;
+    for (int y = MtView.rowY[row]; y < MtView.rowY[row] + MtView.rowHeight; ++y) v.push_back(ScreenPixel(x, y));
+    return v;
+  };
+  auto inverted = [](Pixel p) { return Pixel{255 - p.r, 255 - p.g, 255 - p.b}; };
+  struct Case { int keySource, row, lanes; } cases[] = {{0, 1, 1}, {1, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key source " << c.keySource);
+    MixerParams.live[1][kInKeySource] = c.keySource;
+    const std::vector<Pixel> before = column(c.row);
+    ThresholdOverlayParameter = kInGateThreshold;
+    DrawThresholdOverlay();
+    ASSERT_EQ(ThresholdOverlay.up, 1);
+    // the effective index: the threshold less the key's attenuator, plus 320
+    EXPECT_EQ(ChannelDynamics[1].gateThresholdIndex, c.keySource ? 310 : 300);
+    const int32_t amplitude = ChannelDynamics[1].gateThreshold;
+    const int top = MtView.rowY[c.row] + 4;
+    const int u = (0x800000 / h + 1) * (c.lanes == 2 ? 4 : 2);
+    std::vector<int> lines;
+    for (int lane = 0; lane < c.lanes; ++lane) {
+      const int centre = c.lanes == 2 ? (lane == 0 ? top + h / 4 : top + h - h / 4) : top + h / 2;
+      lines.push_back(centre - amplitude / u);
+      lines.push_back(centre + amplitude / u);
+    }
+    const std::vector<Pixel> drawn = column(c.row);
+    for (size_t i = 0; i < before.size(); ++i) {
+      const int y = MtView.rowY[c.row] + int(i);
+      const bool line = std::find(lines.begin(), lines.end(), y) != lines.end();
+      EXPECT_EQ(drawn[i], line ? inverted(before[i]) : before[i]) << "y " << y;
+    }
+    EraseThresholdOverlay();
+    EXPECT_EQ(ThresholdOverlay.up, 0);
+    EXPECT_EQ(column(c.row), before);
+  }
+  // nothing is drawn while the transport runs
+  CurrentEngineState = kEngineMtPlay;
+  DrawThresholdOverlay();
+  EXPECT_EQ(ThresholdOverlay.up, 0);
+  CurrentEngineState = 0;
+  ThresholdOverlayParameter = -1;
 }
 
 // A reversed entry draws the Region mirrored in time: a file that is loud in
