@@ -783,6 +783,19 @@ void RedrawMtButtonBarRect(const RECT& r) {
   DrawMtLatchedButtons();
 }
 
+void DrawMtSoloIndicator(int pressed) {
+  const RECT r = {649, 4, 671, 20};
+  if (!pressed) {
+    RedrawMtButtonBarRect(r);
+    return;
+  }
+  if (!WindowReady()) return;
+  const MtViewGeometry& g = G();
+  MtWindowGuard guard;
+  PutSkin(MtSurfaces.windowDc, kSkinSwSoloMode, g.buttonColumnWidth + r.left, g.titleHeight + r.top,
+          r.right - r.left + 1, r.bottom - r.top + 1);
+}
+
 void PaintMultiTrackWindow(HDC dc) {
   if (!WindowReady() || !dc) return;
   MtViewGeometry& g = G();

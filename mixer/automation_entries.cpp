@@ -3,6 +3,7 @@
 #include "mixer/automation_entries.h"
 #include <cstring>
 #include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
 #include "engine/mixer_control_to_engine.h"
 #include "engine/run_setup.h"
@@ -718,6 +719,8 @@ void ToggleDisableAutomation() {
     DisableAutomation = 0;
     if (!running) RefreshMixerFromAutomation(MtCursor, 0);
   }
+  // The Automation Mode switch: the red cross while automation is disabled.
+  RedrawMtButtonBarRect({540, 36, 587, 66});
   if (running) {
     Sleep(100);   // the engine finishes the blocks it cut at the old cursors
     ChaseAllTracksAtPlayPosition();

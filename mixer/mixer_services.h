@@ -221,6 +221,11 @@ void PaintExplodedMixerControl(int strip, int parameter);
 void PaintWideMixerControl(int strip, int parameter);
 void RedrawMixerLabelAreas();            // the label areas of the Full and Exploded mixers
 void RedrawSoloIndicator(int on);
+// The selection highlight: an inverted rectangle over a strip's header in
+// the Full and Zoom mixers and over the shown strip of the Exploded and Wide
+// mixers; all highlights of one view window.
+void InvertStripHighlight(int strip);
+void DrawSelectionHighlights(HWND window);
 // The threshold overlay while a dynamics threshold of the current input
 // channel is dragged with the transport stopped: the handler names the
 // parameter (32 gate floor, 33 gate threshold, 38 compressor threshold, -1

@@ -48,7 +48,6 @@ void LayoutAutomationGalleryTitle() {}
 void BuildFullMixerStrips() {}
 void BuildExplodedMixerStrip() {}
 void RefreshFullMixerStrips(int, int) {}
-void ClampMixerViewOffsets() {}
 void DrawFullMixerCurrentChannelMarker(int) {}
 void EraseFullMixerCurrentChannelMarker() {}
 void DrawZoomMixerCurrentChannelMarker(int) {}
@@ -62,8 +61,6 @@ void TrackFullMixerVerticalScroll() {}
 void TrackZoomMixerVerticalScroll() {}
 void TrackExplodedMixerVerticalScroll() {}
 void PumpMixerDrag() {}
-void RedrawMixerControl(int, int) {}
-void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
 void ScrollMixersToParameter(int, int, int) {}
 void ShowExplodedMixerAtCursor() {}
@@ -102,6 +99,8 @@ void PaintZoomMixerControl(int, int) {}
 void PaintExplodedMixerControl(int, int) {}
 void PaintWideMixerControl(int, int) {}
 void RedrawMixerLabelAreas() {}
+void InvertStripHighlight(int) {}
+void DrawSelectionHighlights(HWND) {}
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

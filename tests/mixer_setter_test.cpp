@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
+#include <string>
 #include <thread>
 #include "editing/editing_services.h"
 #include "engine/gain_loader.h"
@@ -614,6 +615,63 @@ TEST_F(MixerTest, ClosingTheCustomTaperEditStoresTheNodesInThePreferences) {
   EXPECT_EQ(LiveFaderTaper.position[1], 20);
   std::memcpy(Working.customTaper, saved, sizeof saved);
   SetChanFaderTaper(0, 0);
+}
+
+
+TEST_F(MixerTest, ASelectionDragTogglesTheStripsItCrossesAndAltTogglesFromTheAnchor) {
+  auto selected = [] {
+    std::string v;
+    for (int c = 0; c < 10; c++) v += MixerSelection.selected[c] ? '1' : '0';
+    return v;
+  };
+  BeginStripSelectionGesture(-1);
+  for (int strip : {2, 2, 5, 4}) {   // a fast drag from 2 to 5, then back to 4
+    CurrentMixerStrip = strip;
+    SelectStripsByDrag(0);
+  }
+  EXPECT_EQ(selected(), "0011010000");   // 5 went on, then off again when the drag came back over it
+  EXPECT_EQ(MixerSelection.count, 3);
+  BeginStripSelectionGesture(8);
+  CurrentMixerStrip = 9;
+  SelectStripsByDrag(0);
+  CurrentMixerStrip = 6;
+  OneShotAlt = true;
+  SelectStripsByDrag(0);   // with Alt: the strips between the anchor 8 and 6
+  EXPECT_EQ(selected(), "0011011101");
+  ClearMixerStripSelection();
+  EXPECT_EQ(selected(), "0000000000");
+  EXPECT_EQ(MixerSelection.count, 0);
+}
+
+TEST_F(MixerTest, TheSoloIndicatorBlinksWhileAnySoloIsOn) {
+  const int before = BlinkIndicatorCount.load();
+  SetMixerControl(0, 3, kInSolo, 1, 0, 1, 0);
+  SoloOnMixerStrip(3);
+  EXPECT_EQ(MixerSolo.indicatorShown, 1);
+  EXPECT_EQ(BlinkIndicatorCount.load(), before + 1);
+  SetMixerControl(0, 4, kInSolo, 1, 0, 1, 0);
+  SoloOnMixerStrip(4);
+  EXPECT_EQ(BlinkIndicatorCount.load(), before + 1);   // one indicator
+  SoloOffMixerStrip(3);
+  SoloOffMixerStrip(4);
+  EXPECT_EQ(MixerSolo.indicatorShown, 0);
+  EXPECT_EQ(BlinkIndicatorCount.load(), before);
+}
+
+TEST_F(MixerTest, ViewOffsetsAreHeldSoTheLastStripsFillTheView) {
+  const MixerViewState savedFull = FullMixerView, savedZoom = ZoomMixerView;
+  const bool savedStartup = StartupComplete.load();
+  StartupComplete = true;
+  FullMixerView.visibleStrips = 12;
+  FullMixerView.firstVisibleStrip = 30;
+  ZoomMixerView.visibleStrips = 4;
+  ZoomMixerView.firstVisibleStrip = 34;
+  ClampMixerViewOffsets();
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 26);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 34);
+  FullMixerView = savedFull;
+  ZoomMixerView = savedZoom;
+  StartupComplete = savedStartup;
 }
 
 }  // namespace
