@@ -1,6 +1,8 @@
 // Keys and clicks of the MultiTrack view (see mt_keys_and_mouse.h).
 #include "editing/mt_keys_and_mouse.h"
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
@@ -46,6 +48,17 @@ void PressPlayFromBar() {
   StopMtcTrigger();
   StopMtcChaseTrigger();
   PressMtPlayButton();
+}
+
+bool NearMarkEdge(int x) {
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  for (SamplePosition mark : {MtMarkedArea.markIn, MtMarkedArea.markOut}) {
+    if (mark < g.leftSample) continue;
+    const int64_t mx = g.timeAreaX + (int64_t)(mark - g.leftSample) / spp;
+    if (std::abs(mx - x) <= kStretchEdgeGrabPixels) return true;
+  }
+  return false;
 }
 
 int ButtonBarClick(POINT p) {
@@ -207,6 +220,12 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
         return 1;
       }
       if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (AutomationMode && MtMarkedArea.markIn != MtMarkedArea.markOut && Down(VK_MENU) &&
+          NearMarkEdge(client.x)) {   // Alt on a mark edge: stretch the marked automation
+        SetMtCursorFromMouse();
+        BeginStretchAutomation(1);
+        return 1;
+      }
       if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
       if (!MtSelectMode) {
         SetMtCursorFromMouse();

@@ -1307,6 +1307,12 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         else SetAutomationDragCopy();
         return 0;
       }
+      if (AutomationStretchRuns() && m != WM_RBUTTONDOWN) {   // the cursor is the dragged mark edge
+        SetMtCursorFromMouse();
+        UpdateMtCursorPosition();
+        if (m == WM_LBUTTONUP) FinishStretchAutomation();
+        return 0;
+      }
       break;
     case WM_KEYDOWN:
       if (HandleMtKeyDown(wp)) return 0;

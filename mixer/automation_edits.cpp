@@ -467,7 +467,7 @@ void FinishAutomationDragInMt(POINT client) {
   SessionModified = true;
 }
 
-void BeginStretchAutomation(int) {
+void BeginStretchAutomation(int withMouse) {
   if (RefusedWhilePlaying() || StretchState.stretching || !HasMarkedArea()) return;
   int channel = ChannelOfRow(HotTrackRow);
   int32_t count;
@@ -479,11 +479,31 @@ void BeginStretchAutomation(int) {
   StretchState.edgeStart = StretchState.endEdge ? out : in;
   StretchState.stretching = 1;
   SaveMtUndoState("_Stretch-Automation", 1);
+  if (!withMouse) return;
+  // The cursor jumps to the edge; the mouse holds it there on a one-pixel strip.
+  MtCursor = MtPendingCursor = StretchState.edgeStart;
+  UpdateMtCursorPosition();
+  const int x = XOfPosition(StretchState.edgeStart);
+  if (Views.multiTrack && x >= MtView.timeArea.left && x < MtView.timeArea.right) {
+    POINT p = {x, 0};
+    POINT mouse;
+    GetCursorPos(&mouse);
+    ScreenToClient(Views.multiTrack, &mouse);
+    p.y = mouse.y;
+    ConfineMouse({MtView.timeArea.left, p.y, MtView.timeArea.right, p.y + 1});
+    ClientToScreen(Views.multiTrack, &p);
+    SetCursorPos(p.x, p.y);
+  }
+  if (Shell.cursors[kCursorExtend]) SetCursor(Shell.cursors[kCursorExtend]);
 }
+
+bool AutomationStretchRuns() { return StretchState.stretching != 0; }
 
 void FinishStretchAutomation() {
   if (!StretchState.stretching) return;
   StretchState.stretching = 0;
+  ClipCursor(nullptr);
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut, edge = MtCursor;
   if (edge == StretchState.edgeStart) return;
   if (StretchState.endEdge ? edge <= in : edge >= out) return;

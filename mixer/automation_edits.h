@@ -52,6 +52,9 @@ void MoveCopyMarkedAutomation(int copy, int sourceRow, int alignEnd);
 // finish stretches the marked entries so that edge lands on the cursor.
 void BeginStretchAutomation(int withMouse);
 void FinishStretchAutomation();
+bool AutomationStretchRuns();
+// Alt+click within this many pixels of a mark edge begins a stretch.
+constexpr int kStretchEdgeGrabPixels = 3;
 void OffsetAutomationFromMixerMoves(int cancel);
 void ToggleAutomationTypeFilter(int redraw);
 

@@ -1108,6 +1108,44 @@ TEST_F(MultiTrackKeysTest, DraggingTheMarkedAutomationMovesItInTimeOrCopiesItToA
   AutomationMode = 0;
 }
 
+// Alt+drag on the marked area's end edge stretches the marked automation so
+// that the edge lands where the mouse lets go; the mark follows.
+TEST_F(MultiTrackKeysTest, AltDragOnAMarkEdgeStretchesTheMarkedAutomation) {
+  AutomationMode = 1;
+  Shell.focusedView = MtSurfaces.window;
+  HotTrackRow = 1;
+  MtView.leftSample = 0;
+  const SamplePosition spp = MtView.samplesPerPixel;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 150 * spp, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 250 * spp, 0, kInFader, 200, 0, 400, 1), 0);
+  MtMarkedArea.markIn = 100 * spp;
+  MtMarkedArea.markOut = 300 * spp;
+  const int y = MtView.rowY[1] + 10, edge = MtView.timeAreaX + 300, to = MtView.timeAreaX + 500;
+  auto moveMouse = [](int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(MtSurfaces.window, &p);
+    SetCursorPos(p.x, p.y);
+  };
+  moveMouse(edge + 1, y);
+  OneShotAlt = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge + 1, y));
+  ASSERT_TRUE(AutomationStretchRuns());
+  EXPECT_EQ(MtCursor, 300 * spp);   // the cursor jumped to the edge
+  moveMouse(to, y);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(to, y));
+  EXPECT_FALSE(AutomationStretchRuns());
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].position, 200 * spp);   // twice as far from mark in
+  EXPECT_EQ(l[1].position, 400 * spp);
+  EXPECT_EQ(MtMarkedArea.markOut, 500 * spp);
+  EXPECT_EQ(MtMarkedArea.markIn, 100 * spp);
+  ClipCursor(nullptr);
+  AutomationMode = 0;
+}
+
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
 // 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the
 // view in each time mode, with the cursor and a marked area.
