@@ -6,6 +6,7 @@
 #include "editing/editing_services.h"
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_mouse_geometry.h"
+#include "editing/multitrack_view.h"
 #include "shell/view_windows.h"
 #include "engine/mixer_control_to_engine.h"
 #include "mixer/mixer_setter.h"
@@ -599,6 +600,7 @@ void ToggleAutomationTypeFilter(int redraw) {
     ScrollMixersToParameter(AutomationTypeFilter.dataType, AutomationTypeFilter.channelType,
                             HotTrackAutomationInfo.channel);
   }
+  RedrawMtButtonBarRect({540, 36, 587, 66});   // the switch with or without its red frame
   if (redraw) RedrawMtEntries(-1, 1);
   QueueControllerOut(0, 0, 1159, ViewFilterMode);
 }

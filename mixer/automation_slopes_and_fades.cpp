@@ -12,6 +12,8 @@
 #include "editing/mt_entry_operations.h"
 #include "mixer/automation_edits.h"
 #include "mixer/mixer_setter.h"
+#include "editing/multitrack_view.h"
+#include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "shell/popups.h"
@@ -513,9 +515,11 @@ void ChooseAutomationTypeFilter() {
   if (HotTrackRow >= 0 && HotTrackRow < kMtRowCount) HotTrackAutomationInfo.channel = MtTrackOrder[HotTrackRow];
   if (!AutomationMode) {
     AutomationMode = AutomationWriteEnabled = 1;
+    if (FxHost) FxHost->automationWrite = 1;   // the plug-ins' copy of the write flag
     ResyncMixerWithAutomation(0);
   }
   ViewFilterMode = 1;
+  RedrawMtButtonBarRect({540, 36, 587, 66});   // the switch pressed, in its red frame
   AutomationTypeFilter = {dataType,
                           channelType,
                           HotTrackAutomationInfo.plugInParameter,
