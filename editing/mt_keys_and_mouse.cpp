@@ -12,6 +12,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "mixer/automation_edits.h"
+#include "mixer/automation_slopes_and_fades.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
@@ -193,8 +194,32 @@ int HandleMtKeyDown(WPARAM key) {
       if (!ctrl && !MtSelectMode) ClearMtMarks(1, 1);
       return 1;
     case 'W': ToggleMtWaveformMode(); return 1;
+    // Automation
+    case VK_TAB:
+      if (!ctrl) return 0;
+      LocateToAdjacentAutomationEntry();   // reads Shift itself: next or previous
+      return 1;
+    case 'A':
+      if (!shift || ctrl) return 0;
+      ToggleDisableAutomation();
+      return 1;
+    case 'F':
+      if (EngineIdle()) FadeToNextAutomationEntry(shift);
+      return 1;
+    case 'V': ToggleAutomationTypeFilter(1); return 1;
+    case VK_DIVIDE: ChangeSlopeOfMarkedAutomation(); return 1;
+    case VK_DELETE:
+      if (!AutomationMode || MtMarkedArea.markIn == MtMarkedArea.markOut || Streaming()) return 0;
+      ClearMarkedAutomation(ctrl);
+      return 1;
     default: return 0;
   }
+}
+
+int HandleMtChar(WPARAM character) {
+  if (character != ',' && character != '.') return 0;
+  NudgeFaderWithAutomation(HotTrackRow, character == ',');
+  return 1;
 }
 
 int HandleMtSysKeyDown(WPARAM key) {

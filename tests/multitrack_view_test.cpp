@@ -1146,6 +1146,39 @@ TEST_F(MultiTrackKeysTest, AltDragOnAMarkEdgeStretchesTheMarkedAutomation) {
   AutomationMode = 0;
 }
 
+// The automation keys of the view: Ctrl+Tab to the HotTrack's next entry,
+// "." and "," nudge its fader (recorded in write mode), Delete clears the
+// marked automation in Automation Mode, Shift+A disables automation.
+TEST_F(MultiTrackKeysTest, AutomationKeysLocateNudgeClearAndDisable) {
+  AutomationMode = 1;
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kRate, 0, kInPan, 20, 0, 320, 1), 0);
+  MtCursor = MtPendingCursor = kRate;
+  Key(VK_TAB, false, true);
+  EXPECT_EQ(MtCursor, 3u * kRate);
+  MixerParams.live[1][kInFader] = 320;
+  AutomationWriteEnabled = 1;
+  SendMessageA(MtSurfaces.window, WM_CHAR, '.', 1);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 321);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);   // the pan entry and the fader written there
+  EXPECT_EQ(l[1].dataType, kInFader);
+  EXPECT_EQ(l[1].value, 321);
+  AutomationWriteEnabled = 0;
+  MtMarkedArea.markIn = 2 * kRate;
+  MtMarkedArea.markOut = 4 * kRate;
+  Key(VK_DELETE);
+  AutomationListOf(1, &n);
+  EXPECT_EQ(n, 0);
+  Key('A', true);
+  EXPECT_EQ(DisableAutomation, 1);
+  Key('A', true);
+  EXPECT_EQ(DisableAutomation, 0);
+  MtMarkedArea = MtMarkedAreaRecord();
+  AutomationMode = 0;
+}
+
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
 // 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the
 // view in each time mode, with the cursor and a marked area.
