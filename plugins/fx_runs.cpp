@@ -20,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/view_windows.h"
 #include "mixer/mixer_labels.h"
+#include "mixer/mixer_services.h"
 #include "mixer/mixer_params.h"
 #include "session/edl_undo.h"
 #include "session/session_format.h"
@@ -314,6 +315,10 @@ void ExecuteFxFunction(WPARAM code, LPARAM arg) {
                               ? -1 : static_cast<int32_t>(SamplesToFrames(static_cast<SamplePosition>(a), SessionSampleRate));
       break;
     case 35: SendFxTempoMap(a); break;
+    case kFxFnWriteAutomation:   // a native plug-in records a parameter change
+      WritePlugInAutomationEntry(b->hostIntArgs[0], b->hostIntArgs[1], b->hostIntArgs[2], b->hostIntArgs[3],
+                                 b->hostIntArgs[4], b->hostIntArgs[5], b->hostIntArgs[6]);
+      break;
     case 53:
       TempoMap.tempo[0] = b->hostIntArgs[0];
       TempoMap.numerator[0] = b->hostIntArgs[1];

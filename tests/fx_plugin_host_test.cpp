@@ -17,6 +17,7 @@
 #include "engine/engine_state.h"
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
+#include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
@@ -372,6 +373,31 @@ TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempo
                           " numerator " + std::to_string(TempoMap.numerator[0]) + " denominator " +
                           std::to_string(TempoMap.denominator[0]);
   EXPECT_NE(log.find(map), std::string::npos) << map << "\n" << log;
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// Host function 100: a native plug-in records a parameter change as an
+// automation entry of its channel at the cursor while writing is on.
+TEST_F(FxHostTest, APlugInsParameterChangeIsWrittenAsAutomationAtTheCursor) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxautomation", 10);
+  MtCursor = 4410;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  AutomationWriteEnabled = 1;
+  ASSERT_EQ(Install({{"a.dll", "create w60=self,w64=100,w68=2,w72=7,w76=55,w80=0,w84=127,100:0\n"}}, "a.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 2, 0), 0);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(2, &n);
+  ASSERT_EQ(n, 1) << LogOf("a.dll");
+  EXPECT_EQ(l[0].position, 4410u);
+  EXPECT_EQ(l[0].dataType, 119);
+  EXPECT_EQ(l[0].plugIn, 0);
+  EXPECT_EQ(l[0].instance, 100);
+  EXPECT_EQ(l[0].parameterIndex, 7);
+  EXPECT_EQ(l[0].value, 55);
+  EXPECT_EQ(l[0].maximum, 127);
+  AutomationWriteEnabled = 0;
   ClearAllFxPatches();
   EndUndoTestSession();
 }

@@ -8,7 +8,8 @@
 //   create CODES       host functions called while creating an instance (code 8),
 //   process CODES      ... or once from the first processed block; CODES is
 //                      "code:arg,code:arg" and arg "self" is its own number;
-//                      an item "e" sets the event "FxTestPlugInInsideCall"
+//                      an item "e" sets the event "FxTestPlugInInsideCall",
+//                      "wOFFSET=VALUE" writes a block word (VALUE "self" too)
 //   data N             N bytes of saved data (only the first 1 MB are written)
 // Everything it is told is appended to a log beside the DLL (".log").
 #include <windows.h>
@@ -87,6 +88,13 @@ void RunScript(const std::string& script) {
     if (item == "e") {   // tells the test it is inside the call, right before the next request
       HANDLE e = OpenEventA(EVENT_MODIFY_STATE, FALSE, "FxTestPlugInInsideCall");
       if (e) { SetEvent(e); CloseHandle(e); }
+      at = end + 1;
+      continue;
+    }
+    if (item[0] == 'w') {   // "wOFFSET=VALUE" writes a block word before the next request
+      size_t equals = item.find('=');
+      std::string v = equals == std::string::npos ? "0" : item.substr(equals + 1);
+      W(atoi(item.c_str() + 1)) = v == "self" ? Number : (int32_t)atol(v.c_str());
       at = end + 1;
       continue;
     }
