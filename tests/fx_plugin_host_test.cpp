@@ -402,6 +402,45 @@ TEST_F(FxHostTest, APlugInsParameterChangeIsWrittenAsAutomationAtTheCursor) {
   EndUndoTestSession();
 }
 
+// A session saved with automation of a plug-in and opened where that
+// plug-in has another number: the entries follow it to its new number.
+TEST_F(FxHostTest, PlugInAutomationFollowsItsPlugInToItsNumberInTheOpeningList) {
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionPath[0] = 0;
+  ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 4, 1), 0);   // Beta is plug-in 1 here
+  const int instance = FxPatchOf(kFxPostPatch, 4).instance[0];
+  AutomationWriteEnabled = 1;
+  MtCursor = 1000;
+  ASSERT_EQ(WritePlugInAutomationEntry(1, instance, 4, 3, 77, 0, 127), 0);
+  AutomationWriteEnabled = 0;
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  WriteWholeFile(folder + "Native_PlugIns\\KelvarionFx_Native.ini", "b.dll\r\na.dll\r\n");
+  ASSERT_EQ(LoadFxPlugIns(), 0);
+  ASSERT_STREQ(FxPlugInList.name[0], "Beta");
+  for (int pass = 0; pass < 2; pass++) {   // the second open finds the entries already at home
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+    EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).plugIn[0], 0);
+    int32_t n;
+    AutomationEntry* l = AutomationListOf(4, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(l[0].plugIn, 0);
+    EXPECT_EQ(l[0].instance, instance);
+    EXPECT_EQ(l[0].parameterIndex, 3);
+    EXPECT_EQ(l[0].value, 77);
+  }
+}
+
 // A plug-in asking for a host function from its processing, on the engine
 // thread that holds FxPatchRunLock, while the user-interface thread waits for
 // that lock to add a plug-in: neither waits for the other, and the request
