@@ -29,6 +29,8 @@ constexpr RECT kPlayMarkedButton = {198, 47, 226, 63};
 constexpr RECT kLoopMarkedButton = {229, 47, 257, 63};
 constexpr RECT kReturnToStartSwitch = {266, 47, 294, 63};
 constexpr RECT kWaveformSwitch = {491, 36, 534, 63};
+constexpr RECT kAutomationSwitch = {540, 36, 583, 63};
+constexpr RECT kOffsetSwitch = {589, 36, 632, 63};
 constexpr RECT kWaveformImage = {491, 36, 538, 66};
 constexpr RECT kReturnToStartImage = {266, 47, 297, 66};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
@@ -69,6 +71,8 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kLoopMarkedButton)) { PressMtLoopMarkedAreaButton(); return 1; }
   if (InMtRect(p, kReturnToStartSwitch)) { ToggleReturnToStartButton(); return 1; }
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
+  if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
+  if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
   for (int i = 0; i < 4; ++i)
     if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
   return 0;
@@ -200,9 +204,11 @@ int HandleMtKeyDown(WPARAM key) {
       LocateToAdjacentAutomationEntry();   // reads Shift itself: next or previous
       return 1;
     case 'A':
-      if (!shift || ctrl) return 0;
-      ToggleDisableAutomation();
+      if (ctrl) return 0;
+      if (shift) ToggleDisableAutomation();
+      else ToggleAutomationWrite();
       return 1;
+    case 'O': ToggleApplyOffsetToAutomation(ctrl); return 1;
     case 'F':
       if (EngineIdle()) FadeToNextAutomationEntry(shift);
       return 1;
@@ -214,6 +220,13 @@ int HandleMtKeyDown(WPARAM key) {
       return 1;
     default: return 0;
   }
+}
+
+int HandleMtRightButtonDown(POINT client) {
+  const MtMouseHit hit = HitTestMt(client);
+  if (hit.area != kMtAreaButtonBar || !InMtRect(hit.local, kAutomationSwitch)) return 0;
+  ChooseAutomationTypeFilter();
+  return 1;
 }
 
 int HandleMtChar(WPARAM character) {

@@ -1307,6 +1307,10 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         else SetAutomationDragCopy();
         return 0;
       }
+      if (m == WM_RBUTTONDOWN) {
+        POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (HandleMtRightButtonDown(p)) return 0;
+      }
       if (AutomationStretchRuns() && m != WM_RBUTTONDOWN) {   // the cursor is the dragged mark edge
         SetMtCursorFromMouse();
         UpdateMtCursorPosition();

@@ -22,6 +22,7 @@
 #include "mixer/automation_edits.h"
 #include "mixer/threshold_overlay.h"
 #include "mixer/automation_entries.h"
+#include "mixer/mixer_setter.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
@@ -1177,6 +1178,42 @@ TEST_F(MultiTrackKeysTest, AutomationKeysLocateNudgeClearAndDisable) {
   EXPECT_EQ(DisableAutomation, 0);
   MtMarkedArea = MtMarkedAreaRecord();
   AutomationMode = 0;
+}
+
+// The Automation Mode switch turns writing on and off; O enters Offset Mode
+// with the console as it stands, and leaving it adds the fader's move to the
+// static mix and to every fader entry.
+TEST_F(MultiTrackKeysTest, TheAutomationSwitchAndOffsetModeApplyAFaderMoveToTheEntries) {
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 1 * kRate, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kRate, 0, kInFader, 200, 0, 400, 1), 0);
+  MixerParams.staticMix[1][kInFader] = 320;
+  MtCursor = MtPendingCursor = 2 * kRate;
+  const int x = MtView.buttonColumnWidth + 560, y = MtView.titleHeight + 50;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  ASSERT_EQ(AutomationMode, 1);
+  EXPECT_EQ(AutomationWriteEnabled, 1);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 300);   // the console at the cursor
+  Key('O');
+  ASSERT_EQ(OffsetMode, 1);
+  EXPECT_EQ(RelativeOffsetMode, 0);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 300);   // entering keeps the console as it is
+  SetMixerControl(0, 1, kInFader, 308, 0, 400, 0);
+  EXPECT_EQ(WriteAutomationEntry(-1, 1, MtCursor, 0, kInFader, 308, 0, 400), 1);   // nothing recorded
+  Key('O');
+  EXPECT_EQ(OffsetMode, 0);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].value, 308);
+  EXPECT_EQ(l[1].value, 208);
+  EXPECT_EQ(MixerParams.staticMix[1][kInFader], 328);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 308);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(AutomationMode, 0);
+  EXPECT_EQ(AutomationWriteEnabled, 0);
 }
 
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
