@@ -54,7 +54,6 @@ void UpdateUsedSelectGroupsMask() {}
 
 void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
-void ToggleDisableAutomation() {}
 int ToggleMtSelectMode() { return MtSelectMode; }
 void AskCustomSampleRate() {}
 

@@ -1,6 +1,8 @@
 // Keys and clicks of the MultiTrack view (see mt_keys_and_mouse.h).
 #include "editing/mt_keys_and_mouse.h"
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
@@ -9,6 +11,8 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "mixer/automation_edits.h"
+#include "mixer/automation_slopes_and_fades.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
@@ -25,6 +29,8 @@ constexpr RECT kPlayMarkedButton = {198, 47, 226, 63};
 constexpr RECT kLoopMarkedButton = {229, 47, 257, 63};
 constexpr RECT kReturnToStartSwitch = {266, 47, 294, 63};
 constexpr RECT kWaveformSwitch = {491, 36, 534, 63};
+constexpr RECT kAutomationSwitch = {540, 36, 583, 63};
+constexpr RECT kOffsetSwitch = {589, 36, 632, 63};
 constexpr RECT kWaveformImage = {491, 36, 538, 66};
 constexpr RECT kReturnToStartImage = {266, 47, 297, 66};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
@@ -47,6 +53,17 @@ void PressPlayFromBar() {
   PressMtPlayButton();
 }
 
+bool NearMarkEdge(int x) {
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  for (SamplePosition mark : {MtMarkedArea.markIn, MtMarkedArea.markOut}) {
+    if (mark < g.leftSample) continue;
+    const int64_t mx = g.timeAreaX + (int64_t)(mark - g.leftSample) / spp;
+    if (std::abs(mx - x) <= kStretchEdgeGrabPixels) return true;
+  }
+  return false;
+}
+
 int ButtonBarClick(POINT p) {
   if (InMtRect(p, kStopButton)) { PressMtStopButton(); return 1; }
   if (InMtRect(p, kPlayButton)) { PressPlayFromBar(); return 1; }
@@ -54,6 +71,8 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kLoopMarkedButton)) { PressMtLoopMarkedAreaButton(); return 1; }
   if (InMtRect(p, kReturnToStartSwitch)) { ToggleReturnToStartButton(); return 1; }
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
+  if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
+  if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
   for (int i = 0; i < 4; ++i)
     if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
   return 0;
@@ -179,8 +198,41 @@ int HandleMtKeyDown(WPARAM key) {
       if (!ctrl && !MtSelectMode) ClearMtMarks(1, 1);
       return 1;
     case 'W': ToggleMtWaveformMode(); return 1;
+    // Automation
+    case VK_TAB:
+      if (!ctrl) return 0;
+      LocateToAdjacentAutomationEntry();   // reads Shift itself: next or previous
+      return 1;
+    case 'A':
+      if (ctrl) return 0;
+      if (shift) ToggleDisableAutomation();
+      else ToggleAutomationWrite();
+      return 1;
+    case 'O': ToggleApplyOffsetToAutomation(ctrl); return 1;
+    case 'F':
+      if (EngineIdle()) FadeToNextAutomationEntry(shift);
+      return 1;
+    case 'V': ToggleAutomationTypeFilter(1); return 1;
+    case VK_DIVIDE: ChangeSlopeOfMarkedAutomation(); return 1;
+    case VK_DELETE:
+      if (!AutomationMode || MtMarkedArea.markIn == MtMarkedArea.markOut || Streaming()) return 0;
+      ClearMarkedAutomation(ctrl);
+      return 1;
     default: return 0;
   }
+}
+
+int HandleMtRightButtonDown(POINT client) {
+  const MtMouseHit hit = HitTestMt(client);
+  if (hit.area != kMtAreaButtonBar || !InMtRect(hit.local, kAutomationSwitch)) return 0;
+  ChooseAutomationTypeFilter();
+  return 1;
+}
+
+int HandleMtChar(WPARAM character) {
+  if (character != ',' && character != '.') return 0;
+  NudgeFaderWithAutomation(HotTrackRow, character == ',');
+  return 1;
 }
 
 int HandleMtSysKeyDown(WPARAM key) {
@@ -206,6 +258,13 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
         return 1;
       }
       if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (AutomationMode && MtMarkedArea.markIn != MtMarkedArea.markOut && Down(VK_MENU) &&
+          NearMarkEdge(client.x)) {   // Alt on a mark edge: stretch the marked automation
+        SetMtCursorFromMouse();
+        BeginStretchAutomation(1);
+        return 1;
+      }
+      if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
       if (!MtSelectMode) {
         SetMtCursorFromMouse();
         LocateFollowUp();

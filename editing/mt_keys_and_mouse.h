@@ -9,6 +9,11 @@
 // 1 when the key was the view's; 0 leaves it to the default handling.
 int HandleMtKeyDown(WPARAM key);
 int HandleMtSysKeyDown(WPARAM key);
+// Characters: "," lowers and "." raises the HotTrack's fader one step
+// (written as automation in write mode). 1 when the character was the view's.
+int HandleMtChar(WPARAM character);
+// Right button down: on the Automation Mode switch the data-type filter menu.
+int HandleMtRightButtonDown(POINT client);
 // Left button down at a client point; focusedBefore = 0 when the click
 // focused the view. 1 when consumed.
 int HandleMtLeftButtonDown(POINT client, int focusedBefore);

@@ -18,6 +18,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/source_refill.h"
+#include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
@@ -782,6 +783,19 @@ void RedrawMtButtonBarRect(const RECT& r) {
   DrawMtLatchedButtons();
 }
 
+void DrawMtSoloIndicator(int pressed) {
+  const RECT r = {649, 4, 671, 20};
+  if (!pressed) {
+    RedrawMtButtonBarRect(r);
+    return;
+  }
+  if (!WindowReady()) return;
+  const MtViewGeometry& g = G();
+  MtWindowGuard guard;
+  PutSkin(MtSurfaces.windowDc, kSkinSwSoloMode, g.buttonColumnWidth + r.left, g.titleHeight + r.top,
+          r.right - r.left + 1, r.bottom - r.top + 1);
+}
+
 void PaintMultiTrackWindow(HDC dc) {
   if (!WindowReady() || !dc) return;
   MtViewGeometry& g = G();
@@ -1283,11 +1297,35 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+      if (AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
+        POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);
+        else if (m == WM_LBUTTONUP) FinishAutomationDragInMt(p);
+        else SetAutomationDragCopy();
+        return 0;
+      }
+      if (m == WM_RBUTTONDOWN) {
+        POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (HandleMtRightButtonDown(p)) return 0;
+      }
+      if (AutomationStretchRuns() && m != WM_RBUTTONDOWN) {   // the cursor is the dragged mark edge
+        SetMtCursorFromMouse();
+        UpdateMtCursorPosition();
+        if (m == WM_LBUTTONUP) FinishStretchAutomation();
+        return 0;
+      }
+      break;
     case WM_KEYDOWN:
       if (HandleMtKeyDown(wp)) return 0;
       break;
     case WM_SYSKEYDOWN:
       if (HandleMtSysKeyDown(wp)) return 0;
+      break;
+    case WM_CHAR:
+      if (HandleMtChar(wp)) return 0;
       break;
     case WM_KEYUP:
       if (MixerFollowPending) {

@@ -79,6 +79,8 @@ void DrawMtLatchedButtons();
 // Restores a rectangle of the button bar (relative to its origin) to its
 // released image, then draws the latched switches again.
 void RedrawMtButtonBarRect(const RECT& r);
+// The solo indicator on the button bar: pressed, or the bar's own image.
+void DrawMtSoloIndicator(int pressed);
 // One display row: header, entries, highlight; blit copies the row to the window.
 void DrawMtRow(int row, int blit);
 // One entry of the row's track (index into its list).

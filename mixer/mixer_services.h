@@ -133,6 +133,17 @@ void ChangeSlopeOfMarkedAutomation();
 void ChaseAutomationForRender(SamplePosition position);
 void ChaseAutomationToPosition(SamplePosition position);
 void ChaseTrackAutomation(int channel, SamplePosition position);
+// While the engine runs: every automated channel re-chased at its own play position.
+void ChaseAllTracksAtPlayPosition();
+// Ctrl+Tab / Shift+Ctrl+Tab: the cursor to the HotTrack's next or previous entry.
+void LocateToAdjacentAutomationEntry();
+// A plug-in parameter change (host request, editor bypass) at the cursor
+// while writing is on; over the marked area for a DirectX or VST bypass.
+// 0 when written or when writing is off.
+int WritePlugInAutomationEntry(int plugIn, int instance, int channel, int parameter, int value, int minimum,
+                               int maximum);
+int WritePlugInAutomationOverMarkedRange(int plugIn, int instance, int channel, int parameter, int value,
+                                         int minimum, int maximum);
 void ClearAllAutomation(int hotTrackRow);
 void FadeToNextAutomationEntry(int forcedUp);
 void OffsetAutomationType(int channel, int dataType, int delta);
@@ -214,6 +225,22 @@ void PaintExplodedMixerControl(int strip, int parameter);
 void PaintWideMixerControl(int strip, int parameter);
 void RedrawMixerLabelAreas();            // the label areas of the Full and Exploded mixers
 void RedrawSoloIndicator(int on);
+// The selection highlight: an inverted rectangle over a strip's header in
+// the Full and Zoom mixers and over the shown strip of the Exploded and Wide
+// mixers; all highlights of one view window.
+void InvertStripHighlight(int strip);
+void DrawSelectionHighlights(HWND window);
+// The threshold overlay while a dynamics threshold of the current input
+// channel is dragged with the transport stopped: the handler names the
+// parameter (32 gate floor, 33 gate threshold, 38 compressor threshold, -1
+// none) and draws on each step; the drag's end or a view change erases it.
+extern int32_t ThresholdOverlayParameter;
+void DrawThresholdOverlay();
+void EraseThresholdOverlay();
+void EraseSoundFileThresholdOverlay();   // the SoundFile view only
+// The Zoom and Exploded mixers, when they show the channel's strip, scroll
+// to the control of a data type (the data-type filter's choice).
+void ScrollMixersToParameter(int dataType, int channelType, int channel);
 void SelectExplodedMixerChannel(int channel);     // shows the channel's strip in the Exploded mixer
 void ShowExplodedMixerAtCursor();
 void SetFullMixerStripAlignment(int alignment);   // 0 top, 1 centre, 2 bottom

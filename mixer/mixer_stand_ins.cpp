@@ -14,15 +14,11 @@
 // Strip order and channel operations
 
 
-void ClearMixerStripSelection() {}
 void ConvertLegacyEqValues(int) {}
-void ScrollMixerToChannel(int, int) {}
 
 // ---------------------------------------------------------------------------
 // Automation
 
-void RemapPlugInAutomationSlots() {}
-int WritePlugInAutomationEntry(int, int, int, int, int, int, int) { return 0; }
 void OpenAutomationGalleryFolder(const char*) {}
 
 // ---------------------------------------------------------------------------
@@ -52,7 +48,6 @@ void LayoutAutomationGalleryTitle() {}
 void BuildFullMixerStrips() {}
 void BuildExplodedMixerStrip() {}
 void RefreshFullMixerStrips(int, int) {}
-void ClampMixerViewOffsets() {}
 void DrawFullMixerCurrentChannelMarker(int) {}
 void EraseFullMixerCurrentChannelMarker() {}
 void DrawZoomMixerCurrentChannelMarker(int) {}
@@ -66,9 +61,8 @@ void TrackFullMixerVerticalScroll() {}
 void TrackZoomMixerVerticalScroll() {}
 void TrackExplodedMixerVerticalScroll() {}
 void PumpMixerDrag() {}
-void RedrawMixerControl(int, int) {}
-void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
+void ScrollMixersToParameter(int, int, int) {}
 void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
 void BeginKnobDrag() {}
@@ -105,6 +99,8 @@ void PaintZoomMixerControl(int, int) {}
 void PaintExplodedMixerControl(int, int) {}
 void PaintWideMixerControl(int, int) {}
 void RedrawMixerLabelAreas() {}
+void InvertStripHighlight(int) {}
+void DrawSelectionHighlights(HWND) {}
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

@@ -78,5 +78,7 @@ void FxPlugInRedrawInstanceAutomation(FxPlugInNumber plugIn, int instance, int c
 void SetFxAutomationValue(FxPlugInNumber plugIn, int instance, int channel, int parameter, int value);
 void PlayFxAutomationValue(FxPlugInNumber plugIn, int instance, int channel, int parameter, int value);
 void DrawFxAutomationValue(FxPlugInNumber plugIn, int instance, int channel, int parameter, int value);
+// The bypass a DirectX or VST instance has when no automation sets it (1 bypassed).
+int FxInstanceManualBypass(FxPlugInNumber plugIn, int instance);
 // Position change to one native plug-in (caller holds FxActiveListLock).
 void CallFxChangePosition(FxPlugInNumber plugIn);

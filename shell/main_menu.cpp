@@ -69,9 +69,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR,
     // Mixer views and options
     IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM,
-    IDM_TAPER_CUSTOM,
-    // Automation
-    IDM_AUTOMATION_DISABLE,
     // File view
     IDM_VIEW_FILE,
     // FX views and the MIDI module

@@ -17,6 +17,7 @@
 #include "engine/engine_state.h"
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
+#include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "plugins/fx_dispatch.h"
@@ -621,6 +622,70 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
     else EXPECT_EQ(boxes.texts.size(), c.script.find("300:3") != std::string::npos ? 1u : 0u) << boxes.Last();
     ClearAllFxPatches();
     UnloadFxPlugIns();
+  }
+}
+
+// Host function 100: a native plug-in records a parameter change as an
+// automation entry of its channel at the cursor while writing is on.
+TEST_F(FxHostTest, APlugInsParameterChangeIsWrittenAsAutomationAtTheCursor) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxautomation", 10);
+  MtCursor = 4410;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  AutomationWriteEnabled = 1;
+  ASSERT_EQ(Install({{"a.dll", "create w60=self,w64=100,w68=2,w72=7,w76=55,w80=0,w84=127,100:0\n"}}, "a.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 2, 0), 0);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(2, &n);
+  ASSERT_EQ(n, 1) << LogOf("a.dll");
+  EXPECT_EQ(l[0].position, 4410u);
+  EXPECT_EQ(l[0].dataType, 119);
+  EXPECT_EQ(l[0].plugIn, 0);
+  EXPECT_EQ(l[0].instance, 100);
+  EXPECT_EQ(l[0].parameterIndex, 7);
+  EXPECT_EQ(l[0].value, 55);
+  EXPECT_EQ(l[0].maximum, 127);
+  AutomationWriteEnabled = 0;
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// A session saved with automation of a plug-in and opened where that
+// plug-in has another number: the entries follow it to its new number.
+TEST_F(FxHostTest, PlugInAutomationFollowsItsPlugInToItsNumberInTheOpeningList) {
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionPath[0] = 0;
+  ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 4, 1), 0);   // Beta is plug-in 1 here
+  const int instance = FxPatchOf(kFxPostPatch, 4).instance[0];
+  AutomationWriteEnabled = 1;
+  MtCursor = 1000;
+  ASSERT_EQ(WritePlugInAutomationEntry(1, instance, 4, 3, 77, 0, 127), 0);
+  AutomationWriteEnabled = 0;
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  WriteWholeFile(folder + "Native_PlugIns\\KelvarionFx_Native.ini", "b.dll\r\na.dll\r\n");
+  ASSERT_EQ(LoadFxPlugIns(), 0);
+  ASSERT_STREQ(FxPlugInList.name[0], "Beta");
+  for (int pass = 0; pass < 2; pass++) {   // the second open finds the entries already at home
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+    EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).plugIn[0], 0);
+    int32_t n;
+    AutomationEntry* l = AutomationListOf(4, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(l[0].plugIn, 0);
+    EXPECT_EQ(l[0].instance, instance);
+    EXPECT_EQ(l[0].parameterIndex, 3);
+    EXPECT_EQ(l[0].value, 77);
   }
 }
 

@@ -17,7 +17,12 @@
 #include <vector>
 #include "editing/multitrack_view.h"
 #include "editing/mt_automation_lines.h"
+#include <algorithm>
+#include "engine/channel_dynamics.h"
+#include "mixer/automation_edits.h"
+#include "mixer/threshold_overlay.h"
 #include "mixer/automation_entries.h"
+#include "mixer/mixer_setter.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
@@ -713,6 +718,69 @@ TEST_F(MultiTrackWaveformTest, LanesCentreLinesAndFilesWithoutAWaveform) {
   EXPECT_EQ(CountDifferences(before[4], column(4, x)), 0) << "no PeakData anywhere";
 }
 
+// Dragging a gate threshold inverts two lines across the key track's lane at
+// the threshold's amplitude above and below the centre (four on a stereo
+// key's two lanes); erasing inverts them back, leaving the screen as it was.
+TEST_F(MultiTrackWaveformTest, TheThresholdOverlayInvertsLinesOnTheKeyLaneAndErasesThem) {
+  AddWaveformEntry(folder, "stereo.wav", 3, 0, 0, 0x4000);
+  AddWaveformEntry(folder, "mono.wav", 4, 1, 1, 0x4000);
+  ShowAndPaint();
+  MtView.samplesPerPixel = 1024;
+  MtWaveformMode = 1;
+  MtCursor = 1000;
+  Draw();
+  ResetMixerChannelOrder();
+  CurrentMixerStrip = 1;
+  MixerParams.live[1][kInKeySource] = 0;
+  MixerParams.live[1][kInAttenuator] = 320;
+  MixerParams.live[0][kInAttenuator] = 310;
+  MixerParams.live[1][kInGateThreshold] = 300;
+  const int x = MtView.timeAreaX + 30, h = MtView.rowHeight - 8;
+  auto column = [&](int row) {
+    GdiFlush();
+    Pump(2);   // the window surface reaches the screen
+    std::vector<Pixel> v;
+    for (int y = MtView.rowY[row]; y < MtView.rowY[row] + MtView.rowHeight; ++y) v.push_back(ScreenPixel(x, y));
+    return v;
+  };
+  auto inverted = [](Pixel p) { return Pixel{255 - p.r, 255 - p.g, 255 - p.b}; };
+  struct Case { int keySource, row, lanes; } cases[] = {{0, 1, 1}, {1, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key source " << c.keySource);
+    MixerParams.live[1][kInKeySource] = c.keySource;
+    const std::vector<Pixel> before = column(c.row);
+    ThresholdOverlayParameter = kInGateThreshold;
+    DrawThresholdOverlay();
+    ASSERT_EQ(ThresholdOverlay.up, 1);
+    // the effective index: the threshold less the key's attenuator, plus 320
+    EXPECT_EQ(ChannelDynamics[1].gateThresholdIndex, c.keySource ? 310 : 300);
+    const int32_t amplitude = ChannelDynamics[1].gateThreshold;
+    const int top = MtView.rowY[c.row] + 4;
+    const int u = (0x800000 / h + 1) * (c.lanes == 2 ? 4 : 2);
+    std::vector<int> lines;
+    for (int lane = 0; lane < c.lanes; ++lane) {
+      const int centre = c.lanes == 2 ? (lane == 0 ? top + h / 4 : top + h - h / 4) : top + h / 2;
+      lines.push_back(centre - amplitude / u);
+      lines.push_back(centre + amplitude / u);
+    }
+    const std::vector<Pixel> drawn = column(c.row);
+    for (size_t i = 0; i < before.size(); ++i) {
+      const int y = MtView.rowY[c.row] + int(i);
+      const bool line = std::find(lines.begin(), lines.end(), y) != lines.end();
+      EXPECT_EQ(drawn[i], line ? inverted(before[i]) : before[i]) << "y " << y;
+    }
+    EraseThresholdOverlay();
+    EXPECT_EQ(ThresholdOverlay.up, 0);
+    EXPECT_EQ(column(c.row), before);
+  }
+  // nothing is drawn while the transport runs
+  CurrentEngineState = kEngineMtPlay;
+  DrawThresholdOverlay();
+  EXPECT_EQ(ThresholdOverlay.up, 0);
+  CurrentEngineState = 0;
+  ThresholdOverlayParameter = -1;
+}
+
 // A reversed entry draws the Region mirrored in time: a file that is loud in
 // its first half and silent in its second shows its trace at the right.
 TEST_F(MultiTrackWaveformTest, ReversedEntryIsMirrored) {
@@ -965,6 +1033,162 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
   EXPECT_EQ(MtWaveformMode, 0);
 }
 
+
+// Shift+drag in the marked area of the HotTrack row moves its automation in
+// time with the marks; Ctrl+drag to another row with a right click on the way
+// copies it there and keeps the source.
+TEST_F(MultiTrackKeysTest, DraggingTheMarkedAutomationMovesItInTimeOrCopiesItToAnotherTrack) {
+  AutomationMode = 1;
+  Shell.focusedView = MtSurfaces.window;
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 2 * kRate, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 4 * kRate, 0, kInFader, 200, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 12 * kRate, 0, kInFader, 100, 0, 400, 1), 0);   // outside the marks
+  MtMarkedArea.markIn = 1 * kRate;
+  MtMarkedArea.markOut = 5 * kRate;
+  const int x = EntryX(3 * kRate), y = MtView.rowY[1] + 10;
+  auto positions = [](int channel) {
+    int32_t n;
+    AutomationEntry* l = AutomationListOf(channel, &n);
+    std::vector<SamplePosition> p;
+    for (int i = 0; i < n; i++) p.push_back(l[i].position);
+    return p;
+  };
+  OneShotShift = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ASSERT_EQ(AutomationDragState.sourceRowPlusOne, 2);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 100, y));
+  const SamplePosition step = 100 * MtView.samplesPerPixel;
+  EXPECT_EQ(MtMarkedArea.markIn, 1 * kRate + step);
+  EXPECT_EQ(MtMarkedArea.markOut, 5 * kRate + step);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x + 100, y));
+  EXPECT_EQ(AutomationDragState.sourceRowPlusOne, 0);
+  EXPECT_EQ(positions(1), (std::vector<SamplePosition>{2 * kRate + step, 4 * kRate + step, 12 * kRate}));
+
+  const int x2 = EntryX(3 * kRate + step);
+  OneShotCtrl = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x2, y));
+  ASSERT_EQ(AutomationDragState.acrossTracks, 1);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  EXPECT_EQ(positions(3), (std::vector<SamplePosition>{2 * kRate + step, 4 * kRate + step}));
+  EXPECT_EQ(positions(1).size(), 3u);   // a copy keeps the source
+  // a click outside the marked area starts no drag
+  OneShotShift = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(EntryX(11 * kRate), y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(EntryX(11 * kRate), y));
+  EXPECT_EQ(AutomationDragState.sourceRowPlusOne, 0);
+  OneShotShift = false;
+  AutomationMode = 0;
+}
+
+// Alt+drag on the marked area's end edge stretches the marked automation so
+// that the edge lands where the mouse lets go; the mark follows.
+TEST_F(MultiTrackKeysTest, AltDragOnAMarkEdgeStretchesTheMarkedAutomation) {
+  AutomationMode = 1;
+  Shell.focusedView = MtSurfaces.window;
+  HotTrackRow = 1;
+  MtView.leftSample = 0;
+  const SamplePosition spp = MtView.samplesPerPixel;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 150 * spp, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 250 * spp, 0, kInFader, 200, 0, 400, 1), 0);
+  MtMarkedArea.markIn = 100 * spp;
+  MtMarkedArea.markOut = 300 * spp;
+  const int y = MtView.rowY[1] + 10, edge = MtView.timeAreaX + 300, to = MtView.timeAreaX + 500;
+  auto moveMouse = [](int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(MtSurfaces.window, &p);
+    SetCursorPos(p.x, p.y);
+  };
+  moveMouse(edge + 1, y);
+  OneShotAlt = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge + 1, y));
+  ASSERT_TRUE(AutomationStretchRuns());
+  EXPECT_EQ(MtCursor, 300 * spp);   // the cursor jumped to the edge
+  moveMouse(to, y);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(to, y));
+  EXPECT_FALSE(AutomationStretchRuns());
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].position, 200 * spp);   // twice as far from mark in
+  EXPECT_EQ(l[1].position, 400 * spp);
+  EXPECT_EQ(MtMarkedArea.markOut, 500 * spp);
+  EXPECT_EQ(MtMarkedArea.markIn, 100 * spp);
+  ClipCursor(nullptr);
+  AutomationMode = 0;
+}
+
+// The automation keys of the view: Ctrl+Tab to the HotTrack's next entry,
+// "." and "," nudge its fader (recorded in write mode), Delete clears the
+// marked automation in Automation Mode, Shift+A disables automation.
+TEST_F(MultiTrackKeysTest, AutomationKeysLocateNudgeClearAndDisable) {
+  AutomationMode = 1;
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kRate, 0, kInPan, 20, 0, 320, 1), 0);
+  MtCursor = MtPendingCursor = kRate;
+  Key(VK_TAB, false, true);
+  EXPECT_EQ(MtCursor, 3u * kRate);
+  MixerParams.live[1][kInFader] = 320;
+  AutomationWriteEnabled = 1;
+  SendMessageA(MtSurfaces.window, WM_CHAR, '.', 1);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 321);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);   // the pan entry and the fader written there
+  EXPECT_EQ(l[1].dataType, kInFader);
+  EXPECT_EQ(l[1].value, 321);
+  AutomationWriteEnabled = 0;
+  MtMarkedArea.markIn = 2 * kRate;
+  MtMarkedArea.markOut = 4 * kRate;
+  Key(VK_DELETE);
+  AutomationListOf(1, &n);
+  EXPECT_EQ(n, 0);
+  Key('A', true);
+  EXPECT_EQ(DisableAutomation, 1);
+  Key('A', true);
+  EXPECT_EQ(DisableAutomation, 0);
+  MtMarkedArea = MtMarkedAreaRecord();
+  AutomationMode = 0;
+}
+
+// The Automation Mode switch turns writing on and off; O enters Offset Mode
+// with the console as it stands, and leaving it adds the fader's move to the
+// static mix and to every fader entry.
+TEST_F(MultiTrackKeysTest, TheAutomationSwitchAndOffsetModeApplyAFaderMoveToTheEntries) {
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 1 * kRate, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kRate, 0, kInFader, 200, 0, 400, 1), 0);
+  MixerParams.staticMix[1][kInFader] = 320;
+  MtCursor = MtPendingCursor = 2 * kRate;
+  const int x = MtView.buttonColumnWidth + 560, y = MtView.titleHeight + 50;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  ASSERT_EQ(AutomationMode, 1);
+  EXPECT_EQ(AutomationWriteEnabled, 1);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 300);   // the console at the cursor
+  Key('O');
+  ASSERT_EQ(OffsetMode, 1);
+  EXPECT_EQ(RelativeOffsetMode, 0);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 300);   // entering keeps the console as it is
+  SetMixerControl(0, 1, kInFader, 308, 0, 400, 0);
+  EXPECT_EQ(WriteAutomationEntry(-1, 1, MtCursor, 0, kInFader, 308, 0, 400), 1);   // nothing recorded
+  Key('O');
+  EXPECT_EQ(OffsetMode, 0);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].value, 308);
+  EXPECT_EQ(l[1].value, 208);
+  EXPECT_EQ(MixerParams.staticMix[1][kInFader], 328);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 308);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(AutomationMode, 0);
+  EXPECT_EQ(AutomationWriteEnabled, 0);
+}
 
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
 // 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the

@@ -9,7 +9,7 @@
 //   process CODES      ... or once from the first processed block; CODES is
 //                      "code:arg,code:arg" and arg "self" is its own number;
 //                      an item "e" sets the event "FxTestPlugInInsideCall";
-//                      "wN=V" sets block word +N to V; "tN=TEXT" points +N
+//                      "wN=V" sets block word +N to V (V "self" too); "tN=TEXT" points +N
 //                      at a text of its own (N 92-104); "map=COUNT" points
 //                      +92 at 600 tempo-map records of its own (start i*1000,
 //                      tempo 100000+i, 3/4, +60 = COUNT); "sN" logs the text
@@ -101,7 +101,8 @@ void RunScript(const std::string& script) {
     }
     const size_t equals = item.find('=');
     if (item[0] == 'w' && equals != std::string::npos) {
-      W(atoi(item.c_str() + 1)) = (int32_t)atol(item.c_str() + equals + 1);
+      const std::string v = item.substr(equals + 1);
+      W(atoi(item.c_str() + 1)) = v == "self" ? Number : (int32_t)atol(v.c_str());
       at = end + 1;
       continue;
     }
