@@ -50,12 +50,9 @@ void BuildExplodedMixerStrip() {}
 void ClampMixerViewOffsets() {}
 void DrawZoomMixerCurrentChannelMarker(int) {}
 void EraseZoomMixerCurrentChannelMarker() {}
-void EndFullMixerScroll() {}
 void EndZoomMixerScroll() {}
 void EndExplodedMixerScroll() {}
-void DetectFullMixerHorizontalDrag() {}
 void DetectZoomMixerHorizontalDrag() {}
-void TrackFullMixerVerticalScroll() {}
 void TrackZoomMixerVerticalScroll() {}
 void TrackExplodedMixerVerticalScroll() {}
 void PumpMixerDrag() {}
