@@ -15,6 +15,7 @@
 #include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "shell/critical_sections.h"
+#include "shell/fkey_layouts.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -188,12 +189,17 @@ int CreateFullMixerWindow() {
   v.gainReduction = RECT{};
   for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
 
-  int n = VisibleFor(StripWidth() * 20);
-  int width = n * StripWidth() + FrameX();
-  int height = std::min(ImageHeight() + Header() + FrameY(), std::max(400, GetSystemMetrics(SM_CYSCREEN) - 60));
+  // Position and size from the start-up layout; the width snaps to whole strips.
+  FKeyLayoutSet& layout = FKeyLayouts[0];
+  int32_t* stored[4];
+  for (int i = 0; i < 4; i++) stored[i] = &layout.value[kFkFullRect + i][0];
+  const int n = std::max(1, std::min(kMaxStrips, (*stored[2] > 0 ? *stored[2] : 20 * StripWidth()) / StripWidth()));
+  const int width = n * StripWidth() + FrameX();
+  *stored[2] = width;
+  const int height = *stored[3] > 0 ? *stored[3] : std::min(ImageHeight() + Header() + FrameY(), 700);
   HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
-  HWND w = CreateWindowExA(0, "KELVARION_FULLMIXER", "F Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME, 0, 60,
-                           width, height, Shell.mainWindow, nullptr, instance, nullptr);
+  HWND w = CreateWindowExA(0, "KELVARION_FULLMIXER", "F Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME, *stored[0],
+                           *stored[1], width, height, Shell.mainWindow, nullptr, instance, nullptr);
   if (!w) {
     if (Shell.mainMenu) EnableMenuItem(Shell.mainMenu, IDM_VIEW_FULL_MIXER, MF_BYCOMMAND | MF_GRAYED);
     return 2;
@@ -694,11 +700,19 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (S().visibleStrips == before && (wp == WMSZ_TOP || wp == WMSZ_BOTTOM)) FullMixer.rebuildFlag = 0;
       return TRUE;
     }
-    case WM_SIZE:
+    case WM_SIZE: {
+      const int before = S().visibleStrips;
       LayoutFullMixer(nullptr);
       ClampFirstAndScroll();
+      // A size set by the program (a layout recall, a move by another
+      // window) brings newly shown strips up to date at once; a user's
+      // sizing does so when it ends.
+      if (!FullMixer.sizing && S().visibleStrips > before && V().stripImage) RefreshFullMixerStrips(0, 1);
       return 0;
+    }
+    case WM_ENTERSIZEMOVE: FullMixer.sizing = 1; return 0;
     case WM_EXITSIZEMOVE:
+      FullMixer.sizing = 0;
       LayoutFullMixer(nullptr);
       if (FullMixer.rebuildFlag) {
         ValidateRect(w, nullptr);

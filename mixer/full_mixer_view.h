@@ -25,6 +25,7 @@ struct FullMixerViewRecord {
   int32_t lastFollowedStrip = -1;
   DWORD rightPressTime = 0;
   int32_t rightPressed = 0;
+  int32_t sizing = 0;                // inside a user's move or size loop
   // Right-button scroll drag (the drag-follower thread steps it).
   std::atomic<int32_t> scrollDrag{0};    // active
   std::atomic<int32_t> undecided{0};     // direction not yet known
