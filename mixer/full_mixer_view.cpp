@@ -349,6 +349,9 @@ void RepaintFullMixerLabelAreas() {
   }
 }
 
+// The label areas of the mixers that show them.
+void RedrawMixerLabelAreas() { RepaintFullMixerLabelAreas(); }
+
 void ScrollFullMixerTo(int slot) {
   const int visible = std::max(1, S().visibleStrips);
   S().firstVisibleStrip = std::max(0, std::min(slot, kMaxStrips - visible));

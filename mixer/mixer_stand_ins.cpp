@@ -88,7 +88,6 @@ void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
 
 
-void RedrawMixerLabelAreas() {}
 
 // Strip zone handlers: until they are built, a zone other than the Full
 // mixer's section bands gives the click back to the view.

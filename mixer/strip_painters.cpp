@@ -106,14 +106,21 @@ void Frame(const MixerPaintTarget& t, Draw draw) {
 
 }  // namespace
 
+// A value read from a damaged file is drawn at the end of its travel, never past it.
+static int32_t Held(const MixerPaintRecord& r, int32_t value) {
+  return value < r.minimum ? r.minimum : value > r.maximum ? r.maximum : value;
+}
+
 int FaderKnobY(const MixerPaintTarget& t, int32_t value) {
   const MixerPaintRecord& r = t.record;
+  value = Held(r, value);
   if (value >= r.maximum) return r.placeTop;
   const int travel = r.placeBottom - r.placeTop;
   return r.placeBottom - ControlValueToPosition(t.type, r.parameter, r.minimum, r.maximum, travel, value);
 }
 
 int SliderKnobX(const MixerPaintRecord& r, int32_t value) {
+  value = Held(r, value);
   if (value >= r.maximum) return r.placeRight;
   int range = r.maximum - r.minimum;
   if (range <= 0) range = 1;
@@ -126,17 +133,18 @@ POINT XYPointerPosition(const MixerPaintRecord& r, int32_t value) {
   const int xMin = (r.minimum >> 16) & 0xFFFF, yMin = r.minimum & 0xFFFF;
   const int xMax = (r.maximum >> 16) & 0xFFFF, yMax = r.maximum & 0xFFFF;
   const int xRange = xMax - xMin > 0 ? xMax - xMin : 1, yRange = yMax - yMin > 0 ? yMax - yMin : 1;
+  const int xs = x < xMin ? xMin : x, ys = y < yMin ? yMin : y;
   const int xScale = (r.placeRight - r.placeLeft) * 1000 / xRange, yScale = (r.placeBottom - r.placeTop) * 1000 / yRange;
   POINT p;
-  p.x = x >= xMax ? r.placeRight : r.placeLeft + x * xScale / 1000;
-  p.y = y >= yMax ? r.placeTop : r.placeBottom - y * yScale / 1000;
+  p.x = xs >= xMax ? r.placeRight : r.placeLeft + xs * xScale / 1000;
+  p.y = ys >= yMax ? r.placeTop : r.placeBottom - ys * yScale / 1000;
   return p;
 }
 
 int EqBarTop(const MixerPaintRecord& r, int32_t value) {
   int range = r.maximum - r.minimum;
   if (range <= 0) range = 1;
-  const int step = ((r.placeBottom - r.placeTop) / 3) * 1000 / range * value / 1000;
+  const int step = ((r.placeBottom - r.placeTop) / 3) * 1000 / range * Held(r, value) / 1000;
   return r.placeBottom - 3 * step;
 }
 

@@ -610,3 +610,49 @@ TEST(MixerStripTablesTest, RecordsOfOneParameterStandTogetherInEveryPaintTable) 
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel rules of the painters, and values from a damaged file held to the travel.
+TEST(MixerPainterRulesTest, PositionsFollowTheValueAndStayOnTheTravel) {
+  MixerPaintRecord eq = {};
+  eq.placeTop = 966;
+  eq.placeBottom = 966 + 90;
+  eq.minimum = 0;
+  eq.maximum = 60;
+  EXPECT_EQ(EqBarTop(eq, 30), eq.placeBottom - 45);   // 0 dB on a 90-pixel column: the middle
+  EXPECT_EQ(EqBarTop(eq, 0), eq.placeBottom);
+  EXPECT_EQ(EqBarTop(eq, 999), EqBarTop(eq, 60));     // damaged value: the top, not above the column
+  MixerPaintRecord slider = {};
+  slider.placeLeft = 10;
+  slider.placeRight = 74;
+  slider.minimum = 0;
+  slider.maximum = 320;
+  EXPECT_EQ(SliderKnobX(slider, 320), 74);
+  EXPECT_EQ(SliderKnobX(slider, 160), 10 + (64 * 1000 / 320) * 160 / 1000);
+  EXPECT_EQ(SliderKnobX(slider, -50), 10);
+  MixerPaintRecord pad = {};
+  pad.placeLeft = 12;
+  pad.placeTop = 3499;
+  pad.placeRight = 73;
+  pad.placeBottom = 3563;
+  pad.minimum = 0;
+  pad.maximum = 0x1400140;
+  const POINT centre = XYPointerPosition(pad, 0xA000A0), corner = XYPointerPosition(pad, 0x1400140);
+  EXPECT_EQ(centre.x, 12 + (61 * 1000 / 320) * 160 / 1000);
+  EXPECT_EQ(centre.y, 3563 - (64 * 1000 / 320) * 160 / 1000);
+  EXPECT_EQ(corner.x, 73);
+  EXPECT_EQ(corner.y, 3499);
+  MixerPaintTarget fader = {};
+  fader.type = kMixerInput;
+  fader.record.parameter = kInFader;
+  fader.record.placeTop = 470;
+  fader.record.placeBottom = 569;
+  fader.record.maximum = 400;
+  EXPECT_EQ(FaderKnobY(fader, 400), 470);
+  EXPECT_EQ(FaderKnobY(fader, 0), 569);
+  EXPECT_EQ(FaderKnobY(fader, 5000), 470);
+  EXPECT_EQ(FaderKnobY(fader, -7), 569);
+}
+
+}  // namespace
