@@ -311,33 +311,32 @@ bool ValueDiffers(int parameter, int channel, int previous) {
 
 }  // namespace
 
-void PaintMixerStrip(int view, int slot) {
+// Passes 1 and 2: every holding record of the slot's type that `wanted` takes.
+template <typename Wanted>
+void PaintHoldingRecords(int view, int slot, Wanted wanted) {
   PaintLockHold hold;
   MixerPaintTarget t;
   MixerPaintTableRef table;
   if (!BeginPass(view, slot, t, table)) return;
   for (int i = 0; i < table.capacity && table.records[i].type != -1; i++) {
     const MixerPaintRecord& r = table.records[i];
-    if (r.type != t.type || !MixerPaintConditionsHold(r, t.channel, t.ownPair)) continue;
+    if (r.type != t.type || !MixerPaintConditionsHold(r, t.channel, t.ownPair) || !wanted(r, t)) continue;
     t.record = r;
     RunMixerPainter(t);
   }
 }
 
+void PaintMixerStrip(int view, int slot) {
+  PaintHoldingRecords(view, slot, [](const MixerPaintRecord&, const MixerPaintTarget&) { return true; });
+}
+
 void RepaintChangedMixerControls(int view, int slot, int previousChannel) {
-  PaintLockHold hold;
-  MixerPaintTarget t;
-  MixerPaintTableRef table;
-  if (!BeginPass(view, slot, t, table)) return;
-  for (int i = 0; i < table.capacity && table.records[i].type != -1; i++) {
-    const MixerPaintRecord& r = table.records[i];
-    if (r.type != t.type || !MixerPaintConditionsHold(r, t.channel, t.ownPair)) continue;
-    const bool always = r.painter == kPaintChannelNameAreaControl ||
-                        (t.type == kMixerOutput && (r.parameter == kOutPan || r.parameter == kOutFader));
-    if (!always && !ValueDiffers(r.parameter, t.channel, previousChannel)) continue;
-    t.record = r;
-    RunMixerPainter(t);
-  }
+  PaintHoldingRecords(view, slot, [previousChannel](const MixerPaintRecord& r, const MixerPaintTarget& t) {
+    // Name areas always; output pan and fader, whose look follows the own-pair flag.
+    return r.painter == kPaintChannelNameAreaControl ||
+           (t.type == kMixerOutput && (r.parameter == kOutPan || r.parameter == kOutFader)) ||
+           ValueDiffers(r.parameter, t.channel, previousChannel);
+  });
 }
 
 void PaintMixerControl(int view, int slot, int parameter) {

@@ -17,6 +17,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
 
@@ -41,31 +42,6 @@ Pixel SkinPixel(int index, int x, int y) {
   return {p[2], p[1], p[0]};
 }
 
-void SaveScreenshot(const char* name) {
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  const std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" +
-                        unixPath + "' 2> /dev/null\"";
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p)
-    if (*p == '/') *p = '\\';
-  std::string png;
-  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
-    Sleep(50);
-    png = ReadWholeFile(dosPath);
-  }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
-}
 
 // A loud 16-bit stereo square wave.
 WavFixture Square(uint32_t frames, int16_t amplitude) {
