@@ -867,6 +867,13 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN: return KeyDown(wp);
+    case WM_SYSKEYDOWN:
+      // Alt + numpad 0-9: locate points 9, 0-8.
+      if (wp >= VK_NUMPAD0 && wp <= VK_NUMPAD9) {
+        GotoLocatePoint(wp == VK_NUMPAD0 ? 9 : static_cast<int>(wp - VK_NUMPAD1));
+        return 0;
+      }
+      break;
     case WM_KEYUP: FollowFullMixerCurrentStrip(); return 0;
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT) {
