@@ -358,6 +358,34 @@ TEST_F(FullMixerViewTest, MetersLightToTheirSegmentsAndFallBackWhenReset) {
   EXPECT_EQ(ImagePixel(x + 28, 475 + 4), SkinPixel(kSkinModuleFirst, 28, 475 + 4));
 }
 
+TEST_F(FullMixerViewTest, ControlPartlyAboveTheStripAreaCopiesOnlyItsVisibleRows) {
+  Show(4, 400);
+  FullMixerView.verticalOffset = 530;   // the fader area (470-591) is half hidden above the strip area
+  InvalidateRect(Views.fullMixer, nullptr, FALSE);
+  Pump(40);
+  const int header = FullStripView.headerHeight;
+  std::vector<Pixel> headerRow;
+  for (int x = 0; x < kStrip; x++) headerRow.push_back(ScreenPixel(x, header - 3));
+  MixerParams.live[0][kInFader] = 400;   // the knob moves to the hidden top of the travel
+  PaintFullMixerControl(0, kInFader);
+  MixerParams.live[0][kInFader] = 0;     // and back to the visible bottom
+  PaintFullMixerControl(0, kInFader);
+  Pump(20);
+  for (int x = 0; x < kStrip; x++) EXPECT_EQ(ScreenPixel(x, header - 3), headerRow[x]) << "header overdrawn at x " << x;
+  EXPECT_EQ(ScreenPixel(12, header + 569 + 5 - 530), ImagePixel(12, 569 + 5));
+}
+
+TEST_F(FullMixerViewTest, ScrollingToANewFirstStripDuringPlayResetsTheMeters) {
+  Show(8);
+  ChannelMeters[3].shownSmall[0] = 80;
+  ScrollFullMixerTo(2);
+  EXPECT_EQ(ChannelMeters[3].shownSmall[0], 80) << "stopped: the meters keep their drawing";
+  CurrentEngineState = kEngineMtPlay;
+  ScrollFullMixerTo(4);
+  CurrentEngineState = 0;
+  EXPECT_EQ(ChannelMeters[3].shownSmall[0], 0);
+}
+
 TEST_F(FullMixerViewTest, ConsoleValuesSavedAsScreenshot) {
   const char* labels[] = {"Kick", "Snare", "Bass DI", "Vox Lead", "Gtr L", "Gtr R"};
   for (int c = 0; c < 6; c++) std::snprintf(MixerLabels[c], kMixerLabelBytes, "%s", labels[c]);
