@@ -228,6 +228,9 @@ void DestroyFullMixerWindow() {
   v.windowDc = nullptr;
   HWND w = v.window;
   v.window = nullptr;
+  // A window made again composes every strip of its new image.
+  FullMixer.previousFirstVisible = -1;
+  for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
   LeaveCriticalSection(&MixerPaintLock);
   if (w) DestroyWindow(w);
   if (Views.fullMixer == w) Views.fullMixer = nullptr;

@@ -554,7 +554,8 @@ TEST(MixerStripTablesTest, ZoomZonesAnswerWhereTheStripLayoutPutsThem) {
       {kZoomZoneTable, 0, 20, 4100, kInFader, kZoneBeginFaderDrag},
       {kZoomZoneTable, 0, 60, 4100, kInMeterL, kZoneShowMeterPeakMenu},
       {kZoomZoneTable, 0, 40, 1930, kInFxPreSw, kZoneShowFxPrePatchesWindow},   // no patch: only the window zone
-      {kZoomZoneTable, 24, 20, 2380, kRtnAuxMasterOut, kZoneShowOutputDeviceMenu},
+      {kZoomZoneTable, 24, 20, 2205, kRtnAuxMasterOut, kZoneShowOutputDeviceMenu},
+      {kZoomZoneTable, 24, 60, 2500, 6, kZoneShowMeterPeakMenu},    // the aux bus meter beside the aux master fader
       {kZoomZoneTable, 31, 10, 3115, kOutDeviceAssign1, kZoneToggleOutputSwitch},
   };
   for (const Case& c : cases) {
