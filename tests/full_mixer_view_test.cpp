@@ -25,6 +25,7 @@
 #include "shell/skin.h"
 #include "shell/view_windows.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/window_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
@@ -373,6 +374,28 @@ TEST_F(FullMixerViewTest, ControlPartlyAboveTheStripAreaCopiesOnlyItsVisibleRows
   Pump(20);
   for (int x = 0; x < kStrip; x++) EXPECT_EQ(ScreenPixel(x, header - 3), headerRow[x]) << "header overdrawn at x " << x;
   EXPECT_EQ(ScreenPixel(12, header + 569 + 5 - 530), ImagePixel(12, 569 + 5));
+}
+
+// A horizontal right-button drag opens the channel menu; the chosen strip
+// becomes the first visible and the current one.
+TEST_F(FullMixerViewTest, ChannelMenuScrollsToTheChosenStrip) {
+  Show(8);
+  std::snprintf(MixerLabels[5], kMixerLabelBytes, "Gtr");
+  FullMixer.undecided = 1;
+  {
+    WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
+                      [](HWND menu) {
+                        for (int i = 0; i < 6; i++) PostKey(menu, VK_DOWN);
+                        PostKey(menu, VK_RETURN);
+                      });
+    SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+  }
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 5);
+  EXPECT_EQ(CurrentMixerStrip, 5);
+  EXPECT_EQ(FullMixer.undecided.load(), 0) << "the end of the menu clears the undecided flag";
+  // Once decided (or after a menu), the message opens nothing.
+  SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+  EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
 }
 
 TEST_F(FullMixerViewTest, ScrollingToANewFirstStripDuringPlayResetsTheMeters) {
