@@ -103,7 +103,6 @@ bool RightPressDuringMixerDrag(int) { return false; }
 // Solo bus, colours and meters of the menu
 
 bool ControllerOutHasTimeFeature(int) { return false; }
-bool ViewIsLocked(int) { return false; }
 
 // The Automation Gallery and the popup fader: plain hidden windows of their classes.
 int CreateAutomationGalleryView() {

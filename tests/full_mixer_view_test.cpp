@@ -398,6 +398,31 @@ TEST_F(FullMixerViewTest, ChannelMenuScrollsToTheChosenStrip) {
   EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
 }
 
+TEST_F(FullMixerViewTest, RightClickOnTheCloseBoxTogglesTheLock) {
+  Show(6);
+  const LPARAM close = MAKELPARAM(FullMixer.closeBox.left + 3, 5);
+  SendMessageA(Views.fullMixer, WM_RBUTTONDOWN, MK_RBUTTON, close);
+  SendMessageA(Views.fullMixer, WM_RBUTTONUP, 0, close);
+  EXPECT_TRUE(ViewIsLocked(kViewFullMixer));
+  Pump(20);
+  // The title bar shows the lock image in the close box.
+  const Pixel lockPixel = [] {
+    const SkinBitmap& b = Skin(kSkinTitleLock);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, b.handle);
+    COLORREF c = GetPixel(mem, b.width / 2, b.height / 2);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return Pixel{GetRValue(c), GetGValue(c), GetBValue(c)};
+  }();
+  const int cx = FullMixer.closeBox.left + Skin(kSkinTitleLock).width / 2, cy = Skin(kSkinTitleLock).height / 2;
+  EXPECT_EQ(ScreenPixel(cx, cy), lockPixel);
+  SendMessageA(Views.fullMixer, WM_RBUTTONDOWN, MK_RBUTTON, close);
+  SendMessageA(Views.fullMixer, WM_RBUTTONUP, 0, close);
+  EXPECT_FALSE(ViewIsLocked(kViewFullMixer));
+  FullMixerView.locked = 0;
+}
+
 TEST_F(FullMixerViewTest, ScrollingToANewFirstStripDuringPlayResetsTheMeters) {
   Show(8);
   ChannelMeters[3].shownSmall[0] = 80;
