@@ -4,6 +4,8 @@
 // engine rely on do the plain part of their job. Nothing here shows a window
 // or a question.
 #include "mixer/mixer_services.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/strip_zone_tables.h"
 #include <cstring>
 #include "shell/main_menu.h"
 #include "shell/preferences.h"
@@ -24,51 +26,38 @@ void OpenAutomationGalleryFolder(const char*) {}
 // ---------------------------------------------------------------------------
 // Views
 
-int CreateFullMixerWindow() { return 0; }
 int CreateZoomMixerWindow() { return 0; }
 int CreateExplodedMixerWindow() { return 0; }
 int CreateWideMixerWindow() { return 0; }
-void DestroyFullMixerWindow() {}
 void DestroyZoomMixerWindow() {}
 void DestroyExplodedMixerWindow() {}
 void DestroyWideMixerWindow() {}
 int CreateAutomationGalleryWindow() { return 0; }
 void DestroyAutomationGalleryWindow() {}
 void DestroyPopupFader() {}
-void DrawFullMixerTitle(int) {}
 void DrawZoomMixerTitle(int) {}
 void DrawExplodedMixerTitle(int) {}
 void DrawWideMixerTitle(int) {}
 void DrawAutomationGalleryTitle(int) {}
-void LayoutFullMixer(const RECT*) {}
 void LayoutZoomMixer(const RECT*) {}
 void LayoutExplodedMixer(const RECT*) {}
 void LayoutWideMixer(const RECT*) {}
 void LayoutAutomationGalleryTitle() {}
-void BuildFullMixerStrips() {}
 void BuildExplodedMixerStrip() {}
-void RefreshFullMixerStrips(int, int) {}
-void DrawFullMixerCurrentChannelMarker(int) {}
-void EraseFullMixerCurrentChannelMarker() {}
 void DrawZoomMixerCurrentChannelMarker(int) {}
 void EraseZoomMixerCurrentChannelMarker() {}
-void EndFullMixerScroll() {}
 void EndZoomMixerScroll() {}
 void EndExplodedMixerScroll() {}
-void DetectFullMixerHorizontalDrag() {}
 void DetectZoomMixerHorizontalDrag() {}
-void TrackFullMixerVerticalScroll() {}
 void TrackZoomMixerVerticalScroll() {}
 void TrackExplodedMixerVerticalScroll() {}
 void PumpMixerDrag() {}
 void SelectExplodedMixerChannel(int) {}
 void ScrollMixersToParameter(int, int, int) {}
 void ShowExplodedMixerAtCursor() {}
-void SetFullMixerStripAlignment(int) {}
 void BeginKnobDrag() {}
 void StepControlValue() {}
 
-LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -94,19 +83,23 @@ void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
 
 
-void PaintFullMixerControl(int, int) {}
-void PaintZoomMixerControl(int, int) {}
-void PaintExplodedMixerControl(int, int) {}
-void PaintWideMixerControl(int, int) {}
-void RedrawMixerLabelAreas() {}
 void InvertStripHighlight(int) {}
 void DrawSelectionHighlights(HWND) {}
+
+// Strip zone handlers: until they are built, a zone other than the Full
+// mixer's section bands gives the click back to the view.
+void RunMixerZoneHandler(MixerZoneContext& zone) {
+  if (zone.record.handler == kZoneZoomToFullMixerSection) ZoomToFullMixerSection(zone);
+  else ZoneNotHandled = 1;
+}
+bool MixerZoneDragBusy() { return false; }
+void EndMixerZoneDrag(int) {}
+bool RightPressDuringMixerDrag(int) { return false; }
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu
 
 bool ControllerOutHasTimeFeature(int) { return false; }
-bool ViewIsLocked(int) { return false; }
 
 // The Automation Gallery and the popup fader: plain hidden windows of their classes.
 int CreateAutomationGalleryView() {

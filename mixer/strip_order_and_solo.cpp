@@ -1,6 +1,7 @@
 // Strip order, the same-type list and solo accounting (see
 // mixer/strip_order_and_solo.h).
 #include "mixer/strip_order_and_solo.h"
+#include "mixer/full_mixer_view.h"
 #include <cstring>
 #include <initializer_list>
 #include "editing/editing_services.h"
@@ -233,7 +234,7 @@ void SoloFollowHotTrack(int index, int isTrack) {
 }
 
 void RedrawMixerStripViews(int kind) {
-  RefreshFullMixerStrips(kind, 1);
+  RepaintOutdatedFullMixerControls(kind);
   BuildExplodedMixerStrip();
 }
 

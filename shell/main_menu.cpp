@@ -67,8 +67,6 @@ const UINT kCommandsNotBuilt[] = {
     // MultiTrack options and settings
     IDM_RATE_CUSTOM,
     IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR,
-    // Mixer views and options
-    IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM,
     // File view
     IDM_VIEW_FILE,
     // FX views and the MIDI module

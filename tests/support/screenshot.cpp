@@ -1,4 +1,4 @@
-// Screenshots of the tests' display (see screenshot.h).
+// Screenshots of the test display (see screenshot.h).
 #include "tests/support/screenshot.h"
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,12 +8,12 @@
 #include <vector>
 #include "tests/support/test_paths.h"
 
-// A screenshot of the whole display, as screenshots/NAME.png in the build tree.
 void SaveScreenshot(const char* name) {
   const char* root = std::getenv("OSTREVAN_TEST_ROOT");
   ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
+  const std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
+  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" +
+                        unixPath + "' 2> /dev/null\"";
   STARTUPINFOA si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   std::vector<char> line(command.begin(), command.end());
@@ -25,7 +25,8 @@ void SaveScreenshot(const char* name) {
   CloseHandle(pi.hProcess);
   char dosPath[MAX_PATH];
   std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
+  for (char* p = dosPath; *p; ++p)
+    if (*p == '/') *p = '\\';
   // The wait does not follow a Unix child under Wine: the file is polled for.
   std::string png;
   for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {

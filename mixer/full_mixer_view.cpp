@@ -1,0 +1,898 @@
+// The Full mixer view (see full_mixer_view.h).
+#include "mixer/full_mixer_view.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include "editing/editing_services.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "engine/channel_meters.h"
+#include "engine/engine_services.h"
+#include "engine/engine_stop.h"
+#include "mixer/mixer_meter_drawing.h"
+#include "mixer/mixer_setter.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/strip_painters.h"
+#include "resources/resource_ids.h"
+#include "session/edl_file.h"
+#include "shell/critical_sections.h"
+#include "shell/fkey_layouts.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+#include "shell/worker_threads.h"
+
+FullMixerViewRecord FullMixer;
+
+namespace {
+
+constexpr int kMaxStrips = kMixerChannelCount;
+constexpr int kEdgeBand = 10;
+
+MixerStripView& V() { return FullStripView; }
+MixerViewState& S() { return FullMixerView; }
+
+int StripWidth() {
+  const int w = Skin(kSkinModuleFirst).width;
+  return w > 0 ? w : 38;
+}
+int ImageHeight() {
+  const int h = Skin(kSkinModuleFirst).height;
+  return h > 0 ? h : 600;
+}
+int Header() { return SkinMetrics.fullMixerHeader > 0 ? SkinMetrics.fullMixerHeader : 42; }
+int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
+int FrameX() { return Shell.screen.sizeFrameX2; }
+int FrameY() { return Shell.screen.sizeFrameY2; }
+int ScreenWidth() { return Shell.screen.width > 0 ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN); }
+
+int BackgroundOf(int type) { return kSkinModuleFirst + 3 * type; }   // Full, Zoom, Wide per type
+
+int StripAreaHeight() { return std::max(0, int(FullMixer.client.bottom) - Header()); }
+
+void ClampFirstAndScroll() {
+  MixerViewState& s = S();
+  int visible = std::max(1, std::min(s.visibleStrips, kMaxStrips));
+  s.firstVisibleStrip = std::max(0, std::min(s.firstVisibleStrip, kMaxStrips - visible));
+  int maxScroll = std::max(0, ImageHeight() - StripAreaHeight());
+  s.verticalOffset = std::max(0, std::min(s.verticalOffset, maxScroll));
+}
+
+bool Visible() { return Views.fullMixer && IsWindowVisible(Views.fullMixer); }
+
+// The 24-bit strip image and the memory DC that holds it.
+bool EnsureImage() {
+  MixerStripView& v = V();
+  if (v.stripImage) return true;
+  if (!v.windowDc) return false;
+  FullMixer.imageSlots = std::max(1, std::min(kMaxStrips, ScreenWidth() / StripWidth()));
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = FullMixer.imageSlots * StripWidth();
+  bi.bmiHeader.biHeight = ImageHeight();
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP image = CreateDIBSection(v.windowDc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!image || !bits) {
+    if (image) DeleteObject(image);
+    return false;
+  }
+  if (!v.memoryDc) v.memoryDc = CreateCompatibleDC(v.windowDc);
+  if (!v.memoryDc) {
+    DeleteObject(image);
+    return false;
+  }
+  v.stripImage = image;
+  v.memoryDcOldBitmap = SelectObject(v.memoryDc, image);
+  SetBkMode(v.memoryDc, TRANSPARENT);
+  SetTextColor(v.memoryDc, RGB(226, 226, 210));
+  if (Shell.boldFont) SelectObject(v.memoryDc, Shell.boldFont);
+  return true;
+}
+
+// Copies the strip background of a type to image slot i.
+void BlitBackground(int i, int type) {
+  const SkinBitmap& bg = Skin(BackgroundOf(type));
+  if (bg.handle) CopyDibRect(V().stripImage, i * StripWidth(), 0, StripWidth(), ImageHeight(), bg.handle, 0, 0);
+}
+
+void ComposeSlot(int i) {
+  const int slot = S().firstVisibleStrip + i;
+  const int channel = MixerStripOrder[slot];
+  const int type = MixerChannelTypeOfChannel(channel);
+  BlitBackground(i, type);
+  V().rebuilding = 1;
+  PaintFullMixerStrip(slot);
+  V().rebuilding = 0;
+  DrawMixerStripMeters(kMixerViewFull, slot);
+  FullMixer.shadowType[i] = type;
+  FullMixer.shadowChannel[i] = channel;
+}
+
+void ShowImage(HDC dc) {
+  const MixerStripView& v = V();
+  if (!v.memoryDc || !dc) return;
+  const int width = std::min(S().visibleStrips, FullMixer.imageSlots) * StripWidth();
+  LockedBitBlt(dc, 0, Header(), width, StripAreaHeight(), v.memoryDc, 0, S().verticalOffset, SRCCOPY);
+  if (FullMixer.client.right > width) {
+    RECT rest = {width, Header(), FullMixer.client.right, FullMixer.client.bottom};
+    FillRect(dc, &rest, SkinBrushes.mixerClass ? SkinBrushes.mixerClass : (HBRUSH)GetStockObject(DKGRAY_BRUSH));
+  }
+}
+
+void TileHeaderBand(HDC dc) {
+  const int band = SkinIndex("Mixer_F_Client_Y");
+  const SkinBitmap& b = Skin(band);
+  RECT r = {0, TitleHeight(), FullMixer.client.right, Header()};
+  if (!b.handle || b.width <= 0) {
+    FillRect(dc, &r, (HBRUSH)GetStockObject(DKGRAY_BRUSH));
+    return;
+  }
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, b.handle);
+  for (int x = 0; x < FullMixer.client.right; x += b.width)
+    BitBlt(dc, x, TitleHeight(), b.width, Header() - TitleHeight(), mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+void DrawMarker(HDC dc) {
+  const int k = CurrentMixerStrip, f = S().firstVisibleStrip;
+  FullMixer.markerSlot = -1;
+  if (!dc || k < f || k >= f + S().visibleStrips) return;
+  static HBRUSH marker = CreateSolidBrush(RGB(255, 200, 40));
+  const int x = (k - f) * StripWidth();
+  RECT l = {x, Header(), x + 2, FullMixer.client.bottom};
+  RECT r = {x + StripWidth() - 2, Header(), x + StripWidth(), FullMixer.client.bottom};
+  FillRect(dc, &l, marker);
+  FillRect(dc, &r, marker);
+  FullMixer.markerSlot = k;
+  FullMixer.markerRect = RECT{x, Header(), x + StripWidth(), FullMixer.client.bottom};
+}
+
+int VisibleFor(int width) { return std::max(1, std::min(kMaxStrips, width / StripWidth())); }
+
+void Invalidate() {
+  if (Views.fullMixer) InvalidateRect(Views.fullMixer, nullptr, FALSE);
+}
+
+}  // namespace
+
+int FullMixerStripsForWidth(int width) { return VisibleFor(width); }
+
+// ---------------------------------------------------------------------------
+// Window life
+
+int CreateFullMixerWindow() {
+  if (Views.fullMixer) {
+    ShowWindow(Views.fullMixer, SW_SHOWNA);
+    return 0;
+  }
+  MixerStripView& v = V();
+  v.stripWidth = StripWidth();
+  v.imageHeight = ImageHeight();
+  v.headerHeight = Header();
+  v.oneChannel = 0;
+  v.state = &S();
+  v.smallMeters = 1;
+  for (int t = 0; t < kMixerTypeCount; t++) {
+    v.background[t] = BackgroundOf(t);
+    v.meterLeft[t] = RECT{28, 475, 29, 592};
+    v.meterRight[t] = RECT{31, 475, 32, 592};
+  }
+  v.auxMeterLeft = RECT{28, 141, 29, 258};
+  v.auxMeterRight = RECT{31, 141, 32, 258};
+  v.gainReduction = RECT{};
+  for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
+
+  // Position and size from the start-up layout; the width snaps to whole strips.
+  FKeyLayoutSet& layout = FKeyLayouts[0];
+  int32_t* stored[4];
+  for (int i = 0; i < 4; i++) stored[i] = &layout.value[kFkFullRect + i][0];
+  const int n = std::max(1, std::min(kMaxStrips, (*stored[2] > 0 ? *stored[2] : 20 * StripWidth()) / StripWidth()));
+  const int width = n * StripWidth() + FrameX();
+  *stored[2] = width;
+  const int height = *stored[3] > 0 ? *stored[3] : std::min(ImageHeight() + Header() + FrameY(), 700);
+  HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
+  HWND w = CreateWindowExA(0, "KELVARION_FULLMIXER", "F Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME, *stored[0],
+                           *stored[1], width, height, Shell.mainWindow, nullptr, instance, nullptr);
+  if (!w) {
+    if (Shell.mainMenu) EnableMenuItem(Shell.mainMenu, IDM_VIEW_FULL_MIXER, MF_BYCOMMAND | MF_GRAYED);
+    return 2;
+  }
+  Views.fullMixer = w;
+  v.window = w;
+  v.windowDc = GetDC(w);
+  S().firstVisibleStrip = 0;
+  LayoutFullMixer(nullptr);
+  BuildFullMixerStrips();
+  return 0;
+}
+
+void DestroyFullMixerWindow() {
+  MixerStripView& v = V();
+  EnterCriticalSection(&MixerPaintLock);
+  if (v.memoryDc) {
+    if (v.memoryDcOldBitmap) SelectObject(v.memoryDc, v.memoryDcOldBitmap);
+    DeleteDC(v.memoryDc);
+  }
+  if (v.stripImage) DeleteObject(v.stripImage);
+  if (v.window && v.windowDc) ReleaseDC(v.window, v.windowDc);
+  v.memoryDc = nullptr;
+  v.memoryDcOldBitmap = nullptr;
+  v.stripImage = nullptr;
+  v.windowDc = nullptr;
+  HWND w = v.window;
+  v.window = nullptr;
+  // A window made again composes every strip of its new image.
+  FullMixer.previousFirstVisible = -1;
+  for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
+  LeaveCriticalSection(&MixerPaintLock);
+  if (w) DestroyWindow(w);
+  if (Views.fullMixer == w) Views.fullMixer = nullptr;
+}
+
+void HideFullMixer() {
+  if (Views.fullMixer) ShowWindow(Views.fullMixer, SW_HIDE);
+  if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, IDM_VIEW_FULL_MIXER, MF_BYCOMMAND | MF_UNCHECKED);
+}
+
+void LayoutFullMixer(const RECT* sizing) {
+  RECT c = {};
+  if (sizing) {
+    c.right = std::max(0, int(sizing->right - sizing->left) - FrameX());
+    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - FrameY());
+  } else if (Views.fullMixer) {
+    GetClientRect(Views.fullMixer, &c);
+  }
+  FullMixer.client = c;
+  FullMixer.stripArea = RECT{0, Header(), c.right, c.bottom};
+  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
+  FullMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
+  FullMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  S().visibleStrips = VisibleFor(c.right);
+  V().headerHeight = Header();
+  FullMixer.rebuildFlag = 1;
+}
+
+void BuildFullMixerStrips() {
+  if (!EnsureImage()) return;
+  EnterCriticalSection(&MixerPaintLock);
+  ClampFirstAndScroll();
+  const bool first = FullMixer.previousFirstVisible < 0;
+  const int count = first ? std::min(FullMixer.imageSlots, kMaxStrips - S().firstVisibleStrip)
+                          : std::min(S().visibleStrips, FullMixer.imageSlots);
+  V().rebuildCounter++;
+  for (int i = 0; i < count; i++) ComposeSlot(i);
+  V().rebuildCounter--;
+  for (int i = count; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
+  FullMixer.previousFirstVisible = S().firstVisibleStrip;
+  LeaveCriticalSection(&MixerPaintLock);
+  Invalidate();
+}
+
+void RefreshFullMixerStrips(int repaintAll, int invalidate) {
+  FullMixerRefreshPending.store(false);
+  if (!EnsureImage()) return;
+  FullMixer.rebuildFlag = 0;
+  EnterCriticalSection(&MixerPaintLock);
+  ClampFirstAndScroll();
+  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
+  V().rebuildCounter++;
+  for (int i = 0; i < count; i++) {
+    const int slot = S().firstVisibleStrip + i;
+    const int channel = MixerStripOrder[slot];
+    const int type = MixerChannelTypeOfChannel(channel);
+    if (type != FullMixer.shadowType[i]) {
+      ComposeSlot(i);
+    } else if (repaintAll) {
+      BlitBackground(i, type);
+      ComposeSlot(i);
+    } else if (channel != FullMixer.shadowChannel[i]) {
+      RepaintChangedFullMixerControls(slot, FullMixer.shadowChannel[i]);
+      DrawMixerStripMeters(kMixerViewFull, slot);
+    }
+    FullMixer.shadowType[i] = type;
+    FullMixer.shadowChannel[i] = channel;
+    if (MixerTransportRunning()) {
+      LeaveCriticalSection(&MixerPaintLock);
+      Sleep(1);
+      EnterCriticalSection(&MixerPaintLock);
+    }
+  }
+  V().rebuildCounter--;
+  for (int i = count; i < kMaxStrips; i++) FullMixer.shadowChannel[i] = -1;
+  LeaveCriticalSection(&MixerPaintLock);
+  EnterCriticalSection(&MixerMeterLock);
+  V().refreshing = 1;
+  LeaveCriticalSection(&MixerMeterLock);
+  if (FullMixer.previousFirstVisible != S().firstVisibleStrip && MixerTransportRunning()) ResetAllMixerMeters();
+  if (invalidate && Views.fullMixer) {
+    InvalidateRect(Views.fullMixer, nullptr, FALSE);
+    UpdateWindow(Views.fullMixer);
+  }
+  EnterCriticalSection(&MixerMeterLock);
+  FullMixer.previousFirstVisible = S().firstVisibleStrip;
+  V().refreshing = 0;
+  LeaveCriticalSection(&MixerMeterLock);
+}
+
+void RepaintOutdatedFullMixerControls(int all) {
+  if (!V().stripImage) return;
+  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
+  for (int i = 0; i < count; i++) {
+    const int slot = S().firstVisibleStrip + i;
+    if (all) {
+      EnterCriticalSection(&MixerPaintLock);
+      ComposeSlot(i);
+      LeaveCriticalSection(&MixerPaintLock);
+      continue;
+    }
+    const int channel = MixerStripOrder[slot];
+    for (int p = 0; p < kMixerParamCount; p++)
+      if (MixerParams.shown[channel][p] != MixerParams.live[channel][p]) PaintFullMixerControl(slot, p);
+  }
+  if (all) Invalidate();
+}
+
+void RepaintFullMixerLabelAreas() {
+  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
+  for (int i = 0; i < count; i++) {
+    const int slot = S().firstVisibleStrip + i;
+    const int type = MixerChannelTypeOfChannel(MixerStripOrder[slot]);
+    if (type == kMixerInput) PaintFullMixerControl(slot, kInLabel);
+    else if (type == kMixerRtn) {
+      PaintFullMixerControl(slot, kRtnAuxMasterLabel);
+      PaintFullMixerControl(slot, kRtnLabel);
+    } else PaintFullMixerControl(slot, kOutLabel);
+  }
+}
+
+// The label areas of the mixers that show them.
+void RedrawMixerLabelAreas() { RepaintFullMixerLabelAreas(); }
+
+void ScrollFullMixerTo(int slot) {
+  const int visible = std::max(1, S().visibleStrips);
+  S().firstVisibleStrip = std::max(0, std::min(slot, kMaxStrips - visible));
+  RefreshFullMixerStrips(0, 1);
+}
+
+void StepFullMixerCurrentStrip(int right, int page) {
+  int k = CurrentMixerStrip;
+  const int f = S().firstVisibleStrip, visible = std::max(1, S().visibleStrips);
+  if (right) {
+    if (k > 36) return;
+    if (!page) {
+      if (k >= f + visible - 1) ScrollFullMixerTo(f + 1);
+      k++;
+    } else if (k + visible > 37) {
+      ScrollFullMixerTo(38 - visible);
+      k = 37;
+    } else {
+      ScrollFullMixerTo(f + visible);
+      k += visible;
+    }
+  } else {
+    if (k == 0) return;
+    if (!page) {
+      if (f >= k) ScrollFullMixerTo(f - 1);
+      k--;
+    } else if (visible < f) {
+      ScrollFullMixerTo(f - visible);
+      k -= visible;
+    } else {
+      ScrollFullMixerTo(0);
+      k = 0;
+    }
+  }
+  SetCurrentMixerStrip(std::max(0, std::min(k, 37)));
+  Invalidate();
+}
+
+void SyncViewsToFullMixer() {
+  if (S().locked) return;
+  if (Prefs.navLinkFullMixerToMt) {
+    const int channel = MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))];
+    ShowMtTrack(channel, 0);
+  }
+}
+
+void FollowFullMixerCurrentStrip() {
+  if (CurrentMixerStrip == FullMixer.lastFollowedStrip) return;
+  FullMixer.lastFollowedStrip = CurrentMixerStrip;
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(CurrentMixerStrip, 0);
+  SyncViewsToFullMixer();
+}
+
+void DrawFullMixerCurrentChannelMarker(int) {
+  if (!V().windowDc || !Visible()) return;
+  EraseFullMixerCurrentChannelMarker();
+  EnterCriticalSection(&MixerPaintLock);
+  TileHeaderBand(V().windowDc);
+  DrawFullMixerChannelBand(V().windowDc);
+  DrawMarker(V().windowDc);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void EraseFullMixerCurrentChannelMarker() {
+  if (FullMixer.markerSlot < 0 || !V().windowDc || !V().memoryDc) return;
+  const RECT& r = FullMixer.markerRect;
+  EnterCriticalSection(&MixerPaintLock);
+  LockedBitBlt(V().windowDc, r.left, r.top, r.right - r.left, r.bottom - r.top, V().memoryDc, r.left,
+               r.top - Header() + S().verticalOffset, SRCCOPY);
+  LeaveCriticalSection(&MixerPaintLock);
+  FullMixer.markerSlot = -1;
+}
+
+void SetFullMixerStripAlignment(int alignment) {
+  if (alignment < 0 || alignment > 2) return;
+  Prefs.fullMixerLabelPosition = alignment;
+  if (Shell.mainMenu)
+    for (int i = 0; i < 3; i++)
+      CheckMenuItem(Shell.mainMenu, IDM_FULL_MIXER_LABEL_TOP + i, MF_BYCOMMAND | (i == alignment ? MF_CHECKED : MF_UNCHECKED));
+  RefreshFullMixerStrips(1, 1);
+}
+
+void DrawFullMixerTitle(int) {
+  HWND w = Views.fullMixer;
+  if (!w || !IsWindowVisible(w) || !V().windowDc) return;
+  HDC dc = V().windowDc;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(w, dc, true, false);
+  char text[MAX_PATH + 32];
+  if (SessionFileTitle[0]) std::snprintf(text, sizeof text, "F Mixer  [ %s ]", SessionFileTitle);
+  else std::snprintf(text, sizeof text, "F Mixer");
+  RECT r = {SkinMetrics.titleTextLeft, 0, FullMixer.closeBox.left, TitleHeight()};
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
+  COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
+  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+  SetTextColor(dc, old);
+  if (oldFont) SelectObject(dc, oldFont);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void DrawFullMixerChannelBand(HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = Shell.smallFont ? SelectObject(dc, Shell.smallFont) : nullptr;
+  COLORREF old = SetTextColor(dc, RGB(230, 230, 214));
+  const int count = std::min(S().visibleStrips, kMaxStrips - S().firstVisibleStrip);
+  for (int i = 0; i < count; i++) {
+    const int channel = MixerStripOrder[S().firstVisibleStrip + i];
+    if (channel < 0 || channel >= kMixerChannelCount) continue;
+    RECT r = {i * StripWidth(), TitleHeight(), (i + 1) * StripWidth(), Header()};
+    if (channel == MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))])
+      SetTextColor(dc, RGB(255, 210, 60));
+    DrawTextA(dc, MixerChannelShortNames[channel], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(dc, RGB(230, 230, 214));
+  }
+  SetTextColor(dc, old);
+  if (oldFont) SelectObject(dc, oldFont);
+}
+
+void ZoomToFullMixerSection(MixerZoneContext& zone) {
+  SetCurrentMixerStrip(zone.slot);
+  ScrollMixerToChannel(zone.channel, 0);
+  ZoneNotHandled = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Right-button scroll drag and the channel menu
+
+void EndFullMixerScroll() {
+  const bool was = FullMixer.scrollDrag.exchange(0) != 0;
+  FullMixer.vertical = 0;
+  if (!was) return;
+  ClipCursor(nullptr);
+  if (GetCapture() == Views.fullMixer) ReleaseCapture();
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+  RequestWorkerThreadSuspend(kDragFollowThread);
+  DrawFullMixerCurrentChannelMarker(CurrentMixerStrip);
+}
+
+void DetectFullMixerHorizontalDrag() {
+  if (!FullMixer.scrollDrag.load() || !FullMixer.undecided.load()) return;
+  POINT c;
+  if (!GetCursorPos(&c)) return;
+  const int dx = c.x - FullMixer.scrollStart.x, dy = c.y - FullMixer.scrollStart.y;
+  if (dy >= 5 || dy <= -5) {
+    FullMixer.scrollStart.y += dy > 0 ? 5 : -5;
+    FullMixer.undecided = 0;
+    FullMixer.vertical = 1;
+    PostMessageA(Views.fullMixer, kFullMixerVerticalMessage, 0, 0);
+  } else if (dx >= 5 || dx <= -5) {
+    // The drag ends; the undecided flag stays for the channel menu.
+    FullMixer.scrollDrag = 0;
+    FullMixer.vertical = 0;
+    RequestWorkerThreadSuspend(kDragFollowThread);
+    ClipCursor(nullptr);
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    PostMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, dx > 0 ? 1 : 0, 0);
+  }
+}
+
+void TrackFullMixerVerticalScroll() {
+  if (!FullMixer.scrollDrag.load() || !FullMixer.vertical.load()) return;
+  POINT c;
+  if (!GetCursorPos(&c)) return;
+  const int delta = c.y - FullMixer.scrollStart.y;
+  if (delta == 0) return;
+  EnterCriticalSection(&MixerPaintLock);
+  const int before = S().verticalOffset;
+  S().verticalOffset += delta;
+  ClampFirstAndScroll();
+  if (S().verticalOffset != before) ShowImage(V().windowDc);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+int ShowFullMixerChannelMenu(POINT client, int right) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return -1;
+  for (int pos = 0; pos < kMaxStrips; pos++) {
+    const int channel = MixerStripOrder[pos];
+    if (channel < 0 || channel >= kMixerChannelCount) continue;
+    const int type = MixerChannelTypeOfChannel(channel);
+    const int number = type == kMixerInput ? channel + 1
+                       : type == kMixerRtn ? channel - kMixerFirstRtnChannel + 1
+                                           : channel - kMixerFirstOutputChannel + 1;
+    char text[64];
+    char label[kMixerLabelBytes];
+    std::memcpy(label, MixerLabels[channel], sizeof label);
+    label[sizeof label - 1] = 0;
+    const char* kind = type == kMixerInput ? "Input" : type == kMixerRtn ? "Rtn" : "Output";
+    if (label[0]) std::snprintf(text, sizeof text, "[%s %.02u] - %s", kind, number, label);
+    else std::snprintf(text, sizeof text, "[%s %.02u]", kind, number);
+    UINT flags = MF_STRING | (pos == CurrentMixerStrip ? MF_CHECKED : 0) | (pos > 0 && pos % 32 == 0 ? MF_MENUBARBREAK : 0);
+    AppendMenuA(menu, flags, 10000 + pos, text);
+  }
+  POINT screen = client;
+  ClientToScreen(Views.fullMixer, &screen);
+  ModalPopupActive = true;
+  Shell.popupMenuActive = 1;
+  const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | (right ? TPM_LEFTALIGN : TPM_RIGHTALIGN),
+                                screen.x, screen.y, 0, Views.fullMixer, nullptr);
+  Shell.popupMenuActive = 0;
+  ModalPopupActive = false;
+  DestroyMenu(menu);
+  FullMixer.undecided = 0;
+  return id >= 10000 && id < 10000 + kMaxStrips ? id - 10000 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Window procedure
+
+namespace {
+
+constexpr UINT_PTR kRightHoldTimer = 19;
+
+void BeginScrollDrag(HWND w) {
+  ClipCursorToClientRect(w, &FullMixer.stripArea);
+  if (Shell.cursors[kCursorHVScroll]) SetCursor(Shell.cursors[kCursorHVScroll]);
+  GetCursorPos(&FullMixer.scrollStart);
+  FullMixer.vertical = 0;
+  FullMixer.undecided = 1;
+  FullMixer.scrollDrag = 1;
+  ResumeWorkerThread(kDragFollowThread);
+}
+
+void PaintWindow(HWND w) {
+  PAINTSTRUCT ps;
+  HDC paintDc = BeginPaint(w, &ps);
+  HDC dc = V().windowDc ? V().windowDc : paintDc;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(w, dc, true, false);
+  TileHeaderBand(dc);
+  DrawFullMixerChannelBand(dc);
+  ShowImage(dc);
+  DrawMarker(dc);
+  LeaveCriticalSection(&MixerPaintLock);
+  EndPaint(w, &ps);
+  DrawFullMixerTitle(0);
+}
+
+bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+void ScrollVertically(int delta) {
+  S().verticalOffset += delta;
+  ClampFirstAndScroll();
+  Invalidate();
+}
+
+void EdgeStep(POINT p) {
+  const int f = S().firstVisibleStrip, visible = S().visibleStrips;
+  if (p.x >= FullMixer.client.right - kEdgeBand && f + visible <= 37) StepFullMixerCurrentStrip(1, 0);
+  else if (p.x < kEdgeBand && f > 0) StepFullMixerCurrentStrip(0, 0);
+  else return;
+  FollowFullMixerCurrentStrip();
+}
+
+void JumpGroup(bool next) {
+  int f = S().firstVisibleStrip;
+  if (next) {
+    if (f >= 30) return;
+    f = f < 24 ? 24 : 30;
+  } else {
+    if (f == 0) return;
+    f = f > 30 ? 30 : f > 24 ? 24 : 0;
+  }
+  ScrollFullMixerTo(f);
+  SetCurrentMixerStrip(S().firstVisibleStrip);
+  Invalidate();
+}
+
+LRESULT KeyDown(WPARAM key) {
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_RETURN:
+      if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
+      else ToggleMtPreloadPlay(1);
+      return 0;
+    case VK_SPACE:
+      if (ArmedRecordSlotCount > 0) HandleRecordReadyKey(1);
+      else ToggleMtPlay(1);
+      return 0;
+    case VK_HOME:
+      ScrollFullMixerTo(0);
+      SetCurrentMixerStrip(0);
+      Invalidate();
+      return 0;
+    case VK_END:
+      ScrollFullMixerTo(37);
+      SetCurrentMixerStrip(37);
+      Invalidate();
+      return 0;
+    case VK_LEFT:
+      if (ctrl && shift) JumpGroup(false);
+      else if (ctrl) return KeyDown(VK_HOME);
+      else StepFullMixerCurrentStrip(0, shift);
+      return 0;
+    case VK_RIGHT:
+      if (ctrl && shift) JumpGroup(true);
+      else if (ctrl) return KeyDown(VK_END);
+      else StepFullMixerCurrentStrip(1, shift);
+      return 0;
+    case VK_UP: ScrollVertically(ctrl ? -5000 : shift ? -80 : -20); return 0;
+    case VK_DOWN: ScrollVertically(ctrl ? 5000 : shift ? 80 : 20); return 0;
+    case 'A':
+      if (ctrl) return 0;
+      if (shift) ToggleDisableAutomation();
+      return 0;
+    case 'L': ToggleLiveInputMode(); return 0;
+    case VK_ADD:
+    case VK_SUBTRACT:
+      if (Views.multiTrack) ActivateView(Views.multiTrack);
+      if (key == VK_ADD) ctrl ? ZoomMtInFull() : ZoomMtIn();
+      else ctrl ? ZoomMtOutFull() : ZoomMtOut();
+      return 0;
+    default: break;
+  }
+  if (key >= VK_NUMPAD1 && key <= VK_NUMPAD9 && !ctrl) {
+    static const uint32_t kZoom[9] = {1, 4, 16, 64, 256, 1024, 4096, 16384, 65536};
+    SetMtZoom(kZoom[key - VK_NUMPAD1]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_PAINT: PaintWindow(w); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+      Shell.focusedView = w;
+      RestoreTopMostPopups();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize.x = FrameX() + 2 * StripWidth();
+      mm->ptMinTrackSize.y = Header() + FrameY() + 200;
+      mm->ptMaxTrackSize.y = Header() + ImageHeight() + FrameY();
+      return 0;
+    }
+    case WM_SIZING: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      const int n = VisibleFor(int(r->right - r->left) - FrameX());
+      const int width = n * StripWidth() + FrameX();
+      if (wp == WMSZ_RIGHT || wp == WMSZ_TOPRIGHT || wp == WMSZ_BOTTOMRIGHT) r->right = r->left + width;
+      else if (wp != WMSZ_TOP && wp != WMSZ_BOTTOM) r->left = r->right - width;
+      const int before = S().visibleStrips;
+      LayoutFullMixer(r);
+      ClampFirstAndScroll();
+      if (S().visibleStrips == before && (wp == WMSZ_TOP || wp == WMSZ_BOTTOM)) FullMixer.rebuildFlag = 0;
+      return TRUE;
+    }
+    case WM_SIZE: {
+      const int before = S().visibleStrips;
+      LayoutFullMixer(nullptr);
+      ClampFirstAndScroll();
+      // A size set by the program (a layout recall, a move by another
+      // window) brings newly shown strips up to date at once; a user's
+      // sizing does so when it ends.
+      if (!FullMixer.sizing && S().visibleStrips > before && V().stripImage) RefreshFullMixerStrips(0, 1);
+      return 0;
+    }
+    case WM_ENTERSIZEMOVE: FullMixer.sizing = 1; return 0;
+    case WM_EXITSIZEMOVE:
+      FullMixer.sizing = 0;
+      LayoutFullMixer(nullptr);
+      if (FullMixer.rebuildFlag) {
+        ValidateRect(w, nullptr);
+        if (!PostDeferredWorkMessage(kDeferredRefreshFullMixer, 0, 1)) RefreshFullMixerStrips(0, 1);
+      }
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      ActivateView(w);
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      LastClickPoint = p;
+      FullMixer.singleClick = 0;
+      if (InRect(FullMixer.closeBox, p)) {
+        HideFullMixer();
+        return 0;
+      }
+      if (InRect(FullMixer.caption, p)) {
+        BeginCaptionDrag(w);
+        return 0;
+      }
+      if (p.y < Header()) {
+        FullMixer.singleClick = 1;
+        FullMixer.holdFlag = 1;
+        return 0;
+      }
+      if (ClickFullMixerZone()) {
+        FullMixer.singleClick = 1;
+        Invalidate();
+        return 0;
+      }
+      if (p.x >= FullMixer.client.right - kEdgeBand || p.x < kEdgeBand) {
+        FullMixer.singleClick = 1;
+        EdgeStep(p);
+        Sleep(50);
+      }
+      ClipCursorToClientRect(w, &FullMixer.stripArea);
+      FullMixer.holdFlag = 1;
+      Invalidate();
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (CurrentZone.move && MixerZoneDragBusy() && CurrentZone.view == kMixerViewFull) {
+        CurrentZone.move(CurrentZone, p);
+        return 0;
+      }
+      if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header()) {
+        const int right = FullMixer.client.right;
+        const bool inRight = p.x >= right - kEdgeBand, inLeft = p.x < kEdgeBand;
+        if ((inRight && S().firstVisibleStrip + S().visibleStrips <= 37) || (inLeft && S().firstVisibleStrip > 0)) {
+          EdgeStep(p);
+          POINT back = {inRight ? right - (kEdgeBand - 1) : kEdgeBand - 1, p.y};
+          ClientToScreen(w, &back);
+          SetCursorPos(back.x, back.y);
+          Sleep(50);
+        }
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (FullMixer.holdFlag) ClipCursor(nullptr);
+      FullMixer.holdFlag = 0;
+      EndMixerZoneDrag(kMixerViewFull);
+      FollowFullMixerCurrentStrip();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (!FullMixer.singleClick) DoubleClickFullMixerZone();
+      return 0;
+    case WM_RBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      ActivateView(w);
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewFull)) return 0;
+      FullMixer.rightPressed = 1;
+      FullMixer.rightPressTime = GetTickCount();
+      if (p.y >= Header()) SetTimer(w, kRightHoldTimer, 200, nullptr);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wp == kRightHoldTimer) {
+        KillTimer(w, kRightHoldTimer);
+        if (FullMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) BeginScrollDrag(w);
+        return 0;
+      }
+      break;
+    case kFullMixerVerticalMessage:
+      if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
+      SetCapture(w);
+      return 0;
+    case kFullMixerChannelMenuMessage: {
+      if (!FullMixer.undecided.load()) return 0;
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(w, &p);
+      const int choice = ShowFullMixerChannelMenu(p, static_cast<int>(wp));
+      if (choice < 0 || (choice == S().firstVisibleStrip && choice == CurrentMixerStrip)) return 0;
+      ScrollFullMixerTo(choice);
+      SetCurrentMixerStrip(choice);
+      Invalidate();
+      FollowFullMixerCurrentStrip();
+      return 0;
+    }
+    case WM_NCRBUTTONUP:
+      FullMixer.holdFlag = 0;
+      EndFullMixerScroll();
+      break;
+    case WM_RBUTTONUP: {
+      KillTimer(w, kRightHoldTimer);
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      const bool pressed = FullMixer.rightPressed != 0;
+      FullMixer.rightPressed = 0;
+      FullMixer.holdFlag = 0;
+      if (FullMixer.scrollDrag.load()) {
+        EndFullMixerScroll();
+        return 0;
+      }
+      if (!pressed) return 0;
+      if (InRect(FullMixer.closeBox, p)) {
+        S().locked = !S().locked;
+        DrawFullMixerTitle(1);
+        return 0;
+      }
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) ClearMixerStripSelection();
+        return 0;
+      }
+      if (GetTickCount() - FullMixer.rightPressTime > 200) return 0;
+      LastClickPoint = p;
+      MixerStripPoint sp;
+      const bool onStrip = MixerPointToStrip(kMixerViewFull, p, &sp);
+      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) {
+        if (onStrip) SetCurrentMixerStrip(sp.slot);
+      } else if (wp & MK_CONTROL) {
+        CtrlRightClickFullMixerZone();
+      } else if (wp & MK_SHIFT) {
+        if (onStrip) SetCurrentMixerStrip(sp.slot);
+        FollowFullMixerCurrentStrip();
+      } else if (CurrentEngineState.load() != kEngineLiveInput) {
+        ToggleMtPlay(0);
+      }
+      Invalidate();
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      if (MixerZoneDragBusy()) return 0;
+      const bool shift = (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0;
+      StepFullMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, shift);
+      FollowFullMixerCurrentStrip();
+      return 0;
+    }
+    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_SYSKEYDOWN:
+      // Alt + numpad 0-9: locate points 9, 0-8.
+      if (wp >= VK_NUMPAD0 && wp <= VK_NUMPAD9) {
+        GotoLocatePoint(wp == VK_NUMPAD0 ? 9 : static_cast<int>(wp - VK_NUMPAD1));
+        return 0;
+      }
+      break;
+    case WM_KEYUP: FollowFullMixerCurrentStrip(); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT) {
+        if (MixerZoneDragBusy()) return TRUE;
+        if (CurrentEngineState.load() == kEngineLiveInput && Shell.cursors[kCursorLiveMode]) {
+          SetCursor(Shell.cursors[kCursorLiveMode]);
+          return TRUE;
+        }
+        if (MixerSelection.count > 0 && Shell.cursors[kCursorSelectedChan]) {
+          SetCursor(Shell.cursors[kCursorSelectedChan]);
+          return TRUE;
+        }
+      }
+      break;
+    case WM_CLOSE: HideFullMixer(); return 0;
+    default: break;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
