@@ -43,7 +43,6 @@ void BeginMtDragDrop(int, int) {}
 void ClickTrackSelect(int, int) {}
 void ClearTrackSelection() {}
 void ClearTrackSecondaryFlags() {}
-void UpdateUsedSelectGroupsMask() {}
 
 // ---------------------------------------------------------------------------
 // MT entries
@@ -55,7 +54,6 @@ void UpdateUsedSelectGroupsMask() {}
 void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
 void ToggleDisableAutomation() {}
-int ToggleMtSelectMode() { return MtSelectMode; }
 void AskCustomSampleRate() {}
 
 // ---------------------------------------------------------------------------

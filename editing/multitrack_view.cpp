@@ -10,6 +10,7 @@
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
 #include "editing/mt_keys_and_mouse.h"
+#include "editing/mt_selection.h"
 #include "editing/mt_waveforms.h"
 #include <algorithm>
 #include <cstdio>
@@ -1280,10 +1281,25 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
       const int focused = Shell.focusedView == w;
       if (!focused) ActivateView(w);
+      if (HandleMtEntryLeftButtonDown(p, wp, focused)) return 0;
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    // Entry selection, moves, slides and the Properties menu (mt_selection.cpp).
+    case WM_MOUSEMOVE:
+      if (HandleMtEntryMouseMove({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
+      break;
+    case WM_LBUTTONUP:
+      if (HandleMtEntryLeftButtonUp({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
+      break;
+    case WM_RBUTTONDOWN:
+      if (HandleMtEntryRightButtonDown({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
+      break;
+    case WM_RBUTTONUP:
+      if (HandleMtEntryRightButtonUp({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
+      break;
     case WM_KEYDOWN:
+      if (HandleMtSelectionKey(wp)) return 0;
       if (HandleMtKeyDown(wp)) return 0;
       break;
     case WM_SYSKEYDOWN:
