@@ -1,0 +1,415 @@
+// Select Mode, the entry selection and the moves, driven through the real
+// MultiTrack window with mouse and key messages at row and entry
+// coordinates: a rubber band over two tracks, a drag two tracks down and
+// later, a copy with the right button, an overwrite with Alt, the conflict
+// rules (adjusted amount, a stop at 0, an illegal track, the question), the
+// key move to the cursor, select groups, and the Properties menu from a
+// right click; each edit is one undo step, and the saved file holds it.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "editing/editing_services.h"
+#include "editing/entry_properties_menu.h"
+#include "editing/mt_entry_operations.h"
+#include "editing/mt_selection.h"
+#include "editing/multitrack_view.h"
+#include "editing/select_groups.h"
+#include "engine/engine_state.h"
+#include "session/edl_file.h"
+#include "session/edl_tables.h"
+#include "session/edl_undo.h"
+#include "session/region_table.h"
+#include "session/session_format.h"
+#include "session/sound_file_table.h"
+#include "session/tempo_map.h"
+#include "shell/drawing_helpers.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/text_entry.h"
+#include "shell/view_windows.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/scripted_text_entry.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/undo_test_session.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+constexpr SamplePosition kSecond = 44100;
+constexpr uint32_t kSpp = 1024;
+
+struct Placed {
+  int row;
+  SamplePosition start, end;
+  int selected;
+  bool operator==(const Placed& o) const {
+    return row == o.row && start == o.start && end == o.end && selected == o.selected;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Placed& p) {
+  return os << "{row " << p.row << ", " << p.start << "-" << p.end << ", sel " << p.selected << "}";
+}
+
+// Every entry of the input tracks, row by row.
+std::vector<Placed> Entries() {
+  std::vector<Placed> v;
+  for (int row = 0; row < kMtInputTrackCount; row++) {
+    int count = 0;
+    MtEntry* list = MtTrackList(row, &count);
+    for (int i = 0; list && i < count; i++) v.push_back({row, list[i].start, list[i].end, list[i].selected});
+  }
+  return v;
+}
+
+struct MtSelection : ::testing::Test {
+  UndoTestSession s;
+  int region = -1;   // 1 s of audio
+
+  static void SetUpTestSuite() {
+    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+    CreatePensAndColours();
+    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
+    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
+    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
+    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
+    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC | CS_DBLCLKS;
+    wc.lpfnWndProc = MultiTrackWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "KELVARION_MULTITRACK";
+    if (!RegisterClassA(&wc)) ASSERT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+  }
+
+  void SetUp() override {
+    StartUndoTestSession(&s, "mtselection", 10);
+    CurrentEngineState = kEngineIdle;
+    MtSelectMode = 0;
+    Working.snapToGrid = 0;
+    Working.autoSnapInSelectMode = Working.autoSnapWhenShifting = 0;
+    Working.includeOrphanAutomation = 0;
+    MtView.rowHeight = 0;
+    MtView.firstVisibleRow = 0;
+    HotTrackRow = 0;
+    MtCursor = MtPendingCursor = 0;
+    MtMarkedArea = MtMarkedAreaRecord();
+    for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r, MtDirtyRows[r] = 0, TrackSelectFlags.flag[r] = 0;
+    TrackSelectFlags.count = 0;
+    MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
+    ASSERT_EQ(CreateMultiTrackWindow(), 0);
+    const int height = MtSnappedWindowHeight(MtView.rowsTop + 30 * 24 + MtView.rulerHeight + Shell.screen.sizeFrameY2 + 10);
+    SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1200, height, SWP_NOACTIVATE);
+    LayoutMultiTrackView(nullptr);
+    MtView.samplesPerPixel = kSpp;
+    MtView.leftSample = 0;
+    ShowWindow(MtSurfaces.window, SW_SHOWNOACTIVATE);
+    UpdateWindow(MtSurfaces.window);
+    Shell.focusedView = MtSurfaces.window;
+    SetFocus(MtSurfaces.window);
+    Pump(2);
+    WavFixture f;
+    f.frames = 4 * kSecond;
+    WriteWavFile(s.folder + "long.wav", f);
+    ASSERT_EQ(AddRegion((s.folder + "long.wav").c_str(), "One", kSecond, 2 * kSecond, -1, &region), 0);
+  }
+  void TearDown() override {
+    ClipCursor(nullptr);
+    MtSelectMode = 0;
+    DestroyMultiTrackWindow();
+    Pump(2);
+    EndUndoTestSession();
+  }
+
+  void Put(int row, SamplePosition at, SamplePosition length = kSecond) {
+    ASSERT_EQ(AddMtEntry(-1, row, at, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+    if (length != kSecond) {
+      int count = 0;
+      MtEntry* list = MtTrackList(row, &count);
+      for (int i = 0; i < count; i++)
+        if (list[i].start == at) list[i].end = at + length;
+    }
+  }
+
+  static int X(SamplePosition p) {
+    return MtView.timeAreaX + int((int64_t(p) - MtView.leftSample) / int64_t(MtView.samplesPerPixel));
+  }
+  static int Y(int row) { return MtView.rowY[row - MtView.firstVisibleRow] + MtView.rowHeight / 2; }
+  // A mouse message at client (x, y), the pointer moved there first.
+  static void Mouse(UINT message, int x, int y, WPARAM keys = 0, bool alt = false) {
+    POINT screen = {x, y};
+    ClientToScreen(MtSurfaces.window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    OneShotAlt = alt;
+    SendMessageA(MtSurfaces.window, message, keys, MAKELPARAM(x, y));
+    OneShotAlt = false;
+  }
+  static void Key(WPARAM key, bool shift = false, bool ctrl = false) {
+    OneShotShift = shift;
+    OneShotCtrl = ctrl;
+    SendMessageA(MtSurfaces.window, WM_KEYDOWN, key, 1);
+    OneShotShift = OneShotCtrl = false;
+  }
+  // A press on the entry at (row, position), a move to (toRow, toPosition)
+  // and the release there; modifiers held throughout.
+  static void Drag(int row, SamplePosition at, int toRow, SamplePosition to, WPARAM keys, bool altAtDrop = false,
+                   bool rightTap = false) {
+    Mouse(WM_LBUTTONDOWN, X(at), Y(row), MK_LBUTTON | keys);
+    Mouse(WM_MOUSEMOVE, X(at) + (X(to) - X(at)) / 2, Y(row), MK_LBUTTON | keys);
+    Mouse(WM_MOUSEMOVE, X(to), Y(toRow), MK_LBUTTON | keys);
+    if (rightTap) {
+      Mouse(WM_RBUTTONDOWN, X(to), Y(toRow), MK_LBUTTON | MK_RBUTTON | keys);
+      Mouse(WM_RBUTTONUP, X(to), Y(toRow), MK_LBUTTON | keys);
+    }
+    Mouse(WM_LBUTTONUP, X(to), Y(toRow), keys, altAtDrop);
+  }
+};
+
+// Select Mode from the S key; a press on an entry selects it as the key
+// entry, sweeping with the button held over a second track selects the
+// entries whose starts the band covers; C clears.
+TEST_F(MtSelection, RubberBandOverTwoTracksAndClear) {
+  Put(0, 0);
+  Put(0, 2 * kSecond);
+  Put(1, kSecond);
+  Put(1, 4 * kSecond);
+  Put(2, kSecond);
+  Key('S');
+  ASSERT_EQ(MtSelectMode, 1);
+  Mouse(WM_LBUTTONDOWN, X(kSecond / 2), Y(0), MK_LBUTTON);
+  EXPECT_EQ(MtKeyEntry.start, 0u);
+  EXPECT_EQ(MtKeyEntry.row, 0);
+  Mouse(WM_MOUSEMOVE, X(3 * kSecond), Y(1), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(3 * kSecond), Y(1), 0);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 0, kSecond, 1}, {0, 2 * kSecond, 3 * kSecond, 1},
+                                            {1, kSecond, 2 * kSecond, 1}, {1, 4 * kSecond, 5 * kSecond, 0},
+                                            {2, kSecond, 2 * kSecond, 0}}));
+  Key('C');
+  for (const Placed& p : Entries()) EXPECT_EQ(p.selected, 0) << p;
+  EXPECT_EQ(MtKeyEntry.row, -1);
+  Key('S');
+  EXPECT_EQ(MtSelectMode, 0);
+}
+
+// A drag of two selected entries two tracks down and later, then a copy
+// (right button tapped during the drag) and an overwrite (Alt at the drop):
+// each is one undo step, and the saved file holds the result.
+TEST_F(MtSelection, DragDownAndLaterCopyAndOverwrite) {
+  Put(0, kSecond);
+  Put(1, kSecond);
+  Put(3, 5 * kSecond);
+  Key('S');
+  for (int row = 0; row < 2; row++) {   // clicks in Select Mode add to the selection
+    Mouse(WM_LBUTTONDOWN, X(kSecond + 2048), Y(row), MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, X(kSecond + 2048), Y(row), 0);
+  }
+  const std::vector<Placed> before = Entries();
+  // Ctrl starts a track-only drag; Shift joining frees it in both directions.
+  // The entry starts 2 pixels left of the press; 43 pixels later it starts at 86 pixels.
+  const SamplePosition a = 86 * kSpp;
+  Mouse(WM_LBUTTONDOWN, X(kSecond + 2048), Y(0), MK_LBUTTON | MK_CONTROL);
+  Mouse(WM_MOUSEMOVE, X(kSecond + 2048), Y(2), MK_LBUTTON | MK_CONTROL | MK_SHIFT);
+  Mouse(WM_MOUSEMOVE, X(2 * kSecond + 2048), Y(2), MK_LBUTTON | MK_CONTROL | MK_SHIFT);
+  Mouse(WM_LBUTTONUP, X(2 * kSecond + 2048), Y(2), MK_CONTROL | MK_SHIFT);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, a, a + kSecond, 1}, {3, a, a + kSecond, 1},
+                                            {3, 5 * kSecond, 6 * kSecond, 0}}));
+  EXPECT_STREQ(EdlUndoLabel, "_Move-MT-Entries");
+  EXPECT_EQ(HotTrackRow, 2);
+  EXPECT_EQ(MtKeyEntry.start, a);
+  EXPECT_EQ(MtKeyEntry.row, 2);
+  const std::vector<Placed> afterMove = Entries();
+  UndoEdl(1);
+  EXPECT_EQ(Entries(), before);
+  RedoEdl(1);
+  EXPECT_EQ(Entries(), afterMove);
+
+  // A copy 43 pixels earlier (Shift: time only) with the right button tapped:
+  // it would overlap the originals by 68 samples, so it is placed butt-spliced
+  // before them; the originals stay, unselected, and the copies are selected.
+  Drag(2, a + 10, 2, a + 10 - 43 * kSpp, MK_SHIFT, false, true);
+  const SamplePosition c = a - kSecond;
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, c, a, 1}, {2, a, a + kSecond, 0}, {3, c, a, 1},
+                                            {3, a, a + kSecond, 0}, {3, 5 * kSecond, 6 * kSecond, 0}}));
+  UndoEdl(1);
+  EXPECT_EQ(Entries(), afterMove);
+
+  // Outside Select Mode, Shift alone drags the entry under the pointer; Alt
+  // at the drop overwrites the entry in the way without a question.
+  Key('S');
+  ASSERT_EQ(MtSelectMode, 0);
+  MessageBoxCatcher boxes(IDNO);
+  const SamplePosition to = 200 * kSpp;   // 20,300 samples before the 5 s entry
+  Drag(3, a + 2048, 3, to + 2048, MK_SHIFT, true);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  EXPECT_STREQ(EdlUndoLabel, "_Move-MT-Entry");
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, a, a + kSecond, 0}, {3, to, to + kSecond, 0},
+                                            {3, to + kSecond, 6 * kSecond, 0}}));
+  const std::vector<Placed> over = Entries();
+
+  // The saved file holds the arrangement.
+  const std::string path = s.folder + "moved.edl";
+  ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0);
+  ResetSessionTables();
+  ASSERT_EQ(OpenSessionFile(path.c_str(), 0), 0);
+  EXPECT_EQ(Entries(), over);
+}
+
+// The conflict rules: a later move that would pass 300 samples into the next
+// entry is shortened to a butt splice without a question; an earlier move
+// past 0 stops there; a move onto a Rtn row is refused with the warning,
+// also with Alt's overwrite (nothing is lost); an unfitting move asks, and
+// No leaves everything in place.
+TEST_F(MtSelection, ConflictRules) {
+  Put(0, kSecond);
+  Put(0, 3 * kSecond, 3 * kSecond);   // 3 s to 6 s
+  MtView.samplesPerPixel = 64;
+  MtView.leftSample = kSecond;
+  auto* boxes = new MessageBoxCatcher(IDOK);
+  // 694 pixels later the end would pass 316 samples into the next entry.
+  Drag(0, kSecond + 640, 0, kSecond + 640 + 694 * 64, MK_SHIFT);
+  std::vector<Placed> v = Entries();
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0], (Placed{0, 2 * kSecond, 3 * kSecond, 0})) << "butt-spliced to the next entry";
+  EXPECT_TRUE(boxes->texts.empty()) << boxes->Last();
+
+  // Onto a Rtn row: refused, also with Alt's overwrite, and nothing is lost.
+  MtTrackOrder[1] = 24;
+  const std::vector<Placed> kept = Entries();
+  Drag(0, 2 * kSecond + 640, 1, 2 * kSecond + 640, MK_CONTROL);
+  ASSERT_EQ(boxes->texts.size(), 1u);
+  EXPECT_EQ(boxes->texts[0], "Track Conflict... Move Cancelled!\n\nOne Or More Entries Are Destined For An Illegal Track!");
+  EXPECT_EQ(Entries(), kept);
+  Drag(0, 2 * kSecond + 640, 1, 2 * kSecond + 640, MK_CONTROL, true);
+  EXPECT_EQ(boxes->texts.size(), 2u);
+  EXPECT_EQ(Entries(), kept) << "an overwrite onto a Rtn row loses nothing";
+  MtTrackOrder[1] = 1;
+
+  // Into the middle of the longer next entry: the question; No moves nothing.
+  delete boxes;
+  MessageBoxCatcher question(IDNO);
+  MtView.samplesPerPixel = 128;
+  MtView.leftSample = 2 * kSecond;
+  Drag(0, 2 * kSecond + 1280, 0, 4 * kSecond, MK_SHIFT);
+  ASSERT_EQ(question.texts.size(), 1u);
+  EXPECT_EQ(question.texts[0], "Entry Conflict...\n\nWould You Like To Insert And OverWrite Conflicting Entries?");
+  EXPECT_EQ(Entries(), kept);
+}
+
+// The key move: Backspace puts the key entry's start on the cursor, Shift
+// its end; without a key entry the warning.
+TEST_F(MtSelection, KeyMovesToTheCursor) {
+  Put(0, kSecond);
+  Put(1, 2 * kSecond);
+  Key('S');
+  MessageBoxCatcher boxes(IDOK);
+  MtCursor = 5 * kSecond;
+  Key(VK_BACK);
+  EXPECT_EQ(boxes.Last(), "No Key Entry Currently Selected!\nClick On An Entry To Use As The Key.");
+  Key('A', false, true);   // select all: the first entry is the key
+  EXPECT_EQ(MtKeyEntry.start, kSecond);
+  MtCursor = 5 * kSecond;
+  Key(VK_BACK);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 5 * kSecond, 6 * kSecond, 1}, {1, 6 * kSecond, 7 * kSecond, 1}}));
+  MtCursor = 10 * kSecond;
+  Key(VK_BACK, true);   // the key entry's end on the cursor
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 9 * kSecond, 10 * kSecond, 1}, {1, 10 * kSecond, 11 * kSecond, 1}}));
+  UndoEdl(1);
+  EXPECT_EQ(Entries()[0].start, 5 * kSecond);
+  // A move earlier than the earliest entry's start shrinks so that entry lands at 0.
+  Key('C');
+  Mouse(WM_LBUTTONDOWN, X(5 * kSecond + 2048), Y(0), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(5 * kSecond + 2048), Y(0));
+  Mouse(WM_LBUTTONDOWN, X(6 * kSecond + 2048), Y(1), MK_LBUTTON);   // the key entry
+  Mouse(WM_LBUTTONUP, X(6 * kSecond + 2048), Y(1));
+  HotTrackRow = 1;
+  MtCursor = 0;
+  Key(VK_BACK);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 0, kSecond, 1}, {1, kSecond, 2 * kSecond, 1}}));
+  EXPECT_TRUE(boxes.texts.size() == 1) << boxes.Last();
+}
+
+// Select groups from the Select Mode switch's menu: add the selection to a
+// group, recall it (Shift adds to the selection), the unused groups greyed,
+// removal and clear.
+int GroupChoice = 0;
+UINT GroupState[kSelectGroupCount];
+int ScriptedGroupMenu(HMENU menu) {
+  for (int g = 0; g < kSelectGroupCount; g++) GroupState[g] = GetMenuState(menu, kMenuSelectGroupFirst + g, MF_BYCOMMAND);
+  return GroupChoice;
+}
+TEST_F(MtSelection, SelectGroupsFromTheSwitchMenu) {
+  Put(0, 0);
+  Put(0, 2 * kSecond);
+  Put(1, kSecond);
+  int (*saved)(HMENU) = SelectGroupPopup;
+  SelectGroupPopup = ScriptedGroupMenu;
+  const RECT sw = {442, 36, 485, 63};
+  const int sx = MtView.buttonColumnWidth + sw.left + 5, sy = MtView.titleHeight + sw.top + 5;
+  MessageBoxCatcher boxes(IDOK);
+  GroupChoice = kMenuAddToGroupFirst + 2;
+  Mouse(WM_RBUTTONDOWN, sx, sy);   // Select Mode on, then the menu
+  EXPECT_EQ(MtSelectMode, 1);
+  EXPECT_EQ(boxes.Last(), "No MT Entries Currently Selected!");
+  EXPECT_NE(GroupState[2] & MF_GRAYED, 0u);
+  Mouse(WM_LBUTTONDOWN, X(100), Y(0), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(100), Y(0));
+  Mouse(WM_LBUTTONDOWN, X(kSecond + 2048), Y(1), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(kSecond + 2048), Y(1));
+  Mouse(WM_RBUTTONDOWN, sx, sy);
+  EXPECT_EQ(UsedSelectGroupsMask, 1u << 2);
+  ClearMtEntrySelection(1);
+  GroupChoice = kMenuSelectGroupFirst + 2;
+  Mouse(WM_RBUTTONDOWN, sx, sy);
+  EXPECT_EQ(GroupState[2] & MF_GRAYED, 0u);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 0, kSecond, 1}, {0, 2 * kSecond, 3 * kSecond, 0}, {1, kSecond, 2 * kSecond, 1}}));
+  EXPECT_EQ(MtKeyEntry.start, 0u);
+  Mouse(WM_RBUTTONDOWN, sx, sy);
+  EXPECT_NE(GroupState[2] & MF_CHECKED, 0u) << "the last group chosen is checked";
+  // A move carries the mask along; the used mask follows a removal.
+  MtCursor = 5 * kSecond;
+  HotTrackRow = 0;   // the key entry's row: the move stays on its tracks
+  Key(VK_BACK);
+  int count = 0;
+  EXPECT_EQ(MtTrackList(0, &count)[1].selectGroups, 1u << 2);
+  GroupChoice = kMenuRemoveFromGroupFirst + 2;
+  Mouse(WM_RBUTTONDOWN, sx, sy);
+  EXPECT_EQ(UsedSelectGroupsMask, 0u);
+  // Outside Select Mode a select is refused with the warning.
+  Mouse(WM_LBUTTONDOWN, sx, sy, MK_LBUTTON);   // Select Mode off
+  EXPECT_EQ(MtSelectMode, 0);
+  SelectGroupEntries(2);
+  EXPECT_EQ(boxes.Last(), "Select Mode Is Not Currently Active!");
+  SelectGroupPopup = saved;
+}
+
+// A right click with Alt opens the Properties menu of the entry under the
+// pointer; its SoftEdge is set through it as one undo step.
+int PropertiesChoice = 0;
+int ScriptedProperties(HMENU) { return PropertiesChoice; }
+TEST_F(MtSelection, AltRightClickOpensThePropertiesMenu) {
+  Put(2, kSecond);
+  int (*saved)(HMENU) = MtEntryPropertiesPopup;
+  MtEntryPropertiesPopup = ScriptedProperties;
+  TimePopupTable savedPopups = TimePopups;
+  TimePopups.textEntry = ScriptedTextEntry;
+  ScriptedTexts = {"10"};
+  PropertiesChoice = kMenuSetSoftEdgeFirst + kSoftEdgeStart;
+  Mouse(WM_RBUTTONDOWN, X(kSecond + kSecond / 2), Y(2), 0, true);
+  int count = 0;
+  EXPECT_EQ(HotTrackRow, 2);
+  EXPECT_EQ(MtTrackList(2, &count)[0].softEdgeIn, 442);
+  UndoEdl(1);
+  EXPECT_EQ(MtTrackList(2, &count)[0].softEdgeIn, 0);
+  MtEntryPropertiesPopup = saved;
+  TimePopups = savedPopups;
+}
+
+}  // namespace
