@@ -40,8 +40,6 @@ void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}
 void EndMtDragScroll() {}
 void BeginMtDragDrop(int, int) {}
-void ClickTrackSelect(int, int) {}
-void ClearTrackSelection() {}
 void ClearTrackSecondaryFlags() {}
 
 // ---------------------------------------------------------------------------
@@ -88,7 +86,6 @@ void UpdateComPortSetupMenuText() {}
 // ---------------------------------------------------------------------------
 // MultiTrack overlays, grid, marks and entries
 
-void RedrawTrackSelectMarks() {}
 void RedrawTrackSecondaryMarks() {}
 void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}

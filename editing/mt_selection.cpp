@@ -9,6 +9,7 @@
 #include "editing/mt_mouse_geometry.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
+#include "editing/track_selection.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/ram_preload.h"
@@ -758,6 +759,7 @@ void FinishSlideMtEntry() {
 
 int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
   MtPointer = client;
+  if (HandleTrackSelectButtonDown(client, keys)) return 1;
   const MtMouseHit hit = HitTestMt(client);
   if (hit.area == kMtAreaButtonBar && InMtRect(hit.local, kSelectSwitch)) {
     ToggleMtSelectMode();
@@ -797,6 +799,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
 
 int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
   MtPointer = client;
+  if (HandleTrackSelectMouseMove(client, keys)) return 1;
   MessageKeys held(keys);
   if (MtEntryDragState.active) {
     DragMtEntries();
@@ -817,6 +820,7 @@ int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
 
 int HandleMtEntryLeftButtonUp(POINT client, WPARAM keys) {
   MtPointer = client;
+  if (HandleTrackSelectButtonUp()) return 1;
   if (!MtEntryDragState.active) {
     if (GetCapture() == MtSurfaces.window && MtSelectMode) ReleaseCapture();
     return 0;
@@ -839,6 +843,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     MtEntryDragState.copy = 1;
     return 1;
   }
+  if (HandleTrackSelectRightButtonDown(client)) return 1;
   const MtMouseHit hit = HitTestMt(client);
   MessageKeys held(keys);
   if (hit.area == kMtAreaButtonBar && InMtRect(hit.local, kSelectSwitch)) {

@@ -412,4 +412,32 @@ TEST_F(MtSelection, AltRightClickOpensThePropertiesMenu) {
   TimePopups = savedPopups;
 }
 
+// Track selection in the number boxes: a press on row 3 dragged down to row 7
+// toggles rows 3-7 once each, back up over 6 toggles 6 again; after a
+// release, Alt with a press on row 9 toggles rows 7-9 (6 was the last row
+// handled); a right click on a number box clears the selection.
+TEST_F(MtSelection, TrackSelectionPressDragAndAltRange) {
+  const int x = MtView.buttonColumnWidth + 20;
+  auto selected = [] {
+    std::vector<int> v;
+    for (int t = 0; t < kMtRowCount; t++)
+      if (TrackSelectFlags.flag[t]) v.push_back(t);
+    return v;
+  };
+  Mouse(WM_LBUTTONDOWN, x, MtView.rowY[3] + 12, MK_LBUTTON);
+  for (int row = 4; row <= 7; row += 3) Mouse(WM_MOUSEMOVE, x, MtView.rowY[row] + 12, MK_LBUTTON);   // 4 then 7: 5 and 6 between
+  EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5, 6, 7}));
+  Mouse(WM_MOUSEMOVE, x, MtView.rowY[6] + 12, MK_LBUTTON);
+  EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5, 7}));
+  EXPECT_EQ(TrackSelectFlags.count, 4);
+  Mouse(WM_LBUTTONUP, x, MtView.rowY[6] + 12);
+  EXPECT_EQ(HotTrackRow, 6);
+  Mouse(WM_LBUTTONDOWN, x, MtView.rowY[9] + 12, MK_LBUTTON, true);
+  Mouse(WM_LBUTTONUP, x, MtView.rowY[9] + 12);
+  EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5, 8, 9})) << "9 and the rows after the anchor 6 toggled";
+  Mouse(WM_RBUTTONDOWN, x, MtView.rowY[2] + 12);
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(TrackSelectFlags.count, 0);
+}
+
 }  // namespace

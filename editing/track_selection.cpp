@@ -1,0 +1,151 @@
+// Track selection (see track_selection.h).
+#include "editing/track_selection.h"
+#include "editing/editing_services.h"
+#include "editing/mt_mouse_geometry.h"
+#include "editing/multitrack_view.h"
+#include "engine/engine_state.h"
+#include "mixer/mixer_services.h"
+#include "shell/critical_sections.h"
+#include "shell/popups.h"
+
+namespace {
+
+struct PressState {
+  int lastRow = -1;      // last row handled in this press, -1 after the release
+  int pressed = 0;
+  int anchorRow = -1;    // last row handled by the previous press
+  bool alt = false;      // Alt read at the press
+};
+PressState Press;
+
+int TrackOfRow(int row) { return row >= 0 && row < kMtRowCount ? MtTrackOrder[row] : -1; }
+
+void ToggleRow(int row) {
+  const int track = TrackOfRow(row);
+  if (track < 0 || track >= kMtRowCount) return;
+  int& flag = TrackSelectFlags.flag[track];
+  flag = !flag;
+  TrackSelectFlags.count += flag ? 1 : -1;
+  if (TrackSelectFlags.count < 0) TrackSelectFlags.count = 0;
+  InvertTrackSelectMark(row, 1);
+}
+
+RECT NumberBoxOfRow(int row) {
+  const MtViewGeometry& g = MtView;
+  const int v = row - g.firstVisibleRow;
+  const int y = g.rowY[v];
+  return {g.buttonColumnWidth + kTrackNumberBox.left, y + kTrackNumberBox.top, g.buttonColumnWidth + kTrackNumberBox.right,
+          y + kTrackNumberBox.bottom};
+}
+
+bool RowVisible(int row) {
+  const MtViewGeometry& g = MtView;
+  return row >= g.firstVisibleRow && row < g.firstVisibleRow + g.visibleRows && row < kMtRowCount;
+}
+
+}  // namespace
+
+void InvertTrackSelectMark(int row, int blit) {
+  if (!RowVisible(row) || !MtSurfaces.bufferDc[0]) return;
+  const RECT r = NumberBoxOfRow(row);
+  EnterCriticalSection(&EdlLock);
+  EnterCriticalSection(&BackBufferDcLock);
+  InvertRect(MtBackDc(), &r);
+  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveCriticalSection(&EdlLock);
+  if (blit && MtSurfaces.window) InvalidateRect(MtSurfaces.window, &r, FALSE);
+}
+
+// Called with the back-buffer guard held, after the headers were drawn again.
+void RedrawTrackSelectMarks() {
+  if (!MtSurfaces.bufferDc[0]) return;
+  for (int row = MtView.firstVisibleRow; RowVisible(row); row++) {
+    const int track = TrackOfRow(row);
+    if (track < 0 || !TrackSelectFlags.flag[track]) continue;
+    const RECT r = NumberBoxOfRow(row);
+    InvertRect(MtBackDc(), &r);
+  }
+}
+
+int AnyTrackSelected() { return TrackSelectFlags.count > 0; }
+
+void ClickTrackSelect(int row, int autoScroll) {
+  if (row < 0 || row >= kMtRowCount) return;
+  if (row != Press.lastRow) {
+    SetMtHotTrackRow(row, 1);
+    ScrollMixerToChannel(MtTrackOrder[row], 0);
+    ToggleRow(row);
+    int anchor = -1;
+    if (Press.alt && Press.anchorRow >= 0 && !Press.pressed) anchor = Press.anchorRow;
+    else if (Press.pressed) anchor = Press.lastRow;
+    if (!Press.pressed) Press.pressed = 1;
+    if (anchor >= 0) {
+      const int step = row > anchor ? 1 : -1;
+      for (int r = anchor + step; r != row; r += step) ToggleRow(r);
+    }
+    Press.lastRow = row;
+  }
+  if (autoScroll) {
+    POINT p = {0, 0};
+    GetCursorPos(&p);
+    if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
+    const int edge = MtView.titleHeight + 3;
+    if (p.y < MtView.rowsTop + edge && MtView.firstVisibleRow > 0) {
+      ScrollMtRowsUp();
+      InvalidateRect(MtSurfaces.window, nullptr, FALSE);
+    } else if (p.y > MtView.rulerTop - edge && MtView.firstVisibleRow + MtView.visibleRows < kMtRowCount) {
+      ScrollMtRowsDown();
+      InvalidateRect(MtSurfaces.window, nullptr, FALSE);
+    }
+  }
+}
+
+void EndTrackSelectPress() {
+  if (Press.lastRow >= 0) Press.anchorRow = Press.lastRow;
+  Press.lastRow = -1;
+  Press.pressed = 0;
+  Press.alt = false;
+}
+
+void ClearTrackSelection() {
+  for (int track = 0; track < kMtRowCount; track++) {
+    if (!TrackSelectFlags.flag[track]) continue;
+    TrackSelectFlags.flag[track] = 0;
+    const int row = FindMtRowOfTrack(track);
+    if (row < kMtRowCount) InvertTrackSelectMark(row, 1);
+  }
+  TrackSelectFlags.count = 0;
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
+  const MtMouseHit hit = HitTestMt(client);
+  if (hit.area != kMtAreaTrackHeader || hit.row < 0 || (keys & (MK_SHIFT | MK_CONTROL))) return 0;
+  if (!InMtRect(hit.local, kTrackNumberBox)) return 0;
+  EndTrackSelectPress();
+  Press.alt = IsKeyDown(VK_MENU) != 0;
+  ClickTrackSelect(hit.row, 0);
+  if (MtSurfaces.window) SetCapture(MtSurfaces.window);
+  return 1;
+}
+
+int HandleTrackSelectMouseMove(POINT client, WPARAM keys) {
+  if (!Press.pressed || !(keys & MK_LBUTTON)) return 0;
+  const int row = MtRowAtY(client.y);
+  if (row >= 0) ClickTrackSelect(row, 1);
+  return 1;
+}
+
+int HandleTrackSelectButtonUp() {
+  if (!Press.pressed) return 0;
+  EndTrackSelectPress();
+  if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+  return 1;
+}
+
+int HandleTrackSelectRightButtonDown(POINT client) {
+  const MtMouseHit hit = HitTestMt(client);
+  if (hit.area != kMtAreaTrackHeader || hit.row < 0 || !InMtRect(hit.local, kTrackNumberBox)) return 0;
+  ClearTrackSelection();
+  return 1;
+}
