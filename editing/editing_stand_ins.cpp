@@ -39,7 +39,6 @@ void SetMtTrackLabel(int, const char*) {}
 void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}
 void EndMtDragScroll() {}
-void BeginMtDragDrop(int, int) {}
 void ClearTrackSecondaryFlags() {}
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include "editing/entry_properties_menu.h"
+#include "editing/mt_drag_drop.h"
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_mouse_geometry.h"
@@ -759,6 +760,7 @@ void FinishSlideMtEntry() {
 
 int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
   MtPointer = client;
+  if (HandleMtDropButton(client, keys)) return 1;
   if (HandleTrackSelectButtonDown(client, keys)) return 1;
   const MtMouseHit hit = HitTestMt(client);
   if (hit.area == kMtAreaButtonBar && InMtRect(hit.local, kSelectSwitch)) {
@@ -799,6 +801,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
 
 int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
   MtPointer = client;
+  if (HandleMtDropMouseMove(client)) return 1;
   if (HandleTrackSelectMouseMove(client, keys)) return 1;
   MessageKeys held(keys);
   if (MtEntryDragState.active) {
@@ -820,6 +823,7 @@ int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
 
 int HandleMtEntryLeftButtonUp(POINT client, WPARAM keys) {
   MtPointer = client;
+  if (HandleMtDropButton(client, keys)) return 1;
   if (HandleTrackSelectButtonUp()) return 1;
   if (!MtEntryDragState.active) {
     if (GetCapture() == MtSurfaces.window && MtSelectMode) ReleaseCapture();
@@ -894,8 +898,15 @@ int HandleMtSelectionKey(WPARAM key) {
       SelectAllMtEntries(1);
       return 1;
     case 'C':
-      if (!MtSelectMode) return 0;
-      if (Held(VK_CONTROL)) return 0;
+      if (!MtSelectMode) {
+        if (!Held(VK_CONTROL)) return 0;   // the view's own C; Ctrl+C is read once here
+        AddRegionFromMarkedMtArea();
+        return 1;
+      }
+      if (Held(VK_CONTROL)) {
+        AddRegionFromMarkedMtArea();
+        return 1;
+      }
       if (idle) ClearMtEntrySelection(1);
       return 1;
     case VK_BACK:

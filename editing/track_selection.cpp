@@ -15,6 +15,7 @@ struct PressState {
   int pressed = 0;
   int anchorRow = -1;    // last row handled by the previous press
   bool alt = false;      // Alt read at the press
+  bool inPress = false;  // a press in the number column runs (else a call is one plain click)
 };
 PressState Press;
 
@@ -71,6 +72,13 @@ int AnyTrackSelected() { return TrackSelectFlags.count > 0; }
 
 void ClickTrackSelect(int row, int autoScroll) {
   if (row < 0 || row >= kMtRowCount) return;
+  if (!Press.inPress) {
+    // Not from the mouse: one toggle of the row.
+    SetMtHotTrackRow(row, 1);
+    ScrollMixerToChannel(MtTrackOrder[row], 0);
+    ToggleRow(row);
+    return;
+  }
   if (row != Press.lastRow) {
     SetMtHotTrackRow(row, 1);
     ScrollMixerToChannel(MtTrackOrder[row], 0);
@@ -105,6 +113,7 @@ void EndTrackSelectPress() {
   Press.lastRow = -1;
   Press.pressed = 0;
   Press.alt = false;
+  Press.inPress = false;
 }
 
 void ClearTrackSelection() {
@@ -124,6 +133,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   if (!InMtRect(hit.local, kTrackNumberBox)) return 0;
   EndTrackSelectPress();
   Press.alt = IsKeyDown(VK_MENU) != 0;
+  Press.inPress = true;
   ClickTrackSelect(hit.row, 0);
   if (MtSurfaces.window) SetCapture(MtSurfaces.window);
   return 1;

@@ -440,4 +440,65 @@ TEST_F(MtSelection, TrackSelectionPressDragAndAltRange) {
   EXPECT_EQ(TrackSelectFlags.count, 0);
 }
 
+// A Region dragged from the Regions view lands at the drop position on the
+// row under the pointer, its length through the file's rate (44,100 frames
+// at 48,000 Hz: 40,517 samples); left of the time area it lands at the view's
+// first sample; a Shift-drop inserts, clearing what lies under it; the
+// marked part of an entry becomes a Region with Ctrl+C.
+TEST_F(MtSelection, RegionDroppedFromTheRegionsView) {
+  WavFixture f;
+  f.rate = 48000;
+  f.frames = 96000;
+  WriteWavFile(s.folder + "at48.wav", f);
+  int r48 = -1;
+  ASSERT_EQ(AddRegion((s.folder + "at48.wav").c_str(), "At48", 1000, 45100, -1, &r48), 0);
+  ASSERT_EQ(SelectRegionInList(r48), 0);
+  auto dropAt = [](int x, int y, WPARAM keys) {
+    BeginMtDragDrop(-2, -1);   // as the Regions view starts it
+    Mouse(WM_MOUSEMOVE, x, y, MK_LBUTTON | keys);
+    Mouse(WM_LBUTTONUP, x, y, keys);
+  };
+  dropAt(X(2 * kSecond), Y(2), 0);
+  int count = 0;
+  MtEntry* list = MtTrackList(2, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, SamplePosition(X(2 * kSecond) - MtView.timeAreaX) * kSpp);
+  EXPECT_EQ(list[0].end - list[0].start, 40517u);
+  EXPECT_EQ(HotTrackRow, 2);
+  EXPECT_STREQ(EdlUndoLabel, "_Drag-Drop-MT-Entry");
+  UndoEdl(1);
+  EXPECT_EQ(MtTrackList(2, &count) ? count : 0, 0);
+
+  MtView.leftSample = 10 * kSecond;
+  dropAt(MtView.timeAreaX - 4, Y(4), 0);
+  list = MtTrackList(4, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, 10 * kSecond);
+  dropAt(MtView.timeAreaX - 20, Y(5), 0);   // more than 8 pixels left: nothing
+  EXPECT_EQ(MtTrackList(5, &count) ? count : 0, 0);
+
+  // Shift: inserted over the middle of the entry, which is split around it.
+  MtView.leftSample = 0;
+  Put(6, 0, kSecond);
+  const SamplePosition at = SamplePosition(X(kSecond / 4) - MtView.timeAreaX) * kSpp;
+  dropAt(X(kSecond / 4), Y(6), MK_SHIFT);
+  std::vector<Placed> v;
+  for (const Placed& p : Entries())
+    if (p.row == 6) v.push_back(p);
+  EXPECT_EQ(v, (std::vector<Placed>{{6, 0, at, 0}, {6, at, at + 40517, 0}}));
+
+  // Ctrl+C: a Region from the marked part of the entry under the HotTrack.
+  const int regions = EdlTables.regionCount;
+  HotTrackRow = 6;
+  MtMarkedArea.markIn = 100;
+  MtMarkedArea.markOut = 2100;
+  Key('C', false, true);
+  ASSERT_EQ(EdlTables.regionCount, regions + 1);
+  bool found = false;   // the entry's Region starts at 1 s of its file
+  for (int i = 0; i < EdlTables.regionCapacity; i++)
+    found = found || (EdlTables.regions[i].state == 2 && EdlTables.regions[i].start == kSecond + 100 &&
+                      EdlTables.regions[i].end == kSecond + 2100);
+  EXPECT_TRUE(found);
+}
+
 }  // namespace
