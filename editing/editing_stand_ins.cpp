@@ -34,7 +34,6 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
-void SetAllTrackTexturesToDefault() {}
 void SetMtTrackLabel(int, const char*) {}
 void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}

@@ -10,6 +10,7 @@
 #include "editing/mt_mouse_geometry.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
+#include "editing/track_header_menu.h"
 #include "editing/track_selection.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
@@ -850,6 +851,16 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
   if (HandleTrackSelectRightButtonDown(client)) return 1;
   const MtMouseHit hit = HitTestMt(client);
   MessageKeys held(keys);
+  if (hit.area == kMtAreaTrackHeader && hit.row >= 0 && InMtRect(hit.local, kTrackLabelBox)) {
+    if (Keys.alt) {
+      ClearTrackSecondaryFlags();
+      return 1;
+    }
+    SetMtHotTrackRow(hit.row, 1);
+    ScrollMixerToChannel(MtTrackOrder[hit.row], 0);
+    if (MtTrackOrder[hit.row] < kMtControlTrack) ShowTrackHeaderMenu(hit.row);
+    return 1;
+  }
   if (hit.area == kMtAreaButtonBar && InMtRect(hit.local, kSelectSwitch)) {
     if (!MtSelectMode) ToggleMtSelectMode();
     if (MtSelectMode) ShowSelectGroupMenu();

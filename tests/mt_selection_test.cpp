@@ -17,6 +17,7 @@
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
+#include "editing/track_header_menu.h"
 #include "engine/engine_state.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
@@ -499,6 +500,84 @@ TEST_F(MtSelection, RegionDroppedFromTheRegionsView) {
     found = found || (EdlTables.regions[i].state == 2 && EdlTables.regions[i].start == kSecond + 100 &&
                       EdlTables.regions[i].end == kSecond + 2100);
   EXPECT_TRUE(found);
+}
+
+// The track header menu from a right click on a header's label box: the
+// texture of a track-selected group, the slip of the marked area limited by
+// the previous entry (the marks follow), disable giving the group the
+// opposite of the clicked track, and the clear of a track's entries (its
+// Regions stay), each undone in one step where it records one.
+int HeaderChoice = 0;
+std::vector<std::string> HeaderItems;
+int ScriptedHeaderMenu(HMENU menu) {
+  HeaderItems.clear();
+  char text[160];
+  for (int i = 0; i < GetMenuItemCount(menu); i++) {
+    text[0] = 0;
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    if (text[0]) HeaderItems.push_back(text);
+  }
+  return HeaderChoice;
+}
+TEST_F(MtSelection, TrackHeaderMenuCommands) {
+  int (*saved)(HMENU) = TrackHeaderPopup;
+  TrackHeaderPopup = ScriptedHeaderMenu;
+  auto choose = [](int row, int id) {
+    HeaderChoice = id;
+    Mouse(WM_RBUTTONDOWN, MtView.buttonColumnWidth + 60, MtView.rowY[row] + 12);
+  };
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[2] = 1;
+  TrackSelectFlags.count = 2;
+  choose(1, kMenuTextureFirst + 5);
+  EXPECT_EQ(HotTrackRow, 1);
+  ASSERT_GE(HeaderItems.size(), 2u);
+  EXPECT_EQ(HeaderItems[0], "Set MT-Entry Texture");
+  EXPECT_EQ(HeaderItems[1], "Clear All Entries On Current Track");
+  EXPECT_EQ(MtTrackTexture[1], 5);
+  EXPECT_EQ(MtTrackTexture[2], 5);
+  EXPECT_EQ(MtTrackTexture[3], 0);
+
+  EdlTables.trackDisabled[2] = 1;   // the clicked track is enabled: the group becomes disabled
+  choose(1, kMenuDisableTrack);
+  EXPECT_EQ(EdlTables.trackDisabled[1], 1);
+  EXPECT_EQ(EdlTables.trackDisabled[2], 1);
+  choose(1, kMenuDisableTrack);
+  EXPECT_EQ(EdlTables.trackDisabled[1] + EdlTables.trackDisabled[2], 0);
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[2] = 0;
+  TrackSelectFlags.count = 0;
+
+  // Slip 2 s earlier with the previous entry ending 1 s before mark-in: 1 s only.
+  Put(0, 0);
+  Put(0, 2 * kSecond);
+  Put(0, 4 * kSecond);
+  MtMarkedArea.markIn = 2 * kSecond;
+  MtMarkedArea.markOut = 3 * kSecond;
+  MtCursor = 0;
+  choose(0, kMenuSlipTrack);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 0, kSecond, 0}, {0, kSecond, 2 * kSecond, 0}, {0, 4 * kSecond, 5 * kSecond, 0}}));
+  EXPECT_EQ(MtMarkedArea.markIn, kSecond);
+  EXPECT_EQ(MtMarkedArea.markOut, 2 * kSecond);
+  EXPECT_STREQ(EdlUndoLabel, "_Slip-Track");
+  UndoEdl(1);
+  EXPECT_EQ(Entries()[1].start, 2 * kSecond);
+  {
+    MessageBoxCatcher boxes(IDOK);
+    MtMarkedArea.markIn = 2 * kSecond + 10;   // cuts the entry it would move
+    MtMarkedArea.markOut = 3 * kSecond;
+    choose(0, kMenuSlipTrack);
+    EXPECT_EQ(boxes.Last().rfind("Marked Boundary Conflict!", 0), 0u) << boxes.Last();
+    EXPECT_EQ(Entries()[1].start, 2 * kSecond);
+  }
+
+  const int regions = EdlTables.regionCount;
+  choose(0, kMenuClearTrackEntries);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(EdlTables.regionCount, regions);
+  EXPECT_STREQ(EdlUndoLabel, "_Clr-MTEntries");
+  Put(0, 7 * kSecond);   // the fresh storage takes entries
+  UndoEdl(1);
+  EXPECT_EQ(Entries().size(), 3u);
+  TrackHeaderPopup = saved;
 }
 
 }  // namespace
