@@ -1,7 +1,9 @@
 // What an entry's properties do to the sound: a session edited through the
 // MT-Entry Properties menu (reverse, a vari-speed of 50%) is saved, the real
 // Ostrevan.exe plays it as "song.edl /p" through the wave device, and the
-// device file is checked against a computation made here: the reversed
+// device file is checked against a computation made here: a crossfade of
+// two butt-spliced entries from a Start Splice SoftEdge is the two files'
+// frames under two linear ramps centred on the splice; the reversed
 // entry is its file's frames backwards, exactly; the half-speed entry is the
 // file's tone an octave down and twice as long, within the rate converter's
 // accuracy, and the other track after it is exact.
@@ -12,10 +14,15 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
+#include "editing/mt_entry_operations.h"
+#include "session/edl_tables.h"
+#include "session/region_table.h"
+#include "session/session_records.h"
 #include "engine/engine_state.h"
 #include "session/tempo_map.h"
 #include "shell/popups.h"
@@ -36,10 +43,10 @@ int ScriptedMenu(HMENU) { return MenuChoice; }
 
 // The entry of track 1 gets the Properties menu's command `id` (with the
 // texts typed into its prompt), as a right click with Alt on it gives it.
-void ChooseOnFirstTrack(int id, std::deque<std::string> typed) {
+void ChooseOnFirstTrack(int id, std::deque<std::string> typed, SamplePosition cursor) {
   for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
   HotTrackRow = 0;
-  MtCursor = 100;
+  MtCursor = cursor;
   MtSelectMode = 0;
   CurrentEngineState = kEngineIdle;
   int (*savedPopup)(HMENU) = MtEntryPropertiesPopup;
@@ -55,7 +62,9 @@ void ChooseOnFirstTrack(int id, std::deque<std::string> typed) {
 
 // The song with the edit, played to its end on out2; the device file's samples.
 std::vector<int16_t> PlayEditedSong(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
-                                    int id, std::deque<std::string> typed, size_t minimumSamples) {
+                                    int id, std::deque<std::string> typed, size_t minimumSamples,
+                                    const std::function<void(const std::string&)>& arrange = {},
+                                    SamplePosition cursor = 100) {
   std::vector<int16_t> got;
   const int device = WaveOutIdOfPcm("out2");
   EXPECT_GE(device, 1) << "the harness gives an ALSA file device out2";
@@ -69,7 +78,10 @@ std::vector<int16_t> PlayEditedSong(const char* name, const WavFixture& a, const
     p.outputBufferSize = 4096;   // long enough for a busy machine
     p.outputPreloadCount = 4;
   }));
-  const std::string song = WritePlaySong(folder, a, b, late, [&] { ChooseOnFirstTrack(id, typed); });
+  const std::string song = WritePlaySong(folder, a, b, late, [&] {
+    if (arrange) arrange(folder);
+    ChooseOnFirstTrack(id, typed, cursor);
+  });
   if (song.empty()) return got;
   const std::string file = AudioFilePath("out2.raw");
   DeleteFileA(file.c_str());
@@ -147,4 +159,63 @@ TEST(MtEntryPlayE2E, HalfSpeedEntryPlaysAnOctaveDownAndTwiceAsLong) {
   // Silence between the entries, and the second track exact.
   for (size_t i = 2 * (2 * kFrames + 200); i < 2 * kLate; i++) ASSERT_EQ(got[first + i], 0) << "frame " << i / 2;
   for (size_t i = 2 * kLate; i < want.size(); i++) ASSERT_EQ(got[first + i], want[i]) << "frame " << i / 2;
+}
+
+TEST(MtEntryPlayE2E, StartSpliceSoftEdgeCrossfadesTheSplice) {
+  // Track 1: frames 1,000-11,000 of a at 0, then frames 12,000-22,000 of a
+  // butt-spliced at 10,000; Start Splice of 10 ms (442 frames) on the second
+  // gives the first a SoftEdge-out and the second a SoftEdge-in of 442.
+  const uint32_t kSplice = 10000, kLate = 24000;
+  const WavFixture a = PatternFile(24000, 7), b = PatternFile(4410, 21);
+  auto arrange = [&](const std::string& folder) {
+    int count = 0;
+    MtEntry* list = MtTrackList(0, &count);
+    ASSERT_EQ(count, 1);
+    EdlTables.regions[list[0].region].start = 1000;
+    EdlTables.regions[list[0].region].end = 11000;
+    list[0].end = kSplice;
+    int second = -1;
+    ASSERT_EQ(AddRegion((folder + "a.wav").c_str(), "A2", 12000, 22000, -1, &second), 0);
+    ASSERT_EQ(AddMtEntry(-1, 0, kSplice, second, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  };
+  // The crossfade as the ramp law gives it: length 442, a step of every
+  // frame, an increment of 525337 / 442 + 1; the fade-in from 0 at
+  // 10,000 - 442 rising until past 0xFFFFF, the fade-out from unity at the
+  // same frame falling to 0; each sample x gain / 2^20.
+  const int64_t n = 442, inc = 525337 / n + 1;
+  WavFixture timeline;
+  timeline.formatCode = 3;
+  timeline.frames = 2 * kSplice;
+  timeline.samples.assign(2 * timeline.frames, 0);
+  auto strip = [&](std::vector<AudioFrame>& v) {
+    auto at24 = [&](uint32_t fileFrame, int c) { return (int64_t)a.samples[2 * fileFrame + c] * 256; };
+    for (uint32_t t = 0; t < v.size(); t++) {
+      int64_t sum[2] = {0, 0};
+      const int64_t k = (int64_t)t - (kSplice - n);   // frames into both ramps
+      if (t < kSplice + n) {   // the first entry and its post-roll
+        int64_t gain = k < 0 ? 0x100000 : std::max<int64_t>(0, 0x100000 - k * inc);
+        for (int c = 0; c < 2; c++) sum[c] += at24(1000 + t, c) * gain / 0x100000;
+      }
+      if (k >= 0) {   // the second entry and its pre-roll
+        int64_t gain = k * inc > 0xFFFFF ? 0x100000 : k * inc;
+        for (int c = 0; c < 2; c++) sum[c] += at24(12000 - n + k, c) * gain / 0x100000;
+      }
+      v[t] = AudioFrame{(int32_t)sum[0], (int32_t)sum[1]};
+    }
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&timeline, 0, 320, 160, strip}, {&b, kLate, 320, 160, {}}});
+  std::vector<int16_t> got = PlayEditedSong("mt-entry-softedge", a, b, kLate,
+                                            kMenuSetSoftEdgeFirst + kSoftEdgeStartSplice, {"10"}, want.size(),
+                                            arrange, kSplice + 100);
+  size_t first = 0;
+  while (first < got.size() && got[first] == 0) first++;
+  first -= first % 2;
+  ASSERT_GE(got.size(), first + want.size()) << "the device played less than the mix";
+  // Exact but for the rounding of a scaled negative sample (one step at 16 bits).
+  int bad = 0;
+  for (size_t i = 0; i < want.size() && bad < 5; i++)
+    if (std::abs(got[first + i] - want[i]) > 1) {
+      ADD_FAILURE() << "frame " << i / 2 << (i % 2 ? " right" : " left") << ": " << got[first + i] << ", expected " << want[i];
+      bad++;
+    }
 }
