@@ -89,7 +89,6 @@ void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
-int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
 void ClearMarkedControlEntries() {}
 
 

@@ -17,6 +17,7 @@
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
+#include "editing/snap_grid.h"
 #include "editing/track_header_menu.h"
 #include "engine/engine_state.h"
 #include "session/edl_file.h"
@@ -26,6 +27,8 @@
 #include "session/session_format.h"
 #include "session/sound_file_table.h"
 #include "session/tempo_map.h"
+#include "session/time_base.h"
+#include "session/time_displays.h"
 #include "shell/drawing_helpers.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -578,6 +581,45 @@ TEST_F(MtSelection, TrackHeaderMenuCommands) {
   UndoEdl(1);
   EXPECT_EQ(Entries().size(), 3u);
   TrackHeaderPopup = saved;
+}
+
+// Snap in Tempo mode (120 BPM, 4/4, a quarter-note grid of 22,050 samples):
+// a Shift-drag puts the entry on the nearest grid point; the grid fill of a
+// one-bar marked area starting on a beat places four copies, each cut short
+// by the next.
+TEST_F(MtSelection, TempoGridSnapsTheMoveAndFillsTheBar) {
+  const WorkingSettings savedWorking = Working;
+  const TimeModeRecord savedMode = TimeModeState;
+  Prefs.tempo = 120000;
+  Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
+  Prefs.ticksPerQuarter = 4800;
+  ZeroLocatePoint = 0;
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
+  SetGridModeAndValue(1, kTimeModeTempo, 3);   // quarter note
+  ASSERT_EQ(Working.snapToGrid, 2400);
+  Put(0, kSecond);
+  // 30 pixels later: 74,752 rounds to the quarter at 66,150.
+  Drag(0, kSecond + 2048, 0, kSecond + 2048 + 30 * kSpp, MK_SHIFT);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 66150, 66150 + kSecond, 0}}));
+
+  // The grid fill: Ctrl with a marked bar from the quarter at 22,050.
+  MtMarkedArea.markIn = 22050;
+  MtMarkedArea.markOut = 22050 + 88200;
+  OneShotCtrl = true;
+  ASSERT_EQ(AddSelectedRegionsToMt(-1, 3, MtCursor, region, 0, 0, 0, 0, 0), 0);
+  OneShotCtrl = false;
+  EXPECT_STREQ(EdlUndoLabel, "_Add-MTEntries-To-Grid");
+  std::vector<Placed> row3;
+  for (const Placed& p : Entries())
+    if (p.row == 3) row3.push_back(p);
+  EXPECT_EQ(row3, (std::vector<Placed>{{3, 22050, 44100, 0}, {3, 44100, 66150, 0}, {3, 66150, 88200, 0},
+                                       {3, 88200, 88200 + kSecond, 0}}));
+  UndoEdl(1);
+  int count = 0;
+  EXPECT_EQ(MtTrackList(3, &count) ? count : 0, 0);
+  Working = savedWorking;
+  TimeModeState = savedMode;
 }
 
 }  // namespace
