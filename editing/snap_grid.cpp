@@ -262,15 +262,8 @@ int AddMtEntriesToGrid(int layer, int row, SamplePosition position, int region, 
                        SelectGroupMask groupMask, int softEdgeIn, int softEdgeOut) {
   (void)position;
   static int32_t regions[kSelectionLimit];
-  int n = 0;
-  if (region != -1) {
-    regions[n++] = region;
-  } else {
-    n = GetSelectedRegions(RegionsListBox);
-    if (n <= 0) return 1;
-    if (n > kSelectionLimit) n = kSelectionLimit;
-    for (int i = 0; i < n; i++) regions[i] = SelectionArray[i];
-  }
+  const int n = RegionsToAdd(region, regions);
+  if (n <= 0) return 1;
   SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
   if (markIn > markOut) std::swap(markIn, markOut);
   if (markIn == markOut) {

@@ -66,18 +66,8 @@ std::vector<int16_t> PlayEditedSong(const char* name, const WavFixture& a, const
                                     const std::function<void(const std::string&)>& arrange = {},
                                     SamplePosition cursor = 100) {
   std::vector<int16_t> got;
-  const int device = WaveOutIdOfPcm("out2");
-  EXPECT_GE(device, 1) << "the harness gives an ALSA file device out2";
-  if (device < 1) return got;
   const std::string folder = MakeProgramFolder(name);
-  WAVEOUTCAPSA caps = {};
-  EXPECT_EQ(waveOutGetDevCapsA((UINT)device, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
-  EXPECT_TRUE(WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
-    p.waveOutId[0] = device;
-    lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-    p.outputBufferSize = 4096;   // long enough for a busy machine
-    p.outputPreloadCount = 4;
-  }));
+  if (!WriteDevicePlayPreferences(folder, "out2")) return got;
   const std::string song = WritePlaySong(folder, a, b, late, [&] {
     if (arrange) arrange(folder);
     ChooseOnFirstTrack(id, typed, cursor);
