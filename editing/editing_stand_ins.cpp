@@ -85,7 +85,6 @@ void UpdateComPortSetupMenuText() {}
 // MultiTrack overlays, grid, marks and entries
 
 void RedrawTrackSecondaryMarks() {}
-void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}

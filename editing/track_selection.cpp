@@ -2,7 +2,12 @@
 #include "editing/track_selection.h"
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
+#include "editing/mt_entry_operations.h"
 #include "editing/multitrack_view.h"
+#include "session/session_records.h"
+#include "shell/preferences.h"
+#include "shell/skin.h"
+#include <algorithm>
 #include "engine/engine_state.h"
 #include "mixer/mixer_services.h"
 #include "shell/critical_sections.h"
@@ -158,4 +163,74 @@ int HandleTrackSelectRightButtonDown(POINT client) {
   if (hit.area != kMtAreaTrackHeader || hit.row < 0 || !InMtRect(hit.local, kTrackNumberBox)) return 0;
   ClearTrackSelection();
   return 1;
+}
+
+// ---------------------------------------------------------------------------
+// SoftEdge lines over the entries
+
+namespace {
+
+COLORREF SoftEdgeLineColour(int track) {
+  int texture = MtTrackTexture[track];
+  if (texture < 0 || texture > 20) texture = 0;
+  const SkinBitmap& b = SkinBitmaps[SkinTextureIndex(texture == 0 ? 1 : texture, AutomationMode ? 2 : 0)];
+  int red = 128, green = 128, blue = 128;
+  if (b.bits && b.height > 0) {   // the texture's top-left pixel; rows are bottom-up
+    const uint8_t* p = b.bits + size_t(b.stride) * (b.height - 1);
+    blue = p[0], green = p[1], red = p[2];
+  }
+  auto raise = [](int c) { return c >= 192 ? 255 : c + 64; };
+  return RGB(raise(red), raise(green), raise(blue));
+}
+
+// A line from (x0, y0) to (x1, y1) in timeline-relative x (64-bit), cut at
+// the time area's edges with its height there interpolated.
+void ClippedLine(HDC dc, int64_t x0, int y0, int64_t x1, int y1) {
+  const int64_t left = MtView.timeAreaX, right = MtView.body.right;
+  if (x1 < left || x0 >= right || x1 <= x0) return;
+  auto yAt = [&](int64_t x) { return static_cast<int>(y0 + (y1 - y0) * (x - x0) / (x1 - x0)); };
+  const int64_t a = std::max(x0, left), b = std::min(x1, right - 1);
+  MoveToEx(dc, static_cast<int>(a), yAt(a), nullptr);
+  LineTo(dc, static_cast<int>(b), yAt(b));
+}
+
+int64_t XOf(int64_t position) {
+  const int64_t spp = MtView.samplesPerPixel ? MtView.samplesPerPixel : 1;
+  return MtView.timeAreaX + (position - static_cast<int64_t>(MtView.leftSample)) / spp;
+}
+
+}  // namespace
+
+void DrawSoftEdgeLines(int row, int blit) {
+  if (!Prefs.softEdgeDisplay || !MtSurfaces.bufferDc[0]) return;
+  const MtViewGeometry& g = MtView;
+  const int64_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  const int64_t rightPosition = static_cast<int64_t>(g.leftSample) + (g.body.right - g.timeAreaX) * spp;
+  for (int r = g.firstVisibleRow; RowVisible(r); r++) {
+    if (row >= 0 && r != row) continue;
+    if (row == -2 && !MtDirtyRows[r]) continue;
+    const int track = MtInputTrackOfRow(r);
+    int count = 0;
+    MtEntry* list = MtTrackList(track, &count);
+    if (!list || count == 0) continue;
+    const int top = g.rowY[r - g.firstVisibleRow] + 4, bottom = g.rowY[r - g.firstVisibleRow] + g.rowHeight - 5;
+    HDC dc = MtBackDc();
+    HPEN pen = CreatePen(PS_SOLID, 1, SoftEdgeLineColour(track));
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int i = 0; i < count; i++) {
+      const MtEntry& e = list[i];
+      const int64_t in = std::min<int64_t>(std::max(0, e.softEdgeIn), e.start);
+      const int64_t out = std::min<int64_t>(std::max(0, e.softEdgeOut), e.end);
+      if (static_cast<int64_t>(e.start) >= rightPosition + in) break;
+      if (static_cast<int64_t>(g.leftSample) >= static_cast<int64_t>(e.end) + out) continue;
+      if (in > 0) ClippedLine(dc, XOf(e.start - in), bottom, XOf(e.start + in), top);
+      if (out > 0) {
+        if (XOf(e.end - out) >= g.body.right) break;
+        ClippedLine(dc, XOf(e.end - out), top, XOf(e.end + out), bottom);
+      }
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+  if (blit) BlitMtRows(row);
 }

@@ -622,4 +622,45 @@ TEST_F(MtSelection, TempoGridSnapsTheMoveAndFillsTheBar) {
   TimeModeState = savedMode;
 }
 
+// With SoftEdge Display on, a SoftEdge-in of 1,000 samples shows a rising
+// line from 1,000 samples before the entry's start at the row's bottom to
+// 1,000 after it at its top; nothing is drawn away from it or with the
+// display off.
+TEST_F(MtSelection, SoftEdgeLineRisesAcrossTheEntryStart) {
+  const int32_t saved = Prefs.softEdgeDisplay;
+  MtView.samplesPerPixel = 64;
+  ASSERT_EQ(AddMtEntry(-1, 0, 10000, region, 0, 0, 0, 1000, 0, -1, -1, -1, 1), 0);
+  int count = 0;
+  ASSERT_EQ(MtTrackList(0, &count)[0].softEdgeIn, 1000);
+  auto column = [](int x) {
+    GdiFlush();
+    std::vector<uint32_t> v;
+    const MtSurfaceRecord& b = MtSurfaces;
+    for (int y = MtView.rowY[0]; y < MtView.rowY[0] + MtView.rowHeight; y++) {
+      const uint8_t* p = b.bufferBits[b.current] + size_t(b.bufferHeight - 1 - y) * b.bufferStride + size_t(x) * 3;
+      v.push_back(p[0] | p[1] << 8 | p[2] << 16);
+    }
+    return v;
+  };
+  const int x0 = MtView.timeAreaX + 9000 / 64, xEdge = MtView.timeAreaX + 10000 / 64;
+  Prefs.softEdgeDisplay = 0;
+  RedrawMtEntries(0, 0);
+  const std::vector<uint32_t> plainEdge = column(xEdge + 3), plainBefore = column(x0 - 10), plainStart = column(x0 + 1);
+  Prefs.softEdgeDisplay = 1;
+  RedrawMtEntries(0, 0);
+  auto changed = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<int> rows;
+    for (size_t i = 0; i < a.size(); i++)
+      if (a[i] != b[i]) rows.push_back(int(i));
+    return rows;
+  };
+  const std::vector<int> nearStart = changed(plainStart, column(x0 + 1)), nearEdge = changed(plainEdge, column(xEdge + 3));
+  ASSERT_FALSE(nearStart.empty());
+  ASSERT_FALSE(nearEdge.empty());
+  EXPECT_GE(nearStart.front(), MtView.rowHeight - 8) << "the line begins at the row's bottom";
+  EXPECT_LT(nearEdge.front(), nearStart.front()) << "and rises towards the top";
+  EXPECT_TRUE(changed(plainBefore, column(x0 - 10)).empty()) << "nothing before the SoftEdge";
+  Prefs.softEdgeDisplay = saved;
+}
+
 }  // namespace
