@@ -774,6 +774,10 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
   if (!MtSelectMode) {
     if (Keys.alt || shift == ctrl) return 0;
     SetMtHotTrackRow(hit.row, 1);
+    if (BeginMoveTrackDrag(shift)) {   // Shift inside the marked area: the marked part of the track moves
+      if (MtSurfaces.window) SetCapture(MtSurfaces.window);
+      return 1;
+    }
     SetMtCursorFromMouse();
     RefreshMixerFromAutomation(MtCursor, 0);
     SelectControlTrackEntriesAtPosition(MtCursor, 0);
@@ -809,6 +813,10 @@ int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
     DragMtEntries();
     return 1;
   }
+  if (MoveTrackDragActive()) {
+    BeginMoveTrackDrag(Keys.shift);
+    return 1;
+  }
   if (MtSlideState.active) {
     BeginSlideMtEntry();
     return 1;
@@ -826,6 +834,11 @@ int HandleMtEntryLeftButtonUp(POINT client, WPARAM keys) {
   MtPointer = client;
   if (HandleMtDropButton(client, keys)) return 1;
   if (HandleTrackSelectButtonUp()) return 1;
+  if (MoveTrackDragActive()) {
+    DropMoveTrack();
+    if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+    return 1;
+  }
   if (!MtEntryDragState.active) {
     if (GetCapture() == MtSurfaces.window && MtSelectMode) ReleaseCapture();
     return 0;

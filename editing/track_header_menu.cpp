@@ -8,6 +8,8 @@
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_mouse_geometry.h"
+#include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
 #include "engine/remove_silence.h"
@@ -239,6 +241,94 @@ void SlipTrackToCursor() {
   DrawMtMarks(1);
   RefreshMixerFromAutomation(MtCursor, 0);
   SessionModified = true;
+}
+
+namespace {
+struct MoveTrackDragRecord {
+  int active = 0;
+  int64_t grab = 0;               // pointer position minus mark-in at the press
+  SamplePosition markIn = 0, markOut = 0;
+};
+MoveTrackDragRecord MoveTrack;
+
+SamplePosition PointerSample() {
+  const MtViewGeometry& g = MtView;
+  if (MtPointer.x < g.timeAreaX) return g.leftSample;
+  const uint64_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  return static_cast<SamplePosition>(std::min<uint64_t>(g.leftSample + (MtPointer.x - g.timeAreaX) * spp, kNoNext));
+}
+}  // namespace
+
+bool MoveTrackDragActive() { return MoveTrack.active != 0; }
+
+int BeginMoveTrackDrag(int shift) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  if (AutomationMode || m.markIn >= m.markOut) return 0;
+  if (MoveTrack.active) {
+    const int64_t in = std::max<int64_t>(0, static_cast<int64_t>(PointerSample()) - MoveTrack.grab);
+    EraseMtMarks(0);
+    m.markIn = static_cast<SamplePosition>(in);
+    m.markOut = m.markIn + (MoveTrack.markOut - MoveTrack.markIn);
+    DrawMtMarks(1);
+    return 1;
+  }
+  const SamplePosition at = PointerSample();
+  if (!shift || MtRowAtY(MtPointer.y) != HotTrackRow || at < m.markIn || at >= m.markOut) return 0;
+  MtEntryDragState.copy = 0;
+  SaveMtUndoState("_Move-Track", 6);
+  UndoSuppressionCount++;
+  MoveTrack.active = 1;
+  MoveTrack.grab = static_cast<int64_t>(at) - m.markIn;
+  MoveTrack.markIn = m.markIn;
+  MoveTrack.markOut = m.markOut;
+  if (MtSurfaces.window) {
+    const int y = MtView.rowY[std::max(0, HotTrackRow - MtView.firstVisibleRow)];
+    POINT a = {MtView.timeAreaX, y}, b = {MtView.body.right, y + MtView.rowHeight};
+    ClientToScreen(MtSurfaces.window, &a);
+    ClientToScreen(MtSurfaces.window, &b);
+    RECT r = {a.x, a.y, b.x, b.y};
+    ClipCursor(&r);
+  }
+  return 1;
+}
+
+void DropMoveTrack() {
+  if (!MoveTrack.active) return;
+  MoveTrack.active = 0;
+  ClipCursor(nullptr);
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  auto lowerUndo = [] { if (UndoSuppressionCount > 0) UndoSuppressionCount--; };
+  if (m.markIn == MoveTrack.markIn) {
+    lowerUndo();
+    return;
+  }
+  MtRedrawSuspendCount++;
+  const bool earlier = m.markIn < MoveTrack.markIn;
+  const uint32_t asked = earlier ? MoveTrack.markIn - m.markIn : m.markIn - MoveTrack.markIn;
+  uint32_t amount = asked;
+  const int rows = Selected(TrackOf(HotTrackRow)) ? -2 : HotTrackRow;
+  const int refused = CheckSlipBoundaries(rows, -1, MoveTrack.markIn, MoveTrack.markOut, &amount, earlier);
+  bool moved = false;
+  if (!refused && amount)
+    for (int r = 0; r < kMtRowCount; r++)
+      if (RowInArgument(rows, r) && SlipTrackRange(r, -1, MoveTrack.markIn, MoveTrack.markOut, amount, earlier) == 0)
+        moved = true;
+  if (MtRedrawSuspendCount > 0) MtRedrawSuspendCount--;
+  lowerUndo();
+  EraseMtMarks(0);
+  if (refused || !moved) {
+    m.markIn = MoveTrack.markIn;
+    m.markOut = MoveTrack.markOut;
+  } else {
+    m.markIn = earlier ? MoveTrack.markIn - amount : MoveTrack.markIn + amount;
+    m.markOut = m.markIn + (MoveTrack.markOut - MoveTrack.markIn);
+    RedrawMtEntries(-2, 0);
+    for (int r = 0; r < kMtRowCount; r++) MtDirtyRows[r] = 0;
+    RefreshMixerFromAutomation(MtCursor, 0);
+    SelectControlTrackEntriesAtPosition(MtCursor, 0);
+    SessionModified = true;
+  }
+  DrawMtMarks(1);
 }
 
 int RunTrackHeaderCommand(int id, int row) {

@@ -29,5 +29,12 @@ void SlipTrackToCursor();
 int CheckSlipBoundaries(int rows, int layer, SamplePosition from, SamplePosition to, uint32_t* amount, int earlier);
 int SlipTrackRange(int row, int layer, SamplePosition from, SamplePosition to, uint32_t amount, int earlier);
 
+// The drag of the marked part of the HotTrack (Shift and a press inside the
+// marked area): the marks follow the pointer; the drop slips what they held.
+// 1 when it took the press or move (shift: Shift held at the press).
+int BeginMoveTrackDrag(int shift);
+void DropMoveTrack();
+bool MoveTrackDragActive();
+
 // The popup the menu runs (returns the chosen id, 0 none); tests replace it.
 extern int (*TrackHeaderPopup)(HMENU menu);

@@ -663,4 +663,21 @@ TEST_F(MtSelection, SoftEdgeLineRisesAcrossTheEntryStart) {
   Prefs.softEdgeDisplay = saved;
 }
 
+// Shift-dragging inside the marked area moves the marked part of the
+// HotTrack: dragged earlier by more than the gap before it, it stops
+// butt-spliced to the previous entry and the marks lie over it.
+TEST_F(MtSelection, MarkedTrackPartDraggedEarlierStopsAtThePreviousEntry) {
+  Put(0, 0);
+  Put(0, 2 * kSecond);
+  MtMarkedArea.markIn = 2 * kSecond;
+  MtMarkedArea.markOut = 3 * kSecond;
+  Drag(0, 2 * kSecond + kSecond / 2, 0, kSecond, MK_SHIFT);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 0, kSecond, 0}, {0, kSecond, 2 * kSecond, 0}}));
+  EXPECT_EQ(MtMarkedArea.markIn, kSecond);
+  EXPECT_EQ(MtMarkedArea.markOut, 2 * kSecond);
+  EXPECT_STREQ(EdlUndoLabel, "_Move-Track");
+  UndoEdl(1);
+  EXPECT_EQ(Entries()[1].start, 2 * kSecond);
+}
+
 }  // namespace
