@@ -680,4 +680,65 @@ TEST_F(MtSelection, MarkedTrackPartDraggedEarlierStopsAtThePreviousEntry) {
   EXPECT_EQ(Entries()[1].start, 2 * kSecond);
 }
 
+// Insert in Select Mode overwrites without the conflict question, but a
+// destination row that shows a Rtn track is still refused and nothing is lost.
+TEST_F(MtSelection, InsertKeyMoveOntoARtnRowIsRefused) {
+  Put(0, kSecond);
+  Put(1, 3 * kSecond);
+  Key('S');
+  Mouse(WM_LBUTTONDOWN, X(kSecond + 2048), Y(0), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(kSecond + 2048), Y(0));
+  const std::vector<Placed> before = Entries();
+  MtTrackOrder[2] = 25;   // Rtn 2
+  HotTrackRow = 2;
+  MtCursor = 3 * kSecond;
+  MessageBoxCatcher boxes(IDOK);
+  Key(VK_INSERT);
+  EXPECT_EQ(boxes.Last(), "Track Conflict... Move Cancelled!\n\nOne Or More Entries Are Destined For An Illegal Track!");
+  EXPECT_EQ(Entries(), before);
+  // Onto track 2 it overwrites the entry there without a question.
+  MtTrackOrder[2] = 2;
+  HotTrackRow = 1;
+  Key(VK_INSERT);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{1, 3 * kSecond, 4 * kSecond, 1}}));
+}
+
+// The slide (right button held with Shift) moves the audio inside the entry:
+// later by more than the Region's start frame it stops at the file's start,
+// earlier it stops at the file's end; the entry keeps its place.
+TEST_F(MtSelection, SlideMovesTheRegionWindowWithinTheFile) {
+  Put(0, kSecond);
+  const int r = Entries().empty() ? -1 : EdlTables.mt[0][0].region;
+  ASSERT_GE(r, 0);
+  auto slide = [&](SamplePosition from, SamplePosition to) {
+    Mouse(WM_MOUSEMOVE, X(from), Y(0));   // the pointer over the entry
+    HotTrackRow = 0;
+    BeginSlideMtEntry();                  // the right button held 200 ms with Shift
+    ASSERT_EQ(MtSlideState.active, 1);
+    Mouse(WM_MOUSEMOVE, X(to), Y(0), MK_RBUTTON | MK_SHIFT);
+    Mouse(WM_RBUTTONUP, X(to), Y(0), MK_SHIFT);
+    EXPECT_EQ(MtSlideState.active, 0);
+  };
+  const uint32_t d = uint32_t(X(kSecond + 30000) - X(kSecond + 2048)) * kSpp;
+  slide(kSecond + 2048, kSecond + 30000);
+  EXPECT_EQ(EdlTables.regions[r].start, kSecond - d);
+  EXPECT_EQ(EdlTables.regions[r].end, 2 * kSecond - d);
+  EXPECT_STREQ(EdlUndoLabel, "_Slide-Entry");
+  slide(kSecond + 2048, kSecond + 40000);   // more than the frames left before the window
+  EXPECT_EQ(EdlTables.regions[r].start, 0u);
+  EXPECT_EQ(EdlTables.regions[r].end, kSecond);
+  // Earlier: the pointer is confined to the entry, so each slide moves by at
+  // most its width; the fourth stops at the file's end (4 s).
+  const uint32_t back = uint32_t(X(2 * kSecond - 100) - X(kSecond + 100)) * kSpp;
+  slide(2 * kSecond - 100, 100);
+  EXPECT_EQ(EdlTables.regions[r].start, back) << "held at the entry's left edge";
+  for (int i = 0; i < 3; i++) slide(2 * kSecond - 100, kSecond + 100);
+  EXPECT_EQ(EdlTables.regions[r].start, 3 * kSecond);
+  EXPECT_EQ(EdlTables.regions[r].end, 4 * kSecond);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, kSecond, 2 * kSecond, 0}}));
+  UndoEdl(1);
+  EXPECT_EQ(EdlTables.regions[r].start, 3 * back);
+}
+
 }  // namespace
