@@ -598,12 +598,18 @@ int MoveSelectedMtEntries() {
       movedAny = true;
       MarkRow(row);
       MarkRow(destinationRow);
-      if (!orphans && a) MoveCopyAutomationRange(destinationRow, -1, -1, -1, edgeFrom, edgeTo, row, -1, a, earlier, copy);
-      else if (!orphans && d.rowDelta)
-        MoveCopyAutomationRange(destinationRow, -1, -1, -1, edgeFrom, edgeTo, row, -1, 0, earlier, copy);
+      // The automation moves as far as the entry did (an overwrite stops an
+      // earlier move at 0), and none of it is shifted below 0.
+      const uint32_t shift = earlier ? e.start - to : a;
+      const SamplePosition automationFrom = earlier ? std::max<SamplePosition>(edgeFrom, shift) : edgeFrom;
+      if (!orphans && (shift || d.rowDelta) && automationFrom <= edgeTo)
+        MoveCopyAutomationRange(destinationRow, -1, -1, -1, automationFrom, edgeTo, row, -1, shift, earlier, copy);
     }
-    if (orphans && movedAny)
-      MoveCopyAutomationRange(destinationRow, -1, -1, -1, spanFrom, spanTo, row, -1, a, earlier, copy);
+    if (orphans && movedAny) {
+      if (earlier) spanFrom = std::max<SamplePosition>(spanFrom, a);
+      if (spanFrom <= spanTo)
+        MoveCopyAutomationRange(destinationRow, -1, -1, -1, spanFrom, spanTo, row, -1, a, earlier, copy);
+    }
   }
   // Taken-up entries end unselected, placed ones selected.
   for (int row = 0; row < kMtRowCount; row++) {

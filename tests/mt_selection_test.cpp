@@ -19,6 +19,8 @@
 #include "editing/select_groups.h"
 #include "editing/snap_grid.h"
 #include "editing/track_header_menu.h"
+#include "mixer/automation_entries.h"
+#include "mixer/mixer_params.h"
 #include "engine/engine_state.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
@@ -739,6 +741,47 @@ TEST_F(MtSelection, SlideMovesTheRegionWindowWithinTheFile) {
   EXPECT_EQ(Entries(), (std::vector<Placed>{{0, kSecond, 2 * kSecond, 0}}));
   UndoEdl(1);
   EXPECT_EQ(EdlTables.regions[r].start, 3 * back);
+}
+
+// The automation under a moved entry goes with it, to the destination
+// track and by the amount; an overwrite that stops an earlier move at 0
+// shifts its automation no further than the entry (none wraps below 0).
+TEST_F(MtSelection, AutomationFollowsTheMovedEntry) {
+  Put(0, kSecond);
+  Put(2, 100);
+  ASSERT_EQ(AppendAutomationEntry(-1, 0, kSecond + 500, 0, kInFader, 200, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 2, 300, 0, kInFader, 100, 0, 400, 1), 0);
+  auto positions = [](int channel) {
+    int32_t n = 0;
+    AutomationEntry* l = AutomationListOf(channel, &n);
+    std::vector<uint32_t> v;
+    for (int i = 0; i < n; i++) v.push_back(l[i].position);
+    return v;
+  };
+  // Ctrl+Shift outside Select Mode is neither alone: use Select Mode for a free drag.
+  Key('S');
+  const SamplePosition a = 86 * kSpp;
+  Mouse(WM_LBUTTONDOWN, X(kSecond + 2048), Y(0), MK_LBUTTON | MK_CONTROL);
+  Mouse(WM_MOUSEMOVE, X(kSecond + 2048), Y(1), MK_LBUTTON | MK_CONTROL | MK_SHIFT);
+  Mouse(WM_MOUSEMOVE, X(2 * kSecond + 2048), Y(1), MK_LBUTTON | MK_CONTROL | MK_SHIFT);
+  Mouse(WM_LBUTTONUP, X(2 * kSecond + 2048), Y(1), MK_CONTROL | MK_SHIFT);
+  EXPECT_EQ(Entries()[0], (Placed{1, a, a + kSecond, 1}));
+  EXPECT_TRUE(positions(0).empty());
+  EXPECT_EQ(positions(1), (std::vector<uint32_t>{a + 500}));
+
+  // With the key entry 2 s into track 4, Insert moves the selection 1 s
+  // earlier with overwrite: the entry of track 3 at 100 lands at 0.
+  Key('C');
+  Put(3, 2 * kSecond);
+  Mouse(WM_LBUTTONDOWN, X(2048), Y(2), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(2048), Y(2));
+  Mouse(WM_LBUTTONDOWN, X(2 * kSecond + 2048), Y(3), MK_LBUTTON);   // the key entry
+  Mouse(WM_LBUTTONUP, X(2 * kSecond + 2048), Y(3));
+  MtCursor = kSecond;
+  Key(VK_INSERT);
+  int count = 0;
+  EXPECT_EQ(MtTrackList(2, &count)[0].start, 0u);
+  EXPECT_EQ(positions(2), (std::vector<uint32_t>{200}));
 }
 
 }  // namespace
