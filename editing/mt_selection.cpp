@@ -780,13 +780,13 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
   if (!MtSelectMode) {
     if (Keys.alt || shift == ctrl) return 0;
     SetMtHotTrackRow(hit.row, 1);
+    SetMtCursorFromMouse();
+    RefreshMixerFromAutomation(MtCursor, 0);
+    SelectControlTrackEntriesAtPosition(MtCursor, 0);
     if (BeginMoveTrackDrag(shift)) {   // Shift inside the marked area: the marked part of the track moves
       if (MtSurfaces.window) SetCapture(MtSurfaces.window);
       return 1;
     }
-    SetMtCursorFromMouse();
-    RefreshMixerFromAutomation(MtCursor, 0);
-    SelectControlTrackEntriesAtPosition(MtCursor, 0);
     ClearMtEntrySelection(1);
     SelectMtEntryAtPointer(1, 1);
     MtEntryDragState.snapTurnedOn = 0;

@@ -93,7 +93,9 @@ struct MtSelection : ::testing::Test {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "KELVARION_MULTITRACK";
-    if (!RegisterClassA(&wc)) ASSERT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    if (!RegisterClassA(&wc)) {
+      ASSERT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    }
   }
 
   void SetUp() override {
