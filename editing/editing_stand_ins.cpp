@@ -38,7 +38,6 @@ void SetMtTrackLabel(int, const char*) {}
 void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}
 void EndMtDragScroll() {}
-void ClearTrackSecondaryFlags() {}
 
 // ---------------------------------------------------------------------------
 // MT entries
@@ -84,7 +83,6 @@ void UpdateComPortSetupMenuText() {}
 // ---------------------------------------------------------------------------
 // MultiTrack overlays, grid, marks and entries
 
-void RedrawTrackSecondaryMarks() {}
 void DrawControlTrackRow(int) {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}

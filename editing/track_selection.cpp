@@ -19,140 +19,201 @@ struct PressState {
   int lastRow = -1;      // last row handled in this press, -1 after the release
   int pressed = 0;
   int anchorRow = -1;    // last row handled by the previous press
-  bool alt = false;      // Alt read at the press
-  bool inPress = false;  // a press in the number column runs (else a call is one plain click)
+  bool range = false;    // the range key (Alt, or Ctrl for the secondary marks) at the press
+  bool inPress = false;  // a press in the box's column runs (else a call is one plain click)
 };
-PressState Press;
+
+// One set of marks: its flags, the header box that shows them, its press.
+struct MarkSet {
+  int32_t* flags;
+  int32_t* count;        // null: the set keeps no count
+  RECT box;
+  PressState press;
+};
+MarkSet Selection = {TrackSelectFlags.flag, &TrackSelectFlags.count, kTrackNumberBox, {}};
+MarkSet Secondary = {TrackSecondaryFlags, nullptr, kTrackSecondaryBox, {}};
+MarkSet* Pressed = nullptr;   // the set whose press runs
 
 int TrackOfRow(int row) { return row >= 0 && row < kMtRowCount ? MtTrackOrder[row] : -1; }
-
-void ToggleRow(int row) {
-  const int track = TrackOfRow(row);
-  if (track < 0 || track >= kMtRowCount) return;
-  int& flag = TrackSelectFlags.flag[track];
-  flag = !flag;
-  TrackSelectFlags.count += flag ? 1 : -1;
-  if (TrackSelectFlags.count < 0) TrackSelectFlags.count = 0;
-  InvertTrackSelectMark(row, 1);
-}
-
-RECT NumberBoxOfRow(int row) {
-  const MtViewGeometry& g = MtView;
-  const int v = row - g.firstVisibleRow;
-  const int y = g.rowY[v];
-  return {g.buttonColumnWidth + kTrackNumberBox.left, y + kTrackNumberBox.top, g.buttonColumnWidth + kTrackNumberBox.right,
-          y + kTrackNumberBox.bottom};
-}
 
 bool RowVisible(int row) {
   const MtViewGeometry& g = MtView;
   return row >= g.firstVisibleRow && row < g.firstVisibleRow + g.visibleRows && row < kMtRowCount;
 }
 
-}  // namespace
+RECT BoxOfRow(const MarkSet& set, int row) {
+  const MtViewGeometry& g = MtView;
+  const int y = g.rowY[row - g.firstVisibleRow];
+  return {g.buttonColumnWidth + set.box.left, y + set.box.top, g.buttonColumnWidth + set.box.right, y + set.box.bottom};
+}
 
-void InvertTrackSelectMark(int row, int blit) {
+// Inverts the set's box on a visible row in the back buffer (the guard held
+// by the caller when locked is set), and asks for it on the window with blit.
+void InvertMark(const MarkSet& set, int row, int blit, bool locked) {
   if (!RowVisible(row) || !MtSurfaces.bufferDc[0]) return;
-  const RECT r = NumberBoxOfRow(row);
-  EnterCriticalSection(&EdlLock);
-  EnterCriticalSection(&BackBufferDcLock);
+  const RECT r = BoxOfRow(set, row);
+  if (!locked) {
+    EnterCriticalSection(&EdlLock);
+    EnterCriticalSection(&BackBufferDcLock);
+  }
   InvertRect(MtBackDc(), &r);
-  LeaveCriticalSection(&BackBufferDcLock);
-  LeaveCriticalSection(&EdlLock);
+  if (!locked) {
+    LeaveCriticalSection(&BackBufferDcLock);
+    LeaveCriticalSection(&EdlLock);
+  }
   if (blit && MtSurfaces.window) InvalidateRect(MtSurfaces.window, &r, FALSE);
 }
 
-// Called with the back-buffer guard held, after the headers were drawn again.
-void RedrawTrackSelectMarks() {
-  if (!MtSurfaces.bufferDc[0]) return;
+void SetFlag(MarkSet& set, int row, int value) {
+  const int track = TrackOfRow(row);
+  if (track < 0 || track >= kMtRowCount || (set.flags[track] != 0) == (value != 0)) return;
+  set.flags[track] = value;
+  if (set.count) *set.count = std::max(0, *set.count + (value ? 1 : -1));
+  InvertMark(set, row, 1, false);
+}
+void ToggleRow(MarkSet& set, int row) {
+  const int track = TrackOfRow(row);
+  if (track >= 0 && track < kMtRowCount) SetFlag(set, row, !set.flags[track]);
+}
+
+void RedrawMarks(const MarkSet& set) {
   for (int row = MtView.firstVisibleRow; RowVisible(row); row++) {
     const int track = TrackOfRow(row);
-    if (track < 0 || !TrackSelectFlags.flag[track]) continue;
-    const RECT r = NumberBoxOfRow(row);
-    InvertRect(MtBackDc(), &r);
+    if (track >= 0 && set.flags[track]) InvertMark(set, row, 0, true);
   }
 }
 
-int AnyTrackSelected() { return TrackSelectFlags.count > 0; }
+void ClearMarks(MarkSet& set) {
+  for (int track = 0; track < kMtRowCount; track++) {
+    if (!set.flags[track]) continue;
+    const int row = FindMtRowOfTrack(track);
+    if (row < kMtRowCount) SetFlag(set, row, 0);
+    set.flags[track] = 0;
+  }
+  if (set.count) *set.count = 0;
+}
 
-void ClickTrackSelect(int row, int autoScroll) {
+void EndPress(MarkSet& set) {
+  PressState& p = set.press;
+  if (p.lastRow >= 0) p.anchorRow = p.lastRow;
+  p.lastRow = -1;
+  p.pressed = 0;
+  p.range = false;
+  p.inPress = false;
+}
+
+void ClickMark(MarkSet& set, int row, int autoScroll) {
   if (row < 0 || row >= kMtRowCount) return;
-  if (!Press.inPress) {
+  PressState& p = set.press;
+  if (!p.inPress) {
     // Not from the mouse: one toggle of the row.
     SetMtHotTrackRow(row, 1);
     ScrollMixerToChannel(MtTrackOrder[row], 0);
-    ToggleRow(row);
+    ToggleRow(set, row);
     return;
   }
-  if (row != Press.lastRow) {
+  if (row != p.lastRow) {
     SetMtHotTrackRow(row, 1);
     ScrollMixerToChannel(MtTrackOrder[row], 0);
-    ToggleRow(row);
+    ToggleRow(set, row);
     int anchor = -1;
-    if (Press.alt && Press.anchorRow >= 0 && !Press.pressed) anchor = Press.anchorRow;
-    else if (Press.pressed) anchor = Press.lastRow;
-    if (!Press.pressed) Press.pressed = 1;
+    if (p.range && p.anchorRow >= 0 && !p.pressed) anchor = p.anchorRow;
+    else if (p.pressed) anchor = p.lastRow;
+    p.pressed = 1;
     if (anchor >= 0) {
       const int step = row > anchor ? 1 : -1;
-      for (int r = anchor + step; r != row; r += step) ToggleRow(r);
+      for (int r = anchor + step; r != row; r += step) ToggleRow(set, r);
     }
-    Press.lastRow = row;
+    p.lastRow = row;
   }
   if (autoScroll) {
-    POINT p = {0, 0};
-    GetCursorPos(&p);
-    if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
+    POINT pt = {0, 0};
+    GetCursorPos(&pt);
+    if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &pt);
     const int edge = MtView.titleHeight + 3;
-    if (p.y < MtView.rowsTop + edge && MtView.firstVisibleRow > 0) {
+    if (pt.y < MtView.rowsTop + edge && MtView.firstVisibleRow > 0) {
       ScrollMtRowsUp();
       InvalidateRect(MtSurfaces.window, nullptr, FALSE);
-    } else if (p.y > MtView.rulerTop - edge && MtView.firstVisibleRow + MtView.visibleRows < kMtRowCount) {
+    } else if (pt.y > MtView.rulerTop - edge && MtView.firstVisibleRow + MtView.visibleRows < kMtRowCount) {
       ScrollMtRowsDown();
       InvalidateRect(MtSurfaces.window, nullptr, FALSE);
     }
   }
 }
 
+}  // namespace
+
+void InvertTrackSelectMark(int row, int blit) { InvertMark(Selection, row, blit, false); }
+void InvertTrackSecondaryMark(int row, int blit) { InvertMark(Secondary, row, blit, false); }
+// Called with the back-buffer guard held, after the headers were drawn again.
+void RedrawTrackSelectMarks() { RedrawMarks(Selection); }
+void RedrawTrackSecondaryMarks() { RedrawMarks(Secondary); }
+int AnyTrackSelected() { return TrackSelectFlags.count > 0; }
+
+void ClickTrackSelect(int row, int autoScroll) { ClickMark(Selection, row, autoScroll); }
+
+void ClickTrackSecondary(int row, int autoScroll) {
+  if (row < 0 || row >= kMtRowCount) return;
+  if (IsKeyDown(VK_SHIFT)) {
+    // Shift: the secondarily marked tracks join the track selection.
+    const int track = TrackOfRow(row);
+    if (track < 0 || !TrackSecondaryFlags[track]) return;
+    for (int t = 0; t < kMtRowCount; t++) {
+      if (!TrackSecondaryFlags[t] || TrackSelectFlags.flag[t]) continue;
+      const int r = FindMtRowOfTrack(t);
+      if (r < kMtRowCount) SetFlag(Selection, r, 1);
+    }
+    return;
+  }
+  ClickMark(Secondary, row, autoScroll);
+}
+
 void EndTrackSelectPress() {
-  if (Press.lastRow >= 0) Press.anchorRow = Press.lastRow;
-  Press.lastRow = -1;
-  Press.pressed = 0;
-  Press.alt = false;
-  Press.inPress = false;
+  EndPress(Selection);
+  EndPress(Secondary);
+  Pressed = nullptr;
 }
 
 void ClearTrackSelection() {
-  for (int track = 0; track < kMtRowCount; track++) {
-    if (!TrackSelectFlags.flag[track]) continue;
-    TrackSelectFlags.flag[track] = 0;
-    const int row = FindMtRowOfTrack(track);
-    if (row < kMtRowCount) InvertTrackSelectMark(row, 1);
-  }
-  TrackSelectFlags.count = 0;
+  ClearMarks(Selection);
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }
+void ClearTrackSecondaryFlags() { ClearMarks(Secondary); }
 
 int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   const MtMouseHit hit = HitTestMt(client);
-  if (hit.area != kMtAreaTrackHeader || hit.row < 0 || (keys & (MK_SHIFT | MK_CONTROL))) return 0;
-  if (!InMtRect(hit.local, kTrackNumberBox)) return 0;
-  EndTrackSelectPress();
-  Press.alt = IsKeyDown(VK_MENU) != 0;
-  Press.inPress = true;
-  ClickTrackSelect(hit.row, 0);
+  if (hit.area != kMtAreaTrackHeader || hit.row < 0) return 0;
+  if (InMtRect(hit.local, kTrackNumberBox) && !(keys & (MK_SHIFT | MK_CONTROL))) {
+    EndTrackSelectPress();
+    Pressed = &Selection;
+    Selection.press.range = IsKeyDown(VK_MENU) != 0;
+    Selection.press.inPress = true;
+    ClickTrackSelect(hit.row, 0);
+  } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kMtControlTrack &&
+             IsKeyDown(VK_MENU)) {
+    EndTrackSelectPress();
+    Pressed = &Secondary;
+    Secondary.press.range = (keys & MK_CONTROL) != 0;
+    Secondary.press.inPress = !(keys & MK_SHIFT);
+    if (keys & MK_SHIFT) OneShotShift = true;
+    ClickTrackSecondary(hit.row, 0);
+    OneShotShift = false;
+  } else {
+    return 0;
+  }
   if (MtSurfaces.window) SetCapture(MtSurfaces.window);
   return 1;
 }
 
 int HandleTrackSelectMouseMove(POINT client, WPARAM keys) {
-  if (!Press.pressed || !(keys & MK_LBUTTON)) return 0;
+  if (!Pressed || !Pressed->press.inPress || !(keys & MK_LBUTTON)) return Pressed ? 1 : 0;
   const int row = MtRowAtY(client.y);
-  if (row >= 0) ClickTrackSelect(row, 1);
+  if (row >= 0) ClickMark(*Pressed, row, 1);
   return 1;
 }
 
 int HandleTrackSelectButtonUp() {
-  if (!Press.pressed) return 0;
+  if (!Pressed) return 0;
   EndTrackSelectPress();
   if (GetCapture() == MtSurfaces.window) ReleaseCapture();
   return 1;

@@ -111,6 +111,7 @@ struct MtSelection : ::testing::Test {
     MtCursor = MtPendingCursor = 0;
     MtMarkedArea = MtMarkedAreaRecord();
     for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r, MtDirtyRows[r] = 0, TrackSelectFlags.flag[r] = 0;
+    for (int r = 0; r < kMtRowCount; r++) TrackSecondaryFlags[r] = 0;
     TrackSelectFlags.count = 0;
     MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
     ASSERT_EQ(CreateMultiTrackWindow(), 0);
@@ -423,7 +424,8 @@ TEST_F(MtSelection, AltRightClickOpensThePropertiesMenu) {
 // Track selection in the number boxes: a press on row 3 dragged down to row 7
 // toggles rows 3-7 once each, back up over 6 toggles 6 again; after a
 // release, Alt with a press on row 9 toggles rows 7-9 (6 was the last row
-// handled); a right click on a number box clears the selection.
+// handled); a right click on a number box clears the selection. The
+// secondary marks of the label boxes likewise, with Ctrl for the range.
 TEST_F(MtSelection, TrackSelectionPressDragAndAltRange) {
   const int x = MtView.buttonColumnWidth + 20;
   auto selected = [] {
@@ -446,6 +448,29 @@ TEST_F(MtSelection, TrackSelectionPressDragAndAltRange) {
   Mouse(WM_RBUTTONDOWN, x, MtView.rowY[2] + 12);
   EXPECT_TRUE(selected().empty());
   EXPECT_EQ(TrackSelectFlags.count, 0);
+
+  // The secondary marks: Alt in the label box, Ctrl for the range; Shift on a
+  // marked track adds every marked track to the selection and changes no mark.
+  const int lx = MtView.buttonColumnWidth + 60;
+  Mouse(WM_LBUTTONDOWN, lx, MtView.rowY[1] + 12, MK_LBUTTON, true);
+  Mouse(WM_LBUTTONUP, lx, MtView.rowY[1] + 12);
+  Mouse(WM_LBUTTONDOWN, lx, MtView.rowY[4] + 12, MK_LBUTTON | MK_CONTROL, true);
+  Mouse(WM_LBUTTONUP, lx, MtView.rowY[4] + 12);
+  std::vector<int> secondary;
+  for (int t = 0; t < kMtRowCount; t++)
+    if (TrackSecondaryFlags[t]) secondary.push_back(t);
+  EXPECT_EQ(secondary, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(selected().empty()) << "the secondary marks are a set of their own";
+  TrackSelectFlags.flag[2] = 1;
+  TrackSelectFlags.count = 1;
+  Mouse(WM_LBUTTONDOWN, lx, MtView.rowY[3] + 12, MK_LBUTTON | MK_SHIFT, true);
+  Mouse(WM_LBUTTONUP, lx, MtView.rowY[3] + 12);
+  EXPECT_EQ(selected(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(TrackSelectFlags.count, 4);
+  EXPECT_EQ(TrackSecondaryFlags[3], 1);
+  Mouse(WM_RBUTTONDOWN, lx, MtView.rowY[0] + 12, 0, true);   // Alt: the secondary marks cleared
+  for (int t = 0; t < kMtRowCount; t++) EXPECT_EQ(TrackSecondaryFlags[t], 0) << t;
+  ClearTrackSelection();
 }
 
 // A Region dragged from the Regions view lands at the drop position on the
