@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "mixer/mixer_services.h"
 #include "shell/critical_sections.h"
+#include "session/session_format.h"
 #include "shell/popups.h"
 
 namespace {
@@ -168,6 +169,33 @@ void ClickTrackSecondary(int row, int autoScroll) {
   ClickMark(Secondary, row, autoScroll);
 }
 
+void GatherSelectedTracks(int row) {
+  if (row < 0 || row >= kMtRowCount) return;
+  int target = row;
+  for (int track = 0; track < kMtRowCount && target < kMtRowCount; track++) {
+    if (!TrackSelectFlags.flag[track]) continue;
+    const int at = FindMtRowOfTrack(track);
+    if (at >= kMtRowCount) continue;
+    if (at == target) {
+      target++;
+      continue;
+    }
+    // Taken out (the rows between close up) and put at the target row.
+    if (at < target) {
+      for (int r = at; r < target; r++) MtTrackOrder[r] = MtTrackOrder[r + 1];
+    } else {
+      for (int r = at; r > target; r--) MtTrackOrder[r] = MtTrackOrder[r - 1];
+    }
+    MtTrackOrder[target] = track;
+    if (at > target) target++;
+  }
+  RedrawMtView();
+  SetMixerOrderToMTTrackOrder();
+  SetMtHotTrackRow(row, 1);
+  ScrollMixerToChannel(MtTrackOrder[row], 0);
+  SessionModified = true;
+}
+
 void EndTrackSelectPress() {
   EndPress(Selection);
   EndPress(Secondary);
@@ -183,6 +211,13 @@ void ClearTrackSecondaryFlags() { ClearMarks(Secondary); }
 int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   const MtMouseHit hit = HitTestMt(client);
   if (hit.area != kMtAreaTrackHeader || hit.row < 0) return 0;
+  if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_SHIFT) && !(keys & MK_CONTROL) && AnyTrackSelected()) {
+    // Shift with tracks selected: they are gathered at this row.
+    if (MtEngineStreaming()) return 1;
+    SaveMtUndoState("_Re-Order Tracks", 1);
+    GatherSelectedTracks(hit.row);
+    return 1;
+  }
   if (InMtRect(hit.local, kTrackNumberBox) && !(keys & (MK_SHIFT | MK_CONTROL))) {
     EndTrackSelectPress();
     Pressed = &Selection;

@@ -811,4 +811,22 @@ TEST_F(MtSelection, AutomationFollowsTheMovedEntry) {
   EXPECT_EQ(positions(2), (std::vector<uint32_t>{200}));
 }
 
+// Shift on a number box gathers the track-selected tracks at that row:
+// tracks 5 and 20 gathered at row 10 put track 5 at row 10 (rows 6-10 move
+// up one), then track 20 at row 10 with track 5 moved down to row 11; one
+// undo step restores the order.
+TEST_F(MtSelection, ShiftOnANumberBoxGathersTheSelectedTracks) {
+  TrackSelectFlags.flag[5] = TrackSelectFlags.flag[20] = 1;
+  TrackSelectFlags.count = 2;
+  MtView.firstVisibleRow = 0;
+  Mouse(WM_LBUTTONDOWN, MtView.buttonColumnWidth + 20, MtView.rowY[10] + 12, MK_LBUTTON | MK_SHIFT);
+  Mouse(WM_LBUTTONUP, MtView.buttonColumnWidth + 20, MtView.rowY[10] + 12, MK_SHIFT);
+  std::vector<int> order(MtTrackOrder, MtTrackOrder + 22);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 20, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}));
+  EXPECT_EQ(HotTrackRow, 10);
+  EXPECT_STREQ(EdlUndoLabel, "_Re-Order Tracks");
+  UndoEdl(1);
+  for (int r = 0; r < kMtRowCount; r++) EXPECT_EQ(MtTrackOrder[r], r) << r;
+}
+
 }  // namespace
