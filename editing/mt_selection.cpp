@@ -917,6 +917,16 @@ int HandleMtEntryRightButtonUp(POINT client, WPARAM) {
   return 1;
 }
 
+int HandleMtEntryMouseMessage(UINT message, POINT client, WPARAM keys) {
+  switch (message) {
+    case WM_MOUSEMOVE: return HandleMtEntryMouseMove(client, keys);
+    case WM_LBUTTONUP: return HandleMtEntryLeftButtonUp(client, keys);
+    case WM_RBUTTONDOWN: return HandleMtEntryRightButtonDown(client, keys);
+    case WM_RBUTTONUP: return HandleMtEntryRightButtonUp(client, keys);
+    default: return 0;
+  }
+}
+
 int HandleMtSelectionKey(WPARAM key) {
   const bool idle = CurrentEngineState == kEngineIdle;
   switch (key) {

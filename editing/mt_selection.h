@@ -82,3 +82,5 @@ int HandleMtEntryLeftButtonUp(POINT client, WPARAM keys);
 int HandleMtEntryRightButtonDown(POINT client, WPARAM keys);
 int HandleMtEntryRightButtonUp(POINT client, WPARAM keys);
 int HandleMtSelectionKey(WPARAM key);
+// WM_MOUSEMOVE, WM_LBUTTONUP, WM_RBUTTONDOWN and WM_RBUTTONUP to the handlers above.
+int HandleMtEntryMouseMessage(UINT message, POINT client, WPARAM keys);

@@ -1285,18 +1285,12 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
-    // Entry selection, moves, slides and the Properties menu (mt_selection.cpp).
+    // Entry selection, moves, slides, drops, track marks and the popup menus (mt_selection.cpp).
     case WM_MOUSEMOVE:
-      if (HandleMtEntryMouseMove({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
-      break;
     case WM_LBUTTONUP:
-      if (HandleMtEntryLeftButtonUp({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
-      break;
     case WM_RBUTTONDOWN:
-      if (HandleMtEntryRightButtonDown({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
-      break;
     case WM_RBUTTONUP:
-      if (HandleMtEntryRightButtonUp({static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
+      if (HandleMtEntryMouseMessage(m, {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, wp)) return 0;
       break;
     case WM_KEYDOWN:
       if (HandleMtSelectionKey(wp)) return 0;
