@@ -350,8 +350,15 @@ TEST_F(MtSelection, KeyMovesToTheCursor) {
 // removal and clear.
 int GroupChoice = 0;
 UINT GroupState[kSelectGroupCount];
+std::string GroupText[kSelectGroupCount];
 int ScriptedGroupMenu(HMENU menu) {
-  for (int g = 0; g < kSelectGroupCount; g++) GroupState[g] = GetMenuState(menu, kMenuSelectGroupFirst + g, MF_BYCOMMAND);
+  char text[128];
+  for (int g = 0; g < kSelectGroupCount; g++) {
+    GroupState[g] = GetMenuState(menu, kMenuSelectGroupFirst + g, MF_BYCOMMAND);
+    text[0] = 0;
+    GetMenuStringA(menu, kMenuSelectGroupFirst + g, text, sizeof text, MF_BYCOMMAND);
+    GroupText[g] = text;
+  }
   return GroupChoice;
 }
 TEST_F(MtSelection, SelectGroupsFromTheSwitchMenu) {
@@ -391,6 +398,22 @@ TEST_F(MtSelection, SelectGroupsFromTheSwitchMenu) {
   GroupChoice = kMenuRemoveFromGroupFirst + 2;
   Mouse(WM_RBUTTONDOWN, sx, sy);
   EXPECT_EQ(UsedSelectGroupsMask, 0u);
+  // Rename: the 47 characters typed are shown in full.
+  TimePopupTable savedPopups = TimePopups;
+  TimePopups.textEntry = ScriptedTextEntry;
+  const std::string name(47, 'D');
+  ScriptedTexts = {name};
+  GroupChoice = kMenuRenameGroupFirst + 2;
+  Mouse(WM_RBUTTONDOWN, sx, sy);
+  GroupChoice = 0;
+  Mouse(WM_RBUTTONDOWN, sx, sy);
+  EXPECT_EQ(GroupText[2], "[Group 03] - " + name);
+  EXPECT_EQ(GroupText[3], "[Group 04]");
+  TimePopups = savedPopups;
+  // Include Orphan Automation toggles from the menu.
+  GroupChoice = kMenuIncludeOrphanAutomation;
+  Mouse(WM_RBUTTONDOWN, sx, sy);
+  EXPECT_EQ(Working.includeOrphanAutomation, 1);
   // Outside Select Mode a select is refused with the warning.
   Mouse(WM_LBUTTONDOWN, sx, sy, MK_LBUTTON);   // Select Mode off
   EXPECT_EQ(MtSelectMode, 0);
@@ -795,6 +818,20 @@ TEST_F(MtSelection, AutomationFollowsTheMovedEntry) {
   EXPECT_EQ(Entries()[0], (Placed{1, a, a + kSecond, 1}));
   EXPECT_TRUE(positions(0).empty());
   EXPECT_EQ(positions(1), (std::vector<uint32_t>{a + 500}));
+
+  // With Include Orphan Automation, the automation between the first and the
+  // last moved entry of a row goes too, also where no entry lies over it.
+  Key('C');
+  Put(1, 4 * kSecond);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kSecond, 0, kInFader, 150, 0, 400, 1), 0);   // in the gap
+  Working.includeOrphanAutomation = 1;
+  SelectMtEntriesInRange(1, 1, 0, 5 * kSecond);
+  HotTrackRow = 1;
+  MtCursor = MtKeyEntry.start + kSecond;
+  Key(VK_BACK);
+  EXPECT_EQ(positions(1), (std::vector<uint32_t>{a + 500 + kSecond, 3 * kSecond + kSecond}));
+  Working.includeOrphanAutomation = 0;
+  UndoEdl(1);
 
   // With the key entry 2 s into track 4, Insert moves the selection 1 s
   // earlier with overwrite: the entry of track 3 at 100 lands at 0.
