@@ -34,16 +34,10 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
-void SetAllTrackTexturesToDefault() {}
 void SetMtTrackLabel(int, const char*) {}
 void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}
 void EndMtDragScroll() {}
-void BeginMtDragDrop(int, int) {}
-void ClickTrackSelect(int, int) {}
-void ClearTrackSelection() {}
-void ClearTrackSecondaryFlags() {}
-void UpdateUsedSelectGroupsMask() {}
 
 // ---------------------------------------------------------------------------
 // MT entries
@@ -54,7 +48,6 @@ void UpdateUsedSelectGroupsMask() {}
 
 void SetZeroLocatePoint() {}
 void ClearZeroLocatePoint() {}
-int ToggleMtSelectMode() { return MtSelectMode; }
 void AskCustomSampleRate() {}
 
 // ---------------------------------------------------------------------------
@@ -89,13 +82,9 @@ void UpdateComPortSetupMenuText() {}
 // ---------------------------------------------------------------------------
 // MultiTrack overlays, grid, marks and entries
 
-void RedrawTrackSelectMarks() {}
-void RedrawTrackSecondaryMarks() {}
-void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
-int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
 void ClearMarkedControlEntries() {}
 
 

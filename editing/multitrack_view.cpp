@@ -10,6 +10,7 @@
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
 #include "editing/mt_keys_and_mouse.h"
+#include "editing/mt_selection.h"
 #include "editing/mt_waveforms.h"
 #include <algorithm>
 #include <cstdio>
@@ -1294,31 +1295,35 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
       const int focused = Shell.focusedView == w;
       if (!focused) ActivateView(w);
+      if (HandleMtEntryLeftButtonDown(p, wp, focused)) return 0;
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    // Automation drags and stretches first; then entry selection, moves,
+    // slides, drops, track marks and the popup menus (mt_selection.cpp).
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
-      if (AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
-        POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    case WM_RBUTTONUP: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (m != WM_RBUTTONUP && AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
         if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);
         else if (m == WM_LBUTTONUP) FinishAutomationDragInMt(p);
         else SetAutomationDragCopy();
         return 0;
       }
-      if (m == WM_RBUTTONDOWN) {
-        POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        if (HandleMtRightButtonDown(p)) return 0;
-      }
-      if (AutomationStretchRuns() && m != WM_RBUTTONDOWN) {   // the cursor is the dragged mark edge
+      if ((m == WM_MOUSEMOVE || m == WM_LBUTTONUP) && AutomationStretchRuns()) {   // the cursor is the dragged mark edge
         SetMtCursorFromMouse();
         UpdateMtCursorPosition();
         if (m == WM_LBUTTONUP) FinishStretchAutomation();
         return 0;
       }
+      if (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) return 0;
+      if (HandleMtEntryMouseMessage(m, p, wp)) return 0;
       break;
+    }
     case WM_KEYDOWN:
+      if (HandleMtSelectionKey(wp)) return 0;
       if (HandleMtKeyDown(wp)) return 0;
       break;
     case WM_SYSKEYDOWN:
