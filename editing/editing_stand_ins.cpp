@@ -17,16 +17,12 @@
 
 void DestroyControlTrackView() {}
 void CloseControlTrackCmdPopup() {}
-void CloseSmpteEntryPopup() {}
 void ShowControlTrackView() {}
 void LayoutControlTrackTitleZones() {}
 void DrawControlTrackTitle(int) {}
-int RunSmpteEntryPopup(HWND, int, int) { return 1; }
-void DragSmpteEntryField() {}
 
 LRESULT CALLBACK ControlTrackViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
@@ -52,11 +48,8 @@ void UpdateUsedSelectGroupsMask() {}
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
 
-void SetZeroLocatePoint() {}
-void ClearZeroLocatePoint() {}
 void ToggleDisableAutomation() {}
 int ToggleMtSelectMode() { return MtSelectMode; }
-void AskCustomSampleRate() {}
 
 // ---------------------------------------------------------------------------
 // SoundFile view

@@ -27,6 +27,7 @@ constexpr RECT kReturnToStartSwitch = {266, 47, 294, 63};
 constexpr RECT kWaveformSwitch = {491, 36, 534, 63};
 constexpr RECT kWaveformImage = {491, 36, 538, 66};
 constexpr RECT kReturnToStartImage = {266, 47, 297, 66};
+constexpr RECT kTimeReadout = {10, 6, 259, 39};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 
 bool EngineIdle() { return CurrentEngineState == kEngineIdle; }
@@ -56,6 +57,11 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
   for (int i = 0; i < 4; ++i)
     if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
+  if (InMtRect(p, kTimeReadout)) {
+    if (EngineIdle() && TimeModeState.mode == kTimeModeSmpte) GotoSmptePosition();
+    else if (EngineIdle() && TimeModeState.mode == kTimeModeTempo) GotoTempoPosition();
+    return 1;
+  }
   return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
 #include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "editing/mt_entry_operations.h"
 #include "session/session_format.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
@@ -89,6 +91,19 @@ void LocateMtCursorToZero() {
   const SamplePosition target = TimeModeState.mode == kTimeModeSmpte ? 0 : ZeroLocatePoint;
   if (MtCursor != target) LocateMtCursorTo(target);
 }
+// Both commands of the Zero Locate Point: an undo step, the point, the
+// readouts and rulers that count from it, and the MIDI module told.
+static void MoveZeroLocatePoint(const char* undoLabel, SamplePosition point) {
+  SaveMtUndoState(undoLabel, 4);
+  ZeroLocatePoint = point;
+  RefreshTimeDisplaysNow();
+  RedrawRulers();
+  SessionModified = true;
+  NotifyMidiModuleZeroLocate(point);
+}
+void SetZeroLocatePoint() { MoveZeroLocatePoint("_Set-Zero-Locate-Point", MtCursor); }
+void ClearZeroLocatePoint() { MoveZeroLocatePoint("_Clear-Zero-Locate-Point", 0); }
+
 void LocateMtCursorToEndOfData() { LocateMtCursorTo(ComputeSequenceEnd(-1)); }
 void LocateMtCursorToMarkIn() {
   const MtMarkedAreaRecord& m = MtMarkedArea;

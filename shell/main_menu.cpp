@@ -66,9 +66,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_RECTPL_OPEN, IDM_RECTPL_SAVE,
     // Midi-Control templates
     IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
-    // MultiTrack options and settings
-    IDM_RATE_CUSTOM,
-    IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR,
     // Mixer views and options
     IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM,
     IDM_TAPER_CUSTOM,

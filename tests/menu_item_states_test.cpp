@@ -82,11 +82,12 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_PRIORITY_HIGH, IDM_HELP_CONTENTS, IDM_ABOUT, IDM_AUDIO_SETUP, IDM_PATH_SETUP,
                   IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP, IDM_MIDICTL_IN, IDM_MIDI_SETUP,
                   IDM_BUILD_MIX_TO_FILES, IDM_EXPORT_TRACKS_DRY, IDM_AUTO_ZERO_CROSS, IDM_PEAKHOLD_FAST,
-                  IDM_TAPER_LINEAR, IDM_AUTOMATION_CLEAR_TRACK, IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL})
+                  IDM_TAPER_LINEAR, IDM_AUTOMATION_CLEAR_TRACK, IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL,
+                  IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR, IDM_RATE_CUSTOM})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
   for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE,
-                  IDM_TAPER_CUSTOM, IDM_AUTOMATION_DISABLE, IDM_VIEW_FX_CHOICES, IDM_ZERO_LOCATE_SET,
+                  IDM_TAPER_CUSTOM, IDM_AUTOMATION_DISABLE, IDM_VIEW_FX_CHOICES,
                   IDM_CONTEXT_HELP})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }

@@ -33,6 +33,7 @@
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -73,44 +74,8 @@ Pixel ScreenPixel(int x, int y) {   // client coordinates of the MultiTrack wind
 }
 
 
-// The client area as it is on the screen, one capture (bottom-up 24-bit rows).
-struct ScreenCapture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> bits;
-  int stride = 0;
-  Pixel At(int x, int y) const {
-    const uint8_t* p = bits.data() + size_t(height - 1 - y) * stride + size_t(x) * 3;
-    return {p[2], p[1], p[0]};
-  }
-};
-ScreenCapture CaptureClient(const RECT& r) {
-  ScreenCapture c;
-  c.width = r.right - r.left;
-  c.height = r.bottom - r.top;
-  c.stride = (c.width * 3 + 3) & ~3;
-  c.bits.resize(size_t(c.stride) * c.height);
-  POINT o = {r.left, r.top};
-  ClientToScreen(MtSurfaces.window, &o);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = c.width;
-  bi.bmiHeader.biHeight = c.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, c.width, c.height, screen, o.x, o.y, SRCCOPY);
-  GdiFlush();
-  std::memcpy(c.bits.data(), bits, c.bits.size());
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return c;
-}
+Pixel PixelOf(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+ScreenCapture CaptureClient(const RECT& r) { return CaptureClient(MtSurfaces.window, &r); }
 
 // A copy of the current back buffer's rows (rows top to the ruler, from the button column).
 std::vector<Pixel> RowsOfBuffer() {
@@ -132,34 +97,6 @@ void Pump(int rounds = 10) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) { TranslateMessage(&msg); DispatchMessageA(&msg); }
     Sleep(10);
   }
-}
-
-// A screenshot of the whole display, as screenshots/NAME.png in the build tree.
-void SaveScreenshot(const char* name) {
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << "GetLastError " << GetLastError();
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
-  // The wait does not follow a Unix child under Wine: the file is polled for.
-  std::string png;
-  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
-    Sleep(50);
-    png = ReadWholeFile(dosPath);
-  }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
-  EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
 void PutRegion(int index, const char* name) {
@@ -443,7 +380,7 @@ TEST_F(MultiTrackViewTest, OneRowScrollReusesTheDrawnRowsAndKeepsTheRuler) {
   int differ = 0;
   for (int y = g.rowsTop; y < g.rulerTop - 1; y += 3)
     for (int x = g.buttonColumnWidth; x < g.body.right; x += 3)
-      differ += !(shown.At(x - g.body.left, y - g.body.top) == BufferPixel(x, y)) && x != MtCursorLineX;
+      differ += !(PixelOf(shown.At(x - g.body.left, y - g.body.top)) == BufferPixel(x, y)) && x != MtCursorLineX;
   EXPECT_EQ(differ, 0);
   ScrollMtRowsUp();
   EXPECT_EQ(g.firstVisibleRow, 0);
@@ -575,7 +512,7 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const uint8_t* p = static_cast<uint8_t*>(bits) + size_t(h - 1 - y) * stride + size_t(x) * 3;
-        differ += !(shown.At(x, y) == (Pixel{p[2], p[1], p[0]}));
+        differ += !(PixelOf(shown.At(x, y)) == (Pixel{p[2], p[1], p[0]}));
       }
     EXPECT_EQ(differ, 0) << "mode " << c.mode;
     SelectObject(bar, oldBar);
@@ -590,8 +527,8 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
     int bright = 0;
     for (int y = 0; y < caption.height; ++y)
       for (int x = 0; x < caption.width; ++x) {
-        v.push_back(caption.At(x, y));
-        bright += caption.At(x, y).g > 150;
+        v.push_back(PixelOf(caption.At(x, y)));
+        bright += GetGValue(caption.At(x, y)) > 150;
       }
     EXPECT_GT(bright, 10) << "mode " << c.mode;
     captions.push_back(v);

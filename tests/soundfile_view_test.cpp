@@ -35,6 +35,7 @@
 #include "shell/view_windows.h"
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/message_pump.h"
@@ -82,45 +83,6 @@ void DragInRuler(int x0, int x1) {
 }
 
 // The window's client as a 24-bit BMP file (what the screen shows of it).
-void SaveWindowBitmap(HWND w, const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height) {
-  RECT r;
-  GetClientRect(w, &r);
-  HDC screen = GetDC(w);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = r.right;
-  bi.bmiHeader.biHeight = r.bottom;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  const int stride = (r.right * 3 + 3) & ~3;
-  pixels->assign(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + stride * r.bottom);
-  *width = r.right;
-  *height = r.bottom;
-  BITMAPFILEHEADER fh = {};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-  fh.bfSize = fh.bfOffBits + (DWORD)pixels->size();
-  std::string out(reinterpret_cast<char*>(&fh), sizeof fh);
-  out.append(reinterpret_cast<char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
-  out.append(reinterpret_cast<char*>(pixels->data()), pixels->size());
-  WriteWholeFile(path, out);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(w, screen);
-}
-uint32_t PixelAt(const std::vector<uint8_t>& p, int width, int height, int x, int y) {
-  const int stride = (width * 3 + 3) & ~3;
-  const uint8_t* q = &p[(size_t)(height - 1 - y) * stride + (size_t)x * 3];
-  return q[0] | q[1] << 8 | q[2] << 16;
-}
-
 constexpr uint32_t kFrames = 200000;
 
 // Stereo 24-bit (packed) samples: a sine on the left, a slower saw on the right.
@@ -267,12 +229,12 @@ TEST_F(SoundFileViewTest, ZoomsAndMarksDrawTheWaveformFromPeakDataAndFromSamples
   EXPECT_EQ(v.markEnd, 420 * fit);
   InvalidateRect(View(), nullptr, FALSE);
   UpdateWindow(View());
-  std::vector<uint8_t> px;
-  int w, h;
-  SaveWindowBitmap(View(), folder + "zoomed-out.bmp", &px, &w, &h);
+  ScreenCapture shot = CaptureClient(View());
+  SaveCaptureAsBmp(shot, folder + "zoomed-out.bmp");
+  SaveScreenshot("soundfile_zoomed_out");
   // The marked area is inverted: the background just inside differs from just outside.
   const int y = SoundFileGeometry.wave.top + 3;
-  EXPECT_NE(PixelAt(px, w, h, x0 + 5, y), PixelAt(px, w, h, x0 - 5, y));
+  EXPECT_NE(shot.At(x0 + 5, y), shot.At(x0 - 5, y));
 
   // Zoomed in to single samples around the begin mark.
   Key(VK_HOME);
@@ -297,9 +259,11 @@ TEST_F(SoundFileViewTest, ZoomsAndMarksDrawTheWaveformFromPeakDataAndFromSamples
   EXPECT_EQ((uint32_t)v.viewStart, v.markBegin - (uint32_t)(width / 2 / 16));
   InvalidateRect(View(), nullptr, FALSE);
   UpdateWindow(View());
-  SaveWindowBitmap(View(), folder + "zoomed-in.bmp", &px, &w, &h);
+  shot = CaptureClient(View());
+  SaveCaptureAsBmp(shot, folder + "zoomed-in.bmp");
+  SaveScreenshot("soundfile_zoomed_in");
   const int xm = SoundFileFrameToX(v.markBegin);
-  EXPECT_NE(PixelAt(px, w, h, xm + 6, y), PixelAt(px, w, h, xm - 6, y));
+  EXPECT_NE(shot.At(xm + 6, y), shot.At(xm - 6, y));
   // Zoomed out past 1 sample per pixel again, and to fit with the key pad's Ctrl+minus.
   Key(VK_SUBTRACT);
   EXPECT_EQ(v.pixelsPerSample, 8);
