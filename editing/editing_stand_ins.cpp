@@ -31,7 +31,6 @@ void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
 void SetAllTrackTexturesToDefault() {}
-void SetMtTrackLabel(int, const char*) {}
 void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}
 void EndMtDragScroll() {}

@@ -2,17 +2,23 @@
 #include "editing/mt_keys_and_mouse.h"
 #include <algorithm>
 #include "editing/editing_services.h"
+#include "editing/entry_properties_menu.h"
+#include "editing/mt_mixer_links.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
 #include "editing/mt_zoom_and_marks.h"
 #include "editing/multitrack_view.h"
+#include "editing/track_labels.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/record_files.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -62,6 +68,46 @@ int ButtonBarClick(POINT p) {
     else if (EngineIdle() && TimeModeState.mode == kTimeModeTempo) GotoTempoPosition();
     return 1;
   }
+  return 0;
+}
+
+// The button column (relative to (0, title height)) and a track header.
+constexpr RECT kLocatorButton = {1, 2, 30, 40};
+constexpr RECT kLabelBox = {49, 6, 129, 26};
+constexpr RECT kZeroButton = {162, 1, 172, 29};
+// The ruler's left panel.
+constexpr RECT kZoomInButton = {5, 4, 48, 26};
+constexpr RECT kZoomOutButton = {55, 4, 98, 26};
+
+int ButtonColumnClick(POINT p) {
+  if (InMtRect(p, kLocatorButton)) { ShowMtTrackLocatorMenu(); return 1; }
+  if (p.x >= 1 && p.x < 30) ClickMtMixerLink(MtMixerLinkAt(p.y));
+  return 1;
+}
+
+int TrackHeaderClick(const MtMouseHit& hit) {
+  if (hit.row < 0) return 1;
+  const int track = MtTrackOrder[hit.row];
+  const POINT p = hit.local;
+  if (InMtRect(p, kLabelBox)) {
+    if (track >= kMtControlTrack) { ShowControlTrackView(); return 1; }
+    if (ArmedMeterCount() > 0 && Streaming()) return 1;
+    if (Down(VK_MENU)) return 1;   // the secondary-mark click belongs to the track selection
+    SetMtHotTrackRow(hit.row, 1);
+    FollowMtHotTrackWithMixers();
+    EnterMtTrackLabels(track, MtView.buttonColumnWidth, MtView.rowY[hit.row - MtView.firstVisibleRow], Down(VK_CONTROL));
+    return 1;
+  }
+  if (InMtRect(p, kZeroButton)) {
+    if (!Streaming()) LocateMtCursorToZero();
+    return 1;
+  }
+  return 1;
+}
+
+int RulerPanelClick(POINT p) {
+  if (InMtRect(p, kZoomInButton)) { ZoomMtIn(); return 1; }
+  if (InMtRect(p, kZoomOutButton)) { ZoomMtOut(); return 1; }
   return 0;
 }
 
@@ -206,6 +252,9 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
   }
   switch (hit.area) {
     case kMtAreaButtonBar: return ButtonBarClick(hit.local);
+    case kMtAreaButtonColumn: return ButtonColumnClick(hit.local);
+    case kMtAreaTrackHeader: return TrackHeaderClick(hit);
+    case kMtAreaRulerPanel: return RulerPanelClick(hit.local);
     case kMtAreaRows:
       if (Streaming()) {
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
@@ -222,6 +271,83 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       SetMtCursorFromMouse();
       LocateFollowUp();
       return 1;
+    default: return 0;
+  }
+}
+
+int HandleMtMouseWheel(int delta) {
+  if (MtMouseDragActive()) return 1;
+  const bool alt = Down(VK_MENU), shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
+  const bool away = delta > 0;
+  const int notches = std::max(1, (delta < 0 ? -delta : delta) / WHEEL_DELTA);
+  for (int i = 0; i < notches; ++i) {
+    if (ctrl) {
+      const int track = HotTrack();
+      SetMtAmplitudeZoom(track, away ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      continue;
+    }
+    if (shift) {
+      MtViewGeometry& g = MtView;
+      const int page = std::max(1, g.visibleRows);
+      const int first = std::max(0, std::min(kMtRowCount - page, g.firstVisibleRow + (away ? -page : page)));
+      if (first != g.firstVisibleRow) {
+        g.firstVisibleRow = first;
+        RedrawMtView();
+      }
+    } else if ((Prefs.wheelMode == 0) != alt) {
+      MoveMtHotTrackBy(away ? -1 : 1);
+    } else if (away) {
+      ZoomMtIn();
+    } else {
+      ZoomMtOut();
+    }
+    FollowMtHotTrackWithMixers();
+  }
+  return 1;
+}
+
+int HandleMtLeftDoubleClick(POINT client) {
+  const MtMouseHit hit = HitTestMt(client);
+  // On a button, the second click of a double click is one more click.
+  if (hit.area != kMtAreaRows && hit.area != kMtAreaRuler) return HandleMtLeftButtonDown(client, 1);
+  if (!EngineIdle()) return 1;
+  if (hit.area == kMtAreaRuler) {
+    CenterMtViewOnCursor();
+    return 1;
+  }
+  if (hit.area != kMtAreaRows || MtSelectMode) return 0;
+  SetMtCursorFromMouse();
+  LocateFollowUp();
+  if (Prefs.dblClickToSoundFile) LocateSoundFileFromMultiTrack();
+  return 1;
+}
+
+int HandleMtRightButtonDown(POINT client) {
+  if (Shell.popupMenuActive) return 1;
+  const MtMouseHit hit = HitTestMt(client);
+  switch (hit.area) {
+    case kMtAreaRuler:
+      if (!MtSelectMode) ClearMtMarks(1, 1);
+      else ToggleMtPlay(0);
+      return 1;
+    case kMtAreaRows: {
+      // A press held for 200 ms starts a drag (slide or drag scrolling); a
+      // shorter click acts at once.
+      if (!WaitPumpingMessages(200, WM_RBUTTONUP)) return 1;
+      if (Down(VK_MENU)) {
+        if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
+        SetMtCursorFromMouse();
+        ShowMtEntryPropertiesMenu();
+      } else if (Down(VK_LBUTTON)) {
+        SetMtCursorFromMouse();
+        ShowMtEntryPropertiesMenu();
+      } else if (!MtSelectMode) {
+        ToggleMtPlay(0);
+      } else {
+        return 0;   // the entry selection's right click
+      }
+      return 1;
+    }
     default: return 0;
   }
 }

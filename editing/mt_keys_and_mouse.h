@@ -12,6 +12,10 @@ int HandleMtSysKeyDown(WPARAM key);
 // Left button down at a client point; focusedBefore = 0 when the click
 // focused the view. 1 when consumed.
 int HandleMtLeftButtonDown(POINT client, int focusedBefore);
+int HandleMtLeftDoubleClick(POINT client);
+int HandleMtRightButtonDown(POINT client);
+// A wheel turn (WM_MOUSEWHEEL's delta, positive away from the user).
+int HandleMtMouseWheel(int delta);
 
 // The cursor one pixel (samples per pixel) left (-1) or right (+1), the view following.
 void StepMtCursorByPixel(int direction);

@@ -25,6 +25,7 @@
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/critical_sections.h"
+#include "mixer/strip_order_and_solo.h"
 #include "shell/drawing_helpers.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -782,6 +783,18 @@ void RedrawMtButtonBarRect(const RECT& r) {
   DrawMtLatchedButtons();
 }
 
+void FlashMtButtonColumnRect(const RECT& r) {
+  if (!WindowReady()) return;
+  MtWindowGuard guard;
+  FlashButton(&r, SkinBitmaps[kSkinBtnBarX].handle, MtSurfaces.windowDc, 0, G().titleHeight);
+}
+
+void FollowMtHotTrackWithMixers() {
+  MixerFollowPending = 0;
+  ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(HotTrackRow, 1);
+}
+
 void PaintMultiTrackWindow(HDC dc) {
   if (!WindowReady() || !dc) return;
   MtViewGeometry& g = G();
@@ -1283,6 +1296,19 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    case WM_LBUTTONDBLCLK: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (HandleMtLeftDoubleClick(p)) return 0;
+      break;
+    }
+    case WM_RBUTTONDOWN: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (HandleMtRightButtonDown(p)) return 0;
+      break;
+    }
+    case WM_MOUSEWHEEL:
+      if (HandleMtMouseWheel(static_cast<short>(HIWORD(wp)))) return 0;
+      break;
     case WM_KEYDOWN:
       if (HandleMtKeyDown(wp)) return 0;
       break;
@@ -1290,10 +1316,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtSysKeyDown(wp)) return 0;
       break;
     case WM_KEYUP:
-      if (MixerFollowPending) {
-        MixerFollowPending = 0;
-        ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
-      }
+      if (MixerFollowPending) FollowMtHotTrackWithMixers();
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/engine_services.h"
+#include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -254,6 +255,16 @@ int DeriveRecordFileName(int slot) {
   }
   strcpy(m.path, path);
   return 0;
+}
+
+void RenameMeterRecordFile(int track) {
+  if (CurrentEngineState.load() != kEngineIdle && CurrentEngineState.load() != kEngineRecordReady) return;
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    const int slot = ActiveMeterSlots[i];
+    if (RecordMeters[slot].track != track) continue;
+    DeriveRecordFileName(slot);
+    RecordTransport.retakeAvailable = 0;
+  }
 }
 
 int ArmRecordTrack(int track, int32_t code, int32_t index) {

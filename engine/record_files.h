@@ -93,6 +93,9 @@ int BuildTrackRecordPath(const char* baseName, const char* label, int track, cha
 int ArmRecordTrack(int track, int32_t code, int32_t index);
 int DisarmRecordTrack(int track);   // the armed count left
 int DeriveRecordFileName(int slot); // 0, or 1 after the too-long message (path empty)
+// After a track's label changed: the record name of the meter recording the
+// track follows the label (not while the engine streams); no retake then.
+void RenameMeterRecordFile(int track);
 
 void AllocateRecordBuffers(int slot);
 void FreeRecordBuffers(int slot);

@@ -68,6 +68,14 @@ void PumpMixerDrag() {}
 void RedrawMixerControl(int, int) {}
 void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
+void RedrawZoomMixerStripImage() {}
+// Until the Exploded mixer keeps its own opening height: the window's own.
+int ExplodedMixerHeight() {
+  RECT r = {};
+  return Views.explodedMixer && GetWindowRect(Views.explodedMixer, &r) ? r.bottom - r.top : 0;
+}
+void SetExplodedMixerHeight(int) {}
+void LatchExplodedMixerToMultiTrack() {}
 void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
 void BeginKnobDrag() {}

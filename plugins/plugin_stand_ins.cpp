@@ -49,6 +49,7 @@ void NotifyMidiModuleRecordStart(SamplePosition) {}
 void NotifyMidiModuleRecordStop(SamplePosition) {}
 void NotifyMidiModuleZeroLocate(SamplePosition) {}
 void OpenMidiModuleWindow() {}
+bool MidiModuleLoaded() { return false; }
 
 bool TrackSoftSynthFed(int) { return false; }
 HWND DirectXEditorWindow(int) { return nullptr; }

@@ -41,6 +41,13 @@
 #include "shell/popups.h"
 #include "session/sound_file_table.h"
 #include "session/session_format.h"
+#include "editing/mt_mixer_links.h"
+#include "editing/smpte_entry_popup.h"
+#include "editing/track_labels.h"
+#include "mixer/mixer_services.h"
+#include "session/time_base.h"
+#include "shell/text_entry.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -1104,4 +1111,220 @@ TEST_F(MultiTrackViewTest, TitleOfANewSessionNameReplacesTheOldOne) {
   DrawMultiTrackTitle(0);
   EXPECT_EQ(titleRow(), plain) << "the long name was not erased";
   std::memcpy(SessionFileTitle, saved, sizeof saved);
+}
+
+namespace {
+
+// Posts a left click at a client point and lets the view take it.
+void ClickAt(int x, int y, bool ctrl = false) {
+  OneShotCtrl = ctrl;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  OneShotCtrl = false;
+}
+
+// Helper thread: waits for the next text entry, notes its title, types the
+// text and presses Enter (a null text presses Esc); false when none came.
+bool AnswerNextEntry(const char* text, std::string* title) {
+  HWND e = nullptr;
+  for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
+  if (!e) return false;
+  *title = PopupTitle;
+  if (text) TypeChars(e, text);
+  PostKey(e, text ? VK_RETURN : VK_ESCAPE);
+  for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
+  return true;
+}
+
+}  // namespace
+
+// The track locator menu lists every row in display order, in columns of 32,
+// labels after the names, the HotTrack checked; choosing a row scrolls it to
+// the top (as far as the rows allow) and makes it the HotTrack.
+TEST_F(MultiTrackKeysTest, TrackLocatorMenuListsTheRowsAndGoesToOne) {
+  HotTrackRow = 2;
+  HMENU menu = BuildMtTrackLocatorMenu();
+  ASSERT_NE(menu, nullptr);
+  int rows = 0, breaks = 0;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    MENUITEMINFOA info = {sizeof info};
+    info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE;
+    GetMenuItemInfoA(menu, i, TRUE, &info);
+    if (info.wID >= UINT(kLocatorRowIdFirst) && info.wID < UINT(kLocatorRowIdFirst + kMtRowCount)) ++rows;
+    if (info.fType & MFT_MENUBARBREAK) {
+      ++breaks;
+      EXPECT_EQ(i, 32);
+    }
+  }
+  EXPECT_EQ(rows, kMtRowCount);
+  EXPECT_EQ(breaks, 1);
+  char text[64];
+  GetMenuStringA(menu, kLocatorRowIdFirst + 0, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Input 01] - Kick");
+  GetMenuStringA(menu, kLocatorRowIdFirst + 24, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Rtn 01]");
+  GetMenuStringA(menu, kLocatorRowIdFirst + 37, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Output 08]");
+  GetMenuStringA(menu, kLocatorRowIdFirst + 38, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Control 01]");
+  EXPECT_TRUE(GetMenuState(menu, kLocatorRowIdFirst + 2, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(menu, kLocatorMidiModuleId, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
+
+  ChooseMtTrackLocatorRow(5);
+  EXPECT_EQ(MtView.firstVisibleRow, 5);
+  EXPECT_EQ(HotTrackRow, 5);
+  ChooseMtTrackLocatorRow(36);
+  EXPECT_EQ(MtView.firstVisibleRow, kMtRowCount - MtView.visibleRows);
+  EXPECT_EQ(HotTrackRow, 36);
+}
+
+// Ctrl+click on the label box of input track 24 asks its label, then Rtn
+// track 1's, moving the HotTrack down, until Cancel; a plain click asks one
+// label; on output track 8 the Control Track's row ends the entries.
+TEST_F(MultiTrackKeysTest, LabelBoxClickEntersLabelsDownTheRows) {
+  AutoAcceptTextEntries = false;   // the helper thread answers them
+  ChooseMtTrackLocatorRow(23);
+  ASSERT_EQ(MtView.firstVisibleRow, 23);
+  const int x = MtView.buttonColumnWidth + 60, y = MtView.rowY[0] + 10;
+  std::vector<std::string> titles(3);
+  {
+    WindowDriver d(TextEntryPopupWindow, [&](HWND) {
+      AnswerNextEntry("In 24", &titles[0]);
+      AnswerNextEntry("Rtn One", &titles[1]);
+      AnswerNextEntry(nullptr, &titles[2]);
+    });
+    ClickAt(x, y, true);
+  }
+  EXPECT_EQ(titles[0], "Enter Input Track 24 Label...");
+  EXPECT_EQ(titles[1], "Enter Rtn Track 1 Label...");
+  EXPECT_EQ(titles[2], "Enter Rtn Track 2 Label...");
+  EXPECT_STREQ(MixerLabels[23], "In 24");
+  EXPECT_STREQ(MixerLabels[24], "Rtn One");
+  EXPECT_STREQ(MixerLabels[25], "");
+  EXPECT_EQ(HotTrackRow, 25);
+
+  ChooseMtTrackLocatorRow(37);
+  const int row37 = MtView.rowY[37 - MtView.firstVisibleRow] + 10;
+  std::string last;
+  std::atomic<bool> done{false}, second{false};
+  {
+    WindowDriver d(TextEntryPopupWindow, [&](HWND) {
+      AnswerNextEntry("Mains", &last);
+      while (!done) {   // no entry may follow; one that does is cancelled
+        if (HWND e = TextEntryEditWindow()) {
+          second = true;
+          PostKey(e, VK_ESCAPE);
+        }
+        Sleep(10);
+      }
+    });
+    ClickAt(x, row37, true);
+    done = true;
+  }
+  EXPECT_EQ(last, "Enter Out Track 8 Label...");
+  EXPECT_FALSE(second);
+  EXPECT_STREQ(MixerLabels[37], "Mains");
+  EXPECT_EQ(HotTrackRow, 38);
+  AutoAcceptTextEntries = true;
+}
+
+// The time readout opens "Goto Smpte Position..." in SMPTE mode; the typed
+// time moves the cursor there.
+TEST_F(MultiTrackKeysTest, SmpteReadoutClickJumpsToTheTypedTime) {
+  SetTimeMode(kTimeModeSmpte);
+  SmpteEntrySwitches = SmpteEntrySwitchesRecord();
+  SmpteEntrySwitches.autoType = true;
+  SmpteEntrySwitches.locked[kSmpteFieldSubframes] = true;
+  const int x = MtView.buttonColumnWidth + 100, y = MtView.titleHeight + 20;
+  {
+    WindowDriver d(SmpteEntryPopupWindow, [](HWND) {
+      const char* typed[] = {"00", "00", "07", "15"};   // hours, minutes, seconds, frames
+      for (const char* t : typed) {
+        HWND e = nullptr;
+        for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
+        if (!e) return;
+        TypeChars(e, t);
+        for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
+      }
+    });
+    ClickAt(x, y);
+  }
+  SmpteEntrySwitches = SmpteEntrySwitchesRecord();
+  SmpteTime t = {0, 0, 15, 7, 0, 0};
+  EXPECT_EQ(MtCursor, SmpteToSamples(&t, SessionSampleRate));
+  EXPECT_NE(MtCursor, 0u);
+  SetTimeMode(kTimeModeTime);
+}
+
+// The Eq link scrolls the Zoom mixer so that the input strip's Eq section
+// is in view, and only flashes on an output track; a double click on the
+// Faders link opens the Exploded mixer beside the MultiTrack.
+TEST_F(MultiTrackKeysTest, MixerLinkButtonsScrollTheMixersToTheSection) {
+  HWND zoom = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 1100, 0, 100, 600, nullptr, nullptr, nullptr, nullptr);
+  HWND exploded = CreateWindowExA(0, "STATIC", "", WS_POPUP, 600, 0, 120, 500, nullptr, nullptr, nullptr, nullptr);
+  Views.zoomMixer = zoom;
+  Views.explodedMixer = exploded;
+  RECT zc;
+  GetClientRect(zoom, &zc);
+  const int t = SkinMetrics.zoomMixerHeader, h = zc.bottom;
+  const int colX = 10, eqY = MtView.titleHeight + 65, fadersY = MtView.titleHeight + 185;
+  HotTrackRow = 0;
+  ZoomMixerView.verticalOffset = 0;
+  ClickAt(colX, eqY);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, t + 1168 - h);
+  ChooseMtTrackLocatorRow(31);   // output track 2
+  ZoomMixerView.verticalOffset = 17;
+  ClickAt(colX, eqY);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 17);
+  EXPECT_EQ(MtMixerLinkOffset(1, 31), -1);
+
+  PostMessageA(MtSurfaces.window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(colX, fadersY));
+  ClickAt(colX, fadersY);
+  EXPECT_TRUE(IsWindowVisible(exploded));
+  RECT er, mt;
+  GetWindowRect(exploded, &er);
+  GetWindowRect(MtSurfaces.window, &mt);
+  EXPECT_EQ(er.left, mt.left + GetSystemMetrics(SM_CXDLGFRAME) + MtView.buttonColumnWidth);
+  EXPECT_GT(ExplodedMixerView.verticalOffset, 0);
+  Views.zoomMixer = Views.explodedMixer = nullptr;
+  DestroyWindow(zoom);
+  DestroyWindow(exploded);
+}
+
+// The wheel: in "Zoom In / Out" mode a notch away zooms in and Alt moves the
+// HotTrack; in "HotTrack Inc / Dec" mode the reverse; Ctrl halves the
+// amplitude zoom; Shift pages the rows. A right click in the ruler clears the marks.
+TEST_F(MultiTrackKeysTest, WheelStepsAndRulerRightClick) {
+  auto wheel = [](int delta, bool ctrl = false, bool shift = false, bool alt = false) {
+    OneShotCtrl = ctrl;
+    OneShotShift = shift;
+    OneShotAlt = alt;
+    SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0);
+    OneShotCtrl = OneShotShift = OneShotAlt = false;
+  };
+  SetWheelMode(1);
+  HotTrackRow = 3;
+  const uint32_t spp = MtView.samplesPerPixel;
+  wheel(WHEEL_DELTA);
+  EXPECT_EQ(MtView.samplesPerPixel, spp / 2);
+  wheel(-2 * WHEEL_DELTA);
+  EXPECT_EQ(MtView.samplesPerPixel, spp * 2);
+  wheel(-WHEEL_DELTA, false, false, true);
+  EXPECT_EQ(HotTrackRow, 4);
+  SetWheelMode(0);
+  wheel(WHEEL_DELTA);
+  EXPECT_EQ(HotTrackRow, 3);
+  const int32_t amp = MtAmplitudeZoom[MtTrackOrder[3]];
+  wheel(WHEEL_DELTA, true);
+  EXPECT_EQ(MtAmplitudeZoom[MtTrackOrder[3]], std::max<int32_t>(128, amp / 2));
+  const int first = MtView.firstVisibleRow;
+  wheel(-WHEEL_DELTA, false, true);
+  EXPECT_EQ(MtView.firstVisibleRow, std::min(first + MtView.visibleRows, kMtRowCount - MtView.visibleRows));
+  SetWheelMode(1);
+
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 90000;
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(MtView.timeAreaX + 50, MtView.rulerTop + 5));
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut);
 }

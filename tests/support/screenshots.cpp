@@ -16,9 +16,7 @@ ScreenCapture CaptureClient(HWND w, const RECT* rect) {
   if (c.width <= 0 || c.height <= 0) return c;
   c.stride = (c.width * 3 + 3) & ~3;
   c.bits.resize(size_t(c.stride) * c.height);
-  POINT o = {r.left, r.top};
-  ClientToScreen(w, &o);
-  HDC screen = GetDC(nullptr);
+  HDC screen = GetDC(w);   // what the window shows, whether or not another window covers it
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -29,13 +27,13 @@ ScreenCapture CaptureClient(HWND w, const RECT* rect) {
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, c.width, c.height, screen, o.x, o.y, SRCCOPY);
+  BitBlt(mem, 0, 0, c.width, c.height, screen, r.left, r.top, SRCCOPY);
   GdiFlush();
   std::memcpy(c.bits.data(), bits, c.bits.size());
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  ReleaseDC(w, screen);
   return c;
 }
 

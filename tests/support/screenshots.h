@@ -1,6 +1,6 @@
-// Pictures of what the harness's X display shows: a capture of a window's
-// client rectangle as it is on the screen (for pixel checks, or saved as a
-// BMP for a person to look at), and a PNG of the whole display taken with
+// Pictures of what the harness's X display shows: a capture of what a
+// window's client rectangle shows (for pixel checks, or saved as a BMP for a
+// person to look at), and a PNG of the whole display taken with
 // ImageMagick's import, in screenshots/ of the test root. Test threads only.
 #pragma once
 #include <windows.h>
