@@ -3,6 +3,8 @@
 #include <algorithm>
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
+#include "editing/mt_entry_edit_commands.h"
+#include "editing/mt_entry_operations.h"
 #include "editing/mt_mixer_links.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
@@ -13,6 +15,9 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
+#include "engine/zero_cross.h"
+#include "mixer/automation_edits.h"
+#include "mixer/automation_slopes_and_fades.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
@@ -179,9 +184,39 @@ int HandleMtKeyDown(WPARAM key) {
     else SetMtZoom(kNumpadZoom[i]);
     return 1;
   }
+  const bool recordingSetUp = ArmedMeterCount() > 0;
   switch (key) {
-    case VK_RETURN: ToggleMtPreloadPlay(1); return 1;
-    case VK_SPACE: ToggleMtPlay(1); return 1;
+    case VK_RETURN:
+      if (recordingSetUp) HandleRecordKey(1);
+      else ToggleMtPreloadPlay(1);
+      return 1;
+    case VK_SPACE:
+      if (recordingSetUp) HandleRecordReadyKey(1);
+      else ToggleMtPlay(1);
+      return 1;
+    case VK_TAB:
+      if (!ctrl) LocateMtCursorToEntryEdge(shift);
+      return 1;
+    case VK_ADD:
+      if (ctrl) ZoomMtInFull();
+      else ZoomMtIn();
+      return 1;
+    case VK_SUBTRACT:
+      if (ctrl) ZoomMtOutFull();
+      else ZoomMtOut();
+      return 1;
+    case VK_DELETE: {
+      if (Streaming()) return 1;
+      const int ripple = ctrl ? kMtDeletePullAll : shift ? kMtDeletePullChain : kMtRemove;
+      if (MtMarkedArea.markIn == MtMarkedArea.markOut) {
+        MtNoPromptFlag = 1;   // the entry at the cursor goes without a question
+        DeleteMtEntryAtPosition(0, HotTrackRow, MtCursor, ripple);
+        MtNoPromptFlag = 0;
+      } else if (!AutomationMode) {
+        ClearMarkedMtEntries(ripple);
+      }
+      return 1;
+    }
     case VK_LEFT:
     case VK_RIGHT: {
       if (!EngineIdle()) return 1;
@@ -223,10 +258,36 @@ int HandleMtKeyDown(WPARAM key) {
       return 1;
     case VK_END:
       if (Streaming() || MtSelectMode) return 1;
-      LocateMtCursorToEndOfData();
+      if (shift) MarkMtCursorToEndOfData();
+      else LocateMtCursorToEndOfData();
       return 1;
-    case 'B': if (!ctrl) SetMarkInAtCursor(shift); return 1;
-    case 'E': if (!ctrl) SetMarkOutAtCursor(shift); return 1;
+    case 'B':
+      if (ctrl) MarkMtEntryAtCursor();
+      else SetMarkInAtCursor(shift);
+      return 1;
+    case 'E':
+      if (ctrl) MarkMtEntryAtCursor();
+      else SetMarkOutAtCursor(shift);
+      return 1;
+    case 'D': SplitDeleteMtEntries(0); return 1;
+    case 'G': ToggleSnapToGrid(); return 1;
+    case 'K': SplitKeepMtEntries(0); return 1;
+    case 'L': ToggleLiveInputMode(); return 1;
+    case 'M': SplitMarkMtEntries(0); return 1;
+    case 'R':
+      if (shift) ReplaceMtEntry(1);
+      else SplitRemoveMtEntries(0);
+      return 1;
+    case 'T':
+      if (ctrl) SetTimeMode(TimeModeState.previousMode);
+      else if (!shift && EngineIdle()) LocateSoundFileFromMultiTrack();
+      return 1;
+    case 'U': AdjustMtEntriesAt(MtCursor, 0); return 1;
+    case 'V': ToggleAutomationTypeFilter(1); return 1;
+    case 'X': SetSoftEdgesOnEntries(); return 1;
+    case 'Z':
+      if (EngineIdle()) SnapMtCursorToZeroCross(MtCursor);
+      return 1;
     case 'C':
       if (!ctrl && !MtSelectMode) ClearMtMarks(1, 1);
       return 1;
@@ -235,8 +296,39 @@ int HandleMtKeyDown(WPARAM key) {
   }
 }
 
+int HandleMtChar(WPARAM ch) {
+  switch (ch) {
+    case ',': NudgeFaderWithAutomation(HotTrackRow, 1); return 1;
+    case '.': NudgeFaderWithAutomation(HotTrackRow, 0); return 1;
+    case '=': CenterMtViewOnCursor(); return 1;
+    default: return 0;
+  }
+}
+
 int HandleMtSysKeyDown(WPARAM key) {
   if (key == 'W') { ToggleMtAutomationDisplay(); return 1; }
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!MtSelectMode) LocateMtCursorToFadeEdge(key == VK_LEFT);
+      return 1;
+    case 'B':
+    case 'E':
+      if (EngineIdle()) MarkMtEntryWithSoftEdges();
+      return 1;
+    case 'D':
+      OneShotAlt = true;   // the split's right side
+      SplitDeleteMtEntries(0);
+      OneShotAlt = false;
+      return 1;
+    case 'R':
+      if (Down(VK_SHIFT)) return 1;
+      OneShotAlt = true;
+      SplitRemoveMtEntries(0);
+      OneShotAlt = false;
+      return 1;
+    default: break;
+  }
   if ((key >= VK_NUMPAD0 && key <= VK_NUMPAD9)) {
     GotoLocatePoint(key == VK_NUMPAD0 ? 9 : static_cast<int>(key - VK_NUMPAD1));
     return 1;

@@ -9,6 +9,7 @@
 // 1 when the key was the view's; 0 leaves it to the default handling.
 int HandleMtKeyDown(WPARAM key);
 int HandleMtSysKeyDown(WPARAM key);
+int HandleMtChar(WPARAM ch);   // WM_CHAR
 // Left button down at a client point; focusedBefore = 0 when the click
 // focused the view. 1 when consumed.
 int HandleMtLeftButtonDown(POINT client, int focusedBefore);

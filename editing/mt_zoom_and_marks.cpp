@@ -1,6 +1,7 @@
 // Zoom, cursor jumps and the marked area of the MultiTrack (see mt_zoom_and_marks.h).
 #include "editing/mt_zoom_and_marks.h"
 #include <algorithm>
+#include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
@@ -9,7 +10,9 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "editing/mt_entry_operations.h"
+#include "engine/engine_services.h"
 #include "session/session_format.h"
+#include "session/session_records.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
@@ -241,4 +244,129 @@ int GotoLocatePoint(int index) {
   LocateMtCursorTo(point);
   if (mark) ShowMarksChanged();
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Entry edges, fade edges and the entry marks
+
+namespace {
+
+// The HotTrack's entry list, null off the input tracks or without entries.
+const MtEntry* HotTrackEntries(int* count) {
+  const int row = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0;
+  const MtEntry* list = MtTrackList(MtTrackOrder[row], count);
+  return list && *count > 0 && list[0].kind != kEndRecord ? list : nullptr;
+}
+
+int EntryCount(const MtEntry* list, int count) {
+  int n = 0;
+  while (n < count && list[n].kind != kEndRecord) ++n;
+  return n;
+}
+
+// The first entry whose end lies after p (n when none).
+int FirstEndingAfter(const MtEntry* list, int n, SamplePosition p) {
+  int i = 0;
+  while (i < n && list[i].end <= p) ++i;
+  return i;
+}
+
+SamplePosition FadeInEdge(const MtEntry& e) {
+  const int64_t v = static_cast<int64_t>(e.start) - std::max<int32_t>(0, e.softEdgeIn);
+  return static_cast<SamplePosition>(std::max<int64_t>(0, v));
+}
+SamplePosition FadeOutEdge(const MtEntry& e) {
+  const uint64_t v = static_cast<uint64_t>(e.end) + static_cast<uint32_t>(std::max<int32_t>(0, e.softEdgeOut));
+  return static_cast<SamplePosition>(std::min<uint64_t>(v, kTimelineLimit));
+}
+
+void FollowCursorAfterJump(SamplePosition target) {
+  MtCursor = MtPendingCursor = target;
+  UpdateMtCursorPosition();
+  ShowCurrentTime(MtCursor, SessionSampleRate, 0, 0, 0);
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SelectControlTrackEntriesAtPosition(MtCursor, 0);
+}
+
+void MarkHotTrackEntry(bool withSoftEdges) {
+  if (MtSelectMode) return;
+  int count = 0;
+  const MtEntry* list = HotTrackEntries(&count);
+  if (!list) return;
+  const int n = EntryCount(list, count);
+  const int i = FirstEndingAfter(list, n, MtCursor);
+  if (i >= n || MtCursor < list[i].start) return;
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  m.markIn = withSoftEdges ? FadeInEdge(list[i]) : list[i].start;
+  m.markOut = withSoftEdges ? FadeOutEdge(list[i]) : list[i].end;
+  ShowMarksChanged();
+}
+
+}  // namespace
+
+void LocateMtCursorToEntryEdge(int backward) {
+  if (MtEngineStreaming()) return;
+  int count = 0;
+  const MtEntry* list = HotTrackEntries(&count);
+  if (!list) return;
+  const int n = EntryCount(list, count);
+  const int e = FirstEndingAfter(list, n, MtCursor);
+  const SamplePosition c = MtCursor;
+  SamplePosition target;
+  if (!backward) {
+    if (e >= n) return;
+    target = c < list[e].start ? list[e].start : list[e].end;
+  } else if (e < n && c > list[e].start) {
+    target = list[e].start;
+  } else {
+    if (e == 0) return;
+    const MtEntry& before = list[e - 1];
+    target = c == before.end ? before.start : before.end;
+  }
+  if (target != c) FollowCursorAfterJump(target);
+}
+
+void LocateMtCursorToFadeEdge(int backward) {
+  if (CurrentEngineState != kEngineIdle) return;
+  int count = 0;
+  const MtEntry* list = HotTrackEntries(&count);
+  if (!list) return;
+  const int n = EntryCount(list, count);
+  const SamplePosition c = MtCursor;
+  int e = FirstEndingAfter(list, n, c);
+  if (e >= n) e = n - 1;
+  std::vector<SamplePosition> candidates;
+  auto add = [&](int i) {
+    if (i < 0 || i >= n) return;
+    candidates.push_back(FadeInEdge(list[i]));
+    candidates.push_back(FadeOutEdge(list[i]));
+  };
+  add(e);
+  add(e + 1);
+  for (int i = e - 1; i >= 0; --i) {
+    add(i);
+    if (FadeOutEdge(list[i]) < c) break;
+  }
+  bool found = false;
+  SamplePosition best = 0;
+  for (SamplePosition p : candidates) {
+    if (p > kTimelineLimit) continue;
+    if (backward ? p < c && (!found || p > best) : p > c && (!found || p < best)) {
+      best = p;
+      found = true;
+    }
+  }
+  if (found) FollowCursorAfterJump(best);
+}
+
+void MarkMtEntryAtCursor() { MarkHotTrackEntry(false); }
+void MarkMtEntryWithSoftEdges() { MarkHotTrackEntry(true); }
+
+void MarkMtCursorToEndOfData() {
+  if (MtSelectMode) return;
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  const SamplePosition end = ComputeSequenceEnd(-1);
+  m.markIn = std::min(MtCursor, end);
+  m.markOut = std::max(MtCursor, end);
+  ShowMarksChanged();
 }

@@ -25,5 +25,15 @@ void LocateMtCursorToMarkIn();
 void LocateMtCursorToMarkOut();
 
 // Marks at the cursor; keepLength (Shift) moves the other mark by as much.
+// The cursor to the previous / next entry edge, or fade edge (start less
+// the SoftEdge-in, end plus the SoftEdge-out), on the HotTrack.
+void LocateMtCursorToEntryEdge(int backward);
+void LocateMtCursorToFadeEdge(int backward);
+// The marks around the HotTrack's entry under the cursor (with its SoftEdges).
+void MarkMtEntryAtCursor();
+void MarkMtEntryWithSoftEdges();
+// The marked area from the cursor to the end of data.
+void MarkMtCursorToEndOfData();
+
 void SetMarkInAtCursor(int keepLength);
 void SetMarkOutAtCursor(int keepLength);

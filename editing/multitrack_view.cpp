@@ -1315,6 +1315,9 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYDOWN:
       if (HandleMtSysKeyDown(wp)) return 0;
       break;
+    case WM_CHAR:
+      if (HandleMtChar(wp)) return 0;
+      break;
     case WM_KEYUP:
       if (MixerFollowPending) FollowMtHotTrackWithMixers();
       break;

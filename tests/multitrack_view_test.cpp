@@ -1328,3 +1328,68 @@ TEST_F(MultiTrackKeysTest, WheelStepsAndRulerRightClick) {
   SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(MtView.timeAreaX + 50, MtView.rulerTop + 5));
   EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut);
 }
+
+// Tab and Shift+Tab go to the HotTrack's entry edges, Alt+Left and
+// Alt+Right to its fade edges; Ctrl+B marks the entry under the cursor,
+// Alt+E with its SoftEdges, Shift+End from the cursor to the end of data;
+// Delete without a marked area removes the entry at the cursor at once.
+TEST_F(MultiTrackKeysTest, EntryEdgeJumpsEntryMarksAndDelete) {
+  HotTrackRow = 0;   // track 1: entries 1-9 s and 10-20 s
+  EdlTables.mt[0][1].softEdgeIn = kRate / 2;
+  EdlTables.mt[0][1].softEdgeOut = kRate;
+  struct Jump { SamplePosition from; bool backward; SamplePosition to; };
+  const Jump tabs[] = {
+      {0, false, 1 * kRate},               {1 * kRate, false, 9 * kRate},  {5 * kRate, false, 9 * kRate},
+      {9 * kRate, false, 10 * kRate},      {20 * kRate, false, 20 * kRate}, {5 * kRate, true, 1 * kRate},
+      {9 * kRate + 5, true, 9 * kRate},    {10 * kRate, true, 9 * kRate},   {9 * kRate, true, 1 * kRate},
+      {30 * kRate, true, 20 * kRate},      {1 * kRate, true, 1 * kRate},
+  };
+  for (const Jump& j : tabs) {
+    MtCursor = MtPendingCursor = j.from;
+    Key(VK_TAB, j.backward);
+    EXPECT_EQ(MtCursor, j.to) << j.from << (j.backward ? " back" : " forward");
+  }
+  const Jump fades[] = {
+      {9 * kRate, false, 10 * kRate - kRate / 2}, {10 * kRate - kRate / 2, false, 21 * kRate},
+      {15 * kRate, true, 10 * kRate - kRate / 2}, {10 * kRate, true, 10 * kRate - kRate / 2},
+      {0, true, 0},
+  };
+  for (const Jump& j : fades) {
+    MtCursor = MtPendingCursor = j.from;
+    AltKey(j.backward ? VK_LEFT : VK_RIGHT);
+    EXPECT_EQ(MtCursor, j.to) << j.from << (j.backward ? " back" : " forward");
+  }
+
+  MtCursor = 12 * kRate;
+  Key('B', false, true);
+  EXPECT_EQ(MtMarkedArea.markIn, 10u * kRate);
+  EXPECT_EQ(MtMarkedArea.markOut, 20u * kRate);
+  AltKey('E');
+  EXPECT_EQ(MtMarkedArea.markIn, 10u * kRate - kRate / 2);
+  EXPECT_EQ(MtMarkedArea.markOut, 21u * kRate);
+  MtCursor = 9 * kRate + 100;   // between the entries: nothing to mark
+  Key('B', false, true);
+  EXPECT_EQ(MtMarkedArea.markIn, 10u * kRate - kRate / 2);
+  Key(VK_END, true);
+  EXPECT_EQ(MtMarkedArea.markIn, 9u * kRate + 100);
+  EXPECT_EQ(MtMarkedArea.markOut, ComputeSequenceEnd(-1));
+
+  ClearMtMarks(0, 0);
+  MtCursor = 3 * kRate;
+  Key(VK_DELETE);
+  ASSERT_EQ(EdlTables.mtCount[0], 1);
+  EXPECT_EQ(EdlTables.mt[0][0].start, 10u * kRate);
+
+  // numpad + and -, and "=" centres the view on the cursor.
+  const uint32_t spp = MtView.samplesPerPixel;
+  Key(VK_SUBTRACT);
+  EXPECT_EQ(MtView.samplesPerPixel, spp * 2);
+  Key(VK_ADD, false, true);
+  EXPECT_EQ(MtView.samplesPerPixel, 1u);
+  MtView.samplesPerPixel = 4096;
+  MtView.leftSample = 0;
+  MtCursor = 100 * kRate;
+  SendMessageA(MtSurfaces.window, WM_CHAR, '=', 1);
+  const int64_t middle = MtView.timeAreaX + (int64_t(MtCursor) - MtView.leftSample) / MtView.samplesPerPixel;
+  EXPECT_NEAR(middle, (MtView.timeAreaX + MtView.body.right) / 2, 2);
+}
