@@ -45,6 +45,7 @@
 #include "editing/smpte_entry_popup.h"
 #include "editing/track_labels.h"
 #include "mixer/mixer_services.h"
+#include "session/tempo_map.h"
 #include "session/time_base.h"
 #include "shell/text_entry.h"
 #include "tests/support/window_driver.h"
@@ -957,6 +958,11 @@ TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
   MtMarkedArea.markIn = 6 * kRate;
   MtMarkedArea.markOut = 9 * kRate;
   MtCursor = MtPendingCursor = 7 * kRate;
+  Prefs.tempo = 120000;   // a new map: 120 BPM 4/4, a measure every 2 s
+  Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
+  Prefs.ticksPerQuarter = 4800;
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
   for (int mode = 0; mode < 4; ++mode) {
     SetTimeMode(mode);
     RedrawMtView();
@@ -967,6 +973,7 @@ TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
   }
   EXPECT_GT(CountDifferences(shots[0], shots[1]), 0);
   EXPECT_GT(CountDifferences(shots[0], shots[3]), 0);
+  EXPECT_GT(CountDifferences(shots[0], shots[2]), 0);
   SetTimeMode(kTimeModeTime);
 }
 
