@@ -70,7 +70,10 @@ void UpdateRecordMetersTick();
 void FlushRecordRings(int slot, int final = 0);
 void ProcessRecordInputTick();
 bool RecordOutputsRunning();                  // output devices run during the record state
-bool RecordingInSoundFileView();
+bool RecordingInSoundFileView();   // a meter records into the SoundFile view (target -2)
+// Arms a record target (-2 the SoundFile view) from the record template; the slot or -1.
+int ArmTrackFromTemplate(int track);
+void ResetRecordInputLevels();     // every record input level to its start value
 void DrawRecordButtonState(int phase);
 
 // What the record tap and the punch monitoring read.

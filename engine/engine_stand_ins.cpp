@@ -39,3 +39,7 @@ int CreateRecordView() { return CreatePlainViewWindow(&Views.record, "KELVARION_
 int CreateRecordRemoteView() {
   return CreatePlainViewWindow(&Views.recordRemote, "KELVARION_RECORDREMOTE", "Record Remote");
 }
+
+// Record templates and the input level reset are not built: nothing is armed or changed.
+int ArmTrackFromTemplate(int) { return -1; }
+void ResetRecordInputLevels() {}

@@ -26,7 +26,11 @@ static void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "W
 
 bool RecordButtonDown() { return RecordButtonState == 2; }
 bool RecordOutputsRunning() { return RecordButtons.runUsesOutputs != 0; }
-bool RecordingInSoundFileView() { return false; }
+bool RecordingInSoundFileView() {
+  for (int i = 0; i < ArmedMeterCount(); i++)
+    if (RecordMeters[ActiveMeterSlots[i]].track == -2) return true;
+  return false;
+}
 
 int RecordRunNeedsOutputs() {
   for (int i = 0; i < ArmedMeterCount(); i++)

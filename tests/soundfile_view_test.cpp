@@ -14,7 +14,9 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/record_files.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
 #include "engine/soundfile_play.h"
@@ -25,6 +27,7 @@
 #include "session/regions_view.h"
 #include "session/session_records.h"
 #include "session/sound_file_table.h"
+#include "session/tempo_map.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_window.h"
@@ -616,3 +619,46 @@ TEST_F(SoundFileViewTest, SampleInfoFollowsTheCursor) {
   DestroySampleInfoWindow();
   EXPECT_EQ(Views.soundFileInfo, nullptr);
 }
+
+namespace {
+
+// The record switch arms a recording into the view (meter target -2) only
+// while no track is armed, and disarms it again; the ruler band differs in
+// each time mode and is kept as a screenshot.
+TEST_F(SoundFileViewTest, RecordSwitchArmsTheViewAndTheRulerShowsEachTimeMode) {
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  const int x = g.barLeft + 705, y = g.barTop + 10;
+  ASSERT_EQ(ArmedMeterCount(), 0);
+  Press(x, y);
+  Release(x, y);
+  ASSERT_EQ(ArmedMeterCount(), 1);
+  EXPECT_TRUE(RecordingInSoundFileView());
+  Press(x, y);
+  Release(x, y);
+  EXPECT_EQ(ArmedMeterCount(), 0);
+  EXPECT_FALSE(RecordingInSoundFileView());
+  ASSERT_GE(ArmRecordTrack(3, -1, -1), 0);   // a track armed: the view is not
+  Press(x, y);
+  Release(x, y);
+  EXPECT_FALSE(RecordingInSoundFileView());
+  DisarmRecordTrack(3);
+
+  Prefs.tempo = 120000;
+  Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
+  Prefs.ticksPerQuarter = 4800;
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
+  const char* names[4] = {"time", "smpte", "tempo", "samples"};
+  std::vector<std::vector<uint32_t>> bands(4);
+  for (int mode = 0; mode < 4; ++mode) {
+    TimeModeState.mode = mode;
+    DrawSoundFileRuler(1);
+    ScreenCapture shot = CaptureClient(View());
+    for (int px = g.wave.left; px < g.wave.right; ++px) bands[mode].push_back(shot.At(px, g.clientBottom - g.rulerHeight + 10));
+    SaveScreenshot((std::string("soundfile_ruler_") + names[mode]).c_str());
+  }
+  TimeModeState.mode = kTimeModeTime;
+  for (int mode = 1; mode < 4; ++mode) EXPECT_NE(bands[0], bands[mode]) << names[mode];
+}
+
+}  // namespace
