@@ -39,6 +39,9 @@ constexpr RECT kWaveformSwitch = {491, 36, 534, 63};
 constexpr RECT kWaveformImage = {491, 36, 538, 66};
 constexpr RECT kReturnToStartImage = {266, 47, 297, 66};
 constexpr RECT kTimeReadout = {10, 6, 259, 39};
+constexpr RECT kLocateMenuButton = {409, 46, 436, 66};
+constexpr RECT kSelectModeSwitch = {442, 36, 485, 63};
+constexpr RECT kSoloSwitch = {649, 4, 671, 20};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 
 bool EngineIdle() { return CurrentEngineState == kEngineIdle; }
@@ -68,6 +71,20 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
   for (int i = 0; i < 4; ++i)
     if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
+  if (InMtRect(p, kLocateMenuButton)) {
+    POINT at = {MtView.buttonColumnWidth + kLocateMenuButton.right + 4, MtView.titleHeight + kLocateMenuButton.bottom + 4};
+    ClientToScreen(MtSurfaces.window, &at);
+    ShowLocatePointsMenu(at);
+    return 1;
+  }
+  if (InMtRect(p, kSelectModeSwitch)) { ToggleMtSelectMode(); return 1; }
+  if (InMtRect(p, kSoloSwitch)) {
+    bool anySolo = false;
+    for (int c = 0; c < kMixerChannelCount && !anySolo; ++c) anySolo = MixerSolo.count[c] > 0;
+    if (anySolo) ClearAllMixerSolos(1);
+    else StartSoloFollowsHotTrack();
+    return 1;
+  }
   if (InMtRect(p, kTimeReadout)) {
     if (EngineIdle() && TimeModeState.mode == kTimeModeSmpte) GotoSmptePosition();
     else if (EngineIdle() && TimeModeState.mode == kTimeModeTempo) GotoTempoPosition();
@@ -418,6 +435,11 @@ int HandleMtRightButtonDown(POINT client) {
   if (Shell.popupMenuActive) return 1;
   const MtMouseHit hit = HitTestMt(client);
   switch (hit.area) {
+    case kMtAreaButtonBar:
+      if (InMtRect(hit.local, kWaveformSwitch)) ToggleMtAutomationDisplay();
+      else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
+      else return 0;
+      return 1;
     case kMtAreaRuler:
       if (!MtSelectMode) ClearMtMarks(1, 1);
       else ToggleMtPlay(0);

@@ -1,6 +1,8 @@
 // Zoom, cursor jumps and the marked area of the MultiTrack (see mt_zoom_and_marks.h).
 #include "editing/mt_zoom_and_marks.h"
 #include <algorithm>
+#include <cstring>
+#include <cstdio>
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
@@ -18,6 +20,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
+#include "shell/text_entry.h"
 
 namespace {
 
@@ -223,6 +226,7 @@ int GotoLocatePoint(int index) {
   LocatePointRecord& t = LocatePointTable;
   if (IsKeyDown(VK_SHIFT)) {
     t.position[index] = MtCursor;
+    if (index > 3) RenameLocatePoint(index);
     SessionModified = true;
     return 0;
   }
@@ -233,6 +237,14 @@ int GotoLocatePoint(int index) {
   }
   const SamplePosition point = t.position[index];
   if (point == 0xFFFFFFFFu) return -1;
+  if (CurrentEngineState == kEngineMtPlay) {
+    // Play goes on from the point: stop, then the follow-up moves the cursor there and plays.
+    EngineControl.locateTarget = point;
+    EngineControl.followUpArgument[0] = 0;
+    PendingFollowUpAction = kFollowRestartPlay;
+    StopEngine(kStopUser);
+    return 0;
+  }
   if (!EngineIdleOrMonitoring()) return 0;
   const SamplePosition before = MtCursor;
   const bool mark = IsKeyDown(VK_MENU) != 0;
@@ -369,4 +381,95 @@ void MarkMtCursorToEndOfData() {
   m.markIn = std::min(MtCursor, end);
   m.markOut = std::max(MtCursor, end);
   ShowMarksChanged();
+}
+
+// ---------------------------------------------------------------------------
+// The locate points menu and the names
+
+void RenameLocatePoint(int index) {
+  if (index < 0 || index >= kLocatePointCount) return;
+  std::snprintf(PopupTitle, sizeof PopupTitle, "%s", "Re-Name Locate...");
+  PopupPrompt[0] = 0;
+  std::snprintf(PopupEditText, kPopupEditTextSize, "%s", LocatePointTable.name[index]);
+  POINT at = {0, 0};
+  GetCursorPos(&at);
+  RECT r = {at.x + 2, at.y + 2, at.x + 402, at.y + 82};
+  int x = r.left, y = r.top;
+  ClampRectToMonitorHalf(&r, &x, &y, 400, 80);
+  const int sw = Shell.screen.width ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
+  const int sh = Shell.screen.height ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
+  if (r.right > sw) OffsetRect(&r, sw - r.right, 0);
+  if (r.bottom > sh) OffsetRect(&r, 0, sh - r.bottom);
+  if (PromptTextEntry(&r, Shell.mainWindow, kLocateNameBytes - 1, false) != kTextEntryOk) return;
+  std::memset(LocatePointTable.name[index], 0, kLocateNameBytes);
+  std::snprintf(LocatePointTable.name[index], kLocateNameBytes, "%s", PopupEditText);
+  SessionModified = true;
+}
+
+void FormatLocatePointItem(int index, char* text, size_t size) {
+  const LocatePointRecord& t = LocatePointTable;
+  const bool set = t.position[index] != 0xFFFFFFFFu;
+  char name[kLocateNameBytes];
+  std::snprintf(name, sizeof name, "%s", t.name[index]);
+  char where[32] = "";
+  if (set) FormatPositionText(t.position[index], where);
+  if (name[0] && set) std::snprintf(text, size, "[Locate %02u] - [%s]\t%s", index + 1u, where, name);
+  else if (name[0]) std::snprintf(text, size, "[Locate %02u] - \t%s", index + 1u, name);
+  else if (set) std::snprintf(text, size, "[Locate %02u] - [%s]", index + 1u, where);
+  else std::snprintf(text, size, "[Locate %02u]", index + 1u);
+}
+
+HMENU BuildLocatePointsMenu() {
+  HMENU menu = CreatePopupMenu(), set = CreatePopupMenu(), clear = CreatePopupMenu(), rename = CreatePopupMenu();
+  if (!menu || !set || !clear || !rename) {
+    for (HMENU m : {menu, set, clear, rename})
+      if (m) DestroyMenu(m);
+    return nullptr;
+  }
+  char text[128];
+  AppendMenuA(clear, MF_STRING, kLocateMenuClearAll, "Clear All");
+  AppendMenuA(clear, MF_SEPARATOR, 0, nullptr);
+  for (int i = 4; i < kLocatePointCount; ++i) {
+    FormatLocatePointItem(i, text, sizeof text);
+    AppendMenuA(set, MF_STRING, kLocateMenuSetFirst + i, text);
+    AppendMenuA(clear, MF_STRING, kLocateMenuClearFirst + i, text);
+    AppendMenuA(rename, MF_STRING, kLocateMenuRenameFirst + i, text);
+  }
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(set), "Set\t{Shift-Click}");
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(clear), "Clear\t{Ctrl-Click}");
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(rename), "Rename");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  for (int i = 0; i < kLocatePointCount; ++i) {
+    FormatLocatePointItem(i, text, sizeof text);
+    AppendMenuA(menu, MF_STRING, kLocateMenuGotoFirst + i, text);
+  }
+  return menu;
+}
+
+void ChooseLocatePointsMenuItem(int id) {
+  if (id >= kLocateMenuSetFirst && id < kLocateMenuSetFirst + kLocatePointCount) {
+    OneShotShift = true;   // the point is stored, as by a Shift-click
+    GotoLocatePoint(id - kLocateMenuSetFirst);
+    OneShotShift = false;
+  } else if (id == kLocateMenuClearAll) {
+    ClearLocatePoint(-1);
+  } else if (id >= kLocateMenuClearFirst && id < kLocateMenuClearFirst + kLocatePointCount) {
+    ClearLocatePoint(id - kLocateMenuClearFirst);
+  } else if (id >= kLocateMenuRenameFirst && id < kLocateMenuRenameFirst + kLocatePointCount) {
+    RenameLocatePoint(id - kLocateMenuRenameFirst);
+  } else if (id >= kLocateMenuGotoFirst && id < kLocateMenuGotoFirst + kLocatePointCount) {
+    GotoLocatePoint(id - kLocateMenuGotoFirst);
+  }
+}
+
+void ShowLocatePointsMenu(POINT screen) {
+  HMENU menu = BuildLocatePointsMenu();
+  if (!menu) return;
+  Shell.popupMenuActive = 1;
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0,
+                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  FlushMouseMessages();
+  ChooseLocatePointsMenuItem(chosen);
 }

@@ -3,6 +3,7 @@
 // and showing the area inverted on the HotTrack row of the back buffer.
 // User-interface thread; the drawing takes EdlLock and BackBufferDcLock.
 #pragma once
+#include <windows.h>
 #include <cstdint>
 #include "session/sample_position.h"
 
@@ -34,6 +35,15 @@ void MarkMtEntryAtCursor();
 void MarkMtEntryWithSoftEdges();
 // The marked area from the cursor to the end of data.
 void MarkMtCursorToEndOfData();
+
+// The locate points menu (at a screen point), its items and their choice.
+constexpr int kLocateMenuGotoFirst = 15500, kLocateMenuRenameFirst = 15600, kLocateMenuClearFirst = 15700,
+              kLocateMenuClearAll = 15703, kLocateMenuSetFirst = 15800;
+HMENU BuildLocatePointsMenu();
+void ChooseLocatePointsMenuItem(int id);
+void ShowLocatePointsMenu(POINT screen);
+// The name of a locate point (1-30 as 0-29), asked in a text entry.
+void RenameLocatePoint(int index);
 
 void SetMarkInAtCursor(int keepLength);
 void SetMarkOutAtCursor(int keepLength);

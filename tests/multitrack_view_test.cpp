@@ -1400,3 +1400,41 @@ TEST_F(MultiTrackKeysTest, EntryEdgeJumpsEntryMarksAndDelete) {
   const int64_t middle = MtView.timeAreaX + (int64_t(MtCursor) - MtView.leftSample) / MtView.samplesPerPixel;
   EXPECT_NEAR(middle, (MtView.timeAreaX + MtView.body.right) / 2, 2);
 }
+
+// The locate points menu lists the 30 points with their positions and names
+// and the Set, Clear and Rename submenus; its choices store, clear and go to
+// a point; during MultiTrack play a point restarts play from it.
+TEST_F(MultiTrackKeysTest, LocatePointsMenuAndRelocateDuringPlay) {
+  MtCursor = 5 * kRate;
+  ChooseLocatePointsMenuItem(kLocateMenuSetFirst + 6);   // "Set" point 7: the name is asked, Enter keeps it empty
+  EXPECT_EQ(LocatePointTable.position[6], 5u * kRate);
+  std::snprintf(LocatePointTable.name[6], kLocateNameBytes, "Chorus");
+  HMENU menu = BuildLocatePointsMenu();
+  ASSERT_NE(menu, nullptr);
+  char text[128], where[32];
+  FormatPositionText(5 * kRate, where);
+  GetMenuStringA(menu, kLocateMenuGotoFirst + 6, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), std::string("[Locate 07] - [") + where + "]\tChorus");
+  GetMenuStringA(menu, kLocateMenuGotoFirst + 0, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Locate 01] - \tTemp");
+  GetMenuStringA(menu, kLocateMenuClearAll, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Clear All");
+  EXPECT_EQ(GetMenuItemCount(menu), 3 + 1 + kLocatePointCount);
+  DestroyMenu(menu);
+  MtCursor = 0;
+  ChooseLocatePointsMenuItem(kLocateMenuGotoFirst + 6);
+  EXPECT_EQ(MtCursor, 5u * kRate);
+  ChooseLocatePointsMenuItem(kLocateMenuClearFirst + 6);
+  EXPECT_EQ(LocatePointTable.position[6], 0xFFFFFFFFu);
+
+  // During MultiTrack play: the engine is asked to stop and to play on from the point.
+  LocatePointTable.position[1] = 9 * kRate;
+  CurrentEngineState = kEngineMtPlay;
+  PendingFollowUpAction = kFollowNone;
+  GotoLocatePoint(1);
+  EXPECT_EQ(PendingFollowUpAction.load(), int(kFollowRestartPlay));
+  EXPECT_EQ(EngineControl.locateTarget.load(), 9u * kRate);
+  CurrentEngineState = kEngineIdle;
+  PendingFollowUpAction = kFollowNone;
+  PendingEngineStopReason = 0;
+}
