@@ -393,13 +393,7 @@ void RenameLocatePoint(int index) {
   std::snprintf(PopupEditText, kPopupEditTextSize, "%s", LocatePointTable.name[index]);
   POINT at = {0, 0};
   GetCursorPos(&at);
-  RECT r = {at.x + 2, at.y + 2, at.x + 402, at.y + 82};
-  int x = r.left, y = r.top;
-  ClampRectToMonitorHalf(&r, &x, &y, 400, 80);
-  const int sw = Shell.screen.width ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
-  const int sh = Shell.screen.height ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
-  if (r.right > sw) OffsetRect(&r, sw - r.right, 0);
-  if (r.bottom > sh) OffsetRect(&r, 0, sh - r.bottom);
+  RECT r = TextEntryRectAt({at.x + 2, at.y + 2}, 400, 80);
   if (PromptTextEntry(&r, Shell.mainWindow, kLocateNameBytes - 1, false) != kTextEntryOk) return;
   std::memset(LocatePointTable.name[index], 0, kLocateNameBytes);
   std::snprintf(LocatePointTable.name[index], kLocateNameBytes, "%s", PopupEditText);

@@ -43,13 +43,7 @@ int AskLabel(int track, int headerX, int rowY) {
   std::snprintf(PopupEditText, kPopupEditTextSize, "%s", MixerLabels[track]);
   POINT at = {headerX + 129 + 10, rowY + 40};
   if (MtSurfaces.window) ClientToScreen(MtSurfaces.window, &at);
-  RECT r = {at.x, at.y, at.x + 400, at.y + 80};
-  int x = r.left, y = r.top;
-  ClampRectToMonitorHalf(&r, &x, &y, 400, 80);
-  const int sw = Shell.screen.width ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
-  const int sh = Shell.screen.height ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
-  if (r.right > sw) OffsetRect(&r, sw - r.right, 0);
-  if (r.bottom > sh) OffsetRect(&r, 0, sh - r.bottom);
+  RECT r = TextEntryRectAt(at, 400, 80);
   if (PromptTextEntry(&r, Shell.mainWindow, kLabelChars, false) != kTextEntryOk) return 1;
   UpdateAllViews();
   StoreLabel(track, PopupEditText);
