@@ -662,3 +662,43 @@ TEST_F(SoundFileViewTest, RecordSwitchArmsTheViewAndTheRulerShowsEachTimeMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press in the right edge zone steps the view right by the visible frames
+// over the edge-scroll divisor, with the cursor under the edge; the left
+// zone steps back; a ruler drag into the zone carries the dragged mark.
+TEST_F(SoundFileViewTest, EdgeZonesScrollTheViewAndCarryADraggedMark) {
+  SoundFileViewState& v = SoundFileView;
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  Prefs.arrowScrollStep = 8;
+  Key(VK_NUMPAD1);   // 1 sample per pixel: the file is far longer than the view
+  ASSERT_EQ(v.samplesPerPixel, 1u);
+  Key(VK_HOME);
+  ASSERT_EQ(v.viewStart, 0);
+  const int width = g.wave.right - g.wave.left, y = g.wave.top + 20;
+  const int32_t step = width / 8;
+  Press(g.clientRight - 5, y);
+  Release(g.clientRight - 5, y);
+  EXPECT_EQ(v.viewStart, step);
+  EXPECT_EQ(v.cursor, uint32_t(SoundFileXToFrame(g.clientRight - 19)));
+  Press(g.clientRight - 5, y);
+  Release(g.clientRight - 5, y);
+  EXPECT_EQ(v.viewStart, 2 * step);
+  Press(g.wave.left + 5, y);
+  Release(g.wave.left + 5, y);
+  EXPECT_EQ(v.viewStart, step);
+  EXPECT_EQ(v.cursor, uint32_t(SoundFileXToFrame(g.wave.left + 19)));
+
+  // A mark dragged in the ruler into the right zone: a quarter of the step while a mark moves.
+  const int ry = g.clientBottom - 5, x0 = g.wave.left + 100;
+  Press(x0, ry);
+  Move(x0 + 10, ry);
+  Move(g.clientRight - 3, ry);
+  Release(g.clientRight - 3, ry);
+  EXPECT_EQ(v.viewStart, step + width / 32);
+  EXPECT_EQ(v.markEnd, uint32_t(SoundFileXToFrame(g.clientRight - 3)));
+  EXPECT_GT(v.markEnd, v.markBegin);
+}
+
+}  // namespace
