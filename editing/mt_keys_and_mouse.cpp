@@ -24,6 +24,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/text_entry.h"
 
 namespace {
 
@@ -417,8 +418,9 @@ int HandleMtMouseWheel(int delta) {
 
 int HandleMtLeftDoubleClick(POINT client) {
   const MtMouseHit hit = HitTestMt(client);
-  // On a button, the second click of a double click is one more click.
-  if (hit.area != kMtAreaRows && hit.area != kMtAreaRuler) return HandleMtLeftButtonDown(client, 1);
+  // On a button, the second click of a double click is one more click
+  // (not while the first click's entry is still open).
+  if (hit.area != kMtAreaRows && hit.area != kMtAreaRuler) return TextEntryEditWindow() ? 1 : HandleMtLeftButtonDown(client, 1);
   if (!EngineIdle()) return 1;
   if (hit.area == kMtAreaRuler) {
     CenterMtViewOnCursor();

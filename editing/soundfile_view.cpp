@@ -57,6 +57,7 @@ bool InRect(int x, int y, int l, int t, int r, int b) { return x >= l && x < r &
 
 bool dragging = false, rulerDrag = false, rulerDragStarted = false;
 bool buttonBarClickHandled = false;
+bool markedAreaDragArmed = false;   // an Alt press inside the marked area: the drag out starts at the release
 DWORD rightPressTime = 0;
 bool rightPressInWave = false;
 
@@ -806,7 +807,9 @@ void LeftPress(HWND w) {
   rulerDrag = false;
   SetSoundFileCursorFromMouse();
   ShowSoundFileCursorLevels();
-  if (Held(VK_SHIFT) && V().pixelsPerSample) BeginSoundFilePencil();
+  const SoundFileViewState& v = V();
+  if (Held(VK_SHIFT) && v.pixelsPerSample) BeginSoundFilePencil();
+  else if (Held(VK_MENU) && v.markEnd > v.markBegin && v.cursor >= v.markBegin && v.cursor <= v.markEnd) markedAreaDragArmed = true;
 }
 
 void MouseMove() {
@@ -857,6 +860,10 @@ void LeftRelease() {
   if (V().pencil) EndSoundFilePencil();
   dragging = rulerDrag = rulerDragStarted = false;
   ReleaseCapture();
+  if (markedAreaDragArmed) {
+    markedAreaDragArmed = false;
+    BeginMtDragDrop(-3, 0);   // the marked area dragged out into the MultiTrack
+  }
 }
 
 }  // namespace
