@@ -139,6 +139,32 @@ constexpr int32_t kNumpadAmplitude[9] = {0x800000, 0x400000, 0x200000, 0x100000,
 
 int HotTrack() { return MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0]; }
 
+// The left button's tracking in the time area: the area it was pressed in
+// (kMtAreaRows or kMtAreaRuler, kMtAreaNone when not tracking) and whether
+// a ruler mark drag runs.
+struct MtLeftTracking {
+  MtMouseArea area = kMtAreaNone;
+  bool markDrag = false;
+} Tracking;
+
+void BeginTracking(MtMouseArea area) {
+  Tracking.area = area;
+  Tracking.markDrag = false;
+  if (MtSurfaces.window) SetCapture(MtSurfaces.window);
+}
+
+// Within 8 pixels of the rows' top or bottom: one row scrolled (with the option); true when there.
+bool RowsEdgeScroll(POINT client) {
+  const MtViewGeometry& g = MtView;
+  const bool top = client.y < g.rowsTop + 8, bottom = client.y >= g.rulerTop - 8;
+  if (!top && !bottom) return false;
+  if (Prefs.edgeVerticalScroll) {
+    if (top) ScrollMtRowsUp();
+    else ScrollMtRowsDown();
+  }
+  return true;
+}
+
 }  // namespace
 
 void StepMtCursorByPixel(int direction) {
@@ -371,6 +397,8 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
         return 1;
       }
       if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (RowsEdgeScroll(client)) return 1;
+      BeginTracking(kMtAreaRows);
       if (!MtSelectMode) {
         SetMtCursorFromMouse();
         LocateFollowUp();
@@ -378,6 +406,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       return 1;
     case kMtAreaRuler:
       if (Streaming()) return 1;
+      BeginTracking(kMtAreaRuler);
       SetMtCursorFromMouse();
       LocateFollowUp();
       return 1;
@@ -466,4 +495,39 @@ int HandleMtRightButtonDown(POINT client) {
     }
     default: return 0;
   }
+}
+
+int HandleMtMouseMove(POINT client, WPARAM keys) {
+  if (Tracking.area == kMtAreaNone || !(keys & MK_LBUTTON)) return 0;
+  if (Streaming()) return 1;
+  if (Tracking.area == kMtAreaRuler) {
+    SetMtCursorFromMouse();
+    LocateFollowUp();
+    if (MtSelectMode) return 1;
+    if (!Tracking.markDrag) {
+      Tracking.markDrag = true;
+      StartMtMarkDrag();
+    } else {
+      DragMtMarkToCursor(Down(VK_SHIFT), 0);
+    }
+    return 1;
+  }
+  if (MtSelectMode) return 1;
+  const int row = MtRowAtY(client.y);
+  if (row >= 0) SetMtHotTrackRow(row, 1);
+  SetMtCursorFromMouse();
+  LocateFollowUp();
+  return 1;
+}
+
+int HandleMtLeftButtonUp(POINT) {
+  if (Tracking.area == kMtAreaNone) return 0;
+  if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+  if (Tracking.area == kMtAreaRuler && Tracking.markDrag) {
+    SetMtCursorFromMouse();
+    DragMtMarkToCursor(Down(VK_SHIFT), 1);
+  }
+  Tracking = MtLeftTracking();
+  FollowMtHotTrackWithMixers();
+  return 1;
 }

@@ -14,6 +14,10 @@ int HandleMtChar(WPARAM ch);   // WM_CHAR
 // focused the view. 1 when consumed.
 int HandleMtLeftButtonDown(POINT client, int focusedBefore);
 int HandleMtLeftDoubleClick(POINT client);
+// With the left button held after a press in the rows or the ruler: the
+// cursor follows, a ruler drag moves a mark; the release ends it.
+int HandleMtMouseMove(POINT client, WPARAM keys);
+int HandleMtLeftButtonUp(POINT client);
 int HandleMtRightButtonDown(POINT client);
 // A wheel turn (WM_MOUSEWHEEL's delta, positive away from the user).
 int HandleMtMouseWheel(int delta);

@@ -467,3 +467,57 @@ void ShowLocatePointsMenu(POINT screen) {
   FlushMouseMessages();
   ChooseLocatePointsMenuItem(chosen);
 }
+
+// ---------------------------------------------------------------------------
+// The mark drag in the ruler
+
+namespace {
+
+// Moves the dragged mark to the cursor; Shift moves the other by as much.
+void MoveDraggedMark(bool keepLength) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  const int64_t c = MtCursor;
+  if (m.markDragMode == 1) {
+    if (keepLength) m.markOut = static_cast<SamplePosition>(std::min<int64_t>(int64_t(m.markOut) + (c - m.markIn), kTimelineLimit));
+    m.markIn = MtCursor;
+  } else if (m.markDragMode == 2) {
+    if (keepLength) m.markIn = static_cast<SamplePosition>(std::max<int64_t>(0, int64_t(m.markIn) + (c - m.markOut)));
+    m.markOut = MtCursor;
+  }
+}
+
+}  // namespace
+
+void StartMtMarkDrag() {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  if (MtSelectMode) return;
+  if (IsKeyDown(VK_CONTROL)) {
+    MarkMtEntryAtCursor();
+    return;
+  }
+  const bool shift = IsKeyDown(VK_SHIFT) != 0;
+  if (m.drawn.right <= m.drawn.left) {
+    m.markIn = m.markOut = MtCursor;
+    m.markDragMode = 2;
+  } else {
+    const SamplePosition c = MtCursor;
+    const uint32_t toIn = c > m.markIn ? c - m.markIn : m.markIn - c, toOut = c > m.markOut ? c - m.markOut : m.markOut - c;
+    if (toIn < toOut) {
+      m.markDragMode = 1;
+      if (c == m.markOut) return;
+    } else {
+      m.markDragMode = 2;
+      if (c == m.markIn) return;
+    }
+    MoveDraggedMark(shift);
+  }
+  ShowMarksChanged();
+}
+
+void DragMtMarkToCursor(int keepLength, int last) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  if (!m.markDragMode) return;
+  MoveDraggedMark(keepLength != 0);
+  ShowMarksChanged();
+  if (last) m.markDragMode = 0;
+}

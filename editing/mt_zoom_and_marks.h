@@ -45,5 +45,12 @@ void ShowLocatePointsMenu(POINT screen);
 // The name of a locate point (1-30 as 0-29), asked in a text entry.
 void RenameLocatePoint(int index);
 
+// The mark drag of the ruler: the first move with the button held takes the
+// mark nearer to the cursor (or marks from the cursor when nothing is
+// drawn; Ctrl marks the entry at the cursor); each move then sets it to the
+// cursor, Shift keeping the marked length; the last one ends the drag.
+void StartMtMarkDrag();
+void DragMtMarkToCursor(int keepLength, int last);
+
 void SetMarkInAtCursor(int keepLength);
 void SetMarkOutAtCursor(int keepLength);

@@ -1296,6 +1296,16 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    case WM_MOUSEMOVE: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (HandleMtMouseMove(p, wp)) return 0;
+      break;
+    }
+    case WM_LBUTTONUP: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (HandleMtLeftButtonUp(p)) return 0;
+      break;
+    }
     case WM_LBUTTONDBLCLK: {
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       if (HandleMtLeftDoubleClick(p)) return 0;

@@ -1438,3 +1438,47 @@ TEST_F(MultiTrackKeysTest, LocatePointsMenuAndRelocateDuringPlay) {
   PendingFollowUpAction = kFollowNone;
   PendingEngineStopReason = 0;
 }
+
+// A left drag in the ruler marks from where it started to where it ends; a
+// second drag that starts nearer mark-in moves mark-in; a drag in the rows
+// moves the cursor and the HotTrack with the mouse.
+TEST_F(MultiTrackKeysTest, RulerDragMarksAndRowDragFollows) {
+  Shell.focusedView = MtSurfaces.window;
+  const int y = MtView.rulerTop + 10;
+  auto mouseTo = [](int x, int y) {
+    POINT s = {x, y};
+    ClientToScreen(MtSurfaces.window, &s);
+    SetCursorPos(s.x, s.y);
+  };
+  auto at = [](int x) { return MtView.leftSample + SamplePosition(x - MtView.timeAreaX) * MtView.samplesPerPixel; };
+  auto drag = [&](int x0, int x1, int x2, int y) {
+    mouseTo(x0, y);
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y));
+    mouseTo(x1, y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x1, y));
+    mouseTo(x2, y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x2, y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x2, y));
+  };
+  const int x0 = MtView.timeAreaX + 100;
+  drag(x0, x0 + 2, x0 + 300, y);
+  EXPECT_EQ(MtMarkedArea.markIn, at(x0 + 2));
+  EXPECT_EQ(MtMarkedArea.markOut, at(x0 + 300));
+  EXPECT_EQ(MtMarkedArea.markDragMode, 0);
+  drag(x0 + 10, x0 + 12, x0 + 50, y);
+  EXPECT_EQ(MtMarkedArea.markIn, at(x0 + 50));
+  EXPECT_EQ(MtMarkedArea.markOut, at(x0 + 300));
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  HotTrackRow = 1;
+  drag(x0, x0 + 5, x0 + 80, MtView.rowY[1] + 10);
+  EXPECT_EQ(MtCursor, at(x0 + 80));
+  drag(x0, x0 + 5, x0 + 6, MtView.rowY[1] + 10);   // same row: the cursor follows
+  mouseTo(x0 + 40, MtView.rowY[1] + 10);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0 + 40, MtView.rowY[1] + 10));
+  mouseTo(x0 + 60, MtView.rowY[3] + 10);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 + 60, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x0 + 60, MtView.rowY[3] + 10));
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_EQ(MtCursor, at(x0 + 60));
+}
