@@ -249,6 +249,14 @@ int HandleMtKeyDown(WPARAM key) {
       if (ctrl) ZoomMtOutFull();
       else ZoomMtOut();
       return 1;
+    case VK_INSERT:
+      if (!EngineIdle() || MtSelectMode) return 1;   // the Select Mode move belongs to the entry selection
+      AddSelectedRegionsToMt(-1, HotTrackRow, MtCursor, -1, 0, 0, 0, 0, 0);
+      return 1;
+    case 'Q':   // a cue at the cursor: "Cue Location", with Shift "... / Trigger PreLoad", with Ctrl "... / Trigger Play"
+      AddControlTrackEntry(ctrl ? 22 : shift ? 21 : 20, 1);
+      if (MtSurfaces.window) SetFocus(MtSurfaces.window);
+      return 1;
     case VK_DELETE: {
       if (Streaming()) return 1;
       const int ripple = ctrl ? kMtDeletePullAll : shift ? kMtDeletePullChain : kMtRemove;
@@ -356,6 +364,16 @@ int HandleMtSysKeyDown(WPARAM key) {
     case VK_RIGHT:
       if (!MtSelectMode) LocateMtCursorToFadeEdge(key == VK_LEFT);
       return 1;
+    case VK_INSERT: {
+      if (!EngineIdle()) return 1;
+      SaveMtUndoState("_Insert-MTEntry", 5);
+      InsertingFlag = 1;
+      if (AutomationMode) KeepAutomationOnRemoveFlag = 1;
+      InsertMtEntry(-1, HotTrackRow, MtCursor, -1, 0, 0, 0, 0, 0, -1, -1, -1, 0);
+      InsertingFlag = 0;
+      KeepAutomationOnRemoveFlag = 0;
+      return 1;
+    }
     case 'B':
     case 'E':
       if (EngineIdle()) MarkMtEntryWithSoftEdges();
