@@ -17,16 +17,12 @@
 
 void DestroyControlTrackView() {}
 void CloseControlTrackCmdPopup() {}
-void CloseSmpteEntryPopup() {}
 void ShowControlTrackView() {}
 void LayoutControlTrackTitleZones() {}
 void DrawControlTrackTitle(int) {}
-int RunSmpteEntryPopup(HWND, int, int) { return 1; }
-void DragSmpteEntryField() {}
 
 LRESULT CALLBACK ControlTrackViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
@@ -34,7 +30,6 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
-void SetMtTrackLabel(int, const char*) {}
 void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}
 void EndMtDragScroll() {}
@@ -46,9 +41,6 @@ void EndMtDragScroll() {}
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
 
-void SetZeroLocatePoint() {}
-void ClearZeroLocatePoint() {}
-void AskCustomSampleRate() {}
 
 // ---------------------------------------------------------------------------
 // SoundFile view

@@ -27,6 +27,7 @@
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/critical_sections.h"
+#include "mixer/strip_order_and_solo.h"
 #include "shell/drawing_helpers.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -797,6 +798,18 @@ void DrawMtSoloIndicator(int pressed) {
           r.right - r.left + 1, r.bottom - r.top + 1);
 }
 
+void FlashMtButtonColumnRect(const RECT& r) {
+  if (!WindowReady()) return;
+  MtWindowGuard guard;
+  FlashButton(&r, SkinBitmaps[kSkinBtnBarX].handle, MtSurfaces.windowDc, 0, G().titleHeight);
+}
+
+void FollowMtHotTrackWithMixers() {
+  MixerFollowPending = 0;
+  ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(HotTrackRow, 1);
+}
+
 void PaintMultiTrackWindow(HDC dc) {
   if (!WindowReady() || !dc) return;
   MtViewGeometry& g = G();
@@ -1300,7 +1313,8 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     }
     // Automation drags and stretches first; then entry selection, moves,
-    // slides, drops, track marks and the popup menus (mt_selection.cpp).
+    // slides, drops, track marks and the popup menus (mt_selection.cpp); then
+    // the view's own clicks and drags (mt_keys_and_mouse.cpp).
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
@@ -1318,10 +1332,20 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_LBUTTONUP) FinishStretchAutomation();
         return 0;
       }
-      if (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) return 0;
       if (HandleMtEntryMouseMessage(m, p, wp)) return 0;
+      if (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) return 0;
+      if (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) return 0;
+      if (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) return 0;
       break;
     }
+    case WM_LBUTTONDBLCLK: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (HandleMtLeftDoubleClick(p)) return 0;
+      break;
+    }
+    case WM_MOUSEWHEEL:
+      if (HandleMtMouseWheel(static_cast<short>(HIWORD(wp)))) return 0;
+      break;
     case WM_KEYDOWN:
       if (HandleMtSelectionKey(wp)) return 0;
       if (HandleMtKeyDown(wp)) return 0;
@@ -1333,10 +1357,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtChar(wp)) return 0;
       break;
     case WM_KEYUP:
-      if (MixerFollowPending) {
-        MixerFollowPending = 0;
-        ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
-      }
+      if (MixerFollowPending) FollowMtHotTrackWithMixers();
       break;
     default:
       break;

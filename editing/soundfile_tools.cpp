@@ -11,6 +11,7 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/record_files.h"
 #include "engine/soundfile_play.h"
@@ -213,8 +214,9 @@ void EndSoundFilePencil() {
 
 // The record switch: disarms SoundFile recording, or arms it (Shift first
 // resets the record input levels, Ctrl arms from the record template) when no
-// track is armed.
+// track is armed, so that one run records one target; not during a run.
 void ToggleSoundFileRecordArm() {
+  if (CurrentEngineState.load() != kEngineIdle) return;
   if (SoundFileRecordMode()) {
     DisarmRecordTrack(-2);
   } else if (ArmedMeterCount() == 0) {

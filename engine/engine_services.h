@@ -72,7 +72,7 @@ void UpdateRecordMetersTick();
 void FlushRecordRings(int slot, int final = 0);
 void ProcessRecordInputTick();
 bool RecordOutputsRunning();                  // output devices run during the record state
-bool RecordingInSoundFileView();
+bool RecordingInSoundFileView();   // a meter records into the SoundFile view (target -2)
 void DrawRecordButtonState(int phase);
 
 // What the record tap and the punch monitoring read.

@@ -465,6 +465,9 @@ void ReadRecordFileFormat(int slot, int setupCopy) {
 }
 
 void RenameMeterRecordFile(int track) {
+  // Not while the engine streams: the rename closes the meter's files.
+  const int state = CurrentEngineState.load();
+  if (state != kEngineIdle && state != kEngineRecordReady) return;
   const int slot = FindMeterSlotOfTrack(track);
   if (slot < 0) return;
   DeriveRecordFileName(slot, 0);

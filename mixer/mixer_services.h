@@ -242,6 +242,13 @@ void EraseSoundFileThresholdOverlay();   // the SoundFile view only
 // to the control of a data type (the data-type filter's choice).
 void ScrollMixersToParameter(int dataType, int channelType, int channel);
 void SelectExplodedMixerChannel(int channel);     // shows the channel's strip in the Exploded mixer
+// The strip image copied to the Zoom / Exploded mixer at its verticalOffset, overlays redrawn.
+void RedrawZoomMixerStripImage();
+// The height the Exploded mixer opens with, and its latch to the MultiTrack
+// (it was placed beside the MultiTrack by ShowExplodedMixerForChannel).
+int ExplodedMixerHeight();
+void SetExplodedMixerHeight(int height);
+void LatchExplodedMixerToMultiTrack();
 void ShowExplodedMixerAtCursor();
 void SetFullMixerStripAlignment(int alignment);   // 0 top, 1 centre, 2 bottom
 void SetMeterPeakHold(int kind);                  // 1 Off, 2 Infinite, 50 Slow, 20 Fast

@@ -54,6 +54,14 @@ void TrackExplodedMixerVerticalScroll() {}
 void PumpMixerDrag() {}
 void SelectExplodedMixerChannel(int) {}
 void ScrollMixersToParameter(int, int, int) {}
+void RedrawZoomMixerStripImage() {}
+// Until the Exploded mixer keeps its own opening height: the window's own.
+int ExplodedMixerHeight() {
+  RECT r = {};
+  return Views.explodedMixer && GetWindowRect(Views.explodedMixer, &r) ? r.bottom - r.top : 0;
+}
+void SetExplodedMixerHeight(int) {}
+void LatchExplodedMixerToMultiTrack() {}
 void ShowExplodedMixerAtCursor() {}
 void BeginKnobDrag() {}
 void StepControlValue() {}

@@ -363,6 +363,7 @@ LRESULT CALLBACK VstEditorFrameWndProc(HWND, UINT, WPARAM, LPARAM);   // Ulbrim_
 // ---------------------------------------------------------------------------
 // MIDI editing module (every call does nothing, 0, while it is not loaded)
 
+bool MidiModuleLoaded();                                   // the module is present
 void ExtendEndByMidiModuleData(SamplePosition* position);  // raises the position to the module's data end
 void GetMidiModuleFilePath(char* buffer);                  // 260 characters; empty without a module file
 void HideMidiModuleWindows();                              // message 7

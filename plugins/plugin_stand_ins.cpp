@@ -50,6 +50,7 @@ void NotifyMidiModuleRecordStart(SamplePosition) {}
 void NotifyMidiModuleRecordStop(SamplePosition) {}
 void NotifyMidiModuleZeroLocate(SamplePosition) {}
 void OpenMidiModuleWindow() {}
+bool MidiModuleLoaded() { return false; }
 
 bool TrackSoftSynthFed(int) { return false; }
 void OpenVstEditorForMidiPort(int, int, int) {}
@@ -58,7 +59,6 @@ HWND VstEditorWindow(int) { return nullptr; }
 bool VstEditorSkipsTopMost(int) { return false; }
 void InvalidatePlugInEditorFrames() {}
 void GetMidiModuleName(char* name) { name[0] = 0; }
-bool MidiModuleLoaded() { return false; }
 void LoadMidiModule() {}
 void UnloadMidiModule() {}
 void StartMidiModuleRun() {}

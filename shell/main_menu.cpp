@@ -64,9 +64,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_MIXER_CLEAR_TO_DEFAULT,
     // Midi-Control templates
     IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
-    // MultiTrack options and settings
-    IDM_RATE_CUSTOM,
-    IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR,
     // File view
     IDM_VIEW_FILE,
     // FX views and the MIDI module

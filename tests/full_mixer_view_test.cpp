@@ -27,7 +27,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/window_driver.h"
 #include "tests/support/session_test_setup.h"
-#include "tests/support/screenshot.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
 
 namespace {

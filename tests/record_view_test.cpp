@@ -30,7 +30,7 @@
 #include "shell/skin.h"
 #include "shell/view_windows.h"
 #include "tests/support/menu_items.h"
-#include "tests/support/screenshot.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
