@@ -26,6 +26,7 @@
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
+#include "shell/popups.h"
 #include "shell/critical_sections.h"
 #include "mixer/strip_order_and_solo.h"
 #include "shell/drawing_helpers.h"
@@ -1308,8 +1309,16 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
       const int focused = Shell.focusedView == w;
       if (!focused) ActivateView(w);
-      if (HandleMtEntryLeftButtonDown(p, wp, focused)) return 0;
-      if (HandleMtLeftButtonDown(p, focused)) return 0;
+      // A one-shot Alt (a menu command's) serves every handler of this press.
+      const bool alt = OneShotAlt;
+      const bool taken = HandleMtEntryLeftButtonDown(p, wp, focused);
+      OneShotAlt = alt && !taken;
+      if (!taken && HandleMtLeftButtonDown(p, focused)) {
+        OneShotAlt = false;
+        return 0;
+      }
+      OneShotAlt = false;
+      if (taken) return 0;
       break;
     }
     // Automation drags and stretches first; then entry selection, moves,
@@ -1332,10 +1341,17 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_LBUTTONUP) FinishStretchAutomation();
         return 0;
       }
-      if (HandleMtEntryMouseMessage(m, p, wp)) return 0;
-      if (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) return 0;
-      if (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) return 0;
-      if (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) return 0;
+      const bool alt = OneShotAlt;   // as for the left press
+      if (HandleMtEntryMouseMessage(m, p, wp)) {
+        OneShotAlt = false;
+        return 0;
+      }
+      OneShotAlt = alt;
+      const bool taken = (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) ||
+                         (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) ||
+                         (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p));
+      OneShotAlt = false;
+      if (taken) return 0;
       break;
     }
     case WM_LBUTTONDBLCLK: {
