@@ -15,7 +15,6 @@
 
 
 void ClearMixerStripSelection() {}
-void ConvertLegacyEqValues(int) {}
 void ScrollMixerToChannel(int, int) {}
 
 // ---------------------------------------------------------------------------
