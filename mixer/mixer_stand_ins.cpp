@@ -36,7 +36,6 @@ void DestroyExplodedMixerWindow() {}
 void DestroyWideMixerWindow() {}
 int CreateAutomationGalleryWindow() { return 0; }
 void DestroyAutomationGalleryWindow() {}
-void DestroyPopupFader() {}
 void DrawFullMixerTitle(int) {}
 void DrawZoomMixerTitle(int) {}
 void DrawExplodedMixerTitle(int) {}
@@ -63,21 +62,17 @@ void DetectZoomMixerHorizontalDrag() {}
 void TrackFullMixerVerticalScroll() {}
 void TrackZoomMixerVerticalScroll() {}
 void TrackExplodedMixerVerticalScroll() {}
-void PumpMixerDrag() {}
 void RedrawMixerControl(int, int) {}
 void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
 void ShowExplodedMixerAtCursor() {}
 void SetFullMixerStripAlignment(int) {}
-void BeginKnobDrag() {}
-void StepControlValue() {}
 
 LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK PopupFaderWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // ---------------------------------------------------------------------------
 // MIDI control surface
@@ -110,8 +105,7 @@ void RedrawMixerLabelAreas() {}
 bool ControllerOutHasTimeFeature(int) { return false; }
 bool ViewIsLocked(int) { return false; }
 
-// The Automation Gallery and the popup fader: plain hidden windows of their classes.
+// The Automation Gallery: a plain hidden window of its class.
 int CreateAutomationGalleryView() {
   return CreatePlainViewWindow(&Views.automationGallery, "KELVARION_AUTOGALLERY", "Automation Gallery");
 }
-int CreatePopupFader() { return CreatePlainViewWindow(&Views.popupFader, "KELVARION_POPUPFADER", ""); }
