@@ -156,6 +156,9 @@ int CreatePopupFader() {
   HWND w = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "", WS_POPUP | WS_DLGFRAME, 0, 0, 40, 200,
                            Shell.mainWindow, nullptr, wc.hInstance, nullptr);
   if (!w) return 2;
+  // A class registered before start-up ran (plain view classes) gets this procedure.
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC)) != PopupFaderWndProc)
+    SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PopupFaderWndProc));
   Views.popupFader = w;
   PopupDc = GetDC(w);
   SetBkMode(PopupDc, TRANSPARENT);

@@ -8,6 +8,7 @@
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
 #include "engine/channel_meters.h"
+#include "engine/engine_services.h"
 #include "mixer/fader_taper.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/popup_fader.h"
@@ -986,8 +987,8 @@ void RunMixerZoneHandler(MixerZoneContext& zone) {
     case kZoneApplyPresetZone: ApplyPresetZone(); break;
     case kZoneToggleSoloLikeSwitch: ToggleSoloLikeSwitch(); break;
     case kZoneToggleOutputSwitch: ToggleOutputSwitch(); break;
-    case kZoneExplodeFullMixerSection: ExplodeFullMixerSection(); break;
-    case kZoneZoomToFullMixerSection: ZoomToFullMixerSection(); break;
+    case kZoneExplodeFullMixerSection: ExplodeFullMixerSection(zone); break;
+    case kZoneZoomToFullMixerSection: ZoomToFullMixerSection(zone); break;
     case kZoneEnterChannelLabel: EnterChannelLabel(); break;
     case kZoneShowMeterPeakMenu: ShowMeterPeakMenu(); break;
     case kZoneShowFxPrePatchesWindow: ShowFxPrePatchesWindow(); break;

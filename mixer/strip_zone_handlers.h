@@ -63,5 +63,5 @@ extern int (*MixerWaitForButtonUp)(DWORD milliseconds);
 extern UINT (*MixerTrackPopupMenu)(HMENU menu, int x, int y, HWND owner);
 
 // The Full mixer's section handlers (with the Full mixer view).
-void ExplodeFullMixerSection();
-void ZoomToFullMixerSection();
+void ExplodeFullMixerSection(MixerZoneContext& zone);
+void ZoomToFullMixerSection(MixerZoneContext& zone);
