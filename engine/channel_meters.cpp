@@ -9,6 +9,7 @@
 #include "engine/rate_helpers.h"
 #include "engine/run_setup.h"
 #include "engine/track_chains.h"
+#include "mixer/mixer_meter_drawing.h"
 #include "mixer/mixer_services.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
@@ -133,6 +134,7 @@ void DrawingUpdate(ChannelMeterRow& m) {
 void ResetGainReduction(int row) {
   GainReductionMeterRow& g = GainReductionMeters[row];
   g.lastBar = 0;
+  DrawMixerGainReductionRow(row);
   ChannelDynamicsState& d = ChannelDynamics[row];
   for (int s = 0; s < 2; s++)
     for (int i = 0; i < kMeterPointsPerBlock; i++) d.gatePointGain[s][i] = d.compPointGain[s][i] = kQ20Unity;
@@ -322,6 +324,7 @@ void DrawChannelMeterTick(int row, uint32_t clock) {
     // not drop between two records of a running play.
     m.nextFallTime = clock + MeterBlockFrames;
     DrawingUpdate(m);
+    DrawMixerMeterRow(row);
     FeedControllerMeter(row, m);
     return;
   }
@@ -332,6 +335,7 @@ void DrawChannelMeterTick(int row, uint32_t clock) {
     m.nextFallTime = clock + MeterBlockFrames;
     DecayChannelMeterSegments(row);
     DrawingUpdate(m);
+    DrawMixerMeterRow(row);
     FeedControllerMeter(row, m);
   }
 }
@@ -361,8 +365,10 @@ void UpdateGainReductionMeter(int row, uint32_t clock) {
     r = (r + (uint32_t)sizeof(GainReductionRecord)) % kGainReductionRingBytes;
     g.readOffset.store(r, std::memory_order_release);
   }
+  const int32_t before = g.lastBar;
   if (bar >= 0) g.lastBar = bar;
   else if (atEnd) g.lastBar = 0;
+  if (g.lastBar != before) DrawMixerGainReductionRow(row);
 }
 
 void UpdateMixerMetersTick() {
@@ -382,6 +388,7 @@ void UpdateMixerMetersTick() {
 void ResetAndDrawChannelLevelMeter(int row) {
   if (row < 0 || row >= kMeterRows) return;
   if (!EngineRuns()) ResetPeakLines(ChannelMeters[row]);
+  DrawMixerMeterRow(row);
 }
 
 void ResetAndDrawReturnLevelMeter(int row) { ResetAndDrawChannelLevelMeter(row); }

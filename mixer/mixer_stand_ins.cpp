@@ -4,6 +4,9 @@
 // engine rely on do the plain part of their job. Nothing here shows a window
 // or a question.
 #include "mixer/mixer_services.h"
+#include "mixer/strip_zone_handlers.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/strip_zone_tables.h"
 #include <cstring>
 #include "shell/main_menu.h"
 #include "shell/preferences.h"
@@ -26,32 +29,24 @@ void OpenAutomationGalleryFolder(const char*) {}
 // ---------------------------------------------------------------------------
 // Views
 
-int CreateFullMixerWindow() { return 0; }
 int CreateZoomMixerWindow() { return 0; }
 int CreateExplodedMixerWindow() { return 0; }
 int CreateWideMixerWindow() { return 0; }
-void DestroyFullMixerWindow() {}
 void DestroyZoomMixerWindow() {}
 void DestroyExplodedMixerWindow() {}
 void DestroyWideMixerWindow() {}
 int CreateAutomationGalleryWindow() { return 0; }
 void DestroyAutomationGalleryWindow() {}
-void DrawFullMixerTitle(int) {}
 void DrawZoomMixerTitle(int) {}
 void DrawExplodedMixerTitle(int) {}
 void DrawWideMixerTitle(int) {}
 void DrawAutomationGalleryTitle(int) {}
-void LayoutFullMixer(const RECT*) {}
 void LayoutZoomMixer(const RECT*) {}
 void LayoutExplodedMixer(const RECT*) {}
 void LayoutWideMixer(const RECT*) {}
 void LayoutAutomationGalleryTitle() {}
-void BuildFullMixerStrips() {}
 void BuildExplodedMixerStrip() {}
-void RefreshFullMixerStrips(int, int) {}
 void ClampMixerViewOffsets() {}
-void DrawFullMixerCurrentChannelMarker(int) {}
-void EraseFullMixerCurrentChannelMarker() {}
 void DrawZoomMixerCurrentChannelMarker(int) {}
 void EraseZoomMixerCurrentChannelMarker() {}
 void EndFullMixerScroll() {}
@@ -66,9 +61,7 @@ void RedrawMixerControl(int, int) {}
 void RedrawSoloIndicator(int) {}
 void SelectExplodedMixerChannel(int) {}
 void ShowExplodedMixerAtCursor() {}
-void SetFullMixerStripAlignment(int) {}
 
-LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -93,11 +86,11 @@ void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
 
 
-void PaintFullMixerControl(int, int) {}
-void PaintZoomMixerControl(int, int) {}
-void PaintExplodedMixerControl(int, int) {}
-void PaintWideMixerControl(int, int) {}
 void RedrawMixerLabelAreas() {}
+
+// The Full mixer's double click on a section opens the Exploded mixer there;
+// until that view is built the double click does nothing.
+void ExplodeFullMixerSection(MixerZoneContext&) {}
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

@@ -10,6 +10,7 @@
 #include "engine/channel_meters.h"
 #include "engine/engine_services.h"
 #include "mixer/fader_taper.h"
+#include "mixer/full_mixer_view.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/popup_fader.h"
 #include "mixer/strip_order_and_solo.h"
@@ -611,7 +612,7 @@ void MixerZoneMouseMove(POINT client) {
   CurrentZone.move(CurrentZone, client);
 }
 
-void EndMixerZoneDrag() {
+void EndMixerZoneDrag(int) {
   if (MixerDragMode != 0) {
     MixerDragMode = 0;
     CurrentZone.move = nullptr;
@@ -620,9 +621,9 @@ void EndMixerZoneDrag() {
   EndKnobRateDrag();
 }
 
-int RightPressDuringMixerDrag() {
+bool RightPressDuringMixerDrag(int) {
   int mode = MixerDragMode;
-  if (mode == 0 && !ThreadDragActive.load()) return 0;
+  if (mode == 0 && !ThreadDragActive.load()) return false;
   if (mode != 0) {
     MixerDragMode = 0;
     CurrentZone.move = nullptr;
@@ -632,7 +633,7 @@ int RightPressDuringMixerDrag() {
   if (mode == 2) ResetXYPanToDefault(0);
   else ResetZoneToDefault();
   ReleaseMouseDrag();
-  return 1;
+  return true;
 }
 
 void ResetZoneToDefault() {

@@ -44,9 +44,9 @@ void ShowMeterPeakMenu();
 // The views' side of a drag: a mouse move while MixerDragMode is not 0, the
 // left button coming up (ends a drag or a knob rate drag), and a right press
 // in the strip area (1 when a drag was running and was reset; 0 otherwise).
+// EndMixerZoneDrag(view) and RightPressDuringMixerDrag(view) are declared
+// in mixer/strip_zone_tables.h.
 void MixerZoneMouseMove(POINT client);
-void EndMixerZoneDrag();
-int RightPressDuringMixerDrag();
 void EndKnobRateDrag();
 // The right-click resets of the current zone (also the popup fader's): the
 // reset value with the common steps; for an XY value half 0 both halves,
@@ -62,6 +62,6 @@ extern int (*MixerWaitForButtonUp)(DWORD milliseconds);
 // The popup menus of the handlers: returns the chosen id, 0 for none. Tests replace it.
 extern UINT (*MixerTrackPopupMenu)(HMENU menu, int x, int y, HWND owner);
 
-// The Full mixer's section handlers (with the Full mixer view).
+// The Full mixer's double-click section handler (the single-click one,
+// ZoomToFullMixerSection, is in mixer/full_mixer_view.h).
 void ExplodeFullMixerSection(MixerZoneContext& zone);
-void ZoomToFullMixerSection(MixerZoneContext& zone);

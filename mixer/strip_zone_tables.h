@@ -258,6 +258,13 @@ extern int32_t ZoneNotHandled;
 // knob rate drag); the hit test leaves CurrentZone alone meanwhile.
 bool MixerZoneDragBusy();
 
+// The views' calls into the drag machinery of the zone handlers: the left
+// button went up in a view (ends a mouse drag or a knob rate drag); a right
+// press in a view's strip area (during a drag: ends it with the zone's reset
+// and returns true; else false).
+void EndMixerZoneDrag(int view);
+bool RightPressDuringMixerDrag(int view);
+
 // Calls the handler named by zone.record.handler (the zone handlers'
 // dispatch, with the strip zone handlers).
 void RunMixerZoneHandler(MixerZoneContext& zone);
@@ -322,15 +329,15 @@ constexpr int kFullZoneCapacity = 50;
 constexpr int kZoomZoneCapacity = 320;
 constexpr int kFullPaintCapacity = 50;
 constexpr int kZoomPaintCapacity = 270;
-extern const MixerZoneRecord FullZoneTable[kFullZoneCapacity];
-extern const MixerZoneRecord FullSectionZoneTable[kFullZoneCapacity];
-extern const MixerZoneRecord FullCtrlZoneTable[kFullZoneCapacity];
-extern const MixerZoneRecord ZoomZoneTable[kZoomZoneCapacity];
-extern const MixerZoneRecord ZoomRightZoneTable[kZoomZoneCapacity];
-extern const MixerZoneRecord WideZoneTable[kZoomZoneCapacity];
-extern const MixerPaintRecord FullPaintTable[kFullPaintCapacity];
-extern const MixerPaintRecord ZoomPaintTable[kZoomPaintCapacity];
-extern const MixerPaintRecord WidePaintTable[kZoomPaintCapacity];
+extern const MixerZoneRecord (&FullZoneTable)[kFullZoneCapacity];
+extern const MixerZoneRecord (&FullSectionZoneTable)[kFullZoneCapacity];
+extern const MixerZoneRecord (&FullCtrlZoneTable)[kFullZoneCapacity];
+extern const MixerZoneRecord (&ZoomZoneTable)[kZoomZoneCapacity];
+extern const MixerZoneRecord (&ZoomRightZoneTable)[kZoomZoneCapacity];
+extern const MixerZoneRecord (&WideZoneTable)[kZoomZoneCapacity];
+extern const MixerPaintRecord (&FullPaintTable)[kFullPaintCapacity];
+extern const MixerPaintRecord (&ZoomPaintTable)[kZoomPaintCapacity];
+extern const MixerPaintRecord (&WidePaintTable)[kZoomPaintCapacity];
 
 // The 54 sprites by ControlSpriteList index: skin index kSkinControlSpriteFirst + n.
 constexpr int kControlSpriteCount = 54;

@@ -36,8 +36,8 @@ LRESULT CALLBACK StripWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_LBUTTONDOWN: LastClickPoint = p; return HitMixerZone(kMixerViewFull, kFullZoneTable, kGestureLeftClick, p);
     case WM_MOUSEMOVE: MixerZoneMouseMove(p); return 0;
-    case WM_LBUTTONUP: EndMixerZoneDrag(); return 0;
-    case WM_RBUTTONDOWN: return RightPressDuringMixerDrag();
+    case WM_LBUTTONUP: EndMixerZoneDrag(kMixerViewFull); return 0;
+    case WM_RBUTTONDOWN: return RightPressDuringMixerDrag(kMixerViewFull) ? 1 : 0;
   }
   return DefWindowProcA(w, m, wp, lp);
 }
@@ -80,7 +80,7 @@ struct StripZoneHandlersTest : ::testing::Test {
     ScriptedTexts.clear();
   }
   void TearDown() override {
-    EndMixerZoneDrag();
+    EndMixerZoneDrag(kMixerViewFull);
     FullStripView.window = nullptr;
     if (window) DestroyWindow(window);
     TimePopups.textEntry = PromptTextEntry;
@@ -246,7 +246,7 @@ TEST_F(StripZoneHandlersTest, KnobClickStepsAndAHeldKnobRateDragsThroughThePump)
   EXPECT_EQ(Live(1, kInFader), 321);
   pumpAt(9);
   EXPECT_EQ(Live(1, kInFader), 318);
-  EXPECT_EQ(RightPressDuringMixerDrag(), 1);   // the reset ends the rate drag
+  EXPECT_TRUE(RightPressDuringMixerDrag(kMixerViewFull));   // the reset ends the rate drag
   EXPECT_EQ(ThreadDragActive.load(), 0);
   EXPECT_EQ(Live(1, kInFader), 320);
   pumpAt(-30);

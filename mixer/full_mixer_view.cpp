@@ -1,0 +1,727 @@
+// The Full mixer view (see full_mixer_view.h).
+#include "mixer/full_mixer_view.h"
+#include "mixer/strip_zone_handlers.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include "editing/editing_services.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "engine/channel_meters.h"
+#include "engine/engine_services.h"
+#include "engine/engine_stop.h"
+#include "mixer/mixer_meter_drawing.h"
+#include "mixer/mixer_setter.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/strip_painters.h"
+#include "resources/resource_ids.h"
+#include "session/edl_file.h"
+#include "shell/critical_sections.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+#include "shell/worker_threads.h"
+
+FullMixerViewRecord FullMixer;
+
+namespace {
+
+constexpr int kMaxStrips = kMixerChannelCount;
+constexpr int kEdgeBand = 10;
+
+MixerStripView& V() { return FullStripView; }
+MixerViewState& S() { return FullMixerView; }
+
+int StripWidth() {
+  const int w = Skin(kSkinModuleFirst).width;
+  return w > 0 ? w : 38;
+}
+int ImageHeight() {
+  const int h = Skin(kSkinModuleFirst).height;
+  return h > 0 ? h : 600;
+}
+int Header() { return SkinMetrics.fullMixerHeader > 0 ? SkinMetrics.fullMixerHeader : 42; }
+int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
+int FrameX() { return Shell.screen.sizeFrameX2; }
+int FrameY() { return Shell.screen.sizeFrameY2; }
+int ScreenWidth() { return Shell.screen.width > 0 ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN); }
+
+int BackgroundOf(int type) { return kSkinModuleFirst + 3 * type; }   // Full, Zoom, Wide per type
+
+int StripAreaHeight() { return std::max(0, int(FullMixer.client.bottom) - Header()); }
+
+void ClampFirstAndScroll() {
+  MixerViewState& s = S();
+  int visible = std::max(1, std::min(s.visibleStrips, kMaxStrips));
+  s.firstVisibleStrip = std::max(0, std::min(s.firstVisibleStrip, kMaxStrips - visible));
+  int maxScroll = std::max(0, ImageHeight() - StripAreaHeight());
+  s.verticalOffset = std::max(0, std::min(s.verticalOffset, maxScroll));
+}
+
+bool Visible() { return Views.fullMixer && IsWindowVisible(Views.fullMixer); }
+
+// The 24-bit strip image and the memory DC that holds it.
+bool EnsureImage() {
+  MixerStripView& v = V();
+  if (v.stripImage) return true;
+  if (!v.windowDc) return false;
+  FullMixer.imageSlots = std::max(1, std::min(kMaxStrips, ScreenWidth() / StripWidth()));
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = FullMixer.imageSlots * StripWidth();
+  bi.bmiHeader.biHeight = ImageHeight();
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP image = CreateDIBSection(v.windowDc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!image || !bits) {
+    if (image) DeleteObject(image);
+    return false;
+  }
+  if (!v.memoryDc) v.memoryDc = CreateCompatibleDC(v.windowDc);
+  if (!v.memoryDc) {
+    DeleteObject(image);
+    return false;
+  }
+  v.stripImage = image;
+  v.memoryDcOldBitmap = SelectObject(v.memoryDc, image);
+  SetBkMode(v.memoryDc, TRANSPARENT);
+  SetTextColor(v.memoryDc, RGB(226, 226, 210));
+  if (Shell.boldFont) SelectObject(v.memoryDc, Shell.boldFont);
+  return true;
+}
+
+// Copies the strip background of a type to image slot i.
+void BlitBackground(int i, int type) {
+  const SkinBitmap& bg = Skin(BackgroundOf(type));
+  if (bg.handle) CopyDibRect(V().stripImage, i * StripWidth(), 0, StripWidth(), ImageHeight(), bg.handle, 0, 0);
+}
+
+void ComposeSlot(int i) {
+  const int slot = S().firstVisibleStrip + i;
+  const int channel = MixerStripOrder[slot];
+  const int type = MixerChannelTypeOfChannel(channel);
+  BlitBackground(i, type);
+  V().rebuilding = 1;
+  PaintFullMixerStrip(slot);
+  V().rebuilding = 0;
+  DrawMixerStripMeters(kMixerViewFull, slot);
+  FullMixer.shadowType[i] = type;
+  FullMixer.shadowChannel[i] = channel;
+}
+
+void ShowImage(HDC dc) {
+  const MixerStripView& v = V();
+  if (!v.memoryDc || !dc) return;
+  const int width = std::min(S().visibleStrips, FullMixer.imageSlots) * StripWidth();
+  LockedBitBlt(dc, 0, Header(), width, StripAreaHeight(), v.memoryDc, 0, S().verticalOffset, SRCCOPY);
+  if (FullMixer.client.right > width) {
+    RECT rest = {width, Header(), FullMixer.client.right, FullMixer.client.bottom};
+    FillRect(dc, &rest, SkinBrushes.mixerClass ? SkinBrushes.mixerClass : (HBRUSH)GetStockObject(DKGRAY_BRUSH));
+  }
+}
+
+void TileHeaderBand(HDC dc) {
+  const int band = SkinIndex("Mixer_F_Client_Y");
+  const SkinBitmap& b = Skin(band);
+  RECT r = {0, TitleHeight(), FullMixer.client.right, Header()};
+  if (!b.handle || b.width <= 0) {
+    FillRect(dc, &r, (HBRUSH)GetStockObject(DKGRAY_BRUSH));
+    return;
+  }
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, b.handle);
+  for (int x = 0; x < FullMixer.client.right; x += b.width)
+    BitBlt(dc, x, TitleHeight(), b.width, Header() - TitleHeight(), mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+void DrawMarker(HDC dc) {
+  const int k = CurrentMixerStrip, f = S().firstVisibleStrip;
+  FullMixer.markerSlot = -1;
+  if (!dc || k < f || k >= f + S().visibleStrips) return;
+  static HBRUSH marker = CreateSolidBrush(RGB(255, 200, 40));
+  const int x = (k - f) * StripWidth();
+  RECT l = {x, Header(), x + 2, FullMixer.client.bottom};
+  RECT r = {x + StripWidth() - 2, Header(), x + StripWidth(), FullMixer.client.bottom};
+  FillRect(dc, &l, marker);
+  FillRect(dc, &r, marker);
+  FullMixer.markerSlot = k;
+  FullMixer.markerRect = RECT{x, Header(), x + StripWidth(), FullMixer.client.bottom};
+}
+
+int VisibleFor(int width) { return std::max(1, std::min(kMaxStrips, width / StripWidth())); }
+
+void Invalidate() {
+  if (Views.fullMixer) InvalidateRect(Views.fullMixer, nullptr, FALSE);
+}
+
+}  // namespace
+
+int FullMixerStripsForWidth(int width) { return VisibleFor(width); }
+
+// ---------------------------------------------------------------------------
+// Window life
+
+int CreateFullMixerWindow() {
+  if (Views.fullMixer) {
+    ShowWindow(Views.fullMixer, SW_SHOWNA);
+    return 0;
+  }
+  MixerStripView& v = V();
+  v.stripWidth = StripWidth();
+  v.imageHeight = ImageHeight();
+  v.headerHeight = Header();
+  v.oneChannel = 0;
+  v.state = &S();
+  v.smallMeters = 1;
+  for (int t = 0; t < kMixerTypeCount; t++) {
+    v.background[t] = BackgroundOf(t);
+    v.meterLeft[t] = RECT{28, 475, 29, 592};
+    v.meterRight[t] = RECT{31, 475, 32, 592};
+  }
+  v.auxMeterLeft = RECT{28, 141, 29, 258};
+  v.auxMeterRight = RECT{31, 141, 32, 258};
+  v.gainReduction = RECT{};
+  for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
+
+  int n = VisibleFor(StripWidth() * 20);
+  int width = n * StripWidth() + FrameX();
+  int height = std::min(ImageHeight() + Header() + FrameY(), std::max(400, GetSystemMetrics(SM_CYSCREEN) - 60));
+  HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
+  HWND w = CreateWindowExA(0, "KELVARION_FULLMIXER", "F Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME, 0, 60,
+                           width, height, Shell.mainWindow, nullptr, instance, nullptr);
+  if (!w) {
+    if (Shell.mainMenu) EnableMenuItem(Shell.mainMenu, IDM_VIEW_FULL_MIXER, MF_BYCOMMAND | MF_GRAYED);
+    return 2;
+  }
+  Views.fullMixer = w;
+  v.window = w;
+  v.windowDc = GetDC(w);
+  S().firstVisibleStrip = 0;
+  LayoutFullMixer(nullptr);
+  BuildFullMixerStrips();
+  return 0;
+}
+
+void DestroyFullMixerWindow() {
+  MixerStripView& v = V();
+  EnterCriticalSection(&MixerPaintLock);
+  if (v.memoryDc) {
+    if (v.memoryDcOldBitmap) SelectObject(v.memoryDc, v.memoryDcOldBitmap);
+    DeleteDC(v.memoryDc);
+  }
+  if (v.stripImage) DeleteObject(v.stripImage);
+  if (v.window && v.windowDc) ReleaseDC(v.window, v.windowDc);
+  v.memoryDc = nullptr;
+  v.memoryDcOldBitmap = nullptr;
+  v.stripImage = nullptr;
+  v.windowDc = nullptr;
+  HWND w = v.window;
+  v.window = nullptr;
+  LeaveCriticalSection(&MixerPaintLock);
+  if (w) DestroyWindow(w);
+  if (Views.fullMixer == w) Views.fullMixer = nullptr;
+}
+
+void HideFullMixer() {
+  if (Views.fullMixer) ShowWindow(Views.fullMixer, SW_HIDE);
+  if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, IDM_VIEW_FULL_MIXER, MF_BYCOMMAND | MF_UNCHECKED);
+}
+
+void LayoutFullMixer(const RECT* sizing) {
+  RECT c = {};
+  if (sizing) {
+    c.right = std::max(0, int(sizing->right - sizing->left) - FrameX());
+    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - FrameY());
+  } else if (Views.fullMixer) {
+    GetClientRect(Views.fullMixer, &c);
+  }
+  FullMixer.client = c;
+  FullMixer.stripArea = RECT{0, Header(), c.right, c.bottom};
+  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
+  FullMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
+  FullMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  S().visibleStrips = VisibleFor(c.right);
+  V().headerHeight = Header();
+  FullMixer.rebuildFlag = 1;
+}
+
+void BuildFullMixerStrips() {
+  if (!EnsureImage()) return;
+  EnterCriticalSection(&MixerPaintLock);
+  ClampFirstAndScroll();
+  const bool first = FullMixer.previousFirstVisible < 0;
+  const int count = first ? std::min(FullMixer.imageSlots, kMaxStrips - S().firstVisibleStrip)
+                          : std::min(S().visibleStrips, FullMixer.imageSlots);
+  V().rebuildCounter++;
+  for (int i = 0; i < count; i++) ComposeSlot(i);
+  V().rebuildCounter--;
+  for (int i = count; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
+  FullMixer.previousFirstVisible = S().firstVisibleStrip;
+  LeaveCriticalSection(&MixerPaintLock);
+  Invalidate();
+}
+
+void RefreshFullMixerStrips(int repaintAll, int invalidate) {
+  FullMixerRefreshPending.store(false);
+  if (!EnsureImage()) return;
+  FullMixer.rebuildFlag = 0;
+  EnterCriticalSection(&MixerPaintLock);
+  ClampFirstAndScroll();
+  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
+  V().rebuildCounter++;
+  for (int i = 0; i < count; i++) {
+    const int slot = S().firstVisibleStrip + i;
+    const int channel = MixerStripOrder[slot];
+    const int type = MixerChannelTypeOfChannel(channel);
+    if (type != FullMixer.shadowType[i]) {
+      ComposeSlot(i);
+    } else if (repaintAll) {
+      BlitBackground(i, type);
+      ComposeSlot(i);
+    } else if (channel != FullMixer.shadowChannel[i]) {
+      RepaintChangedFullMixerControls(slot, FullMixer.shadowChannel[i]);
+      DrawMixerStripMeters(kMixerViewFull, slot);
+    }
+    FullMixer.shadowType[i] = type;
+    FullMixer.shadowChannel[i] = channel;
+    if (MixerTransportRunning()) {
+      LeaveCriticalSection(&MixerPaintLock);
+      Sleep(1);
+      EnterCriticalSection(&MixerPaintLock);
+    }
+  }
+  V().rebuildCounter--;
+  for (int i = count; i < kMaxStrips; i++) FullMixer.shadowChannel[i] = -1;
+  LeaveCriticalSection(&MixerPaintLock);
+  EnterCriticalSection(&MixerMeterLock);
+  V().refreshing = 1;
+  LeaveCriticalSection(&MixerMeterLock);
+  if (FullMixer.previousFirstVisible != S().firstVisibleStrip && MixerTransportRunning()) ResetAllMixerMeters();
+  if (invalidate && Views.fullMixer) {
+    InvalidateRect(Views.fullMixer, nullptr, FALSE);
+    UpdateWindow(Views.fullMixer);
+  }
+  EnterCriticalSection(&MixerMeterLock);
+  FullMixer.previousFirstVisible = S().firstVisibleStrip;
+  V().refreshing = 0;
+  LeaveCriticalSection(&MixerMeterLock);
+}
+
+void RepaintOutdatedFullMixerControls(int all) {
+  if (!V().stripImage) return;
+  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
+  for (int i = 0; i < count; i++) {
+    const int slot = S().firstVisibleStrip + i;
+    if (all) {
+      EnterCriticalSection(&MixerPaintLock);
+      ComposeSlot(i);
+      LeaveCriticalSection(&MixerPaintLock);
+      continue;
+    }
+    const int channel = MixerStripOrder[slot];
+    for (int p = 0; p < kMixerParamCount; p++)
+      if (MixerParams.shown[channel][p] != MixerParams.live[channel][p]) PaintFullMixerControl(slot, p);
+  }
+  if (all) Invalidate();
+}
+
+void RepaintFullMixerLabelAreas() {
+  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
+  for (int i = 0; i < count; i++) {
+    const int slot = S().firstVisibleStrip + i;
+    const int type = MixerChannelTypeOfChannel(MixerStripOrder[slot]);
+    if (type == kMixerInput) PaintFullMixerControl(slot, kInLabel);
+    else if (type == kMixerRtn) {
+      PaintFullMixerControl(slot, kRtnAuxMasterLabel);
+      PaintFullMixerControl(slot, kRtnLabel);
+    } else PaintFullMixerControl(slot, kOutLabel);
+  }
+}
+
+void ScrollFullMixerTo(int slot) {
+  const int visible = std::max(1, S().visibleStrips);
+  S().firstVisibleStrip = std::max(0, std::min(slot, kMaxStrips - visible));
+  RefreshFullMixerStrips(0, 1);
+}
+
+void StepFullMixerCurrentStrip(int right, int page) {
+  int k = CurrentMixerStrip;
+  const int f = S().firstVisibleStrip, visible = std::max(1, S().visibleStrips);
+  if (right) {
+    if (k > 36) return;
+    if (!page) {
+      if (k >= f + visible - 1) ScrollFullMixerTo(f + 1);
+      k++;
+    } else if (k + visible > 37) {
+      ScrollFullMixerTo(38 - visible);
+      k = 37;
+    } else {
+      ScrollFullMixerTo(f + visible);
+      k += visible;
+    }
+  } else {
+    if (k == 0) return;
+    if (!page) {
+      if (f >= k) ScrollFullMixerTo(f - 1);
+      k--;
+    } else if (visible < f) {
+      ScrollFullMixerTo(f - visible);
+      k -= visible;
+    } else {
+      ScrollFullMixerTo(0);
+      k = 0;
+    }
+  }
+  SetCurrentMixerStrip(std::max(0, std::min(k, 37)));
+  Invalidate();
+}
+
+void SyncViewsToFullMixer() {
+  if (S().locked) return;
+  if (Prefs.navLinkFullMixerToMt) {
+    const int channel = MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))];
+    ShowMtTrack(channel, 0);
+  }
+}
+
+void FollowFullMixerCurrentStrip() {
+  if (CurrentMixerStrip == FullMixer.lastFollowedStrip) return;
+  FullMixer.lastFollowedStrip = CurrentMixerStrip;
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(CurrentMixerStrip, 0);
+  SyncViewsToFullMixer();
+}
+
+void DrawFullMixerCurrentChannelMarker(int) {
+  if (!V().windowDc || !Visible()) return;
+  EraseFullMixerCurrentChannelMarker();
+  EnterCriticalSection(&MixerPaintLock);
+  DrawMarker(V().windowDc);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void EraseFullMixerCurrentChannelMarker() {
+  if (FullMixer.markerSlot < 0 || !V().windowDc || !V().memoryDc) return;
+  const RECT& r = FullMixer.markerRect;
+  EnterCriticalSection(&MixerPaintLock);
+  LockedBitBlt(V().windowDc, r.left, r.top, r.right - r.left, r.bottom - r.top, V().memoryDc, r.left,
+               r.top - Header() + S().verticalOffset, SRCCOPY);
+  LeaveCriticalSection(&MixerPaintLock);
+  FullMixer.markerSlot = -1;
+}
+
+void SetFullMixerStripAlignment(int alignment) {
+  if (alignment < 0 || alignment > 2) return;
+  Prefs.fullMixerLabelPosition = alignment;
+  if (Shell.mainMenu)
+    CheckMenuRadioItem(Shell.mainMenu, IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_BOTTOM,
+                       IDM_FULL_MIXER_LABEL_TOP + alignment, MF_BYCOMMAND);
+  RefreshFullMixerStrips(1, 1);
+}
+
+void DrawFullMixerTitle(int) {
+  HWND w = Views.fullMixer;
+  if (!w || !IsWindowVisible(w) || !V().windowDc) return;
+  HDC dc = V().windowDc;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(w, dc, true, false);
+  char text[MAX_PATH + 32];
+  if (SessionFileTitle[0]) std::snprintf(text, sizeof text, "F Mixer  [ %s ]", SessionFileTitle);
+  else std::snprintf(text, sizeof text, "F Mixer");
+  RECT r = {SkinMetrics.titleTextLeft, 0, FullMixer.closeBox.left, TitleHeight()};
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
+  COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
+  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+  SetTextColor(dc, old);
+  if (oldFont) SelectObject(dc, oldFont);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void DrawFullMixerChannelBand(HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = Shell.smallFont ? SelectObject(dc, Shell.smallFont) : nullptr;
+  COLORREF old = SetTextColor(dc, RGB(230, 230, 214));
+  const int count = std::min(S().visibleStrips, kMaxStrips - S().firstVisibleStrip);
+  for (int i = 0; i < count; i++) {
+    const int channel = MixerStripOrder[S().firstVisibleStrip + i];
+    if (channel < 0 || channel >= kMixerChannelCount) continue;
+    RECT r = {i * StripWidth(), TitleHeight(), (i + 1) * StripWidth(), Header()};
+    if (channel == MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))])
+      SetTextColor(dc, RGB(255, 210, 60));
+    DrawTextA(dc, MixerChannelShortNames[channel], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(dc, RGB(230, 230, 214));
+  }
+  SetTextColor(dc, old);
+  if (oldFont) SelectObject(dc, oldFont);
+}
+
+void ZoomToFullMixerSection(MixerZoneContext& zone) {
+  ScrollMixerToChannel(zone.channel, 0);
+  ZoneNotHandled = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Window procedure
+
+namespace {
+
+void PaintWindow(HWND w) {
+  PAINTSTRUCT ps;
+  HDC paintDc = BeginPaint(w, &ps);
+  HDC dc = V().windowDc ? V().windowDc : paintDc;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(w, dc, true, false);
+  TileHeaderBand(dc);
+  DrawFullMixerChannelBand(dc);
+  ShowImage(dc);
+  DrawMarker(dc);
+  LeaveCriticalSection(&MixerPaintLock);
+  EndPaint(w, &ps);
+  DrawFullMixerTitle(0);
+}
+
+bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+void ScrollVertically(int delta) {
+  S().verticalOffset += delta;
+  ClampFirstAndScroll();
+  Invalidate();
+}
+
+void EdgeStep(POINT p) {
+  const int f = S().firstVisibleStrip, visible = S().visibleStrips;
+  if (p.x >= FullMixer.client.right - kEdgeBand && f + visible <= 37) StepFullMixerCurrentStrip(1, 0);
+  else if (p.x < kEdgeBand && f > 0) StepFullMixerCurrentStrip(0, 0);
+  else return;
+  FollowFullMixerCurrentStrip();
+}
+
+void JumpGroup(bool next) {
+  int f = S().firstVisibleStrip;
+  if (next) {
+    if (f >= 30) return;
+    f = f < 24 ? 24 : 30;
+  } else {
+    if (f == 0) return;
+    f = f > 30 ? 30 : f > 24 ? 24 : 0;
+  }
+  ScrollFullMixerTo(f);
+  SetCurrentMixerStrip(S().firstVisibleStrip);
+  Invalidate();
+}
+
+LRESULT KeyDown(WPARAM key) {
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_RETURN:
+      if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
+      else ToggleMtPreloadPlay(1);
+      return 0;
+    case VK_SPACE:
+      if (ArmedRecordSlotCount > 0) HandleRecordReadyKey(1);
+      else ToggleMtPlay(1);
+      return 0;
+    case VK_HOME:
+      ScrollFullMixerTo(0);
+      SetCurrentMixerStrip(0);
+      Invalidate();
+      return 0;
+    case VK_END:
+      ScrollFullMixerTo(37);
+      SetCurrentMixerStrip(37);
+      Invalidate();
+      return 0;
+    case VK_LEFT:
+      if (ctrl && shift) JumpGroup(false);
+      else if (ctrl) return KeyDown(VK_HOME);
+      else StepFullMixerCurrentStrip(0, shift);
+      return 0;
+    case VK_RIGHT:
+      if (ctrl && shift) JumpGroup(true);
+      else if (ctrl) return KeyDown(VK_END);
+      else StepFullMixerCurrentStrip(1, shift);
+      return 0;
+    case VK_UP: ScrollVertically(ctrl ? -5000 : shift ? -80 : -20); return 0;
+    case VK_DOWN: ScrollVertically(ctrl ? 5000 : shift ? 80 : 20); return 0;
+    case 'A':
+      if (ctrl) return 0;
+      if (shift) ToggleDisableAutomation();
+      return 0;
+    case 'L': ToggleLiveInputMode(); return 0;
+    case VK_ADD:
+    case VK_SUBTRACT:
+      if (Views.multiTrack) ActivateView(Views.multiTrack);
+      if (key == VK_ADD) ctrl ? ZoomMtInFull() : ZoomMtIn();
+      else ctrl ? ZoomMtOutFull() : ZoomMtOut();
+      return 0;
+    default: break;
+  }
+  if (key >= VK_NUMPAD1 && key <= VK_NUMPAD9 && !ctrl) {
+    static const uint32_t kZoom[9] = {1, 4, 16, 64, 256, 1024, 4096, 16384, 65536};
+    SetMtZoom(kZoom[key - VK_NUMPAD1]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_PAINT: PaintWindow(w); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+      Shell.focusedView = w;
+      RestoreTopMostPopups();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize.x = FrameX() + 2 * StripWidth();
+      mm->ptMinTrackSize.y = Header() + FrameY() + 200;
+      mm->ptMaxTrackSize.y = Header() + ImageHeight() + FrameY();
+      return 0;
+    }
+    case WM_SIZING: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      const int n = VisibleFor(int(r->right - r->left) - FrameX());
+      const int width = n * StripWidth() + FrameX();
+      if (wp == WMSZ_RIGHT || wp == WMSZ_TOPRIGHT || wp == WMSZ_BOTTOMRIGHT) r->right = r->left + width;
+      else if (wp != WMSZ_TOP && wp != WMSZ_BOTTOM) r->left = r->right - width;
+      const int before = S().visibleStrips;
+      LayoutFullMixer(r);
+      ClampFirstAndScroll();
+      if (S().visibleStrips == before && (wp == WMSZ_TOP || wp == WMSZ_BOTTOM)) FullMixer.rebuildFlag = 0;
+      return TRUE;
+    }
+    case WM_SIZE:
+      LayoutFullMixer(nullptr);
+      ClampFirstAndScroll();
+      return 0;
+    case WM_EXITSIZEMOVE:
+      LayoutFullMixer(nullptr);
+      if (FullMixer.rebuildFlag) {
+        ValidateRect(w, nullptr);
+        if (!PostDeferredWorkMessage(kDeferredRefreshFullMixer, 0, 1)) RefreshFullMixerStrips(0, 1);
+      }
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      ActivateView(w);
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      LastClickPoint = p;
+      FullMixer.singleClick = 0;
+      if (InRect(FullMixer.closeBox, p)) {
+        HideFullMixer();
+        return 0;
+      }
+      if (InRect(FullMixer.caption, p)) {
+        BeginCaptionDrag(w);
+        return 0;
+      }
+      if (p.y < Header()) {
+        FullMixer.singleClick = 1;
+        FullMixer.holdFlag = 1;
+        return 0;
+      }
+      if (ClickFullMixerZone()) {
+        FullMixer.singleClick = 1;
+        Invalidate();
+        return 0;
+      }
+      if (p.x >= FullMixer.client.right - kEdgeBand || p.x < kEdgeBand) {
+        FullMixer.singleClick = 1;
+        EdgeStep(p);
+        return 0;
+      }
+      FullMixer.holdFlag = 1;
+      Invalidate();
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (CurrentZone.move && MixerDragMode != 0 && CurrentZone.view == kMixerViewFull) {
+        CurrentZone.move(CurrentZone, p);
+        return 0;
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      FullMixer.holdFlag = 0;
+      EndMixerZoneDrag(kMixerViewFull);
+      FollowFullMixerCurrentStrip();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (!FullMixer.singleClick) DoubleClickFullMixerZone();
+      return 0;
+    case WM_RBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      ActivateView(w);
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewFull)) return 0;
+      FullMixer.rightPressed = 1;
+      FullMixer.rightPressTime = GetTickCount();
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      const bool pressed = FullMixer.rightPressed != 0;
+      FullMixer.rightPressed = 0;
+      if (!pressed) return 0;
+      if (InRect(FullMixer.closeBox, p)) {
+        S().locked = !S().locked;
+        DrawFullMixerTitle(1);
+        return 0;
+      }
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) ClearMixerStripSelection();
+        return 0;
+      }
+      if (GetTickCount() - FullMixer.rightPressTime > 200) return 0;
+      LastClickPoint = p;
+      MixerStripPoint sp;
+      const bool onStrip = MixerPointToStrip(kMixerViewFull, p, &sp);
+      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) {
+        if (onStrip) SetCurrentMixerStrip(sp.slot);
+      } else if (wp & MK_CONTROL) {
+        CtrlRightClickFullMixerZone();
+      } else if (wp & MK_SHIFT) {
+        if (onStrip) SetCurrentMixerStrip(sp.slot);
+        FollowFullMixerCurrentStrip();
+      } else if (CurrentEngineState.load() != kEngineLiveInput) {
+        ToggleMtPlay(0);
+      }
+      Invalidate();
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      if (MixerZoneDragBusy()) return 0;
+      const bool shift = (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0;
+      StepFullMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, shift);
+      FollowFullMixerCurrentStrip();
+      return 0;
+    }
+    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_KEYUP: FollowFullMixerCurrentStrip(); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT) {
+        if (MixerZoneDragBusy()) return TRUE;
+        if (CurrentEngineState.load() == kEngineLiveInput && Shell.cursors[kCursorLiveMode]) {
+          SetCursor(Shell.cursors[kCursorLiveMode]);
+          return TRUE;
+        }
+        if (MixerSelection.count > 0 && Shell.cursors[kCursorSelectedChan]) {
+          SetCursor(Shell.cursors[kCursorSelectedChan]);
+          return TRUE;
+        }
+      }
+      break;
+    case WM_CLOSE: HideFullMixer(); return 0;
+    default: break;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
