@@ -308,3 +308,4 @@ TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClic
 }
 
 }  // namespace
+
