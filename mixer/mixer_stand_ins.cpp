@@ -4,7 +4,6 @@
 // engine rely on do the plain part of their job. Nothing here shows a window
 // or a question.
 #include "mixer/mixer_services.h"
-#include "mixer/strip_zone_handlers.h"
 #include "mixer/full_mixer_view.h"
 #include "mixer/strip_zone_tables.h"
 #include <cstring>
@@ -29,42 +28,20 @@ void OpenAutomationGalleryFolder(const char*) {}
 // ---------------------------------------------------------------------------
 // Views
 
-int CreateZoomMixerWindow() { return 0; }
-int CreateExplodedMixerWindow() { return 0; }
-int CreateWideMixerWindow() { return 0; }
-void DestroyZoomMixerWindow() {}
-void DestroyExplodedMixerWindow() {}
-void DestroyWideMixerWindow() {}
 int CreateAutomationGalleryWindow() { return 0; }
 void DestroyAutomationGalleryWindow() {}
-void DrawZoomMixerTitle(int) {}
-void DrawExplodedMixerTitle(int) {}
-void DrawWideMixerTitle(int) {}
 void DrawAutomationGalleryTitle(int) {}
-void LayoutZoomMixer(const RECT*) {}
-void LayoutExplodedMixer(const RECT*) {}
-void LayoutWideMixer(const RECT*) {}
 void LayoutAutomationGalleryTitle() {}
-void BuildExplodedMixerStrip() {}
 void ClampMixerViewOffsets() {}
-void DrawZoomMixerCurrentChannelMarker(int) {}
-void EraseZoomMixerCurrentChannelMarker() {}
 void EndFullMixerScroll() {}
 void EndZoomMixerScroll() {}
-void EndExplodedMixerScroll() {}
 void DetectFullMixerHorizontalDrag() {}
 void DetectZoomMixerHorizontalDrag() {}
 void TrackFullMixerVerticalScroll() {}
 void TrackZoomMixerVerticalScroll() {}
-void TrackExplodedMixerVerticalScroll() {}
 void RedrawMixerControl(int, int) {}
 void RedrawSoloIndicator(int) {}
-void SelectExplodedMixerChannel(int) {}
-void ShowExplodedMixerAtCursor() {}
 
-LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // ---------------------------------------------------------------------------
@@ -86,11 +63,6 @@ void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
 
 
-void RedrawMixerLabelAreas() {}
-
-// The Full mixer's double click on a section opens the Exploded mixer there;
-// until that view is built the double click does nothing.
-void ExplodeFullMixerSection(MixerZoneContext&) {}
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

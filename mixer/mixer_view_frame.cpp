@@ -1,0 +1,184 @@
+// Shared parts of the Zoom, Exploded and Wide mixer views (see mixer/mixer_view_frame.h).
+#include "mixer/mixer_view_frame.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include "mixer/mixer_meter_drawing.h"
+#include "mixer/strip_zone_handlers.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/window_helpers.h"
+
+int MixerStripBackground(int kind, int type) { return kSkinModuleFirst + 3 * type + kind; }
+
+int MixerSkinWidth(int skin, int fallback) {
+  return skin >= 0 && Skin(skin).width > 0 ? Skin(skin).width : fallback;
+}
+int MixerSkinHeight(int skin, int fallback) {
+  return skin >= 0 && Skin(skin).height > 0 ? Skin(skin).height : fallback;
+}
+
+bool EnsureMixerStripImage(MixerStripView& v, int width, int height) {
+  if (v.stripImage) return true;
+  if (!v.windowDc || width <= 0 || height <= 0) return false;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP image = CreateDIBSection(v.windowDc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!image || !bits) {
+    if (image) DeleteObject(image);
+    return false;
+  }
+  if (!v.memoryDc) v.memoryDc = CreateCompatibleDC(v.windowDc);
+  if (!v.memoryDc) {
+    DeleteObject(image);
+    return false;
+  }
+  v.stripImage = image;
+  v.memoryDcOldBitmap = SelectObject(v.memoryDc, image);
+  SetBkMode(v.memoryDc, TRANSPARENT);
+  SetTextColor(v.memoryDc, RGB(226, 226, 210));
+  if (Shell.boldFont) SelectObject(v.memoryDc, Shell.boldFont);
+  return true;
+}
+
+void ReleaseMixerStripImage(MixerStripView& v) {
+  EnterCriticalSection(&MixerPaintLock);
+  if (v.memoryDc) {
+    if (v.memoryDcOldBitmap) SelectObject(v.memoryDc, v.memoryDcOldBitmap);
+    DeleteDC(v.memoryDc);
+  }
+  if (v.stripImage) DeleteObject(v.stripImage);
+  if (v.window && v.windowDc) ReleaseDC(v.window, v.windowDc);
+  v.memoryDc = nullptr;
+  v.memoryDcOldBitmap = nullptr;
+  v.stripImage = nullptr;
+  v.windowDc = nullptr;
+  v.window = nullptr;
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void ComposeMixerStrip(MixerStripView& v, int view, int kind, int x, int slot) {
+  if (!v.stripImage || slot < 0 || slot >= kMixerChannelCount) return;
+  const int channel = MixerStripOrder[slot];
+  if (channel < 0 || channel >= kMixerChannelCount) return;
+  const int type = MixerChannelTypeOfChannel(channel);
+  const SkinBitmap& bg = Skin(MixerStripBackground(kind, type));
+  EnterCriticalSection(&MixerPaintLock);
+  if (bg.handle) CopyDibRect(v.stripImage, x, 0, bg.width, bg.height, bg.handle, 0, 0);
+  v.rebuildCounter++;
+  v.rebuilding = 1;
+  PaintMixerStrip(view, slot);
+  v.rebuilding = 0;
+  v.rebuildCounter--;
+  DrawMixerStripMeters(view, slot);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void ShowMixerStripImage(HDC dc, const MixerStripView& v, int width, int areaHeight, const RECT& client) {
+  if (!dc) return;
+  HBRUSH fill = SkinBrushes.mixerClass ? SkinBrushes.mixerClass : (HBRUSH)GetStockObject(DKGRAY_BRUSH);
+  if (v.memoryDc && areaHeight > 0) {
+    const int scroll = v.state ? v.state->verticalOffset : 0;
+    const int rows = std::max(0, std::min(areaHeight, v.imageHeight - scroll));
+    LockedBitBlt(dc, 0, v.headerHeight, width, rows, v.memoryDc, 0, scroll, SRCCOPY);
+    if (rows < areaHeight) {
+      RECT rest = {0, v.headerHeight + rows, width, v.headerHeight + areaHeight};
+      FillRect(dc, &rest, fill);
+    }
+  } else {
+    width = 0;
+  }
+  if (client.right > width) {
+    RECT rest = {width, v.headerHeight, client.right, client.bottom};
+    FillRect(dc, &rest, fill);
+  }
+}
+
+void TileMixerHeaderBand(HDC dc, int width, int top, int bottom) {
+  const SkinBitmap& b = Skin(SkinIndex("Mixer_Z_Client_Y"));
+  RECT r = {0, top, width, bottom};
+  if (!b.handle || b.width <= 0) {
+    FillRect(dc, &r, (HBRUSH)GetStockObject(DKGRAY_BRUSH));
+    return;
+  }
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, b.handle);
+  for (int x = 0; x < width; x += b.width) BitBlt(dc, x, top, b.width, bottom - top, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+void DrawMixerChannelNames(HDC dc, int channel, int left, int right, int top, int bottom) {
+  if (channel < 0 || channel >= kMixerChannelCount) return;
+  SetBkMode(dc, TRANSPARENT);
+  COLORREF old = SetTextColor(dc, RGB(230, 230, 214));
+  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
+  RECT name = {left, top + 2, right, bottom};
+  DrawTextA(dc, MixerChannelLongNames[channel], -1, &name, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+  if (Shell.smallFont) SelectObject(dc, Shell.smallFont);
+  char label[kMixerLabelBytes + 1];
+  std::snprintf(label, sizeof label, "%.23s", MixerLabels[channel]);
+  RECT l = {left + 2, top + 20, right - 2, bottom};
+  DrawTextA(dc, label, -1, &l,
+            (std::strlen(label) < 16 ? DT_CENTER : DT_LEFT) | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  if (oldFont) SelectObject(dc, oldFont);
+  SetTextColor(dc, old);
+}
+
+int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight, bool next) {
+  static const int kNextInput[] = {1168, 1898, 2026, 3090, 3433, 3945};
+  static const int kNextRtn[] = {2356, 2700, 3096, 3433, 3945};
+  static const int kNextOutput[] = {3090, 3433, 3945};
+  static const int kPrevInput[] = {4293, 3945, 3433, 3090, 2026, 1898, 1168, 240};
+  static const int kPrevRtn[] = {4293, 3945, 3433, 3096, 2700};
+  static const int kPrevOutput[] = {4293, 3945, 3433};
+  const int d = scroll + visibleHeight;
+  int position;
+  if (next) {
+    if (d >= imageHeight) return -1;
+    const int* list = type == kMixerInput ? kNextInput : type == kMixerRtn ? kNextRtn : kNextOutput;
+    const int n = type == kMixerInput ? 6 : type == kMixerRtn ? 5 : 3;
+    position = 4293;
+    for (int i = 0; i < n; i++)
+      if (d < list[i]) { position = list[i]; break; }
+    return std::max(0, std::min(position - visibleHeight, imageHeight - visibleHeight));
+  }
+  if (d <= 0) return -1;
+  const int* list = type == kMixerInput ? kPrevInput : type == kMixerRtn ? kPrevRtn : kPrevOutput;
+  const int n = type == kMixerInput ? 8 : type == kMixerRtn ? 5 : 3;
+  position = type == kMixerInput ? 0 : type == kMixerRtn ? 2356 : 3090;
+  for (int i = 0; i < n; i++)
+    if (d > list[i]) { position = list[i]; break; }
+  return std::max(0, position - visibleHeight);
+}
+
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight) {
+  HMENU menu = CreatePopupMenu();
+  char text[80];
+  for (int slot = 0; slot < kMixerChannelCount; slot++) {
+    const int channel = MixerStripOrder[slot];
+    if (channel < 0 || channel >= kMixerChannelCount) continue;
+    const int type = MixerChannelTypeOfChannel(channel);
+    const int number = type == kMixerInput ? channel + 1
+                       : type == kMixerRtn ? channel - kMixerFirstRtnChannel + 1
+                                           : channel - kMixerFirstOutputChannel + 1;
+    int n = std::snprintf(text, sizeof text, type == kMixerInput ? "[Input %.02u]" : type == kMixerRtn ? "[Rtn %.02u]"
+                                                                                                      : "[Output %.02u]",
+                          static_cast<unsigned>(number));
+    if (MixerLabels[channel][0]) std::snprintf(text + n, sizeof text - n, " - %.23s", MixerLabels[channel]);
+    UINT flags = MF_STRING | (slot == checkedSlot ? MF_CHECKED : 0) | (slot > 0 && slot % 32 == 0 ? MF_MENUBARBREAK : 0);
+    AppendMenuA(menu, flags, 10000 + slot, text);
+  }
+  ModalPopupActive.store(true);
+  UINT id = MixerTrackPopupMenu(menu, x, y, owner);
+  ModalPopupActive.store(false);
+  (void)alignRight;
+  DestroyMenu(menu);
+  return id >= 10000 && id < 10000 + kMixerChannelCount ? static_cast<int>(id - 10000) : -1;
+}

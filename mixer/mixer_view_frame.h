@@ -1,0 +1,47 @@
+// What the Zoom, Exploded and Wide mixer views share: their strip image
+// and memory DC, the header band and name band drawing, the Zoom image's
+// section positions and the Page Up / Page Down rule over them, the channel
+// menu of the right-button hold, and the one-channel views' title and close box.
+//
+// Threads: the user-interface thread; the image is drawn under MixerPaintLock.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include "mixer/strip_zone_tables.h"
+
+// Skin index of a strip background: kind 0 Full, 1 Zoom, 2 Wide.
+int MixerStripBackground(int kind, int type);
+// Width and height of a skin bitmap (with a fallback when the skin lacks it).
+int MixerSkinWidth(int skin, int fallback);
+int MixerSkinHeight(int skin, int fallback);
+
+// Creates the view's 24-bit image of width x height once (and its memory DC
+// with the mixer font); false when it cannot be made.
+bool EnsureMixerStripImage(MixerStripView& v, int width, int height);
+void ReleaseMixerStripImage(MixerStripView& v);
+// Composes one strip at image x: the type's background, every control
+// (PaintMixerStrip with the rebuild counter raised) and its meters.
+void ComposeMixerStrip(MixerStripView& v, int view, int kind, int x, int slot);
+// Copies the image from the view's vertical scroll into the strip area.
+void ShowMixerStripImage(HDC dc, const MixerStripView& v, int width, int areaHeight, const RECT& client);
+// Tiles "Mixer_Z_Client_Y" across the header below the title bar.
+void TileMixerHeaderBand(HDC dc, int width, int top, int bottom);
+// The channel's long name and, below it, its label, centred over [left, right).
+void DrawMixerChannelNames(HDC dc, int channel, int left, int right, int top, int bottom);
+
+// The scroll a section key gives (Page Down next, Page Up previous) for a
+// channel type, the visible bottom d = scroll + visible height; -1 when
+// the key does nothing.
+int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight, bool next);
+
+// The channel menu of a right-button hold: the 38 strip positions, the
+// current one checked; the chosen strip position, -1 none.
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight);
+
+// A mouse point inside a rectangle (right and bottom exclusive).
+inline bool MixerPointIn(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+inline POINT MixerPointOf(LPARAM lp) {
+  return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+}
