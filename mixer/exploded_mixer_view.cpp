@@ -320,6 +320,21 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       Shell.focusedView = w;
       RestoreTopMostPopups();
       return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // One strip wide, never taller than the height it opened with.
+      WINDOWPOS* wp2 = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!(wp2->flags & SWP_NOSIZE)) {
+        wp2->cx = FrameX() + StripWidth();
+        wp2->cy = std::max(MinHeight(), std::min(wp2->cy, std::max(MinHeight(), int(ExplodedMixer.maxHeight))));
+      }
+      break;
+    }
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize = POINT{FrameX() + StripWidth(), MinHeight()};
+      mm->ptMaxTrackSize = POINT{FrameX() + StripWidth(), std::max(MinHeight(), int(ExplodedMixer.maxHeight))};
+      return 0;
+    }
     case WM_SIZE:
       LayoutExplodedMixer(nullptr);
       Clamp();
