@@ -1,10 +1,47 @@
-// The Zoom and Wide tables: built once from their row lists, in table order,
-// with the rectangles of the Zoom and Wide strip layouts.
+// The Zoom and Wide tables: built once from the strip layout's rows
+// (resources/generators/mixer_strip_layout.h, which the skin generator draws
+// the Zoom and Wide strip backgrounds from), in table order.
+#include <cstring>
+#include "mixer/mixer_value_names.h"
 #include "mixer/strip_zone_tables.h"
+#include "resources/generators/mixer_strip_layout.h"
+
+namespace sl = strip_layout;
+static_assert(sizeof(sl::ZoneRow) == sizeof(MixerZoneRecord) && sizeof(sl::PaintRow) == sizeof(MixerPaintRecord),
+              "the layout rows are the records");
+static_assert(sl::kZoneCapacity == kZoomZoneCapacity && sl::kPaintCapacity == kZoomPaintCapacity, "");
+static_assert(int(sl::kFader) == kZoneBeginFaderDrag && int(sl::kTaperPoint) == kZoneBeginTaperPointDrag &&
+                  int(sl::kSlider) == kZoneBeginSliderDrag && int(sl::kXYPad) == kZoneBeginXYPanDrag &&
+                  int(sl::kXYText) == kZoneBeginXYPanClickOrDrag && int(sl::kKnob) == kZoneBeginKnobDrag &&
+                  int(sl::kStep) == kZoneStepControlValue && int(sl::kMenu) == kZoneShowValueNameMenu &&
+                  int(sl::kMenu24) == kZoneShowValueNameMenuWide && int(sl::kKeyMenu) == kZoneShowChannelChoiceMenu &&
+                  int(sl::kAuxMenu) == kZoneShowAuxMixMenu && int(sl::kDeviceMenu) == kZoneShowOutputDeviceMenu &&
+                  int(sl::kSwitch) == kZoneToggleSwitchZone && int(sl::kPreset) == kZoneApplyPresetZone &&
+                  int(sl::kSolo) == kZoneToggleSoloLikeSwitch && int(sl::kAssign) == kZoneToggleOutputSwitch &&
+                  int(sl::kExplodeSection) == kZoneExplodeFullMixerSection &&
+                  int(sl::kZoomSection) == kZoneZoomToFullMixerSection && int(sl::kLabel) == kZoneEnterChannelLabel &&
+                  int(sl::kMeter) == kZoneShowMeterPeakMenu && int(sl::kFxPreWindow) == kZoneShowFxPrePatchesWindow &&
+                  int(sl::kFxPostWindow) == kZoneShowFxPostPatchesWindow &&
+                  int(sl::kFxFResWindow) == kZoneShowFxFResPatchesWindow,
+              "handler codes agree");
+static_assert(int(sl::kPaintFader) == kPaintFaderControl && int(sl::kPaintTaperMarks) == kPaintPercentMarkerControl &&
+                  int(sl::kPaintSlider) == kPaintSliderKnobControl && int(sl::kPaintXYPointer) == kPaintXYPanPointerControl &&
+                  int(sl::kPaintText) == kPaintValueTextControl && int(sl::kPaintXYText) == kPaintSliderValueTextControl &&
+                  int(sl::kPaintLabel) == kPaintChannelLabelControl &&
+                  int(sl::kPaintNameArea) == kPaintChannelNameAreaControl &&
+                  int(sl::kPaintLamp) == kPaintSwitchSpriteControl && int(sl::kPaintEqBar) == kPaintEqBandControl,
+              "painter codes agree");
+static_assert(int(sl::kLevel) == kNamesLevel && int(sl::kPan) == kNamesPan && int(sl::kEqFreq) == kNamesEqFreq &&
+                  int(sl::kEqQ) == kNamesEqQ && int(sl::kEqGain) == kNamesEqGain && int(sl::kMono) == kNamesMono &&
+                  int(sl::kKeySource) == kNamesKeySource && int(sl::kRtnSource) == kNamesRtnSource,
+              "value-name tables agree");
+static_assert(int(sl::kTransportRunning) == kGlobalTransportRunning && int(sl::kTaperEdit) == kGlobalTaperEditMode &&
+                  int(sl::kOwnPair) == kGlobalOwnPairFlag,
+              "global words agree");
 
 namespace {
 
-struct ZoomTables {
+struct Built {
   MixerZoneRecord zoom[kZoomZoneCapacity];
   MixerZoneRecord zoomRight[kZoomZoneCapacity];
   MixerZoneRecord wide[kZoomZoneCapacity];
@@ -12,19 +49,32 @@ struct ZoomTables {
   MixerPaintRecord widePaint[kZoomPaintCapacity];
 };
 
-ZoomTables BuildTables() {
-  ZoomTables t = {};
-  t.zoom[0].type = t.zoomRight[0].type = t.wide[0].type = -1;
-  t.zoomPaint[0].type = t.widePaint[0].type = -1;
-  return t;
+void CopyTables(const sl::Tables& t, MixerZoneRecord* zones, MixerPaintRecord* paints) {
+  std::memcpy(zones, t.zones, sizeof(MixerZoneRecord) * (t.zoneCount + 1));
+  std::memcpy(paints, t.paints, sizeof(MixerPaintRecord) * (t.paintCount + 1));
 }
 
-const ZoomTables kTables = BuildTables();
+Built* Build() {
+  static Built b;
+  static sl::Tables t;
+  std::memset(&b, 0, sizeof b);
+  sl::BuildTables(&t, false);
+  CopyTables(t, b.zoom, b.zoomPaint);
+  sl::BuildTables(&t, true);
+  CopyTables(t, b.wide, b.widePaint);
+  b.zoomRight[0].type = -1;   // the Zoom mixer's right clicks hit no zone
+  return &b;
+}
+
+const Built& Tables() {
+  static const Built* b = Build();
+  return *b;
+}
 
 }  // namespace
 
-const MixerZoneRecord (&ZoomZoneTable)[kZoomZoneCapacity] = kTables.zoom;
-const MixerZoneRecord (&ZoomRightZoneTable)[kZoomZoneCapacity] = kTables.zoomRight;
-const MixerZoneRecord (&WideZoneTable)[kZoomZoneCapacity] = kTables.wide;
-const MixerPaintRecord (&ZoomPaintTable)[kZoomPaintCapacity] = kTables.zoomPaint;
-const MixerPaintRecord (&WidePaintTable)[kZoomPaintCapacity] = kTables.widePaint;
+const MixerZoneRecord (&ZoomZoneTable)[kZoomZoneCapacity] = Tables().zoom;
+const MixerZoneRecord (&ZoomRightZoneTable)[kZoomZoneCapacity] = Tables().zoomRight;
+const MixerZoneRecord (&WideZoneTable)[kZoomZoneCapacity] = Tables().wide;
+const MixerPaintRecord (&ZoomPaintTable)[kZoomPaintCapacity] = Tables().zoomPaint;
+const MixerPaintRecord (&WidePaintTable)[kZoomPaintCapacity] = Tables().widePaint;

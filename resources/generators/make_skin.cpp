@@ -7,12 +7,14 @@
 // The look: a dark studio console. Brushed charcoal panels, recessed value
 // plates, caps that are dim when off and lit in their colour when on, green
 // seven-segment LEDs, meters in green, yellow and red segments.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include "mixer_strip_layout.h"
 #include "skin_table.h"
 
 namespace {
@@ -243,19 +245,6 @@ void MeterBars(Canvas& cv, int l, int r, int clipTop, int clipBottom, int segTop
   }
   for (int y = clipTop; y <= clipBottom; ++y) cv.HLine(l, r, y, lit ? Shade(kRed, y == clipTop ? 20 : 0) : Rgb(52, 14, 12));
 }
-// Value field: plate for the text and a stepper column at its right.
-void ValueField(Canvas& cv, int l, int t, int r, int b, int menuSplit = -1) {
-  Plate(cv, l, t, r - 11, b);
-  cv.VGrad(r - 10, t, r, b, Shade(kCap, 16), Shade(kCap, -12));
-  cv.Bevel(r - 10, t, r, b, Shade(kCap, 40), kEdgeDark);
-  int cx = r - 6, my = (t + b) / 2;
-  for (int i = 0; i < 3; ++i) { cv.HLine(cx - i, cx + i + 1, t + 3 + i, kLabel); cv.HLine(cx - i, cx + i + 1, b - 4 - i, kLabel); }
-  cv.HLine(r - 9, r - 1, my, kEdgeDark);
-  if (menuSplit > l) {
-    Plate(cv, menuSplit - (t < 0 ? 0 : 0) - 36 < l ? l : menuSplit - 36, t, menuSplit, b, Rgb(22, 24, 28));
-    Text(cv, menuSplit - 9, t + (b - t - 7) / 2, ">", kAmber);
-  }
-}
 // Section header band across a strip.
 void SectionBand(Canvas& cv, int l, int r, int t, const char* name, Colour accent) {
   cv.VGrad(l, t, r, t + 14, Shade(kPanelDark, 8), kPanelDark);
@@ -408,141 +397,186 @@ void FullStrip(Canvas& cv, ChannelType type) {
   MeterBars(cv, 28, 33, 475, 484, 490, 592, false);
 }
 
-struct Section { int top, bottom; const char* name; };
-
-// The Zoom strip: section bands, fields on a 30-pixel pitch and the telling controls.
-void ZoomStrip(Canvas& cv, ChannelType type) {
-  StripBody(cv, 21 + type);
-  Colour accent = type == kInput ? kAmber : type == kRtn ? kBlue : kRed;
-  std::vector<Section> sections;
-  std::vector<std::vector<int>> keepOut;   // rectangles the generic fields avoid
-  if (type == kInput)
-    sections = {{0, 240, "SOURCE"}, {240, 1168, "EQUALIZER"}, {1168, 1898, "DYNAMICS"}, {1898, 2026, "FX"},
-                {2026, 3090, "AUX SENDS"}, {3090, 3433, "ASSIGN"}, {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
-  else if (type == kRtn)
-    sections = {{0, 2356, "RETURN"}, {2356, 2700, "AUX MASTER"}, {2700, 3096, "SOURCE"}, {3096, 3433, "ASSIGN"},
-                {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
-  else
-    sections = {{0, 3090, "OUTPUT"}, {3090, 3433, "ASSIGN"}, {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
-  for (const Section& s : sections) {
-    cv.HLine(1, cv.w - 2, s.top, kEdgeDark);
-    SectionBand(cv, 1, cv.w - 2, s.top + 1, s.name, accent);
+// The Zoom and Wide strips are drawn from the rows of their zone and paint
+// tables (mixer_strip_layout.h), so each control's plate, cap, groove or slot
+// lies where the program's records put it.
+const strip_layout::Tables& LayoutTables(bool wide) {
+  static strip_layout::Tables zoom, wideTables;
+  static bool built = false;
+  if (!built) {
+    strip_layout::BuildTables(&zoom, false);
+    strip_layout::BuildTables(&wideTables, true);
+    built = true;
   }
-  auto keep = [&](int l, int t, int r, int b) { keepOut.push_back({l, t, r, b}); };
-  // Controls common to every type: XY pad, solo, mute, pan, label, fader, meters.
-  Plate(cv, 10, 3452, 87, 3483);
-  Plate(cv, 12, 3499, 86, 3576, Rgb(8, 12, 16)); keep(4, 3440, 92, 3590);
-  for (int i = 1; i < 8; ++i) { cv.VLine(12 + 74 * i / 8, 3500, 3575, Rgb(20, 30, 36)); cv.HLine(13, 85, 3499 + 77 * i / 8, Rgb(20, 30, 36)); }
-  cv.VLine(49, 3500, 3575, Rgb(40, 70, 80)); cv.HLine(13, 85, 3537, Rgb(40, 70, 80));
-  if (type != kOutput) { Cap(cv, 6, 3596, 30, 3612, "XY", false, kAqua); keep(4, 3590, 92, 3620); }
-  Cap(cv, 5, 3728, 49, 3751, "SOLO", false, kYellow);
-  Cap(cv, 50, 3728, 94, 3751, "MUTE", false, kRed); keep(4, 3720, 94, 3760);
-  ValueField(cv, 17, 3798, 80, 3819); keep(4, 3790, 92, 3875);
-  SliderGroove(cv, 16, 81, 3838);
-  Cap(cv, 4, 3856, 48, 3873, "L", false, kAqua); Cap(cv, 48, 3856, 92, 3873, "R", false, kAqua);
-  Plate(cv, 13, 3897, 84, 3931, Rgb(16, 20, 30)); keep(4, 3890, 92, 3940);
-  ValueField(cv, 18, 3949, 81, 3970);
-  FaderSlot(cv, 18, 21, 3995, 4252, 14, 25);
-  for (int i = 0; i <= 10; ++i) { int y = 3995 + 256 * i / 10; cv.HLine(36, 51, y, i == 2 ? Scale(kAmber, 0.6) : Rgb(60, 64, 72)); }
-  Plate(cv, 57, 4000, 71, 4271, Rgb(4, 6, 5));
-  MeterBars(cv, 58, 64, 4001, 4010, 4016, 4270, false);
-  MeterBars(cv, 64, 70, 4001, 4010, 4016, 4270, false);
-  cv.VLine(64, 4001, 4271, Rgb(4, 6, 5));
-  keep(0, 3945, 96, 4294);
+  return wide ? wideTables : zoom;
+}
+
+// The printed name of a switch cap.
+const char* CapName(ChannelType type, int p) {
+  static const char* const kAssign[] = {"1", "2"};
   if (type == kInput) {
-    ValueField(cv, 9, 78, 88, 99, 46); keep(4, 70, 92, 104);
-    // EQ display with five band columns.
-    Plate(cv, 10, 960, 88, 1062, Rgb(8, 12, 10)); keep(4, 950, 92, 1070);
-    for (int band = 0; band < 5; ++band) {
-      int x = 12 + band * 15;
-      cv.Fill(x + 1, 966, x + 14, 1057, Rgb(14, 20, 16));
-      cv.HLine(x + 1, x + 14, 1011, Rgb(40, 80, 50));
+    if (p >= 74 && p <= 97) return kAssign[(p - 74) % 2];
+    if (p >= 110 && p <= 117) return "";
+    switch (p) {
+      case 2: return "PHS"; case 3: return "SWP"; case 4: return "MON"; case 22: return "HC"; case 23: return "LC";
+      case 24: return "RST"; case 25: return "EQ"; case 29: return "KEY"; case 34: return "GATE"; case 109: return "REV";
+      case 41: return "COMP"; case 42: return "PRE"; case 43: return "POST"; case 101: return "XY"; case 103: return "MUTE";
+      default: break;
     }
-    ValueField(cv, 25, 317, 88, 338); keep(4, 310, 92, 342);
-    ValueField(cv, 25, 1426, 88, 1447);
-    SliderGroove(cv, 16, 81, 1467); keep(4, 1420, 92, 1490);
-    for (int k = 1; k <= 6; ++k) {
-      int b = 2886 - (k - 1) * 170;
-      char name[8]; std::snprintf(name, sizeof name, "AUX %d", k);
-      Engraved(cv, 4, b - 14, 92, b - 2, name, kAmber);
-      Cap(cv, 4, b, 48, b + 17, "PRE", false, kAqua); Cap(cv, 48, b, 92, b + 17, "PST", false, kAqua);
-      SliderGroove(cv, 16, 81, b + 27);
-      ValueField(cv, 25, b + 44, 88, b + 65);
-      FaderSlot(cv, 74, 77, b + 84, b + 149, 71, 80);
-      Cap(cv, 6, b + 84, 30, b + 100, "IN", false, kGreen);
-      Cap(cv, 6, b + 104, 30, b + 120, "FDR", false, kYellow);
-      Cap(cv, 6, b + 124, 30, b + 140, "FX", false, kBlue);
-      keep(2, b - 16, 94, b + 160);
+    if (p >= 44 && p < 74) { static const char* const k[] = {"IN", "FDR", "FX"}; int m = (p - 44) % 5; return m >= 2 ? k[m - 2] : ""; }
+  } else if (type == kRtn) {
+    if (p >= 15 && p <= 38) return kAssign[(p - 15) % 2];
+    switch (p) {
+      case 10: return "PHS"; case 11: return "SWP"; case 12: return "MON"; case 13: return "PRE"; case 14: return "POST";
+      case 42: return "XY"; case 44: return "MUTE"; default: break;
+    }
+  } else {
+    if (p >= 4 && p <= 27) return kAssign[(p - 4) % 2];
+    static const char* const kDest[] = {"FRT", "MID", "REAR", "CC", "SUB", "CTR"};
+    if (p >= 28 && p <= 33) return kDest[p - 28];
+    switch (p) {
+      case 0: return "MON"; case 1: return "PRE"; case 2: return "POST"; case 3: return "FRES"; case 40: return "MUTE";
+      default: break;
     }
   }
-  // Assign grid of 24 odd/even pairs.
-  {
-    int top = type == kRtn ? 3116 : 3110;
-    for (int i = 0; i < 12; ++i) {
-      int row = i / 2, col = i % 2, x = 8 + col * 42, y = top + row * 22;
-      char a[4], b[4]; std::snprintf(a, sizeof a, "%d", 2 * i + 1); std::snprintf(b, sizeof b, "%d", 2 * i + 2);
-      Cap(cv, x, y, x + 18, y + 14, a, false, kGreen); Cap(cv, x + 19, y, x + 37, y + 14, b, false, kGreen);
+  return "";
+}
+
+Colour CapColour(const char* name) {
+  if (!std::strcmp(name, "MUTE")) return kRed;
+  if (!std::strcmp(name, "PRE") || !std::strcmp(name, "POST") || !std::strcmp(name, "FRES")) return kBlue;
+  if (!std::strcmp(name, "1") || !std::strcmp(name, "2")) return kGreen;
+  return kAqua;
+}
+
+void TableStrip(Canvas& cv, ChannelType type, bool wide) {
+  using namespace strip_layout;
+  StripBody(cv, (wide ? 31 : 21) + type);
+  const Colour accent = type == kInput ? kAmber : type == kRtn ? kBlue : kRed;
+  // Sections (Zoom) or columns (Wide).
+  const Section* sections = type == kInput ? kInputSections : type == kRtn ? kRtnSections : kOutputSections;
+  const int sectionCount = type == kInput ? 8 : type == kRtn ? 6 : 4;
+  if (!wide) {
+    for (int i = 0; i < sectionCount; ++i) {
+      cv.HLine(1, cv.w - 2, sections[i].top, kEdgeDark);
+      SectionBand(cv, 1, cv.w - 2, sections[i].top + 1, sections[i].name, accent);
     }
-    keep(4, top - 4, 92, top + 12 * 11 + 8);
-    if (type != kInput) { Cap(cv, 8, top + 140, 32, top + 156, "XY", false, kAqua); keep(4, top + 136, 92, top + 160); }
+  } else {
+    const int pitch = kWideColumnPitch[type];
+    for (int c = 0; c * pitch < cv.w - 4; ++c) {
+      cv.VLine(c * pitch, 0, cv.h, kEdgeDark);
+      cv.VLine(c * pitch + 1, 0, cv.h, Shade(kPanel, 20));
+      SectionBand(cv, c * pitch + 2, std::min(cv.w - 2, (c + 1) * pitch - 1), 2, "", accent);
+    }
   }
-  // Generic fields and switches for the rest of every section.
-  for (const Section& s : sections) {
-    for (int y = s.top + 27; y + 21 < s.bottom - 4; y += 30) {
-      bool clash = false;
-      for (auto& k : keepOut) if (!(y + 21 < k[1] || y > k[3])) clash = true;
-      if (clash) continue;
-      int row = (y - s.top) / 30;
-      if (row % 4 == 3) {
-        Cap(cv, 8, y + 2, 32, y + 18, "IN", false, kGreen);
-        Cap(cv, 36, y + 2, 60, y + 18, "ON", false, accent);
-        Cap(cv, 64, y + 2, 88, y + 18, "", false, kBlue);
-      } else {
-        ValueField(cv, 25, y, 88, y + 21);
-        Text(cv, 8, y + 7, row % 2 ? "-" : "+", kLabelDim);
+  const Tables& t = LayoutTables(wide);
+  // Plates first: value texts, labels, XY readouts, EQ columns.
+  for (int i = 0; i < t.paintCount; ++i) {
+    const int32_t* f = t.paints[i].f;
+    if (f[0] != type) continue;
+    const int l = f[1], tp = f[2], r = f[3] + 1, b = f[4] + 1;
+    switch (f[20]) {
+      case kPaintText: case kPaintXYText: Plate(cv, l, tp, r, b); break;
+      case kPaintLabel: Plate(cv, l, tp, r, b, Rgb(16, 20, 30)); break;
+      case kPaintEqBar:
+        cv.Fill(l + 1, tp + 1, r - 1, b - 1, Rgb(14, 20, 16));
+        cv.HLine(l + 1, r - 1, (tp + b) / 2, Rgb(40, 80, 50));
+        break;
+      default: break;
+    }
+  }
+  // Then each zone's control.
+  for (int i = 0; i < t.zoneCount; ++i) {
+    const int32_t* f = t.zones[i].f;
+    if (f[0] != type) continue;
+    const int l = f[1], tp = f[2], r = f[3] + 1, b = f[4] + 1;
+    const int dl = f[5], dt = f[6], dr = f[7] + 1, db = f[8] + 1;
+    const int p = f[9];
+    switch (f[23]) {
+      case kKnob: {
+        cv.VGrad(dl, dt, dr, db, Shade(kCap, 16), Shade(kCap, -12));
+        cv.Bevel(dl, dt, dr, db, Shade(kCap, 40), kEdgeDark);
+        const int cx = (dl + dr) / 2;
+        for (int k = 0; k < 3; ++k) { cv.HLine(cx - k, cx + k + 1, dt + 3 + k, kLabel); cv.HLine(cx - k, cx + k + 1, db - 4 - k, kLabel); }
+        cv.HLine(dl + 1, dr - 1, (dt + db) / 2, kEdgeDark);
+        break;
+      }
+      case kMenu: case kMenu24: case kKeyMenu: Text(cv, l + 2, tp + (b - tp - 7) / 2, ">", kAmber); break;
+      case kDeviceMenu:
+        if (b - tp > 18) { Cap(cv, l, tp, r, b, "DEV", false, kAmber); break; }
+        Plate(cv, l, tp, r, b, Rgb(22, 24, 28));
+        Text(cv, l + 2, tp + (b - tp - 7) / 2, ">", kAmber);
+        break;
+      case kFader:
+        if (dr - dl <= 4) FaderSlot(cv, dl, dr, dt, db, dl - 4, dr + 3);
+        break;
+      case kSlider: SliderGroove(cv, dl, dr, dt); break;
+      case kStep:
+        if (dl > 0) {   // split at x: "-" left, "+" right
+          Cap(cv, l, tp, dl, b, "-", false, kAqua);
+          Cap(cv, dl, tp, r, b, "+", false, kAqua);
+        } else {
+          Cap(cv, l, tp, r, dt, "+", false, kAqua);
+          Cap(cv, l, dt, r, b, "-", false, kAqua);
+        }
+        break;
+      case kSwitch: case kAssign: case kPreset: {
+        const char* name = f[23] == kPreset ? "RST" : CapName(type, p);
+        if (r - l <= 14) Lamp(cv, l, tp, r, b, false, kAmber);
+        else Cap(cv, l, tp, r, b, name, false, CapColour(name));
+        break;
+      }
+      case kSolo: Cap(cv, l, tp, r, b, "SOLO", false, kYellow); break;
+      case kXYPad:
+        Plate(cv, l, tp, r, b, Rgb(8, 12, 16));
+        for (int k = 1; k < 8; ++k) {
+          cv.VLine(l + (r - l) * k / 8, tp + 1, b - 1, Rgb(20, 30, 36));
+          cv.HLine(l + 1, r - 1, tp + (b - tp) * k / 8, Rgb(20, 30, 36));
+        }
+        cv.VLine((l + r) / 2, tp + 1, b - 1, Rgb(40, 70, 80));
+        cv.HLine(l + 1, r - 1, (tp + b) / 2, Rgb(40, 70, 80));
+        break;
+      case kAuxMenu:
+        if (p == -1 && f[10] >= 1) {
+          char name[16];
+          std::snprintf(name, sizeof name, "AUX %d", f[10]);
+          Cap(cv, l, tp, r, b, name, false, kAmber);
+        }
+        break;
+      case kFxPreWindow: case kFxPostWindow: case kFxFResWindow:
+        Engraved(cv, 50, tp, r, b, f[23] == kFxPreWindow ? "PATCH" : f[23] == kFxPostWindow ? "PATCH" : "F-RES", kLabelDim);
+        break;
+      case kTaperPoint:
+        for (int y = dt; y < db; y += 8) cv.HLine(l, r, y, Rgb(60, 64, 72));
+        break;
+      case kMeter:
+        if (p == 107 || (type == kRtn && (p == 6 || p == 48)) || (type == kOutput && p == 37)) {
+          Plate(cv, l - 1, tp - 1, l + 14, b + 1, Rgb(4, 6, 5));
+          MeterBars(cv, l, l + 6, b - 1 - 268, b - 1 - 259, b - 1 - 253, b - 1, false);
+          MeterBars(cv, l + 7, l + 13, b - 1 - 268, b - 1 - 259, b - 1 - 253, b - 1, false);
+        }
+        break;
+      default: break;
+    }
+  }
+  // The EQ display frame around the five band columns (input).
+  if (type == kInput) {
+    for (int i = 0; i < t.zoneCount; ++i) {
+      const int32_t* f = t.zones[i].f;
+      if (f[0] == kInput && f[9] == 7 && f[23] == kFader) { Plate(cv, f[1] - 64, f[2] - 6, f[3] + 3, f[4] + 6, Rgb(8, 12, 10)); break; }
+    }
+    for (int i = 0; i < t.paintCount; ++i) {
+      const int32_t* f = t.paints[i].f;
+      if (f[0] == kInput && f[20] == kPaintEqBar) {
+        cv.Fill(f[1] + 1, f[2] + 1, f[3], f[4], Rgb(14, 20, 16));
+        cv.HLine(f[1] + 1, f[3], (f[2] + f[4]) / 2, Rgb(40, 80, 50));
       }
     }
   }
 }
 
-// The Wide strip: the Zoom sections as columns side by side.
-void WideStrip(Canvas& cv, ChannelType type) {
-  StripBody(cv, 31 + type);
-  Colour accent = type == kInput ? kAmber : type == kRtn ? kBlue : kRed;
-  static const char* kInputCols[] = {"SOURCE", "EQ LO", "EQ HI", "DYN", "FX", "AUX 1-3", "AUX 4-6", "ASSIGN", "FADER"};
-  static const char* kRtnCols[] = {"RETURN", "MASTER", "ASSIGN", "PAN", "FADER"};
-  static const char* kOutCols[] = {"OUTPUT", "ASSIGN", "FADER"};
-  const char* const* names = type == kInput ? kInputCols : type == kRtn ? kRtnCols : kOutCols;
-  int n = type == kInput ? 9 : type == kRtn ? 5 : 3;
-  for (int c = 0; c < n; ++c) {
-    int l = cv.w * c / n, r = cv.w * (c + 1) / n;
-    cv.VLine(l, 0, cv.h, kEdgeDark); cv.VLine(l + 1, 0, cv.h, Shade(kPanel, 20));
-    SectionBand(cv, l + 2, r - 1, 2, names[c], accent);
-    bool last = c == n - 1;
-    if (last) {
-      ValueField(cv, l + 8, 24, r - 8, 45);
-      int fx = l + (r - l) / 2 - 16;
-      FaderSlot(cv, fx, fx + 3, 80, 560, fx - 4, fx + 7);
-      Plate(cv, r - 22, 79, r - 8, 561, Rgb(4, 6, 5));
-      MeterBars(cv, r - 21, r - 15, 80, 89, 95, 560, false);
-      MeterBars(cv, r - 15, r - 9, 80, 89, 95, 560, false);
-      Cap(cv, l + 6, 580, l + (r - l) / 2 - 2, 603, "SOLO", false, kYellow);
-      Cap(cv, l + (r - l) / 2 + 2, 580, r - 6, 603, "MUTE", false, kRed);
-      Plate(cv, l + 6, 608, r - 6, 634, Rgb(16, 20, 30));
-      continue;
-    }
-    for (int y = 24, row = 0; y + 21 < cv.h - 8; y += 30, ++row) {
-      if (row % 4 == 3) {
-        int w3 = (r - l - 16) / 3;
-        Cap(cv, l + 6, y + 2, l + 6 + w3, y + 18, "IN", false, kGreen);
-        Cap(cv, l + 8 + w3, y + 2, l + 8 + 2 * w3, y + 18, "ON", false, accent);
-        Cap(cv, l + 10 + 2 * w3, y + 2, r - 6, y + 18, "", false, kBlue);
-      } else {
-        ValueField(cv, l + 8, y, r - 6, y + 21);
-      }
-    }
-  }
-}
+void ZoomStrip(Canvas& cv, ChannelType type) { TableStrip(cv, type, false); }
+void WideStrip(Canvas& cv, ChannelType type) { TableStrip(cv, type, true); }
 
 void MeterImage(Canvas& cv, bool full, bool mono) {
   cv.Fill(0, 0, cv.w, cv.h, Rgb(4, 6, 5));

@@ -1,0 +1,612 @@
+// The Full mixer under Xvfb: its strips drawn from the skin and the console
+// values (faders at their values, lamps, labels, meters), saved as a
+// screenshot; the zone tables answer where the console's layout puts each
+// control; the paint passes draw exactly the records whose conditions hold;
+// and sizing, stepping and scrolling keep the strips in range.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include "engine/channel_meters.h"
+#include "engine/engine_state.h"
+#include "mixer/fader_taper.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/mixer_meter_drawing.h"
+#include "mixer/mixer_services.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/strip_painters.h"
+#include "mixer/strip_zone_tables.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/view_windows.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+struct Pixel {
+  int r, g, b;
+  bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+  bool operator!=(const Pixel& o) const { return !(*this == o); }
+};
+std::ostream& operator<<(std::ostream& os, const Pixel& p) { return os << "(" << p.r << "," << p.g << "," << p.b << ")"; }
+
+Pixel DibPixel(HBITMAP bitmap, int x, int y) {
+  GdiFlush();
+  DIBSECTION d = {};
+  GetObjectA(bitmap, sizeof d, &d);
+  const uint8_t* p = static_cast<const uint8_t*>(d.dsBm.bmBits) + size_t(d.dsBm.bmHeight - 1 - y) * d.dsBm.bmWidthBytes +
+                     size_t(x) * 3;
+  return {p[2], p[1], p[0]};
+}
+Pixel ImagePixel(int x, int y) { return DibPixel(FullStripView.stripImage, x, y); }
+Pixel SkinPixel(int index, int x, int y) { return DibPixel(Skin(index).handle, x, y); }
+Pixel SpritePixel(int sprite, int x, int y) { return SkinPixel(kSkinControlSpriteFirst + sprite, x, y); }
+// True when the image at (x, y) holds the sprite's pixels (a few samples).
+bool SpriteAt(int sprite, int x, int y) {
+  const SkinBitmap& s = Skin(kSkinControlSpriteFirst + sprite);
+  for (int dy = 0; dy < s.height; dy += 3)
+    for (int dx = 0; dx < s.width; dx += 3)
+      if (ImagePixel(x + dx, y + dy) != SpritePixel(sprite, dx, dy)) return false;
+  return true;
+}
+Pixel ScreenPixel(int x, int y) {
+  POINT p = {x, y};
+  ClientToScreen(Views.fullMixer, &p);
+  HDC screen = GetDC(nullptr);
+  COLORREF c = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+void SaveScreenshot(const char* name) {
+  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
+  ASSERT_NE(root, nullptr);
+  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
+  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" +
+                        unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
+  STARTUPINFOA si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  char dosPath[MAX_PATH];
+  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
+  for (char* p = dosPath; *p; ++p)
+    if (*p == '/') *p = '\\';
+  // The wait does not follow a Unix child under Wine: the file is polled for.
+  std::string png;
+  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
+    Sleep(50);
+    png = ReadWholeFile(dosPath);
+  }
+  ASSERT_GT(png.size(), 1000u) << unixPath;
+}
+
+constexpr int kStrip = 38;
+
+class FullMixerViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+    CreatePensAndColours();
+    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
+    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
+    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
+    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
+    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW | CS_BYTEALIGNCLIENT | CS_DBLCLKS;
+    wc.lpfnWndProc = FullMixerWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "KELVARION_FULLMIXER";
+    if (!RegisterClassA(&wc)) ASSERT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    PrepareSessionProcess();
+  }
+
+  void SetUp() override {
+    ResetSessionTables();
+    CurrentEngineState = 0;
+    LoadMixerParamTables();
+    ResetAllMixerChannels();
+    std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
+    std::memset(MixerLabels, 0, sizeof MixerLabels);
+    ResetMixerChannelOrder();
+    for (int i = 0; i < kMixerOutputChannelCount; i++) ReservedOutputFlags[i] = 0;
+    MeterSettings.activeFull = MeterSettings.activeOthers = 1;
+    MeterSettings.peakHoldMode = 50;
+    Prefs.fullMixerLabelPosition = 0;
+    CurrentMixerStrip = 0;
+    FullMixerView = MixerViewState{};
+    FullMixer.previousFirstVisible = -1;
+    ASSERT_EQ(CreateFullMixerWindow(), 0);
+    ASSERT_NE(Views.fullMixer, nullptr);
+  }
+
+  void TearDown() override {
+    DestroyFullMixerWindow();
+    Pump(20);
+  }
+
+  // Shows the window with n strips and paints it.
+  void Show(int strips, int height = 700) {
+    SetWindowPos(Views.fullMixer, HWND_TOP, 0, 0, strips * kStrip + Shell.screen.sizeFrameX2, height,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    LayoutFullMixer(nullptr);
+    RefreshFullMixerStrips(1, 1);
+    Pump(60);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Tables and hit test
+
+TEST_F(FullMixerViewTest, TablesHoldTheRecordCountsOfEachType) {
+  struct Case { int table, input, rtn, output; } cases[] = {
+      {kFullZoneTable, 13, 12, 9}, {kFullSectionZoneTable, 9, 5, 5}, {kFullCtrlZoneTable, 8, 5, 4}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountMixerZoneRecords(c.table, kMixerInput), c.input) << c.table;
+    EXPECT_EQ(CountMixerZoneRecords(c.table, kMixerRtn), c.rtn) << c.table;
+    EXPECT_EQ(CountMixerZoneRecords(c.table, kMixerOutput), c.output) << c.table;
+  }
+  EXPECT_EQ(CountMixerPaintRecords(kFullPaintTable, kMixerInput), 24);
+  EXPECT_EQ(CountMixerPaintRecords(kFullPaintTable, kMixerRtn), 6);
+  EXPECT_EQ(CountMixerPaintRecords(kFullPaintTable, kMixerOutput), 11);
+  EXPECT_EQ(CountMixerZoneRecords(kZoomRightZoneTable, kMixerInput), 0);
+  // Records of one type and parameter stand together (the one-parameter pass relies on it).
+  for (int type = 0; type < kMixerTypeCount; type++) {
+    const MixerPaintTableRef t = MixerPaintTable(kFullPaintTable);
+    std::vector<int> seen;
+    int last = -2;
+    for (int i = 0; i < t.capacity && t.records[i].type != -1; i++) {
+      if (t.records[i].type != type || t.records[i].parameter == last) continue;
+      last = t.records[i].parameter;
+      for (int p : seen) EXPECT_NE(p, last) << "type " << type << " parameter " << last << " split";
+      seen.push_back(last);
+    }
+  }
+}
+
+TEST_F(FullMixerViewTest, ZonesAnswerWhereTheStripLayoutPutsThem) {
+  struct Case { int table, channel, x, y, parameter, maximum, handler; } cases[] = {
+      {kFullZoneTable, 0, 10, 2, -1, 240, kZoneZoomToFullMixerSection},       // the lamp band jumps, not a control
+      {kFullZoneTable, 0, 36, 23, -1, 240, kZoneZoomToFullMixerSection},      // inclusive corners
+      {kFullZoneTable, 0, 10, 24, -1, -99, -1},                               // between the bands: nothing
+      {kFullZoneTable, 0, 10, 415, kInSolo, 1, kZoneToggleSoloLikeSwitch},
+      {kFullZoneTable, 0, 10, 440, kInMute, 1, kZoneToggleSwitchZone},
+      {kFullZoneTable, 0, 10, 500, kInFader, 400, kZoneBeginFaderDrag},
+      {kFullZoneTable, 0, 29, 500, kInMeterL, 0, kZoneShowMeterPeakMenu},
+      {kFullZoneTable, 0, 31, 500, kInMeterR, 0, kZoneShowMeterPeakMenu},
+      {kFullZoneTable, 0, 20, 300, kInLabel, 0, kZoneEnterChannelLabel},
+      {kFullZoneTable, 25, 20, 50, kRtnAuxMasterLabel, 14, kZoneEnterChannelLabel},
+      {kFullZoneTable, 25, 10, 200, kRtnAuxMasterFader, 400, kZoneBeginFaderDrag},
+      {kFullZoneTable, 25, 10, 10, -1, -99, -1},                              // Rtn strips have no lamp band
+      {kFullZoneTable, 31, 10, 120, -1, 3090, kZoneZoomToFullMixerSection},
+      {kFullZoneTable, 31, 10, 500, kOutFader, 400, kZoneBeginFaderDrag},
+      {kFullSectionZoneTable, 0, 30, 520, -1, 4293, kZoneExplodeFullMixerSection},
+      {kFullSectionZoneTable, 0, 10, 35, -1, 1168, kZoneExplodeFullMixerSection},
+      {kFullCtrlZoneTable, 24, 10, 420, -1, 3793, kZoneNoHandler},
+      {kFullZoneTable, 0, -1, 10, -1, -99, -1},                               // left of the strip never hits
+  };
+  for (const Case& c : cases) {
+    const MixerZoneRecord* r = FindMixerZoneRecord(c.table, c.channel, c.x, c.y);
+    SCOPED_TRACE(testing::Message() << "table " << c.table << " channel " << c.channel << " at " << c.x << "," << c.y);
+    if (c.handler < 0) {
+      EXPECT_EQ(r, nullptr);
+      continue;
+    }
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->parameter, c.parameter);
+    EXPECT_EQ(r->maximum, c.maximum);
+    EXPECT_EQ(r->handler, c.handler);
+  }
+}
+
+TEST_F(FullMixerViewTest, ClickPointsConvertThroughTheStripOrderAndScroll) {
+  Show(10);
+  FullMixerView.firstVisibleStrip = 20;
+  FullMixerView.verticalOffset = 100;
+  std::swap(MixerStripOrder[22], MixerStripOrder[31]);
+  MixerStripPoint p;
+  ASSERT_TRUE(MixerPointToStrip(kMixerViewFull, POINT{2 * kStrip + 5, FullStripView.headerHeight + 10}, &p));
+  EXPECT_EQ(p.slot, 22);
+  EXPECT_EQ(p.channel, 31);
+  EXPECT_EQ(p.type, kMixerOutput);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 110);
+  EXPECT_FALSE(MixerPointToStrip(kMixerViewFull, POINT{5, FullStripView.headerHeight - 1}, &p));   // header
+  EXPECT_FALSE(MixerPointToStrip(kMixerViewFull, POINT{10 * kStrip + 1, FullStripView.headerHeight + 5}, &p));
+  ResetMixerChannelOrder();
+}
+
+TEST_F(FullMixerViewTest, ClickOnALampBandMakesTheStripCurrentAndGivesThePressBack) {
+  Show(12);
+  FullMixerView.firstVisibleStrip = 0;
+  LastClickPoint = POINT{3 * kStrip + 10, FullStripView.headerHeight + 5};
+  EXPECT_EQ(ClickFullMixerZone(), 0);      // the section zone sets ZoneNotHandled: the press becomes a hold
+  EXPECT_EQ(CurrentMixerStrip, 3);
+  EXPECT_EQ(CurrentZone.record.maximum, 240);
+  EXPECT_EQ(CurrentZone.channel, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+TEST_F(FullMixerViewTest, FadersSitAtTheirValuesAndAtTheTopAtTheMaximum) {
+  MixerParams.live[0][kInFader] = 400;
+  MixerParams.live[1][kInFader] = 320;
+  MixerParams.live[2][kInFader] = 0;
+  Show(6);
+  const MixerPaintTableRef t = MixerPaintTable(kFullPaintTable);
+  int first = -1;
+  CountMixerPaintRecords(kFullPaintTable, kMixerInput, &first);
+  MixerPaintTarget target = {};
+  target.type = kMixerInput;
+  for (int i = first; t.records[i].type == kMixerInput; i++)
+    if (t.records[i].parameter == kInFader) target.record = t.records[i];
+  EXPECT_TRUE(SpriteAt(0, 0 * kStrip + 6, 470));   // maximum: top of the travel
+  EXPECT_TRUE(SpriteAt(0, 1 * kStrip + 6, FaderKnobY(target, 320)));
+  EXPECT_TRUE(SpriteAt(0, 2 * kStrip + 6, 569));   // minimum: bottom of the travel
+  EXPECT_GT(FaderKnobY(target, 320), 470);
+  EXPECT_LT(FaderKnobY(target, 320), 569);
+  // A change repaints only that control, on the image and the screen.
+  MixerParams.live[2][kInFader] = 400;
+  PaintFullMixerControl(2, kInFader);
+  Pump(20);
+  EXPECT_TRUE(SpriteAt(0, 2 * kStrip + 6, 470));
+  EXPECT_EQ(ScreenPixel(2 * kStrip + 12, FullStripView.headerHeight + 480 - FullMixerView.verticalOffset),
+            ImagePixel(2 * kStrip + 12, 480));
+}
+
+TEST_F(FullMixerViewTest, OutputFaderKnobFollowsTheOwnPairFlagOneRecordAtATime) {
+  Show(8, 700);
+  ScrollFullMixerTo(30);
+  ASSERT_EQ(FullMixerView.firstVisibleStrip, 30);
+  const int x = 6;   // strip 30 is the first visible
+  MixerParams.live[30][kOutFader] = 400;
+  ReservedOutputFlags[0] = 1;
+  PaintFullMixerControl(30, kOutFader);
+  EXPECT_TRUE(SpriteAt(3, x, 470));    // red: feeds its own pair
+  ReservedOutputFlags[0] = 0;
+  PaintFullMixerControl(30, kOutFader);
+  EXPECT_TRUE(SpriteAt(4, x, 470));    // light red
+  EXPECT_FALSE(SpriteAt(3, x, 470));
+  // The next record after the fader's run ends the walk: the solo lamp is untouched.
+  MixerParams.live[30][kOutSolo] = 1;
+  PaintFullMixerControl(30, kOutFader);
+  EXPECT_FALSE(SpriteAt(15, 5, 410));
+}
+
+TEST_F(FullMixerViewTest, LampsShowTheirStatesAndTheLiveInputPositions) {
+  MixerParams.live[0][kInMute] = 1;
+  MixerParams.live[1][kInFxPreSw] = 2;    // bypassed patch
+  MixerParams.live[2][kInFxPreSw] = 1;    // patch in
+  MixerParams.live[3][kInSource] = 2;     // a device pair, mono mode R Only (4): right position
+  MixerParams.live[3][kInMonoMode] = 4;
+  Show(6);
+  EXPECT_TRUE(SpriteAt(16, 0 * kStrip + 5, 434));
+  EXPECT_FALSE(SpriteAt(16, 1 * kStrip + 5, 434));
+  EXPECT_EQ(ImagePixel(1 * kStrip + 4, 95), SpritePixel(9, 1, 6));   // bypass sprite
+  EXPECT_EQ(ImagePixel(2 * kStrip + 4, 95), SpritePixel(8, 1, 6));   // on sprite
+  EXPECT_EQ(ImagePixel(3 * kStrip + 31, 10), SpritePixel(14, 1, 7));
+  EXPECT_EQ(ImagePixel(3 * kStrip + 18, 10), SkinPixel(kSkinModuleFirst, 18, 10));   // centre lamp left unlit
+  // Back to the MultiTrack source: every live-input position is cleared.
+  MixerParams.live[3][kInSource] = 0;
+  PaintFullMixerControl(3, kInSource);
+  EXPECT_EQ(ImagePixel(3 * kStrip + 31, 10), SkinPixel(kSkinModuleFirst, 31, 10));
+}
+
+TEST_F(FullMixerViewTest, NameAreaLabelFollowsTheLabelPosition) {
+  std::snprintf(MixerLabels[0], kMixerLabelBytes, "Kick");
+  Show(4);
+  auto firstTextRow = [] {
+    for (int y = 192; y <= 390; y++)
+      for (int x = 7; x <= 30; x++)
+        if (ImagePixel(x, y) != SkinPixel(kSkinModuleFirst, x, y)) return y;
+    return -1;
+  };
+  const int top = firstTextRow();
+  ASSERT_GE(top, 192);
+  EXPECT_LT(top, 200);
+  SetFullMixerStripAlignment(2);
+  const int bottom = firstTextRow();
+  EXPECT_GT(bottom, 300);
+  SetFullMixerStripAlignment(1);
+  const int centre = firstTextRow();
+  EXPECT_GT(centre, top);
+  EXPECT_LT(centre, bottom);
+  // The rule itself: bottom leaves the last text row 3 pixels above the area's bottom row.
+  EXPECT_EQ(NameAreaTextOffset(2, 192, 390, 60), 390 + 1 - 60 - 3 - 192);
+  EXPECT_EQ(NameAreaTextOffset(1, 192, 390, 60), (199 - 60) / 2 - 3);
+  EXPECT_EQ(NameAreaTextOffset(2, 192, 390, 197), 0);   // as tall as the area: from the top
+  Prefs.fullMixerLabelPosition = 0;
+}
+
+TEST_F(FullMixerViewTest, PaintPassesFromSeveralThreadsLeaveTheImageAsOneThreadWould) {
+  Show(20);
+  for (int c = 0; c < 20; c++) MixerParams.live[c][kInFader] = (c * 37) % 401;
+  RefreshFullMixerStrips(1, 1);
+  std::vector<Pixel> expected;
+  for (int x = 0; x < 20 * kStrip; x += 3)
+    for (int y = 460; y < 600; y += 2) expected.push_back(ImagePixel(x, y));
+  std::thread other([] {
+    for (int round = 0; round < 30; round++)
+      for (int s = 0; s < 10; s++) PaintFullMixerControl(s, kInFader);
+  });
+  for (int round = 0; round < 30; round++)
+    for (int s = 10; s < 20; s++) PaintFullMixerStrip(s);
+  for (int round = 0; round < 30; round++)
+    for (int s = 0; s < 10; s++) PaintFullMixerStrip(s);
+  other.join();
+  std::vector<Pixel> now;
+  for (int x = 0; x < 20 * kStrip; x += 3)
+    for (int y = 460; y < 600; y += 2) now.push_back(ImagePixel(x, y));
+  EXPECT_TRUE(now == expected);
+}
+
+TEST_F(FullMixerViewTest, MetersLightToTheirSegmentsAndFallBackWhenReset) {
+  Show(4);
+  ChannelMeterRow& m = ChannelMeters[1];
+  m.shownSmall[0] = 102;   // full scale on the left
+  m.shownSmall[1] = 51;
+  m.peakLine[0][0] = 102;
+  m.peakLine[0][1] = 51;
+  m.shownClip[0] = 1;
+  m.shownClip[1] = 0;
+  DrawMixerMeterRow(1);
+  const int meter = SkinIndex("Mixer_F_Meter");
+  const int x = 1 * kStrip;
+  EXPECT_EQ(ImagePixel(x + 28, 475 + 20), SkinPixel(meter, 0, 20));      // left lit high up
+  EXPECT_EQ(ImagePixel(x + 31, 475 + 20), SkinPixel(kSkinModuleFirst, 31, 475 + 20));   // right unlit there
+  EXPECT_EQ(ImagePixel(x + 31, 475 + 110), SkinPixel(meter, 3, 110));    // right lit near the bottom
+  EXPECT_EQ(ImagePixel(x + 28, 475 + 4), SkinPixel(meter, 0, 4));        // clip light
+  Pump(20);
+  EXPECT_EQ(ScreenPixel(x + 28, FullStripView.headerHeight + 475 + 20 - FullMixerView.verticalOffset),
+            ImagePixel(x + 28, 475 + 20));
+  std::memset(m.shownSmall, 0, sizeof m.shownSmall);
+  std::memset(m.peakLine, 0, sizeof m.peakLine);
+  m.shownClip[0] = 0;
+  DrawMixerMeterRow(1);
+  EXPECT_EQ(ImagePixel(x + 28, 475 + 20), SkinPixel(kSkinModuleFirst, 28, 475 + 20));
+  EXPECT_EQ(ImagePixel(x + 28, 475 + 4), SkinPixel(kSkinModuleFirst, 28, 475 + 4));
+}
+
+TEST_F(FullMixerViewTest, ConsoleValuesSavedAsScreenshot) {
+  const char* labels[] = {"Kick", "Snare", "Bass DI", "Vox Lead", "Gtr L", "Gtr R"};
+  for (int c = 0; c < 6; c++) std::snprintf(MixerLabels[c], kMixerLabelBytes, "%s", labels[c]);
+  std::snprintf(MixerLabels[24], kMixerLabelBytes, "Verb");
+  std::snprintf(MixerLabels[kMixerAuxMasterLabel1], kMixerLabelBytes, "Verb Send");
+  std::snprintf(MixerLabels[30], kMixerLabelBytes, "Main L R");
+  const int faders[] = {320, 300, 280, 360, 240, 250, 200, 150};
+  for (int c = 0; c < 8; c++) MixerParams.live[c][kInFader] = faders[c];
+  MixerParams.live[1][kInMute] = 1;
+  MixerParams.live[3][kInSolo] = 1;
+  MixerParams.live[0][kInEqInSw] = 1;
+  MixerParams.live[0][kInGateOn] = 1;
+  MixerParams.live[2][kInCompOn] = 1;
+  MixerParams.live[2][kInFxPreSw] = 1;
+  MixerParams.live[4][kInFxPostSw] = 2;
+  MixerParams.live[0][46] = MixerParams.live[3][51] = 1;   // aux sends in
+  MixerParams.live[30][kOutFader] = 320;
+  ReservedOutputFlags[0] = 1;
+  for (int r = 0; r < 8; r++) {
+    ChannelMeters[r].shownSmall[0] = 40 + 7 * r;
+    ChannelMeters[r].shownSmall[1] = 35 + 8 * r;
+    ChannelMeters[r].peakLine[0][0] = 50 + 7 * r;
+    ChannelMeters[r].peakLine[0][1] = 45 + 8 * r;
+  }
+  Show(38, 720);
+  SetCurrentMixerStrip(3);
+  DrawFullMixerCurrentChannelMarker(3);
+  for (int r = 0; r < 8; r++) DrawMixerMeterRow(r);
+  Pump(60);
+  SaveScreenshot("full_mixer");
+  for (int r = 0; r < 8; r++) std::memset(&ChannelMeters[r].shownSmall, 0, sizeof ChannelMeters[r].shownSmall);
+}
+
+// ---------------------------------------------------------------------------
+// Sizing, stepping, scrolling
+
+TEST_F(FullMixerViewTest, SizingSnapsToWholeStripsBetweenOneAndThirtyEight) {
+  struct Case { int proposed, strips; } cases[] = {{int(2.5 * kStrip), 2}, {kStrip / 2, 1}, {50 * kStrip, 38}, {10 * kStrip, 10}};
+  for (const Case& c : cases) EXPECT_EQ(FullMixerStripsForWidth(c.proposed), c.strips) << c.proposed;
+  Show(10);
+  RECT r = {0, 0, int(2.5 * kStrip) + Shell.screen.sizeFrameX2, 600};
+  SendMessageA(Views.fullMixer, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.right - r.left, 2 * kStrip + Shell.screen.sizeFrameX2);
+  EXPECT_EQ(FullMixerView.visibleStrips, 2);
+}
+
+TEST_F(FullMixerViewTest, KeysStepPageAndJumpTheCurrentStrip) {
+  Show(10);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 28);
+  EXPECT_EQ(CurrentMixerStrip, 37);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 0);
+  EXPECT_EQ(CurrentMixerStrip, 0);
+  // Page right from strip 35 with 8 visible: scrolls to 30, strip 37 current.
+  Show(8);
+  ScrollFullMixerTo(28);
+  SetCurrentMixerStrip(35);
+  StepFullMixerCurrentStrip(1, 1);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 30);
+  EXPECT_EQ(CurrentMixerStrip, 37);
+  // One right at the last visible strip scrolls by one.
+  ScrollFullMixerTo(0);
+  SetCurrentMixerStrip(7);
+  StepFullMixerCurrentStrip(1, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 1);
+  EXPECT_EQ(CurrentMixerStrip, 8);
+  StepFullMixerCurrentStrip(0, 0);
+  StepFullMixerCurrentStrip(0, 0);
+  EXPECT_EQ(CurrentMixerStrip, 6);
+  // Next and previous channel-type groups.
+  ScrollFullMixerTo(3);
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  BYTE saved[256];
+  std::memcpy(saved, keys, sizeof keys);
+  keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 24);
+  EXPECT_EQ(CurrentMixerStrip, 24);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 30);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 24);
+  SetKeyboardState(saved);
+}
+
+TEST_F(FullMixerViewTest, VerticalScrollStaysWithinTheImage) {
+  Show(10, 400);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(FullMixerView.verticalOffset, 20);
+  BYTE keys[256], saved[256];
+  GetKeyboardState(keys);
+  std::memcpy(saved, keys, sizeof keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_DOWN, 0);
+  RECT c;
+  GetClientRect(Views.fullMixer, &c);
+  EXPECT_EQ(FullMixerView.verticalOffset, Skin(kSkinModuleFirst).height - (c.bottom - FullStripView.headerHeight));
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(FullMixerView.verticalOffset, 0);
+  SetKeyboardState(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The Zoom and Wide tables
+
+TEST(MixerStripTablesTest, ZoomAndWideTablesHoldTheRecordsOfEachType) {
+  struct Case { int table; bool zone; int input, rtn, output; } cases[] = {
+      {kZoomZoneTable, true, 189, 73, 50},   {kWideZoneTable, true, 188, 73, 50},
+      {kZoomPaintTable, false, 134, 59, 46}, {kWidePaintTable, false, 133, 59, 46},
+      {kZoomRightZoneTable, true, 0, 0, 0}};
+  for (const Case& c : cases) {
+    auto count = [&](int type) { return c.zone ? CountMixerZoneRecords(c.table, type) : CountMixerPaintRecords(c.table, type); };
+    EXPECT_EQ(count(kMixerInput), c.input) << c.table;
+    EXPECT_EQ(count(kMixerRtn), c.rtn) << c.table;
+    EXPECT_EQ(count(kMixerOutput), c.output) << c.table;
+  }
+  // Every rectangle lies inside its strip background.
+  const struct { int zone, paint, skin; } layouts[] = {{kZoomZoneTable, kZoomPaintTable, 1}, {kWideZoneTable, kWidePaintTable, 2}};
+  const int widths[3][3] = {{96, 96, 96}, {864, 476, 290}};
+  for (const auto& l : layouts) {
+    const MixerZoneTableRef z = MixerZoneTable(l.zone);
+    for (int i = 0; z.records[i].type != -1; i++) {
+      const MixerZoneRecord& r = z.records[i];
+      EXPECT_LT(r.hitRight, widths[l.skin - 1][r.type]) << "zone " << i << " of table " << l.zone;
+      EXPECT_LE(r.hitLeft, r.hitRight);
+      EXPECT_LE(r.hitTop, r.hitBottom) << "zone " << i << " of table " << l.zone;
+      EXPECT_LT(r.hitBottom, l.skin == 1 ? 4294 : 640) << "zone " << i << " of table " << l.zone;
+    }
+    const MixerPaintTableRef p = MixerPaintTable(l.paint);
+    for (int i = 0; p.records[i].type != -1; i++) {
+      EXPECT_LT(p.records[i].areaBottom, l.skin == 1 ? 4294 : 640) << "paint " << i << " of table " << l.paint;
+      EXPECT_LT(p.records[i].areaRight, widths[l.skin - 1][p.records[i].type]);
+    }
+  }
+}
+
+TEST(MixerStripTablesTest, ZoomZonesAnswerWhereTheStripLayoutPutsThem) {
+  LoadMixerParamTables();
+  ResetAllMixerChannels();
+  std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
+  CurrentEngineState = 0;
+  CustomTaperEditing = 0;
+  struct Case { int table, channel, x, y, parameter, handler; } cases[] = {
+      {kZoomZoneTable, 0, 80, 80, kInSource, kZoneBeginKnobDrag},
+      {kZoomZoneTable, 0, 20, 80, kInSource, kZoneShowOutputDeviceMenu},
+      {kZoomZoneTable, 0, 60, 320, kInEq5Gain, kZoneBeginKnobDrag},
+      {kZoomZoneTable, 0, 30, 320, kInEq5Gain, kZoneShowValueNameMenu},
+      {kZoomZoneTable, 0, 75, 1000, kInEq5Gain, kZoneBeginFaderDrag},
+      {kZoomZoneTable, 0, 50, 1460, kInGateThreshold, kZoneBeginSliderDrag},
+      {kZoomZoneTable, 0, 70, 2970, 45, kZoneBeginFaderDrag},        // aux 1 level
+      {kZoomZoneTable, 0, 50, 2970, -1, kZoneShowAuxMixMenu},       // the sends area around the controls
+      {kZoomZoneTable, 0, 54, 2970, 45, kZoneStepControlValue},
+      {kZoomZoneTable, 0, 50, 3530, kInXYPan, kZoneBeginXYPanDrag},
+      {kZoomZoneTable, 0, 20, 3740, kInSolo, kZoneToggleSoloLikeSwitch},
+      {kZoomZoneTable, 0, 50, 3840, kInPan, kZoneBeginSliderDrag},
+      {kZoomZoneTable, 0, 40, 3910, kInLabel, kZoneEnterChannelLabel},
+      {kZoomZoneTable, 0, 47, 4100, kInFader, kZoneStepControlValue},   // the taper zone is not there outside taper edit
+      {kZoomZoneTable, 0, 20, 4100, kInFader, kZoneBeginFaderDrag},
+      {kZoomZoneTable, 0, 60, 4100, kInMeterL, kZoneShowMeterPeakMenu},
+      {kZoomZoneTable, 0, 40, 1930, kInFxPreSw, kZoneShowFxPrePatchesWindow},   // no patch: only the window zone
+      {kZoomZoneTable, 24, 20, 2380, kRtnAuxMasterOut, kZoneShowOutputDeviceMenu},
+      {kZoomZoneTable, 31, 10, 3115, kOutDeviceAssign1, kZoneToggleOutputSwitch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "channel " << c.channel << " at " << c.x << "," << c.y);
+    const MixerZoneRecord* r = FindMixerZoneRecord(c.table, c.channel, c.x, c.y);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->parameter, c.parameter);
+    EXPECT_EQ(r->handler, c.handler);
+  }
+  // With a patch the FX switch answers; while the transport runs the source zones do not.
+  MixerParams.live[0][kInFxPreSw] = 1;
+  EXPECT_EQ(FindMixerZoneRecord(kZoomZoneTable, 0, 20, 1930)->handler, kZoneToggleSwitchZone);
+  CurrentEngineState = kEngineMtPlay;
+  EXPECT_EQ(FindMixerZoneRecord(kZoomZoneTable, 0, 80, 80), nullptr);
+  EXPECT_EQ(FindMixerZoneRecord(kZoomZoneTable, 31, 10, 3115), nullptr);
+  EXPECT_EQ(FindMixerZoneRecord(kZoomZoneTable, 0, 60, 320)->parameter, kInEq5Gain);   // not stopped-only
+  CurrentEngineState = 0;
+  CustomTaperEditing = 1;
+  EXPECT_EQ(FindMixerZoneRecord(kZoomZoneTable, 0, 47, 4100)->handler, kZoneBeginTaperPointDrag);
+  CustomTaperEditing = 0;
+  // The Wide strip holds the same controls, moved into their columns: the
+  // channel fader's travel in the last input column; its key source is a
+  // plain value menu that works while the transport runs.
+  CurrentEngineState = kEngineMtPlay;
+  const MixerZoneRecord* fader = FindMixerZoneRecord(kWideZoneTable, 0, 8 * 96 + 20, 4100 - 3700 + 24);
+  ASSERT_NE(fader, nullptr);
+  EXPECT_EQ(fader->parameter, kInFader);
+  EXPECT_EQ(fader->drawTop, 3995 - 3700 + 24);
+  int keyMenus = 0;
+  for (int i = 0; WideZoneTable[i].type != -1; i++) {
+    const MixerZoneRecord& w = WideZoneTable[i];
+    if (w.type != kMixerInput || w.parameter != kInKeySource) continue;
+    EXPECT_EQ(w.globalCondition, -1);
+    keyMenus += w.handler == kZoneShowValueNameMenu;
+    EXPECT_EQ(FindMixerZoneRecord(kWideZoneTable, 0, w.hitLeft + 1, w.hitTop + 1), &w);
+  }
+  EXPECT_EQ(keyMenus, 1);
+  CurrentEngineState = 0;
+  MixerParams.live[0][kInFxPreSw] = 0;
+}
+
+TEST(MixerStripTablesTest, RecordsOfOneParameterStandTogetherInEveryPaintTable) {
+  for (int table : {kFullPaintTable, kZoomPaintTable, kWidePaintTable}) {
+    const MixerPaintTableRef t = MixerPaintTable(table);
+    for (int type = 0; type < kMixerTypeCount; type++) {
+      std::vector<int> runs;
+      int last = -2;
+      for (int i = 0; i < t.capacity && t.records[i].type != -1; i++) {
+        if (t.records[i].type != type || t.records[i].parameter == last) continue;
+        last = t.records[i].parameter;
+        for (int p : runs) EXPECT_NE(p, last) << "table " << table << " type " << type << " parameter " << last;
+        runs.push_back(last);
+      }
+    }
+  }
+}
+
+}  // namespace
