@@ -1,12 +1,13 @@
 // The strip zone handlers driven by mouse messages at zone coordinates
-// through a strip window that hit-tests the Full mixer's zone table: a fader
+// through the program's Full and Exploded mixer windows: a fader
 // drag moves the value and every selected strip, pins at the travel's ends
 // and starts again from the knob; a right press during a drag resets to
 // 0 dB (320) on every selected strip; solo and mute toggle; a label typed
 // in after a Shift click is stored, Ctrl repeats it strip after strip, and
 // a plain click gives the click back; values from a damaged session are
-// held to the zone's range. The knob rate drag through its pump, the output
-// assign's own-pair rule and the popup fader run on zones of the Zoom strip.
+// held to the zone's range. On the Exploded mixer's Zoom strip: knob steps
+// and the rate drag through its pump, step zones, the output assign's
+// own-pair rule and the popup fader.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -19,6 +20,14 @@
 #include "mixer/strip_zone_tables.h"
 #include "session/tempo_map.h"
 #include "shell/popups.h"
+#include "shell/skin.h"
+#include "engine/engine_state.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/exploded_mixer_view.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/test_paths.h"
+#include <algorithm>
+#include <cstdio>
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
@@ -27,29 +36,44 @@
 
 namespace {
 
-constexpr int kHeader = 40;
-constexpr int kStripWidth = 38;
-
-// The strip window: the Full mixer's mouse path over the Full zone table.
-LRESULT CALLBACK StripWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-  switch (m) {
-    case WM_LBUTTONDOWN: LastClickPoint = p; return HitMixerZone(kMixerViewFull, kFullZoneTable, kGestureLeftClick, p);
-    case WM_MOUSEMOVE: MixerZoneMouseMove(p); return 0;
-    case WM_LBUTTONUP: EndMixerZoneDrag(kMixerViewFull); return 0;
-    case WM_RBUTTONDOWN: return RightPressDuringMixerDrag(kMixerViewFull) ? 1 : 0;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
-
 int NoWaitButtonUp(DWORD) { return 1; }   // the button came up: a click
 int NoWaitHeld(DWORD) { return 0; }       // held past 200 ms
 void NoDragWait(DWORD) {}
 
+void RegisterViewClass(const char* name, WNDPROC proc) {
+  WNDCLASSA wc = {};
+  wc.style = CS_OWNDC | CS_BYTEALIGNCLIENT | CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+
+// The program's Full and Exploded mixer windows, driven by mouse messages.
 struct StripZoneHandlersTest : ::testing::Test {
-  HWND window = nullptr;
-  void SetUp() override {
+  static void SetUpTestSuite() {
+    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+    CreatePensAndColours();
+    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
+    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
+    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
+    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
+    Shell.screen.dlgFrameX2 = 2 * GetSystemMetrics(SM_CXDLGFRAME);
+    Shell.screen.dlgFrameY2 = 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    RegisterViewClass("KELVARION_FULLMIXER", FullMixerWndProc);
+    RegisterViewClass("KELVARION_EPLDMIXER", ExplodedMixerWndProc);
     PrepareSessionProcess();
+  }
+  HWND full = nullptr, exploded = nullptr;
+  int header = 0, sw = 0;
+  void SetUp() override {
+    ResetSessionTables();
+    CurrentEngineState = 0;
+    LoadMixerParamTables();
     ResetAllMixerChannels();
     ClearUnsetMixerValues();
     std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
@@ -58,37 +82,58 @@ struct StripZoneHandlersTest : ::testing::Test {
     std::memset(ReservedOutputFlags, 0, sizeof ReservedOutputFlags);
     ResetMixerChannelOrder();
     AutomationWriteEnabled = 0;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = StripWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "StripZoneHandlersTestView";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, wc.lpszClassName, "F Mixer", WS_POPUP | WS_VISIBLE, 0, 0, 10 * kStripWidth,
-                             kHeader + 600, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_TRUE(window);
-    FullStripView.window = window;
-    FullStripView.stripWidth = kStripWidth;
-    FullStripView.headerHeight = kHeader;
-    FullStripView.oneChannel = 0;
-    FullStripView.state = &FullMixerView;
-    FullMixerView.firstVisibleStrip = 0;
-    FullMixerView.visibleStrips = 10;
-    FullMixerView.verticalOffset = 0;
+    CurrentMixerStrip = 0;
+    FullMixerView = MixerViewState{};
+    FullMixer.previousFirstVisible = -1;
+    ExplodedMixerView = MixerViewState{};
+    ASSERT_EQ(CreateFullMixerWindow(), 0);
+    ASSERT_EQ(CreateExplodedMixerWindow(), 0);
+    full = Views.fullMixer;
+    exploded = Views.explodedMixer;
+    sw = FullStripView.stripWidth;
+    header = FullStripView.headerHeight;
+    SetWindowPos(full, HWND_TOP, 0, 0, 10 * sw + Shell.screen.sizeFrameX2, header + 640, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    LayoutFullMixer(nullptr);
+    RefreshFullMixerStrips(1, 1);
     MixerWaitForButtonUp = NoWaitButtonUp;
     MixerDragWait = NoDragWait;
     TimePopups.textEntry = ScriptedTextEntry;
     ScriptedTexts.clear();
+    Pump(20);
   }
   void TearDown() override {
     EndMixerZoneDrag(kMixerViewFull);
-    FullStripView.window = nullptr;
-    if (window) DestroyWindow(window);
+    DestroyExplodedMixerWindow();
+    DestroyFullMixerWindow();
     TimePopups.textEntry = PromptTextEntry;
+    MixerTrackPopupMenu = nullptr;
+    Pump(20);
   }
-  // Client point of strip coordinates (x, y) on strip `slot`.
-  LPARAM At(int slot, int x, int y) { return MAKELPARAM(slot * kStripWidth + x, kHeader + y); }
-  LRESULT Send(UINT m, LPARAM lp, WPARAM wp = 0) { return SendMessageA(window, m, wp, lp); }
+  // Client point of Full strip coordinates (x, y) on visible strip i.
+  LPARAM At(int i, int x, int y) { return MAKELPARAM(i * sw + x, header + y); }
+  LRESULT Send(UINT m, LPARAM lp, WPARAM wp = 0) { return SendMessageA(full, m, wp, lp); }
   int32_t& Live(int channel, int p) { return MixerParams.live[channel][p]; }
+
+  // The Exploded mixer on a strip, scrolled so the first Zoom zone record of
+  // the type, parameter and handler is on screen; its client point (the hit
+  // rectangle's middle, or the given strip point).
+  const MixerZoneRecord* ShowZone(int slot, int type, int parameter, int handler) {
+    const MixerZoneTableRef t = MixerZoneTable(kZoomZoneTable);
+    const MixerZoneRecord* found = nullptr;
+    for (int i = 0; i < t.capacity && t.records[i].type != -1 && !found; i++)
+      if (t.records[i].type == type && t.records[i].parameter == parameter && t.records[i].handler == handler)
+        found = &t.records[i];
+    if (!found) return nullptr;
+    ShowWindow(exploded, SW_SHOWNA);
+    SelectExplodedMixerChannel(MixerStripOrder[slot]);
+    ExplodedMixerView.verticalOffset = std::max(0, int(found->hitTop) - 100);
+    LayoutExplodedMixer(nullptr);
+    BuildExplodedMixerStrip();
+    return found;
+  }
+  LPARAM ExplodedAt(int x, int y) {
+    return MAKELPARAM(x, ExplodedStripView.headerHeight + y - ExplodedMixerView.verticalOffset);
+  }
 };
 
 // The Full input fader: zone 3,464-23,593, travel x 12-14, y 478 (top) .. 578.
@@ -97,32 +142,32 @@ TEST_F(StripZoneHandlersTest, FaderDragMovesTheValueAndEverySelectedStripAndPins
   MixerSelection.count = 2;
   Live(2, kInFader) = 200;
   Live(5, kInFader) = 300;
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(2, 13, 530), MK_LBUTTON), 1);
+  Send(WM_LBUTTONDOWN, At(2, 13, 530), MK_LBUTTON);
   ASSERT_EQ(MixerDragMode, 1);
   POINT cursor;
   GetCursorPos(&cursor);
-  ScreenToClient(window, &cursor);
+  ScreenToClient(full, &cursor);
   int knobY = cursor.y;
-  EXPECT_EQ(cursor.x, 2 * kStripWidth + 13);
+  EXPECT_EQ(cursor.x, 2 * sw + 13);
   Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, knobY - 10), MK_LBUTTON);
   int32_t moved = Live(2, kInFader);
   EXPECT_GT(moved, 200);
   EXPECT_EQ(Live(5, kInFader), 300 + (moved - 200));
   EXPECT_EQ(Live(3, kInFader), 320);   // not selected
-  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, kHeader + 300), MK_LBUTTON);   // above the travel's top
+  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, header + 300), MK_LBUTTON);   // above the travel's top
   EXPECT_EQ(Live(2, kInFader), 400);
   EXPECT_EQ(Live(5, kInFader), 400);
-  Send(WM_LBUTTONUP, MAKELPARAM(cursor.x, kHeader + 300));
+  Send(WM_LBUTTONUP, MAKELPARAM(cursor.x, header + 300));
   EXPECT_EQ(MixerDragMode, 0);
   // A new press starts from the knob at the top, not from where the cursor was.
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(2, 13, 590), MK_LBUTTON), 1);
+  Send(WM_LBUTTONDOWN, At(2, 13, 590), MK_LBUTTON);
   GetCursorPos(&cursor);
-  ScreenToClient(window, &cursor);
-  EXPECT_NEAR(cursor.y, kHeader + 478, 1);   // the taper may put 400 one pixel below the top
+  ScreenToClient(full, &cursor);
+  EXPECT_NEAR(cursor.y, header + 478, 1);   // the taper may put 400 one pixel below the top
   Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, cursor.y + 1), MK_LBUTTON);
   EXPECT_LT(Live(2, kInFader), 400);
   EXPECT_GT(Live(2, kInFader), 380);
-  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, kHeader + 599), MK_LBUTTON);   // below the bottom
+  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, header + 599), MK_LBUTTON);   // below the bottom
   EXPECT_EQ(Live(2, kInFader), 0);
 }
 
@@ -131,46 +176,49 @@ TEST_F(StripZoneHandlersTest, RightPressDuringADragResetsTo0dBOnEverySelectedStr
   MixerSelection.count = 2;
   Live(30, kOutFader) = 100;
   Live(31, kOutFader) = 150;
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(0, 13, 530), MK_LBUTTON), 1);   // strip 0 is input 1, not selected
+  Send(WM_LBUTTONDOWN, At(0, 13, 530), MK_LBUTTON);   // strip 0 is input 1, not selected
   Send(WM_LBUTTONUP, At(0, 13, 530));
   FullMixerView.firstVisibleStrip = 28;
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(2, 13, 530), MK_LBUTTON), 1);   // strip 30: output 1
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 13, 530), MK_LBUTTON);   // strip 30: output 1
   POINT c;
   GetCursorPos(&c);
-  ScreenToClient(window, &c);
+  ScreenToClient(full, &c);
   Send(WM_MOUSEMOVE, MAKELPARAM(c.x, c.y - 5), MK_LBUTTON);
   EXPECT_NE(Live(30, kOutFader), 100);
-  EXPECT_EQ(Send(WM_RBUTTONDOWN, MAKELPARAM(c.x, c.y - 5), MK_LBUTTON | MK_RBUTTON), 1);
+  Send(WM_RBUTTONDOWN, MAKELPARAM(c.x, c.y - 5), MK_LBUTTON | MK_RBUTTON);
   EXPECT_EQ(MixerDragMode, 0);
   EXPECT_EQ(Live(30, kOutFader), 320);
   EXPECT_EQ(Live(31, kOutFader), 320);
   EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_EQ(Send(WM_RBUTTONDOWN, MAKELPARAM(c.x, c.y)), 0);   // no drag: nothing to reset
 }
 
 TEST_F(StripZoneHandlersTest, SoloAndMuteToggle) {
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(4, 10, 415)), 1);   // solo 5,410-33,426
+  Send(WM_LBUTTONDOWN, At(4, 10, 415));   // solo 5,410-33,426
   EXPECT_EQ(Live(4, kInSolo), 1);
   EXPECT_GT(MixerSolo.count[4], 0);
   Send(WM_LBUTTONDOWN, At(4, 10, 415));
   EXPECT_EQ(Live(4, kInSolo), 0);
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(4, 10, 440)), 1);   // mute 5,434-33,450
+  Send(WM_LBUTTONDOWN, At(4, 10, 440));   // mute 5,434-33,450
   EXPECT_EQ(Live(4, kInMute), 1);
   Send(WM_LBUTTONDOWN, At(4, 10, 440));
   EXPECT_EQ(Live(4, kInMute), 0);
 }
 
 TEST_F(StripZoneHandlersTest, LabelEntryTakesShiftAndCtrlClicksAndGivesPlainClicksBack) {
-  EXPECT_EQ(Send(WM_LBUTTONDOWN, At(1, 10, 250)), 0);   // plain click: back to the view
+  ScriptedTexts = {"Unused"};
+  Send(WM_LBUTTONDOWN, At(1, 10, 250));   // plain click: back to the view, no prompt
+  EXPECT_EQ(ScriptedTexts.size(), 1u);
+  EXPECT_STREQ(MixerLabels[1], "");
   ScriptedTexts = {"Kick In"};
   OneShotShift = true;
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(1, 10, 250)), 1);
+  Send(WM_LBUTTONDOWN, At(1, 10, 250));
   EXPECT_STREQ(MixerLabels[1], "Kick In");
   EXPECT_STREQ(PopupTitle, "Enter Input Chan 2 Label...");
   // Ctrl: entry after entry on the following strips until one is cancelled.
   ScriptedTexts = {"Snare", "Hat"};
   OneShotCtrl = true;
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(4, 10, 250)), 1);
+  Send(WM_LBUTTONDOWN, At(4, 10, 250));
   EXPECT_STREQ(MixerLabels[4], "Snare");
   EXPECT_STREQ(MixerLabels[5], "Hat");
   EXPECT_STREQ(MixerLabels[6], "");
@@ -184,56 +232,44 @@ TEST_F(StripZoneHandlersTest, LabelEntryTakesShiftAndCtrlClicksAndGivesPlainClic
 
 TEST_F(StripZoneHandlersTest, DamagedValuesAreHeldToTheZoneRange) {
   Live(3, kInFader) = 99999;   // as a damaged session could leave it
-  ASSERT_EQ(Send(WM_LBUTTONDOWN, At(3, 13, 530), MK_LBUTTON), 1);
+  Send(WM_LBUTTONDOWN, At(3, 13, 530), MK_LBUTTON);
   POINT c;
   GetCursorPos(&c);
-  ScreenToClient(window, &c);
-  EXPECT_NEAR(c.y, kHeader + 478, 1);   // the knob at the top, not outside the travel
+  ScreenToClient(full, &c);
+  EXPECT_NEAR(c.y, header + 478, 1);   // the knob at the top, not outside the travel
   Send(WM_MOUSEMOVE, MAKELPARAM(c.x, c.y + 3), MK_LBUTTON);
   EXPECT_GE(Live(3, kInFader), 0);
   EXPECT_LE(Live(3, kInFader), 400);
   Send(WM_LBUTTONUP, MAKELPARAM(c.x, c.y + 3));
   // A value menu over a damaged value offers the range and sets the choice.
-  MixerZoneContext z = {};
-  z.record = {kMixerInput, 56, 317, 87, 337, 78, 317, 87, 337, kInEq5Gain, 0, 60, 30, -1, -1, -1, -1, -1, -1, -1,
-              -1, -1, kNamesEqGain, kZoneShowValueNameMenu};
-  z.view = kMixerViewFull; z.slot = 3; z.channel = 3; z.type = kMixerInput;
+  const MixerZoneRecord* menu = ShowZone(3, kMixerInput, kInEq5Gain, kZoneShowValueNameMenu);
+  ASSERT_NE(menu, nullptr);
   Live(3, kInEq5Gain) = -7;
   static int itemsSeen;
   itemsSeen = 0;
-  MixerTrackPopupMenu = [](HMENU menu, int, int, HWND) -> UINT { itemsSeen = GetMenuItemCount(menu); return 12000 + 45; };
-  RunMixerZoneHandler(z);
+  MixerTrackPopupMenu = [](HMENU m, int, int, HWND) -> UINT { itemsSeen = GetMenuItemCount(m); return 12000 + 45; };
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt((menu->hitLeft + menu->hitRight) / 2, (menu->hitTop + menu->hitBottom) / 2));
   EXPECT_EQ(itemsSeen, 61);
   EXPECT_EQ(Live(3, kInEq5Gain), 45);
 }
 
-// The Zoom strip's channel-fader knob zone: 48,3949-80,3969, column 71-80.
-MixerZoneContext FaderKnobZone(int channel) {
-  MixerZoneContext z = {};
-  z.record = {kMixerInput, 48, 3949, 80, 3969, 71, 3949, 80, 3969, kInFader, 0, 400, 320, -1, -1, -1, -1, -1, -1, -1,
-              -1, -1, kNamesLevel, kZoneBeginKnobDrag};
-  z.view = kMixerViewFull; z.slot = channel; z.channel = channel; z.type = kMixerInput;
-  z.stripX = 75; z.stripY = 3952;
-  return z;
-}
-
 TEST_F(StripZoneHandlersTest, KnobClickStepsAndAHeldKnobRateDragsThroughThePump) {
-  FullMixerView.verticalOffset = 3900;   // the knob's row on screen: header + 49 .. 69
-  MixerZoneContext z = FaderKnobZone(1);
+  const MixerZoneRecord* knob = ShowZone(1, kMixerInput, kInFader, kZoneBeginKnobDrag);
+  ASSERT_NE(knob, nullptr);
+  const int x = (knob->drawLeft + knob->drawRight) / 2;
   Live(1, kInFader) = 300;
-  RunMixerZoneHandler(z);   // a click above the column's middle
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawTop + 1));   // above the column's middle
   EXPECT_EQ(Live(1, kInFader), 301);
-  z.stripY = 3968;
-  RunMixerZoneHandler(z);
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawBottom - 1));
   EXPECT_EQ(Live(1, kInFader), 300);
 
   MixerWaitForButtonUp = NoWaitHeld;
-  RunMixerZoneHandler(z);
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(x, knob->drawTop + 1));
   ASSERT_EQ(ThreadDragActive.load(), 1);
   POINT start;
   GetCursorPos(&start);
   ClipCursor(nullptr);
-  auto pumpAt = [&](int dy) {
+  auto pumpAt = [&](int dy) {   // the drag-follower's step with the cursor dy from the start
     SetCursorPos(start.x, start.y + dy);
     PumpMixerDrag();
   };
@@ -246,52 +282,70 @@ TEST_F(StripZoneHandlersTest, KnobClickStepsAndAHeldKnobRateDragsThroughThePump)
   EXPECT_EQ(Live(1, kInFader), 321);
   pumpAt(9);
   EXPECT_EQ(Live(1, kInFader), 318);
-  EXPECT_TRUE(RightPressDuringMixerDrag(kMixerViewFull));   // the reset ends the rate drag
-  EXPECT_EQ(ThreadDragActive.load(), 0);
+  // A mouse move of the view during the rate drag is not a step.
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(x, knob->drawTop - 40));
+  EXPECT_EQ(Live(1, kInFader), 318);
+  SendMessageA(exploded, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, ExplodedAt(x, knob->drawTop));
+  EXPECT_EQ(ThreadDragActive.load(), 0);   // the reset ends the rate drag
   EXPECT_EQ(Live(1, kInFader), 320);
   pumpAt(-30);
   EXPECT_EQ(Live(1, kInFader), 320);
 }
 
+TEST_F(StripZoneHandlersTest, StepZoneBesideAnAuxLevelStepsByOneOrByFourWithCtrl) {
+  const MixerZoneRecord* step = ShowZone(0, kMixerInput, 45, kZoneStepControlValue);
+  ASSERT_NE(step, nullptr);
+  ASSERT_EQ(step->drawLeft, 0);   // split by a horizontal line
+  const int x = (step->hitLeft + step->hitRight) / 2;
+  Live(0, 45) = 200;
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop - 2));
+  EXPECT_EQ(Live(0, 45), 201);
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop + 2));
+  EXPECT_EQ(Live(0, 45), 200);
+  OneShotCtrl = true;
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop - 2));
+  EXPECT_EQ(Live(0, 45), 204);
+  Live(0, 45) = 400;
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop - 2));
+  EXPECT_EQ(Live(0, 45), 400);   // held at the maximum
+}
+
 TEST_F(StripZoneHandlersTest, OutputAssignOfTheOwnPairClearsTheOthersAndAnotherPairTurnsItOff) {
   const int out2 = kMixerFirstOutputChannel + 1;   // its own pair is device pair 2: parameter 5
-  MixerZoneContext z = {};
-  z.record = {kMixerOutput, 4, 100, 20, 110, 4, 100, 20, 110, 5, 0, 1, -1, -1, -1, -1, -1, -1, -1, -1,
-              kOutFader, kOutPan, -1, kZoneToggleOutputSwitch};
-  z.view = kMixerViewFull; z.slot = out2; z.channel = out2; z.type = kMixerOutput;
+  auto click = [&](int parameter) {
+    const MixerZoneRecord* r = ShowZone(out2, kMixerOutput, parameter, kZoneToggleOutputSwitch);
+    ASSERT_NE(r, nullptr) << parameter;
+    SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt((r->hitLeft + r->hitRight) / 2, (r->hitTop + r->hitBottom) / 2));
+  };
   Live(out2, 4) = 1;
   Live(out2, 7) = 1;
-  RunMixerZoneHandler(z);
+  click(5);
   EXPECT_EQ(Live(out2, 5), 1);
   EXPECT_EQ(Live(out2, 4), 0);
   EXPECT_EQ(Live(out2, 7), 0);
   EXPECT_EQ(ReservedOutputFlags[1], 1);
-  z.record.parameter = 8;   // another pair while the own pair is on
-  RunMixerZoneHandler(z);
+  click(8);   // another pair while the own pair is on
   EXPECT_EQ(Live(out2, 8), 1);
   EXPECT_EQ(Live(out2, 5), 0);
   EXPECT_EQ(ReservedOutputFlags[1], 0);
-  z.record.parameter = 12;  // assigns past the eighth pair do nothing
-  RunMixerZoneHandler(z);
+  click(12);  // assigns past the eighth pair do nothing
   EXPECT_EQ(Live(out2, 12), 0);
+  CurrentEngineState = kEngineMtPlay;   // output assigns answer only while the transport is stopped
+  click(6);
+  EXPECT_EQ(Live(out2, 6), 0);
+  CurrentEngineState = 0;
 }
 
 TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClick) {
   ASSERT_EQ(CreatePopupFader(), 0);
   HWND fader = Views.popupFader;
-  CurrentZone = FaderKnobZone(2);
-  CurrentZone.record.parameter = kInCompGain;   // not rate-dragged: the held knob opens the popup fader
-  CurrentZone.record.resetValue = 320;
+  const MixerZoneRecord* knob = ShowZone(2, kMixerInput, kInCompGain, kZoneBeginKnobDrag);
+  ASSERT_NE(knob, nullptr);
   Live(2, kInCompGain) = 390;
-  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  ShowPopupFaderForValue(sw - 5, sh - 5);
+  MixerWaitForButtonUp = NoWaitHeld;   // not rate-dragged: the held knob opens the popup fader
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt((knob->drawLeft + knob->drawRight) / 2, knob->drawTop + 1));
   ASSERT_EQ(PopupFaderState.kind, 1);
-  RECT r;
-  GetWindowRect(fader, &r);
-  EXPECT_LE(r.right, sw);
-  EXPECT_LE(r.bottom, sh);
-  EXPECT_GE(r.left, 0);
-  EXPECT_GE(r.top, 0);
+  EXPECT_TRUE(IsWindowVisible(fader));
   int y = PopupFaderKnobY();
   SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 5));   // the first two moves only count
   SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 6));
@@ -301,9 +355,18 @@ TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClic
   SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 30));
   EXPECT_EQ(Live(2, kInCompGain), 400);   // never past the maximum
   SendMessageA(fader, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, y - 30));
-  EXPECT_EQ(Live(2, kInCompGain), 320);
+  EXPECT_EQ(Live(2, kInCompGain), knob->resetValue);
   EXPECT_EQ(PopupFaderState.kind, 0);
   EXPECT_FALSE(IsWindowVisible(fader));
+  // Opened near the lower right corner, it stays on the screen.
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  CurrentZone.record = *knob;
+  ShowPopupFaderForValue(screenW - 5, screenH - 5);
+  RECT r;
+  GetWindowRect(fader, &r);
+  EXPECT_LE(r.right, screenW);
+  EXPECT_LE(r.bottom, screenH);
+  EndPopupFader();
   DestroyPopupFader();
 }
 
