@@ -148,7 +148,8 @@ void LayoutWideMixer(const RECT*) {
 void BuildWideMixerStrip() {
   if (S().shownSlot < 0) return;
   if (!EnsureMixerStripImage(V(), ImageWidth(), ImageHeight())) return;
-  S().verticalOffset = 0;
+  const int area = std::max(0, int(WideMixer.client.bottom) - Header());
+  S().verticalOffset = std::max(0, std::min(S().verticalOffset, ImageHeight() - area));
   const int type = MixerChannelTypeOfChannel(ShownChannel());
   V().stripWidth = BackgroundWidth(type);
   if (V().memoryDc) {
@@ -217,6 +218,24 @@ void DrawWideMixerTitle(int) {
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
   LeaveCriticalSection(&MixerPaintLock);
+}
+
+void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool restoreOffsets) {
+  HWND w = Views.wideMixer;
+  if (!w) return;
+  const int full = FrameY() + Header() + ImageHeight();
+  const int height = std::max(FrameY() + Header() + 120, std::min(int(r.bottom - r.top), full));
+  WideMixer.fixedSize = SIZE{FrameX() + ImageWidth(), height};
+  MoveWindow(w, r.left, r.top, WideMixer.fixedSize.cx, height, FALSE);
+  LayoutWideMixer(nullptr);
+  if (restoreOffsets) S().verticalOffset = verticalOffset;
+  BuildWideMixerStrip();
+  if (shown) {
+    ShowWindow(w, SW_SHOWNA);
+    UpdateWindow(w);
+  } else {
+    ShowWindow(w, SW_HIDE);
+  }
 }
 
 LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

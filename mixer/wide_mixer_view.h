@@ -24,3 +24,4 @@ void SelectWideMixerChannel(int slot);
 void StepWideMixerChannel(int right);
 void ShowWideMixerChannelMenu(int right);
 void DrawWideMixerChannelName(HDC dc);
+

@@ -18,6 +18,7 @@
 #include "shell/title_bars.h"
 #include "shell/view_windows.h"
 #include "shell/window_helpers.h"
+#include "shell/worker_threads.h"
 
 ZoomMixerViewRecord ZoomMixer;
 
@@ -203,6 +204,8 @@ void BuildZoomMixerStrips() {
   Invalidate();
 }
 
+void RefreshZoomMixerStrips() { BuildZoomMixerStrips(); }
+
 void ScrollZoomMixerTo(int slot) {
   const int visible = std::max(1, S().visibleStrips);
   const int first = std::max(0, std::min(slot, kMaxStrips - visible));
@@ -307,6 +310,26 @@ void EraseZoomMixerCurrentChannelMarker() {
   ZoomMixer.markerSlot = -1;
 }
 
+void RecallZoomMixerLayout(const RECT& r, bool shown, int verticalOffset, int firstStrip, bool restoreOffsets) {
+  HWND w = Views.zoomMixer;
+  if (!w) return;
+  const int width = VisibleFor(int(r.right - r.left) - FrameX()) * StripWidth() + FrameX();
+  MoveWindow(w, r.left, r.top, width, r.bottom - r.top, FALSE);
+  LayoutZoomMixer(nullptr);
+  if (restoreOffsets) {
+    S().verticalOffset = verticalOffset;
+    S().firstVisibleStrip = firstStrip;
+  }
+  Clamp();
+  BuildZoomMixerStrips();
+  if (shown) {
+    ShowWindow(w, SW_SHOWNA);
+    UpdateWindow(w);
+  } else {
+    ShowWindow(w, SW_HIDE);
+  }
+}
+
 LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_PAINT: PaintWindow(w); return 0;
@@ -337,7 +360,8 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_EXITSIZEMOVE:
       LayoutZoomMixer(nullptr);
-      BuildZoomMixerStrips();
+      ValidateRect(w, nullptr);
+      if (!PostDeferredWorkMessage(kDeferredRefreshZoomMixer, 0, 1)) BuildZoomMixerStrips();
       return 0;
     case WM_LBUTTONDOWN: {
       if (ModalPopupActive.load()) return 0;

@@ -25,3 +25,4 @@ void ShowZoomMixerStrip(int slot);
 void StepZoomMixerCurrentStrip(int right, int page);
 void SyncViewsToZoomMixer();
 void DrawZoomMixerChannelNames(HDC dc);
+
