@@ -254,6 +254,14 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_WINDOWPOSCHANGING: {
+      WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!(pos->flags & SWP_NOSIZE) && WideMixer.fixedSize.cx > 0) {
+        pos->cx = WideMixer.fixedSize.cx;
+        pos->cy = WideMixer.fixedSize.cy;
+      }
+      break;
+    }
     case WM_SIZE: LayoutWideMixer(nullptr); return 0;
     case WM_LBUTTONDOWN: {
       if (ModalPopupActive.load()) return 0;

@@ -354,10 +354,14 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       Clamp();
       return TRUE;
     }
-    case WM_SIZE:
+    case WM_SIZE: {
+      const int before = S().visibleStrips;
       LayoutZoomMixer(nullptr);
       Clamp();
+      // More strips on show (a layout recall, a programmatic resize): compose them.
+      if (S().visibleStrips > before && V().stripImage) BuildZoomMixerStrips();
       return 0;
+    }
     case WM_EXITSIZEMOVE:
       LayoutZoomMixer(nullptr);
       ValidateRect(w, nullptr);

@@ -78,24 +78,26 @@ size_t ColoursBelow(const Shot& s, int top) {
   return colours.size();
 }
 
-// Shows a hidden view and waits until its strip area has been painted.
-Shot ShowAndCapture(HWND w, int x, int y, int headerBottom) {
-  SetWindowPos(w, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  Shot s;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
-    s = Capture(w);
-    if (ColoursBelow(s, headerBottom) > 8) break;
-  }
-  return s;
-}
-
 bool Differ(const Shot& a, const Shot& b, int top) {
   if (a.width != b.width || a.height != b.height) return true;
   const int stride = (a.width * 3 + 3) & ~3;
   for (size_t i = size_t(top) * stride; i < a.pixels.size(); i++)
     if (a.pixels[i] != b.pixels[i]) return true;
   return false;
+}
+
+// Shows a hidden view and waits until its strip area has been painted.
+Shot ShowAndCapture(HWND w, int x, int y, int headerBottom) {
+  SetWindowPos(w, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Shot s, last;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
+    s = Capture(w);
+    // Painted, and the same as the capture before (the title is drawn last).
+    if (ColoursBelow(s, headerBottom) > 8 && !Differ(s, last, 0)) break;
+    last = s;
+  }
+  return s;
 }
 
 struct MixerViewsE2E : ::testing::Test {
@@ -122,6 +124,10 @@ TEST_F(MixerViewsE2E, ZoomExplodedAndWideMixersShowTheirStripsAndFollowTheirKeys
   ASSERT_TRUE(zoom && exploded && wide);
   const int header = 70;   // below the title bar and name band of each view
 
+  RECT zr;
+  GetWindowRect(zoom, &zr);
+  const int frame = (zr.right - zr.left) % 96;   // the Zoom strips are 96 pixels wide
+  SetWindowPos(zoom, nullptr, 0, 0, 6 * 96 + frame, 900, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   Shot z = ShowAndCapture(zoom, 0, 40, header);
   SaveBmp(z, folder + "zoom.bmp");
   EXPECT_GT(ColoursBelow(z, header), 8u);
