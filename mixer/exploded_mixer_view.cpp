@@ -71,16 +71,9 @@ void MoveHotTrack(int delta) {
 }
 
 LRESULT KeyDown(WPARAM key) {
+  if (RunMixerTransportKey(key)) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (key) {
-    case VK_RETURN:
-      if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
-      else ToggleMtPreloadPlay(1);
-      return 0;
-    case VK_SPACE:
-      if (ArmedRecordSlotCount > 0) HandleRecordReadyKey(1);
-      else ToggleMtPlay(1);
-      return 0;
     case VK_PRIOR: StepExplodedMixerSection(0); return 0;
     case VK_NEXT: StepExplodedMixerSection(1); return 0;
     case VK_LEFT: MoveHotTrack(-1); return 0;
@@ -111,17 +104,7 @@ void PaintWindow(HWND w) {
 int CreateExplodedMixerWindow() {
   if (Views.explodedMixer) return 0;
   MixerStripView& v = V();
-  v.stripWidth = StripWidth();
-  v.imageHeight = ImageHeight();
-  v.headerHeight = Header();
-  v.oneChannel = 1;
-  v.state = &S();
-  v.smallMeters = 0;
-  for (int t = 0; t < kMixerTypeCount; t++) {
-    v.background[t] = MixerStripBackground(1, t);
-    v.meterLeft[t] = RECT{58, 4001, 63, 4270};
-    v.meterRight[t] = RECT{65, 4001, 70, 4270};
-  }
+  InitMixerStripView(v, 1, true, &S(), Header());
   ExplodedMixer.maxHeight = OpenHeight();
   HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
   HWND w = CreateWindowExA(0, "KELVARION_EPLDMIXER", "E Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 0,
@@ -259,21 +242,7 @@ void StepExplodedMixerSection(int next) {
   Invalidate();
 }
 
-void DrawExplodedMixerTitle(int) {
-  HWND w = Views.explodedMixer;
-  if (!w || !IsWindowVisible(w) || !V().windowDc) return;
-  HDC dc = V().windowDc;
-  EnterCriticalSection(&MixerPaintLock);
-  DrawChildTitleBar(w, dc, true, false);
-  RECT r = {SkinMetrics.titleTextLeft, 0, ExplodedMixer.closeBox.left, TitleHeight()};
-  SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
-  COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, "E Mixer", -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SetTextColor(dc, old);
-  if (oldFont) SelectObject(dc, oldFont);
-  LeaveCriticalSection(&MixerPaintLock);
-}
+void DrawExplodedMixerTitle(int) { DrawMixerViewTitle(Views.explodedMixer, V().windowDc, "E Mixer", ExplodedMixer.closeBox.left); }
 
 void ExplodeFullMixerSection(MixerZoneContext& zone) {
   if (zone.view != kMixerViewFull || !Views.explodedMixer) return;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "engine/engine_services.h"
+#include "engine/engine_stop.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/strip_zone_handlers.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
+#include "shell/title_bars.h"
 #include "shell/window_helpers.h"
 
 int MixerStripBackground(int kind, int type) { return kSkinModuleFirst + 3 * type + kind; }
@@ -16,6 +19,52 @@ int MixerSkinWidth(int skin, int fallback) {
 }
 int MixerSkinHeight(int skin, int fallback) {
   return skin >= 0 && Skin(skin).height > 0 ? Skin(skin).height : fallback;
+}
+
+void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewState* state, int header) {
+  v.stripWidth = MixerSkinWidth(MixerStripBackground(kind, kMixerInput), kind == 2 ? 864 : 96);
+  v.imageHeight = MixerSkinHeight(MixerStripBackground(kind, kMixerInput), kind == 2 ? 640 : 4294);
+  v.headerHeight = header;
+  v.oneChannel = oneChannel ? 1 : 0;
+  v.state = state;
+  v.smallMeters = 0;
+  for (int t = 0; t < kMixerTypeCount; t++) {
+    v.background[t] = MixerStripBackground(kind, t);
+    if (kind == 1) {
+      v.meterLeft[t] = RECT{58, 4001, 63, 4270};
+      v.meterRight[t] = RECT{65, 4001, 70, 4270};
+    }
+  }
+}
+
+int StepMixerStrip(int k, int f, int visible, bool right, bool page, int* first) {
+  const int last = kMixerChannelCount - 1;
+  visible = std::max(1, visible);
+  *first = f;
+  if (right) {
+    if (k >= last) return -1;
+    if (!page) {
+      if (k >= f + visible - 1) *first = f + 1;
+      return k + 1;
+    }
+    if (k + visible > last) {
+      *first = kMixerChannelCount - visible;
+      return last;
+    }
+    *first = f + visible;
+    return k + visible;
+  }
+  if (k <= 0) return -1;
+  if (!page) {
+    if (f >= k) *first = f - 1;
+    return k - 1;
+  }
+  if (visible < f) {
+    *first = f - visible;
+    return k - visible;
+  }
+  *first = 0;
+  return 0;
 }
 
 bool EnsureMixerStripImage(MixerStripView& v, int width, int height) {
@@ -181,4 +230,44 @@ int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRi
   (void)alignRight;
   DestroyMenu(menu);
   return id >= 10000 && id < 10000 + kMixerChannelCount ? static_cast<int>(id - 10000) : -1;
+}
+
+bool RunMixerTransportKey(WPARAM key) {
+  if (key == VK_RETURN) {
+    if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
+    else ToggleMtPreloadPlay(1);
+    return true;
+  }
+  if (key == VK_SPACE) {
+    if (ArmedRecordSlotCount > 0) HandleRecordReadyKey(1);
+    else ToggleMtPlay(1);
+    return true;
+  }
+  return false;
+}
+
+void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right) {
+  if (!window || !dc || !IsWindowVisible(window)) return;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(window, dc, true, false);
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  RECT r = {SkinMetrics.titleTextLeft, 0, right, title};
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
+  COLORREF old =
+      SetTextColor(dc, Shell.focusedView == window ? SkinColours.titleText : SkinColours.secondaryTitleText);
+  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SetTextColor(dc, old);
+  if (oldFont) SelectObject(dc, oldFont);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void ShowMixerViewWindow(HWND window, bool shown) {
+  if (!window) return;
+  if (shown) {
+    ShowWindow(window, SW_SHOWNA);
+    UpdateWindow(window);
+  } else {
+    ShowWindow(window, SW_HIDE);
+  }
 }

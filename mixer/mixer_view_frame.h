@@ -15,6 +15,14 @@ int MixerStripBackground(int kind, int type);
 int MixerSkinWidth(int skin, int fallback);
 int MixerSkinHeight(int skin, int fallback);
 
+// Fills a view record at creation: strip kind 1 (Zoom, Exploded) or 2
+// (Wide), the one-channel flag, its view state, and the Zoom strip's meter wells.
+void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewState* state, int header);
+// The current strip a step of one (or a page of visible strips) gives from
+// k with first visible strip f; *first becomes the first visible strip the
+// step needs. -1 when the step does nothing.
+int StepMixerStrip(int k, int f, int visible, bool right, bool page, int* first);
+
 // Creates the view's 24-bit image of width x height once (and its memory DC
 // with the mixer font); false when it cannot be made.
 bool EnsureMixerStripImage(MixerStripView& v, int width, int height);
@@ -37,6 +45,15 @@ int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight,
 // The channel menu of a right-button hold: the 38 strip positions, the
 // current one checked; the chosen strip position, -1 none.
 int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight);
+
+// Enter and Space as every mixer view takes them (record or play); false
+// for another key.
+bool RunMixerTransportKey(WPARAM key);
+// The view's title bar with its close box and the title text up to `right`,
+// in the active colour when the view has the focus; under MixerPaintLock.
+void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right);
+// Shows the window without activating it, or hides it.
+void ShowMixerViewWindow(HWND window, bool shown);
 
 // A mouse point inside a rectangle (right and bottom exclusive).
 inline bool MixerPointIn(const RECT& r, POINT p) {

@@ -890,7 +890,7 @@ void ToggleOutputSwitch() {
 void EnterChannelLabel() {
   MixerZoneContext& z = CurrentZone;
   bool shift = IsKeyDown(VK_SHIFT) != 0, ctrl = IsKeyDown(VK_CONTROL) != 0;
-  if ((!shift && !ctrl) || (MixerTransportRunning() && IsMtTrackRecordArmed(-1))) {
+  if ((!shift && !ctrl) || (MixerTransportRunning() && ArmedRecordSlotCount > 0)) {
     ZoneNotHandled = 1;
     return;
   }
@@ -917,10 +917,8 @@ void EnterChannelLabel() {
       return;
     std::memset(MixerLabels[index], 0, kMixerLabelBytes);
     std::snprintf(MixerLabels[index], kMixerLabelBytes, "%s", PopupEditText);
-    if (entry.channel < kMixerFirstOutputChannel || true) {
-      for (int t = 0; t < kMtRowCount; t++)
-        if (t == entry.channel) DrawMtTrackLabel(t, 1);
-    }
+    if (entry.channel < kMtRowCount) DrawMtTrackLabel(entry.channel, 1);
+    if (TrackArmedForRecord(entry.channel)) RenameAllRecordFiles(0);
     RedrawMixerLabelAreas();
     PaintZoomMixerControl(entry.slot, entry.record.parameter);
     PaintWideMixerControl(entry.slot, entry.record.parameter);

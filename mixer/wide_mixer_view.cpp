@@ -57,16 +57,9 @@ void JumpGroup(bool next) {
 }
 
 LRESULT KeyDown(WPARAM key) {
+  if (RunMixerTransportKey(key)) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (key) {
-    case VK_RETURN:
-      if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
-      else ToggleMtPreloadPlay(1);
-      return 0;
-    case VK_SPACE:
-      if (ArmedRecordSlotCount > 0) HandleRecordReadyKey(1);
-      else ToggleMtPlay(1);
-      return 0;
     case VK_HOME: SelectWideMixerChannel(0); return 0;
     case VK_END: SelectWideMixerChannel(37); return 0;
     case VK_LEFT:
@@ -104,13 +97,7 @@ void PaintWindow(HWND w) {
 int CreateWideMixerWindow() {
   if (Views.wideMixer) return 0;
   MixerStripView& v = V();
-  v.stripWidth = ImageWidth();
-  v.imageHeight = ImageHeight();
-  v.headerHeight = Header();
-  v.oneChannel = 1;
-  v.state = &S();
-  v.smallMeters = 0;
-  for (int t = 0; t < kMixerTypeCount; t++) v.background[t] = MixerStripBackground(2, t);
+  InitMixerStripView(v, 2, true, &S(), Header());
   WideMixer.fixedSize = SIZE{FrameX() + ImageWidth(), FrameY() + Header() + ImageHeight()};
   HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
   HWND w = CreateWindowExA(0, "KELVARION_WIDEMIXER", "W Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 80, 80,
@@ -204,21 +191,7 @@ void DrawWideMixerChannelName(HDC dc) {
   DrawMixerChannelNames(dc, channel, 0, BackgroundWidth(MixerChannelTypeOfChannel(channel)), TitleHeight(), Header());
 }
 
-void DrawWideMixerTitle(int) {
-  HWND w = Views.wideMixer;
-  if (!w || !IsWindowVisible(w) || !V().windowDc) return;
-  HDC dc = V().windowDc;
-  EnterCriticalSection(&MixerPaintLock);
-  DrawChildTitleBar(w, dc, true, false);
-  RECT r = {SkinMetrics.titleTextLeft, 0, WideMixer.closeBox.left, TitleHeight()};
-  SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
-  COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, "W Mixer", -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SetTextColor(dc, old);
-  if (oldFont) SelectObject(dc, oldFont);
-  LeaveCriticalSection(&MixerPaintLock);
-}
+void DrawWideMixerTitle(int) { DrawMixerViewTitle(Views.wideMixer, V().windowDc, "W Mixer", WideMixer.closeBox.left); }
 
 void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool restoreOffsets) {
   HWND w = Views.wideMixer;
@@ -230,12 +203,7 @@ void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool r
   LayoutWideMixer(nullptr);
   if (restoreOffsets) S().verticalOffset = verticalOffset;
   BuildWideMixerStrip();
-  if (shown) {
-    ShowWindow(w, SW_SHOWNA);
-    UpdateWindow(w);
-  } else {
-    ShowWindow(w, SW_HIDE);
-  }
+  ShowMixerViewWindow(w, shown);
 }
 
 LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

@@ -86,16 +86,9 @@ void Follow() {
 }
 
 LRESULT KeyDown(WPARAM key) {
+  if (RunMixerTransportKey(key)) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (key) {
-    case VK_RETURN:
-      if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
-      else ToggleMtPreloadPlay(1);
-      return 0;
-    case VK_SPACE:
-      if (ArmedRecordSlotCount > 0) HandleRecordReadyKey(1);
-      else ToggleMtPlay(1);
-      return 0;
     case VK_HOME: ScrollZoomMixerTo(0); SetCurrentMixerStrip(0); Invalidate(); return 0;
     case VK_END: ScrollZoomMixerTo(37); SetCurrentMixerStrip(37); Invalidate(); return 0;
     case VK_LEFT:
@@ -139,17 +132,7 @@ int CreateZoomMixerWindow() {
     return 0;
   }
   MixerStripView& v = V();
-  v.stripWidth = StripWidth();
-  v.imageHeight = ImageHeight();
-  v.headerHeight = Header();
-  v.oneChannel = 0;
-  v.state = &S();
-  v.smallMeters = 0;
-  for (int t = 0; t < kMixerTypeCount; t++) {
-    v.background[t] = MixerStripBackground(1, t);
-    v.meterLeft[t] = RECT{58, 4001, 63, 4270};
-    v.meterRight[t] = RECT{65, 4001, 70, 4270};
-  }
+  InitMixerStripView(v, 1, false, &S(), Header());
   const int n = VisibleFor(StripWidth() * 6);
   const int width = n * StripWidth() + FrameX();
   const int height = std::max(Header() + FrameY() + 350, std::min(ImageHeight(), GetSystemMetrics(SM_CYSCREEN) - 80));
@@ -222,33 +205,10 @@ void ShowZoomMixerStrip(int slot) {
 }
 
 void StepZoomMixerCurrentStrip(int right, int page) {
-  int k = CurrentMixerStrip;
-  const int f = S().firstVisibleStrip, visible = std::max(1, S().visibleStrips);
-  if (right) {
-    if (k > 36) return;
-    if (!page) {
-      if (k >= f + visible - 1) ScrollZoomMixerTo(f + 1);
-      k++;
-    } else if (k + visible > 37) {
-      ScrollZoomMixerTo(38 - visible);
-      k = 37;
-    } else {
-      ScrollZoomMixerTo(f + visible);
-      k += visible;
-    }
-  } else {
-    if (k <= 0) return;
-    if (!page) {
-      if (f >= k) ScrollZoomMixerTo(f - 1);
-      k--;
-    } else if (visible < f) {
-      ScrollZoomMixerTo(f - visible);
-      k -= visible;
-    } else {
-      ScrollZoomMixerTo(0);
-      k = 0;
-    }
-  }
+  int first = S().firstVisibleStrip;
+  const int k = StepMixerStrip(CurrentMixerStrip, first, S().visibleStrips, right != 0, page != 0, &first);
+  if (k < 0) return;
+  ScrollZoomMixerTo(first);
   SetCurrentMixerStrip(std::max(0, std::min(k, 37)));
   Invalidate();
 }
@@ -274,22 +234,10 @@ void DrawZoomMixerChannelNames(HDC dc) {
 }
 
 void DrawZoomMixerTitle(int) {
-  HWND w = Views.zoomMixer;
-  if (!w || !IsWindowVisible(w) || !V().windowDc) return;
-  HDC dc = V().windowDc;
-  EnterCriticalSection(&MixerPaintLock);
-  DrawChildTitleBar(w, dc, true, false);
   char text[MAX_PATH + 32];
   if (SessionFileTitle[0]) std::snprintf(text, sizeof text, "Z Mixer [%s]", SessionFileTitle);
   else std::snprintf(text, sizeof text, "Z Mixer");
-  RECT r = {SkinMetrics.titleTextLeft, 0, ZoomMixer.closeBox.left, TitleHeight()};
-  SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
-  COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SetTextColor(dc, old);
-  if (oldFont) SelectObject(dc, oldFont);
-  LeaveCriticalSection(&MixerPaintLock);
+  DrawMixerViewTitle(Views.zoomMixer, V().windowDc, text, ZoomMixer.closeBox.left);
 }
 
 void DrawZoomMixerCurrentChannelMarker(int) {
@@ -322,12 +270,7 @@ void RecallZoomMixerLayout(const RECT& r, bool shown, int verticalOffset, int fi
   }
   Clamp();
   BuildZoomMixerStrips();
-  if (shown) {
-    ShowWindow(w, SW_SHOWNA);
-    UpdateWindow(w);
-  } else {
-    ShowWindow(w, SW_HIDE);
-  }
+  ShowMixerViewWindow(w, shown);
 }
 
 LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

@@ -19,6 +19,7 @@
 #include "shell/skin.h"
 #include "shell/view_windows.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/mixer_view_test_setup.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
@@ -43,31 +44,11 @@ TEST(MixerSections, PageKeysFollowTheSectionsOfEachType) {
         << c.type << " " << c.scroll << " " << c.next;
 }
 
-void RegisterViewClass(const char* name, WNDPROC proc) {
-  WNDCLASSA wc = {};
-  wc.style = CS_OWNDC | CS_BYTEALIGNCLIENT;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = name;
-  RegisterClassA(&wc);
-}
 
 struct MixerViewsTest : ::testing::Test {
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
-    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
-    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
-    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
-    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
-    Shell.screen.dlgFrameX2 = 2 * GetSystemMetrics(SM_CXDLGFRAME);
-    Shell.screen.dlgFrameY2 = 2 * GetSystemMetrics(SM_CYDLGFRAME);
-    RegisterViewClass("KELVARION_ZOOMMIXER", ZoomMixerWndProc);
-    RegisterViewClass("KELVARION_EPLDMIXER", ExplodedMixerWndProc);
-    RegisterViewClass("KELVARION_WIDEMIXER", WideMixerWndProc);
-    PrepareSessionProcess();
+    PrepareMixerViewProcess();
+    ASSERT_NE(Skin(kSkinModuleFirst).handle, nullptr);
   }
   void SetUp() override {
     ResetSessionTables();

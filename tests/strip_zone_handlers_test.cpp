@@ -32,6 +32,7 @@
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
 #include "tests/support/scripted_text_entry.h"
+#include "tests/support/mixer_view_test_setup.h"
 #include "tests/support/session_test_setup.h"
 
 namespace {
@@ -40,33 +41,12 @@ int NoWaitButtonUp(DWORD) { return 1; }   // the button came up: a click
 int NoWaitHeld(DWORD) { return 0; }       // held past 200 ms
 void NoDragWait(DWORD) {}
 
-void RegisterViewClass(const char* name, WNDPROC proc) {
-  WNDCLASSA wc = {};
-  wc.style = CS_OWNDC | CS_BYTEALIGNCLIENT | CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = name;
-  RegisterClassA(&wc);
-}
 
 // The program's Full and Exploded mixer windows, driven by mouse messages.
 struct StripZoneHandlersTest : ::testing::Test {
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
-    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
-    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
-    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
-    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
-    Shell.screen.dlgFrameX2 = 2 * GetSystemMetrics(SM_CXDLGFRAME);
-    Shell.screen.dlgFrameY2 = 2 * GetSystemMetrics(SM_CYDLGFRAME);
-    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
-    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
-    RegisterViewClass("KELVARION_FULLMIXER", FullMixerWndProc);
-    RegisterViewClass("KELVARION_EPLDMIXER", ExplodedMixerWndProc);
-    PrepareSessionProcess();
+    PrepareMixerViewProcess();
+    ASSERT_NE(Skin(kSkinModuleFirst).handle, nullptr);
   }
   HWND full = nullptr, exploded = nullptr;
   int header = 0, sw = 0;
