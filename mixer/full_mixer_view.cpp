@@ -1,5 +1,6 @@
 // The Full mixer view (see full_mixer_view.h).
 #include "mixer/full_mixer_view.h"
+#include "mixer/exploded_mixer_view.h"
 #include "mixer/strip_zone_handlers.h"
 #include <algorithm>
 #include <cstdio>
@@ -611,6 +612,9 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (ModalPopupActive.load()) return 0;
+      // An Exploded mixer this view opened goes away first.
+      if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer) && ExplodedMixer.returnView == w)
+        HideExplodedMixer();
       ActivateView(w);
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       LastClickPoint = p;

@@ -207,7 +207,7 @@ int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight,
   return std::max(0, position - visibleHeight);
 }
 
-int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight) {
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot) {
   HMENU menu = CreatePopupMenu();
   char text[80];
   for (int slot = 0; slot < kMixerChannelCount; slot++) {
@@ -227,7 +227,6 @@ int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRi
   ModalPopupActive.store(true);
   UINT id = MixerTrackPopupMenu(menu, x, y, owner);
   ModalPopupActive.store(false);
-  (void)alignRight;
   DestroyMenu(menu);
   return id >= 10000 && id < 10000 + kMixerChannelCount ? static_cast<int>(id - 10000) : -1;
 }

@@ -44,7 +44,7 @@ int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight,
 
 // The channel menu of a right-button hold: the 38 strip positions, the
 // current one checked; the chosen strip position, -1 none.
-int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight);
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot);
 
 // Enter and Space as every mixer view takes them (record or play); false
 // for another key.

@@ -178,11 +178,11 @@ void StepWideMixerChannel(int right) {
   if (s >= 0 && s < kMixerChannelCount) SelectWideMixerChannel(s);
 }
 
-void ShowWideMixerChannelMenu(int right) {
+void ShowWideMixerChannelMenu() {
   if (!Views.wideMixer) return;
   POINT c;
   GetCursorPos(&c);
-  const int slot = ShowMixerChannelMenu(Views.wideMixer, c.x, c.y, S().shownSlot, right == 0);
+  const int slot = ShowMixerChannelMenu(Views.wideMixer, c.x, c.y, S().shownSlot);
   if (slot >= 0 && slot != S().shownSlot) SelectWideMixerChannel(slot);
 }
 
@@ -271,7 +271,7 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       if (GetTickCount() - WideMixer.rightPressTime > 200) {
-        ShowWideMixerChannelMenu(1);
+        ShowWideMixerChannelMenu();
         return 0;
       }
       if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) return 0;

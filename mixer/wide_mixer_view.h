@@ -22,6 +22,6 @@ void BuildWideMixerStrip();
 // the MultiTrack shows its track.
 void SelectWideMixerChannel(int slot);
 void StepWideMixerChannel(int right);
-void ShowWideMixerChannelMenu(int right);
+void ShowWideMixerChannelMenu();
 void DrawWideMixerChannelName(HDC dc);
 

@@ -355,7 +355,7 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (GetTickCount() - ZoomMixer.rightPressTime > 200) {
         POINT s = p;
         ClientToScreen(w, &s);
-        const int slot = ShowMixerChannelMenu(w, s.x, s.y, CurrentMixerStrip, false);
+        const int slot = ShowMixerChannelMenu(w, s.x, s.y, CurrentMixerStrip);
         if (slot >= 0) {
           ScrollZoomMixerTo(slot);
           SetCurrentMixerStrip(slot);
