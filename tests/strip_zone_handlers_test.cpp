@@ -92,6 +92,23 @@ struct StripZoneHandlersTest : ::testing::Test {
   // Client point of Full strip coordinates (x, y) on visible strip i.
   LPARAM At(int i, int x, int y) { return MAKELPARAM(i * sw + x, header + y); }
   LRESULT Send(UINT m, LPARAM lp, WPARAM wp = 0) { return SendMessageA(full, m, wp, lp); }
+  // Pixels of visible strip i's name area (7,192-30,390) that differ from
+  // the strip background: the label's text.
+  int NameAreaInk(int i) {
+    GdiFlush();
+    DIBSECTION image = {}, background = {};
+    GetObjectA(FullStripView.stripImage, sizeof image, &image);
+    GetObjectA(Skin(kSkinModuleFirst).handle, sizeof background, &background);
+    auto at = [](const DIBSECTION& d, int x, int y) {
+      const uint8_t* p = static_cast<const uint8_t*>(d.dsBm.bmBits) + size_t(d.dsBm.bmHeight - 1 - y) * d.dsBm.bmWidthBytes +
+                         size_t(x) * 3;
+      return p[0] | p[1] << 8 | p[2] << 16;
+    };
+    int ink = 0;
+    for (int y = 192; y <= 390; y++)
+      for (int x = 7; x <= 30; x++) ink += at(image, i * sw + x, y) != at(background, x, y);
+    return ink;
+  }
   int32_t& Live(int channel, int p) { return MixerParams.live[channel][p]; }
 
   // The Exploded mixer on a strip, scrolled so the first Zoom zone record of
@@ -190,11 +207,13 @@ TEST_F(StripZoneHandlersTest, LabelEntryTakesShiftAndCtrlClicksAndGivesPlainClic
   Send(WM_LBUTTONDOWN, At(1, 10, 250));   // plain click: back to the view, no prompt
   EXPECT_EQ(ScriptedTexts.size(), 1u);
   EXPECT_STREQ(MixerLabels[1], "");
+  EXPECT_EQ(NameAreaInk(1), 0);
   ScriptedTexts = {"Kick In"};
   OneShotShift = true;
   Send(WM_LBUTTONDOWN, At(1, 10, 250));
-  EXPECT_STREQ(MixerLabels[1], "Kick In");
+  EXPECT_STREQ(MixerLabels[1], "Kick In");   // the MultiTrack's track label reads the same entry
   EXPECT_STREQ(PopupTitle, "Enter Input Chan 2 Label...");
+  EXPECT_GT(NameAreaInk(1), 20);   // drawn on the strip
   // Ctrl: entry after entry on the following strips until one is cancelled.
   ScriptedTexts = {"Snare", "Hat"};
   OneShotCtrl = true;
@@ -314,6 +333,48 @@ TEST_F(StripZoneHandlersTest, OutputAssignOfTheOwnPairClearsTheOthersAndAnotherP
   click(6);
   EXPECT_EQ(Live(out2, 6), 0);
   CurrentEngineState = 0;
+}
+
+TEST_F(StripZoneHandlersTest, PanSliderDragsAcrossItsTravelAndPinsAtTheEnds) {
+  const MixerZoneRecord* slider = ShowZone(2, kMixerInput, kInPan, kZoneBeginSliderDrag);
+  ASSERT_NE(slider, nullptr);
+  Live(2, kInPan) = 160;
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(slider->drawLeft + 5, slider->drawTop));
+  ASSERT_EQ(MixerDragMode, 1);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(exploded, &c);
+  EXPECT_EQ(c.x, slider->drawLeft + (slider->drawRight - slider->drawLeft) * 1000 / 320 * 160 / 1000);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 8, c.y));
+  EXPECT_GT(Live(2, kInPan), 160);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(slider->drawRight + 30, c.y));
+  EXPECT_EQ(Live(2, kInPan), 320);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, c.y));
+  EXPECT_EQ(Live(2, kInPan), 0);
+  SendMessageA(exploded, WM_LBUTTONUP, 0, MAKELPARAM(0, c.y));
+  EXPECT_EQ(MixerDragMode, 0);
+}
+
+TEST_F(StripZoneHandlersTest, XYPadDragsBothHalvesAndARightPressResetsThem) {
+  const MixerZoneRecord* pad = ShowZone(0, kMixerInput, kInXYPan, kZoneBeginXYPanDrag);
+  ASSERT_NE(pad, nullptr);
+  Live(0, kInXYPan) = (100 << 16) | 100;
+  // The middle of the pad (its corners and edges hold the node switches).
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt((pad->hitLeft + pad->hitRight) / 2, (pad->hitTop + pad->hitBottom) / 2));
+  ASSERT_EQ(MixerDragMode, 2);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(exploded, &c);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 10, c.y - 10));   // right and up
+  const int32_t v = Live(0, kInXYPan);
+  EXPECT_GT(v >> 16, 100);
+  EXPECT_GT(v & 0xFFFF, 100);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(pad->drawRight + 40, pad->drawBottom + 40));
+  EXPECT_EQ(Live(0, kInXYPan) >> 16, 320);   // pinned to the pad's right and bottom
+  EXPECT_EQ(Live(0, kInXYPan) & 0xFFFF, 0);
+  SendMessageA(exploded, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(c.x, c.y));
+  EXPECT_EQ(MixerDragMode, 0);
+  EXPECT_EQ(Live(0, kInXYPan), pad->resetValue);
 }
 
 TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClick) {
