@@ -218,6 +218,7 @@ void RepaintOutdatedExplodedMixerControls(int all) {
 }
 
 void RepaintExplodedMixerLabelArea() {
+  if (!Visible()) return;
   const int type = MixerChannelTypeOfChannel(ShownChannel());
   if (type == kMixerInput) PaintExplodedMixerControl(S().shownSlot, kInLabel);
   else if (type == kMixerRtn) {
@@ -271,11 +272,6 @@ void ExplodeFullMixerSection(MixerZoneContext& zone) {
   BuildExplodedMixerStrip();
   ShowWindow(Views.explodedMixer, SW_SHOWNA);
   ActivateView(Views.explodedMixer);
-}
-
-void RedrawMixerLabelAreas() {
-  RepaintFullMixerLabelAreas();
-  if (Visible()) RepaintExplodedMixerLabelArea();
 }
 
 void EndExplodedMixerScroll() {}

@@ -17,6 +17,7 @@
 #include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "shell/critical_sections.h"
+#include "shell/fkey_layouts.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -190,12 +191,17 @@ int CreateFullMixerWindow() {
   v.gainReduction = RECT{};
   for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
 
-  int n = VisibleFor(StripWidth() * 20);
-  int width = n * StripWidth() + FrameX();
-  int height = std::min(ImageHeight() + Header() + FrameY(), std::max(400, GetSystemMetrics(SM_CYSCREEN) - 60));
+  // Position and size from the start-up layout; the width snaps to whole strips.
+  FKeyLayoutSet& layout = FKeyLayouts[0];
+  int32_t* stored[4];
+  for (int i = 0; i < 4; i++) stored[i] = &layout.value[kFkFullRect + i][0];
+  const int n = std::max(1, std::min(kMaxStrips, (*stored[2] > 0 ? *stored[2] : 20 * StripWidth()) / StripWidth()));
+  const int width = n * StripWidth() + FrameX();
+  *stored[2] = width;
+  const int height = *stored[3] > 0 ? *stored[3] : std::min(ImageHeight() + Header() + FrameY(), 700);
   HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
-  HWND w = CreateWindowExA(0, "KELVARION_FULLMIXER", "F Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME, 0, 60,
-                           width, height, Shell.mainWindow, nullptr, instance, nullptr);
+  HWND w = CreateWindowExA(0, "KELVARION_FULLMIXER", "F Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME, *stored[0],
+                           *stored[1], width, height, Shell.mainWindow, nullptr, instance, nullptr);
   if (!w) {
     if (Shell.mainMenu) EnableMenuItem(Shell.mainMenu, IDM_VIEW_FULL_MIXER, MF_BYCOMMAND | MF_GRAYED);
     return 2;
@@ -224,6 +230,9 @@ void DestroyFullMixerWindow() {
   v.windowDc = nullptr;
   HWND w = v.window;
   v.window = nullptr;
+  // A window made again composes every strip of its new image.
+  FullMixer.previousFirstVisible = -1;
+  for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
   LeaveCriticalSection(&MixerPaintLock);
   if (w) DestroyWindow(w);
   if (Views.fullMixer == w) Views.fullMixer = nullptr;
@@ -345,6 +354,12 @@ void RepaintFullMixerLabelAreas() {
   }
 }
 
+// The label areas of the mixers that show them.
+void RedrawMixerLabelAreas() {
+  RepaintFullMixerLabelAreas();
+  RepaintExplodedMixerLabelArea();
+}
+
 void ScrollFullMixerTo(int slot) {
   const int visible = std::max(1, S().visibleStrips);
   S().firstVisibleStrip = std::max(0, std::min(slot, kMaxStrips - visible));
@@ -402,6 +417,8 @@ void DrawFullMixerCurrentChannelMarker(int) {
   if (!V().windowDc || !Visible()) return;
   EraseFullMixerCurrentChannelMarker();
   EnterCriticalSection(&MixerPaintLock);
+  TileHeaderBand(V().windowDc);
+  DrawFullMixerChannelBand(V().windowDc);
   DrawMarker(V().windowDc);
   LeaveCriticalSection(&MixerPaintLock);
 }
@@ -420,8 +437,8 @@ void SetFullMixerStripAlignment(int alignment) {
   if (alignment < 0 || alignment > 2) return;
   Prefs.fullMixerLabelPosition = alignment;
   if (Shell.mainMenu)
-    CheckMenuRadioItem(Shell.mainMenu, IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_BOTTOM,
-                       IDM_FULL_MIXER_LABEL_TOP + alignment, MF_BYCOMMAND);
+    for (int i = 0; i < 3; i++)
+      CheckMenuItem(Shell.mainMenu, IDM_FULL_MIXER_LABEL_TOP + i, MF_BYCOMMAND | (i == alignment ? MF_CHECKED : MF_UNCHECKED));
   RefreshFullMixerStrips(1, 1);
 }
 
@@ -463,14 +480,109 @@ void DrawFullMixerChannelBand(HDC dc) {
 }
 
 void ZoomToFullMixerSection(MixerZoneContext& zone) {
+  SetCurrentMixerStrip(zone.slot);
   ScrollMixerToChannel(zone.channel, 0);
   ZoneNotHandled = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Right-button scroll drag and the channel menu
+
+void EndFullMixerScroll() {
+  const bool was = FullMixer.scrollDrag.exchange(0) != 0;
+  FullMixer.vertical = 0;
+  if (!was) return;
+  ClipCursor(nullptr);
+  if (GetCapture() == Views.fullMixer) ReleaseCapture();
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+  RequestWorkerThreadSuspend(kDragFollowThread);
+  DrawFullMixerCurrentChannelMarker(CurrentMixerStrip);
+}
+
+void DetectFullMixerHorizontalDrag() {
+  if (!FullMixer.scrollDrag.load() || !FullMixer.undecided.load()) return;
+  POINT c;
+  if (!GetCursorPos(&c)) return;
+  const int dx = c.x - FullMixer.scrollStart.x, dy = c.y - FullMixer.scrollStart.y;
+  if (dy >= 5 || dy <= -5) {
+    FullMixer.scrollStart.y += dy > 0 ? 5 : -5;
+    FullMixer.undecided = 0;
+    FullMixer.vertical = 1;
+    PostMessageA(Views.fullMixer, kFullMixerVerticalMessage, 0, 0);
+  } else if (dx >= 5 || dx <= -5) {
+    // The drag ends; the undecided flag stays for the channel menu.
+    FullMixer.scrollDrag = 0;
+    FullMixer.vertical = 0;
+    RequestWorkerThreadSuspend(kDragFollowThread);
+    ClipCursor(nullptr);
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    PostMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, dx > 0 ? 1 : 0, 0);
+  }
+}
+
+void TrackFullMixerVerticalScroll() {
+  if (!FullMixer.scrollDrag.load() || !FullMixer.vertical.load()) return;
+  POINT c;
+  if (!GetCursorPos(&c)) return;
+  const int delta = c.y - FullMixer.scrollStart.y;
+  if (delta == 0) return;
+  EnterCriticalSection(&MixerPaintLock);
+  const int before = S().verticalOffset;
+  S().verticalOffset += delta;
+  ClampFirstAndScroll();
+  if (S().verticalOffset != before) ShowImage(V().windowDc);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+int ShowFullMixerChannelMenu(POINT client, int right) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return -1;
+  for (int pos = 0; pos < kMaxStrips; pos++) {
+    const int channel = MixerStripOrder[pos];
+    if (channel < 0 || channel >= kMixerChannelCount) continue;
+    const int type = MixerChannelTypeOfChannel(channel);
+    const int number = type == kMixerInput ? channel + 1
+                       : type == kMixerRtn ? channel - kMixerFirstRtnChannel + 1
+                                           : channel - kMixerFirstOutputChannel + 1;
+    char text[64];
+    char label[kMixerLabelBytes];
+    std::memcpy(label, MixerLabels[channel], sizeof label);
+    label[sizeof label - 1] = 0;
+    const char* kind = type == kMixerInput ? "Input" : type == kMixerRtn ? "Rtn" : "Output";
+    if (label[0]) std::snprintf(text, sizeof text, "[%s %.02u] - %s", kind, number, label);
+    else std::snprintf(text, sizeof text, "[%s %.02u]", kind, number);
+    UINT flags = MF_STRING | (pos == CurrentMixerStrip ? MF_CHECKED : 0) | (pos > 0 && pos % 32 == 0 ? MF_MENUBARBREAK : 0);
+    AppendMenuA(menu, flags, 10000 + pos, text);
+  }
+  POINT screen = client;
+  ClientToScreen(Views.fullMixer, &screen);
+  ModalPopupActive = true;
+  Shell.popupMenuActive = 1;
+  const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | (right ? TPM_LEFTALIGN : TPM_RIGHTALIGN),
+                                screen.x, screen.y, 0, Views.fullMixer, nullptr);
+  Shell.popupMenuActive = 0;
+  ModalPopupActive = false;
+  DestroyMenu(menu);
+  FullMixer.undecided = 0;
+  return id >= 10000 && id < 10000 + kMaxStrips ? id - 10000 : -1;
 }
 
 // ---------------------------------------------------------------------------
 // Window procedure
 
 namespace {
+
+constexpr UINT_PTR kRightHoldTimer = 19;
+
+void BeginScrollDrag(HWND w) {
+  ClipCursorToClientRect(w, &FullMixer.stripArea);
+  if (Shell.cursors[kCursorHVScroll]) SetCursor(Shell.cursors[kCursorHVScroll]);
+  GetCursorPos(&FullMixer.scrollStart);
+  FullMixer.vertical = 0;
+  FullMixer.undecided = 1;
+  FullMixer.scrollDrag = 1;
+  ResumeWorkerThread(kDragFollowThread);
+}
 
 void PaintWindow(HWND w) {
   PAINTSTRUCT ps;
@@ -599,11 +711,19 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (S().visibleStrips == before && (wp == WMSZ_TOP || wp == WMSZ_BOTTOM)) FullMixer.rebuildFlag = 0;
       return TRUE;
     }
-    case WM_SIZE:
+    case WM_SIZE: {
+      const int before = S().visibleStrips;
       LayoutFullMixer(nullptr);
       ClampFirstAndScroll();
+      // A size set by the program (a layout recall, a move by another
+      // window) brings newly shown strips up to date at once; a user's
+      // sizing does so when it ends.
+      if (!FullMixer.sizing && S().visibleStrips > before && V().stripImage) RefreshFullMixerStrips(0, 1);
       return 0;
+    }
+    case WM_ENTERSIZEMOVE: FullMixer.sizing = 1; return 0;
     case WM_EXITSIZEMOVE:
+      FullMixer.sizing = 0;
       LayoutFullMixer(nullptr);
       if (FullMixer.rebuildFlag) {
         ValidateRect(w, nullptr);
@@ -640,8 +760,9 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.x >= FullMixer.client.right - kEdgeBand || p.x < kEdgeBand) {
         FullMixer.singleClick = 1;
         EdgeStep(p);
-        return 0;
+        Sleep(50);
       }
+      ClipCursorToClientRect(w, &FullMixer.stripArea);
       FullMixer.holdFlag = 1;
       Invalidate();
       return 0;
@@ -652,9 +773,21 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         CurrentZone.move(CurrentZone, p);
         return 0;
       }
+      if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header()) {
+        const int right = FullMixer.client.right;
+        const bool inRight = p.x >= right - kEdgeBand, inLeft = p.x < kEdgeBand;
+        if ((inRight && S().firstVisibleStrip + S().visibleStrips <= 37) || (inLeft && S().firstVisibleStrip > 0)) {
+          EdgeStep(p);
+          POINT back = {inRight ? right - (kEdgeBand - 1) : kEdgeBand - 1, p.y};
+          ClientToScreen(w, &back);
+          SetCursorPos(back.x, back.y);
+          Sleep(50);
+        }
+      }
       return 0;
     }
     case WM_LBUTTONUP:
+      if (FullMixer.holdFlag) ClipCursor(nullptr);
       FullMixer.holdFlag = 0;
       EndMixerZoneDrag(kMixerViewFull);
       FollowFullMixerCurrentStrip();
@@ -669,12 +802,47 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewFull)) return 0;
       FullMixer.rightPressed = 1;
       FullMixer.rightPressTime = GetTickCount();
+      if (p.y >= Header()) SetTimer(w, kRightHoldTimer, 200, nullptr);
       return 0;
     }
+    case WM_TIMER:
+      if (wp == kRightHoldTimer) {
+        KillTimer(w, kRightHoldTimer);
+        if (FullMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) BeginScrollDrag(w);
+        return 0;
+      }
+      break;
+    case kFullMixerVerticalMessage:
+      if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
+      SetCapture(w);
+      return 0;
+    case kFullMixerChannelMenuMessage: {
+      if (!FullMixer.undecided.load()) return 0;
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(w, &p);
+      const int choice = ShowFullMixerChannelMenu(p, static_cast<int>(wp));
+      if (choice < 0 || (choice == S().firstVisibleStrip && choice == CurrentMixerStrip)) return 0;
+      ScrollFullMixerTo(choice);
+      SetCurrentMixerStrip(choice);
+      Invalidate();
+      FollowFullMixerCurrentStrip();
+      return 0;
+    }
+    case WM_NCRBUTTONUP:
+      FullMixer.holdFlag = 0;
+      EndFullMixerScroll();
+      break;
     case WM_RBUTTONUP: {
+      KillTimer(w, kRightHoldTimer);
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       const bool pressed = FullMixer.rightPressed != 0;
       FullMixer.rightPressed = 0;
+      FullMixer.holdFlag = 0;
+      if (FullMixer.scrollDrag.load()) {
+        EndFullMixerScroll();
+        return 0;
+      }
       if (!pressed) return 0;
       if (InRect(FullMixer.closeBox, p)) {
         S().locked = !S().locked;
@@ -710,6 +878,13 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN: return KeyDown(wp);
+    case WM_SYSKEYDOWN:
+      // Alt + numpad 0-9: locate points 9, 0-8.
+      if (wp >= VK_NUMPAD0 && wp <= VK_NUMPAD9) {
+        GotoLocatePoint(wp == VK_NUMPAD0 ? 9 : static_cast<int>(wp - VK_NUMPAD1));
+        return 0;
+      }
+      break;
     case WM_KEYUP: FollowFullMixerCurrentStrip(); return 0;
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT) {

@@ -52,13 +52,16 @@ void DrawBar(const MixerStripView& v, int type, int offset, const RECT& well, in
   // Unlit segments, then lit.
   CopyRows(v, offset, well.left, well.right, std::max<int>(well.top, segTop + shift), s.segmentBottom - segment + shift,
            Skin(bg).handle, well.left, std::max<int>(well.top, segTop + shift));
-  if (segment > 0)
-    CopyRows(v, offset, well.left, well.right, s.segmentBottom - segment + 1 + shift, s.segmentBottom + shift,
-             lit.handle, srcX, s.segmentBottom - segment + 1);
+  // A well shorter than the scale shows its lower segments; nothing is drawn above it.
+  if (segment > 0) {
+    const int top = std::max<int>(well.top, s.segmentBottom - segment + 1 + shift);
+    CopyRows(v, offset, well.left, well.right, top, s.segmentBottom + shift, lit.handle, srcX, top - shift);
+  }
   if (peak > 0 && MeterSettings.peakHoldMode != 1) {
     const int row = s.segmentBottom - std::min(peak, s.segments) + 1;
-    CopyRows(v, offset, well.left, well.right, row + shift, std::min(row + 1, s.segmentBottom) + shift, lit.handle, srcX,
-             row);
+    if (row + shift >= well.top)
+      CopyRows(v, offset, well.left, well.right, row + shift, std::min(row + 1, s.segmentBottom) + shift, lit.handle,
+               srcX, row);
   }
   const int clipTop = std::max<int>(well.top, s.clipTop + shift);
   if (clip) CopyRows(v, offset, well.left, well.right, clipTop, s.clipBottom + shift, lit.handle, srcX, clipTop - shift);

@@ -9,6 +9,7 @@
 #include "session/edl_tables.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_state.h"
 
 int32_t MixerStripOrder[kMixerChannelCount] = {
   0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
@@ -49,6 +50,17 @@ void ResetAutomationCursors() {
 namespace {
 const bool kCursorsReset = (ResetAutomationCursors(), true);
 }  // namespace
+
+// The mixer views' lock (a right click on their close box); the Record view
+// keeps no lock of its own here.
+bool ViewIsLocked(int viewNumber) {
+  switch (viewNumber) {
+    case kViewFullMixer: return FullMixerView.locked != 0;
+    case kViewZoomMixer: return ZoomMixerView.locked != 0;
+    case kViewWideMixer: return WideMixerView.locked != 0;
+    default: return false;
+  }
+}
 
 int GetMixerStripOfChannel(int channel) {
   for (int s = 0; s < kMixerChannelCount; s++)

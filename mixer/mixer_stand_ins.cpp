@@ -33,11 +33,8 @@ void DestroyAutomationGalleryWindow() {}
 void DrawAutomationGalleryTitle(int) {}
 void LayoutAutomationGalleryTitle() {}
 void ClampMixerViewOffsets() {}
-void EndFullMixerScroll() {}
 void EndZoomMixerScroll() {}
-void DetectFullMixerHorizontalDrag() {}
 void DetectZoomMixerHorizontalDrag() {}
-void TrackFullMixerVerticalScroll() {}
 void TrackZoomMixerVerticalScroll() {}
 void RedrawMixerControl(int, int) {}
 void RedrawSoloIndicator(int) {}
@@ -68,7 +65,6 @@ void ClearMidiControlTemplate() {}
 // Solo bus, colours and meters of the menu
 
 bool ControllerOutHasTimeFeature(int) { return false; }
-bool ViewIsLocked(int) { return false; }
 
 // The Automation Gallery: a plain hidden window of its class.
 int CreateAutomationGalleryView() {

@@ -1,6 +1,7 @@
 // Strip order, the same-type list and solo accounting (see
 // mixer/strip_order_and_solo.h).
 #include "mixer/strip_order_and_solo.h"
+#include "mixer/full_mixer_view.h"
 #include <cstring>
 #include "editing/editing_services.h"
 #include "engine/mixer_control_to_engine.h"
@@ -221,7 +222,7 @@ void SoloFollowHotTrack(int index, int isTrack) {
 }
 
 void RedrawMixerStripViews(int kind) {
-  RefreshFullMixerStrips(kind, 1);
+  RepaintOutdatedFullMixerControls(kind);
   BuildExplodedMixerStrip();
 }
 

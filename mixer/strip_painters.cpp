@@ -106,14 +106,21 @@ void Frame(const MixerPaintTarget& t, Draw draw) {
 
 }  // namespace
 
+// A value read from a damaged file is drawn at the end of its travel, never past it.
+static int32_t Held(const MixerPaintRecord& r, int32_t value) {
+  return value < r.minimum ? r.minimum : value > r.maximum ? r.maximum : value;
+}
+
 int FaderKnobY(const MixerPaintTarget& t, int32_t value) {
   const MixerPaintRecord& r = t.record;
+  value = Held(r, value);
   if (value >= r.maximum) return r.placeTop;
   const int travel = r.placeBottom - r.placeTop;
   return r.placeBottom - ControlValueToPosition(t.type, r.parameter, r.minimum, r.maximum, travel, value);
 }
 
 int SliderKnobX(const MixerPaintRecord& r, int32_t value) {
+  value = Held(r, value);
   if (value >= r.maximum) return r.placeRight;
   int range = r.maximum - r.minimum;
   if (range <= 0) range = 1;
@@ -126,17 +133,18 @@ POINT XYPointerPosition(const MixerPaintRecord& r, int32_t value) {
   const int xMin = (r.minimum >> 16) & 0xFFFF, yMin = r.minimum & 0xFFFF;
   const int xMax = (r.maximum >> 16) & 0xFFFF, yMax = r.maximum & 0xFFFF;
   const int xRange = xMax - xMin > 0 ? xMax - xMin : 1, yRange = yMax - yMin > 0 ? yMax - yMin : 1;
+  const int xs = x < xMin ? xMin : x, ys = y < yMin ? yMin : y;
   const int xScale = (r.placeRight - r.placeLeft) * 1000 / xRange, yScale = (r.placeBottom - r.placeTop) * 1000 / yRange;
   POINT p;
-  p.x = x >= xMax ? r.placeRight : r.placeLeft + x * xScale / 1000;
-  p.y = y >= yMax ? r.placeTop : r.placeBottom - y * yScale / 1000;
+  p.x = xs >= xMax ? r.placeRight : r.placeLeft + xs * xScale / 1000;
+  p.y = ys >= yMax ? r.placeTop : r.placeBottom - ys * yScale / 1000;
   return p;
 }
 
 int EqBarTop(const MixerPaintRecord& r, int32_t value) {
   int range = r.maximum - r.minimum;
   if (range <= 0) range = 1;
-  const int step = ((r.placeBottom - r.placeTop) / 3) * 1000 / range * value / 1000;
+  const int step = ((r.placeBottom - r.placeTop) / 3) * 1000 / range * Held(r, value) / 1000;
   return r.placeBottom - 3 * step;
 }
 
@@ -303,33 +311,32 @@ bool ValueDiffers(int parameter, int channel, int previous) {
 
 }  // namespace
 
-void PaintMixerStrip(int view, int slot) {
+// Passes 1 and 2: every holding record of the slot's type that `wanted` takes.
+template <typename Wanted>
+void PaintHoldingRecords(int view, int slot, Wanted wanted) {
   PaintLockHold hold;
   MixerPaintTarget t;
   MixerPaintTableRef table;
   if (!BeginPass(view, slot, t, table)) return;
   for (int i = 0; i < table.capacity && table.records[i].type != -1; i++) {
     const MixerPaintRecord& r = table.records[i];
-    if (r.type != t.type || !MixerPaintConditionsHold(r, t.channel, t.ownPair)) continue;
+    if (r.type != t.type || !MixerPaintConditionsHold(r, t.channel, t.ownPair) || !wanted(r, t)) continue;
     t.record = r;
     RunMixerPainter(t);
   }
 }
 
+void PaintMixerStrip(int view, int slot) {
+  PaintHoldingRecords(view, slot, [](const MixerPaintRecord&, const MixerPaintTarget&) { return true; });
+}
+
 void RepaintChangedMixerControls(int view, int slot, int previousChannel) {
-  PaintLockHold hold;
-  MixerPaintTarget t;
-  MixerPaintTableRef table;
-  if (!BeginPass(view, slot, t, table)) return;
-  for (int i = 0; i < table.capacity && table.records[i].type != -1; i++) {
-    const MixerPaintRecord& r = table.records[i];
-    if (r.type != t.type || !MixerPaintConditionsHold(r, t.channel, t.ownPair)) continue;
-    const bool always = r.painter == kPaintChannelNameAreaControl ||
-                        (t.type == kMixerOutput && (r.parameter == kOutPan || r.parameter == kOutFader));
-    if (!always && !ValueDiffers(r.parameter, t.channel, previousChannel)) continue;
-    t.record = r;
-    RunMixerPainter(t);
-  }
+  PaintHoldingRecords(view, slot, [previousChannel](const MixerPaintRecord& r, const MixerPaintTarget& t) {
+    // Name areas always; output pan and fader, whose look follows the own-pair flag.
+    return r.painter == kPaintChannelNameAreaControl ||
+           (t.type == kMixerOutput && (r.parameter == kOutPan || r.parameter == kOutFader)) ||
+           ValueDiffers(r.parameter, t.channel, previousChannel);
+  });
 }
 
 void PaintMixerControl(int view, int slot, int parameter) {

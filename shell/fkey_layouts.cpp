@@ -300,7 +300,11 @@ void SetDefaultStartupLayout(int alt) {
   const int bottom = m.workTop + mainH - frame;
   const int right = m.workLeft + mainW - frame;
   const int room = std::max(100, bottom - top);
-  const int stripWidth = 70, stripImage = 1000, header = 24, mixerFrame = 6;
+  // The Full mixer's strip width, image height and header come from the skin.
+  const int stripWidth = Skin(kSkinModuleFirst).width > 0 ? Skin(kSkinModuleFirst).width : 70;
+  const int stripImage = Skin(kSkinModuleFirst).height > 0 ? Skin(kSkinModuleFirst).height : 1000;
+  const int header = SkinMetrics.fullMixerHeader > 0 ? SkinMetrics.fullMixerHeader : 24;
+  const int mixerFrame = Shell.screen.sizeFrameX2 > 0 ? Shell.screen.sizeFrameX2 : 6;
   const int strips = sw >= 1600 ? 8 : sw >= 1440 ? 4 : 2;
   const int fullW = strips * stripWidth + mixerFrame;
   int fullH = header + stripImage + mixerFrame, fullOffset = 0;

@@ -25,7 +25,9 @@
 #include "shell/skin.h"
 #include "shell/view_windows.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/window_driver.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -65,32 +67,6 @@ Pixel ScreenPixel(int x, int y) {
   return {GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
-void SaveScreenshot(const char* name) {
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" +
-                        unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p)
-    if (*p == '/') *p = '\\';
-  // The wait does not follow a Unix child under Wine: the file is polled for.
-  std::string png;
-  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
-    Sleep(50);
-    png = ReadWholeFile(dosPath);
-  }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
-}
 
 constexpr int kStrip = 38;
 
@@ -383,6 +359,81 @@ TEST_F(FullMixerViewTest, MetersLightToTheirSegmentsAndFallBackWhenReset) {
   EXPECT_EQ(ImagePixel(x + 28, 475 + 4), SkinPixel(kSkinModuleFirst, 28, 475 + 4));
 }
 
+TEST_F(FullMixerViewTest, ControlPartlyAboveTheStripAreaCopiesOnlyItsVisibleRows) {
+  Show(4, 400);
+  FullMixerView.verticalOffset = 530;   // the fader area (470-591) is half hidden above the strip area
+  InvalidateRect(Views.fullMixer, nullptr, FALSE);
+  Pump(40);
+  const int header = FullStripView.headerHeight;
+  std::vector<Pixel> headerRow;
+  for (int x = 0; x < kStrip; x++) headerRow.push_back(ScreenPixel(x, header - 3));
+  MixerParams.live[0][kInFader] = 400;   // the knob moves to the hidden top of the travel
+  PaintFullMixerControl(0, kInFader);
+  MixerParams.live[0][kInFader] = 0;     // and back to the visible bottom
+  PaintFullMixerControl(0, kInFader);
+  Pump(20);
+  for (int x = 0; x < kStrip; x++) EXPECT_EQ(ScreenPixel(x, header - 3), headerRow[x]) << "header overdrawn at x " << x;
+  EXPECT_EQ(ScreenPixel(12, header + 569 + 5 - 530), ImagePixel(12, 569 + 5));
+}
+
+// A horizontal right-button drag opens the channel menu; the chosen strip
+// becomes the first visible and the current one.
+TEST_F(FullMixerViewTest, ChannelMenuScrollsToTheChosenStrip) {
+  Show(8);
+  std::snprintf(MixerLabels[5], kMixerLabelBytes, "Gtr");
+  FullMixer.undecided = 1;
+  {
+    WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
+                      [](HWND menu) {
+                        for (int i = 0; i < 6; i++) PostKey(menu, VK_DOWN);
+                        PostKey(menu, VK_RETURN);
+                      });
+    SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+  }
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 5);
+  EXPECT_EQ(CurrentMixerStrip, 5);
+  EXPECT_EQ(FullMixer.undecided.load(), 0) << "the end of the menu clears the undecided flag";
+  // Once decided (or after a menu), the message opens nothing.
+  SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+  EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
+}
+
+TEST_F(FullMixerViewTest, RightClickOnTheCloseBoxTogglesTheLock) {
+  Show(6);
+  const LPARAM close = MAKELPARAM(FullMixer.closeBox.left + 3, 5);
+  SendMessageA(Views.fullMixer, WM_RBUTTONDOWN, MK_RBUTTON, close);
+  SendMessageA(Views.fullMixer, WM_RBUTTONUP, 0, close);
+  EXPECT_TRUE(ViewIsLocked(kViewFullMixer));
+  Pump(20);
+  // The title bar shows the lock image in the close box.
+  const Pixel lockPixel = [] {
+    const SkinBitmap& b = Skin(kSkinTitleLock);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, b.handle);
+    COLORREF c = GetPixel(mem, b.width / 2, b.height / 2);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return Pixel{GetRValue(c), GetGValue(c), GetBValue(c)};
+  }();
+  const int cx = FullMixer.closeBox.left + Skin(kSkinTitleLock).width / 2, cy = Skin(kSkinTitleLock).height / 2;
+  EXPECT_EQ(ScreenPixel(cx, cy), lockPixel);
+  SendMessageA(Views.fullMixer, WM_RBUTTONDOWN, MK_RBUTTON, close);
+  SendMessageA(Views.fullMixer, WM_RBUTTONUP, 0, close);
+  EXPECT_FALSE(ViewIsLocked(kViewFullMixer));
+  FullMixerView.locked = 0;
+}
+
+TEST_F(FullMixerViewTest, ScrollingToANewFirstStripDuringPlayResetsTheMeters) {
+  Show(8);
+  ChannelMeters[3].shownSmall[0] = 80;
+  ScrollFullMixerTo(2);
+  EXPECT_EQ(ChannelMeters[3].shownSmall[0], 80) << "stopped: the meters keep their drawing";
+  CurrentEngineState = kEngineMtPlay;
+  ScrollFullMixerTo(4);
+  CurrentEngineState = 0;
+  EXPECT_EQ(ChannelMeters[3].shownSmall[0], 0);
+}
+
 TEST_F(FullMixerViewTest, ConsoleValuesSavedAsScreenshot) {
   const char* labels[] = {"Kick", "Snare", "Bass DI", "Vox Lead", "Gtr L", "Gtr R"};
   for (int c = 0; c < 6; c++) std::snprintf(MixerLabels[c], kMixerLabelBytes, "%s", labels[c]);
@@ -551,7 +602,8 @@ TEST(MixerStripTablesTest, ZoomZonesAnswerWhereTheStripLayoutPutsThem) {
       {kZoomZoneTable, 0, 20, 4100, kInFader, kZoneBeginFaderDrag},
       {kZoomZoneTable, 0, 60, 4100, kInMeterL, kZoneShowMeterPeakMenu},
       {kZoomZoneTable, 0, 40, 1930, kInFxPreSw, kZoneShowFxPrePatchesWindow},   // no patch: only the window zone
-      {kZoomZoneTable, 24, 20, 2380, kRtnAuxMasterOut, kZoneShowOutputDeviceMenu},
+      {kZoomZoneTable, 24, 20, 2205, kRtnAuxMasterOut, kZoneShowOutputDeviceMenu},
+      {kZoomZoneTable, 24, 60, 2500, 6, kZoneShowMeterPeakMenu},    // the aux bus meter beside the aux master fader
       {kZoomZoneTable, 31, 10, 3115, kOutDeviceAssign1, kZoneToggleOutputSwitch},
   };
   for (const Case& c : cases) {
@@ -607,6 +659,52 @@ TEST(MixerStripTablesTest, RecordsOfOneParameterStandTogetherInEveryPaintTable) 
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel rules of the painters, and values from a damaged file held to the travel.
+TEST(MixerPainterRulesTest, PositionsFollowTheValueAndStayOnTheTravel) {
+  MixerPaintRecord eq = {};
+  eq.placeTop = 966;
+  eq.placeBottom = 966 + 90;
+  eq.minimum = 0;
+  eq.maximum = 60;
+  EXPECT_EQ(EqBarTop(eq, 30), eq.placeBottom - 45);   // 0 dB on a 90-pixel column: the middle
+  EXPECT_EQ(EqBarTop(eq, 0), eq.placeBottom);
+  EXPECT_EQ(EqBarTop(eq, 999), EqBarTop(eq, 60));     // damaged value: the top, not above the column
+  MixerPaintRecord slider = {};
+  slider.placeLeft = 10;
+  slider.placeRight = 74;
+  slider.minimum = 0;
+  slider.maximum = 320;
+  EXPECT_EQ(SliderKnobX(slider, 320), 74);
+  EXPECT_EQ(SliderKnobX(slider, 160), 10 + (64 * 1000 / 320) * 160 / 1000);
+  EXPECT_EQ(SliderKnobX(slider, -50), 10);
+  MixerPaintRecord pad = {};
+  pad.placeLeft = 12;
+  pad.placeTop = 3499;
+  pad.placeRight = 73;
+  pad.placeBottom = 3563;
+  pad.minimum = 0;
+  pad.maximum = 0x1400140;
+  const POINT centre = XYPointerPosition(pad, 0xA000A0), corner = XYPointerPosition(pad, 0x1400140);
+  EXPECT_EQ(centre.x, 12 + (61 * 1000 / 320) * 160 / 1000);
+  EXPECT_EQ(centre.y, 3563 - (64 * 1000 / 320) * 160 / 1000);
+  EXPECT_EQ(corner.x, 73);
+  EXPECT_EQ(corner.y, 3499);
+  MixerPaintTarget fader = {};
+  fader.type = kMixerInput;
+  fader.record.parameter = kInFader;
+  fader.record.placeTop = 470;
+  fader.record.placeBottom = 569;
+  fader.record.maximum = 400;
+  EXPECT_EQ(FaderKnobY(fader, 400), 470);
+  EXPECT_EQ(FaderKnobY(fader, 0), 569);
+  EXPECT_EQ(FaderKnobY(fader, 5000), 470);
+  EXPECT_EQ(FaderKnobY(fader, -7), 569);
 }
 
 }  // namespace

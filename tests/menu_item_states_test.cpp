@@ -82,7 +82,7 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_PRIORITY_HIGH, IDM_HELP_CONTENTS, IDM_ABOUT, IDM_AUDIO_SETUP, IDM_PATH_SETUP,
                   IDM_SYNC_GEN_SMPTE, IDM_SYNC_SETUP, IDM_MIDICTL_IN, IDM_MIDI_SETUP,
                   IDM_BUILD_MIX_TO_FILES, IDM_EXPORT_TRACKS_DRY, IDM_AUTO_ZERO_CROSS, IDM_PEAKHOLD_FAST,
-                  IDM_TAPER_LINEAR, IDM_AUTOMATION_CLEAR_TRACK, IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL})
+                  IDM_TAPER_LINEAR, IDM_FULL_MIXER_LABEL_CENTER, IDM_AUTOMATION_CLEAR_TRACK, IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
   for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_RECTPL_SAVE,
@@ -157,6 +157,10 @@ TEST_F(MenuItemStates, RadioItemsMoveTheMarkToTheChosenOne) {
        &Working.meterPeakHold, 1},
       {{IDM_METER_RESPONSE_SLOW, IDM_METER_RESPONSE_MED, IDM_METER_RESPONSE_FAST}, IDM_METER_RESPONSE_FAST,
        &Working.meterResponse, 3},
+      {{IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM}, IDM_FULL_MIXER_LABEL_BOTTOM,
+       &Prefs.fullMixerLabelPosition, 2},
+      {{IDM_FULL_MIXER_LABEL_TOP, IDM_FULL_MIXER_LABEL_CENTER, IDM_FULL_MIXER_LABEL_BOTTOM}, IDM_FULL_MIXER_LABEL_TOP,
+       &Prefs.fullMixerLabelPosition, 0},
   };
   for (const Case& c : cases) {
     Choose(c.chosen);

@@ -551,9 +551,14 @@ void TableStrip(Canvas& cv, ChannelType type, bool wide) {
         break;
       case kMeter:
         if (p == 107 || (type == kRtn && (p == 6 || p == 48)) || (type == kOutput && p == 37)) {
+          // The large meter's rows bottom-aligned on the well (clip light 268-259
+          // rows above the bottom, segments from 253 above it), cut at the well's top.
+          Canvas well(13, b - tp, Rgb(4, 6, 5));
+          const int wb = b - tp - 1;
+          MeterBars(well, 0, 6, wb - 268, wb - 259, wb - 253, wb, false);
+          MeterBars(well, 7, 13, wb - 268, wb - 259, wb - 253, wb, false);
           Plate(cv, l - 1, tp - 1, l + 14, b + 1, Rgb(4, 6, 5));
-          MeterBars(cv, l, l + 6, b - 1 - 268, b - 1 - 259, b - 1 - 253, b - 1, false);
-          MeterBars(cv, l + 7, l + 13, b - 1 - 268, b - 1 - 259, b - 1 - 253, b - 1, false);
+          cv.Copy(well, l, tp);
         }
         break;
       default: break;

@@ -56,8 +56,8 @@ constexpr WideBand kWideInputBands[] = {
     {3090, 3433, 7, 24},  {3433, 3700, 7, 374},  {3700, 4294, 8, 24},
 };
 constexpr WideBand kWideRtnBands[] = {
-    {0, 2356, 0, 0},      {2700, 3096, 0, 24},   {2356, 2700, 1, 24},   {3096, 3433, 2, 24},
-    {3433, 3700, 3, 24},  {3700, 4294, 4, 24},
+    {0, 2000, 0, 0},      {2700, 3096, 0, 24},   {2000, 2356, 1, 24},   {2356, 2700, 2, 24},
+    {3096, 3433, 3, 24},  {3433, 3700, 3, 370},  {3700, 4294, 4, 24},
 };
 constexpr WideBand kWideOutputBands[] = {
     {0, 2930, 0, 0},      {2930, 3090, 0, 24},   {3433, 3700, 0, 220},  {3090, 3433, 1, 24},
@@ -70,7 +70,8 @@ struct Section { int top, bottom; const char* name; };
 constexpr Section kInputSections[] = {{0, 240, "SOURCE"}, {240, 1168, "EQUALIZER"}, {1168, 1898, "DYNAMICS"},
                                       {1898, 2026, "FX"}, {2026, 3090, "AUX SENDS"}, {3090, 3433, "ASSIGN"},
                                       {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
-constexpr Section kRtnSections[] = {{0, 2356, "RETURN"}, {2356, 2700, "AUX MASTER"}, {2700, 3096, "SOURCE"},
+constexpr Section kRtnSections[] = {{0, 2000, "RETURN"}, {2000, 2356, "AUX MASTER"}, {2356, 2700, "AUX FADER"},
+                                    {2700, 3096, "SOURCE"},
                                     {3096, 3433, "ASSIGN"}, {3433, 3945, "PAN"}, {3945, 4293, "FADER"}};
 constexpr Section kOutputSections[] = {{0, 3090, "OUTPUT"}, {3090, 3433, "ASSIGN"}, {3433, 3945, "PAN"},
                                        {3945, 4293, "FADER"}};
@@ -324,7 +325,12 @@ struct Builder {
 
 // ---- The three strip types ----------------------------------------------------
 
-constexpr int kAuxBase = 2886, kAuxPitch = 169;   // aux 1 block at 2886, aux a at 2886 - (a - 1) x 169
+constexpr int kAuxBase = 2886, kAuxPitch = 169;
+// The level meter wells of every strip's channel fader (x 58-63 left, 65-70
+// right) and of the Rtn strip's aux master (the aux bus), bottom row last:
+// the large meter image's 254 segments end on the bottom row.
+constexpr int kMeterTop = 4001, kMeterBottom = 4270;
+constexpr int kRtnAuxMeterTop = 2421, kRtnAuxMeterBottom = 2691;   // aux 1 block at 2886, aux a at 2886 - (a - 1) x 169
 constexpr int kInputAssignTop = 3110, kRtnAssignTop = 3116, kOutputAssignTop = 3110;
 // Rows of the input EQ bands (parameters 5-7 first): Q, frequency, gain on a 30-pixel pitch.
 constexpr int kEqFirstRow = 257;
@@ -438,24 +444,25 @@ inline void BuildInput(Builder& z, Builder& p) {
   z.FaderZones(106, 3949, 3976, 4271);
   p.FaderPaint(106, 3976, 4271, 17);
   p.FaderText(106, 3949);
-  z.Meters(107, 4001, 4270);
+  z.Meters(107, kMeterTop, kMeterBottom);
 }
 
 inline void BuildRtn(Builder& z, Builder& p) {
-  // Aux master: out device, pan, label, fader, meters.
-  z.ValueMenu(0, 2376, 0, 8, kRtnSource, kDeviceMenu, Stopped(), -1, 0, 3);
-  z.SliderZone(3, 2433, 0, 320, kPan);
-  z.KnobZone(3, 2406, 0, 320, kPan);
-  z.StepX(3, 2464, 0, 320, kPan);
-  z.LabelZone(4, 2484, 14);
-  z.FaderZones(5, 2524, 2548, 2692);
-  z.Meters(6, 2560, 2692);
-  p.Paint({16, 2376, 77, 2396}, {16, 2376, 77, 2396}, 0, 0, 8, -1, kPaintText, kRtnSource);
-  p.SliderPaint(3, 2433, 0, 320, 26);
-  p.KnobText(3, 2406, 0, 320, kPan);
-  p.LabelPaint(4, 2484, 14);
-  p.FaderPaint(5, 2548, 2692, 19);
-  p.FaderText(5, 2524);
+  // Aux master: out device, pan and label; its fader and meters (the aux
+  // bus's) in a section of their own, tall enough for the large meter.
+  z.ValueMenu(0, 2200, 0, 8, kRtnSource, kDeviceMenu, Stopped(), -1, 0, 3);
+  z.SliderZone(3, 2257, 0, 320, kPan);
+  z.KnobZone(3, 2230, 0, 320, kPan);
+  z.StepX(3, 2288, 0, 320, kPan);
+  z.LabelZone(4, 2310, 14);
+  z.FaderZones(5, 2378, 2404, 2692);
+  z.Meters(6, kRtnAuxMeterTop, kRtnAuxMeterBottom);
+  p.Paint({16, 2200, 77, 2220}, {16, 2200, 77, 2220}, 0, 0, 8, -1, kPaintText, kRtnSource);
+  p.SliderPaint(3, 2257, 0, 320, 26);
+  p.KnobText(3, 2230, 0, 320, kPan);
+  p.LabelPaint(4, 2310, 14);
+  p.FaderPaint(5, 2404, 2692, 19);
+  p.FaderText(5, 2378);
   // Return input: source, attenuator, phase, swap, mono, FX.
   z.ValueMenu(8, 2720, 0, 8, kRtnSource, kDeviceMenu, Stopped(), -1, 1, 3);
   z.ValueMenu(9, 2750, 0, 320, kAttenuator);
@@ -485,7 +492,7 @@ inline void BuildRtn(Builder& z, Builder& p) {
   z.FaderZones(47, 3949, 3976, 4271);
   p.FaderPaint(47, 3976, 4271, 18);
   p.FaderText(47, 3949);
-  z.Meters(48, 4001, 4270);
+  z.Meters(48, kMeterTop, kMeterBottom);
 }
 
 inline void BuildOutput(Builder& z, Builder& p) {
@@ -514,7 +521,7 @@ inline void BuildOutput(Builder& z, Builder& p) {
   p.FaderText(36, 3949);
   p.FaderPaint(36, 3976, 4271, 20, Global(kOwnPair, 1, 1));
   p.FaderPaint(36, 3976, 4271, 21, Global(kOwnPair, 0, 0));
-  z.Meters(37, 4001, 4270);
+  z.Meters(37, kMeterTop, kMeterBottom);
 }
 
 // The Zoom (wide false) or Wide tables: every type in table order.
