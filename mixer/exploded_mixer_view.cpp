@@ -274,8 +274,18 @@ void ExplodeFullMixerSection(MixerZoneContext& zone) {
   ActivateView(Views.explodedMixer);
 }
 
-void EndExplodedMixerScroll() {}
-void TrackExplodedMixerVerticalScroll() {}
+void EndExplodedMixerScroll() { EndMixerScrollDrag(Views.explodedMixer, ExplodedMixer.scroll); }
+
+void TrackExplodedMixerVerticalScroll() {
+  const int delta = MixerScrollStep(ExplodedMixer.scroll);
+  if (delta == 0 || !V().windowDc) return;
+  EnterCriticalSection(&MixerPaintLock);
+  const int before = S().verticalOffset;
+  S().verticalOffset += delta;
+  Clamp();
+  if (S().verticalOffset != before) ShowMixerStripImage(V().windowDc, V(), StripWidth(), AreaHeight(), ExplodedMixer.client);
+  LeaveCriticalSection(&MixerPaintLock);
+}
 
 LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
@@ -324,12 +334,33 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewExploded)) return 0;
       ExplodedMixer.rightPressed = 1;
       ExplodedMixer.rightPressTime = GetTickCount();
+      if (p.y >= Header()) SetTimer(w, kMixerRightHoldTimer, 200, nullptr);
       return 0;
     }
+    case WM_TIMER:
+      if (wp == kMixerRightHoldTimer) {
+        KillTimer(w, kMixerRightHoldTimer);
+        if (ExplodedMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) {
+          RECT area = {0, Header(), ExplodedMixer.client.right, ExplodedMixer.client.bottom};
+          BeginMixerScrollDrag(w, ExplodedMixer.scroll, area, false);
+        }
+        return 0;
+      }
+      break;
+    case WM_NCRBUTTONUP:
+      EndExplodedMixerScroll();
+      break;
     case WM_RBUTTONUP: {
+      KillTimer(w, kMixerRightHoldTimer);
       POINT p = MixerPointOf(lp);
+      if (ExplodedMixer.scroll.active.load()) {
+        ExplodedMixer.rightPressed = 0;
+        EndExplodedMixerScroll();
+        return 0;
+      }
       if (!ExplodedMixer.rightPressed) return 0;
       ExplodedMixer.rightPressed = 0;
+      if (GetTickCount() - ExplodedMixer.rightPressTime > 200) return 0;
       if (p.y < Header()) {
         if (p.y >= TitleHeight()) ClearMixerStripSelection();
         return 0;

@@ -5,6 +5,7 @@
 // User-interface thread.
 #pragma once
 #include <windows.h>
+#include "mixer/mixer_view_frame.h"
 #include "mixer/strip_zone_tables.h"
 
 struct ExplodedMixerViewRecord {
@@ -13,6 +14,7 @@ struct ExplodedMixerViewRecord {
   int32_t maxHeight = 0;         // the height set when it opened
   DWORD rightPressTime = 0;
   int32_t rightPressed = 0;
+  MixerScrollDrag scroll;
 };
 extern ExplodedMixerViewRecord ExplodedMixer;
 

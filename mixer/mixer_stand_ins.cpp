@@ -33,9 +33,6 @@ void DestroyAutomationGalleryWindow() {}
 void DrawAutomationGalleryTitle(int) {}
 void LayoutAutomationGalleryTitle() {}
 void ClampMixerViewOffsets() {}
-void EndZoomMixerScroll() {}
-void DetectZoomMixerHorizontalDrag() {}
-void TrackZoomMixerVerticalScroll() {}
 void RedrawMixerControl(int, int) {}
 void RedrawSoloIndicator(int) {}
 

@@ -11,6 +11,7 @@
 #include "shell/skin.h"
 #include "shell/title_bars.h"
 #include "shell/window_helpers.h"
+#include "shell/worker_threads.h"
 
 int MixerStripBackground(int kind, int type) { return kSkinModuleFirst + 3 * type + kind; }
 
@@ -269,4 +270,54 @@ void ShowMixerViewWindow(HWND window, bool shown) {
   } else {
     ShowWindow(window, SW_HIDE);
   }
+}
+
+void BeginMixerScrollDrag(HWND window, MixerScrollDrag& drag, const RECT& stripArea, bool decideDirection) {
+  ClipCursorToClientRect(window, &stripArea);
+  const int cursor = decideDirection ? kCursorHVScroll : kCursorVScroll;
+  if (Shell.cursors[cursor]) SetCursor(Shell.cursors[cursor]);
+  GetCursorPos(&drag.start);
+  drag.vertical = decideDirection ? 0 : 1;
+  drag.undecided = decideDirection ? 1 : 0;
+  drag.active = 1;
+  if (!decideDirection) SetCapture(window);
+  ResumeWorkerThread(kDragFollowThread);
+}
+
+void DecideMixerScrollDirection(HWND window, MixerScrollDrag& drag) {
+  if (!drag.active.load() || !drag.undecided.load()) return;
+  POINT c;
+  if (!GetCursorPos(&c)) return;
+  const int dx = c.x - drag.start.x, dy = c.y - drag.start.y;
+  if (dy >= 5 || dy <= -5) {
+    drag.start.y += dy > 0 ? 5 : -5;
+    drag.undecided = 0;
+    drag.vertical = 1;
+    PostMessageA(window, kMixerScrollVerticalMessage, 0, 0);
+  } else if (dx >= 5 || dx <= -5) {
+    drag.active = 0;
+    drag.vertical = 0;
+    RequestWorkerThreadSuspend(kDragFollowThread);
+    ClipCursor(nullptr);
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    PostMessageA(window, kMixerScrollChannelMenuMessage, dx > 0 ? 1 : 0, 0);
+  }
+}
+
+int MixerScrollStep(const MixerScrollDrag& drag) {
+  if (!drag.active.load() || !drag.vertical.load()) return 0;
+  POINT c;
+  if (!GetCursorPos(&c)) return 0;
+  return c.y - drag.start.y;
+}
+
+bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag) {
+  const bool was = drag.active.exchange(0) != 0;
+  drag.vertical = 0;
+  if (!was) return false;
+  ClipCursor(nullptr);
+  if (window && GetCapture() == window) ReleaseCapture();
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+  RequestWorkerThreadSuspend(kDragFollowThread);
+  return true;
 }

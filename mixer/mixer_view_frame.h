@@ -6,6 +6,7 @@
 // Threads: the user-interface thread; the image is drawn under MixerPaintLock.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
 #include "mixer/strip_zone_tables.h"
 
@@ -54,6 +55,31 @@ bool RunMixerTransportKey(WPARAM key);
 void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right);
 // Shows the window without activating it, or hides it.
 void ShowMixerViewWindow(HWND window, bool shown);
+
+// The right-button scroll drag of the Zoom and Exploded mixers: held
+// 200 ms, the cursor confined to the strip area; the drag-follower thread
+// decides the direction (5 pixels; the Zoom mixer's horizontal move opens
+// its channel menu) and then rate-scrolls by the cursor's distance from
+// the start every pass.
+struct MixerScrollDrag {
+  std::atomic<int32_t> active{0};
+  std::atomic<int32_t> undecided{0};
+  std::atomic<int32_t> vertical{0};
+  POINT start = {};   // screen coordinates
+};
+constexpr UINT kMixerScrollVerticalMessage = WM_USER + 13;   // decided vertical: capture, cursor
+constexpr UINT kMixerScrollChannelMenuMessage = WM_USER + 3;  // decided horizontal: wParam 1 right
+constexpr UINT_PTR kMixerRightHoldTimer = 19;
+void BeginMixerScrollDrag(HWND window, MixerScrollDrag& drag, const RECT& stripArea, bool decideDirection);
+// Drag-follower thread: while undecided, posts one of the two messages to
+// the window once the cursor has moved 5 pixels.
+void DecideMixerScrollDirection(HWND window, MixerScrollDrag& drag);
+// Drag-follower thread: the rate-scroll step (the cursor's distance from
+// the start), 0 when none.
+int MixerScrollStep(const MixerScrollDrag& drag);
+// Ends the drag (clip, capture and cursor released, the thread asked to
+// suspend); false when none ran.
+bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag);
 
 // A mouse point inside a rectangle (right and bottom exclusive).
 inline bool MixerPointIn(const RECT& r, POINT p) {

@@ -215,6 +215,25 @@ void StepZoomMixerCurrentStrip(int right, int page) {
 
 // The link options: navLink3 links the Full and Zoom mixers, navLink2 makes
 // the MultiTrack follow the Zoom mixer.
+void EndZoomMixerScroll() {
+  if (EndMixerScrollDrag(Views.zoomMixer, ZoomMixer.scroll)) DrawZoomMixerCurrentChannelMarker(CurrentMixerStrip);
+}
+
+void DetectZoomMixerHorizontalDrag() { DecideMixerScrollDirection(Views.zoomMixer, ZoomMixer.scroll); }
+
+void TrackZoomMixerVerticalScroll() {
+  const int delta = MixerScrollStep(ZoomMixer.scroll);
+  if (delta == 0 || !V().windowDc) return;
+  EnterCriticalSection(&MixerPaintLock);
+  const int before = S().verticalOffset;
+  S().verticalOffset += delta;
+  Clamp();
+  if (S().verticalOffset != before)
+    ShowMixerStripImage(V().windowDc, V(), std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth(),
+                        AreaHeight(), ZoomMixer.client);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
 void SyncViewsToZoomMixer() {
   if (S().locked) return;
   const int k = std::max(0, std::min(CurrentMixerStrip, 37));
@@ -335,10 +354,46 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewZoom)) return 0;
       ZoomMixer.rightPressed = 1;
       ZoomMixer.rightPressTime = GetTickCount();
+      if (p.y >= Header()) SetTimer(w, kMixerRightHoldTimer, 200, nullptr);
       return 0;
     }
+    case WM_TIMER:
+      if (wp == kMixerRightHoldTimer) {
+        KillTimer(w, kMixerRightHoldTimer);
+        if (ZoomMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) {
+          RECT area = {0, Header(), ZoomMixer.client.right, ZoomMixer.client.bottom};
+          BeginMixerScrollDrag(w, ZoomMixer.scroll, area, true);
+        }
+        return 0;
+      }
+      break;
+    case kMixerScrollVerticalMessage:
+      if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
+      SetCapture(w);
+      return 0;
+    case kMixerScrollChannelMenuMessage: {
+      if (!ZoomMixer.scroll.undecided.exchange(0)) return 0;
+      POINT c;
+      GetCursorPos(&c);
+      const int slot = ShowMixerChannelMenu(w, c.x, c.y, CurrentMixerStrip);
+      if (slot < 0 || (slot == S().firstVisibleStrip && slot == CurrentMixerStrip)) return 0;
+      ScrollZoomMixerTo(slot);
+      SetCurrentMixerStrip(slot);
+      Invalidate();
+      Follow();
+      return 0;
+    }
+    case WM_NCRBUTTONUP:
+      EndZoomMixerScroll();
+      break;
     case WM_RBUTTONUP: {
+      KillTimer(w, kMixerRightHoldTimer);
       POINT p = MixerPointOf(lp);
+      if (ZoomMixer.scroll.active.load()) {
+        ZoomMixer.rightPressed = 0;
+        EndZoomMixerScroll();
+        return 0;
+      }
       if (!ZoomMixer.rightPressed) return 0;
       ZoomMixer.rightPressed = 0;
       if (MixerPointIn(ZoomMixer.closeBox, p)) {
@@ -352,17 +407,7 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       MixerStripPoint sp;
       const bool onStrip = MixerPointToStrip(kMixerViewZoom, p, &sp);
-      if (GetTickCount() - ZoomMixer.rightPressTime > 200) {
-        POINT s = p;
-        ClientToScreen(w, &s);
-        const int slot = ShowMixerChannelMenu(w, s.x, s.y, CurrentMixerStrip);
-        if (slot >= 0) {
-          ScrollZoomMixerTo(slot);
-          SetCurrentMixerStrip(slot);
-          Follow();
-        }
-        return 0;
-      }
+      if (GetTickCount() - ZoomMixer.rightPressTime > 200) return 0;
       if (wp & MK_CONTROL) {
         if (!onStrip) return 0;
         SetCurrentMixerStrip(sp.slot);

@@ -3,6 +3,7 @@
 // image, over the Zoom zone and paint tables. User-interface thread.
 #pragma once
 #include <windows.h>
+#include "mixer/mixer_view_frame.h"
 #include "mixer/strip_zone_tables.h"
 
 struct ZoomMixerViewRecord {
@@ -13,6 +14,7 @@ struct ZoomMixerViewRecord {
   int32_t lastFollowedStrip = -1;
   DWORD rightPressTime = 0;
   int32_t rightPressed = 0;
+  MixerScrollDrag scroll;
 };
 extern ZoomMixerViewRecord ZoomMixer;
 

@@ -13,6 +13,7 @@
 #include "mixer/mixer_view_frame.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/wide_mixer_view.h"
+#include "mixer/strip_zone_handlers.h"
 #include "mixer/zoom_mixer_view.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
@@ -68,6 +69,20 @@ struct MixerViewsTest : ::testing::Test {
     DestroyExplodedMixerWindow();
     DestroyZoomMixerWindow();
     Pump(20);
+  }
+  // A right press held past 200 ms: the hold timer fires with the button down.
+  static void HoldRightButton(HWND w, LPARAM at) {
+    POINT p = MixerPointOf(at);
+    ClientToScreen(w, &p);
+    SetCursorPos(p.x, p.y);   // the press happens where the cursor is
+    SendMessageA(w, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_RBUTTON] = 0x80;
+    SetKeyboardState(state);
+    SendMessageA(w, WM_TIMER, kMixerRightHoldTimer, 0);
+    state[VK_RBUTTON] = 0;
+    SetKeyboardState(state);
   }
   static void Key(HWND w, WPARAM key, bool ctrl = false, bool shift = false) {
     BYTE state[256];
@@ -162,6 +177,55 @@ TEST_F(MixerViewsTest, ZoomMixerSnapsToWholeStripsAndComposesTheStripsAResizeSho
   const int area = ZoomMixer.client.bottom - ZoomStripView.headerHeight;
   SendMessageA(z, WM_KEYDOWN, VK_NEXT, 0);
   EXPECT_EQ(ZoomMixerView.verticalOffset, MixerSectionScroll(kMixerInput, 0, area, ZoomStripView.imageHeight, true));
+}
+
+TEST_F(MixerViewsTest, RightButtonHoldRateScrollsTheExplodedMixerThroughTheDragPass) {
+  HWND e = Views.explodedMixer;
+  ShowWindow(e, SW_SHOWNA);
+  ExplodedMixerView.verticalOffset = 1000;
+  const LPARAM at = MAKELPARAM(40, ExplodedStripView.headerHeight + 100);
+  HoldRightButton(e, at);
+  ASSERT_EQ(ExplodedMixer.scroll.active.load(), 1);
+  POINT start = ExplodedMixer.scroll.start;
+  ClipCursor(nullptr);
+  SetCursorPos(start.x, start.y + 30);
+  TrackExplodedMixerVerticalScroll();   // one pass of the drag-follower thread
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 1030);
+  SetCursorPos(start.x, start.y - 50);
+  TrackExplodedMixerVerticalScroll();
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 980);
+  SendMessageA(e, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(ExplodedMixer.scroll.active.load(), 0);
+  EXPECT_TRUE(IsWindowVisible(e));   // ending a scroll does not close the window
+  TrackExplodedMixerVerticalScroll();
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 980);
+}
+
+TEST_F(MixerViewsTest, ZoomMixerHoldAndSidewaysMoveOpensTheChannelMenu) {
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const LPARAM at = MAKELPARAM(40, ZoomStripView.headerHeight + 100);
+  HoldRightButton(z, at);
+  ASSERT_EQ(ZoomMixer.scroll.undecided.load(), 1);
+  POINT start = ZoomMixer.scroll.start;
+  ClipCursor(nullptr);
+  static int checked;
+  checked = -1;
+  UINT (*saved)(HMENU, int, int, HWND) = MixerTrackPopupMenu;
+  MixerTrackPopupMenu = [](HMENU menu, int, int, HWND) -> UINT {
+    for (int i = 0; i < GetMenuItemCount(menu); i++)
+      if (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked = i;
+    return 10000 + 20;
+  };
+  SetCursorPos(start.x - 6, start.y);
+  DetectZoomMixerHorizontalDrag();   // the drag-follower's pass: sideways
+  Pump(50);
+  EXPECT_EQ(checked, 0);             // the current strip is checked
+  EXPECT_EQ(CurrentMixerStrip, 20);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 20);
+  EXPECT_EQ(ZoomMixer.scroll.active.load(), 0);
+  MixerTrackPopupMenu = saved;
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct StripZoneHandlersTest : ::testing::Test {
     ASSERT_NE(Skin(kSkinModuleFirst).handle, nullptr);
   }
   HWND full = nullptr, exploded = nullptr;
+  UINT (*savedMenu)(HMENU, int, int, HWND) = MixerTrackPopupMenu;
   int header = 0, sw = 0;
   void SetUp() override {
     ResetSessionTables();
@@ -86,7 +87,7 @@ struct StripZoneHandlersTest : ::testing::Test {
     DestroyExplodedMixerWindow();
     DestroyFullMixerWindow();
     TimePopups.textEntry = PromptTextEntry;
-    MixerTrackPopupMenu = nullptr;
+    MixerTrackPopupMenu = savedMenu;
     Pump(20);
   }
   // Client point of Full strip coordinates (x, y) on visible strip i.
