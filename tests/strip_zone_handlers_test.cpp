@@ -23,6 +23,8 @@
 #include "shell/skin.h"
 #include "engine/engine_state.h"
 #include "mixer/full_mixer_view.h"
+#include "mixer/fader_taper.h"
+#include "shell/preferences.h"
 #include "mixer/exploded_mixer_view.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/test_paths.h"
@@ -376,6 +378,34 @@ TEST_F(StripZoneHandlersTest, XYPadDragsBothHalvesAndARightPressResetsThem) {
   SendMessageA(exploded, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(c.x, c.y));
   EXPECT_EQ(MixerDragMode, 0);
   EXPECT_EQ(Live(0, kInXYPan), pad->resetValue);
+}
+
+TEST_F(StripZoneHandlersTest, TaperPointDragMovesTheCustomTaperAndClosingTheWindowStoresIt) {
+  const MixerZoneRecord* taper = ShowZone(0, kMixerInput, kInTerminator, kZoneBeginTaperPointDrag);
+  ASSERT_NE(taper, nullptr);
+  const int travel = taper->drawBottom - taper->drawTop;
+  const int before = LiveFaderTaper.position[2];
+  const int y = taper->drawBottom - travel * before / 100;   // point 2's mark, strip coordinates
+  const int x = (taper->drawLeft + taper->drawRight) / 2;
+  // Outside taper editing the zone does not exist: no taper drag starts there.
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(x, y));
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(x, y - 26));
+  SendMessageA(exploded, WM_LBUTTONUP, 0, ExplodedAt(x, y - 26));
+  EXPECT_EQ(LiveFaderTaper.position[2], before);
+  ShowExplodedMixerAtCursor();
+  ASSERT_EQ(CustomTaperEditing, 1);
+  ExplodedMixer.returnView = nullptr;
+  ShowZone(0, kMixerInput, kInTerminator, kZoneBeginTaperPointDrag);
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(x, y));
+  ASSERT_EQ(MixerDragMode, 1);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(x, y - 26));   // about 10 % up
+  SendMessageA(exploded, WM_LBUTTONUP, 0, ExplodedAt(x, y - 26));
+  const int moved = LiveFaderTaper.position[2];
+  EXPECT_GT(moved, before);
+  EXPECT_LT(moved, LiveFaderTaper.position[3]);   // kept below the 0 dB point
+  HideExplodedMixer();
+  EXPECT_EQ(CustomTaperEditing, 0);
+  EXPECT_EQ(Working.customTaper[6 + 2], moved);   // the Custom preset keeps it
 }
 
 TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClick) {
