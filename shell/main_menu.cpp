@@ -69,8 +69,6 @@ const UINT kCommandsNotBuilt[] = {
     // MultiTrack options and settings
     IDM_RATE_CUSTOM,
     IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR,
-    // Mixer views and options
-    IDM_TAPER_CUSTOM,
     // Live Input
     IDM_LIVE_INPUT_MODE,
     // Automation

@@ -167,3 +167,19 @@ TEST_F(MixerViewsE2E, ZoomExplodedAndWideMixersShowTheirStripsAndFollowTheirKeys
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MixerViewsE2E, CustomTaperItemOpensTheExplodedMixerOnTheFaderSection) {
+  HWND exploded = WaitForProgramWindow(program, "KELVARION_EPLDMIXER", "E Mixer", 10000);
+  ASSERT_NE(exploded, nullptr);
+  ShowWindow(exploded, SW_HIDE);
+  PostMessageA(main, WM_COMMAND, 40194, 0);   // Mixer, Chan Fader Taper, Custom
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !IsWindowVisible(exploded); Sleep(50)) {}
+  ASSERT_TRUE(IsWindowVisible(exploded));
+  Shot taper = ShowAndCapture(exploded, 0, 40, 70);
+  SaveBmp(taper, folder + "exploded-custom-taper.bmp");
+  EXPECT_GT(ColoursBelow(taper, 70), 8u);
+}
+
+}  // namespace
