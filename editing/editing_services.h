@@ -373,6 +373,8 @@ void PressMtLoopMarkedAreaButton();
 void PressMtStopButton();
 void ReleaseMtPlayButtons();
 void ToggleDisableAutomation();                      // menu 40321
+void ToggleAutomationWrite();                        // the Automation Mode switch, key A
+void ToggleApplyOffsetToAutomation(int cancel);      // the Offset Mode switch, key O (Ctrl: cancel)
 int ToggleMtSelectMode();                            // the new state
 void SetEntryNamePosition(int type);
 void SetDitherType(int type);                        // 0 off, 1-3

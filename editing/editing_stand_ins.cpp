@@ -17,16 +17,12 @@
 
 void DestroyControlTrackView() {}
 void CloseControlTrackCmdPopup() {}
-void CloseSmpteEntryPopup() {}
 void ShowControlTrackView() {}
 void LayoutControlTrackTitleZones() {}
 void DrawControlTrackTitle(int) {}
-int RunSmpteEntryPopup(HWND, int, int) { return 1; }
-void DragSmpteEntryField() {}
 
 LRESULT CALLBACK ControlTrackViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
@@ -34,16 +30,9 @@ LRESULT CALLBACK SmpteEntryPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { 
 void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
-void SetAllTrackTexturesToDefault() {}
-void SetMtTrackLabel(int, const char*) {}
 void StepMtHorizontalDragScroll() {}
 void StepMtVerticalDragScroll() {}
 void EndMtDragScroll() {}
-void BeginMtDragDrop(int, int) {}
-void ClickTrackSelect(int, int) {}
-void ClearTrackSelection() {}
-void ClearTrackSecondaryFlags() {}
-void UpdateUsedSelectGroupsMask() {}
 
 // ---------------------------------------------------------------------------
 // MT entries
@@ -52,11 +41,6 @@ void UpdateUsedSelectGroupsMask() {}
 // ---------------------------------------------------------------------------
 // Locate points, marks, transport buttons, options
 
-void SetZeroLocatePoint() {}
-void ClearZeroLocatePoint() {}
-void ToggleDisableAutomation() {}
-int ToggleMtSelectMode() { return MtSelectMode; }
-void AskCustomSampleRate() {}
 
 // ---------------------------------------------------------------------------
 // SoundFile view
@@ -90,13 +74,9 @@ void UpdateComPortSetupMenuText() {}
 // ---------------------------------------------------------------------------
 // MultiTrack overlays, grid, marks and entries
 
-void RedrawTrackSelectMarks() {}
-void RedrawTrackSecondaryMarks() {}
-void DrawSoftEdgeLines(int, int) {}
 void DrawControlTrackRow(int) {}
 bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
-int AddMtEntriesToGrid(int, int, SamplePosition, int, int, int, SelectGroupMask, int, int) { return 1; }
 void ClearMarkedControlEntries() {}
 
 

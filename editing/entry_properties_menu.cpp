@@ -15,9 +15,7 @@
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 
-namespace {
-
-int DefaultPopup(HMENU menu) {
+int RunPopupMenuAtPointer(HMENU menu) {
   POINT p = {0, 0};
   GetCursorPos(&p);
   int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, p.x, p.y, 0, Shell.mainWindow, nullptr);
@@ -25,6 +23,8 @@ int DefaultPopup(HMENU menu) {
   while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
   return id;
 }
+
+namespace {
 
 int32_t Min(int64_t a, int64_t b) { return static_cast<int32_t>(a < b ? a : b); }
 int32_t Length(const MtEntry& e) { return static_cast<int32_t>(e.end - e.start); }
@@ -213,7 +213,7 @@ uint32_t TypedNumber() {
 
 }  // namespace
 
-int (*MtEntryPropertiesPopup)(HMENU menu) = DefaultPopup;
+int (*MtEntryPropertiesPopup)(HMENU menu) = RunPopupMenuAtPointer;
 
 int32_t SoftEdgeMsToSamples(uint32_t ms) {
   if (!ms) return 0;

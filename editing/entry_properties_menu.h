@@ -30,5 +30,8 @@ void ClearSoftEdgesOfSelectedEntries(int command, int redraw);
 void SetSoftEdgesOnEntries();
 void ClearSoftEdgesInRange(int row, int layer);
 
+// A popup menu at the pointer; the chosen id (0 none). Clicks queued while it
+// was open are dropped.
+int RunPopupMenuAtPointer(HMENU menu);
 // The popup the Properties menu runs (returns the chosen id, 0 none); tests replace it.
 extern int (*MtEntryPropertiesPopup)(HMENU menu);

@@ -460,19 +460,24 @@ uint32_t RegionSessionLength(int region) {
   return MtEntryLengthOf(r.region.end - r.region.start, f.sampleRate, -1);
 }
 
+int RegionsToAdd(int region, int32_t* regions) {
+  if (region != -1) {
+    regions[0] = region;
+    return 1;
+  }
+  int n = GetSelectedRegions(RegionsListBox);
+  if (n <= 0) return 0;
+  if (n > kSelectionLimit) n = kSelectionLimit;
+  memcpy(regions, SelectionArray, static_cast<size_t>(n) * sizeof regions[0]);
+  return n;
+}
+
 int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int region, int selection, int reserved,
                            SelectGroupMask groupMask, int softEdgeIn, int softEdgeOut) {
   if (MtEngineStreaming()) return 1;
   static int32_t regions[kSelectionLimit];
-  int n = 0;
-  if (region != -1) {
-    regions[n++] = region;
-  } else {
-    n = GetSelectedRegions(RegionsListBox);
-    if (n <= 0) return 1;
-    if (n > kSelectionLimit) n = kSelectionLimit;
-    memcpy(regions, SelectionArray, static_cast<size_t>(n) * sizeof regions[0]);
-  }
+  const int n = RegionsToAdd(region, regions);
+  if (n <= 0) return 1;
   bool ctrl = IsKeyDown(VK_CONTROL) != 0, shift = IsKeyDown(VK_SHIFT) != 0;
   SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
   if (markIn > markOut) std::swap(markIn, markOut);

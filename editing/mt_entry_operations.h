@@ -50,6 +50,10 @@ void RippleButtSplicedEntries(int layer, int track, int anchorIndex, uint32_t am
 // replaced by the entry in the way and the overlap (after the warning unless quiet).
 int CheckFollowingEntryConflict(int layer, int track, int* index, uint32_t* growth, int quiet);
 
+// The Regions an add places: the one given, or (region -1) those selected in
+// the Regions view, into regions (kSelectionLimit slots); their count, 0 none.
+int RegionsToAdd(int region, int32_t* regions);
+
 // Removes one entry (MtDeleteModeCode); 0, or 1 refused or not confirmed.
 int DeleteMtEntry(int layer, int row, int index, int mode, int withAutomation);
 // The view's delete at a position (the selection in Select Mode); 0 or 1.

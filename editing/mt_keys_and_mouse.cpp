@@ -1,18 +1,32 @@
 // Keys and clicks of the MultiTrack view (see mt_keys_and_mouse.h).
 #include "editing/mt_keys_and_mouse.h"
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include "editing/editing_services.h"
+#include "editing/entry_properties_menu.h"
+#include "editing/mt_entry_edit_commands.h"
+#include "editing/mt_entry_operations.h"
+#include "editing/mt_mixer_links.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
 #include "editing/mt_zoom_and_marks.h"
 #include "editing/multitrack_view.h"
+#include "editing/track_labels.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/record_files.h"
+#include "engine/zero_cross.h"
+#include "mixer/automation_edits.h"
+#include "mixer/automation_slopes_and_fades.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/text_entry.h"
 
 namespace {
 
@@ -25,8 +39,14 @@ constexpr RECT kPlayMarkedButton = {198, 47, 226, 63};
 constexpr RECT kLoopMarkedButton = {229, 47, 257, 63};
 constexpr RECT kReturnToStartSwitch = {266, 47, 294, 63};
 constexpr RECT kWaveformSwitch = {491, 36, 534, 63};
+constexpr RECT kAutomationSwitch = {540, 36, 583, 63};
+constexpr RECT kOffsetSwitch = {589, 36, 632, 63};
 constexpr RECT kWaveformImage = {491, 36, 538, 66};
 constexpr RECT kReturnToStartImage = {266, 47, 297, 66};
+constexpr RECT kTimeReadout = {10, 6, 259, 39};
+constexpr RECT kLocateMenuButton = {409, 46, 436, 66};
+constexpr RECT kSelectModeSwitch = {442, 36, 485, 63};
+constexpr RECT kSoloSwitch = {649, 4, 671, 20};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 
 bool EngineIdle() { return CurrentEngineState == kEngineIdle; }
@@ -47,6 +67,17 @@ void PressPlayFromBar() {
   PressMtPlayButton();
 }
 
+bool NearMarkEdge(int x) {
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  for (SamplePosition mark : {MtMarkedArea.markIn, MtMarkedArea.markOut}) {
+    if (mark < g.leftSample) continue;
+    const int64_t mx = g.timeAreaX + (int64_t)(mark - g.leftSample) / spp;
+    if (std::abs(mx - x) <= kStretchEdgeGrabPixels) return true;
+  }
+  return false;
+}
+
 int ButtonBarClick(POINT p) {
   if (InMtRect(p, kStopButton)) { PressMtStopButton(); return 1; }
   if (InMtRect(p, kPlayButton)) { PressPlayFromBar(); return 1; }
@@ -54,8 +85,69 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kLoopMarkedButton)) { PressMtLoopMarkedAreaButton(); return 1; }
   if (InMtRect(p, kReturnToStartSwitch)) { ToggleReturnToStartButton(); return 1; }
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
+  if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
+  if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
   for (int i = 0; i < 4; ++i)
     if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
+  if (InMtRect(p, kLocateMenuButton)) {
+    POINT at = {MtView.buttonColumnWidth + kLocateMenuButton.right + 4, MtView.titleHeight + kLocateMenuButton.bottom + 4};
+    ClientToScreen(MtSurfaces.window, &at);
+    ShowLocatePointsMenu(at);
+    return 1;
+  }
+  if (InMtRect(p, kSelectModeSwitch)) { ToggleMtSelectMode(); return 1; }
+  if (InMtRect(p, kSoloSwitch)) {
+    bool anySolo = false;
+    for (int c = 0; c < kMixerChannelCount && !anySolo; ++c) anySolo = MixerSolo.count[c] > 0;
+    if (anySolo) ClearAllMixerSolos(1);
+    else StartSoloFollowsHotTrack();
+    return 1;
+  }
+  if (InMtRect(p, kTimeReadout)) {
+    if (EngineIdle() && TimeModeState.mode == kTimeModeSmpte) GotoSmptePosition();
+    else if (EngineIdle() && TimeModeState.mode == kTimeModeTempo) GotoTempoPosition();
+    return 1;
+  }
+  return 0;
+}
+
+// The button column (relative to (0, title height)) and a track header.
+constexpr RECT kLocatorButton = {1, 2, 30, 40};
+constexpr RECT kLabelBox = {49, 6, 129, 26};
+constexpr RECT kZeroButton = {162, 1, 172, 29};
+// The ruler's left panel.
+constexpr RECT kZoomInButton = {5, 4, 48, 26};
+constexpr RECT kZoomOutButton = {55, 4, 98, 26};
+
+int ButtonColumnClick(POINT p) {
+  if (InMtRect(p, kLocatorButton)) { ShowMtTrackLocatorMenu(); return 1; }
+  if (p.x >= 1 && p.x < 30) ClickMtMixerLink(MtMixerLinkAt(p.y));
+  return 1;
+}
+
+int TrackHeaderClick(const MtMouseHit& hit) {
+  if (hit.row < 0) return 1;
+  const int track = MtTrackOrder[hit.row];
+  const POINT p = hit.local;
+  if (InMtRect(p, kLabelBox)) {
+    if (track >= kMtControlTrack) { ShowControlTrackView(); return 1; }
+    if (ArmedMeterCount() > 0 && Streaming()) return 1;
+    if (Down(VK_MENU)) return 1;   // the secondary-mark click belongs to the track selection
+    SetMtHotTrackRow(hit.row, 1);
+    FollowMtHotTrackWithMixers();
+    EnterMtTrackLabels(track, MtView.buttonColumnWidth, MtView.rowY[hit.row - MtView.firstVisibleRow], Down(VK_CONTROL));
+    return 1;
+  }
+  if (InMtRect(p, kZeroButton)) {
+    if (!Streaming()) LocateMtCursorToZero();
+    return 1;
+  }
+  return 1;
+}
+
+int RulerPanelClick(POINT p) {
+  if (InMtRect(p, kZoomInButton)) { ZoomMtIn(); return 1; }
+  if (InMtRect(p, kZoomOutButton)) { ZoomMtOut(); return 1; }
   return 0;
 }
 
@@ -63,6 +155,32 @@ constexpr uint32_t kNumpadZoom[9] = {1, 4, 16, 64, 256, 1024, 4096, 16384, 65536
 constexpr int32_t kNumpadAmplitude[9] = {0x800000, 0x400000, 0x200000, 0x100000, 0x80000, 0x40000, 0x20000, 0x10000, 0x8000};
 
 int HotTrack() { return MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0]; }
+
+// The left button's tracking in the time area: the area it was pressed in
+// (kMtAreaRows or kMtAreaRuler, kMtAreaNone when not tracking) and whether
+// a ruler mark drag runs.
+struct MtLeftTracking {
+  MtMouseArea area = kMtAreaNone;
+  bool markDrag = false;
+} Tracking;
+
+void BeginTracking(MtMouseArea area) {
+  Tracking.area = area;
+  Tracking.markDrag = false;
+  if (MtSurfaces.window) SetCapture(MtSurfaces.window);
+}
+
+// Within 8 pixels of the rows' top or bottom: one row scrolled (with the option); true when there.
+bool RowsEdgeScroll(POINT client) {
+  const MtViewGeometry& g = MtView;
+  const bool top = client.y < g.rowsTop + 8, bottom = client.y >= g.rulerTop - 8;
+  if (!top && !bottom) return false;
+  if (Prefs.edgeVerticalScroll) {
+    if (top) ScrollMtRowsUp();
+    else ScrollMtRowsDown();
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -127,9 +245,50 @@ int HandleMtKeyDown(WPARAM key) {
     else SetMtZoom(kNumpadZoom[i]);
     return 1;
   }
+  const bool recordingSetUp = ArmedMeterCount() > 0;
   switch (key) {
-    case VK_RETURN: ToggleMtPreloadPlay(1); return 1;
-    case VK_SPACE: ToggleMtPlay(1); return 1;
+    case VK_RETURN:
+      if (recordingSetUp) HandleRecordKey(1);
+      else ToggleMtPreloadPlay(1);
+      return 1;
+    case VK_SPACE:
+      if (recordingSetUp) HandleRecordReadyKey(1);
+      else ToggleMtPlay(1);
+      return 1;
+    case VK_TAB:
+      if (!ctrl) LocateMtCursorToEntryEdge(shift);
+      else LocateToAdjacentAutomationEntry();   // reads Shift itself: next or previous
+      return 1;
+    case VK_ADD:
+      if (ctrl) ZoomMtInFull();
+      else ZoomMtIn();
+      return 1;
+    case VK_SUBTRACT:
+      if (ctrl) ZoomMtOutFull();
+      else ZoomMtOut();
+      return 1;
+    case VK_INSERT:
+      if (!EngineIdle() || MtSelectMode) return 1;   // the Select Mode move belongs to the entry selection
+      AddSelectedRegionsToMt(-1, HotTrackRow, MtCursor, -1, 0, 0, 0, 0, 0);
+      return 1;
+    case 'Q':   // a cue at the cursor: "Cue Location", with Shift "... / Trigger PreLoad", with Ctrl "... / Trigger Play"
+      AddControlTrackEntry(ctrl ? 22 : shift ? 21 : 20, 1);
+      if (MtSurfaces.window) SetFocus(MtSurfaces.window);
+      return 1;
+    case VK_DELETE: {
+      if (Streaming()) return 1;
+      const int ripple = ctrl ? kMtDeletePullAll : shift ? kMtDeletePullChain : kMtRemove;
+      if (MtMarkedArea.markIn == MtMarkedArea.markOut) {
+        MtNoPromptFlag = 1;   // the entry at the cursor goes without a question
+        DeleteMtEntryAtPosition(0, HotTrackRow, MtCursor, ripple);
+        MtNoPromptFlag = 0;
+      } else if (!AutomationMode) {
+        ClearMarkedMtEntries(ripple);
+      } else {
+        ClearMarkedAutomation(ctrl);
+      }
+      return 1;
+    }
     case VK_LEFT:
     case VK_RIGHT: {
       if (!EngineIdle()) return 1;
@@ -171,20 +330,98 @@ int HandleMtKeyDown(WPARAM key) {
       return 1;
     case VK_END:
       if (Streaming() || MtSelectMode) return 1;
-      LocateMtCursorToEndOfData();
+      if (shift) MarkMtCursorToEndOfData();
+      else LocateMtCursorToEndOfData();
       return 1;
-    case 'B': if (!ctrl) SetMarkInAtCursor(shift); return 1;
-    case 'E': if (!ctrl) SetMarkOutAtCursor(shift); return 1;
+    case 'B':
+      if (ctrl) MarkMtEntryAtCursor();
+      else SetMarkInAtCursor(shift);
+      return 1;
+    case 'E':
+      if (ctrl) MarkMtEntryAtCursor();
+      else SetMarkOutAtCursor(shift);
+      return 1;
+    case 'D': SplitDeleteMtEntries(0); return 1;
+    case 'G': ToggleSnapToGrid(); return 1;
+    case 'K': SplitKeepMtEntries(0); return 1;
+    case 'L': ToggleLiveInputMode(); return 1;
+    case 'M': SplitMarkMtEntries(0); return 1;
+    case 'R':
+      if (shift) ReplaceMtEntry(1);
+      else SplitRemoveMtEntries(0);
+      return 1;
+    case 'T':
+      if (ctrl) SetTimeMode(TimeModeState.previousMode);
+      else if (!shift && EngineIdle()) LocateSoundFileFromMultiTrack();
+      return 1;
+    case 'U': AdjustMtEntriesAt(MtCursor, 0); return 1;
+    case 'V': ToggleAutomationTypeFilter(1); return 1;
+    case 'X': SetSoftEdgesOnEntries(); return 1;
+    case 'Z':
+      if (EngineIdle()) SnapMtCursorToZeroCross(MtCursor);
+      return 1;
     case 'C':
       if (!ctrl && !MtSelectMode) ClearMtMarks(1, 1);
       return 1;
     case 'W': ToggleMtWaveformMode(); return 1;
+    // Automation
+    case 'A':
+      if (ctrl) return 0;
+      if (shift) ToggleDisableAutomation();
+      else ToggleAutomationWrite();
+      return 1;
+    case 'O': ToggleApplyOffsetToAutomation(ctrl); return 1;
+    case 'F':
+      if (EngineIdle()) FadeToNextAutomationEntry(shift);
+      return 1;
+    case VK_DIVIDE: ChangeSlopeOfMarkedAutomation(); return 1;
+    default: return 0;
+  }
+}
+
+int HandleMtChar(WPARAM ch) {
+  switch (ch) {
+    case ',': NudgeFaderWithAutomation(HotTrackRow, 1); return 1;
+    case '.': NudgeFaderWithAutomation(HotTrackRow, 0); return 1;
+    case '=': CenterMtViewOnCursor(); return 1;
     default: return 0;
   }
 }
 
 int HandleMtSysKeyDown(WPARAM key) {
   if (key == 'W') { ToggleMtAutomationDisplay(); return 1; }
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!MtSelectMode) LocateMtCursorToFadeEdge(key == VK_LEFT);
+      return 1;
+    case VK_INSERT: {
+      if (!EngineIdle()) return 1;
+      SaveMtUndoState("_Insert-MTEntry", 5);
+      InsertingFlag = 1;
+      if (AutomationMode) KeepAutomationOnRemoveFlag = 1;
+      InsertMtEntry(-1, HotTrackRow, MtCursor, -1, 0, 0, 0, 0, 0, -1, -1, -1, 0);
+      InsertingFlag = 0;
+      KeepAutomationOnRemoveFlag = 0;
+      return 1;
+    }
+    case 'B':
+    case 'E':
+      if (EngineIdle()) MarkMtEntryWithSoftEdges();
+      return 1;
+    case 'D':
+      OneShotAlt = true;   // the split's right side
+      SplitDeleteMtEntries(0);
+      OneShotAlt = false;
+      return 1;
+    case 'R':
+      if (Down(VK_SHIFT)) return 1;
+      OneShotAlt = true;
+      SplitRemoveMtEntries(0);
+      OneShotAlt = false;
+      return 1;
+    default: break;
+  }
   if ((key >= VK_NUMPAD0 && key <= VK_NUMPAD9)) {
     GotoLocatePoint(key == VK_NUMPAD0 ? 9 : static_cast<int>(key - VK_NUMPAD1));
     return 1;
@@ -200,12 +437,24 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
   }
   switch (hit.area) {
     case kMtAreaButtonBar: return ButtonBarClick(hit.local);
+    case kMtAreaButtonColumn: return ButtonColumnClick(hit.local);
+    case kMtAreaTrackHeader: return TrackHeaderClick(hit);
+    case kMtAreaRulerPanel: return RulerPanelClick(hit.local);
     case kMtAreaRows:
       if (Streaming()) {
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
         return 1;
       }
       if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (AutomationMode && MtMarkedArea.markIn != MtMarkedArea.markOut && Down(VK_MENU) &&
+          NearMarkEdge(client.x)) {   // Alt on a mark edge: stretch the marked automation
+        SetMtCursorFromMouse();
+        BeginStretchAutomation(1);
+        return 1;
+      }
+      if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
+      if (RowsEdgeScroll(client)) return 1;
+      BeginTracking(kMtAreaRows);
       if (!MtSelectMode) {
         SetMtCursorFromMouse();
         LocateFollowUp();
@@ -213,9 +462,129 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       return 1;
     case kMtAreaRuler:
       if (Streaming()) return 1;
+      BeginTracking(kMtAreaRuler);
       SetMtCursorFromMouse();
       LocateFollowUp();
       return 1;
     default: return 0;
   }
+}
+
+int HandleMtMouseWheel(int delta) {
+  if (MtMouseDragActive()) return 1;
+  const bool alt = Down(VK_MENU), shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
+  const bool away = delta > 0;
+  const int notches = std::max(1, (delta < 0 ? -delta : delta) / WHEEL_DELTA);
+  for (int i = 0; i < notches; ++i) {
+    if (ctrl) {
+      const int track = HotTrack();
+      SetMtAmplitudeZoom(track, away ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      continue;
+    }
+    if (shift) {
+      MtViewGeometry& g = MtView;
+      const int page = std::max(1, g.visibleRows);
+      const int first = std::max(0, std::min(kMtRowCount - page, g.firstVisibleRow + (away ? -page : page)));
+      if (first != g.firstVisibleRow) {
+        g.firstVisibleRow = first;
+        RedrawMtView();
+      }
+    } else if ((Prefs.wheelMode == 0) != alt) {
+      MoveMtHotTrackBy(away ? -1 : 1);
+    } else if (away) {
+      ZoomMtIn();
+    } else {
+      ZoomMtOut();
+    }
+    FollowMtHotTrackWithMixers();
+  }
+  return 1;
+}
+
+int HandleMtLeftDoubleClick(POINT client) {
+  const MtMouseHit hit = HitTestMt(client);
+  // On a button, the second click of a double click is one more click
+  // (not while the first click's entry is still open).
+  if (hit.area != kMtAreaRows && hit.area != kMtAreaRuler) return TextEntryEditWindow() ? 1 : HandleMtLeftButtonDown(client, 1);
+  if (!EngineIdle()) return 1;
+  if (hit.area == kMtAreaRuler) {
+    CenterMtViewOnCursor();
+    return 1;
+  }
+  if (hit.area != kMtAreaRows || MtSelectMode) return 0;
+  SetMtCursorFromMouse();
+  LocateFollowUp();
+  if (Prefs.dblClickToSoundFile) LocateSoundFileFromMultiTrack();
+  return 1;
+}
+
+int HandleMtRightButtonDown(POINT client) {
+  if (Shell.popupMenuActive) return 1;
+  const MtMouseHit hit = HitTestMt(client);
+  switch (hit.area) {
+    case kMtAreaButtonBar:
+      if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
+      else if (InMtRect(hit.local, kWaveformSwitch)) ToggleMtAutomationDisplay();
+      else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
+      else return 0;
+      return 1;
+    case kMtAreaRuler:
+      if (!MtSelectMode) ClearMtMarks(1, 1);
+      else ToggleMtPlay(0);
+      return 1;
+    case kMtAreaRows: {
+      // A press held for 200 ms starts a drag (slide or drag scrolling); a
+      // shorter click acts at once.
+      if (!WaitPumpingMessages(200, WM_RBUTTONUP)) return 1;
+      if (Down(VK_MENU)) {
+        if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
+        SetMtCursorFromMouse();
+        ShowMtEntryPropertiesMenu();
+      } else if (Down(VK_LBUTTON)) {
+        SetMtCursorFromMouse();
+        ShowMtEntryPropertiesMenu();
+      } else if (!MtSelectMode) {
+        ToggleMtPlay(0);
+      } else {
+        return 0;   // the entry selection's right click
+      }
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+int HandleMtMouseMove(POINT client, WPARAM keys) {
+  if (Tracking.area == kMtAreaNone || !(keys & MK_LBUTTON)) return 0;
+  if (Streaming()) return 1;
+  if (Tracking.area == kMtAreaRuler) {
+    SetMtCursorFromMouse();
+    LocateFollowUp();
+    if (MtSelectMode) return 1;
+    if (!Tracking.markDrag) {
+      Tracking.markDrag = true;
+      StartMtMarkDrag();
+    } else {
+      DragMtMarkToCursor(Down(VK_SHIFT), 0);
+    }
+    return 1;
+  }
+  if (MtSelectMode) return 1;
+  const int row = MtRowAtY(client.y);
+  if (row >= 0) SetMtHotTrackRow(row, 1);
+  SetMtCursorFromMouse();
+  LocateFollowUp();
+  return 1;
+}
+
+int HandleMtLeftButtonUp(POINT) {
+  if (Tracking.area == kMtAreaNone) return 0;
+  if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+  if (Tracking.area == kMtAreaRuler && Tracking.markDrag) {
+    SetMtCursorFromMouse();
+    DragMtMarkToCursor(Down(VK_SHIFT), 1);
+  }
+  Tracking = MtLeftTracking();
+  FollowMtHotTrackWithMixers();
+  return 1;
 }

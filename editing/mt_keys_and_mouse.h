@@ -9,9 +9,22 @@
 // 1 when the key was the view's; 0 leaves it to the default handling.
 int HandleMtKeyDown(WPARAM key);
 int HandleMtSysKeyDown(WPARAM key);
+// Characters: "," lowers and "." raises the HotTrack's fader one step
+// (written as automation in write mode). 1 when the character was the view's.
+int HandleMtChar(WPARAM character);
 // Left button down at a client point; focusedBefore = 0 when the click
 // focused the view. 1 when consumed.
 int HandleMtLeftButtonDown(POINT client, int focusedBefore);
+int HandleMtLeftDoubleClick(POINT client);
+// With the left button held after a press in the rows or the ruler: the
+// cursor follows, a ruler drag moves a mark; the release ends it.
+int HandleMtMouseMove(POINT client, WPARAM keys);
+int HandleMtLeftButtonUp(POINT client);
+// Right button down: the Automation Mode switch's filter menu, the waveform
+// switch, the time readout, the ruler and the rows' own clicks.
+int HandleMtRightButtonDown(POINT client);
+// A wheel turn (WM_MOUSEWHEEL's delta, positive away from the user).
+int HandleMtMouseWheel(int delta);
 
 // The cursor one pixel (samples per pixel) left (-1) or right (+1), the view following.
 void StepMtCursorByPixel(int direction);

@@ -9,6 +9,7 @@
 #include <functional>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
+#include "editing/ruler_modes.h"
 #include "session/session_format.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
@@ -27,10 +28,6 @@ constexpr int kSamplePerMajor[22] = {10, 10, 10, 10, 10, 10, 10, 10, 5, 5, 5, 5,
 constexpr uint32_t kTimeMinorMs[22] = {1, 2, 4, 8, 10, 20, 40, 100, 200, 200, 400, 1000, 2000, 3000, 6000,
                                        15000, 30000, 60000, 120000, 240000, 450000, 900000};
 constexpr int kTimePerMajor[22] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 5, 5, 5, 4, 4};
-// Subframes for z 0-8, whole seconds from z 9 on.
-constexpr uint32_t kSmpteMinor[22] = {1, 5, 10, 20, 40, 80, 160, 400, 800, 1, 1, 2, 5, 10, 20, 30, 60, 120, 240, 480, 960, 1920};
-constexpr int kSmptePerMajor[22] = {10, 4, 4, 4, 4, 5, 5, 3, 3, 2, 5, 5, 4, 3, 3, 4, 5, 5, 5, 5, 5, 5};
-
 int ZoomIndex(uint32_t spp) {
   int z = 0;
   while (z < 21 && (1u << (z + 1)) <= spp) ++z;
@@ -83,6 +80,31 @@ uint64_t GridFloor(uint64_t value, uint64_t step, uint64_t anchor) {
   return (value - a) / step * step + a;
 }
 
+// Tempo mode: the tempo map's grid from the Zero Locate Point, following its
+// later entries; every label-step-th tick labelled, no label distance.
+void DrawTempoTicks(HDC dc) {
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  const int b = g.body.bottom, H = g.rulerHeight, right = g.body.right;
+  TempoRulerWalk w = {};
+  const uint64_t leftOfClient = static_cast<uint64_t>(g.timeAreaX) * spp;
+  w.leftEdge = g.leftSample > leftOfClient ? static_cast<SamplePosition>(g.leftSample - leftOfClient) : 0;
+  w.skipBefore = w.leftEdge;
+  w.origin = ZeroLocatePoint;
+  w.samplesPerPixel = spp;
+  w.followMap = true;
+  WalkTempoRuler(w, [&](uint64_t p, bool major, const char* label) {
+    const int64_t x = p >= g.leftSample ? g.timeAreaX + static_cast<int64_t>((p - g.leftSample) / spp)
+                                        : g.timeAreaX - static_cast<int64_t>((g.leftSample - p) / spp);
+    if (x > right) return false;
+    const int top = major ? b - H + 20 : b - H + 26;
+    if (major) TextOutA(dc, static_cast<int>(x) + 2, b - H + 4, label, static_cast<int>(strlen(label)));
+    MoveToEx(dc, static_cast<int>(x), top, nullptr);
+    LineTo(dc, static_cast<int>(x), b);
+    return true;
+  });
+}
+
 void DrawTicksOfMode(HDC dc) {
   const MtViewGeometry& g = MtView;
   const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
@@ -104,28 +126,23 @@ void DrawTicksOfMode(HDC dc) {
       break;
     }
     case kTimeModeSmpte: {
-      uint64_t s = kSmpteMinor[z];
-      if (z >= 9) s *= static_cast<uint64_t>(TimeBase.framesPerSecond > 0 ? TimeBase.framesPerSecond : 30) * 80;
-      while (SubframesToSamples(static_cast<uint32_t>(std::min<uint64_t>(s, 0xFFFFFFFFu)), rate) < 16ull * spp && s < 0xFFFFFFFFu) s *= 2;
+      uint64_t s = 1;
+      SmpteRulerStep(spp, rate, false, &s, &w.perMajor);
       w.minorStep = s;
-      w.perMajor = kSmptePerMajor[z];
       const uint64_t major = s * w.perMajor;
       w.firstUnit = SamplesToSubframes(g.leftSample, rate) / major * major;
       w.minLabelDistance = 110;
       w.position = [rate](uint64_t u) -> uint64_t {
         return u > 0xFFFFFFFFu ? kTimelineLimit + 1 : SubframesToSamples(static_cast<uint32_t>(u), rate);
       };
-      w.label = [rate](uint64_t p, char* t, size_t n) {
-        SmpteTime st;
-        SamplesToSmpte(static_cast<SamplePosition>(p), rate, &st, 0);
-        std::snprintf(t, n, "%02u:%02u:%02u:%02u .%02u", static_cast<unsigned>(st.hours), static_cast<unsigned>(st.minutes),
-                      static_cast<unsigned>(st.seconds), static_cast<unsigned>(st.frames), static_cast<unsigned>(st.subframe));
-      };
+      w.label = [rate](uint64_t p, char* t, size_t n) { FormatSmpteRulerLabel(static_cast<SamplePosition>(p), rate, 0, t, n); };
       break;
     }
+    case kTimeModeTempo:
+      DrawTempoTicks(dc);
+      return;
     case kTimeModeTime:
     default: {
-      // Tempo mode has a grid of its own; until it is drawn, the ruler shows clock time.
       uint64_t t = kTimeMinorMs[z];
       while (MsToSamples(static_cast<uint32_t>(std::min<uint64_t>(t, 0xFFFFFFFFu)), rate) < 16ull * spp && t < 0xFFFFFFFFu) t *= 2;
       w.minorStep = t;

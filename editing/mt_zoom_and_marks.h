@@ -3,6 +3,7 @@
 // and showing the area inverted on the HotTrack row of the back buffer.
 // User-interface thread; the drawing takes EdlLock and BackBufferDcLock.
 #pragma once
+#include <windows.h>
 #include <cstdint>
 #include "session/sample_position.h"
 
@@ -25,5 +26,31 @@ void LocateMtCursorToMarkIn();
 void LocateMtCursorToMarkOut();
 
 // Marks at the cursor; keepLength (Shift) moves the other mark by as much.
+// The cursor to the previous / next entry edge, or fade edge (start less
+// the SoftEdge-in, end plus the SoftEdge-out), on the HotTrack.
+void LocateMtCursorToEntryEdge(int backward);
+void LocateMtCursorToFadeEdge(int backward);
+// The marks around the HotTrack's entry under the cursor (with its SoftEdges).
+void MarkMtEntryAtCursor();
+void MarkMtEntryWithSoftEdges();
+// The marked area from the cursor to the end of data.
+void MarkMtCursorToEndOfData();
+
+// The locate points menu (at a screen point), its items and their choice.
+constexpr int kLocateMenuGotoFirst = 15500, kLocateMenuRenameFirst = 15600, kLocateMenuClearFirst = 15700,
+              kLocateMenuClearAll = 15703, kLocateMenuSetFirst = 15800;
+HMENU BuildLocatePointsMenu();
+void ChooseLocatePointsMenuItem(int id);
+void ShowLocatePointsMenu(POINT screen);
+// The name of a locate point (1-30 as 0-29), asked in a text entry.
+void RenameLocatePoint(int index);
+
+// The mark drag of the ruler: the first move with the button held takes the
+// mark nearer to the cursor (or marks from the cursor when nothing is
+// drawn; Ctrl marks the entry at the cursor); each move then sets it to the
+// cursor, Shift keeping the marked length; the last one ends the drag.
+void StartMtMarkDrag();
+void DragMtMarkToCursor(int keepLength, int last);
+
 void SetMarkInAtCursor(int keepLength);
 void SetMarkOutAtCursor(int keepLength);

@@ -9,6 +9,11 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
+#include "editing/mt_entry_operations.h"
+#include "mixer/automation_edits.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "shell/popups.h"
 
 namespace {
 void PressPlayButton(int button, int state) {
@@ -45,4 +50,39 @@ void ReleaseMtPlayButtons() {
     MtPlayButtonStates[b] = 0;
     RedrawMtButtonBarRect(kImages[b]);
   }
+}
+
+void ToggleApplyOffsetToAutomation(int cancel) {
+  bool relativeEnded = false;
+  if (!OffsetMode) {
+    OffsetMode = 1;
+    RelativeOffsetMode = IsKeyDown(VK_SHIFT) ? 1 : 0;
+  } else {
+    OffsetMode = 0;
+    if (!cancel) SaveMtUndoState("_Apply-Offset-To-Automation", 1);
+    OffsetAutomationFromMixerMoves(cancel);   // reads which variant ran
+    relativeEnded = RelativeOffsetMode != 0;
+    RelativeOffsetMode = 0;
+  }
+  RedrawMtButtonBarRect({589, 36, 636, 67});
+  RedrawMtEntries(-1, 1);
+  ResyncMixerWithAutomation(0);
+  QueueControllerOut(0, 0, 1157, OffsetMode);
+  if (relativeEnded) SendMixerBankToController(-1, -1);
+}
+
+void ToggleAutomationWrite() {
+  if (OffsetMode) ToggleApplyOffsetToAutomation(1);   // the offsets are dropped
+  if (AutomationMode) {
+    if (ViewFilterMode) ToggleAutomationTypeFilter(0);
+    AutomationMode = AutomationWriteEnabled = 0;
+  } else {
+    AutomationMode = AutomationWriteEnabled = 1;
+    if (ViewFilterMode) ToggleAutomationTypeFilter(0);
+  }
+  if (FxHost) FxHost->automationWrite = AutomationWriteEnabled;
+  RedrawMtButtonBarRect({540, 36, 587, 66});   // pressed or released, the red cross while disabled
+  RedrawMtEntries(-1, 1);
+  ResyncMixerWithAutomation(0);
+  QueueControllerOut(0, 0, 1156, AutomationMode);
 }

@@ -10,6 +10,7 @@
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
 #include "editing/mt_keys_and_mouse.h"
+#include "editing/mt_selection.h"
 #include "editing/mt_waveforms.h"
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/source_refill.h"
+#include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
@@ -25,6 +27,7 @@
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/critical_sections.h"
+#include "mixer/strip_order_and_solo.h"
 #include "shell/drawing_helpers.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -782,6 +785,31 @@ void RedrawMtButtonBarRect(const RECT& r) {
   DrawMtLatchedButtons();
 }
 
+void DrawMtSoloIndicator(int pressed) {
+  const RECT r = {649, 4, 671, 20};
+  if (!pressed) {
+    RedrawMtButtonBarRect(r);
+    return;
+  }
+  if (!WindowReady()) return;
+  const MtViewGeometry& g = G();
+  MtWindowGuard guard;
+  PutSkin(MtSurfaces.windowDc, kSkinSwSoloMode, g.buttonColumnWidth + r.left, g.titleHeight + r.top,
+          r.right - r.left + 1, r.bottom - r.top + 1);
+}
+
+void FlashMtButtonColumnRect(const RECT& r) {
+  if (!WindowReady()) return;
+  MtWindowGuard guard;
+  FlashButton(&r, SkinBitmaps[kSkinBtnBarX].handle, MtSurfaces.windowDc, 0, G().titleHeight);
+}
+
+void FollowMtHotTrackWithMixers() {
+  MixerFollowPending = 0;
+  ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(HotTrackRow, 1);
+}
+
 void PaintMultiTrackWindow(HDC dc) {
   if (!WindowReady() || !dc) return;
   MtViewGeometry& g = G();
@@ -1280,20 +1308,56 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
       const int focused = Shell.focusedView == w;
       if (!focused) ActivateView(w);
+      if (HandleMtEntryLeftButtonDown(p, wp, focused)) return 0;
       if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
+    // Automation drags and stretches first; then entry selection, moves,
+    // slides, drops, track marks and the popup menus (mt_selection.cpp); then
+    // the view's own clicks and drags (mt_keys_and_mouse.cpp).
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (m != WM_RBUTTONUP && AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
+        if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);
+        else if (m == WM_LBUTTONUP) FinishAutomationDragInMt(p);
+        else SetAutomationDragCopy();
+        return 0;
+      }
+      if ((m == WM_MOUSEMOVE || m == WM_LBUTTONUP) && AutomationStretchRuns()) {   // the cursor is the dragged mark edge
+        SetMtCursorFromMouse();
+        UpdateMtCursorPosition();
+        if (m == WM_LBUTTONUP) FinishStretchAutomation();
+        return 0;
+      }
+      if (HandleMtEntryMouseMessage(m, p, wp)) return 0;
+      if (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) return 0;
+      if (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) return 0;
+      if (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) return 0;
+      break;
+    }
+    case WM_LBUTTONDBLCLK: {
+      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (HandleMtLeftDoubleClick(p)) return 0;
+      break;
+    }
+    case WM_MOUSEWHEEL:
+      if (HandleMtMouseWheel(static_cast<short>(HIWORD(wp)))) return 0;
+      break;
     case WM_KEYDOWN:
+      if (HandleMtSelectionKey(wp)) return 0;
       if (HandleMtKeyDown(wp)) return 0;
       break;
     case WM_SYSKEYDOWN:
       if (HandleMtSysKeyDown(wp)) return 0;
       break;
+    case WM_CHAR:
+      if (HandleMtChar(wp)) return 0;
+      break;
     case WM_KEYUP:
-      if (MixerFollowPending) {
-        MixerFollowPending = 0;
-        ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
-      }
+      if (MixerFollowPending) FollowMtHotTrackWithMixers();
       break;
     default:
       break;

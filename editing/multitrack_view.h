@@ -79,6 +79,13 @@ void DrawMtLatchedButtons();
 // Restores a rectangle of the button bar (relative to its origin) to its
 // released image, then draws the latched switches again.
 void RedrawMtButtonBarRect(const RECT& r);
+// The solo indicator on the button bar: pressed, or the bar's own image.
+void DrawMtSoloIndicator(int pressed);
+// Click feedback on a button of the button column (r relative to (0, title height)).
+void FlashMtButtonColumnRect(const RECT& r);
+// After a HotTrack change: the mixer views scroll to its channel and the
+// solo follows when that is on (the release of a key or button, a wheel step).
+void FollowMtHotTrackWithMixers();
 // One display row: header, entries, highlight; blit copies the row to the window.
 void DrawMtRow(int row, int blit);
 // One entry of the row's track (index into its list).

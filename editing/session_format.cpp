@@ -10,6 +10,7 @@
 #include "session/session_format.h"
 #include <windows.h>
 #include <cstdio>
+#include <cstdlib>
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
@@ -21,7 +22,9 @@
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
 #include "shell/main_menu.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
+#include "shell/text_entry.h"
 
 namespace {
 
@@ -108,4 +111,16 @@ void ShowCustomSampleRateMenuText() {
   info.fMask = MIIM_STRING;
   info.dwTypeData = text;
   SetMenuItemInfoA(Shell.mainMenu, IDM_RATE_CUSTOM, FALSE, &info);
+}
+
+void AskCustomSampleRate() {
+  std::snprintf(PopupTitle, sizeof PopupTitle, "%s", "Set Custom SampleRate...");
+  std::snprintf(PopupPrompt, sizeof PopupPrompt, "%s", "(3000 - 400000)");
+  std::snprintf(PopupEditText, kPopupEditTextSize, "%u", static_cast<unsigned>(SessionSampleRate));
+  RECT r = TextEntryRectAtCursor();
+  if (PromptTextEntry(&r, Shell.mainWindow, 6, true) != kTextEntryOk || !PopupEditText[0]) return;
+  unsigned long value = std::strtoul(PopupEditText, nullptr, 10);
+  if (value < 3000) value = 3000;
+  if (value > 400000) value = 400000;
+  SetSessionSampleRate(static_cast<uint32_t>(value), 1, 1);
 }

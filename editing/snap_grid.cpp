@@ -1,8 +1,14 @@
 #include "editing/snap_grid.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <windows.h>
 #include "editing/editing_services.h"
+#include "editing/mt_entry_operations.h"
+#include "session/region_table.h"
+#include "session/regions_view.h"
+#include "shell/main_window.h"
+#include "shell/worker_threads.h"
 #include "resources/resource_ids.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
@@ -248,4 +254,48 @@ int SetGridModeAndValue(int snapOn, int mode, int value) {
   }
   if (Working.snapToGrid) Working.snapToGrid = GridValueOfMode(current);
   return GridValueOfMode(current);
+}
+
+// Copies of the Regions on every grid point of the marked area, each cut
+// short by the next copy when the Region is longer than the grid.
+int AddMtEntriesToGrid(int layer, int row, SamplePosition position, int region, int selection, int reserved,
+                       SelectGroupMask groupMask, int softEdgeIn, int softEdgeOut) {
+  (void)position;
+  static int32_t regions[kSelectionLimit];
+  const int n = RegionsToAdd(region, regions);
+  if (n <= 0) return 1;
+  SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
+  if (markIn > markOut) std::swap(markIn, markOut);
+  if (markIn == markOut) {
+    ShowMessageBox(Shell.mainWindow, "No Currently Marked MT Area!", "NOTICE!", 0, kMbOk, -1, -1);
+    return 1;
+  }
+  if (BeginMtEditFrame("_Add-MTEntries-To-Grid", 5, 0) != 0) return 1;
+  int result = 0;
+  for (int k = 0; k < n && result == 0; k++) {
+    const int target = row + k;
+    const uint32_t length = RegionSessionLength(regions[k]);
+    if (length == 0) { result = 1; break; }
+    auto place = [&](SamplePosition at) {
+      ClearMtRange(layer, target, at, at + length, kMtRemove);
+      return AddMtEntry(layer, target, at, regions[k], selection, reserved, groupMask, softEdgeIn, softEdgeOut, -1,
+                        -1, -1, 0);
+    };
+    SamplePosition walk = 0;
+    if (markIn == 0) {
+      if (place(0) != 0) { result = 1; break; }
+    } else {
+      walk = markIn - 1;
+    }
+    for (;;) {
+      SamplePosition next = walk;
+      SnapPositionToGrid(&next, 0);
+      if (next <= walk || next >= markOut || next >= kTimelineEnd) break;   // done, or a grid that cannot step
+      walk = next;
+      if (place(walk) != 0) break;
+    }
+    if (target >= 0 && target < kMtRowCount) MtDirtyRows[target] = 1;
+  }
+  EndMtEditFrame();
+  return result;
 }

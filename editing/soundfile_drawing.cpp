@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include "editing/editing_services.h"
+#include "editing/ruler_modes.h"
 #include "editing/soundfile_view.h"
 #include "engine/engine_state.h"
 #include "engine/soundfile_play.h"
@@ -244,32 +245,64 @@ void DrawRulerInto(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   const int H = g.rulerHeight;
   const int ticksTop = g.clientBottom - H + 20;
-  uint32_t step;
-  int perLabel, minDistance;
-  RulerStep(&step, &perLabel, &minDistance);
-  uint64_t group = (uint64_t)step * (uint32_t)perLabel;
-  uint64_t f = (uint64_t)(uint32_t)v.viewStart / group * group;
-  int counter = perLabel, lastLabelX = -100000;
-  bool labelled = false;
-  for (; f <= 0xF0000000ull; f += step) {
-    int x = SoundFileFrameToX((int64_t)f);
-    if (x > g.wave.right) break;
-    int top;
-    if (counter < perLabel) {
-      counter++;
-      top = ticksTop + 6;
-    } else {
-      counter = 1;
-      if (!labelled || x - lastLabelX >= minDistance) {
-        top = ticksTop;
-        char text[40];
-        RulerLabel(text, sizeof text, (uint32_t)f);
-        TextOutA(dc, x, g.clientBottom - H + 4, text, (int)strlen(text));
-        lastLabelX = x;
-        labelled = true;
-      } else top = ticksTop + 4;
-    }
+  const uint32_t rate = v.rate ? v.rate : 44100;
+  // One tick: minor (top + 6), medium (+ 4) or major with its label.
+  auto drawTick = [&](int x, int kind, const char* label) {
+    const int top = kind == 2 ? ticksTop : kind == 1 ? ticksTop + 4 : ticksTop + 6;
+    if (kind == 2 && label[0]) TextOutA(dc, x, g.clientBottom - H + 4, label, (int)strlen(label));
     Line(dc, x, top, x, g.clientBottom);
+  };
+  if (TimeModeState.mode == kTimeModeTempo) {
+    // The file's own default tempo and meter from its start: later tempo-map entries do not apply.
+    TempoRulerWalk w = {};
+    w.leftEdge = (SamplePosition)v.viewStart;
+    w.samplesPerPixel = v.samplesPerPixel;
+    w.zoomedIn = v.pixelsPerSample != 0;
+    WalkTempoRuler(w, [&](uint64_t f, bool major, const char* label) {
+      const int x = SoundFileFrameToX((int64_t)f);
+      if (x > g.wave.right) return false;
+      drawTick(x, major ? 2 : 0, label);
+      return true;
+    });
+  } else {
+    // Time, samples: steps in frames; SMPTE: steps in subframes.
+    const bool smpte = TimeModeState.mode == kTimeModeSmpte;
+    uint64_t step;
+    int perLabel, minDistance;
+    if (smpte) {
+      SmpteRulerStep(v.samplesPerPixel, rate, v.pixelsPerSample != 0, &step, &perLabel);
+      minDistance = 110;
+    } else {
+      uint32_t frames;
+      RulerStep(&frames, &perLabel, &minDistance);
+      step = frames;
+    }
+    const uint64_t group = step * (uint32_t)perLabel;
+    const uint64_t startUnit = smpte ? SamplesToSubframes((uint32_t)v.viewStart, rate) : (uint32_t)v.viewStart;
+    int counter = perLabel, lastLabelX = -100000;
+    bool labelled = false;
+    for (uint64_t u = startUnit / group * group;; u += step) {
+      const uint64_t f = smpte ? (u > 0xFFFFFFFFu ? 0xF0000001ull : SubframesToSamples((uint32_t)u, rate)) : u;
+      if (f > 0xF0000000ull) break;
+      const int x = SoundFileFrameToX((int64_t)f);
+      if (x > g.wave.right) break;
+      int kind = 0;
+      char text[40] = "";
+      if (counter < perLabel) {
+        counter++;
+      } else {
+        counter = 1;
+        kind = 1;
+        if (!labelled || x - lastLabelX >= minDistance) {
+          kind = 2;
+          if (smpte) FormatSmpteRulerLabel((SamplePosition)f, rate, 1, text, sizeof text);
+          else RulerLabel(text, sizeof text, (uint32_t)f);
+          lastLabelX = x;
+          labelled = true;
+        }
+      }
+      drawTick(x, kind, text);
+    }
   }
   SelectClipRgn(dc, nullptr);
   DeleteObject(clip);

@@ -11,12 +11,15 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/record_files.h"
 #include "engine/soundfile_play.h"
 #include "session/edl_tables.h"
 #include "session/peak_data.h"
 #include "session/region_table.h"
 #include "session/session_records.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 
@@ -209,5 +212,17 @@ void EndSoundFilePencil() {
   RedrawMtEntries(-1, 1);
 }
 
-// No record arming of the SoundFile target exists yet: the switch stays off.
-void ToggleSoundFileRecordArm() {}
+// The record switch: disarms SoundFile recording, or arms it (Shift first
+// resets the record input levels, Ctrl arms from the record template) when no
+// track is armed, so that one run records one target; not during a run.
+void ToggleSoundFileRecordArm() {
+  if (CurrentEngineState.load() != kEngineIdle) return;
+  if (SoundFileRecordMode()) {
+    DisarmRecordTrack(-2);
+  } else if (ArmedMeterCount() == 0) {
+    if (IsKeyDown(VK_SHIFT)) ResetRecordInputLevels();
+    if (IsKeyDown(VK_CONTROL)) ArmTrackFromTemplate(-2);
+    else ArmRecordTrack(-2, -1, -1);
+  }
+  if (Views.soundFile) InvalidateRect(Views.soundFile, nullptr, FALSE);
+}

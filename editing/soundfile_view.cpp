@@ -57,6 +57,7 @@ bool InRect(int x, int y, int l, int t, int r, int b) { return x >= l && x < r &
 
 bool dragging = false, rulerDrag = false, rulerDragStarted = false;
 bool buttonBarClickHandled = false;
+bool markedAreaDragArmed = false;   // an Alt press inside the marked area: the drag out starts at the release
 DWORD rightPressTime = 0;
 bool rightPressInWave = false;
 
@@ -682,6 +683,66 @@ void ButtonBarClick(bool right) {
   else buttonBarClickHandled = false;
 }
 
+// Edge scrolling: 20-pixel zones at the client's right edge and the
+// waveform's left edge; a step is a fraction of the visible frames.
+constexpr int kEdgeZone = 20;
+
+uint64_t VisibleFrames() {
+  const SoundFileViewState& v = V();
+  return v.pixelsPerSample ? (uint64_t)WaveWidth() / (uint32_t)v.pixelsPerSample : (uint64_t)WaveWidth() * v.samplesPerPixel;
+}
+uint32_t EdgeStep() {
+  const uint64_t d = (uint64_t)std::max<int32_t>(1, Prefs.arrowScrollStep) * (V().markDrag ? 4 : 1);
+  return (uint32_t)std::max<uint64_t>(1, VisibleFrames() / d);
+}
+// 1 right zone, -1 left zone (only when the view can go left), 0 neither.
+int EdgeZoneAt(int x) {
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  if (x >= g.clientRight - kEdgeZone) return 1;
+  if (x < g.wave.left + kEdgeZone && V().viewStart > 0) return -1;
+  return 0;
+}
+
+bool ScrollSoundFileRight() {
+  SoundFileViewState& v = V();
+  if (v.viewStart < 0) return false;
+  const uint64_t visible = VisibleFrames();
+  if ((uint64_t)v.viewStart + visible > kMaxPosition || Length() < (uint64_t)v.viewStart + visible / 2) return false;
+  v.viewStart = (int32_t)std::min<uint64_t>((uint64_t)v.viewStart + EdgeStep(), kMaxPosition);
+  const int64_t f = SoundFileXToFrame(SoundFileGeometry.clientRight - 19);
+  v.cursor = v.playStart = (uint32_t)std::max<int64_t>(0, std::min<int64_t>(f, Length()));
+  return true;
+}
+
+bool ScrollSoundFileLeft() {
+  SoundFileViewState& v = V();
+  if (v.viewStart <= 0) return false;
+  v.viewStart = (int32_t)std::max<int64_t>(0, (int64_t)v.viewStart - EdgeStep());
+  const int64_t f = SoundFileXToFrame(SoundFileGeometry.wave.left + 19);
+  v.cursor = v.playStart = (uint32_t)std::max<int64_t>(0, std::min<int64_t>(f, Length()));
+  return true;
+}
+
+// One edge-scroll step: the view moved, a dragged mark following the cursor.
+bool EdgeScrollStep(int zone) {
+  if (!(zone > 0 ? ScrollSoundFileRight() : ScrollSoundFileLeft())) return false;
+  BeginSfRedrawHold();
+  if (V().markDrag) {
+    SoundFileViewState& v = V();
+    if (v.markDrag == 1) v.markBegin = v.cursor;
+    else v.markEnd = v.cursor;
+    if (v.markBegin > v.markEnd) std::swap(v.markBegin, v.markEnd);
+  }
+  RedrawSoundFileWaveform(1);
+  EraseSoundFilePlayCursor(-1);
+  DrawSoundFilePlayCursor(SoundFileFrameToX(V().cursor));
+  EndSfRedrawHold();
+  if (V().markDrag) MarkReadout();
+  Readout();
+  PublishSoundFileTimes();
+  return true;
+}
+
 void LeftPress(HWND w) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
   const int x = SoundFileMouse.x, y = SoundFileMouse.y;
@@ -707,6 +768,10 @@ void LeftPress(HWND w) {
   const int state = CurrentEngineState.load();
   if (y > g.rulerTop) {
     if (!Idle() || !HasFile()) return;
+    if (const int zone = EdgeZoneAt(x)) {   // a step, and no drag
+      EdgeScrollStep(zone);
+      return;
+    }
     SetCapture(w);
     dragging = rulerDrag = true;
     rulerDragStarted = false;
@@ -733,16 +798,38 @@ void LeftPress(HWND w) {
     return;
   }
   if (!Idle() || !HasFile()) return;
+  if (const int zone = EdgeZoneAt(x)) {
+    EdgeScrollStep(zone);
+    return;
+  }
   SetCapture(w);
   dragging = true;
   rulerDrag = false;
   SetSoundFileCursorFromMouse();
   ShowSoundFileCursorLevels();
-  if (Held(VK_SHIFT) && V().pixelsPerSample) BeginSoundFilePencil();
+  const SoundFileViewState& v = V();
+  if (Held(VK_SHIFT) && v.pixelsPerSample) BeginSoundFilePencil();
+  else if (Held(VK_MENU) && v.markEnd > v.markBegin && v.cursor >= v.markBegin && v.cursor <= v.markEnd) markedAreaDragArmed = true;
 }
 
 void MouseMove() {
   if (!dragging) return;
+  if (!V().pencil) {
+    if (const int zone = EdgeZoneAt(SoundFileMouse.x)) {
+      if (rulerDrag && !rulerDragStarted) {
+        BeginMarkDrag();
+        rulerDragStarted = true;
+      }
+      if (EdgeScrollStep(zone) && (GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+        // Paced at 20 ms; the pointer put back in place repeats the step while the button is held.
+        Sleep(20);
+        POINT p = {SoundFileMouse.x, SoundFileMouse.y};
+        if (Views.soundFile) ClientToScreen(Views.soundFile, &p);
+        SetCursorPos(p.x, p.y);
+      }
+      return;
+    }
+  }
   if (rulerDrag) {
     // The drag starts from the pressed position; the mark then follows the mouse.
     if (!rulerDragStarted) {
@@ -773,6 +860,10 @@ void LeftRelease() {
   if (V().pencil) EndSoundFilePencil();
   dragging = rulerDrag = rulerDragStarted = false;
   ReleaseCapture();
+  if (markedAreaDragArmed) {
+    markedAreaDragArmed = false;
+    BeginMtDragDrop(-3, 0);   // the marked area dragged out into the MultiTrack
+  }
 }
 
 }  // namespace

@@ -205,47 +205,78 @@ UINT RunPopupMenu(HMENU menu) {
   return id;
 }
 
-void EnterBuildMixCustomRate() {
-  lstrcpynA(PopupTitle, "Set Custom SampleRate...", sizeof PopupTitle);
-  lstrcpynA(PopupPrompt, "(3000 - 400000)", sizeof PopupPrompt);
-  std::snprintf(PopupEditText, sizeof PopupEditText, "%u", (unsigned)Setup.edited.rate);
-  RECT r = TextEntryRectAtCursor();
-  if (PromptTextEntry(&r, Setup.window, 6, true) != kTextEntryOk) return;
-  Setup.edited.rate = (int32_t)ClampCustomBuildMixRate(std::strtoll(PopupEditText, nullptr, 10));
+}  // namespace
+
+void RunSetupPopupLoop(HWND window, const int* closed, void (*onQuit)()) {
+  while (!*closed) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage((int)msg.wParam);
+        onQuit();
+        break;
+      }
+      // Keys go to the setup window whichever window has the focus.
+      if ((msg.message == WM_KEYDOWN) && window && msg.hwnd != window &&
+          (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE))
+        msg.hwnd = window;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      if (*closed) break;
+    }
+    if (!*closed) Sleep(1);
+  }
 }
 
-void ChooseBuildMixRate() {
+uint32_t ChooseSetupRate(uint32_t rate, HWND owner, UINT (*run)(HMENU)) {
   HMENU menu = CreatePopupMenu();
   bool listed = false;
   for (int i = 0; i < 13; i++) {
-    bool on = (uint32_t)Setup.edited.rate == kRates[i];
+    bool on = rate == kRates[i];
     listed = listed || on;
     AppendMenuA(menu, MF_STRING | (on ? MF_CHECKED : 0), kRateMenuFirst + i, kRateItems[i]);
   }
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   char custom[48];
-  std::snprintf(custom, sizeof custom, "Custom = %u", (unsigned)Setup.edited.rate);
+  std::snprintf(custom, sizeof custom, "Custom = %u", (unsigned)rate);
   AppendMenuA(menu, MF_STRING | (listed ? 0 : MF_CHECKED), kRateMenuCustom, custom);
-  UINT id = RunPopupMenu(menu);
-  if (id >= kRateMenuFirst && id < kRateMenuFirst + 13) Setup.edited.rate = (int32_t)kRates[id - kRateMenuFirst];
-  else if (id == kRateMenuCustom) EnterBuildMixCustomRate();
-  Redraw();
+  UINT id = run(menu);
+  if (id >= kRateMenuFirst && id < kRateMenuFirst + 13) return kRates[id - kRateMenuFirst];
+  if (id != kRateMenuCustom) return rate;
+  lstrcpynA(PopupTitle, "Set Custom SampleRate...", sizeof PopupTitle);
+  lstrcpynA(PopupPrompt, "(3000 - 400000)", sizeof PopupPrompt);
+  std::snprintf(PopupEditText, sizeof PopupEditText, "%u", (unsigned)rate);
+  RECT r = TextEntryRectAtCursor();
+  if (PromptTextEntry(&r, owner, 6, true) != kTextEntryOk) return rate;
+  return ClampCustomBuildMixRate(std::strtoll(PopupEditText, nullptr, 10));
 }
 
-void ChooseBuildMixBits() {
+void ChooseSetupBits(int32_t* bits, int32_t* packing, bool keepPackingBelow20, UINT (*run)(HMENU)) {
   static const char* const kItems[] = {"8 Bits", "16 Bits", "20 Bits Packed", "20 Bits UnPacked", "24 Bits Packed",
                                        "24 Bits UnPacked"};
   static const int32_t kBits[] = {8, 16, 20, 20, 24, 24}, kPacking[] = {2, 2, 2, 3, 2, 3};
   HMENU menu = CreatePopupMenu();
+  // 8 bits is offered greyed: neither the writers nor the readers take it.
   for (int i = 0; i < 6; i++) {
-    bool on = Setup.edited.bits == kBits[i] && (kBits[i] <= 16 || Setup.edited.packing == kPacking[i]);
+    bool on = *bits == kBits[i] && (kBits[i] <= 16 || *packing == kPacking[i]);
     AppendMenuA(menu, MF_STRING | (on ? MF_CHECKED : 0) | (i == 0 ? MF_GRAYED : 0), kBitsMenuFirst + i, kItems[i]);
   }
-  UINT id = RunPopupMenu(menu);
+  UINT id = run(menu);
   if (id > kBitsMenuFirst && id < kBitsMenuFirst + 6) {
-    Setup.edited.bits = kBits[id - kBitsMenuFirst];
-    Setup.edited.packing = kPacking[id - kBitsMenuFirst];
+    *bits = kBits[id - kBitsMenuFirst];
+    if (!keepPackingBelow20 || *bits > 16) *packing = kPacking[id - kBitsMenuFirst];
   }
+}
+
+namespace {
+
+void ChooseBuildMixRate() {
+  Setup.edited.rate = (int32_t)ChooseSetupRate((uint32_t)Setup.edited.rate, Setup.window, RunPopupMenu);
+  Redraw();
+}
+
+void ChooseBuildMixBits() {
+  ChooseSetupBits(&Setup.edited.bits, &Setup.edited.packing, false, RunPopupMenu);
   Redraw();
 }
 
@@ -537,24 +568,7 @@ int ShowBuildMixSetup(int windowMode) {
   ShowWindow(Setup.window, SW_SHOW);
   SetForegroundWindow(Setup.window);
   SetFocus(Setup.window);
-  while (!Setup.closed) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage((int)msg.wParam);
-        CloseBuildMixSetup(1);
-        break;
-      }
-      // Keys go to the setup window whichever window has the focus.
-      if ((msg.message == WM_KEYDOWN) && Setup.window && msg.hwnd != Setup.window &&
-          (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE))
-        msg.hwnd = Setup.window;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-      if (Setup.closed) break;
-    }
-    if (!Setup.closed) Sleep(1);
-  }
+  RunSetupPopupLoop(Setup.window, &Setup.closed, [] { CloseBuildMixSetup(1); });
   LeaveModalState(modal);
   if (Shell.mainWindow) InvalidateRect(Shell.mainWindow, nullptr, FALSE);
   return Setup.cancel;

@@ -13,8 +13,9 @@
 #include "mixer/mixer_services.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
+#include "shell/preferences.h"
 
-MeterSettingsRecord MeterSettings = {4, 8, 50, 1, 1, 4, 8, 4, 8};
+MeterSettingsRecord MeterSettings = {4, 8, 50, 4, 8, 4, 8};
 ChannelMeterRow ChannelMeters[kMeterRows];
 GainReductionMeterRow GainReductionMeters[kGainReductionRows];
 uint32_t MeterBlockFrames = 1024;
@@ -71,7 +72,8 @@ int32_t SegmentOf(const int32_t* t, int last, uint32_t level) {
   return lo == 0 ? 0 : lo - 1;
 }
 
-bool MetersActive() { return MeterSettings.activeFull || MeterSettings.activeOthers; }
+// The Meter Active flags of the Mixer menu (a render switches both off).
+bool MetersActive() { return Working.fullMixerMeters || Working.explodedMixerMeters; }
 
 int32_t Fall(int32_t now, int32_t previous, int32_t step) {
   if (now >= previous) return now;
@@ -112,7 +114,7 @@ void DrawingUpdate(ChannelMeterRow& m) {
   m.drawUpdates++;
   const int32_t mode = MeterSettings.peakHoldMode;
   for (int v = 0; v < 2; v++) {
-    if (v == 0 ? !MeterSettings.activeFull : !MeterSettings.activeOthers) continue;
+    if (v == 0 ? !Working.fullMixerMeters : !Working.explodedMixerMeters) continue;
     for (int c = 0; c < 2; c++) {
       const int32_t level = v == 0 ? m.shownSmall[c] : m.shownLarge[c];
       int32_t& line = m.peakLine[v][c];

@@ -51,7 +51,6 @@ static_assert(sizeof(GainReductionRecord) == 8, "two 32-bit fields");
 struct MeterSettingsRecord {
   int32_t smallFallStep, largeFallStep;            // Meter Response: Slow 2/4, Med 4/8, Fast 8/16
   int32_t peakHoldMode;                            // 1 Off, 2 Infinite, 20 Fast, 50 Slow
-  int32_t activeFull, activeOthers;                // Meter Active: Full mixer, the other views
   int32_t runSmallFallStep, runLargeFallStep;      // this run's output copies (halved for short buffers)
   int32_t inputSmallFallStep, inputLargeFallStep;  // the record meters' copies
 };

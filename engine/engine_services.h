@@ -58,6 +58,8 @@ void RenameAllRecordFiles(int useSetupCopies);
 // Record view values the F-key layouts read and set.
 extern int32_t RecordFirstMeterShown;
 int RecordMeterWidth();                       // pixels per meter, > 0
+// The most columns the Record view grows to (a recalled layout's width); 0 unlimited.
+void SetRecordViewColumnLimit(int columns);
 int RecordMetersInUse();
 void DrawRecordViewTitle(int drawBar);
 void DrawRecordingProgressBars(int blit);
@@ -70,7 +72,7 @@ void UpdateRecordMetersTick();
 void FlushRecordRings(int slot, int final = 0);
 void ProcessRecordInputTick();
 bool RecordOutputsRunning();                  // output devices run during the record state
-bool RecordingInSoundFileView();
+bool RecordingInSoundFileView();   // a meter records into the SoundFile view (target -2)
 void DrawRecordButtonState(int phase);
 
 // What the record tap and the punch monitoring read.

@@ -5,7 +5,8 @@
 // shorten the block (Pre and Post: the rest of the strip follows; F-Res: the
 // run stops, since the device block keeps its size). A length outside 0 to
 // the block's own length is not taken: the buffers behind the block are
-// sized for the engine block. Pass thread (or the user-interface thread of
+// sized for the engine block; a length of 0 ends the patch and leaves the
+// strip a silent block. Pass thread (or the user-interface thread of
 // an offline render), under FxPatchRunLock for each patch run.
 #include <cstring>
 #include "engine/engine_state.h"
@@ -94,7 +95,13 @@ void RunChannelPatch(int kind, int channel) {
     if (PendingBufferLengthPlugIn() == -1 && now != original) FlagBufferLengthPlugIn(p, channel);
   }
   const int32_t now = TakenLength(original, kAudioFrameBytes);
-  if (now != original) {
+  if (now == 0) {
+    // No frames left: the rest of the strip gets a silent block of the
+    // block's own length. A channel that gave its buses nothing would be
+    // asked for its next block again and again, and the play would never
+    // move on.
+    std::memset(Stage.block, 0, (size_t)original);
+  } else if (now != original) {
     Stage.bytes = now;
     Stage.frames = now / kAudioFrameBytes;
   }

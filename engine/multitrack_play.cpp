@@ -55,12 +55,6 @@ SamplePosition TrackEnd(int track) {
   return end > 0xFFFFFFFFll ? 0xFFFFFFFFu : (SamplePosition)end;
 }
 
-void CloseUsedSlots() {
-  for (int s = 0; s < kWaveSlotCount; s++) {
-    if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
-    if (MtPlay.usedOutSlots[s]) CloseWaveOutDevice(s);
-  }
-}
 
 // After a refusal: nothing of the run is left open.
 int RefuseStart() {
@@ -71,14 +65,6 @@ int RefuseStart() {
   return 1;
 }
 
-void MarkSlotsActive() {
-  for (int s = 0; s < kWaveSlotCount; s++) {
-    WaveOutSlots[s].active = MtPlay.usedOutSlots[s];
-    WaveInSlots[s].active = MtPlay.usedInSlots[s];
-  }
-  WaveRun.masterOut = MtPlay.masterOutSlot >= 0 ? MtPlay.masterOutSlot : 0;
-  WaveRun.masterIn = MtPlay.masterInSlot;
-}
 
 bool PlayTracksHaveXyPanInput() {
   for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++)
@@ -87,6 +73,22 @@ bool PlayTracksHaveXyPanInput() {
 }
 
 }  // namespace
+
+void CloseUsedSlots() {
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
+    if (MtPlay.usedOutSlots[s]) CloseWaveOutDevice(s);
+  }
+}
+
+void MarkSlotsActive() {
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    WaveOutSlots[s].active = MtPlay.usedOutSlots[s];
+    WaveInSlots[s].active = MtPlay.usedInSlots[s];
+  }
+  WaveRun.masterOut = MtPlay.masterOutSlot >= 0 ? MtPlay.masterOutSlot : 0;
+  WaveRun.masterIn = MtPlay.masterInSlot;
+}
 
 SamplePosition MtSequenceEnd() { return MtPlay.playEnd.load(); }
 
@@ -208,6 +210,13 @@ int PrefillForPlay() {
   }
   RefillSourceRings(-1, 0);
   RefillSourceRings(-1, 0);
+  // Once the devices start, the engine fills its output ring up to its
+  // threshold again at once (one block a buffer) while the primed buffers
+  // play: the source rings must hold that much and the underrun margin by
+  // then, or the disk thread's first checked round finds them under the
+  // limit. Two rounds did not do for long device buffers and many of them.
+  RefillSourceRingsToHold((uint32_t)WaveRun.outHeaderCount * EngineRunSizes.engineFrames +
+                          kUnderrunLimitBytes / kAudioFrameBytes);
   PrefillCounter = 0;
   return 0;
 }

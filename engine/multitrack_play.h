@@ -46,6 +46,10 @@ int StartMtPlay(int state);   // 20, 26 or 27; 0 started, 1 refused or failed
 void StopMtPlay();            // CompleteEngineStop only
 int PreloadPlayTracks();      // 0
 int PrefillForPlay();         // 0
+// The run's used slots: closed (input before output per slot), or marked
+// active for the device layer with the master slots.
+void CloseUsedSlots();
+void MarkSlotsActive();
 int CheckOutputAssignments(); // 0 usable (slots chosen, master picked), 1 refused after its message
 int CheckInputAssignments();  // the same for the input devices
 // track 0-23, -1 all input tracks, -2 the group-selected ones, -3 the run's

@@ -36,16 +36,18 @@ void RaiseStop(int reason) {
   PendingEngineStopReason.compare_exchange_strong(none, reason);
 }
 
-int64_t Ticks() {
+}  // namespace
+
+int64_t EngineLoadTicks() {
   LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
   return t.QuadPart;
 }
 
-void MeasurePass(int64_t start) {
+void MeasureMixPass(int64_t start) {
   EngineLoadMeasureRecord& m = EngineLoad;
   if (m.frequency == 0) return;
-  int64_t spent = Ticks() - start;
+  int64_t spent = EngineLoadTicks() - start;
   if (spent > m.worstPassTicks) m.worstPassTicks = spent;
   m.accumulated += spent;
   if (m.passesLeft > 0) return;
@@ -56,15 +58,8 @@ void MeasurePass(int64_t start) {
   m.passesLeft = 4;
 }
 
-// The stages after the play tracks, in order, each only when the one before
-// reported nothing blocked; returns 1 when one was blocked.
-int RunBusStages(bool withDeviceInputs) {
-  ProcessAuxBuses();
-  if (ProcessReturnsFromAux()) return 1;
-  if (withDeviceInputs && ProcessReturnsFromInputs()) return 1;
-  if (ProcessSubmixOutputs()) return 1;
-  return ProcessDeviceOutputs();
-}
+namespace {
+
 
 // Sum of the play tracks' ring write offsets: changes whenever a refill
 // delivered something.
@@ -80,6 +75,14 @@ uint64_t PlayRingsWritten() {
 bool AllPlayTracksFinished() { return StreamRun.finishedCount >= EngineRunLists.playTrackCount; }
 
 }  // namespace
+
+int RunBusStages(bool withDeviceInputs) {
+  ProcessAuxBuses();
+  if (ProcessReturnsFromAux()) return 1;
+  if (withDeviceInputs && ProcessReturnsFromInputs()) return 1;
+  if (ProcessSubmixOutputs()) return 1;
+  return ProcessDeviceOutputs();
+}
 
 void ResetEngineLoadMeasure(uint32_t blockFrames, uint32_t engineRate) {
   EngineLoadMeasureRecord& m = EngineLoad;
@@ -120,7 +123,7 @@ void ServicePlayOutputRing() {
 
 void RunMixPass() {
   EnterCriticalSection(&MixPassLock);
-  int64_t start = EngineLoad.frequency ? Ticks() : 0;
+  int64_t start = EngineLoad.frequency ? EngineLoadTicks() : 0;
   bool starved = false;
   PlayStageStarved = 0;
   while (!PendingStop()) {
@@ -145,7 +148,7 @@ void RunMixPass() {
     }
   }
   LeaveCriticalSection(&MixPassLock);
-  MeasurePass(start);
+  MeasureMixPass(start);
   // Outside the locks, so the refill (and a relocation, which needs
   // TrackProcessLock) can get on; the disk thread ends the run with reason 4
   // if the ring stays low.
@@ -174,7 +177,7 @@ void RunPreloadMixPass() {
 }
 
 int RunOfflineMixPass() {
-  int64_t start = EngineLoad.frequency ? Ticks() : 0;
+  int64_t start = EngineLoad.frequency ? EngineLoadTicks() : 0;
   int stalled = 0;
   uint64_t written = PlayRingsWritten();
   for (;;) {
@@ -200,7 +203,7 @@ int RunOfflineMixPass() {
   GenerateLtcBlock();
   WriteDeviceRingsToRenderBuffers();
   if (EngineLoad.frequency) {
-    int64_t spent = Ticks() - start;
+    int64_t spent = EngineLoadTicks() - start;
     if (spent > EngineLoad.worstPassTicks) EngineLoad.worstPassTicks = spent;
   }
   return PendingStop();

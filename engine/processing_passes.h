@@ -28,6 +28,14 @@ extern EngineLoadMeasureRecord EngineLoad;
 // Run set-up: passes left 4, values 0, the duration of 4 blocks.
 void ResetEngineLoadMeasure(uint32_t blockFrames, uint32_t engineRate);
 
+// Performance-counter ticks now, and the load measure of a pass that began
+// at start ticks (shown over 4 passes, 00-99).
+int64_t EngineLoadTicks();
+void MeasureMixPass(int64_t start);
+// The stages after the play or live tracks, in order, each only when the
+// one before reported nothing blocked; 1 when one was blocked.
+int RunBusStages(bool withDeviceInputs);
+
 void ServicePlayOutputRing();   // MixEngineThread step in states 3, 20, 26, 27
 void RunMixPass();              // one real-time pass
 void RunPreloadMixPass();       // until one block reached the device rings (or a stop)

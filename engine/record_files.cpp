@@ -5,6 +5,7 @@
 #include <cstring>
 #include "engine/engine_services.h"
 #include "engine/multitrack_play.h"
+#include "engine/record_meters.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
@@ -43,7 +44,7 @@ int ArmedMeterCount() {
 }
 
 // Copies a + b + c into out when the whole fits MAX_PATH; else 1, out unchanged.
-static int JoinPath(char* out, const char* a, const char* b, const char* c) {
+int JoinRecordPath(char* out, const char* a, const char* b, const char* c) {
   size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
   if (la + lb + lc >= MAX_PATH) return 1;
   char tmp[MAX_PATH];
@@ -55,7 +56,7 @@ static int JoinPath(char* out, const char* a, const char* b, const char* c) {
 }
 
 // Where the extension of a path starts (its last "." after the last "\"), or the end.
-static size_t ExtensionAt(const char* path) {
+size_t RecordPathExtensionAt(const char* path) {
   const char* dot = strrchr(path, '.');
   const char* slash = strrchr(path, '\\');
   if (!dot || (slash && dot < slash)) return strlen(path);
@@ -64,7 +65,7 @@ static size_t ExtensionAt(const char* path) {
 
 int AppendFormatToRecordFileName(char* path, SampleFormatCode code, uint32_t rate) {
   char stem[MAX_PATH], ext[MAX_PATH], suffix[64];
-  size_t e = ExtensionAt(path);
+  size_t e = RecordPathExtensionAt(path);
   strcpy(ext, path + e);
   memcpy(stem, path, e);
   stem[e] = 0;
@@ -74,16 +75,16 @@ int AppendFormatToRecordFileName(char* path, SampleFormatCode code, uint32_t rat
   char name[16] = "";
   GetSampleFormatName(code, name, 1);
   snprintf(suffix, sizeof suffix, "%s_%u", name, rate);
-  return JoinPath(path, stem, suffix, ext);
+  return JoinRecordPath(path, stem, suffix, ext);
 }
 
 int RecordPeakPath(const char* path, char* out) {
-  size_t e = ExtensionAt(path);
+  size_t e = RecordPathExtensionAt(path);
   if (path[e] != '.' || !path[e + 1]) return 1;
   char stem[MAX_PATH], ext[4] = {path[e + 1], 'p', 'd', 0};
   memcpy(stem, path, e + 1);
   stem[e + 1] = 0;
-  return JoinPath(out, stem, ext, "");
+  return JoinRecordPath(out, stem, ext, "");
 }
 
 int BuildTrackRecordPath(const char* baseName, const char* label, int track, char* out) {
@@ -91,7 +92,7 @@ int BuildTrackRecordPath(const char* baseName, const char* label, int track, cha
   if (label && label[0]) snprintf(part, sizeof part, "_%.23s", label);
   else snprintf(part, sizeof part, "_Track%02d", track + 1);
   SanitizeFileName(part + 1);
-  return JoinPath(out, baseName, part, ".wav");
+  return JoinRecordPath(out, baseName, part, ".wav");
 }
 
 void AllocateRecordBuffers(int slot) {
@@ -222,6 +223,7 @@ void PrepareRecordSlotsAt(SamplePosition start) {
       ContinuePeaks(m);
     }
   }
+  ResetRecordMeters(start);
 }
 
 void BeginTakeWriting() {
@@ -230,77 +232,3 @@ void BeginTakeWriting() {
   RecordTransport.retakeAvailable = 1;
 }
 
-// The record base name: the one set in Record Setup, else the session's path
-// without its extension (or the program's Audio folder's "Untitled").
-static int RecordBaseName(char* out) {
-  if (RecordFileBaseName[0]) return JoinPath(out, RecordFileBaseName, "", "");
-  char session[MAX_PATH] = "";
-  if (JoinPath(session, SessionPath, "", "")) return 1;
-  if (!session[0] && JoinPath(session, Shell.programFolder, "Audio\\Untitled.wav", "")) return 1;
-  size_t e = ExtensionAt(session);
-  session[e] = 0;
-  return JoinPath(out, session, "", "");
-}
-
-int DeriveRecordFileName(int slot) {
-  RecordMeterSlot& m = RecordMeters[slot];
-  CloseMeterRecordFiles(slot);
-  char base[MAX_PATH], path[MAX_PATH];
-  const char* label = m.track >= 0 && m.track < kMixerLabelCount ? MixerLabels[m.track] : "";
-  if (RecordBaseName(base) || BuildTrackRecordPath(base, label, m.track, path)) {
-    ShowMessageBox(nullptr, kRecordNameTooLong, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-    m.path[0] = 0;
-    return 1;
-  }
-  strcpy(m.path, path);
-  return 0;
-}
-
-int ArmRecordTrack(int track, int32_t code, int32_t index) {
-  for (int i = 0; i < ArmedMeterCount(); i++)
-    if (RecordMeters[ActiveMeterSlots[i]].track == track) return 0;
-  int n = ArmedMeterCount();
-  if (n >= kRecordMeterSlots) return -1;
-  int slot = -1;
-  for (int s = 0; s < kRecordMeterSlots && slot < 0; s++)
-    if (RecordMeters[s].track == -1) slot = s;
-  if (slot < 0) return -1;
-  RecordMeterSlot& m = RecordMeters[slot];
-  m.track = track;
-  m.sourceCode = code;
-  m.sourceIndex = index;
-  m.mono = IsMonoSource(code) ? 1 : 0;
-  m.inputDevice = !IsChannelSource(code) && index >= 0 && index < 8 ? index : -1;
-  m.lastTakeRegion = -1;
-  ActiveMeterSlots[n] = slot;
-  DeriveRecordFileName(slot);
-  AllocateRecordBuffers(slot);
-  RecordTransport.retakeAvailable = 0;
-  return slot;
-}
-
-int DisarmRecordTrack(int track) {
-  int n = ArmedMeterCount();
-  for (int i = 0; i < n; i++) {
-    int slot = ActiveMeterSlots[i];
-    if (RecordMeters[slot].track != track) continue;
-    CloseMeterRecordFiles(slot);
-    FreeRecordBuffers(slot);
-    RecordMeters[slot].track = -1;
-    RecordMeters[slot].sourceCode = RecordMeters[slot].sourceIndex = -1;
-    RecordMeters[slot].path[0] = 0;
-    memmove(ActiveMeterSlots + i, ActiveMeterSlots + i + 1, (kRecordMeterSlots - 1 - i) * sizeof(int32_t));
-    ActiveMeterSlots[kRecordMeterSlots - 1] = -1;
-    return n - 1;
-  }
-  return n;
-}
-
-static int MeterSlotOfTrack(int track) {
-  for (int i = 0; i < ArmedMeterCount(); i++)
-    if (RecordMeters[ActiveMeterSlots[i]].track == track) return ActiveMeterSlots[i];
-  return -1;
-}
-bool TrackArmedForRecord(int track) { return MeterSlotOfTrack(track) >= 0; }
-int IsMtTrackRecordArmed(int track) { return MeterSlotOfTrack(track) >= 0 ? 1 : 0; }
-int RecordMetersInUse() { return ArmedMeterCount(); }

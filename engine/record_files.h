@@ -15,6 +15,7 @@
 #include <cstdint>
 #include "session/peak_data.h"
 #include "session/session_records.h"
+#include "session/edl_file_sections.h"
 
 constexpr int kRecordMeterSlots = 16;
 constexpr uint32_t kRecordRingBytes = 0x180000;
@@ -57,6 +58,15 @@ struct RecordMeterSlot {
   int32_t lastTakeRegion;
   uint32_t lastTakeFileStart;
   PeakAccumulator peaks;
+  // Record meter (engine/record_meters.cpp): the measuring side on the
+  // thread that computes the blocks, the drawing side on the meter thread.
+  uint32_t meterTime, meterFill, runningPeak[2];
+  int32_t segment[2];
+  uint32_t meterPeak;
+  int32_t clip[2];
+  uint32_t meterReadOffset;                    // its own reader of the record ring
+  std::atomic<uint32_t> meterWrite, meterRingRead;
+  int32_t displayedPeak[2], holdCount[2], shownSegment[2], shownClip[2];
 };
 extern RecordMeterSlot RecordMeters[kRecordMeterSlots];
 extern int32_t ActiveMeterSlots[kRecordMeterSlots];   // slot indexes in row order, -1 ended
@@ -88,11 +98,83 @@ int RecordPeakPath(const char* path, char* out);
 // ("_label" or "_TrackNN"), bounded; 0, or 1 when it does not fit.
 int BuildTrackRecordPath(const char* baseName, const char* label, int track, char* out);
 
-// Arming: a meter slot for the track (-2 the SoundFile view) with its
-// source, record path and rings; the slot, or -1 when all are in use.
+// Bounded path helpers of the record names: a + b + c into out when the
+// whole fits MAX_PATH (0), else 1 with out unchanged; where a path's
+// extension starts (its last "." after the last "\\"), or its end.
+int JoinRecordPath(char* out, const char* a, const char* b, const char* c);
+size_t RecordPathExtensionAt(const char* path);
+
+// The slot model (user-interface thread). Arming: a meter slot for the
+// track (-2 the SoundFile view) with its source (-1, -1: the remembered or
+// the next free one), record path and rings; -1 when all slots are in use,
+// else the slot.
 int ArmRecordTrack(int track, int32_t code, int32_t index);
 int DisarmRecordTrack(int track);   // the armed count left
-int DeriveRecordFileName(int slot); // 0, or 1 after the too-long message (path empty)
+int FindMeterSlotOfTrack(int track);
+int AllocateMeterSlot();
+void FreeMeterSlot(int slot);
+void SortActiveMeterSlots();
+// A source code and index that name a real source (a device 0-7 for the
+// device codes, an input channel 0-23 for the channel codes).
+bool IsValidMeterSource(int32_t code, int32_t index);
+void AssignMeterSource(int slot, int32_t code, int32_t index);
+void SetMeterSource(int slot, int32_t code, int32_t index);
+void ReassignChannelMeterSources();
+void ResetRecordInputLevels();
+void RenameMeterRecordFile(int track);
+// The display text of a source ("D-01S", "C-03L", "- - -"); out holds 8.
+void FormatMeterSource(int32_t code, int32_t index, char* out);
+// Claims: per device its left and right side, per input channel one.
+bool DeviceSideClaimed(int device, int right);
+bool ChannelClaimed(int channel);
+// The record names: setupCopy writes the slot's setupPath from the Record
+// Setup working values. 0, or 1 after the too-long message (path empty).
+int DeriveRecordFileName(int slot, int setupCopy = 0);
+void ResolveRecordFileName(int slot, int setupCopy = 0);
+// Takes the rate, bits and packing of a WAV file at the slot's working path
+// into the Record Setup working values.
+void ReadRecordFileFormat(int slot, int setupCopy);
+
+// SoundFile recording and the Record Setup working values.
+extern char SoundFileRecordName[MAX_PATH];   // a whole path; empty: derived
+extern uint32_t SoundFileRecordRate;
+extern int32_t SoundFileRecordBits;
+struct RecordSetupWorkingRecord {
+  char baseName[MAX_PATH];
+  uint32_t rate;
+  int32_t bits;                 // 8, 16, 20 or 24
+  int32_t packing;              // 2 packed, 3 unpacked
+};
+extern RecordSetupWorkingRecord RecordSetupWorking;
+bool SoundFileRecordMode();     // the SoundFile meter is armed
+
+// The record template (kept in sessions, mix templates and .mrt files).
+void CaptureRecordTemplate();
+void ArmTrackFromTemplate(int track);
+// A template entry whose source code or index names no source becomes no
+// source (-1, -1); the count is limited to 16.
+void ValidateRecordTemplate(RecordTemplateRecord& t);
+// The record arm of a MultiTrack input row (Shift resets the input levels,
+// Ctrl arms from the template).
+void ClickTrackRecordArm(int track);
+// The .mrt bytes of a template (296 + 12 x count); and the parse of a file's
+// 256-byte header and the body after it into out: 0, 1 too short, 2 not a
+// record template (out untouched on failure).
+uint32_t BuildRecordTemplateFile(const RecordTemplateRecord& t, uint8_t* out);
+int ParseRecordTemplateFile(const uint8_t* header, uint32_t headerBytes, const uint8_t* body, uint32_t bodyBytes,
+                            RecordTemplateRecord* out);
+
+// The Record view (engine/record_view.cpp).
+void RepaintRecordView();
+void RecordViewMeterArmed();     // grows or scrolls, shows the view
+void RecordViewMeterDisarmed();  // shrinks or scrolls back, hides with the last
+extern int32_t RecordViewLocked;
+
+// ReTake: choice 0 to the last record start, 1 to the cursor, 2 all; -1
+// shows the menu. The engine must be idle or in REC/RDY.
+void ReTakeMenu(int choice);
+void PromptMultiTakeLoopCount();
+int OpenRecordSetup();
 
 void AllocateRecordBuffers(int slot);
 void FreeRecordBuffers(int slot);
@@ -121,7 +203,7 @@ struct RecordButtonsRecord {
   int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
   int32_t recReady;            // REC/RDY: 0 up, 2 down
   int32_t punchOutPending;     // from a punch-out until its takes are placed
-  SamplePosition autoPunchIn = 0xFFFFFFFFu, autoPunchOut = 0xFFFFFFFFu;
+  SamplePosition autoPunchIn = 0xFFFFFFFFu;   // the auto punch-out point is RecordPunchPosition
   int32_t runUsesOutputs;
   SamplePosition recordStart, lastRecordStart;
   int32_t runActive;           // a record or monitor run holds the devices

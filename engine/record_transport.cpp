@@ -1,7 +1,29 @@
-// The record transport's REC and REC/RDY runs: the buttons, the input-only
-// record and monitor runs over the armed meters' input devices, the punch-in
-// and punch-out of a take and the stops that flush and place the takes.
+// The record transport: the SRP, REC and REC/RDY buttons, the input-only
+// record and monitor runs over the armed meters' input devices, the SRP run
+// that plays the MultiTrack while it records, the punch-in and punch-out of
+// a take (manual, or automatic at the marked area's edges), the latch that
+// presses REC by itself, the multi-take loop, and the stops that flush and
+// place the takes.
+//
+// Threads: user-interface thread, except AutoPunchStep (MeterDisplayThread
+// under RecordMeterLock), which reaches the buttons only to punch in and
+// out: on that path they change transport words, draw and post messages.
+#include "engine/record_transport.h"
+#include <cstdio>
 #include <cstring>
+#include "engine/gain_loader.h"
+#include "engine/processing_passes.h"
+#include "engine/source_refill.h"
+#include "engine/record_multitake.h"
+#include "mixer/mixer_labels.h"
+#include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
+#include "session/time_displays.h"
+#include "shell/critical_sections.h"
+#include "shell/main_menu.h"
+#include "shell/shell_services.h"
+#include "shell/worker_threads.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
@@ -15,18 +37,49 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/string_helpers.h"
+#include "shell/view_windows.h"
 
 RecordButtonsRecord RecordButtons;
 
 static const char kInvalidInputDevice[] = "One Or More Meters Are Assigned To An In-Valid Input Device!";
 static const char kNeedsConsole[] =
     "Recording Mixer Channels Or With Tape Style Monitoring Needs The Console Outputs,\nWhich Record Runs Do Not Open Yet!";
+constexpr SamplePosition kNone = 0xFFFFFFFFu;
+constexpr UINT kWaitCursorMessage = 1033;
+
+// Set when the SRP run starts: REC is then pressed by the program.
+static int32_t RecordLatch = 0;
+
+// The automatic punch-out point is the record engine's punch position
+// (RecordPunchPosition, -1 none), which the record keys clear before they
+// punch out by hand.
+static SamplePosition AutoPunchOut() { return static_cast<SamplePosition>(RecordPunchPosition); }
+static void SetAutoPunchOut(SamplePosition at) { RecordPunchPosition = static_cast<int32_t>(at); }
 
 static void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
+static void RedrawRecordRemote() {
+  if (Views.recordRemote) InvalidateRect(Views.recordRemote, nullptr, FALSE);
+}
+static bool TimecodeGenerated() { return SyncMode >= kSyncModeGenerateSmpte && SyncMode <= kSyncModeGenerateBoth; }
+static bool MtcGenerated() { return SyncMode == kSyncModeGenerateMtc || SyncMode == kSyncModeGenerateBoth; }
+static bool SyncTriggerModeSelected() {
+  return SyncMode >= kSyncModeTriggerFromSmpte && SyncMode <= kSyncModeChaseFromMtc;
+}
+// The play-clock position while the devices run, else where the run starts.
+static SamplePosition ClockPosition() {
+  return EngineRuns() ? static_cast<SamplePosition>(TransportPosition.load()) : RecordButtons.recordStart;
+}
 
 bool RecordButtonDown() { return RecordButtonState == 2; }
 bool RecordOutputsRunning() { return RecordButtons.runUsesOutputs != 0; }
-bool RecordingInSoundFileView() { return false; }
+bool RecordingInSoundFileView() { return SoundFileRecordMode(); }
+int32_t RecordLatchSet() { return RecordLatch; }
+
+void ToggleAutoRecordSrpLatch() {
+  Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch;
+  CheckOptionsMarks();
+}
 
 int RecordRunNeedsOutputs() {
   for (int i = 0; i < ArmedMeterCount(); i++)
@@ -108,20 +161,50 @@ int StartRecording() {
   return 1;
 }
 
+// Every armed track's punch-in or punch-out position (the monitor switching
+// reads them).
+static void SetTrackPunch(SamplePosition* positions, SamplePosition at) {
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    const int t = RecordMeters[ActiveMeterSlots[i]].track;
+    if (t >= 0 && t < kRunInputTracks) positions[t] = at;
+  }
+}
+
 void PunchIn() {
-  SamplePosition at = RecordButtons.autoPunchIn != 0xFFFFFFFFu ? RecordButtons.autoPunchIn : MtPlayPosition;
+  SamplePosition at = RecordButtons.autoPunchIn != kNone ? RecordButtons.autoPunchIn : ClockPosition();
   if (at < RecordButtons.recordStart) at = RecordButtons.recordStart;
-  RecordButtons.autoPunchIn = 0xFFFFFFFFu;
+  RecordButtons.autoPunchIn = kNone;
   RecordTransport.punchIn = at;
-  RecordTransport.punchOut = 0xFFFFFFFFu;
+  RecordTransport.punchOut = kNone;
   RecordTransport.takeAlignment = -1;
+  RecordTransport.autoPunchedOut = 0;
   BeginTakeWriting();
+  NotifyMidiModuleRecordStart(at);
+  SetTrackPunch(TrackPunchIn, at);
+  SetTrackPunch(TrackPunchOut, AutoPunchOut());
+  QueueControllerOut(0, 0, 1006, 1);
 }
 
 void PunchOut() {
   RecordButtons.punchOutPending = 1;
-  RecordTransport.punchOut = RecordButtons.autoPunchOut != 0xFFFFFFFFu ? RecordButtons.autoPunchOut : MtPlayPosition;
-  RecordButtons.autoPunchOut = 0xFFFFFFFFu;
+  const SamplePosition at = AutoPunchOut() != kNone ? AutoPunchOut() : ClockPosition();
+  SetAutoPunchOut(kNone);
+  SetTrackPunch(TrackPunchOut, at);
+  RecordTransport.punchOut = at;   // the writer completes the takes once it passes this
+  if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kWaitCursorMessage, 0, 0);
+  QueueControllerOut(0, 0, 1006, 0);
+}
+
+// REC starts or stops waiting for the automatic punch-in (the blink).
+static void SetRecordWaiting(bool on) {
+  if (on && RecordWaitState == 0) {
+    RecordWaitState = 1;
+    StartBlinkingIndicator();
+  } else if (!on && RecordWaitState != 0) {
+    RecordWaitState = 0;
+    StopBlinkingIndicator();
+  }
+  RedrawRecordRemote();
 }
 
 void PressRecordButton() {
@@ -131,15 +214,34 @@ void PressRecordButton() {
     RecordButtons.recReady = 0;
     PendingFollowUpAction = kFollowRecord;
     EngineControl.resumeState = s;
-    StopEngine(1);
+    StopEngine(kStopUser);
     return;
   }
-  RecordButtonState = 2;
   if (RecordButtons.srp) {
+    if (RecordButtons.autoPunchIn != kNone) {
+      if (RecordWaitState == 0) {
+        SetRecordWaiting(true);
+        return;
+      }
+      if (RecordWaitState == 2) RecordButtons.autoPunchIn = kNone;   // clicked again: punch in now
+      SetRecordWaiting(false);
+    }
+    RecordButtonState = 2;
+    RedrawRecordRemote();
     PunchIn();
     SendZlmMonitorMessages(1);
     return;
   }
+  if (!RecordingInSoundFileView() && (TimecodeGenerated() || (Working.syncTriggerRecordSrp && SyncTriggerModeSelected()))) {
+    // The recording starts when the sync trigger starts the devices.
+    RecordLatch = 1;
+    RecordButtons.srp = 1;
+    RedrawRecordRemote();
+    StartSrpPlay();
+    return;
+  }
+  RecordButtonState = 2;
+  RedrawRecordRemote();
   StartRecording();
 }
 
@@ -148,67 +250,291 @@ void PressRecordMonitorButton() {
   if (s > 19 || RecordButtons.recReady == 2 || RecordButtons.punchOutPending) return;
   if (s == kEngineLiveInput) {
     PendingFollowUpAction = kFollowRecordMonitor;
-    StopEngine(1);
+    StopEngine(kStopUser);
     return;
   }
   ReleaseRecordButtons();
   if (s == kEngineSrp || s == kEngineRecord) {
     PendingFollowUpAction = kFollowRecordMonitor;
-    StopEngine(1);
+    StopEngine(kStopUser);
     EngineControl.resumeState = 0;
     return;
   }
   RecordButtons.recReady = 2;
+  RedrawRecordRemote();
   if (StartInputRun(kEngineRecordReady) != 0) PressRecordStopButton();
 }
 
 void PressRecordReadyButton() {
   const int s = CurrentEngineState.load();
-  if (s > 19 || s == kEngineRecord || RecordButtons.punchOutPending) return;
+  if (s > 19 || s == kEngineRecord || RecordingInSoundFileView() || RecordButtons.punchOutPending) return;
   // A sync-armed SRP run waiting for its trigger holds its devices: a second
   // press would set the run up again over them.
-  if (RecordButtons.srp == 1) return;
-  if (RecordButtons.srp == 2 && RecordButtonState == 2) {
-    RecordButtonState = 0;
-    PunchOut();
-    SendZlmMonitorMessages(0);
+  if (RecordButtons.srp == 1 && SyncTriggerPending) return;
+  if (s == kEngineLiveInput) {
+    PendingFollowUpAction = kFollowSrp;
+    EngineControl.resumeState = kEngineLiveInput;
+    StopEngine(kStopUser);
+    return;
   }
+  if (RecordButtons.srp != 0) {
+    if (RecordButtonState == 2) {
+      RecordButtonState = 0;
+      RedrawRecordRemote();
+      PunchOut();
+      SendZlmMonitorMessages(0);
+    }
+    return;
+  }
+  if (s == kEngineRecordReady) {
+    RecordButtons.recReady = 0;
+    PendingFollowUpAction = kFollowSrp;
+    EngineControl.resumeState = kEngineRecordReady;
+    StopEngine(kStopUser);
+    return;
+  }
+  RecordLatch = Prefs.autoRecordSrpLatch ? 1 : 0;
+  if (RunKeyHeld(VK_SHIFT)) RecordLatch = !RecordLatch;
+  if (MultiTakeLoop.passNumber > 1) RecordLatch = 1;
+  RecordButtons.srp = 2;
+  RedrawRecordRemote();
+  StartSrpPlay();
 }
 
 void PressRecordStopButton() {
   if (RecordButtons.punchOutPending) return;
   ReleaseRecordButtons();
-  RequestEngineStop(1);
+  StopMtcTrigger();
+  StopMtcChaseTrigger();
+  RequestEngineStop(kStopUser);
 }
 
 void ReleaseRecordButtons() {
-  RecordWaitState = 0;
+  SetRecordWaiting(false);
   RecordButtons.srp = 0;
   RecordButtonState = 0;
   RecordButtons.recReady = 0;
+  RecordLatch = 0;
+  RedrawRecordRemote();
 }
 
-void ReleaseRecordMonitorButton() { RecordButtons.recReady = 0; }
+void ReleaseRecordMonitorButton() {
+  RecordButtons.recReady = 0;
+  RedrawRecordRemote();
+}
 
-void DrawRecordButtonState(int) {}
+// ---- SRP ----
 
-static void StopInputRun() {
-  StopWaveDevices(-1);
-  EngineRunning = EngineRuns();
-  CloseRecordRunDevices();
+// The SRP run's devices, all of them, closed.
+static void CloseSrpDevices() {
+  CloseUsedSlots();
+  for (int s = 0; s < kWaveSlotCount; s++) WaveOutSlots[s].active = WaveInSlots[s].active = 0;
+  if (MtcGenerated()) CloseMtcOut();
+}
+
+static int RefuseSrp() {
+  CurrentEngineState.store(kEngineIdle);
+  CloseSrpDevices();
+  ReleaseRecordButtons();
+  if (SyncMode == kSyncModeChaseFromMtc) StartMtcChaseTrigger();
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
+  return 1;
 }
 
-void StopRecording() {
-  StopInputRun();
+// Places the play clock, the meters, the play tracks and the console at
+// start, sets the automatic punch points from the marked area, presses REC
+// when the latch is set and pre-fills the output rings.
+static void PrepareSrpRun(SamplePosition start) {
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  PauseRamPreloadThread();
+  PlayClock.playRate = MtPlay.engineRate;
+  PlayClock.startPosition = start;
+  PlayClock.latency = static_cast<int32_t>(EngineRunSizes.latencyFrames);
+  TransportPosition = start;
+  PrepareRecordSlotsAt(start);
+  if (MtMarkedArea.markIn != MtMarkedArea.markOut && start < MtMarkedArea.markOut) {
+    RecordButtons.autoPunchIn = MtMarkedArea.markIn;
+    SetAutoPunchOut(MtMarkedArea.markOut);
+  } else {
+    RecordButtons.autoPunchIn = kNone;
+    SetAutoPunchOut(kNone);
+  }
+  SetTrackPunch(TrackPunchIn, RecordButtons.autoPunchIn);
+  SetTrackPunch(TrackPunchOut, AutoPunchOut());
+  PositionPlayTracks(start);
+  ChaseAutomationToPosition(start);
+  ResetControlTrackPlayCursor(start);
+  InitMixerMeters(start);
+  InitAllChannelEq();
+  InitAllChannelDynamics();
+  LoadEngineGains();
+  StartFxProcessing(1, start, MtPlay.playEnd);
+  LoadDitherTable();
+  if (RecordLatch) PressRecordButton();
+  PrefillForPlay();
+  SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
+}
+
+int StartSrpPlay() {
+  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return RefuseSrp();
+  PendingEngineStopReason.store(kStopNone);
+  if (ArmedMeterCount() == 0) return RefuseSrp();
+  if (RecordRunNeedsOutputs()) { Warn(kNeedsConsole); return RefuseSrp(); }
+  MtPlay.engineRate = SessionSampleRate;
+  MtPlay.engineBits = Working.sessionBits;
+  MtPlay.engineDither = Working.ditherType;
+  std::memset(MtPlay.usedOutSlots, 0, sizeof MtPlay.usedOutSlots);
+  std::memset(MtPlay.usedInSlots, 0, sizeof MtPlay.usedInSlots);
+  SetupEngineRun(static_cast<uint32_t>(Prefs.outputBufferSize), static_cast<uint32_t>(Prefs.inputBufferSize), 0, 0, 0);
+  InitStreamBuffers(EngineRunSizes.engineFrames, EngineRunSizes.deviceBytesPerEngineBlock, EngineRunSizes.inputFrames,
+                    EngineRunSizes.deviceBytesPerInputBlock);
+  StartDeviceRingsAtLatency();
+  if (EngineRunLists.usedOutputs[0] < 0) {
+    Warn("No Active Track Is Assigned To A Valid Output!");
+    return RefuseSrp();
+  }
+  if (EngineRunLists.xyPanOutputsPresent) {
+    bool xyInput = false;
+    for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+      xyInput = xyInput || MixerParams.live[EngineRunLists.playTracks[i]][kInXYPanIn] != 0;
+    if (!xyInput) {
+      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      return RefuseSrp();
+    }
+  }
+  if (CheckOutputAssignments() || CheckInputAssignments()) return RefuseSrp();
+  if (AssignMeterInputDevices(0)) return RefuseSrp();
+  MarkSlotsActive();
+  for (int s = 0; s < kWaveSlotCount; s++)
+    if (MtPlay.usedInSlots[s] && OpenWaveInDevice(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits, s))
+      return RefuseSrp();
+  for (int s = 0; s < kWaveSlotCount; s++)
+    if (MtPlay.usedOutSlots[s] && OpenWaveOutDevice(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits, s))
+      return RefuseSrp();
+  if (MtcGenerated() && OpenMtcOut() != 0) return RefuseSrp();
+  if (OpenRecordFiles() != 0) return RefuseSrp();
+  SamplePosition start = MtPlay.playFrom;
+  if (TimecodeGenerated()) PrepareTimecodeGenerators(&start);
+  RecordButtons.recordStart = RecordButtons.lastRecordStart = start;
+  RecordTransport.lastTakeEnd = 0;
+  // The loop runs only over a marked area; every take of it carries the
+  // date and time of its first pass.
+  MultiTakeLoop.active = MultiTakeSettings.loopRecord && MtMarkedArea.markIn != MtMarkedArea.markOut ? 1 : 0;
+  if (MultiTakeLoop.active) {
+    MultiTakeLoop.loopCount = MultiTakeSettings.loopCount;
+    MultiTakeLoop.startPosition = start;
+    if (MultiTakeLoop.passNumber <= 1) {
+      MultiTakeLoop.passNumber = 1;
+      FormatDateTimeText(MultiTakeDateText, true);
+    }
+  } else {
+    MultiTakeLoop.passNumber = 1;
+    MultiTakeDateText[0] = 0;
+  }
+  MtPlay.playEnd = kLivePlayEnd;
+  MtPlay.playStart = MtPlay.playFrom = start;
+  MtCursor = start;
+  MtPlayPosition = start;
+  ShowCurrentTime(start, MtPlay.engineRate, 1, 0, 0);
+  UpdateMtCursorPosition();
+  CurrentEngineState.store(kEngineSrp);
+  RecordButtons.runUsesOutputs = 1;
+  QueueControllerOut(0, 0, 1005, 1);
+  PrepareSrpRun(start);
+  PrimeWaveDevices(-1);
+  EngineRunning = EngineRuns();
+  if (!EngineRuns() && !SyncTriggerPending) {
+    StopFxProcessing();
+    ResumeRamPreloadThread();
+    return RefuseSrp();
+  }
+  RecordButtons.runActive = 1;
+  return 0;
+}
+
+void AutoPunchStep() {
+  if (CurrentEngineState.load() != kEngineSrp || PendingEngineStopReason.load() != kStopNone) return;
+  const SamplePosition p = static_cast<SamplePosition>(TransportPosition.load());
+  if (p < RecordButtons.autoPunchIn) {
+    if (p >= AutoPunchOut() && RecordButtonState == 2) {
+      RecordTransport.autoPunchedOut = 1;   // before the writer can complete the take
+      PressRecordReadyButton();
+    }
+  } else if (RecordWaitState) {
+    PressRecordButton();
+  }
+}
+
+// ---- Stops ----
+
+static void StopRunDevices() {
+  StopWaveDevices(-1);
+  EngineRunning = EngineRuns();
+}
+
+// Flushes the rings, places the takes and puts the cursor where the run says.
+static void FinishTakes(SamplePosition otherwise) {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
   RecordButtons.punchOutPending = 0;
   if (Prefs.returnToStart) MtCursor = RecordButtons.recordStart;
   else if (RecordTransport.lastTakeEnd) MtCursor = RecordTransport.lastTakeEnd;
+  else MtCursor = otherwise;
   MtPlay.playFrom = MtCursor;
   UpdateMtCursorPosition();
+  ShowCurrentTime(MtCursor, MtPlay.engineRate, 1, 0, 0);
+  QueueControllerOut(0, 0, 1008, 1);
 }
 
-void StopRecordMonitor() { StopInputRun(); }
+void StopRecording() {
+  StopRunDevices();
+  CloseRecordRunDevices();
+  FinishTakes(MtCursor);
+  RecordButtons.runUsesOutputs = 0;
+  RecordButtons.runActive = 0;
+}
+
+void StopSrpPlay() {
+  StopRunDevices();
+  FinishTakes(MtPlayPosition);
+  CloseSrpDevices();
+  ResetAllMixerMeters();
+  StopFxProcessing();
+  ResetCpuLoadDisplay();
+  ResetDiskLoadDisplay();
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  RecordButtons.autoPunchIn = kNone;
+  SetAutoPunchOut(kNone);
+  RecordButtons.runUsesOutputs = 0;
+  RecordButtons.runActive = 0;
+}
+
+void StopRecordMonitor() {
+  StopRunDevices();
+  CloseRecordRunDevices();
+  QueueControllerOut(0, 0, 1008, 1);
+  RecordButtons.runUsesOutputs = 0;
+  RecordButtons.runActive = 0;
+}
+
+// ---- Take names ----
+
+void TakeRegionName(int track, const char* path, char* out, size_t size) {
+  const char* label = track >= 0 && track < kMixerLabelCount ? MixerLabels[track] : "";
+  if (!MultiTakeLoop.active) {
+    snprintf(out, size, "%.24s", label);
+    return;
+  }
+  char fallback[128] = "";
+  if (!label[0]) {
+    // The record file's name without its folder and extension.
+    const char* name = strrchr(path, '\\');
+    name = name ? name + 1 : path;
+    snprintf(fallback, sizeof fallback, "%.126s", name);
+    char* dot = strrchr(fallback, '.');
+    if (dot) *dot = 0;
+  }
+  snprintf(out, size, "[%s] Take %03u [Trk %02u] - %s", MultiTakeDateText, static_cast<unsigned>(MultiTakeLoop.passNumber),
+           static_cast<unsigned>(track + 1), label[0] ? label : fallback);
+}

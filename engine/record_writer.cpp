@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
+#include "engine/record_transport.h"
 #include "engine/run_setup.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_labels.h"
@@ -201,8 +202,8 @@ void CompleteTake(int slot) {
     const uint32_t held = (size - m.dataOffset) / m.bytesPerFrame;
     if (takeStart > held) takeStart = held;
     if (takeStart + b > held) b = held - takeStart;
-    char name[25] = "";
-    if (m.track < kMixerLabelCount) strncpy(name, MixerLabels[m.track], 24);
+    char name[128];
+    TakeRegionName(m.track, m.path, name, sizeof name);
     int region = -1;
     if (b > 0 && AddRegion(m.path, name[0] ? name : nullptr, takeStart, takeStart + b, static_cast<int32_t>(in),
                            &region) == 0) {
@@ -226,6 +227,7 @@ void CompleteTake(int slot) {
   RecordTransport.metersAtPunchOut = 0;
   RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
   RecordTransport.takeAlignment = -1;
+  RecordButtons.punchOutPending = 0;
   RedrawMtEntries(-2, 1);
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kArrowCursorMessage, 0, 0);
   if (MultiTakeLoop.active && PendingEngineStopReason.load() == kStopNone) {

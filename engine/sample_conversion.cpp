@@ -31,22 +31,58 @@ uint32_t PlayableFrameBytes(int32_t formatCode) {
   }
 }
 
-int32_t ConvertToAudioBlock(const uint8_t* bytes, int32_t formatCode, uint32_t frames, int reverse, AudioFrame* out) {
-  uint32_t size = PlayableFrameBytes(formatCode);
-  if (size == 0) return -1;
-  for (uint32_t i = 0; i < frames; i++) {
-    const uint8_t* p = bytes + (size_t)(reverse ? frames - 1 - i : i) * size;
-    int32_t l, r;
-    switch (formatCode) {
-      case 3: l = Read16(p) * 256; r = Read16(p + 2) * 256; break;
-      case 4: l = r = Read16(p) * 256; break;
-      case 5: case 7: l = Read24(p); r = Read24(p + 3); break;
-      case 6: case 8: l = r = Read24(p); break;
-      case 9: case 11: l = Read32(p); r = Read32(p + 4); break;
-      default: l = r = Read32(p); break;   // 10, 12
+namespace {
+
+// One loop per format, so that the format is not decided again for every
+// frame; `step` is +1 forward and -1 for a reversed block.
+template <typename ReadLeft, typename ReadRight>
+void ConvertFrames(const uint8_t* bytes, uint32_t size, uint32_t frames, int reverse, AudioFrame* out, ReadLeft left,
+                   ReadRight right) {
+  if (!reverse) {
+    for (uint32_t i = 0; i < frames; i++, bytes += size) {
+      out[i].left = left(bytes);
+      out[i].right = right(bytes);
     }
-    out[i].left = l;
-    out[i].right = r;
+    return;
+  }
+  const uint8_t* p = bytes + (size_t)(frames - 1) * size;
+  for (uint32_t i = 0; i < frames; i++, p -= size) {
+    out[i].left = left(p);
+    out[i].right = right(p);
+  }
+}
+
+}  // namespace
+
+int32_t ConvertToAudioBlock(const uint8_t* bytes, int32_t formatCode, uint32_t frames, int reverse, AudioFrame* out) {
+  const uint32_t size = PlayableFrameBytes(formatCode);
+  if (size == 0) return -1;
+  if (frames == 0) return 0;
+  switch (formatCode) {
+    case 3:
+      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read16(p) * 256; },
+                    [](const uint8_t* p) { return Read16(p + 2) * 256; });
+      break;
+    case 4:
+      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read16(p) * 256; },
+                    [](const uint8_t* p) { return Read16(p) * 256; });
+      break;
+    case 5: case 7:
+      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read24(p); },
+                    [](const uint8_t* p) { return Read24(p + 3); });
+      break;
+    case 6: case 8:
+      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read24(p); },
+                    [](const uint8_t* p) { return Read24(p); });
+      break;
+    case 9: case 11:
+      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read32(p); },
+                    [](const uint8_t* p) { return Read32(p + 4); });
+      break;
+    default:   // 10, 12
+      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read32(p); },
+                    [](const uint8_t* p) { return Read32(p); });
+      break;
   }
   return (int32_t)frames;
 }

@@ -236,6 +236,19 @@ int ReadOverlapFrames(int track, int frames) {
   return (int)produced;
 }
 
+// True when `count` frames from stream position `at` go from the file into
+// the ring unchanged but for the conversion: no SoftEdge ramp and no
+// crossfade reaches them, and the ring has room for them all.
+static bool ReadsStraightIntoRing(const TrackStream* ts, SamplePosition at, uint32_t count) {
+  const SourceStream* s = &ts->main;
+  const uint64_t end = (uint64_t)at + count;
+  if (!ts->ring) return false;
+  if (s->fadeIn.active && (uint64_t)s->fadeIn.start < end) return false;
+  if (s->fadeOut.active && (uint64_t)s->fadeOut.start < end) return false;
+  if (ts->overlapActive && (uint64_t)ts->overlapStart < end) return false;
+  return count <= kSourceRingFrames - 1 - TrackRingFillBytes(ts) / kAudioFrameBytes;
+}
+
 int ReadSourceFrames(int track, int frames) {
   if (!ValidTrack(track)) return -1;
   if (frames <= 0) return 0;
@@ -263,6 +276,18 @@ int ReadSourceFrames(int track, int frames) {
     if (outputs > kSourceScratchFrames) count = (uint32_t)((uint64_t)(kSourceScratchFrames - 4) * c->ratio / kRatioUnity);
     if (count == 0) return 0;
   }
+  const SamplePosition at = ts->streamPosition;
+  if (!converting && ReadsStraightIntoRing(ts, at, count)) {
+    // Nothing to do to the frames between the file and the ring: they are
+    // converted in place there (in two pieces where the ring wraps).
+    const uint32_t w = ts->writeOffset.load() / kAudioFrameBytes;
+    const uint32_t first = kSourceRingFrames - w < count ? kSourceRingFrames - w : count;
+    if (ReadAndConvert(s, ReadStreamBytes, track, first, ts->ring + w) != 0) return -1;
+    if (count > first && ReadAndConvert(s, ReadStreamBytes, track, count - first, ts->ring) != 0) return -1;
+    ts->writeOffset.store(((w + count) % kSourceRingFrames) * kAudioFrameBytes);
+    ts->streamPosition = at + count;
+    return (int)count;
+  }
   if (ReadAndConvert(s, ReadStreamBytes, track, count, MainFrames) != 0) return -1;
   uint32_t made = count;
   if (converting) {
@@ -270,7 +295,6 @@ int ReadSourceFrames(int track, int frames) {
     RunRateConverter(c);
     made = c->outputBytes / kAudioFrameBytes;
   }
-  const SamplePosition at = ts->streamPosition;
   ApplyFadeIn(MainFrames, made, at, &s->fadeIn);
   ApplyFadeOut(MainFrames, made, at, &s->fadeOut);
   if (ts->overlapActive && (uint64_t)ts->overlapStart < (uint64_t)at + made) {

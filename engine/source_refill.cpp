@@ -103,8 +103,12 @@ void RefillSourceRings(int track, int check) {
     }
     // The disk thread yields so that it never starves the others, and not
     // inside the lock: a render's own refill on the user-interface thread
-    // must not wait for it (nor sleep itself).
-    if (++visited % 6 == 0 && GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id) {
+    // must not wait for it (nor sleep itself). An offline render has no
+    // real-time thread to make room for: the yield there only tied the
+    // render's speed to the scheduler (on a busy machine each 1 ms sleep
+    // lasted ten times as long), so its rounds run through.
+    if (++visited % 6 == 0 && GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id &&
+        CurrentEngineState.load() != kEngineOffline) {
       LeaveCriticalSection(&SourceRefillLock);
       Sleep(1);
       EnterCriticalSection(&SourceRefillLock);
@@ -124,6 +128,23 @@ void RefillSourceRingsIfLow() {
       RefillSourceRings(-1, 0);
       return;
     }
+  }
+}
+
+void RefillSourceRingsToHold(uint32_t frames) {
+  const uint32_t want = frames < kRefillThresholdBytes / kAudioFrameBytes ? frames : kRefillThresholdBytes / kAudioFrameBytes;
+  // Each round adds a chunk to every ring that needs one: the bound is only
+  // a guard against a stream that can no longer grow (a read failure).
+  for (uint32_t round = 0; round < want / kRefillChunkFrames + 4; round++) {
+    bool short_ = false;
+    for (int i = 0; i < kInputTracks && !short_; i++) {
+      int t = EngineRunLists.playTracks[i];
+      if (t < 0 || t >= kInputTracks) break;
+      const TrackStream* ts = &TrackStreams[t];
+      short_ = !ts->sourceAtEnd.load() && TrackRingFillBytes(ts) / kAudioFrameBytes < want;
+    }
+    if (!short_ || PendingEngineStopReason.load() != kStopNone) return;
+    RefillSourceRings(-1, 0);
   }
 }
 

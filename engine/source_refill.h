@@ -33,6 +33,10 @@ void RefillSourceRings(int track, int check);
 // When a play track that is neither finished nor at its end holds less than
 // one engine block, one RefillSourceRings (-1, 0). Pre-fill and offline passes.
 void RefillSourceRingsIfLow();
+// Refill rounds (no check) until every play track whose source is not at its
+// end holds at least `frames` frames (never more than the refill threshold
+// lets a round add), as the end of the pre-fill needs.
+void RefillSourceRingsToHold(uint32_t frames);
 // Marks the track's source at its end (counted once).
 void MarkTrackSourceAtEnd(int track);
 

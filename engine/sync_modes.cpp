@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "editing/editing_services.h"
+#include "editing/smpte_entry_popup.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/engine_services.h"
@@ -193,6 +194,12 @@ void SetSyncMode(int mode) {
 
 void AskSmpteStartOffset() {
   SmpteStartOffset& o = TimeBase.startOffset;
+  // The offset has no subframes: the entry keeps that field locked meanwhile.
+  struct SubframeLock {
+    bool was = SmpteEntrySwitches.locked[kSmpteFieldSubframes];
+    SubframeLock() { SmpteEntrySwitches.locked[kSmpteFieldSubframes] = SmpteEntrySwitches.subframeLockHeld = true; }
+    ~SubframeLock() { SmpteEntrySwitches.locked[kSmpteFieldSubframes] = was; SmpteEntrySwitches.subframeLockHeld = false; }
+  } lock;
   for (;;) {
     SmpteEntryFields = {0, 0, o.frames, o.seconds, o.minutes, o.hours};
     std::snprintf(PopupTitle, sizeof PopupTitle, "Enter Smpte Start Offset...");

@@ -331,6 +331,9 @@ void InitStreamBuffers(uint32_t outFrames, uint32_t outBytes, uint32_t inFrames,
   const bool asio = AsioModel();
   WaveRun.outThreshold = outBytes * (uint32_t)WaveRun.outHeaderCount;
   WaveRun.inThreshold = asio ? 0 : inBytes * (uint32_t)WaveRun.inHeaderCount;
+  // The queued input buffers are not filled yet: the live and return copies
+  // leave them alone, as the record capture does.
+  InputCaptureMarginBytes = WaveRun.inThreshold;
   // The run's devices are open by now: the in-use flags follow the slots that
   // took the Tavix register message, so that a stale flag of an earlier run
   // goes and the Tavix start and position steps see this run's devices.

@@ -5,6 +5,9 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_mouse_geometry.h"
+#include "editing/multitrack_view.h"
+#include "shell/view_windows.h"
 #include "engine/mixer_control_to_engine.h"
 #include "mixer/mixer_setter.h"
 #include "session/edl_tables.h"
@@ -335,7 +338,137 @@ void MoveCopyMarkedAutomation(int copy, int sourceRow, int alignEnd) {
   Finish(changed, m);
 }
 
-void BeginStretchAutomation(int) {
+AutomationDragStateRecord AutomationDragState = {0, 0, 0, 0, 0, 0, 0};
+
+namespace {
+
+// The HotTrack row's box in the MultiTrack client area; false when it is not on screen.
+bool HotTrackRowBox(RECT* box) {
+  int visible = HotTrackRow - MtView.firstVisibleRow;
+  if (visible < 0 || visible >= MtView.visibleRows || visible >= kMtRowCount) return false;
+  box->left = MtView.timeArea.left;
+  box->right = MtView.timeArea.right;
+  box->top = MtView.rowY[visible];
+  box->bottom = box->top + MtView.rowHeight;
+  return true;
+}
+
+int XOfPosition(SamplePosition p) {
+  uint32_t spp = MtView.samplesPerPixel ? MtView.samplesPerPixel : 1;
+  if (p <= MtView.leftSample) return MtView.timeAreaX;
+  uint64_t x = MtView.timeAreaX + (uint64_t)(p - MtView.leftSample) / spp;
+  return x > 0x7FFF ? 0x7FFF : (int)x;
+}
+
+SamplePosition PositionOfX(int x) {
+  int64_t p = (int64_t)MtView.leftSample + (int64_t)(x - MtView.timeAreaX) * MtView.samplesPerPixel;
+  return p < 0 ? 0 : p > 0xF0000000LL ? 0xF0000000u : (SamplePosition)p;
+}
+
+// Confines the mouse to a client rectangle of the MultiTrack.
+void ConfineMouse(RECT r) {
+  if (!Views.multiTrack) return;
+  POINT a = {r.left, r.top}, b = {r.right, r.bottom};
+  ClientToScreen(Views.multiTrack, &a);
+  ClientToScreen(Views.multiTrack, &b);
+  RECT screen = {a.x, a.y, b.x, b.y};
+  ClipCursor(&screen);
+}
+
+}  // namespace
+
+int BeginAutomationDragInMt(POINT client) {
+  if (AutomationDragState.sourceRowPlusOne) {
+    if (AutomationDragState.acrossTracks) return 1;
+    // A drag in time: the marks follow the mouse with the grab offset.
+    int64_t in = (int64_t)MtView.leftSample + (int64_t)(client.x - MtView.timeAreaX) * MtView.samplesPerPixel -
+                 AutomationDragState.grabOffset;
+    if (in < 0) in = 0;
+    if (in > 0xF0000000LL - AutomationDragState.length) in = 0xF0000000LL - AutomationDragState.length;
+    MtMarkedArea.markIn = (SamplePosition)in;
+    MtMarkedArea.markOut = (SamplePosition)in + AutomationDragState.length;
+    RedrawMtMarks(1);
+    return 1;
+  }
+  if (!HasMarkedArea() || !AutomationMode || RefusedWhilePlaying() || ChannelOfRow(HotTrackRow) < 0) return 0;
+  RECT row;
+  if (!HotTrackRowBox(&row)) return 0;
+  RECT marked = {XOfPosition(MtMarkedArea.markIn), row.top, XOfPosition(MtMarkedArea.markOut) + 1, row.bottom};
+  if (client.x < marked.left || client.x >= marked.right || client.y < marked.top || client.y >= marked.bottom)
+    return 0;
+  const bool across = IsKeyDown(VK_CONTROL) != 0, inTime = IsKeyDown(VK_SHIFT) != 0;
+  if (!across && !inTime) return 0;
+  SaveMtUndoState("_Move/Copy-Automation", 1);
+  AutomationDragState.sourceRowPlusOne = HotTrackRow + 1;
+  AutomationDragState.acrossTracks = across;
+  AutomationDragState.savedIn = MtMarkedArea.markIn;
+  AutomationDragState.savedOut = MtMarkedArea.markOut;
+  AutomationDragState.length = MtMarkedArea.markOut - MtMarkedArea.markIn;
+  AutomationDragState.copy = 0;
+  if (across) {
+    AutomationDragState.grabOffset = 0;
+    ConfineMouse({client.x, MtView.rowsTop, client.x + 2, MtView.rulerTop});
+  } else {
+    AutomationDragState.grabOffset = (int32_t)(PositionOfX(client.x) - MtMarkedArea.markIn);
+    ConfineMouse({MtView.timeArea.left, marked.top, MtView.timeArea.right, marked.bottom});
+  }
+  return 1;
+}
+
+void SetAutomationDragCopy() {
+  if (AutomationDragState.sourceRowPlusOne) AutomationDragState.copy = 1;
+}
+
+void FinishAutomationDragInMt(POINT client) {
+  if (!AutomationDragState.sourceRowPlusOne) return;
+  ClipCursor(nullptr);
+  const AutomationDragStateRecord d = AutomationDragState;
+  AutomationDragState.sourceRowPlusOne = 0;
+  const int source = d.sourceRowPlusOne - 1;
+  const int filterType = ActiveFilterDataType(), filterChannelType = ActiveFilterChannelType();
+  int32_t changed[2 * kMtRowCount];
+  int m = 0;
+  if (d.acrossTracks) {
+    const int drop = MtRowAtY(client.y);
+    if (drop < 0 || drop == source) return;
+    const int delta = drop - source;
+    if (TrackSelectFlags.flag[source]) {
+      // Moving up walks the rows upward, moving down downward, so that no
+      // row is a destination before it has been a source.
+      for (int k = 0; k < kMtRowCount; k++) {
+        int i = delta < 0 ? k : kMtRowCount - 1 - k;
+        int to = i + delta;
+        if (!TrackSelectFlags.flag[i] || ChannelOfRow(i) < 0 || to < 0 || to >= kMtRowCount || ChannelOfRow(to) < 0)
+          continue;
+        if (MoveCopyAutomationRange(to, -1, filterType, filterChannelType, d.savedIn, d.savedOut, i, -1, 0, 0,
+                                    d.copy) == 0) {
+          changed[m++] = to;
+          if (!d.copy) changed[m++] = i;
+        }
+      }
+    } else if (MoveCopyAutomationRange(drop, -1, filterType, filterChannelType, d.savedIn, d.savedOut, source, -1, 0,
+                                       0, d.copy) == 0) {
+      changed[m++] = drop;
+      if (!d.copy) changed[m++] = source;
+    }
+  } else {
+    if (MtMarkedArea.markIn == d.savedIn) return;
+    const int earlier = MtMarkedArea.markIn < d.savedIn;
+    const uint32_t amount = earlier ? d.savedIn - MtMarkedArea.markIn : MtMarkedArea.markIn - d.savedIn;
+    int32_t rows[kMtRowCount];
+    const int n = AutomationEditScope(0, rows);
+    for (int i = 0; i < n; i++)
+      if (MoveCopyAutomationRange(rows[i], -1, filterType, filterChannelType, d.savedIn, d.savedOut, rows[i], -1,
+                                  amount, earlier, d.copy) == 0)
+        changed[m++] = rows[i];
+  }
+  for (int i = 0; i < m; i++) MtDirtyRows[changed[i]] = 1;
+  RedrawMtEntries(-2, 1);
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SessionModified = true;
+}
+
+void BeginStretchAutomation(int withMouse) {
   if (RefusedWhilePlaying() || StretchState.stretching || !HasMarkedArea()) return;
   int channel = ChannelOfRow(HotTrackRow);
   int32_t count;
@@ -347,11 +480,31 @@ void BeginStretchAutomation(int) {
   StretchState.edgeStart = StretchState.endEdge ? out : in;
   StretchState.stretching = 1;
   SaveMtUndoState("_Stretch-Automation", 1);
+  if (!withMouse) return;
+  // The cursor jumps to the edge; the mouse holds it there on a one-pixel strip.
+  MtCursor = MtPendingCursor = StretchState.edgeStart;
+  UpdateMtCursorPosition();
+  const int x = XOfPosition(StretchState.edgeStart);
+  if (Views.multiTrack && x >= MtView.timeArea.left && x < MtView.timeArea.right) {
+    POINT p = {x, 0};
+    POINT mouse;
+    GetCursorPos(&mouse);
+    ScreenToClient(Views.multiTrack, &mouse);
+    p.y = mouse.y;
+    ConfineMouse({MtView.timeArea.left, p.y, MtView.timeArea.right, p.y + 1});
+    ClientToScreen(Views.multiTrack, &p);
+    SetCursorPos(p.x, p.y);
+  }
+  if (Shell.cursors[kCursorExtend]) SetCursor(Shell.cursors[kCursorExtend]);
 }
+
+bool AutomationStretchRuns() { return StretchState.stretching != 0; }
 
 void FinishStretchAutomation() {
   if (!StretchState.stretching) return;
   StretchState.stretching = 0;
+  ClipCursor(nullptr);
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut, edge = MtCursor;
   if (edge == StretchState.edgeStart) return;
   if (StretchState.endEdge ? edge <= in : edge >= out) return;
@@ -433,7 +586,7 @@ void ToggleAutomationTypeFilter(int redraw) {
   if (!AutomationMode) return;
   if (ViewFilterMode) {
     ViewFilterMode = 0;
-    AutomationTypeFilter = {-1, -1, -1, -1, -1};
+    AutomationTypeFilter = {-1, -1, -1, -1, -1, -1, -1};
   } else {
     RefreshMixerFromAutomation(MtCursor, 0);
     ViewFilterMode = 1;
@@ -442,8 +595,12 @@ void ToggleAutomationTypeFilter(int redraw) {
                                 ? (int32_t)MixerChannelTypeOfChannel(HotTrackAutomationInfo.channel)
                                 : -1,
                             HotTrackAutomationInfo.plugInParameter, HotTrackAutomationInfo.plugIn,
-                            HotTrackAutomationInfo.instance};
+                            HotTrackAutomationInfo.instance, HotTrackAutomationInfo.minimum,
+                            HotTrackAutomationInfo.maximum};
+    ScrollMixersToParameter(AutomationTypeFilter.dataType, AutomationTypeFilter.channelType,
+                            HotTrackAutomationInfo.channel);
   }
+  RedrawMtButtonBarRect({540, 36, 587, 66});   // the switch with or without its red frame
   if (redraw) RedrawMtEntries(-1, 1);
   QueueControllerOut(0, 0, 1159, ViewFilterMode);
 }

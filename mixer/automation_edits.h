@@ -8,6 +8,7 @@
 // Threads: the user-interface thread; list changes follow the automation
 // locking rule (TrackProcessLock, then AutomationDisplayLock).
 #pragma once
+#include <windows.h>
 #include <cstdint>
 #include "mixer/automation_entries.h"
 
@@ -29,11 +30,31 @@ int SetSlopeInRange(int row, int filterDataType, int filterChannelType, SamplePo
                     int slope);
 
 void ClearMarkedAutomation(int allTracks);
+// The mouse move and copy of the marked automation in the MultiTrack: Ctrl
+// drags it across tracks, Shift in time; a right click during the drag
+// makes it a copy. Begin runs on the left click and on every mouse move (1
+// when it took the event); finish on the button release. Points are client
+// points of the MultiTrack.
+struct AutomationDragStateRecord {
+  int32_t sourceRowPlusOne;   // 0 no drag
+  int32_t acrossTracks;
+  int32_t grabOffset;         // samples from mark in to the grabbed point
+  SamplePosition savedIn, savedOut;
+  uint32_t length;
+  int32_t copy;
+};
+extern AutomationDragStateRecord AutomationDragState;
+int BeginAutomationDragInMt(POINT client);
+void SetAutomationDragCopy();
+void FinishAutomationDragInMt(POINT client);
 void MoveCopyMarkedAutomation(int copy, int sourceRow, int alignEnd);
 // Alt+drag on a mark edge: begin remembers the edge nearer the cursor;
 // finish stretches the marked entries so that edge lands on the cursor.
 void BeginStretchAutomation(int withMouse);
 void FinishStretchAutomation();
+bool AutomationStretchRuns();
+// Alt+click within this many pixels of a mark edge begins a stretch.
+constexpr int kStretchEdgeGrabPixels = 3;
 void OffsetAutomationFromMixerMoves(int cancel);
 void ToggleAutomationTypeFilter(int redraw);
 

@@ -3,14 +3,18 @@
 #include "mixer/automation_entries.h"
 #include <cstring>
 #include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
 #include "engine/mixer_control_to_engine.h"
+#include "engine/run_setup.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/strip_order_and_solo.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "plugins/plugin_services.h"
+#include "resources/resource_ids.h"
 #include "session/edl_tables.h"
+#include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
@@ -30,7 +34,7 @@ AutomationListLocks::~AutomationListLocks() {
 }
 LastAutomationWriteRecord LastAutomationWrite = {-1, -1, -1, 0, 0};
 HotTrackAutomationInfoRecord HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
-AutomationTypeFilterRecord AutomationTypeFilter = {-1, -1, -1, -1, -1};
+AutomationTypeFilterRecord AutomationTypeFilter = {-1, -1, -1, -1, -1, -1, -1};
 
 bool AutomationEntryMatchesFilter(const AutomationEntry& e) {
   if (AutomationTypeFilter.dataType == -1) return true;
@@ -195,6 +199,107 @@ void ReportAutomationEntryLimit() {
   ShowMessageBox(nullptr, "Max Automation Entry Limit Reached!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
 }
 
+namespace {
+
+// The walk of a writer at the cursor: an entry of the same key at the
+// position is overwritten in place and keeps its own slope, otherwise the
+// entry goes in after the entries at or before its position. While the
+// transport runs a write of the key of the last write starts its search at
+// that write's index, and one before that write's position is dropped.
+// Returns 0 written (index in *at), 1 dropped, 2 the list cannot grow.
+// The caller holds the list locks.
+int WriteAtPosition(int channel, const AutomationEntry& e, bool running, int* at) {
+  if (!MakeRoom(channel, 1)) return 2;
+  AutomationEntry* list = EdlTables.automation[channel];
+  int32_t count = EdlTables.automationCount[channel];
+  int i = 0;
+  const int32_t lastKey = e.dataType == kAutomationPlugInType ? e.parameterIndex : -1;
+  if (running && LastAutomationWrite.channel == channel && LastAutomationWrite.dataType == e.dataType &&
+      LastAutomationWrite.plugInParameter == lastKey) {
+    if (e.position < LastAutomationWrite.position) return 1;   // thinned: an older position during play
+    i = LastAutomationWrite.index;
+    if (i > count) i = count;
+  }
+  for (; i < count && list[i].kind != -1 && list[i].position <= e.position; i++) {
+    if (list[i].position == e.position && SameKey(list[i], e)) {
+      int keep = list[i].slope;
+      list[i] = e;
+      list[i].slope = keep;
+      *at = i;
+      LastAutomationWrite = {channel, e.dataType, lastKey, e.position, i};
+      return 0;
+    }
+  }
+  *InsertAt(channel, i) = e;
+  if (running) AdjustCursorsAfterInsert(channel, i);
+  *at = i;
+  LastAutomationWrite = {channel, e.dataType, lastKey, e.position, i};
+  return 0;
+}
+
+// The marked-range write: the entry's value at mark in and the value that
+// held before it (`previous` when no earlier entry of the key) at mark out;
+// an entry of the key at mark out keeps its value, those between the marks
+// stay. False when the list cannot grow. The caller holds the list locks.
+bool WriteOverRange(int channel, AutomationEntry e, int32_t previous) {
+  const SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
+  if (!MakeRoom(channel, 2)) return false;
+  AutomationEntry* list = EdlTables.automation[channel];
+  int i = 0;
+  bool atIn = false;
+  for (; i < EdlTables.automationCount[channel] && list[i].kind != -1 && list[i].position <= in; i++) {
+    if (!SameKey(list[i], e)) continue;
+    if (list[i].position == in) {
+      atIn = true;
+      break;
+    }
+    previous = list[i].value;
+  }
+  if (atIn) previous = list[i].value;
+  e.position = in;
+  e.live = 0;
+  *(atIn ? &list[i] : InsertAt(channel, i)) = e;
+  int j = i + 1;
+  bool atOut = false;
+  for (; j < EdlTables.automationCount[channel] && list[j].kind != -1 && list[j].position <= out; j++) {
+    if (!SameKey(list[j], e)) continue;
+    if (list[j].position == out) {
+      atOut = true;
+      break;
+    }
+  }
+  if (atOut) previous = list[j].value;
+  e.position = out;
+  e.value = previous;
+  *(atOut ? &list[j] : InsertAt(channel, j)) = e;
+  return true;
+}
+
+bool MarkedAreaHolds(SamplePosition position) {
+  return MtMarkedArea.markIn != MtMarkedArea.markOut && MtMarkedArea.markIn <= position &&
+         position <= MtMarkedArea.markOut;
+}
+
+// The row of a written channel: its automation line while the transport
+// runs, else the entries (redrawKind for RedrawMtEntries).
+void RedrawWrittenRow(int channel, bool running, int redrawKind) {
+  if (MtRedrawSuspendCount || AutomationRedrawHold) return;
+  int row = FindMtRowOfTrack(channel);
+  if (running) DrawTrackAutomationLines(row, 0);
+  else RedrawMtEntries(row, redrawKind);
+}
+
+AutomationEntry PlugInEntry(int plugIn, int instance, int parameter, int live, int value, int minimum, int maximum) {
+  AutomationEntry e;
+  FillEntry(&e, 0, live, 1, kAutomationPlugInType, value, minimum, maximum);
+  e.parameterIndex = parameter;
+  e.plugIn = plugIn;
+  e.instance = instance;
+  return e;
+}
+
+}  // namespace
+
 int WriteAutomationEntry(int layer, int channel, SamplePosition position, int live, int dataType, int value,
                          int minimum, int maximum) {
   if (OffsetMode) return 1;
@@ -212,8 +317,7 @@ int WriteAutomationEntry(int layer, int channel, SamplePosition position, int li
   (void)layer;   // every track plays its layer 0
   bool running = MixerTransportRunning();
   if (!running) {
-    if (MtMarkedArea.markIn != MtMarkedArea.markOut && MtMarkedArea.markIn <= position &&
-        position <= MtMarkedArea.markOut)
+    if (MarkedAreaHolds(position))
       return WriteAutomationOverMarkedRange(-1, channel, slope, dataType, value, minimum, maximum);
     if (type == kMixerInput) {
       MtEntryInfo info;
@@ -221,92 +325,89 @@ int WriteAutomationEntry(int layer, int channel, SamplePosition position, int li
       if (info.atStart) slope = 1;
     }
   }
-  int index;
+  AutomationEntry e;
+  FillEntry(&e, position, live, slope, dataType, value, minimum, maximum);
+  int result, at;
   {
     AutomationListLocks locks;
-    if (!MakeRoom(channel, 1)) goto full;
-    AutomationEntry* list = EdlTables.automation[channel];
-    int32_t count = EdlTables.automationCount[channel];
-    int i = 0;
-    if (running && LastAutomationWrite.channel == channel && LastAutomationWrite.dataType == dataType) {
-      if (position < LastAutomationWrite.position) return 1;   // thinned: an older position during play
-      i = LastAutomationWrite.index;
-      if (i > count) i = count;
-    }
-    bool overwritten = false;
-    for (; i < count && list[i].kind != -1 && list[i].position <= position; i++) {
-      if (list[i].position == position && list[i].dataType == dataType) {
-        int keep = list[i].slope;
-        FillEntry(&list[i], position, live, keep, dataType, value, minimum, maximum);
-        overwritten = true;
-        break;
-      }
-    }
-    if (!overwritten) {
-      FillEntry(InsertAt(channel, i), position, live, slope, dataType, value, minimum, maximum);
-      if (running) AdjustCursorsAfterInsert(channel, i);
-    }
-    index = i;
-    LastAutomationWrite = {channel, dataType, -1, position, index};
-    if (!running) MixerParams.shown[channel][dataType] = -1;
+    result = WriteAtPosition(channel, e, running, &at);
+    if (result == 0 && !running) MixerParams.shown[channel][dataType] = -1;
   }
-  if (!MtRedrawSuspendCount && !AutomationRedrawHold) {
-    int row = FindMtRowOfTrack(channel);
-    if (running) DrawTrackAutomationLines(row, 0);
-    else RedrawMtEntries(row, 1);
+  if (result == 2) {
+    ReportAutomationEntryLimit();
+    return 1;
   }
+  if (result) return 1;
+  RedrawWrittenRow(channel, running, 1);
   SessionModified = true;
   return 0;
-full:
-  ReportAutomationEntryLimit();
-  return 1;
 }
 
 int WriteAutomationOverMarkedRange(int, int channel, int slope, int dataType, int value, int minimum,
                                    int maximum) {
-  SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
-  if (in == out) return 1;
+  if (MtMarkedArea.markIn == MtMarkedArea.markOut) return 1;
   if (channel < 0 || channel >= kMixerChannelCount || dataType < 0 || dataType >= kMixerParamCount) return 1;
+  AutomationEntry e;
+  FillEntry(&e, 0, 0, slope, dataType, value, minimum, maximum);
+  bool written;
   {
     AutomationListLocks locks;
-    if (!MakeRoom(channel, 2)) goto full;
-    AutomationEntry* list = EdlTables.automation[channel];
-    int32_t previous = MixerParams.staticMix[channel][dataType];
-    int i = 0;
-    bool atIn = false;
-    for (; i < EdlTables.automationCount[channel] && list[i].kind != -1 && list[i].position <= in; i++) {
-      if (list[i].dataType != dataType) continue;
-      if (list[i].position == in) {
-        atIn = true;
-        break;
-      }
-      previous = list[i].value;
-    }
-    if (atIn) previous = list[i].value;
-    AutomationEntry* e = atIn ? &list[i] : InsertAt(channel, i);
-    FillEntry(e, in, 0, slope, dataType, value, minimum, maximum);
-    MixerParams.shown[channel][dataType] = -1;
-    // The value that held before mark in comes back at mark out; an entry
-    // of the type between the marks keeps its value, one at mark out its own.
-    int j = i + 1;
-    bool atOut = false;
-    for (; j < EdlTables.automationCount[channel] && list[j].kind != -1 && list[j].position <= out; j++) {
-      if (list[j].dataType != dataType) continue;
-      if (list[j].position == out) {
-        atOut = true;
-        break;
-      }
-    }
-    if (atOut) previous = list[j].value;
-    AutomationEntry* o = atOut ? &list[j] : InsertAt(channel, j);
-    FillEntry(o, out, 0, slope, dataType, previous, minimum, maximum);
+    written = WriteOverRange(channel, e, MixerParams.staticMix[channel][dataType]);
+    if (written) MixerParams.shown[channel][dataType] = -1;
+  }
+  if (!written) {
+    ReportAutomationEntryLimit();
+    return 1;
   }
   RedrawMtEntries(FindMtRowOfTrack(channel), 0);
   SessionModified = true;
   return 0;
-full:
-  ReportAutomationEntryLimit();
-  return 1;
+}
+
+int WritePlugInAutomationEntry(int plugIn, int instance, int channel, int parameter, int value, int minimum,
+                               int maximum) {
+  if (!AutomationWriteEnabled || OffsetMode) return 0;
+  if (channel < 0 || channel >= kMixerChannelCount || plugIn < 0 || plugIn >= kFxMaxPlugIns) return 0;
+  const bool running = MixerTransportRunning();
+  const SamplePosition position = MtCursor;
+  const int kind = plugIn < FxPlugInList.count ? FxPlugInList.kind[plugIn] : kFxNative;
+  if (!running && MarkedAreaHolds(position) && (kind == kFxDirectX || kind == kFxVst) && parameter == 0)
+    return WritePlugInAutomationOverMarkedRange(plugIn, instance, channel, parameter, value, minimum, maximum);
+  AutomationEntry e = PlugInEntry(plugIn, instance, parameter, running ? 1 : 0, value, minimum, maximum);
+  e.position = position;
+  int result, at;
+  {
+    AutomationListLocks locks;
+    result = WriteAtPosition(channel, e, running, &at);
+  }
+  if (result == 2) {
+    ReportAutomationEntryLimit();
+    return IDOK;
+  }
+  if (result) return 0;
+  RedrawWrittenRow(channel, running, 0);
+  SessionModified = true;
+  return 0;
+}
+
+int WritePlugInAutomationOverMarkedRange(int plugIn, int instance, int channel, int parameter, int value,
+                                         int minimum, int maximum) {
+  if (MtMarkedArea.markIn == MtMarkedArea.markOut) return 1;
+  if (channel < 0 || channel >= kMixerChannelCount) return 1;
+  AutomationEntry e = PlugInEntry(plugIn, instance, parameter, 0, value, minimum, maximum);
+  bool written;
+  {
+    AutomationListLocks locks;
+    written = WriteOverRange(channel, e, FxInstanceManualBypass(plugIn, instance));
+    if (written) MixerParams.shown[channel][kAutomationPlugInType] = -1;
+  }
+  if (!written) {
+    ReportAutomationEntryLimit();
+    return IDOK;
+  }
+  RedrawMtEntries(FindMtRowOfTrack(channel), 0);
+  SessionModified = true;
+  return 0;
 }
 
 int AppendAutomationEntry(int layer, int channel, SamplePosition position, int live, int dataType, int value,
@@ -574,4 +675,92 @@ void SortAutomationEntries(int channel, bool dropNeverRecorded) {
 void SortAllAutomationLists() {
   AutomationListLocks locks;
   for (int c = 0; c < kMixerChannelCount; c++) SortAutomationEntries(c, true);
+}
+
+void RemapPlugInAutomationSlots() {
+  {
+    AutomationListLocks locks;
+    for (int c = 0; c < kMixerChannelCount; c++) {
+      int32_t count;
+      AutomationEntry* list = AutomationListOf(c, &count);
+      for (int i = 0; i < count && list[i].kind != -1; i++) {
+        AutomationEntry& e = list[i];
+        if (e.dataType != kAutomationPlugInType || e.plugIn < 0 || e.plugIn >= kFxMaxPlugIns) continue;
+        int32_t mapped = FxPlugInRemap[e.plugIn];
+        if (!IsMissingFxPlugIn(mapped)) e.plugIn = mapped;
+      }
+    }
+  }
+  // The map speaks for the entries the last load read: a later blend (which
+  // reads no plug-in data) must not move the remapped entries a second time.
+  for (int i = 0; i < kFxMaxPlugIns; i++)
+    if (!IsMissingFxPlugIn(FxPlugInRemap[i])) FxPlugInRemap[i] = i;
+}
+
+void ChaseAllTracksAtPlayPosition() {
+  for (int c = 0; c < kMixerChannelCount; c++) {
+    int32_t count;
+    AutomationListOf(c, &count);
+    if (!count) continue;
+    // ChaseTrackAutomation takes TrackProcessLock for its walk.
+    ChaseTrackAutomation(c, EngineRunPositions.channelProcessed[c].load());
+  }
+}
+
+void ToggleDisableAutomation() {
+  const bool on = !DisableAutomation;
+  if (Shell.mainMenu)
+    CheckMenuItem(Shell.mainMenu, IDM_AUTOMATION_DISABLE, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  const bool running = MixerTransportRunning();
+  if (on) {
+    if (!running) RefreshMixerFromAutomation(0, 0);
+    DisableAutomation = 1;
+  } else {
+    DisableAutomation = 0;
+    if (!running) RefreshMixerFromAutomation(MtCursor, 0);
+  }
+  // The Automation Mode switch: the red cross while automation is disabled.
+  RedrawMtButtonBarRect({540, 36, 587, 66});
+  if (running) {
+    Sleep(100);   // the engine finishes the blocks it cut at the old cursors
+    ChaseAllTracksAtPlayPosition();
+  }
+}
+
+void LocateToAdjacentAutomationEntry() {
+  if (MixerTransportRunning() || (!AutomationMode && !MtAutomationDisplay)) return;
+  if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return;
+  const int channel = MtTrackOrder[HotTrackRow];
+  if (channel < 0 || channel >= kMixerChannelCount) return;
+  const bool previous = IsKeyDown(VK_SHIFT) != 0;
+  const bool filtered = AutomationTypeFilter.dataType != -1 &&
+                        AutomationTypeFilter.channelType == MixerChannelTypeOfChannel(channel);
+  bool found = false;
+  SamplePosition target = MtCursor;
+  {
+    WalkLock lock;
+    int32_t count;
+    AutomationEntry* list = AutomationListOf(channel, &count);
+    if (!count) return;
+    for (int i = 0; i < count && list[i].kind != -1; i++) {
+      const AutomationEntry& e = list[i];
+      if (filtered && !AutomationEntryMatchesFilter(e)) continue;
+      if (!previous && e.position > MtCursor) {
+        target = e.position;
+        found = true;
+        break;
+      }
+      if (previous && e.position < MtCursor) {
+        target = e.position;
+        found = true;
+      }
+    }
+  }
+  if (previous && !found) return;
+  MtCursor = target;
+  MtPendingCursor = target;
+  UpdateMtCursorPosition();
+  ShowCurrentTime(MtCursor, SessionSampleRate, 0, 0, 0);
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SelectControlTrackEntriesAtPosition(MtCursor, 0);
 }

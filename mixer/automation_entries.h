@@ -38,9 +38,10 @@ extern LastAutomationWriteRecord LastAutomationWrite;
 
 // The data-type filter of the view filter mode: the data type (-1 none
 // chosen), the channel type it applies to, and for data type 119 the plug-in
-// parameter, plug-in number and instance (-1 any).
+// parameter, plug-in number and instance (-1 any) with the range of the
+// chosen plug-in parameter.
 struct AutomationTypeFilterRecord {
-  int32_t dataType, channelType, plugInParameter, plugIn, instance;
+  int32_t dataType, channelType, plugInParameter, plugIn, instance, minimum, maximum;
 };
 extern AutomationTypeFilterRecord AutomationTypeFilter;
 bool AutomationEntryMatchesFilter(const AutomationEntry& e);

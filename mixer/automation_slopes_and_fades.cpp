@@ -2,6 +2,7 @@
 // mixer/automation_slopes_and_fades.h).
 #include "mixer/automation_slopes_and_fades.h"
 #include <windows.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "editing/mt_entry_operations.h"
 #include "mixer/automation_edits.h"
 #include "mixer/mixer_setter.h"
+#include "editing/multitrack_view.h"
+#include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "shell/popups.h"
@@ -247,90 +250,80 @@ void NudgeFaderWithAutomation(int row, int down) {
   SessionModified = true;
 }
 
-void FadeToNextAutomationEntry(int forcedUp) {
-  if (!AutomationMode || MixerTransportRunning()) return;
-  if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return;
-  int channel = MtTrackOrder[HotTrackRow];
-  if (channel < 0 || channel >= kMixerChannelCount) return;
-  int type = MixerChannelTypeOfChannel(channel);
-  int dataType = MixerFaderParameter(channel);
-  if (ViewFilterMode) {
-    if (AutomationTypeFilter.channelType != type) return;
-    dataType = AutomationTypeFilter.dataType;
+namespace {
+
+// What a fade writes: its channel, key, range and where it runs.
+struct FadeTarget {
+  int channel, type, dataType;
+  int32_t parameterIndex, plugIn, instance;   // data type 119, else -1
+  int32_t reset, minimum, maximum;
+  SamplePosition start, end;
+  bool marked;
+  bool atEntryStart;   // the start is the start of an MT entry on an input track
+};
+
+bool FadeKeyMatches(const FadeTarget& t, const AutomationEntry& e) {
+  if (e.dataType != t.dataType) return false;
+  return t.dataType != kAutomationPlugInType ||
+         (e.parameterIndex == t.parameterIndex && e.plugIn == t.plugIn && e.instance == t.instance);
+}
+
+AutomationEntry FadeEntry(const FadeTarget& t, SamplePosition position, int32_t slope, int32_t value) {
+  AutomationEntry e;
+  std::memset(&e, 0xFF, sizeof e);
+  e.kind = kAutomationEntryKind;
+  e.position = position;
+  e.live = 1;
+  e.slope = slope;
+  e.reserved4 = 0;
+  e.dataType = t.dataType;
+  e.value = value;
+  e.minimum = t.minimum;
+  e.maximum = t.maximum;
+  if (t.dataType == kAutomationPlugInType) {
+    e.parameterIndex = t.parameterIndex;
+    e.plugIn = t.plugIn;
+    e.instance = t.instance;
   }
-  // XY pan words and plug-in parameters have fades of their own, not built here.
-  if (dataType < 0 || dataType >= kAutomationPlugInType) return;
-  if ((type == kMixerInput && dataType == kInXYPan) || (type == kMixerRtn && dataType == kRtnXYPan)) return;
-  int32_t reset = MixerParamRange.reset[type][dataType], lo = MixerParamRange.minimum[type][dataType],
-          hi = MixerParamRange.maximum[type][dataType];
-  bool level = IsLevelType(type, dataType);
-  int32_t slope = level ? Working.faderSlope : IsPanType(type, dataType) ? Working.panSlope : 1;
-  const int32_t* table = level ? kLevelCurve : kLinearCurve.table;
-  SaveMtUndoState("_Fade-To-Next-Automation-Entry", 1);
-  bool marked = MtMarkedArea.markIn != MtMarkedArea.markOut;
-  SamplePosition start = marked ? MtMarkedArea.markIn : MtCursor;
-  SamplePosition end = marked ? MtMarkedArea.markOut : MtCursor + 2 * Rate();
-  int32_t startValue = forcedUp ? lo : MixerParams.staticMix[channel][dataType];
-  int32_t endValue = forcedUp ? reset : lo;
-  bool stopShort = false, haveNext = false;
-  int32_t count;
-  AutomationEntry* list = AutomationListOf(channel, &count);
-  for (int i = 0; i < count; i++) {
-    if (list[i].dataType != dataType) continue;
-    if (list[i].position <= start) {
-      startValue = list[i].value;
+  return e;
+}
+
+// The start and end values the channel's entries give: the last entry of
+// the key at or before the start, the first after it (whose position ends
+// an unmarked fade). False when there is no next entry.
+bool WalkFadeNeighbours(FadeTarget& t, int32_t* startValue, int32_t* endValue, int32_t* count) {
+  AutomationEntry* list = AutomationListOf(t.channel, count);
+  for (int i = 0; i < *count && list[i].kind != -1; i++) {
+    if (!FadeKeyMatches(t, list[i])) continue;
+    if (list[i].position <= t.start) {
+      *startValue = list[i].value;
       continue;
     }
-    endValue = list[i].value;
-    haveNext = true;
-    if (!marked) {
-      end = list[i].position;
-      stopShort = true;
-    }
-    break;
+    *endValue = list[i].value;
+    if (!t.marked) t.end = list[i].position;
+    return true;
   }
-  if (!haveNext && count && startValue == 0) endValue = reset;
-  bool up = forcedUp || startValue < endValue;
-  if (forcedUp && startValue >= endValue) {
-    startValue = lo;
-    if (endValue == 0) endValue = reset;
-    if (endValue < lo) return;
+  return false;
+}
+
+// The positions of fade point i of n: linear or level spacing, denser at
+// the start of a fall and at the end of a rise.
+SamplePosition FadePointPosition(const FadeTarget& t, const int32_t* table, bool up, int i, int n) {
+  if (i == 0) return t.start;
+  if (i == n) return t.end;
+  uint32_t width = t.end - t.start;
+  if (up) {
+    double c = Curve(table, (double)(n - i) * 100.0 / n);
+    return t.start + width - (uint32_t)MulDiv((int)c, (int)width, 10000);
   }
-  int n = (endValue > startValue ? endValue - startValue : startValue - endValue) / 2;
-  if (n < 1) return;
-  int last = stopShort ? n - 1 : n;
-  bool atEntryStart = false;
-  if (type == kMixerInput) {
-    MtEntryInfo info;
-    FindMtEntryAt(0, channel, start, &info);
-    atEntryStart = info.atStart != 0;
-  }
-  std::vector<AutomationEntry> fade;
-  int32_t value = startValue;
-  uint32_t width = end - start;
-  for (int i = 0; i <= last; i++) {
-    AutomationEntry e;
-    std::memset(&e, 0xFF, sizeof e);
-    e.kind = kAutomationEntryKind;
-    e.live = 1;
-    e.reserved4 = 0;
-    e.dataType = dataType;
-    e.minimum = lo;
-    e.maximum = hi;
-    e.slope = i == 0 && atEntryStart ? 1 : slope;
-    if (i == 0) e.position = start;
-    else if (i == n) e.position = end;
-    else if (up) {
-      double c = Curve(table, (double)(n - i) * 100.0 / n);
-      e.position = start + width - (uint32_t)MulDiv((int)c, (int)width, 10000);
-    } else {
-      double c = Curve(table, (double)i * 100.0 / n);
-      e.position = start + (uint32_t)MulDiv((int)c, (int)width, 10000);
-    }
-    if (i > 0) value = up ? (value + 2 > endValue ? endValue : value + 2) : (value > 2 ? value - 2 : endValue);
-    e.value = value;
-    fade.push_back(e);
-  }
+  double c = Curve(table, (double)i * 100.0 / n);
+  return t.start + (uint32_t)MulDiv((int)c, (int)width, 10000);
+}
+
+// Appends the fade to the channel's list and sorts it in (one entry per
+// key and position, the fade's point taking an old entry's place). False
+// after "Max Automation Entry Limit Reached!".
+bool AddFadeEntries(int channel, const std::vector<AutomationEntry>& fade) {
   bool grown;
   {
     AutomationListLocks locks;
@@ -344,10 +337,145 @@ void FadeToNextAutomationEntry(int forcedUp) {
       SortAutomationEntries(channel, false);
     }
   }
-  if (!grown) {   // reported with the locks released
-    ReportAutomationEntryLimit();
+  if (!grown) ReportAutomationEntryLimit();   // with the locks released
+  return grown;
+}
+
+bool IsXYPanType(int type, int dataType) {
+  return (type == kMixerInput && dataType == kInXYPan) || (type == kMixerRtn && dataType == kRtnXYPan);
+}
+
+}  // namespace
+
+void FadeXYPanToNextAutomationEntry(int forcedUp, int type, int dataType) {
+  if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return;
+  FadeTarget t = {};
+  t.channel = MtTrackOrder[HotTrackRow];
+  if (t.channel < 0 || t.channel >= kMixerChannelCount || MixerChannelTypeOfChannel(t.channel) != type) return;
+  if (!IsXYPanType(type, dataType)) return;
+  t.type = type;
+  t.dataType = dataType;
+  t.parameterIndex = t.plugIn = t.instance = -1;
+  t.reset = MixerParamRange.reset[type][dataType];
+  t.minimum = MixerParamRange.minimum[type][dataType];
+  t.maximum = MixerParamRange.maximum[type][dataType];
+  SaveMtUndoState("_Fade-To-Next-Automation-Entry", 1);
+  t.marked = MtMarkedArea.markIn != MtMarkedArea.markOut;
+  t.start = t.marked ? MtMarkedArea.markIn : MtCursor;
+  t.end = t.marked ? MtMarkedArea.markOut : MtCursor + 2 * Rate();
+  const int32_t kCentre = 160 * 65536 + 160;
+  int32_t startValue = forcedUp ? 0 : MixerParams.staticMix[t.channel][dataType];
+  int32_t endValue = forcedUp ? kCentre : 0;
+  int32_t count;
+  if (!WalkFadeNeighbours(t, &startValue, &endValue, &count) && count && startValue == 0) endValue = kCentre;
+  int32_t from[2] = {(startValue >> 16) & 0xFFFF, startValue & 0xFFFF};
+  int32_t to[2] = {(endValue >> 16) & 0xFFFF, endValue & 0xFFFF};
+  if (forcedUp)
+    for (int h = 0; h < 2; h++) {
+      if (from[h] >= to[h]) from[h] = 0;
+      if (to[h] == 0) to[h] = 160;
+    }
+  int32_t change[2] = {std::abs(to[0] - from[0]), std::abs(to[1] - from[1])};
+  int n = std::max(change[0] / 2, change[1] / 2);
+  if (n < 1) return;
+  const int major = change[0] >= change[1] ? 0 : 1;
+  MtEntryInfo info;
+  t.atEntryStart = false;
+  if (type == kMixerInput) {
+    FindMtEntryAt(0, t.channel, t.start, &info);
+    t.atEntryStart = info.atStart != 0;
+  }
+  std::vector<AutomationEntry> fade;
+  int32_t now[2] = {from[0], from[1]}, carry[2] = {0, 0};
+  for (int i = 0; i <= n; i++) {
+    if (i > 0)
+      for (int h = 0; h < 2; h++) {
+        int32_t step = 2;
+        if (h != major) {
+          carry[h] += change[h] * 1000 / n;
+          step = carry[h] / 1000;
+          carry[h] %= 1000;
+        }
+        if (to[h] > now[h]) now[h] = std::min(now[h] + step, to[h]);
+        else if (to[h] < now[h]) now[h] = step >= now[h] ? to[h] : std::max(now[h] - step, to[h]);
+      }
+    int32_t slope = i == 0 && t.atEntryStart ? 1 : Working.panSlope;
+    fade.push_back(FadeEntry(t, FadePointPosition(t, kLinearCurve.table, false, i, n), slope,
+                             now[0] * 65536 + now[1]));
+  }
+  if (!AddFadeEntries(t.channel, fade)) return;
+  RedrawMtEntries(HotTrackRow, 1);
+  SessionModified = true;
+}
+
+void FadeToNextAutomationEntry(int forcedUp) {
+  if (!AutomationMode || MixerTransportRunning()) return;
+  if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return;
+  FadeTarget t = {};
+  t.channel = MtTrackOrder[HotTrackRow];
+  if (t.channel < 0 || t.channel >= kMixerChannelCount) return;
+  t.type = MixerChannelTypeOfChannel(t.channel);
+  t.dataType = MixerFaderParameter(t.channel);
+  t.parameterIndex = t.plugIn = t.instance = -1;
+  if (ViewFilterMode) {
+    if (AutomationTypeFilter.channelType != t.type) return;
+    t.dataType = AutomationTypeFilter.dataType;
+  }
+  if (t.dataType < 0 || t.dataType > kAutomationPlugInType) return;
+  if (IsXYPanType(t.type, t.dataType)) {
+    FadeXYPanToNextAutomationEntry(forcedUp, t.type, t.dataType);
     return;
   }
+  const bool plugIn = t.dataType == kAutomationPlugInType;
+  if (plugIn) {
+    // A fade writes one plug-in parameter: the filter must name it.
+    t.parameterIndex = AutomationTypeFilter.plugInParameter;
+    t.plugIn = AutomationTypeFilter.plugIn;
+    t.instance = AutomationTypeFilter.instance;
+    t.minimum = AutomationTypeFilter.minimum;
+    t.maximum = AutomationTypeFilter.maximum;
+    t.reset = t.maximum;
+    if (t.parameterIndex < 0 || t.plugIn < 0 || t.instance < 0 || t.maximum <= t.minimum) return;
+  } else {
+    t.reset = MixerParamRange.reset[t.type][t.dataType];
+    t.minimum = MixerParamRange.minimum[t.type][t.dataType];
+    t.maximum = MixerParamRange.maximum[t.type][t.dataType];
+  }
+  bool level = !plugIn && IsLevelType(t.type, t.dataType);
+  int32_t slope = level ? Working.faderSlope : !plugIn && IsPanType(t.type, t.dataType) ? Working.panSlope : 1;
+  const int32_t* table = level ? kLevelCurve : kLinearCurve.table;
+  SaveMtUndoState("_Fade-To-Next-Automation-Entry", 1);
+  t.marked = MtMarkedArea.markIn != MtMarkedArea.markOut;
+  t.start = t.marked ? MtMarkedArea.markIn : MtCursor;
+  t.end = t.marked ? MtMarkedArea.markOut : MtCursor + 2 * Rate();
+  int32_t startValue = forcedUp ? t.minimum : plugIn ? t.maximum : MixerParams.staticMix[t.channel][t.dataType];
+  int32_t endValue = forcedUp ? t.reset : t.minimum;
+  int32_t count;
+  const bool haveNext = WalkFadeNeighbours(t, &startValue, &endValue, &count);
+  const bool stopShort = haveNext && !t.marked;
+  if (!haveNext && count && startValue == 0) endValue = t.reset;
+  bool up = forcedUp || startValue < endValue;
+  if (forcedUp && startValue >= endValue) {
+    startValue = t.minimum;
+    if (endValue == 0) endValue = t.reset;
+    if (endValue < t.minimum) return;
+  }
+  int n = (endValue > startValue ? endValue - startValue : startValue - endValue) / 2;
+  if (n < 1) return;
+  int last = stopShort ? n - 1 : n;
+  t.atEntryStart = false;
+  if (t.type == kMixerInput) {
+    MtEntryInfo info;
+    FindMtEntryAt(0, t.channel, t.start, &info);
+    t.atEntryStart = info.atStart != 0;
+  }
+  std::vector<AutomationEntry> fade;
+  int32_t value = startValue;
+  for (int i = 0; i <= last; i++) {
+    if (i > 0) value = up ? (value + 2 > endValue ? endValue : value + 2) : (value > 2 ? value - 2 : endValue);
+    fade.push_back(FadeEntry(t, FadePointPosition(t, table, up, i, n), i == 0 && t.atEntryStart ? 1 : slope, value));
+  }
+  if (!AddFadeEntries(t.channel, fade)) return;
   RedrawMtEntries(HotTrackRow, 1);
   RefreshMixerFromAutomation(MtCursor, 0);
   SessionModified = true;
@@ -387,10 +515,19 @@ void ChooseAutomationTypeFilter() {
   if (HotTrackRow >= 0 && HotTrackRow < kMtRowCount) HotTrackAutomationInfo.channel = MtTrackOrder[HotTrackRow];
   if (!AutomationMode) {
     AutomationMode = AutomationWriteEnabled = 1;
+    if (FxHost) FxHost->automationWrite = 1;   // the plug-ins' copy of the write flag
     ResyncMixerWithAutomation(0);
   }
   ViewFilterMode = 1;
-  AutomationTypeFilter = {dataType, channelType, HotTrackAutomationInfo.plugInParameter, HotTrackAutomationInfo.plugIn,
-                          HotTrackAutomationInfo.instance};
+  RedrawMtButtonBarRect({540, 36, 587, 66});   // the switch pressed, in its red frame
+  AutomationTypeFilter = {dataType,
+                          channelType,
+                          HotTrackAutomationInfo.plugInParameter,
+                          HotTrackAutomationInfo.plugIn,
+                          HotTrackAutomationInfo.instance,
+                          HotTrackAutomationInfo.minimum,
+                          HotTrackAutomationInfo.maximum};
+  int hotTrack = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? MtTrackOrder[HotTrackRow] : -1;
+  ScrollMixersToParameter(dataType, channelType, hotTrack < kMixerChannelCount ? hotTrack : -1);
   RedrawMtEntries(-1, 1);
 }

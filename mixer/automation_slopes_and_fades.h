@@ -13,6 +13,8 @@ uint32_t SlopeMsOfFrames(int32_t frames, uint32_t rate);
 
 void ChooseAutomationTypeFilter();
 void FadeToNextAutomationEntry(int forcedUp);
+// The fade of an XY pan word (x << 16 | y): both halves move together.
+void FadeXYPanToNextAutomationEntry(int forcedUp, int type, int dataType);
 void NudgeFaderWithAutomation(int row, int down);
 // The ids and texts of the filter menu in their order (117 items); a text
 // starting with '|' begins a new column.

@@ -160,21 +160,14 @@ void SelectExplodedMixerChannel(int channel) {
   BuildExplodedMixerStrip();
 }
 
-void ShowExplodedMixerForChannel(int channel, int show) {
-  SelectExplodedMixerChannel(channel);
-  if (show && Views.explodedMixer && !Visible()) {
-    ExplodedMixer.returnView = Shell.focusedView;
-    ShowWindow(Views.explodedMixer, SW_SHOWNA);
-  }
-}
+int ExplodedMixerHeight() { return ExplodedMixer.maxHeight; }
+
+void SetExplodedMixerHeight(int height) { ExplodedMixer.maxHeight = std::max(MinHeight(), height); }
 
 void HideExplodedMixer() {
   if (Views.explodedMixer) ShowWindow(Views.explodedMixer, SW_HIDE);
   if (CustomTaperEditing) {
-    // The edited taper becomes the Custom preset.
-    std::memcpy(Working.customTaper, &LiveFaderTaper, sizeof Working.customTaper);
-    CustomTaperEditing = 0;
-    SendMixerBankToController(-1, -1);
+    EndCustomTaperEditing();   // the edited taper becomes the Custom preset
     BuildExplodedMixerStrip();
   }
   HWND back = ExplodedMixer.returnView;
@@ -327,7 +320,10 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
       if (MixerDragMode != 0 && CurrentZone.view == kMixerViewExploded) MixerZoneMouseMove(MixerPointOf(lp));
       return 0;
-    case WM_LBUTTONUP: EndMixerZoneDrag(kMixerViewExploded); return 0;
+    case WM_LBUTTONUP:
+      EndMixerZoneDrag(kMixerViewExploded);
+      EndThresholdOverlay();
+      return 0;
     case WM_RBUTTONDOWN: {
       if (ModalPopupActive.load()) return 0;
       POINT p = MixerPointOf(lp);

@@ -19,8 +19,6 @@ struct ExplodedMixerViewRecord {
 extern ExplodedMixerViewRecord ExplodedMixer;
 
 void HideExplodedMixer();
-// Shows a channel's strip (visible or not), optionally bringing the window up.
-void ShowExplodedMixerForChannel(int channel, int show);
 void RepaintOutdatedExplodedMixerControls(int all);
 void RepaintExplodedMixerLabelArea();
 // Scrolls so that image y `sectionY` sits at the bottom of the strip area.

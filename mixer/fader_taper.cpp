@@ -143,6 +143,19 @@ void SetChanFaderTaper(int preset, int refresh) {
   }
 }
 
+void MoveCustomTaperNode(int node, int32_t position) {
+  if (!CustomTaperEditing || (node != 1 && node != 2 && node != 4)) return;
+  const int32_t lo = LiveFaderTaper.position[node - 1], hi = LiveFaderTaper.position[node + 1];
+  LiveFaderTaper.position[node] = position < lo ? lo : position > hi ? hi : position;
+}
+
+void EndCustomTaperEditing() {
+  if (!CustomTaperEditing) return;
+  std::memcpy(Working.customTaper, &LiveFaderTaper, sizeof Working.customTaper);
+  CustomTaperEditing = 0;
+  SendMixerBankToController(-1, -1);
+}
+
 void DuplicateMixToAux(int source, int target) {
   if (!ValidAux(target) || source < 0 || source > 6 || source == target) return;
   if (source == 0) {

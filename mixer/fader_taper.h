@@ -40,6 +40,14 @@ struct ControllerMapping {
 int32_t ControllerValueToParameter(const ControllerMapping& m, int32_t controllerValue);
 int32_t ParameterToControllerValue(const ControllerMapping& m, int32_t value);
 
+// Custom taper editing in the Exploded mixer ("Custom" turns it on): a drag
+// of one of the three inner nodes (1 at -36 dB, 2 at -12 dB, 4 at +6 dB)
+// moves its position, kept between its neighbours; closing the Exploded
+// mixer ends the editing, stores the live taper as the Custom preset (kept
+// with the preferences) and resends the controller bank.
+void MoveCustomTaperNode(int node, int32_t position);
+void EndCustomTaperEditing();
+
 // Aux-mix operations (aux 1-6; source 0 the main mix).
 void DuplicateMixToAux(int source, int target);
 void EngageAuxMix(int aux);

@@ -88,7 +88,6 @@ void ToggleLinkMixerVOffsetToFKeys() {
 void ToggleMixerMeterActive(int exploded) {
   int32_t& flag = exploded ? Working.explodedMixerMeters : Working.fullMixerMeters;
   flag = !flag;
-  (exploded ? MeterSettings.activeOthers : MeterSettings.activeFull) = flag;
   CheckItem(exploded ? IDM_METER_ACTIVE_EXPLODED : IDM_METER_ACTIVE_FULL, flag);
 }
 

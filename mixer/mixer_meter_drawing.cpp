@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "engine/channel_meters.h"
 #include "mixer/strip_zone_tables.h"
+#include "shell/preferences.h"
 #include "shell/skin.h"
 #include "shell/window_helpers.h"
 
@@ -103,7 +104,7 @@ void DrawRowInView(MixerStripView& v, int row, int slot) {
 }
 
 bool MetersActiveIn(const MixerStripView& v) {
-  return v.smallMeters ? MeterSettings.activeFull != 0 : MeterSettings.activeOthers != 0;
+  return v.smallMeters ? Working.fullMixerMeters != 0 : Working.explodedMixerMeters != 0;
 }
 
 }  // namespace

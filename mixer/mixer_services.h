@@ -133,6 +133,17 @@ void ChangeSlopeOfMarkedAutomation();
 void ChaseAutomationForRender(SamplePosition position);
 void ChaseAutomationToPosition(SamplePosition position);
 void ChaseTrackAutomation(int channel, SamplePosition position);
+// While the engine runs: every automated channel re-chased at its own play position.
+void ChaseAllTracksAtPlayPosition();
+// Ctrl+Tab / Shift+Ctrl+Tab: the cursor to the HotTrack's next or previous entry.
+void LocateToAdjacentAutomationEntry();
+// A plug-in parameter change (host request, editor bypass) at the cursor
+// while writing is on; over the marked area for a DirectX or VST bypass.
+// 0 when written or when writing is off.
+int WritePlugInAutomationEntry(int plugIn, int instance, int channel, int parameter, int value, int minimum,
+                               int maximum);
+int WritePlugInAutomationOverMarkedRange(int plugIn, int instance, int channel, int parameter, int value,
+                                         int minimum, int maximum);
 void ClearAllAutomation(int hotTrackRow);
 void FadeToNextAutomationEntry(int forcedUp);
 void OffsetAutomationType(int channel, int dataType, int delta);
@@ -153,6 +164,10 @@ int MoveCopyAutomationRange(int destinationRow, int destinationLayer, int filter
 // Automation lines over the MultiTrack rows: a display row, above 37 all visible, -2 dirty; 0.
 int DrawTrackAutomationLines(int row, int blit);
 void RemapPlugInAutomationSlots();
+// A plug-in parameter change written as an automation entry at the
+// MultiTrack cursor; 0 when written or when automation writing is off.
+int WritePlugInAutomationEntry(int plugIn, int instance, int channel, int parameter, int value, int minimum,
+                               int maximum);
 void SortAllAutomationLists();
 void UpdateAutomationDisplayDuringPlay();   // meter thread step
 void SetDefaultSlopeMs(int which);          // 0 mute, 1 fader, 2 pan
@@ -218,7 +233,30 @@ void PaintExplodedMixerControl(int strip, int parameter);
 void PaintWideMixerControl(int strip, int parameter);
 void RedrawMixerLabelAreas();            // the label areas of the Full and Exploded mixers
 void RedrawSoloIndicator(int on);
+// The selection highlight: an inverted rectangle over a strip's header in
+// the Full and Zoom mixers and over the shown strip of the Exploded and Wide
+// mixers; all highlights of one view window.
+void InvertStripHighlight(int strip);
+void DrawSelectionHighlights(HWND window);
+// The threshold overlay while a dynamics threshold of the current input
+// channel is dragged with the transport stopped: the handler names the
+// parameter (32 gate floor, 33 gate threshold, 38 compressor threshold, -1
+// none) and draws on each step; the drag's end or a view change erases it.
+extern int32_t ThresholdOverlayParameter;
+void DrawThresholdOverlay();
+void EraseThresholdOverlay();
+void EraseSoundFileThresholdOverlay();   // the SoundFile view only
+// The Zoom and Exploded mixers, when they show the channel's strip, scroll
+// to the control of a data type (the data-type filter's choice).
+void ScrollMixersToParameter(int dataType, int channelType, int channel);
 void SelectExplodedMixerChannel(int channel);     // shows the channel's strip in the Exploded mixer
+// The strip image copied to the Zoom / Exploded mixer at its verticalOffset, overlays redrawn.
+void RedrawZoomMixerStripImage();
+// The height the Exploded mixer opens with, and its latch to the MultiTrack
+// (it was placed beside the MultiTrack by ShowExplodedMixerForChannel).
+int ExplodedMixerHeight();
+void SetExplodedMixerHeight(int height);
+void LatchExplodedMixerToMultiTrack();
 void ShowExplodedMixerAtCursor();
 void SetFullMixerStripAlignment(int alignment);   // 0 top, 1 centre, 2 bottom
 void SetMeterPeakHold(int kind);                  // 1 Off, 2 Infinite, 50 Slow, 20 Fast

@@ -142,10 +142,12 @@ void ResyncMixerWithAutomation(int refresh) {
     RefreshMixerFromAutomation(MtCursor, refresh);
     return;
   }
-  if (RelativeOffsetMode) {
+  if (!RelativeOffsetMode) {
+    // Regular Offset Mode: the moves are taken against the mix as it stands now.
     std::memcpy(MixerParams.trimSnapshot, MixerParams.live, sizeof MixerParams.trimSnapshot);
     return;
   }
+  // Relative Offset Mode: the controls show the trims, moved from their reset values.
   if (MixerSolo.muteTotal || MixerSolo.rtnSolos || MixerSolo.outputSolos) ClearAllMixerSolos(0);
   std::memcpy(MixerParams.live, MixerParams.trim, sizeof MixerParams.live);
   RedrawMixerStripViews(1);

@@ -16,13 +16,10 @@
 // Strip order and channel operations
 
 
-void ClearMixerStripSelection() {}
-void ScrollMixerToChannel(int, int) {}
 
 // ---------------------------------------------------------------------------
 // Automation
 
-void RemapPlugInAutomationSlots() {}
 void OpenAutomationGalleryFolder(const char*) {}
 
 // ---------------------------------------------------------------------------
@@ -32,9 +29,8 @@ int CreateAutomationGalleryWindow() { return 0; }
 void DestroyAutomationGalleryWindow() {}
 void DrawAutomationGalleryTitle(int) {}
 void LayoutAutomationGalleryTitle() {}
-void ClampMixerViewOffsets() {}
-void RedrawMixerControl(int, int) {}
-void RedrawSoloIndicator(int) {}
+void ScrollMixersToParameter(int, int, int) {}
+void LatchExplodedMixerToMultiTrack() {}
 
 LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
@@ -57,6 +53,8 @@ void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
 
 
+void InvertStripHighlight(int) {}
+void DrawSelectionHighlights(HWND) {}
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

@@ -321,3 +321,9 @@ bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag) {
   RequestWorkerThreadSuspend(kDragFollowThread);
   return true;
 }
+
+void EndThresholdOverlay() {
+  if (ThresholdOverlayParameter == -1) return;
+  EraseThresholdOverlay();
+  ThresholdOverlayParameter = -1;
+}

@@ -81,6 +81,9 @@ int MixerScrollStep(const MixerScrollDrag& drag);
 // suspend); false when none ran.
 bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag);
 
+// The end of a drag erases a dynamics threshold overlay it drew.
+void EndThresholdOverlay();
+
 // A mouse point inside a rectangle (right and bottom exclusive).
 inline bool MixerPointIn(const RECT& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;

@@ -3,12 +3,17 @@
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/full_mixer_view.h"
 #include <cstring>
+#include <initializer_list>
 #include "editing/editing_services.h"
 #include "engine/mixer_control_to_engine.h"
 #include "engine/strip_stages.h"
 #include "mixer/mixer_setter.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/view_windows.h"
+#include "shell/shell_state.h"
+#include "shell/worker_threads.h"
+#include "editing/multitrack_view.h"
 
 MixerSameTypeListRecord MixerSameTypeList = {{-1}, 0};
 
@@ -174,21 +179,28 @@ void UpdateSoloIndicator() {
   }
   if (MixerSolo.muteTotal || MixerSolo.outputSolos) {
     if (!MixerSolo.indicatorShown) {
-      RedrawSoloIndicator(1);
+      DrawMtSoloIndicator(1);
       MixerSolo.indicatorShown = 1;
       QueueControllerOut(0, -1, kIndicatorControl, 1);
+      StartBlinkingIndicator();
     }
   } else if (MixerSolo.indicatorShown) {
-    RedrawSoloIndicator(0);
+    DrawMtSoloIndicator(0);
     MixerSolo.indicatorShown = 0;
     QueueControllerOut(0, -1, kIndicatorControl, 0);
+    StopBlinkingIndicator();
   }
+}
+
+void RedrawSoloIndicator(int on) {
+  // BlinkThread: the shown indicator blinks; solo follows HotTrack holds it pressed.
+  if (MixerSolo.indicatorShown && !MixerSolo.followsHotTrack) DrawMtSoloIndicator(on);
 }
 
 void StartSoloFollowsHotTrack() {
   MixerSolo.followsHotTrack = 1;
   if (Working.soloMode != 0 && SoloBusState.load() == 0) SoloBusState.store(1);
-  RedrawSoloIndicator(1);
+  DrawMtSoloIndicator(1);
   MixerSolo.followedStrip = -1;
   SoloFollowHotTrack(HotTrackRow, 1);
 }
@@ -231,7 +243,117 @@ void SetCurrentMixerStrip(int strip) {
   CurrentMixerStrip = strip;
   DrawFullMixerCurrentChannelMarker(strip);
   DrawZoomMixerCurrentChannelMarker(strip);
+  if (Prefs.mixerFollowsController) ControllerSurface.bankOffset = strip;
   SendMixerBankToController(-1, -1);
+}
+
+namespace {
+
+// A multi-strip view follows a strip: with force the strip becomes the
+// first shown, otherwise the view scrolls just enough to show it.
+void FollowStrip(MixerViewState& v, int strip, int force) {
+  const int shown = v.visibleStrips > 0 ? v.visibleStrips : 1;
+  if (force) v.firstVisibleStrip = strip;
+  else if (strip < v.firstVisibleStrip) v.firstVisibleStrip = strip;
+  else if (strip > v.firstVisibleStrip + shown - 1) v.firstVisibleStrip = strip - shown + 1;
+  const int last = kMixerChannelCount - shown;
+  if (v.firstVisibleStrip > last) v.firstVisibleStrip = last > 0 ? last : 0;
+  if (v.firstVisibleStrip < 0) v.firstVisibleStrip = 0;
+}
+
+}  // namespace
+
+void ScrollMixerToChannel(int channel, int force) {
+  const int strip = GetMixerStripOfChannel(channel);
+  if (strip < 0) return;
+  bool moved = false;
+  if (Prefs.navLinkFullMixerToMt && !FullMixerView.locked) {
+    const int before = FullMixerView.firstVisibleStrip;
+    FollowStrip(FullMixerView, strip, force);
+    if (FullMixerView.firstVisibleStrip != before) RefreshFullMixerStrips(1, 1);
+    moved = true;
+  }
+  if (Prefs.navLink2 && !ZoomMixerView.locked) {   // the Zoom mixer's follow flag has no menu item
+    const int before = ZoomMixerView.firstVisibleStrip;
+    FollowStrip(ZoomMixerView, strip, force);
+    if (ZoomMixerView.firstVisibleStrip != before && Views.zoomMixer) InvalidateRect(Views.zoomMixer, nullptr, FALSE);
+    moved = true;
+  }
+  if (moved) SetCurrentMixerStrip(strip);
+  if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer)) SelectExplodedMixerChannel(channel);
+}
+
+MixerSelectionGestureRecord MixerSelectionGesture = {-1, -1, 0};
+
+void BeginStripSelectionGesture(int anchor) {
+  MixerSelectionGesture.lastToggled = -1;
+  MixerSelectionGesture.anchor = anchor;
+  MixerSelectionGesture.steps = 0;
+}
+
+namespace {
+
+void ToggleStripSelection(int strip, int redraw) {
+  if (strip < 0 || strip >= kMixerChannelCount) return;
+  const int c = MixerStripOrder[strip];
+  if (c < 0 || c >= kMixerChannelCount) return;
+  MixerSelection.selected[c] = !MixerSelection.selected[c];
+  if (MixerSelection.selected[c]) MixerSelection.count++;
+  else if (MixerSelection.count > 0) MixerSelection.count--;
+  if (redraw) InvertStripHighlight(strip);
+}
+
+// Toggles every strip strictly between a and b.
+void ToggleBetween(int a, int b, int redraw) {
+  const int lo = a < b ? a : b, hi = a < b ? b : a;
+  for (int s = lo + 1; s < hi; s++) ToggleStripSelection(s, redraw);
+}
+
+}  // namespace
+
+void SelectStripsByDrag(int redraw) {
+  MixerSelectionGestureRecord& g = MixerSelectionGesture;
+  const int current = CurrentMixerStrip;
+  if (current < 0 || current >= kMixerChannelCount) return;
+  if (current != g.lastToggled) {
+    ToggleStripSelection(current, redraw);
+    if (g.steps > 0 && g.lastToggled >= 0) {
+      // A fast drag leaves no gap; with Alt the strips from the anchor.
+      if (IsKeyDown(VK_MENU) && g.anchor >= 0 && g.anchor != current) ToggleBetween(g.anchor, current, redraw);
+      else ToggleBetween(g.lastToggled, current, redraw);
+    }
+    g.lastToggled = current;
+  }
+  g.steps++;
+}
+
+void RedrawMixerControl(int strip, int parameter) {
+  if (strip < 0 || strip >= kMixerChannelCount || parameter < 0 || parameter >= kMixerParamCount) return;
+  auto onScreen = [strip](HWND w, const MixerViewState& v) {
+    return w && IsWindowVisible(w) && strip >= v.firstVisibleStrip && strip < v.firstVisibleStrip + v.visibleStrips;
+  };
+  if (onScreen(Views.fullMixer, FullMixerView)) PaintFullMixerControl(strip, parameter);
+  if (onScreen(Views.zoomMixer, ZoomMixerView)) PaintZoomMixerControl(strip, parameter);
+  PaintExplodedMixerControl(strip, parameter);
+  PaintWideMixerControl(strip, parameter);
+}
+
+void ClampMixerViewOffsets() {
+  if (!StartupComplete.load()) return;
+  for (MixerViewState* v : {&FullMixerView, &ZoomMixerView}) {
+    const int last = kMixerChannelCount - (v->visibleStrips > 0 ? v->visibleStrips : 1);
+    if (v->firstVisibleStrip > last) v->firstVisibleStrip = last > 0 ? last : 0;
+    if (v->firstVisibleStrip < 0) v->firstVisibleStrip = 0;
+  }
+  RefreshFullMixerStrips(1, 1);
+  DrawFullMixerCurrentChannelMarker(CurrentMixerStrip);
+  DrawZoomMixerCurrentChannelMarker(CurrentMixerStrip);
+}
+
+void ClearMixerStripSelection() {
+  std::memset(MixerSelection.selected, 0, sizeof MixerSelection.selected);
+  MixerSelection.count = 0;
+  RedrawMixerLabelAreas();
 }
 
 void SetMixerOrderToMTTrackOrder() {

@@ -28,3 +28,16 @@ void SoloFollowHotTrack(int index, int isTrack);
 // Refresh the strips of the Full and Exploded mixers.
 void RedrawMixerStripViews(int kind);
 void SetCurrentMixerStrip(int strip);
+
+// The selection gesture of a mixer view: begun with no last-toggled strip
+// and the view's anchor strip; each mouse step (after the view has set the
+// current strip) toggles the current strip and, from the second step, the
+// strips between it and the last toggled one (with Alt: the anchor).
+struct MixerSelectionGestureRecord {
+  int32_t lastToggled;   // -1 none
+  int32_t anchor;        // -1 none
+  int32_t steps;
+};
+extern MixerSelectionGestureRecord MixerSelectionGesture;
+void BeginStripSelectionGesture(int anchor);
+void SelectStripsByDrag(int redraw);

@@ -184,6 +184,12 @@ void FaderDragMove(MixerZoneContext& z, POINT p) {
 
 // ---- Sliders
 
+// The dynamics thresholds the overlay shows (gate floor only from its knob).
+bool IsThresholdParameter(int type, int p, bool knob) {
+  return type == kMixerInput && (p == kInGateThreshold || p == kInCompThreshold || (knob && p == kInGateFloor));
+}
+
+
 void SliderDragMove(MixerZoneContext& z, POINT p) {
   if (p.x == Drag.lastX) return;
   const MixerZoneRecord& r = z.record;
@@ -193,7 +199,12 @@ void SliderDragMove(MixerZoneContext& z, POINT p) {
   value = Clamp(value, r.minimum, r.maximum);
   if (p.x >= Drag.highEnd) value = r.maximum;
   if (p.x <= Drag.lowEnd) value = r.minimum;
-  if (value != MixerParams.live[z.channel][r.parameter]) ApplyRelative(z, value);
+  if (value == MixerParams.live[z.channel][r.parameter]) return;
+  ApplyRelative(z, value);
+  if (ThresholdOverlayParameter == r.parameter) {
+    EraseSoundFileThresholdOverlay();
+    DrawThresholdOverlay();
+  }
 }
 
 // ---- XY pad
@@ -473,11 +484,10 @@ void BeginTaperPointDrag() {
   Drag.travel = travel;
   if (!StartMouseDrag(z, knob, clip, kCursorHand, 0)) return;
   z.move = [](MixerZoneContext& zone, POINT p) {
-    int32_t percent = Clamp((Drag.highEnd - p.y) * 100 / Drag.travel, 0, 100);
-    int point = Drag.taperPoint;
-    percent = Clamp(percent, LiveFaderTaper.position[point - 1] + 1, LiveFaderTaper.position[point + 1] - 1);
-    if (percent == LiveFaderTaper.position[point]) return;
-    LiveFaderTaper.position[point] = percent;
+    const int32_t percent = Clamp((Drag.highEnd - p.y) * 100 / Drag.travel, 0, 100);
+    const int32_t before = LiveFaderTaper.position[Drag.taperPoint];
+    MoveCustomTaperNode(Drag.taperPoint, percent);
+    if (LiveFaderTaper.position[Drag.taperPoint] == before) return;
     PaintExplodedMixerControl(zone.slot, kInTerminator);
     RefreshMixerFromAutomation(MtCursor, 1);
     SessionModified = true;
@@ -500,6 +510,10 @@ void BeginSliderDrag() {
   Drag.highEnd = z.stripOffset + r.drawRight;
   RECT clip = {Drag.lowEnd, r.drawTop + header - scroll, Drag.highEnd + 1, r.drawBottom + header - scroll};
   if (!StartMouseDrag(z, knob, clip, kCursorHand, r.drawTop)) return;
+  if (IsThresholdParameter(z.type, r.parameter, false)) {
+    ThresholdOverlayParameter = r.parameter;
+    DrawThresholdOverlay();
+  }
   z.move = SliderDragMove;
   MixerDragMode = 1;
 }
@@ -552,9 +566,14 @@ void BeginKnobDrag() {
   MixerZoneContext& z = CurrentZone;
   const MixerZoneRecord& r = z.record;
   if (!ValidParameter(r.parameter)) return;
+  if (IsThresholdParameter(z.type, r.parameter, true)) {
+    ThresholdOverlayParameter = r.parameter;
+    DrawThresholdOverlay();
+  }
   if (MixerWaitForButtonUp(200)) {
     bool up = z.stripY < (r.drawTop + r.drawBottom) / 2;
     ApplyKnobStep(z, up ? 1 : -1);
+    EraseSoundFileThresholdOverlay();
     return;
   }
   MixerStripView* v = ViewOf(z);

@@ -247,6 +247,7 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONUP:
       EndMixerZoneDrag(kMixerViewWide);
+      EndThresholdOverlay();
       Follow();
       return 0;
     case WM_RBUTTONDOWN: {

@@ -189,6 +189,12 @@ void BuildZoomMixerStrips() {
 
 void RefreshZoomMixerStrips() { BuildZoomMixerStrips(); }
 
+void RedrawZoomMixerStripImage() {
+  Clamp();
+  Invalidate();
+  if (Views.explodedMixer) InvalidateRect(Views.explodedMixer, nullptr, FALSE);
+}
+
 void ScrollZoomMixerTo(int slot) {
   const int visible = std::max(1, S().visibleStrips);
   const int first = std::max(0, std::min(slot, kMaxStrips - visible));
@@ -346,6 +352,7 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONUP:
       EndMixerZoneDrag(kMixerViewZoom);
+      EndThresholdOverlay();
       Follow();
       return 0;
     case WM_RBUTTONDOWN: {

@@ -24,10 +24,33 @@ extern DWORD FxHostThread;
 // sent to its windows meanwhile (plug-in host requests from the lock's holder).
 void EnterFxHostLock(CRITICAL_SECTION* lock);
 
-// Addresses in the block's pointer words: 32 bits wide by the interface.
-// An address that does not fit gives 0.
+// Addresses in the block's pointer words are 32 bits wide by the interface.
+// So that on 64-bit Windows nothing the host hands over is cut down to 32
+// bits, the block and the exchange area below are allocated below 4 GB, and
+// host data kept elsewhere (the session path, the tempo arrays, a file
+// path) is copied into the exchange area before its address is written. An
+// address that still does not fit is never truncated: FxBlockAddress gives
+// 0 and the call that needed it is refused (data reads answer "refused",
+// data writes -1 so that the save fails with its message). Addresses a
+// plug-in writes are taken as they stand: on 64-bit Windows a native
+// plug-in's buffers must lie below 4 GB (its own image or low memory).
+struct FxExchangeArea {
+  char path[MAX_PATH];        // section 6 (session path), host function 405 (third F-key file)
+  char filePath[MAX_PATH];    // the path of the file being written, code 11
+  int32_t tempo[500];         // section 3: the tempo map's arrays at the refresh
+  int32_t numerator[500];
+  int32_t denominator[500];
+};
+extern FxExchangeArea* FxExchange;   // never null (a static one until the plug-ins load)
+// Memory whose every byte has an address below 4 GB, or null.
+void* FxAllocateLow(size_t bytes);
+void FxFreeLow(void* p);
 uint32_t FxBlockAddress(const void* p);
 void* FxAddressFromBlock(uint32_t word);
+// A window or GDI handle as the block keeps it (32 bits are significant).
+inline uint32_t FxHandleWord(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+// And back: sign-extended, as 64-bit Windows widens a 32-bit handle.
+inline HWND FxWindowFromWord(uint32_t w) { return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(w))); }
 // The argument word at byte offset 12 + 4 n.
 inline int32_t& FxArg(int offset) { return FxHost->handlerArgs[(offset - 12) / 4]; }
 
@@ -55,5 +78,7 @@ void FxPlugInRedrawInstanceAutomation(FxPlugInNumber plugIn, int instance, int c
 void SetFxAutomationValue(FxPlugInNumber plugIn, int instance, int channel, int parameter, int value);
 void PlayFxAutomationValue(FxPlugInNumber plugIn, int instance, int channel, int parameter, int value);
 void DrawFxAutomationValue(FxPlugInNumber plugIn, int instance, int channel, int parameter, int value);
+// The bypass a DirectX or VST instance has when no automation sets it (1 bypassed).
+int FxInstanceManualBypass(FxPlugInNumber plugIn, int instance);
 // Position change to one native plug-in (caller holds FxActiveListLock).
 void CallFxChangePosition(FxPlugInNumber plugIn);

@@ -51,7 +51,7 @@ void RepaintTitleBar() {
 // including the end entry; +12 the count and +44 the address.
 bool HandOverTempoMap() {
   auto* out = static_cast<int32_t*>(Shell.largeWorkBuffers[0]);
-  if (!out) return false;
+  if (!out || !FxBlockAddress(out)) return false;   // no code 19 with an address cut short
   int n = 0;
   while (n < kTempoMapSlots) {
     int32_t* r = out + n * 9;
@@ -103,15 +103,29 @@ void DropFxPlugInReference(FxPlugInNumber p) {
 }
 
 void NotifyFxHotTrackChanged(int channel) { ForEachActive([&](FxPlugInNumber p) { FxPlugInHotTrackChanged(p, channel); }); }
-void NotifyFxSampleRateChanged(int rate) { ForEachActive([&](FxPlugInNumber p) { FxPlugInSampleRateChanged(p, rate); }); }
-void NotifyFxBitResolutionChanged(int bits) { ForEachActive([&](FxPlugInNumber p) { FxPlugInBitResolutionChanged(p, bits); }); }
-void NotifyFxHostWindowsDisabled() { ForEachActive([](FxPlugInNumber p) { FxPlugInWindowsDisabled(p); }); }
-void NotifyFxHostWindowsEnabled() { ForEachActive([](FxPlugInNumber p) { FxPlugInWindowsEnabled(p); }); }
+void NotifyFxSampleRateChanged(int rate) {
+  if (FxHost->constant31 == 31) FxHost->sampleRate = rate;
+  ForEachActive([&](FxPlugInNumber p) { FxPlugInSampleRateChanged(p, rate); });
+  NotifyMidiModuleSampleRate(rate);
+}
+void NotifyFxBitResolutionChanged(int bits) {
+  if (FxHost->constant31 == 31) FxHost->bitResolution = bits;
+  ForEachActive([&](FxPlugInNumber p) { FxPlugInBitResolutionChanged(p, bits); });
+}
+void NotifyFxHostWindowsDisabled() {
+  ForEachActive([](FxPlugInNumber p) { FxPlugInWindowsDisabled(p); });
+  NotifyMidiModuleWindowsDisabled();
+}
+void NotifyFxHostWindowsEnabled() {
+  ForEachActive([](FxPlugInNumber p) { FxPlugInWindowsEnabled(p); });
+  NotifyMidiModuleWindowsEnabled();
+}
 
 void NotifyFxSyncSettingsChanged() {
   if (FxHost->constant31 != 31) return;   // before the block exists
   RefreshFxHostBlock(2);
   ForEachActive([](FxPlugInNumber p) { FxPlugInSyncChanged(p); });
+  NotifyMidiModuleSync();
 }
 
 void NotifyFxTempoChanged(int onlyIfChanged) {
@@ -122,15 +136,25 @@ void NotifyFxTempoChanged(int onlyIfChanged) {
     return;
   RefreshFxHostBlock(4);
   ForEachActive([](FxPlugInNumber p) { FxPlugInTempoChanged(p); });
+  NotifyMidiModuleTempo();
 }
 
 void NotifyFxTempoMapChanged() {
   if (FxHost->constant31 != 31 || TempoMapRebuild) return;
-  ForEachActive([](FxPlugInNumber p) {
-    EnterFxHostLock(&FxDispatchLock);
-    if (HandOverTempoMap()) FxPlugInTempoMapChanged(p);
-    LeaveCriticalSection(&FxDispatchLock);
-  });
+  EnterFxHostLock(&FxDispatchLock);
+  if (HandOverTempoMap()) {
+    // The plug-ins may reuse the argument words; each gets the map's words again.
+    const int32_t count = FxArg(12), address = FxArg(44);
+    ForEachActive([&](FxPlugInNumber p) {
+      FxArg(12) = count;
+      FxArg(44) = address;
+      FxPlugInTempoMapChanged(p);
+    });
+    FxArg(12) = count;
+    FxArg(44) = address;
+    NotifyMidiModuleTempoMap();
+  }
+  LeaveCriticalSection(&FxDispatchLock);
 }
 
 void SendFxTempoMap(FxPlugInNumber p) {

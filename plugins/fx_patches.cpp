@@ -9,7 +9,10 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
+#include "shell/view_windows.h"
+#include "editing/editing_services.h"
 #include "session/edl_undo.h"
+#include "session/region_table.h"
 #include "session/session_services.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
@@ -89,6 +92,26 @@ int PatchOfChannel(int kind, int channel, bool clampHigh) {
 }
 int ChannelOfPatch(int kind, int patch) { return kind == kFxFResPatch ? 30 + patch : patch; }
 
+// Remove and Clear of an F-Res patch from a HotTrack that is no output: the
+// first output's track (below 30) or the last one's (above 37) becomes the
+// HotTrack, shown at the top, and the edit acts on it.
+int FResOutputForEdit(int channel) {
+  if (channel < 30) {
+    ShowMtTrack(30, 1);
+    return 0;
+  }
+  if (channel >= kFxChannelPatches) {
+    ShowMtTrack(37, 1);
+    return kFxFResPatches - 1;
+  }
+  return channel - 30;
+}
+
+// The patch window that asks for an editor owns it.
+HWND PatchWindow(int kind) {
+  return kind == kFxPrePatch ? Views.fxPre : kind == kFxPostPatch ? Views.fxPost : Views.fxFRes;
+}
+
 // Empties a patch under FxPatchRunLock; its plug-ins and instances, in slot
 // order, go to the caller, which stops and destroys them outside the lock.
 int TakePatch(int kind, int patch, FxPlugInNumber* plugIns, int32_t* instances) {
@@ -141,6 +164,19 @@ int GetSingleSelectedFxChoice(int quiet) {
     return -1;
   }
   return FxSelection.choices[0];
+}
+
+int GetSelectedFxChoices() {
+  int n = FxSelection.choiceCount;
+  if (n > kSelectionLimit)
+    Warn("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
+  if (n <= 0) {
+    Warn("No Currently Selected Item(s)!");
+    return -1;
+  }
+  if (n > kFxMaxPlugIns) n = kFxMaxPlugIns;   // the list holds no more rows
+  for (int i = 0; i < n; i++) SelectionArray[i] = FxSelection.choices[i];
+  return n;
 }
 
 int GetSelectedFxPatchRow(int kind, int quiet) {
@@ -196,15 +232,14 @@ int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
   if (RunActive()) StartFxProcessingForSlot(plugIn, instance, patch, row, kind);
   SetFxPatchSwitch(ChannelOfPatch(kind, patch), kind, 1);
   AddFxPlugInReference(plugIn);
-  if (openEditor) OpenFxEditor(plugIn, instance, ChannelOfPatch(kind, patch), nullptr, kind == kFxFResPatch);
+  if (openEditor) OpenFxEditor(plugIn, instance, ChannelOfPatch(kind, patch), PatchWindow(kind), kind == kFxFResPatch);
   SessionModified = true;
   return instance;
 }
 
 void RemoveFxPlugIn(int kind, int channel) {
-  if (channel > 37 && kind != kFxFResPatch) return;
-  const int patch = PatchOfChannel(kind, channel, true);
-  if (patch < 0) return;
+  if (kind != kFxFResPatch && (channel < 0 || channel > 37)) return;
+  const int patch = kind == kFxFResPatch ? FResOutputForEdit(channel) : channel;
   const int count = FxPatchPlugInCount(kind, patch);
   const int row = GetSelectedFxPatchRow(kind, 0);
   if (row < 0 || row >= count) return;
@@ -224,15 +259,21 @@ void RemoveFxPlugIn(int kind, int channel) {
   SessionModified = true;
 }
 
-void ClearFxPatch(int kind, int channel, int allChannels) {
-  if (channel > 37 && kind != kFxFResPatch) return;
-  const int patch = PatchOfChannel(kind, channel, true);
-  if (patch < 0) return;
+void ClearFxPatch(int kind, int channel) {
+  if (kind != kFxFResPatch && (channel < 0 || channel > 37)) return;
+  const int patch = kind == kFxFResPatch ? FResOutputForEdit(channel) : channel;
   SaveUndo(kind, 2);
-  FxSelection.patchRow[kind] = 0;
+  FxSelection.patchRow[kind] = 0;   // the list holds only "[End Of List]", selected
+  // Ctrl: every patch of the kind; else the selected channels (for F-Res the
+  // outputs whose MultiTrack tracks are selected) when this one is selected.
   const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+  const bool all = IsKeyDown(VK_CONTROL) != 0;
+  auto selected = [kind](int q) {
+    return kind == kFxFResPatch ? TrackSelectFlags.flag[30 + q] != 0 : MixerSelection.selected[q] != 0;
+  };
+  const bool group = selected(patch);
   for (int q = 0; q < patches; q++) {
-    if (!allChannels && q != patch) continue;
+    if (!all && (group ? !selected(q) : q != patch)) continue;
     if (RunActive()) *RunFlag(kind, q) = 0;
     FxPlugInNumber plugIns[kSlots];
     int32_t instances[kSlots];
@@ -274,7 +315,8 @@ void OpenFxPatchEditor(int kind, int row, int channel) {
   const int count = FxPatchPlugInCount(kind, patch);
   if (row < 0 || row >= count) return;
   FxPatchView v = FxPatchOf(kind, patch);
-  OpenFxEditor(v.plugIn[row], v.instance[row], kind == kFxFResPatch ? 30 + patch : channel, nullptr, kind == kFxFResPatch);
+  OpenFxEditor(v.plugIn[row], v.instance[row], kind == kFxFResPatch ? 30 + patch : channel, PatchWindow(kind),
+               kind == kFxFResPatch);
 }
 
 void EmptyAllFxPatchSlots() {

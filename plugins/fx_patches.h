@@ -30,11 +30,17 @@ FxPatchView FxPatchOf(int kind, int patch);   // patch: channel, or output 0-7 f
 int FxPatchPlugInCount(int kind, int patch);
 
 int GetSingleSelectedFxChoice(int quiet);   // the plug-in number, or -1
+// The selected FX Choices rows' plug-in numbers into the shared
+// SelectionArray; their count, or -1 (with a warning) when none is selected.
+int GetSelectedFxChoices();
 int GetSelectedFxPatchRow(int kind, int quiet);
 
 int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor);
 void RemoveFxPlugIn(int kind, int channel);
-void ClearFxPatch(int kind, int channel, int allChannels);
+// Clears the channel's patch; with Ctrl held every patch of the kind, else
+// when the channel is selected (in the mixer; for F-Res its output's track
+// in the MultiTrack) every selected one.
+void ClearFxPatch(int kind, int channel);
 void MoveFxPlugIn(int kind, int channel, int up);
 void OpenFxPatchEditor(int kind, int row, int channel);
 void SetFxPatchSwitch(int channel, int patch, int on);

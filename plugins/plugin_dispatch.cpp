@@ -2,6 +2,7 @@
 // join the list in later hosts; until then an entry of those kinds gets the
 // routine's "nothing done" answer.
 #include "plugins/fx_dispatch.h"
+#include "session/edl_file.h"
 #include "session/session_format.h"
 
 CRITICAL_SECTION FxDispatchLock;
@@ -9,6 +10,9 @@ namespace {
 const bool kDispatchLockMade = (InitializeCriticalSection(&FxDispatchLock), true);
 
 bool Present(FxPlugInNumber p) { return p >= 0 && p < kFxMaxPlugIns; }
+
+// 1 while an undo state is being restored, as codes 9 and 10 tell it.
+int32_t UndoRestoreFlag() { return SessionLoadFlags.undoRestore != 0; }
 
 // Fill-and-call under the dispatch lock; fill writes the words.
 template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill) {
@@ -34,9 +38,34 @@ void EnterFxHostLock(CRITICAL_SECTION* lock) {
   }
 }
 
+namespace {
+constexpr uint64_t kBlockAddressLimit = 0x100000000ull;
+bool FitsBlockWord(const void* p, size_t bytes) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) + bytes <= kBlockAddressLimit;
+}
+FxExchangeArea StaticExchange;
+}  // namespace
+
+FxExchangeArea* FxExchange = &StaticExchange;
+
+void* FxAllocateLow(size_t bytes) {
+  void* p = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!p || FitsBlockWord(p, bytes)) return p;
+  VirtualFree(p, 0, MEM_RELEASE);
+  // 64-bit Windows placed it high: ask for low places, 1 MB apart.
+  for (uint64_t a = 0x10000000ull; a + bytes <= kBlockAddressLimit; a += 0x100000ull) {
+    p = VirtualAlloc(reinterpret_cast<void*>(static_cast<uintptr_t>(a)), bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (p) return p;
+  }
+  return nullptr;
+}
+
+void FxFreeLow(void* p) {
+  if (p) VirtualFree(p, 0, MEM_RELEASE);
+}
+
 uint32_t FxBlockAddress(const void* p) {
-  uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  return a > 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(a);
+  return p && FitsBlockWord(p, 1) ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)) : 0u;
 }
 void* FxAddressFromBlock(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
 
@@ -54,20 +83,20 @@ int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
 }
 
 void DestroyFxInstance(FxPlugInNumber p, int instance) {
-  CallHandler(p, kFxDestroyInstance, [&] { FxArg(12) = instance; FxArg(16) = 0; });
+  CallHandler(p, kFxDestroyInstance, [&] { FxArg(12) = instance; FxArg(16) = UndoRestoreFlag(); });
 }
 
 void OpenFxEditor(FxPlugInNumber p, int instance, int channel, HWND owner, int fres) {
   CallHandler(p, kFxOpenEditor, [&] {
     FxArg(12) = instance; FxArg(16) = channel;
-    FxArg(20) = static_cast<int32_t>(reinterpret_cast<uintptr_t>(owner)); FxArg(24) = FxInstanceWidth(fres);
+    FxArg(20) = static_cast<int32_t>(FxHandleWord(owner)); FxArg(24) = FxInstanceWidth(fres);
   });
 }
 
 int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int instance) {
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 1;
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = 0;
+  FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
   FxArg(44) = static_cast<int32_t>(FxBlockAddress(data));
   int result = 1;
   if (FxArg(44) || !data) {
@@ -80,10 +109,13 @@ int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int inst
 
 int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* filePath) {
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 0;
+  // A buffer the block cannot address: the save must fail, not lose the data.
+  if (buffer && !FxBlockAddress(buffer)) return -1;
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = 0;
+  FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = SessionLoadFlags.undoSave != 0;
   FxArg(44) = static_cast<int32_t>(FxBlockAddress(buffer));
-  FxArg(48) = static_cast<int32_t>(FxBlockAddress(filePath));
+  lstrcpynA(FxExchange->filePath, filePath ? filePath : "", sizeof FxExchange->filePath);
+  FxArg(48) = static_cast<int32_t>(FxBlockAddress(FxExchange->filePath));
   int bytes = 0;
   if (FxArg(44)) {
     if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxWriteData);

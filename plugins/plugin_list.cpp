@@ -10,6 +10,7 @@
 #include "session/session_format.h"
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
+#include "mixer/mixer_services.h"
 
 DWORD FxHostThread = 0;
 
@@ -18,13 +19,11 @@ constexpr uint32_t kListFileBytes = 65536;
 constexpr int kListFileLines = 500;
 constexpr int kListLineChars = 128;
 
-int32_t Handle32(const void* h) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(h)); }
-
 // Step 2 of loading: every word the host owns, from the present state.
 void FillHostBlock(FxHostBlock* b) {
   std::memset(b, 0, sizeof *b);
-  b->requestWindow = static_cast<uint32_t>(Handle32(Shell.mainAlt));
-  b->boldFont = static_cast<uint32_t>(Handle32(Shell.boldFont));
+  b->requestWindow = FxHandleWord(Shell.mainAlt);
+  b->boldFont = FxHandleWord(Shell.boldFont);
   b->constant31 = 31;
   b->firstRtnChannel = 24;
   b->firstOutputChannel = 30;
@@ -38,6 +37,7 @@ void FillHostBlock(FxHostBlock* b) {
   b->largestBlockBytes = 262144;
   b->sfAmplitudePerPixel = 1;
   b->mtAmplitudePerPixel = 1;
+  b->automationWrite = AutomationWriteEnabled != 0;
   b->desktopWidth = Shell.screen.width;
   b->desktopHeight = Shell.screen.height;
 }
@@ -115,18 +115,24 @@ uint8_t* ListBuffer() {
   return own;
 }
 
-FxHostBlock* AllocatedBlock = nullptr;
+// The block and the exchange area, allocated together below 4 GB.
+struct FxLowRecords {
+  FxHostBlock block;
+  FxExchangeArea exchange;
+};
+FxLowRecords* Allocated = nullptr;
 }  // namespace
 
 int LoadFxPlugIns() {
   FxHostThread = GetCurrentThreadId();
   // Step 1: the block lives in low memory, so that its address fits the
   // interface's 32-bit words on 64-bit Windows too.
-  auto* block = static_cast<FxHostBlock*>(VirtualAlloc(nullptr, sizeof(FxHostBlock), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  if (!block) return 5;
-  AllocatedBlock = block;
-  FillHostBlock(block);
-  FxHost = block;
+  auto* low = static_cast<FxLowRecords*>(FxAllocateLow(sizeof(FxLowRecords)));
+  if (!low) return 5;
+  Allocated = low;
+  FillHostBlock(&low->block);
+  FxHost = &low->block;
+  FxExchange = &low->exchange;
   RefreshFxHostBlock(1);
   RefreshFxHostBlock(2);
   RefreshFxHostBlock(4);
@@ -152,21 +158,25 @@ int LoadFxPlugIns() {
   // Step 6: the DirectX and VST hosts append their entries here.
   // Step 7.
   EmptyAllFxPatchSlots();
-  // Steps 8-10.
+  // Steps 8-10 (the FX Choices list fills itself from the list when its
+  // window is made).
   LoadFxChoicesGroupFile();
+  LoadMidiModule();
   return 0;
 }
 
 void UnloadFxPlugIns() {
-  if (!AllocatedBlock) return;
+  if (!Allocated) return;
   for (int i = 0; i < FxPlugInList.count && i < kFxMaxPlugIns; i++) {
     UnloadFxPlugIn(i);
     ReleaseFxPlugInLibrary(i);
   }
   FxPlugInList.count = 0;
-  static FxHostBlock emptyBlock;
-  std::memset(&emptyBlock, 0, sizeof emptyBlock);
-  FxHost = &emptyBlock;
-  VirtualFree(AllocatedBlock, 0, MEM_RELEASE);
-  AllocatedBlock = nullptr;
+  UnloadMidiModule();
+  static FxLowRecords empty;
+  std::memset(&empty, 0, sizeof empty);
+  FxHost = &empty.block;
+  FxExchange = &empty.exchange;
+  FxFreeLow(Allocated);
+  Allocated = nullptr;
 }

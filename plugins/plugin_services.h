@@ -54,8 +54,9 @@ enum FxExecuteFunctionCode : int32_t {
 // FxHostBlock: 129 little-endian 32-bit words shared with every native
 // plug-in and the MIDI editing module, named by byte offset. Handles are kept
 // in 32 bits (window and GDI handles are 32-bit significant on 64-bit
-// Windows). The pointer words hold 32-bit values as the native interface
-// defines them.
+// Windows). The pointer words are 32 bits wide as the native interface
+// defines them; on 64-bit Windows whatever they address lies below 4 GB
+// (fx_dispatch.h says how the host sees to that).
 
 struct FxHostBlock {
   uint32_t requestWindow;        //   0  window for "VekFxExecuteFunction": MainAlt
@@ -362,6 +363,7 @@ LRESULT CALLBACK VstEditorFrameWndProc(HWND, UINT, WPARAM, LPARAM);   // Ulbrim_
 // ---------------------------------------------------------------------------
 // MIDI editing module (every call does nothing, 0, while it is not loaded)
 
+bool MidiModuleLoaded();                                   // the module is present
 void ExtendEndByMidiModuleData(SamplePosition* position);  // raises the position to the module's data end
 void GetMidiModuleFilePath(char* buffer);                  // 260 characters; empty without a module file
 void HideMidiModuleWindows();                              // message 7
@@ -375,6 +377,18 @@ void NotifyMidiModuleZeroLocate(SamplePosition position);           // message 4
 void OpenMidiModuleWindow();                               // message 6
 // The loaded MIDI editing module's name (128 characters), empty when none.
 void GetMidiModuleName(char* name);
+bool MidiModuleLoaded();                                   // the module's DLL is loaded
+void LoadMidiModule();                                     // last step of loading the plug-in system
+void UnloadMidiModule();                                   // message 1, releases the DLL
+void StartMidiModuleRun();                                 // message 2 (the caller has set +232)
+void StopMidiModuleRun();                                  // message 3
+void NotifyMidiModuleSampleRate(int rate);                 // message 13
+void NotifyMidiModuleSync();                               // message 17
+void NotifyMidiModuleTempo();                              // message 18
+void NotifyMidiModuleTempoMap();                           // message 19 (the caller has filled +12 and +44)
+void NotifyMidiModuleWindowsDisabled();                    // message 50
+void NotifyMidiModuleWindowsEnabled();                     // message 51
+void CallMidiModuleChangePosition();                       // its FxChangePosition (caller holds FxActiveListLock)
 
 // ---------------------------------------------------------------------------
 // Soft synths and plug-in editors
@@ -385,6 +399,10 @@ constexpr int kSoftSynthOutputs = 32;
 constexpr int kSoftSynthFrames = 16384;
 extern float SoftSynthOutputBuffers[kSoftSynthOutputs][2][kSoftSynthFrames];
 extern int32_t SynthTracksOnly;
+// Opens the editor of the soft synth listening on a MIDI-in port, its
+// top-left corner at the screen position x, y (the MIDI editing module's
+// host function 404). Nothing when no synth listens there.
+void OpenVstEditorForMidiPort(int port, int x, int y);
 HWND DirectXEditorWindow(int index);       // 0-127, null when none
 HWND VstEditorWindow(int index);           // 0-127, null when none
 bool VstEditorSkipsTopMost(int index);     // the VST host's per-editor flag

@@ -3,6 +3,7 @@
 // least that is safe (nothing happens, 0 or "no data"); the view creators
 // make plain hidden windows of each view's registered class.
 #include "plugins/plugin_services.h"
+#include "plugins/fx_dispatch.h"
 #include "shell/fx_group_file.h"
 #include "shell/view_windows.h"
 
@@ -49,15 +50,31 @@ void NotifyMidiModuleRecordStart(SamplePosition) {}
 void NotifyMidiModuleRecordStop(SamplePosition) {}
 void NotifyMidiModuleZeroLocate(SamplePosition) {}
 void OpenMidiModuleWindow() {}
+bool MidiModuleLoaded() { return false; }
 
 bool TrackSoftSynthFed(int) { return false; }
+void OpenVstEditorForMidiPort(int, int, int) {}
 HWND DirectXEditorWindow(int) { return nullptr; }
 HWND VstEditorWindow(int) { return nullptr; }
 bool VstEditorSkipsTopMost(int) { return false; }
 void InvalidatePlugInEditorFrames() {}
 void GetMidiModuleName(char* name) { name[0] = 0; }
+void LoadMidiModule() {}
+void UnloadMidiModule() {}
+void StartMidiModuleRun() {}
+void StopMidiModuleRun() {}
+void NotifyMidiModuleSampleRate(int) {}
+void NotifyMidiModuleSync() {}
+void NotifyMidiModuleTempo() {}
+void NotifyMidiModuleTempoMap() {}
+void NotifyMidiModuleWindowsDisabled() {}
+void NotifyMidiModuleWindowsEnabled() {}
+void CallMidiModuleChangePosition() {}
 
 int CreateFxChoicesView() { return CreatePlainViewWindow(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
 int CreateFxPrePatchesView() { return CreatePlainViewWindow(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
 int CreateFxPostPatchesView() { return CreatePlainViewWindow(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }
 int CreateFxFResPatchesView() { return CreatePlainViewWindow(&Views.fxFRes, "KELVARION_FXFRESPATCHES", "FX F-Res Patches"); }
+
+// The DirectX and VST hosts keep the manual bypass; until then an instance is not bypassed.
+int FxInstanceManualBypass(FxPlugInNumber, int) { return 0; }

@@ -1,6 +1,8 @@
 // Closing a session (see close_and_blend.h): the save question, then every
 // table and setting back to an empty session. User-interface thread only.
 #include "session/close_and_blend.h"
+#include "engine/record_files.h"
+#include "engine/record_meters.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_undo.h"
@@ -62,6 +64,10 @@ int CloseSession(int noConfirm, int forgetName, int defaultMix) {
   SessionClosing = 1;
   HCURSOR oldCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   if (forgetName) SessionPath[0] = SessionFileTitle[0] = 0;
+  // The record meters belong to the session: their base name goes and
+  // every meter is disarmed with the Record view closed.
+  RecordFileBaseName[0] = 0;
+  if (ArmedMeterCount() > 0) CloseRecordView();
   CloseSoundFileHandles();
   if (RegionsListBox) SendMessageA(RegionsListBox, LB_RESETCONTENT, 0, 0);
   FillControlTrackList(-1);

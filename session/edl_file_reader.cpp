@@ -9,6 +9,7 @@
 #include <cstring>
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
+#include "engine/record_files.h"
 #include "engine/ram_preload.h"
 
 namespace {
@@ -594,6 +595,7 @@ bool ReadRecordTemplate(EdlLoad& L) {
       RecordTemplate.sourceIndex[i] = W(L, 24 + i * 8);
     }
     for (int i = 0; i < kRecordTemplateMax; i++) RecordTemplate.trackOffset[i] = 0;
+    ValidateRecordTemplate(RecordTemplate);
   }
   L.pos += 20 + static_cast<uint32_t>(c) * 8 + 4;
   return true;
@@ -648,7 +650,10 @@ bool ReadRecordTemplateOffsets(EdlLoad& L) {
   int32_t c = L.recordTemplateCount;
   if (!Section(L, "RT TRACK OFFSET", 16 + static_cast<uint64_t>(c) * 4 + 4)) return false;
   if (L.apply)
+  {
     for (int32_t i = 0; i < c && i < kRecordTemplateMax; i++) RecordTemplate.trackOffset[i] = W(L, 16 + i * 4);
+    ValidateRecordTemplate(RecordTemplate);
+  }
   L.pos += 16 + static_cast<uint32_t>(c) * 4 + 4;
   return true;
 }

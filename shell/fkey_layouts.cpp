@@ -435,6 +435,7 @@ void RecallRecordViews(FKeyLayoutSet* s, int slot, int alt) {
     int frame = 2 * Shell.screen.dlgFrameX;
     int fit = std::max(0, (int(r.right - r.left) - frame) / meter);
     int used = RecordMetersInUse();
+    SetRecordViewColumnLimit(fit);
     if (fit > used) r.right = r.left + used * meter + frame;
     else if (RecordFirstMeterShown > used - fit) RecordFirstMeterShown = std::max(0, used - fit);
     if (record) {
@@ -445,7 +446,10 @@ void RecallRecordViews(FKeyLayoutSet* s, int slot, int alt) {
       SetWindowPos(remote, nullptr, s->value[kFkRemoteRect][slot], s->value[kFkRemoteRect + 1][slot], 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-  } else if (FKeyLayoutFreshlyDefaulted[alt]) {
+  } else {
+    SetRecordViewColumnLimit(0);
+  }
+  if (!shown && FKeyLayoutFreshlyDefaulted[alt]) {
     if (record) {
       Place(record, r);
       ShowWindow(record, SW_HIDE);

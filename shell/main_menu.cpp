@@ -62,17 +62,8 @@ const UINT kCommandsNotBuilt[] = {
     // Mix templates
     IDM_MIXTPL_OPEN, IDM_MIXTPL_OPEN_NO_LABELS, IDM_MIXTPL_SAVE, IDM_MIXTPL_SAVE_DEFAULT, IDM_MIXTPL_CLEAR_DEFAULT,
     IDM_MIXER_CLEAR_TO_DEFAULT,
-    // Record templates
-    IDM_RECTPL_OPEN, IDM_RECTPL_SAVE,
     // Midi-Control templates
     IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
-    // MultiTrack options and settings
-    IDM_RATE_CUSTOM,
-    IDM_ZERO_LOCATE_SET, IDM_ZERO_LOCATE_CLEAR,
-    // Live Input
-    IDM_LIVE_INPUT_MODE,
-    // Automation
-    IDM_AUTOMATION_DISABLE,
     // File view
     IDM_VIEW_FILE,
     // FX views and the MIDI module
@@ -81,8 +72,6 @@ const UINT kCommandsNotBuilt[] = {
     // Control Track and its serial port
     IDM_VIEW_CONTROL_TRACK,
     IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2, IDM_COM_PORT_SETUP,
-    // Record transport
-    IDM_AUTO_RECORD_SRP_LATCH,
     // Context help
     IDM_CONTEXT_HELP,
 };

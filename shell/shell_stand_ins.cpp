@@ -1,6 +1,6 @@
 // Stand-in bodies of the shell's operations that are not built yet, with
 // their final signatures (declared in shell_services.h and popups.h):
-// context help and two Options toggles. They
+// context help. They
 // do nothing beyond keeping the setting a command changes and moving its
 // menu check mark; those popups are never open.
 #include "shell/shell_services.h"
@@ -14,8 +14,3 @@ void ScrollHelpText(int) {}
 HWND ContextHelpPopupWindow() { return nullptr; }
 
 // Setup popups.
-
-void ToggleAutoRecordSrpLatch() {
-  Prefs.autoRecordSrpLatch = !Prefs.autoRecordSrpLatch;
-  CheckOptionsMarks();
-}

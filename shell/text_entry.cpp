@@ -188,15 +188,19 @@ int PromptTextEntry(const RECT* sr, HWND owner, int maxLength, bool numericOnly)
   return result;
 }
 
+RECT TextEntryRectAt(POINT topLeft, int width, int height) {
+  RECT r = {topLeft.x, topLeft.y, topLeft.x + width, topLeft.y + height};
+  int x = r.left, y = r.top;
+  ClampRectToMonitorHalf(&r, &x, &y, width, height);
+  int sw = Shell.screen.width ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
+  int sh = Shell.screen.height ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
+  if (r.right > sw) { r.right = sw; r.left = r.right - width; }
+  if (r.bottom > sh) { r.bottom = sh; r.top = r.bottom - height; }
+  return r;
+}
+
 RECT TextEntryRectAtCursor() {
   POINT p = {};
   GetCursorPos(&p);
-  RECT r = {p.x + 10, p.y + 10, p.x + 10 + 360, p.y + 10 + 80};
-  int x = r.left, y = r.top;
-  ClampRectToMonitorHalf(&r, &x, &y, 360, 80);
-  int sw = Shell.screen.width ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
-  int sh = Shell.screen.height ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
-  if (r.right > sw) { r.right = sw; r.left = r.right - 360; }
-  if (r.bottom > sh) { r.bottom = sh; r.top = r.bottom - 80; }
-  return r;
+  return TextEntryRectAt({p.x + 10, p.y + 10}, 360, 80);
 }

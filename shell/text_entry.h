@@ -21,3 +21,5 @@ HWND TextEntryEditWindow();    // the open edit, null when none
 HWND TextEntryPopupWindow();   // the open popup, null when none
 // The caller convention: the 360 x 80 popup rectangle at the cursor, kept on the screen.
 RECT TextEntryRectAtCursor();
+// A popup rectangle of the size at a screen point, kept on the screen and one monitor half.
+RECT TextEntryRectAt(POINT topLeft, int width, int height);

@@ -188,4 +188,36 @@ TEST_F(AutomationEditsTest, NudgingAFaderAtItsTopStillWritesAnEntry) {
   EXPECT_EQ(l[0], (Point{777, kInFader, 400}));
 }
 
+
+TEST_F(AutomationEditsTest, AnXYPanFadeMovesTheLargerHalfTwoAStepAndTheOtherInThousandths) {
+  SessionSampleRate = 48000;
+  const int32_t from = (100 << 16) | 200, to = (140 << 16) | 170;   // X +40, Y -30
+  Fill(2, {{0, kInXYPan, from}, {48000, kInXYPan, to}});
+  ViewFilterMode = 1;
+  AutomationTypeFilter = {kInXYPan, kMixerInput, -1, -1, -1, -1, -1};
+  MtCursor = 0;
+  FadeToNextAutomationEntry(0);
+  std::vector<Point> l = ListOf(2);
+  ASSERT_EQ(l.size(), 21u);   // 20 steps; the points at 0 and 48000 take the old entries' places
+  for (int i = 0; i <= 20; i++) {
+    const int x = 100 + 2 * i, y = 200 - (3 * i) / 2;   // Y moves 1.5 a step, the thousandths carried
+    EXPECT_EQ(l[i], (Point{2400u * i, kInXYPan, (x << 16) | y})) << i;
+  }
+  int32_t n;
+  AutomationEntry* e = AutomationListOf(2, &n);
+  EXPECT_EQ(e[5].slope, 1324);   // the default pan slope
+  EXPECT_EQ(e[5].live, 1);
+
+  // Shift+F on a track with no XY entries rises from the corner to the centre
+  HotTrackRow = 3;
+  MixerParams.staticMix[3][kInXYPan] = (320 << 16) | 320;
+  MtCursor = 0;
+  FadeToNextAutomationEntry(1);
+  l = ListOf(3);
+  ASSERT_EQ(l.size(), 81u);
+  EXPECT_EQ(l[0].value, 0);
+  EXPECT_EQ(l[80], (Point{96000, kInXYPan, (160 << 16) | 160}));
+  ViewFilterMode = 0;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 #include "engine/channel_meters.h"
+#include "shell/preferences.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/run_setup.h"
@@ -48,8 +49,8 @@ class ChannelMetersTest : public ::testing::Test {
     Prefs.mtSoftClipping = 0;
     SetMeterResponse(2);   // Med
     SetMeterPeakHold(50);  // Slow
-    if (!MeterSettings.activeFull) ToggleMixerMeterActive(0);
-    if (!MeterSettings.activeOthers) ToggleMixerMeterActive(1);
+    if (!Working.fullMixerMeters) ToggleMixerMeterActive(0);
+    if (!Working.explodedMixerMeters) ToggleMixerMeterActive(1);
     SetRunMeterFallOffSteps(false, false);
   }
   void TearDown() override {
@@ -204,6 +205,24 @@ TEST_F(ChannelMetersTest, MeteringOffWritesNoRecordsButKeepsTheTime) {
   const std::vector<ChannelMeterRecord> r = Records(0);
   ASSERT_FALSE(r.empty());
   EXPECT_EQ(r[0].time, 1 + 3000) << "the meter time ran on while metering was off";
+}
+
+// Preferences saved with both Meter Active flags off switch the engine's
+// metering off as the menu does.
+TEST_F(ChannelMetersTest, MeterActiveFlagsFromThePreferencesReachTheEngine) {
+  const int32_t full = Prefs.fullMixerMeters, exploded = Prefs.explodedMixerMeters;
+  Prefs.fullMixerMeters = Prefs.explodedMixerMeters = 0;
+  CopyPreferencesToWorking();
+  RunShape shape;
+  shape.playTracks = {0};
+  StartRun(shape);
+  std::vector<AudioFrame> block(3000, AudioFrame{1000, 1000});
+  StageOn(block);
+  WriteChannelMeter(0);
+  EXPECT_EQ(Records(0).size(), 0u);
+  Prefs.fullMixerMeters = full;
+  Prefs.explodedMixerMeters = exploded;
+  CopyPreferencesToWorking();
 }
 
 }  // namespace

@@ -243,8 +243,8 @@ struct EdlFileTest : ::testing::Test {
     strcpy(BuildMixSettings.fileName[1], "C:\\Mix\\Out2.wav");
     BuildMixSettings.rate = 44100; BuildMixSettings.bits = 16; BuildMixSettings.packing = 2;
     RecordTemplate.count = 2;
-    RecordTemplate.sourceCode[0] = 1; RecordTemplate.sourceIndex[0] = 0;
-    RecordTemplate.sourceCode[1] = 2; RecordTemplate.sourceIndex[1] = 3;
+    RecordTemplate.sourceCode[0] = 0x10000000; RecordTemplate.sourceIndex[0] = 0;
+    RecordTemplate.sourceCode[1] = 0x20000000; RecordTemplate.sourceIndex[1] = 3;
     RecordTemplate.trackOffset[1] = 2;
     MixerGroups.values[3][7] = 1;
     strcpy(MixerGroups.names[3], "Drums");

@@ -61,19 +61,9 @@ void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
 // whose default preferences play on out2.
 void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
                          const std::function<void()>& console, std::string* folderOut) {
-  const int device = WaveOutIdOfPcm("out2");
-  ASSERT_GE(device, 1) << "the harness gives an ALSA file device out2";
   const std::string folder = MakeProgramFolder(name);
   *folderOut = folder;
-  // Output slot 1 on the wave-out device, saved under its name as the program's own save does.
-  WAVEOUTCAPSA caps = {};
-  ASSERT_EQ(waveOutGetDevCapsA((UINT)device, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
-  ASSERT_TRUE(WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
-    p.waveOutId[0] = device;
-    lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-    p.outputBufferSize = 4096;   // long enough for a busy machine
-    p.outputPreloadCount = 4;
-  }));
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
   ASSERT_FALSE(WritePlaySong(folder, a, b, late, console).empty());
 }
 

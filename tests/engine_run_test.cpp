@@ -819,47 +819,46 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
 
 namespace {
 
-// Frames of silence at the start of a device file (16-bit stereo).
-size_t LeadingSilentFrames(const std::string& played) {
-  size_t frames = 0;
-  for (size_t i = 0; i + 4 <= played.size(); i += 4, frames++)
-    if (std::memcmp(played.data() + i, "\0\0\0\0", 4) != 0) break;
-  return frames;
-}
-
-// The mix from timeline frame `from` on, without the silence before its
-// first sound (the device file's leading silence is counted apart).
+// The mix from timeline frame `from` on.
 std::vector<int32_t> MixFrom(const std::vector<int32_t>& mix, uint32_t from) {
-  size_t first = 2 * (size_t)from;
-  while (first < mix.size() && mix[first] == 0 && mix[first + 1] == 0) first += 2;
-  return std::vector<int32_t>(mix.begin() + (std::ptrdiff_t)std::min(first, mix.size()), mix.end());
+  return std::vector<int32_t>(mix.begin() + (std::ptrdiff_t)std::min<size_t>(2 * (size_t)from, mix.size()), mix.end());
 }
 
 }  // namespace
 
 // Every run places the track where it starts: a second run from 0, a run
 // from inside the entry and a relocation of the track during the run all
-// play what the first run from 0 plays, from their own position on.
+// play what the first run from 0 plays, from their own position on. A second
+// track sounds from frame 0, so that where the first one comes in shows in
+// the mix itself and not only in a stretch of silence, which the device may
+// lengthen.
 TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
   const std::string folder = FreshScratchFolder("positions");
   const uint32_t kFrames = 300000, kAt = 10000;
-  const WavFixture a = PatternFile(kFrames, 5);
+  const WavFixture a = PatternFile(kFrames, 5), b = PatternFile(kFrames, 6);
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-  int ra = -1;
+  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+  int ra = -1, rb = -1;
   if (!Shell.largeWorkBuffers[0])
     Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   {
     PopupClicker clicker;
     EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kFrames, -1, &ra), 0);
+    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), nullptr, 0, kFrames, -1, &rb), 0);
     Pump(100);
     for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
   }
   ASSERT_GE(ra, 0);
+  ASSERT_GE(rb, 0);
   AddRegionEntry(0, ra, kAt, kAt + kFrames);
-  SetConsoleValue(0, kInAttenuator, 320);
-  SetConsoleValue(0, kInFader, 300);
-  SetConsoleValue(0, kInPan, 100);
-  SetConsoleValue(0, kInOutAssign1, 1);
+  AddRegionEntry(1, rb, 0, kFrames);
+  const int32_t fader[2] = {300, 280}, pan[2] = {100, 220};
+  for (int t = 0; t < 2; t++) {
+    SetConsoleValue(t, kInAttenuator, 320);
+    SetConsoleValue(t, kInFader, fader[t]);
+    SetConsoleValue(t, kInPan, pan[t]);
+    SetConsoleValue(t, kInOutAssign1, 1);
+  }
   SetConsoleValue(kRunFirstOutput, kOutFader, 320);
   SetConsoleValue(kRunFirstOutput, kOutPan, 160);
   SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
@@ -867,7 +866,7 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
   ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
   Prefs.outputBufferSize = 4096;
   Prefs.outputPreloadCount = 4;
-  const std::vector<int32_t> mix = ExpectedMix({{&a, kAt, 300, 100}});
+  const std::vector<int32_t> mix = ExpectedMix({{&a, kAt, fader[0], pan[0]}, {&b, 0, fader[1], pan[1]}});
 
   struct Run {
     const char* what;
@@ -900,7 +899,6 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
     Pump(300);
     for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
     const std::string played = ReadWholeFile(deviceFile);
-    EXPECT_EQ(LeadingSilentFrames(played), run.from < kAt ? kAt - run.from : 0u);
     const std::vector<int32_t> want = MixFrom(mix, run.from);
     ExpectDeviceFileHoldsMix(played, want, want.size() * 9 / 10);
   }

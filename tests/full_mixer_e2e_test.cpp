@@ -17,7 +17,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
-#include "tests/support/screenshot.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
 

@@ -27,7 +27,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/window_driver.h"
 #include "tests/support/session_test_setup.h"
-#include "tests/support/screenshot.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -101,7 +101,7 @@ class FullMixerViewTest : public ::testing::Test {
     std::memset(MixerLabels, 0, sizeof MixerLabels);
     ResetMixerChannelOrder();
     for (int i = 0; i < kMixerOutputChannelCount; i++) ReservedOutputFlags[i] = 0;
-    MeterSettings.activeFull = MeterSettings.activeOthers = 1;
+    Working.fullMixerMeters = Working.explodedMixerMeters = 1;
     MeterSettings.peakHoldMode = 50;
     Prefs.fullMixerLabelPosition = 0;
     CurrentMixerStrip = 0;

@@ -17,7 +17,9 @@
 #include "engine/engine_state.h"
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
+#include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "session/edl_file.h"
@@ -26,7 +28,12 @@
 #include "session/session_format.h"
 #include "session/tempo_map.h"
 #include "session/time_base.h"
+#include "session/time_displays.h"
 #include "shell/critical_sections.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_window.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/mix_engine_fixture.h"
 #include "tests/support/session_test_setup.h"
@@ -141,6 +148,23 @@ TEST_F(FxHostTest, TheListFileNamesExactlyThePlugInsThatLoad) {
   EXPECT_EQ(FxPlugInList.count, 0);
 }
 
+// The block's pointer words hold 32 bits: the block and what the host hands
+// over lie below 4 GB, and a buffer above it is refused, never cut short
+// (a save then fails instead of losing the plug-in's data).
+TEST_F(FxHostTest, NoAddressIsCutDownToTheBlocksWords) {
+  ASSERT_EQ(Install({{"d.dll", "data 100\n"}}, "d.dll\r\n"), 0);
+  EXPECT_NE(FxBlockAddress(FxHost), 0u);
+  EXPECT_NE(FxBlockAddress(FxExchange + 1) , 0u);
+  void* high = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE | MEM_TOP_DOWN, PAGE_READWRITE);
+  ASSERT_TRUE(high);
+  if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(high)) >> 32 == 0) GTEST_SKIP() << "no memory above 4 GB in this build";
+  EXPECT_EQ(FxBlockAddress(high), 0u);
+  EXPECT_EQ(WriteFxPlugInData(0, high, -1, "C:\\s.edl"), -1);
+  EXPECT_EQ(ReadFxPlugInData(0, high, 100, -1), 1);
+  EXPECT_EQ(LogOf("d.dll").find("data"), std::string::npos);   // neither reached the plug-in
+  VirtualFree(high, 0, MEM_RELEASE);
+}
+
 TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
   {
@@ -199,7 +223,8 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   RemoveFxPlugIn(kFxFResPatch, 3);
   MoveFxPlugIn(kFxFResPatch, 3, 1);
   EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
-  ClearFxPatch(kFxFResPatch, 3, 1);
+  OneShotCtrl = true;   // Ctrl held: every F-Res patch
+  ClearFxPatch(kFxFResPatch, 3);
   EXPECT_EQ(f.plugIn[0], -1);
   EXPECT_EQ(FxPatchOf(kFxFResPatch, 1).plugIn[0], -1);
 
@@ -211,6 +236,89 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   EXPECT_EQ(FxPatchOf(kFxPrePatch, 0).plugIn[63], -1);
 }
 
+
+// Clear acts on the selected channels when the channel is one of them (for
+// F-Res: the outputs whose MultiTrack tracks are selected), else on the
+// channel alone, and with Ctrl on every patch of its kind.
+TEST_F(FxHostTest, ClearTakesTheSelectedChannelsOrAllWithCtrl) {
+  ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}}, "a.dll\r\n"), 0);
+  auto filled = [](int kind, std::vector<int> patches) {
+    std::vector<int> left;
+    for (int q : patches) left.push_back(FxPatchOf(kind, q).plugIn[0] != -1);
+    return left;
+  };
+  for (int c : {0, 1, 2, 5}) ASSERT_GE(Add(kFxPrePatch, c, 0), 0);
+  std::memset(&MixerSelection, 0, sizeof MixerSelection);
+  MixerSelection.selected[1] = MixerSelection.selected[2] = 1;
+  MixerSelection.count = 2;
+  ClearFxPatch(kFxPrePatch, 0);   // not selected: alone
+  EXPECT_EQ(filled(kFxPrePatch, {0, 1, 2, 5}), (std::vector<int>{0, 1, 1, 1}));
+  ClearFxPatch(kFxPrePatch, 2);   // selected: 1 and 2
+  EXPECT_EQ(filled(kFxPrePatch, {0, 1, 2, 5}), (std::vector<int>{0, 0, 0, 1}));
+  EXPECT_EQ(MixerParams.live[2][42], 0);
+  EXPECT_EQ(FxSelection.patchRow[kFxPrePatch], 0);   // the "[End Of List]" row
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  OneShotCtrl = true;
+  ClearFxPatch(kFxPrePatch, 30);
+  EXPECT_EQ(filled(kFxPrePatch, {0, 5}), (std::vector<int>{0, 0}));
+  EXPECT_EQ(FxActiveList[0], -1);
+  std::memset(&MixerSelection, 0, sizeof MixerSelection);
+
+  for (int c : {30, 31, 32}) ASSERT_GE(Add(kFxFResPatch, c, 0), 0);
+  std::memset(&TrackSelectFlags, 0, sizeof TrackSelectFlags);
+  TrackSelectFlags.flag[31] = TrackSelectFlags.flag[32] = 1;
+  TrackSelectFlags.count = 2;
+  ClearFxPatch(kFxFResPatch, 32);
+  EXPECT_EQ(filled(kFxFResPatch, {0, 1, 2}), (std::vector<int>{1, 0, 0}));
+  ClearFxPatch(kFxFResPatch, 4);   // no output: the first output
+  EXPECT_EQ(filled(kFxFResPatch, {0}), (std::vector<int>{0}));
+  std::memset(&TrackSelectFlags, 0, sizeof TrackSelectFlags);
+  const std::string log = LogOf("a.dll");
+  EXPECT_NE(log.find("destroy instance 106"), std::string::npos) << log;
+}
+
+// The broadcasts: an automation reset of an output reaches the plug-ins of
+// its three patches with their instances, one of -1 every active plug-in
+// once; a tempo notice only when asked always or when the tempo changed; the
+// tempo map as its entries up to and including the end entry, to each.
+TEST_F(FxHostTest, BroadcastsReachThePlugInsInUse) {
+  ASSERT_EQ(Install({{"a.dll", ""}, {"b.dll", ""}}, "a.dll\r\nb.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPrePatch, 32, 0), 100);
+  ASSERT_EQ(Add(kFxPostPatch, 32, 0), 101);
+  ASSERT_EQ(Add(kFxFResPatch, 32, 0), 102);
+  ASSERT_EQ(Add(kFxPostPatch, 5, 1), 100);
+  auto count = [](const std::string& log, const std::string& line) {
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+    return n;
+  };
+  NotifyFxChannelAutomationReset(32);
+  std::string a = LogOf("a.dll"), b = LogOf("b.dll");
+  for (const char* line : {"code 100 args 100 32\n", "code 100 args 101 32\n", "code 100 args 102 32\n"})
+    EXPECT_EQ(count(a, line), 1) << line << a;
+  EXPECT_EQ(count(b, "code 100"), 0);
+  NotifyFxChannelAutomationReset(-1);
+  EXPECT_EQ(count(LogOf("a.dll"), "code 100 args -1 -1\n"), 1);
+  EXPECT_EQ(count(LogOf("b.dll"), "code 100 args -1 -1\n"), 1);
+
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  const int before = count(LogOf("b.dll"), "code 18 ");
+  NotifyFxTempoChanged(0);
+  NotifyFxTempoChanged(1);   // unchanged: nothing
+  EXPECT_EQ(count(LogOf("b.dll"), "code 18 "), before + 1);
+  CurrentTempoCursor.tempo += 1000;
+  NotifyFxTempoChanged(1);
+  EXPECT_EQ(count(LogOf("b.dll"), "code 18 "), before + 2);
+  EXPECT_EQ(FxHost->tempo, (int32_t)CurrentTempoCursor.tempo);
+
+  int entries = 0;
+  while (entries < kTempoMapSlots && TempoMap.start[entries] != -1) entries++;
+  NotifyFxTempoMapChanged();
+  const std::string handed = "tempo map " + std::to_string(entries + 1) + " entries";
+  EXPECT_EQ(count(LogOf("a.dll"), handed), 1) << LogOf("a.dll");
+  EXPECT_EQ(count(LogOf("b.dll"), handed), 1) << LogOf("b.dll");
+}
 
 // A run: code 2 to every slot with its slot number, position updates, a slot
 // added during the run started late (an F-Res slot of a 16-bit run with the
@@ -321,12 +429,31 @@ TEST_F(FxRunnerTest, BlockLengthsFromAPrePatchAreTakenOnlyUpToTheBlock) {
   ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
   EXPECT_TRUE(Same(Play({a}), dry));
   EXPECT_EQ(PendingBufferLengthPlugIn(), -1);
-  ClearFxPatch(kFxPrePatch, 0, 0);
+  ClearFxPatch(kFxPrePatch, 0);
   ASSERT_GE(Add(kFxPrePatch, 0, 1), 0);
   Play({a});
   EXPECT_EQ(PendingBufferLengthPlugIn(), 1);
   EXPECT_EQ(ClearBufferLengthPlugInFlag(), 1);
   EXPECT_EQ(ClearBufferLengthPlugInFlag(), -1);
+}
+
+// A plug-in that leaves no frames in a Pre patch ends the patch; its channel
+// gives the rest of the strip a silent block of its own length, so the play
+// keeps going and ends: the output is the other track alone, and the
+// plug-in is the one remembered for the title bar.
+TEST_F(FxRunnerTest, APlugInLeavingNoFramesSilencesItsChannelAndThePlayEnds) {
+  ASSERT_EQ(Install({{"zero.dll", "length zero\n"}, {"q.dll", "gain 3/1\n"}}, "zero.dll\r\nq.dll\r\n"), 0);
+  const std::vector<AudioFrame> a = mixtest::Noise(11, 2500, 0x200000);
+  const std::vector<AudioFrame> b = mixtest::Noise(12, 2500, 0x200000);
+  const std::vector<AudioFrame> want = Play({std::vector<AudioFrame>(a.size()), b});
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  ASSERT_GE(Add(kFxPrePatch, 0, 1), 0);   // after the zero: never called
+  ASSERT_GE(Add(kFxPostPatch, 0, 1), 0);  // in the strip after it: sees silence
+  EXPECT_TRUE(Same(Play({a, b}), want));
+  EXPECT_EQ(PendingBufferLengthPlugIn(), 0);
+  const std::string q = LogOf("q.dll");
+  EXPECT_EQ(q.find("first block instance 100"), std::string::npos) << q;
+  EXPECT_NE(q.find("first block instance 101 length 2048"), std::string::npos) << q;
 }
 
 // A side-chain key: track 2's audio, which reaches no output itself, is added
@@ -355,14 +482,18 @@ TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempo
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
   MtCursor = 0;
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
-  ASSERT_EQ(Install({{"s.dll", "create 17:4410,3:0,17:8820,4:0,14:0,31:44100,35:self\n"}}, "s.dll\r\n"), 0);
+  ASSERT_EQ(Install({{"s.dll", "create 17:4410,3:0,17:8820,4:0,14:0,t92=_Plug Label,14:2,31:44100,35:self\n"}}, "s.dll\r\n"), 0);
   ASSERT_GE(Add(kFxPostPatch, 1, 0), 0);
   EXPECT_EQ(MtCursor, 8820u);
   EXPECT_EQ(MtMarkedArea.markIn, 4410u);
   EXPECT_EQ(MtMarkedArea.markOut, 8820u);
-  bool saved = false;
-  for (const auto& d : EdlUndo.descriptions) saved = saved || std::string(d).find("_FX_Function") != std::string::npos;
-  EXPECT_TRUE(saved);
+  auto saved = [](const char* label) {
+    for (const auto& d : EdlUndo.descriptions)
+      if (std::string(d).find(label) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(saved("_FX_Function"));
+  EXPECT_TRUE(saved("_Plug Label"));   // the plug-in's own label and kind
   const std::string log = LogOf("s.dll");
   EXPECT_NE(log.find("called 31:44100 result 0 int60 " + std::to_string(SamplesToFrames(44100, 44100))), std::string::npos) << log;
   int entries = 0;
@@ -374,6 +505,188 @@ TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempo
   EXPECT_NE(log.find(map), std::string::npos) << map << "\n" << log;
   ClearAllFxPatches();
   EndUndoTestSession();
+}
+
+// Host functions one at a time, each from a fresh load of the plug-in that
+// runs the script while an instance is created, each checked through the
+// program's own state or what the plug-in saw in its block.
+TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::function<void()> before;
+    std::function<void(const std::string& log)> check;
+  };
+  const std::vector<Case> cases = {
+      {"counts never go below 0", "13:0,29:0,12:0,12:0,13:0,28:0",
+       [] { UndoSuppressionCount = 0; MtRedrawSuspendCount = 0; },
+       [](const std::string&) {
+         EXPECT_EQ(UndoSuppressionCount.load(), 1);
+         EXPECT_EQ(MtRedrawSuspendCount, 1);
+         UndoSuppressionCount = 0;
+         MtRedrawSuspendCount = 0;
+       }},
+      {"a frame count beyond the timeline end gives -1", "30:3000000,30:30", [] {},
+       [](const std::string& log) {
+         EXPECT_NE(log.find("called 30:3000000 result 0 int60 -1 "), std::string::npos);
+         EXPECT_NE(log.find("called 30:30 result 0 int60 " + std::to_string(FramesToSamples(30, 44100)) + " "),
+                   std::string::npos);
+       }},
+      {"snapping with the grid off leaves +60", "w60=12345,32:1", [] { Working.snapToGrid = 0; },
+       [](const std::string& log) { EXPECT_NE(log.find("called 32:1 result 0 int60 12345 "), std::string::npos); }},
+      {"solo of an output uses its parameter 39", "w212=32,50:1", [] { MixerParams.live[32][39] = 0; },
+       [](const std::string&) {
+         EXPECT_EQ(MixerParams.live[32][39], 1);
+         EXPECT_EQ(MixerParams.live[32][102], 0);
+       }},
+      {"a tempo switches the time mode to tempo", "w60=120000,w64=3,w68=8,w72=9600,w76=50,53:0",
+       [] { Working.timeMode = kTimeModeSamples; },
+       [](const std::string&) {
+         EXPECT_EQ(CurrentTempoCursor.tempo, 120000u);
+         EXPECT_EQ(CurrentTempoCursor.numerator, 3u);
+         EXPECT_EQ(CurrentTempoCursor.denominator, 8u);
+         EXPECT_EQ(TempoMap.tempo[0], 120000);
+         EXPECT_EQ(Working.timeMode, kTimeModeTempo);
+         EXPECT_EQ(FxDisplayOffset, 50);
+         EXPECT_EQ(FxHost->tempo, 120000);
+         FxDisplayOffset = 0;
+       }},
+      {"a tempo map of 600 entries is cut to 500", "map=600,w72=9600,w76=0,54:0", [] {},
+       [](const std::string&) {
+         EXPECT_EQ(TempoMap.measure[499], 499);
+         EXPECT_EQ(TempoMap.tempo[499], 100499);
+         EXPECT_EQ(CurrentTempoCursor.tempo, 100000u);
+         EXPECT_EQ(CurrentTempoCursor.numerator, 3u);
+       }},
+      // Only the call for an input track reaches the file (and warns that it cannot open it).
+      {"a sound file for a track that is no input is ignored", "t92=C:\\no such file.wav,w60=0,300:24,300:3", [] {},
+       [](const std::string&) {}},
+      {"addresses the host hands over can be read", "405:0,s92,16:6,s92,16:3,i92",
+       [] {
+         lstrcpynA(Shell.fkyPath[2], "C:\\third.fky", MAX_PATH);
+         lstrcpynA(SessionPath, "C:\\song.edl", MAX_PATH);
+         TempoMap.tempo[0] = 123456;
+       },
+       [](const std::string& log) {
+         EXPECT_NE(log.find("at 92 text C:\\third.fky\nc"), std::string::npos) << log;
+         EXPECT_NE(log.find("at 92 text C:\\song.edl\nc"), std::string::npos) << log;
+         EXPECT_NE(log.find("at 92 word 123456"), std::string::npos) << log;
+         Shell.fkyPath[2][0] = SessionPath[0] = 0;
+       }},
+      // HotTrack row 3 at y 220, 40 pixels high, no entry under the cursor:
+      // a mono band of 32 pixels that may not be drawn on.
+      {"section 1 gives the HotTrack's band and lanes", "16:1,l436,l140,l416,l420,l400,l404,l408,l412,l448",
+       [] {
+         HotTrackRow = 3;
+         MtView.firstVisibleRow = 0;
+         MtView.visibleRows = 10;
+         MtView.rowHeight = 40;
+         MtView.rowY[3] = 220;
+         MtView.samplesPerPixel = 256;
+         MtAmplitudeZoom[3] = 0x10000;
+       },
+       [](const std::string& log) {
+         for (const char* want : {"word 436 = 3\n", "word 140 = 256\n", "word 416 = 224\n", "word 420 = 256\n",
+                                  "word 400 = 4098\n", "word 404 = 240\n", "word 408 = 240\n", "word 412 = 256\n",
+                                  "word 448 = 0\n"})
+           EXPECT_NE(log.find(want), std::string::npos) << want << log;
+       }},
+      {"a message box answers in +72", "t92=Plug-in says hello,t96=Caption,w64=0,w68=0,w76=-1,w80=-1,41:0", [] {},
+       [](const std::string& log) { EXPECT_NE(log.find("called 41:0 result 0 int60 0 int72 1"), std::string::npos) << log; }},
+      {"the cursor stays put while the engine plays", "17:999",
+       [] { MtCursor = 5; CurrentEngineState = kEngineMtPlay; },
+       [](const std::string&) {
+         EXPECT_EQ(MtCursor, 5u);
+         CurrentEngineState = 0;
+       }},
+      {"the synth-only flag and the lone Alt", "402:1,403:0",
+       [] { SynthTracksOnly = 0; HookAltAlone = true; },
+       [](const std::string&) {
+         EXPECT_EQ(SynthTracksOnly, 1);
+         EXPECT_FALSE(HookAltAlone);
+         SynthTracksOnly = 0;
+       }},
+  };
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(Install({{"s.dll", "create " + c.script + "\n"}}, "s.dll\r\n"), 0);
+    ASSERT_GE(Add(kFxPostPatch, 1, 0), 0);
+    const std::string log = LogOf("s.dll");
+    c.check(log);
+    if (c.script.find("41:") != std::string::npos) EXPECT_EQ(boxes.Last(), "Plug-in says hello");
+    else EXPECT_EQ(boxes.texts.size(), c.script.find("300:3") != std::string::npos ? 1u : 0u) << boxes.Last();
+    ClearAllFxPatches();
+    UnloadFxPlugIns();
+  }
+}
+
+// Host function 100: a native plug-in records a parameter change as an
+// automation entry of its channel at the cursor while writing is on.
+TEST_F(FxHostTest, APlugInsParameterChangeIsWrittenAsAutomationAtTheCursor) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxautomation", 10);
+  MtCursor = 4410;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  AutomationWriteEnabled = 1;
+  ASSERT_EQ(Install({{"a.dll", "create w60=self,w64=100,w68=2,w72=7,w76=55,w80=0,w84=127,100:0\n"}}, "a.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 2, 0), 0);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(2, &n);
+  ASSERT_EQ(n, 1) << LogOf("a.dll");
+  EXPECT_EQ(l[0].position, 4410u);
+  EXPECT_EQ(l[0].dataType, 119);
+  EXPECT_EQ(l[0].plugIn, 0);
+  EXPECT_EQ(l[0].instance, 100);
+  EXPECT_EQ(l[0].parameterIndex, 7);
+  EXPECT_EQ(l[0].value, 55);
+  EXPECT_EQ(l[0].maximum, 127);
+  AutomationWriteEnabled = 0;
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// A session saved with automation of a plug-in and opened where that
+// plug-in has another number: the entries follow it to its new number.
+TEST_F(FxHostTest, PlugInAutomationFollowsItsPlugInToItsNumberInTheOpeningList) {
+  ResetSessionTables();
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+  SessionPath[0] = 0;
+  ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 4, 1), 0);   // Beta is plug-in 1 here
+  const int instance = FxPatchOf(kFxPostPatch, 4).instance[0];
+  AutomationWriteEnabled = 1;
+  MtCursor = 1000;
+  ASSERT_EQ(WritePlugInAutomationEntry(1, instance, 4, 3, 77, 0, 127), 0);
+  AutomationWriteEnabled = 0;
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  WriteWholeFile(folder + "Native_PlugIns\\KelvarionFx_Native.ini", "b.dll\r\na.dll\r\n");
+  ASSERT_EQ(LoadFxPlugIns(), 0);
+  ASSERT_STREQ(FxPlugInList.name[0], "Beta");
+  for (int pass = 0; pass < 2; pass++) {   // the second open finds the entries already at home
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+    EXPECT_EQ(FxPatchOf(kFxPostPatch, 4).plugIn[0], 0);
+    int32_t n;
+    AutomationEntry* l = AutomationListOf(4, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(l[0].plugIn, 0);
+    EXPECT_EQ(l[0].instance, instance);
+    EXPECT_EQ(l[0].parameterIndex, 3);
+    EXPECT_EQ(l[0].value, 77);
+  }
 }
 
 // A plug-in asking for a host function from its processing, on the engine

@@ -177,9 +177,12 @@ std::vector<int16_t> PlayAndReadLtc(const char* name, int rateCode, int bufferBy
   const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
   for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
   EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
+  // The LTC signal is never silent: a silent frame is one the device added
+  // when a buffer came back late (see MatchDeviceStream), and is left out.
   const std::string bytes = ReadWholeFile(deviceFile);
   const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
-  for (size_t i = 0; i + 1 < bytes.size() / 2; i += 2) left.push_back(s[i]);
+  for (size_t i = 0; i + 1 < bytes.size() / 2; i += 2)
+    if (s[i] != 0 || s[i + 1] != 0) left.push_back(s[i]);
   return left;
 }
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
+#include <string>
 #include <thread>
 #include "editing/editing_services.h"
+#include "engine/gain_loader.h"
+#include "engine/run_setup.h"
 #include "engine/engine_state.h"
 #include "engine/mixer_control_to_engine.h"
 #include "mixer/automation_entries.h"
@@ -384,6 +387,291 @@ TEST_F(MixerTest, AFullListIsReportedOffTheInterfaceThreadThroughTheMainWindow) 
   Shell.mainWindow = savedMain;
   DestroyWindow(w);
   EdlRealloc = saved;
+}
+
+
+// ---------------------------------------------------------------------------
+// Plug-in automation, the remap after a load, Disable Automation and locate
+
+AutomationEntry PlugInKey(int plugIn, int instance, int parameter) {
+  AutomationEntry e;
+  std::memset(&e, 0xFF, sizeof e);
+  e.dataType = kAutomationPlugInType;
+  e.plugIn = plugIn;
+  e.instance = instance;
+  e.parameterIndex = parameter;
+  return e;
+}
+
+TEST_F(MixerTest, PlugInWritesKeepOneEntryPerParameterAndInstanceAndThinDuringPlay) {
+  const int32_t savedCount = FxPlugInList.count, savedKind = FxPlugInList.kind[1];
+  FxPlugInList.count = 2;
+  FxPlugInList.kind[1] = kFxNative;
+  MtCursor = 4000;
+  EXPECT_EQ(WritePlugInAutomationEntry(1, 0, 2, 7, 50, 0, 127), 0);   // writing off: nothing
+  int32_t n;
+  List(2, &n);
+  EXPECT_EQ(n, 0);
+  AutomationWriteEnabled = 1;
+  ASSERT_EQ(WritePlugInAutomationEntry(1, 0, 2, 7, 50, 0, 127), 0);
+  ASSERT_EQ(WritePlugInAutomationEntry(1, 1, 2, 7, 60, 0, 127), 0);   // another instance: its own entry
+  ASSERT_EQ(WritePlugInAutomationEntry(1, 0, 2, 7, 70, 0, 127), 0);   // the same key: overwritten
+  AutomationEntry* l = List(2, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].value, 70);
+  EXPECT_EQ(l[0].instance, 0);
+  EXPECT_EQ(l[1].instance, 1);
+  EXPECT_EQ(l[0].dataType, kAutomationPlugInType);
+  EXPECT_EQ(l[0].parameterIndex, 7);
+  EXPECT_EQ(l[0].plugIn, 1);
+  EXPECT_EQ(l[0].slope, 1);
+  EXPECT_EQ(l[0].live, 0);
+  EXPECT_EQ(l[0].reserved[0], -1);
+  // a native plug-in writes at the cursor even inside the marked area
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 9000;
+  ASSERT_EQ(WritePlugInAutomationEntry(1, 0, 2, 8, 1, 0, 1), 0);
+  l = List(2, &n);
+  EXPECT_EQ(n, 3);
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  // during play a write before the last write of the parameter is dropped
+  CurrentEngineState = kEngineMtPlay;
+  MtCursor = 6000;
+  ASSERT_EQ(WritePlugInAutomationEntry(1, 0, 2, 7, 80, 0, 127), 0);
+  MtCursor = 5000;
+  WritePlugInAutomationEntry(1, 0, 2, 7, 90, 0, 127);
+  l = List(2, &n);
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(l[3].position, 6000u);
+  EXPECT_EQ(l[3].live, 1);
+  CurrentEngineState = kEngineIdle;
+  // in Offset Mode nothing is recorded
+  OffsetMode = 1;
+  MtCursor = 7000;
+  EXPECT_EQ(WritePlugInAutomationEntry(1, 0, 2, 7, 1, 0, 127), 0);
+  List(2, &n);
+  EXPECT_EQ(n, 4);
+  OffsetMode = 0;
+  FxPlugInList.count = savedCount;
+  FxPlugInList.kind[1] = savedKind;
+}
+
+TEST_F(MixerTest, ADirectXBypassInsideTheMarkedAreaPutsTheEarlierBypassBackAtMarkOut) {
+  const int32_t savedCount = FxPlugInList.count, savedKind = FxPlugInList.kind[0];
+  FxPlugInList.count = 1;
+  FxPlugInList.kind[0] = kFxDirectX;
+  AutomationWriteEnabled = 1;
+  MtCursor = 500;
+  ASSERT_EQ(WritePlugInAutomationEntry(0, 3, 4, 0, 1, 0, 1), 0);   // bypassed at 500
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 5000;
+  MtCursor = 3000;
+  ASSERT_EQ(WritePlugInAutomationEntry(0, 3, 4, 0, 0, 0, 1), 0);   // on over the marked area
+  int32_t n;
+  AutomationEntry* l = List(4, &n);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(l[1].position, 1000u);
+  EXPECT_EQ(l[1].value, 0);
+  EXPECT_EQ(l[2].position, 5000u);
+  EXPECT_EQ(l[2].value, 1);   // the bypass that held before mark in
+  EXPECT_EQ(l[2].instance, 3);
+  EXPECT_EQ(MixerParams.shown[4][kAutomationPlugInType], -1);
+  FxPlugInList.count = savedCount;
+  FxPlugInList.kind[0] = savedKind;
+}
+
+TEST_F(MixerTest, TheRemapMovesPlugInEntriesOnceAndLeavesMissingPlugInsAlone) {
+  AppendAutomationEntry(-1, 5, 100, 0, kInFader, 300, 0, 400, 1);
+  for (int plugIn : {3, 4}) {
+    AutomationEntry key = PlugInKey(plugIn, 0, 2);
+    ASSERT_EQ(AppendAutomationEntry(-1, 5, 200, 0, kAutomationPlugInType, 9, 0, 127, 1), 0);
+    int32_t n;
+    AutomationEntry* l = List(5, &n);
+    l[n - 1].plugIn = key.plugIn;
+    l[n - 1].instance = key.instance;
+    l[n - 1].parameterIndex = key.parameterIndex;
+  }
+  FxPlugInRemap[3] = 1;                              // saved 3 is installed as 1
+  FxPlugInRemap[4] = kFxMissingPlugInBase + 4;       // saved 4 is not installed
+  FxPlugInRemap[1] = 3;                              // and saved 1 is installed as 3
+  RemapPlugInAutomationSlots();
+  int32_t n;
+  AutomationEntry* l = List(5, &n);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(l[0].plugIn, -1);   // a mixer entry is not touched
+  EXPECT_EQ(l[1].plugIn, 1);
+  EXPECT_EQ(l[2].plugIn, 4);
+  // a blend after the load reads no plug-in data: the entries stay where the load put them
+  RemapPlugInAutomationSlots();
+  EXPECT_EQ(l[1].plugIn, 1);
+  EXPECT_EQ(FxPlugInRemap[1], 1);
+  for (int i = 0; i < kFxMaxPlugIns; i++) FxPlugInRemap[i] = i;
+}
+
+TEST_F(MixerTest, DisableAutomationDuringPlayReturnsTheChannelsToTheStaticMixAndBack) {
+  AppendAutomationEntry(-1, 2, 0, 0, kInFader, 200, 0, 400, 1);
+  AppendAutomationEntry(-1, 2, 90000, 0, kInFader, 100, 0, 400, 1);
+  MixerParams.staticMix[2][kInFader] = 320;
+  CurrentEngineState = kEngineMtPlay;
+  ChaseAutomationToPosition(0);
+  ASSERT_EQ(ChannelGains[2].fader.target, LevelTable[200]);
+  EngineRunPositions.channelProcessed[2] = 500;
+  ToggleDisableAutomation();
+  EXPECT_EQ(DisableAutomation, 1);
+  EXPECT_EQ(MixerParams.engineCopy[2][kInFader], 320);
+  EXPECT_EQ(ChannelGains[2].fader.target, LevelTable[320]);
+  EXPECT_EQ(EngineAutomationCursor.nextPosition[2], 0xFFFFFFFFu);   // nothing more plays
+  ToggleDisableAutomation();
+  EXPECT_EQ(DisableAutomation, 0);
+  EXPECT_EQ(MixerParams.engineCopy[2][kInFader], 200);
+  EXPECT_EQ(EngineAutomationCursor.nextPosition[2], 90000u);
+  CurrentEngineState = kEngineIdle;
+  // stopped: while disabled a refresh leaves the mixer as it is
+  ToggleDisableAutomation();
+  MixerParams.live[2][kInFader] = 111;
+  RefreshMixerFromAutomation(100000, 0);
+  EXPECT_EQ(MixerParams.live[2][kInFader], 111);
+  ToggleDisableAutomation();
+  MtCursor = 100000;
+  RefreshMixerFromAutomation(MtCursor, 0);
+  EXPECT_EQ(MixerParams.live[2][kInFader], 100);
+}
+
+TEST_F(MixerTest, LocateToTheAdjacentEntryFollowsTheFilterAndShiftGoesBack) {
+  AutomationMode = 1;
+  for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
+  HotTrackRow = 2;
+  AppendAutomationEntry(-1, 2, 1000, 0, kInPan, 10, 0, 320, 1);
+  AppendAutomationEntry(-1, 2, 2000, 0, kInFader, 200, 0, 400, 1);
+  AppendAutomationEntry(-1, 2, 3000, 0, kInPan, 20, 0, 320, 1);
+  MtCursor = 1000;
+  LocateToAdjacentAutomationEntry();
+  EXPECT_EQ(MtCursor, 2000u);
+  EXPECT_EQ(MixerParams.live[2][kInFader], 200);   // the mixer is refreshed there
+  ViewFilterMode = 1;
+  AutomationTypeFilter = {kInPan, kMixerInput, -1, -1, -1, -1, -1};
+  OneShotShift = true;
+  LocateToAdjacentAutomationEntry();
+  EXPECT_EQ(MtCursor, 1000u);   // back to the previous pan entry, past the fader
+  LocateToAdjacentAutomationEntry();
+  EXPECT_EQ(MtCursor, 3000u);
+  LocateToAdjacentAutomationEntry();
+  EXPECT_EQ(MtCursor, 3000u);   // none after: the cursor stays
+  MtCursor = 500;
+  OneShotShift = true;
+  LocateToAdjacentAutomationEntry();
+  EXPECT_EQ(MtCursor, 500u);    // none before: nothing
+  ViewFilterMode = 0;
+  AutomationTypeFilter = {-1, -1, -1, -1, -1, -1, -1};
+  AutomationMode = 0;
+}
+
+TEST_F(MixerTest, TheMixersFollowAChannelJustEnoughOrToTheFrontWithForce) {
+  const MixerViewState savedFull = FullMixerView;
+  const int32_t savedFollow = Prefs.navLinkFullMixerToMt, savedController = Prefs.mixerFollowsController;
+  Prefs.navLinkFullMixerToMt = 1;
+  Prefs.mixerFollowsController = 1;
+  FullMixerView.firstVisibleStrip = 0;
+  FullMixerView.visibleStrips = 10;
+  FullMixerView.locked = 0;
+  MixerStripOrder[20] = 5;   // channel 5 at strip 20, channel 20 at strip 5
+  MixerStripOrder[5] = 20;
+  ScrollMixerToChannel(5, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 11);   // the strip is the last shown
+  EXPECT_EQ(CurrentMixerStrip, 20);
+  EXPECT_EQ(ControllerSurface.bankOffset, 20);
+  ScrollMixerToChannel(20, 0);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 5);
+  ScrollMixerToChannel(37, 1);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 28);   // never past the last strips
+  FullMixerView.locked = 1;
+  ScrollMixerToChannel(0, 1);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 28);   // a locked view does not follow
+  ResetMixerChannelOrder();
+  FullMixerView = savedFull;
+  Prefs.navLinkFullMixerToMt = savedFollow;
+  Prefs.mixerFollowsController = savedController;
+}
+
+TEST_F(MixerTest, ClosingTheCustomTaperEditStoresTheNodesInThePreferences) {
+  int32_t saved[12];
+  std::memcpy(saved, Working.customTaper, sizeof saved);
+  SetChanFaderTaper(4, 0);
+  EXPECT_EQ(Working.faderTaper, 4);
+  CustomTaperEditing = 1;   // the Exploded mixer shows the nodes
+  MoveCustomTaperNode(1, 20);
+  MoveCustomTaperNode(2, 90);   // held between -36 dB and 0 dB
+  MoveCustomTaperNode(3, 10);   // 0 dB is not a node
+  EXPECT_EQ(LiveFaderTaper.position[1], 20);
+  EXPECT_EQ(LiveFaderTaper.position[2], 80);
+  EXPECT_EQ(LiveFaderTaper.position[3], 80);
+  EXPECT_EQ(TaperValueToPosition(LiveFaderTaper, 100, 176), 19);   // 20 of the travel, truncated as every preset
+  EndCustomTaperEditing();
+  EXPECT_EQ(CustomTaperEditing, 0);
+  EXPECT_EQ(Working.customTaper[6 + 1], 20);
+  EXPECT_EQ(Working.customTaper[6 + 2], 80);
+  SetChanFaderTaper(0, 0);
+  SetChanFaderTaper(4, 0);   // the stored Custom preset comes back
+  EXPECT_EQ(LiveFaderTaper.position[1], 20);
+  std::memcpy(Working.customTaper, saved, sizeof saved);
+  SetChanFaderTaper(0, 0);
+}
+
+
+TEST_F(MixerTest, ASelectionDragTogglesTheStripsItCrossesAndAltTogglesFromTheAnchor) {
+  auto selected = [] {
+    std::string v;
+    for (int c = 0; c < 10; c++) v += MixerSelection.selected[c] ? '1' : '0';
+    return v;
+  };
+  BeginStripSelectionGesture(-1);
+  for (int strip : {2, 2, 5, 4}) {   // a fast drag from 2 to 5, then back to 4
+    CurrentMixerStrip = strip;
+    SelectStripsByDrag(0);
+  }
+  EXPECT_EQ(selected(), "0011010000");   // 5 went on, then off again when the drag came back over it
+  EXPECT_EQ(MixerSelection.count, 3);
+  BeginStripSelectionGesture(8);
+  CurrentMixerStrip = 9;
+  SelectStripsByDrag(0);
+  CurrentMixerStrip = 6;
+  OneShotAlt = true;
+  SelectStripsByDrag(0);   // with Alt: the strips between the anchor 8 and 6
+  EXPECT_EQ(selected(), "0011011101");
+  ClearMixerStripSelection();
+  EXPECT_EQ(selected(), "0000000000");
+  EXPECT_EQ(MixerSelection.count, 0);
+}
+
+TEST_F(MixerTest, TheSoloIndicatorBlinksWhileAnySoloIsOn) {
+  const int before = BlinkIndicatorCount.load();
+  SetMixerControl(0, 3, kInSolo, 1, 0, 1, 0);
+  SoloOnMixerStrip(3);
+  EXPECT_EQ(MixerSolo.indicatorShown, 1);
+  EXPECT_EQ(BlinkIndicatorCount.load(), before + 1);
+  SetMixerControl(0, 4, kInSolo, 1, 0, 1, 0);
+  SoloOnMixerStrip(4);
+  EXPECT_EQ(BlinkIndicatorCount.load(), before + 1);   // one indicator
+  SoloOffMixerStrip(3);
+  SoloOffMixerStrip(4);
+  EXPECT_EQ(MixerSolo.indicatorShown, 0);
+  EXPECT_EQ(BlinkIndicatorCount.load(), before);
+}
+
+TEST_F(MixerTest, ViewOffsetsAreHeldSoTheLastStripsFillTheView) {
+  const MixerViewState savedFull = FullMixerView, savedZoom = ZoomMixerView;
+  const bool savedStartup = StartupComplete.load();
+  StartupComplete = true;
+  FullMixerView.visibleStrips = 12;
+  FullMixerView.firstVisibleStrip = 30;
+  ZoomMixerView.visibleStrips = 4;
+  ZoomMixerView.firstVisibleStrip = 34;
+  ClampMixerViewOffsets();
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 26);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 34);
+  FullMixerView = savedFull;
+  ZoomMixerView = savedZoom;
+  StartupComplete = savedStartup;
 }
 
 }  // namespace

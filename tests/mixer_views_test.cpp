@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
+#include "editing/mt_mixer_links.h"
 #include "engine/engine_state.h"
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/mixer_services.h"

@@ -17,7 +17,12 @@
 #include <vector>
 #include "editing/multitrack_view.h"
 #include "editing/mt_automation_lines.h"
+#include <algorithm>
+#include "engine/channel_dynamics.h"
+#include "mixer/automation_edits.h"
+#include "mixer/threshold_overlay.h"
 #include "mixer/automation_entries.h"
+#include "mixer/mixer_setter.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
@@ -33,6 +38,7 @@
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -40,6 +46,14 @@
 #include "shell/popups.h"
 #include "session/sound_file_table.h"
 #include "session/session_format.h"
+#include "editing/mt_mixer_links.h"
+#include "editing/smpte_entry_popup.h"
+#include "editing/track_labels.h"
+#include "mixer/mixer_services.h"
+#include "session/tempo_map.h"
+#include "session/time_base.h"
+#include "shell/text_entry.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -73,44 +87,8 @@ Pixel ScreenPixel(int x, int y) {   // client coordinates of the MultiTrack wind
 }
 
 
-// The client area as it is on the screen, one capture (bottom-up 24-bit rows).
-struct ScreenCapture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> bits;
-  int stride = 0;
-  Pixel At(int x, int y) const {
-    const uint8_t* p = bits.data() + size_t(height - 1 - y) * stride + size_t(x) * 3;
-    return {p[2], p[1], p[0]};
-  }
-};
-ScreenCapture CaptureClient(const RECT& r) {
-  ScreenCapture c;
-  c.width = r.right - r.left;
-  c.height = r.bottom - r.top;
-  c.stride = (c.width * 3 + 3) & ~3;
-  c.bits.resize(size_t(c.stride) * c.height);
-  POINT o = {r.left, r.top};
-  ClientToScreen(MtSurfaces.window, &o);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = c.width;
-  bi.bmiHeader.biHeight = c.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, c.width, c.height, screen, o.x, o.y, SRCCOPY);
-  GdiFlush();
-  std::memcpy(c.bits.data(), bits, c.bits.size());
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return c;
-}
+Pixel PixelOf(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+ScreenCapture CaptureClient(const RECT& r) { return CaptureClient(MtSurfaces.window, &r); }
 
 // A copy of the current back buffer's rows (rows top to the ruler, from the button column).
 std::vector<Pixel> RowsOfBuffer() {
@@ -134,33 +112,6 @@ void Pump(int rounds = 10) {
   }
 }
 
-// A screenshot of the whole display, as screenshots/NAME.png in the build tree.
-void SaveScreenshot(const char* name) {
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << "GetLastError " << GetLastError();
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
-  for (char* p = dosPath; *p; ++p) if (*p == '/') *p = '\\';
-  // The wait does not follow a Unix child under Wine: the file is polled for.
-  std::string png;
-  for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
-    Sleep(50);
-    png = ReadWholeFile(dosPath);
-  }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-}
 
 void PutRegion(int index, const char* name) {
   RegionRecord& r = EdlTables.regions[index];
@@ -443,7 +394,7 @@ TEST_F(MultiTrackViewTest, OneRowScrollReusesTheDrawnRowsAndKeepsTheRuler) {
   int differ = 0;
   for (int y = g.rowsTop; y < g.rulerTop - 1; y += 3)
     for (int x = g.buttonColumnWidth; x < g.body.right; x += 3)
-      differ += !(shown.At(x - g.body.left, y - g.body.top) == BufferPixel(x, y)) && x != MtCursorLineX;
+      differ += !(PixelOf(shown.At(x - g.body.left, y - g.body.top)) == BufferPixel(x, y)) && x != MtCursorLineX;
   EXPECT_EQ(differ, 0);
   ScrollMtRowsUp();
   EXPECT_EQ(g.firstVisibleRow, 0);
@@ -575,7 +526,7 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const uint8_t* p = static_cast<uint8_t*>(bits) + size_t(h - 1 - y) * stride + size_t(x) * 3;
-        differ += !(shown.At(x, y) == (Pixel{p[2], p[1], p[0]}));
+        differ += !(PixelOf(shown.At(x, y)) == (Pixel{p[2], p[1], p[0]}));
       }
     EXPECT_EQ(differ, 0) << "mode " << c.mode;
     SelectObject(bar, oldBar);
@@ -590,8 +541,8 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
     int bright = 0;
     for (int y = 0; y < caption.height; ++y)
       for (int x = 0; x < caption.width; ++x) {
-        v.push_back(caption.At(x, y));
-        bright += caption.At(x, y).g > 150;
+        v.push_back(PixelOf(caption.At(x, y)));
+        bright += GetGValue(caption.At(x, y)) > 150;
       }
     EXPECT_GT(bright, 10) << "mode " << c.mode;
     captions.push_back(v);
@@ -737,6 +688,69 @@ TEST_F(MultiTrackWaveformTest, LanesCentreLinesAndFilesWithoutAWaveform) {
   Prefs.altPeakDataFolder[0] = 0;
   Draw();
   EXPECT_EQ(CountDifferences(before[4], column(4, x)), 0) << "no PeakData anywhere";
+}
+
+// Dragging a gate threshold inverts two lines across the key track's lane at
+// the threshold's amplitude above and below the centre (four on a stereo
+// key's two lanes); erasing inverts them back, leaving the screen as it was.
+TEST_F(MultiTrackWaveformTest, TheThresholdOverlayInvertsLinesOnTheKeyLaneAndErasesThem) {
+  AddWaveformEntry(folder, "stereo.wav", 3, 0, 0, 0x4000);
+  AddWaveformEntry(folder, "mono.wav", 4, 1, 1, 0x4000);
+  ShowAndPaint();
+  MtView.samplesPerPixel = 1024;
+  MtWaveformMode = 1;
+  MtCursor = 1000;
+  Draw();
+  ResetMixerChannelOrder();
+  CurrentMixerStrip = 1;
+  MixerParams.live[1][kInKeySource] = 0;
+  MixerParams.live[1][kInAttenuator] = 320;
+  MixerParams.live[0][kInAttenuator] = 310;
+  MixerParams.live[1][kInGateThreshold] = 300;
+  const int x = MtView.timeAreaX + 30, h = MtView.rowHeight - 8;
+  auto column = [&](int row) {
+    GdiFlush();
+    Pump(2);   // the window surface reaches the screen
+    std::vector<Pixel> v;
+    for (int y = MtView.rowY[row]; y < MtView.rowY[row] + MtView.rowHeight; ++y) v.push_back(ScreenPixel(x, y));
+    return v;
+  };
+  auto inverted = [](Pixel p) { return Pixel{255 - p.r, 255 - p.g, 255 - p.b}; };
+  struct Case { int keySource, row, lanes; } cases[] = {{0, 1, 1}, {1, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key source " << c.keySource);
+    MixerParams.live[1][kInKeySource] = c.keySource;
+    const std::vector<Pixel> before = column(c.row);
+    ThresholdOverlayParameter = kInGateThreshold;
+    DrawThresholdOverlay();
+    ASSERT_EQ(ThresholdOverlay.up, 1);
+    // the effective index: the threshold less the key's attenuator, plus 320
+    EXPECT_EQ(ChannelDynamics[1].gateThresholdIndex, c.keySource ? 310 : 300);
+    const int32_t amplitude = ChannelDynamics[1].gateThreshold;
+    const int top = MtView.rowY[c.row] + 4;
+    const int u = (0x800000 / h + 1) * (c.lanes == 2 ? 4 : 2);
+    std::vector<int> lines;
+    for (int lane = 0; lane < c.lanes; ++lane) {
+      const int centre = c.lanes == 2 ? (lane == 0 ? top + h / 4 : top + h - h / 4) : top + h / 2;
+      lines.push_back(centre - amplitude / u);
+      lines.push_back(centre + amplitude / u);
+    }
+    const std::vector<Pixel> drawn = column(c.row);
+    for (size_t i = 0; i < before.size(); ++i) {
+      const int y = MtView.rowY[c.row] + int(i);
+      const bool line = std::find(lines.begin(), lines.end(), y) != lines.end();
+      EXPECT_EQ(drawn[i], line ? inverted(before[i]) : before[i]) << "y " << y;
+    }
+    EraseThresholdOverlay();
+    EXPECT_EQ(ThresholdOverlay.up, 0);
+    EXPECT_EQ(column(c.row), before);
+  }
+  // nothing is drawn while the transport runs
+  CurrentEngineState = kEngineMtPlay;
+  DrawThresholdOverlay();
+  EXPECT_EQ(ThresholdOverlay.up, 0);
+  CurrentEngineState = 0;
+  ThresholdOverlayParameter = -1;
 }
 
 // A reversed entry draws the Region mirrored in time: a file that is loud in
@@ -992,6 +1006,162 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
 }
 
 
+// Shift+drag in the marked area of the HotTrack row moves its automation in
+// time with the marks; Ctrl+drag to another row with a right click on the way
+// copies it there and keeps the source.
+TEST_F(MultiTrackKeysTest, DraggingTheMarkedAutomationMovesItInTimeOrCopiesItToAnotherTrack) {
+  AutomationMode = 1;
+  Shell.focusedView = MtSurfaces.window;
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 2 * kRate, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 4 * kRate, 0, kInFader, 200, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 12 * kRate, 0, kInFader, 100, 0, 400, 1), 0);   // outside the marks
+  MtMarkedArea.markIn = 1 * kRate;
+  MtMarkedArea.markOut = 5 * kRate;
+  const int x = EntryX(3 * kRate), y = MtView.rowY[1] + 10;
+  auto positions = [](int channel) {
+    int32_t n;
+    AutomationEntry* l = AutomationListOf(channel, &n);
+    std::vector<SamplePosition> p;
+    for (int i = 0; i < n; i++) p.push_back(l[i].position);
+    return p;
+  };
+  OneShotShift = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ASSERT_EQ(AutomationDragState.sourceRowPlusOne, 2);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 100, y));
+  const SamplePosition step = 100 * MtView.samplesPerPixel;
+  EXPECT_EQ(MtMarkedArea.markIn, 1 * kRate + step);
+  EXPECT_EQ(MtMarkedArea.markOut, 5 * kRate + step);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x + 100, y));
+  EXPECT_EQ(AutomationDragState.sourceRowPlusOne, 0);
+  EXPECT_EQ(positions(1), (std::vector<SamplePosition>{2 * kRate + step, 4 * kRate + step, 12 * kRate}));
+
+  const int x2 = EntryX(3 * kRate + step);
+  OneShotCtrl = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x2, y));
+  ASSERT_EQ(AutomationDragState.acrossTracks, 1);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x2, MtView.rowY[3] + 10));
+  EXPECT_EQ(positions(3), (std::vector<SamplePosition>{2 * kRate + step, 4 * kRate + step}));
+  EXPECT_EQ(positions(1).size(), 3u);   // a copy keeps the source
+  // a click outside the marked area starts no drag
+  OneShotShift = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(EntryX(11 * kRate), y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(EntryX(11 * kRate), y));
+  EXPECT_EQ(AutomationDragState.sourceRowPlusOne, 0);
+  OneShotShift = false;
+  AutomationMode = 0;
+}
+
+// Alt+drag on the marked area's end edge stretches the marked automation so
+// that the edge lands where the mouse lets go; the mark follows.
+TEST_F(MultiTrackKeysTest, AltDragOnAMarkEdgeStretchesTheMarkedAutomation) {
+  AutomationMode = 1;
+  Shell.focusedView = MtSurfaces.window;
+  HotTrackRow = 1;
+  MtView.leftSample = 0;
+  const SamplePosition spp = MtView.samplesPerPixel;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 150 * spp, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 250 * spp, 0, kInFader, 200, 0, 400, 1), 0);
+  MtMarkedArea.markIn = 100 * spp;
+  MtMarkedArea.markOut = 300 * spp;
+  const int y = MtView.rowY[1] + 10, edge = MtView.timeAreaX + 300, to = MtView.timeAreaX + 500;
+  auto moveMouse = [](int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(MtSurfaces.window, &p);
+    SetCursorPos(p.x, p.y);
+  };
+  moveMouse(edge + 1, y);
+  OneShotAlt = true;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge + 1, y));
+  ASSERT_TRUE(AutomationStretchRuns());
+  EXPECT_EQ(MtCursor, 300 * spp);   // the cursor jumped to the edge
+  moveMouse(to, y);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(to, y));
+  EXPECT_FALSE(AutomationStretchRuns());
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].position, 200 * spp);   // twice as far from mark in
+  EXPECT_EQ(l[1].position, 400 * spp);
+  EXPECT_EQ(MtMarkedArea.markOut, 500 * spp);
+  EXPECT_EQ(MtMarkedArea.markIn, 100 * spp);
+  ClipCursor(nullptr);
+  AutomationMode = 0;
+}
+
+// The automation keys of the view: Ctrl+Tab to the HotTrack's next entry,
+// "." and "," nudge its fader (recorded in write mode), Delete clears the
+// marked automation in Automation Mode, Shift+A disables automation.
+TEST_F(MultiTrackKeysTest, AutomationKeysLocateNudgeClearAndDisable) {
+  AutomationMode = 1;
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kRate, 0, kInPan, 20, 0, 320, 1), 0);
+  MtCursor = MtPendingCursor = kRate;
+  Key(VK_TAB, false, true);
+  EXPECT_EQ(MtCursor, 3u * kRate);
+  MixerParams.live[1][kInFader] = 320;
+  AutomationWriteEnabled = 1;
+  SendMessageA(MtSurfaces.window, WM_CHAR, '.', 1);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 321);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);   // the pan entry and the fader written there
+  EXPECT_EQ(l[1].dataType, kInFader);
+  EXPECT_EQ(l[1].value, 321);
+  AutomationWriteEnabled = 0;
+  MtMarkedArea.markIn = 2 * kRate;
+  MtMarkedArea.markOut = 4 * kRate;
+  Key(VK_DELETE);
+  AutomationListOf(1, &n);
+  EXPECT_EQ(n, 0);
+  Key('A', true);
+  EXPECT_EQ(DisableAutomation, 1);
+  Key('A', true);
+  EXPECT_EQ(DisableAutomation, 0);
+  MtMarkedArea = MtMarkedAreaRecord();
+  AutomationMode = 0;
+}
+
+// The Automation Mode switch turns writing on and off; O enters Offset Mode
+// with the console as it stands, and leaving it adds the fader's move to the
+// static mix and to every fader entry.
+TEST_F(MultiTrackKeysTest, TheAutomationSwitchAndOffsetModeApplyAFaderMoveToTheEntries) {
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 1 * kRate, 0, kInFader, 300, 0, 400, 1), 0);
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kRate, 0, kInFader, 200, 0, 400, 1), 0);
+  MixerParams.staticMix[1][kInFader] = 320;
+  MtCursor = MtPendingCursor = 2 * kRate;
+  const int x = MtView.buttonColumnWidth + 560, y = MtView.titleHeight + 50;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  ASSERT_EQ(AutomationMode, 1);
+  EXPECT_EQ(AutomationWriteEnabled, 1);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 300);   // the console at the cursor
+  Key('O');
+  ASSERT_EQ(OffsetMode, 1);
+  EXPECT_EQ(RelativeOffsetMode, 0);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 300);   // entering keeps the console as it is
+  SetMixerControl(0, 1, kInFader, 308, 0, 400, 0);
+  EXPECT_EQ(WriteAutomationEntry(-1, 1, MtCursor, 0, kInFader, 308, 0, 400), 1);   // nothing recorded
+  Key('O');
+  EXPECT_EQ(OffsetMode, 0);
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].value, 308);
+  EXPECT_EQ(l[1].value, 208);
+  EXPECT_EQ(MixerParams.staticMix[1][kInFader], 328);
+  EXPECT_EQ(MixerParams.live[1][kInFader], 308);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(AutomationMode, 0);
+  EXPECT_EQ(AutomationWriteEnabled, 0);
+}
+
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
 // 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the
 // view in each time mode, with the cursor and a marked area.
@@ -1013,6 +1183,11 @@ TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
   MtMarkedArea.markIn = 6 * kRate;
   MtMarkedArea.markOut = 9 * kRate;
   MtCursor = MtPendingCursor = 7 * kRate;
+  Prefs.tempo = 120000;   // a new map: 120 BPM 4/4, a measure every 2 s
+  Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
+  Prefs.ticksPerQuarter = 4800;
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
   for (int mode = 0; mode < 4; ++mode) {
     SetTimeMode(mode);
     RedrawMtView();
@@ -1023,6 +1198,7 @@ TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
   }
   EXPECT_GT(CountDifferences(shots[0], shots[1]), 0);
   EXPECT_GT(CountDifferences(shots[0], shots[3]), 0);
+  EXPECT_GT(CountDifferences(shots[0], shots[2]), 0);
   SetTimeMode(kTimeModeTime);
 }
 
@@ -1167,4 +1343,367 @@ TEST_F(MultiTrackViewTest, TitleOfANewSessionNameReplacesTheOldOne) {
   DrawMultiTrackTitle(0);
   EXPECT_EQ(titleRow(), plain) << "the long name was not erased";
   std::memcpy(SessionFileTitle, saved, sizeof saved);
+}
+
+namespace {
+
+// Posts a left click at a client point and lets the view take it.
+void ClickAt(int x, int y, bool ctrl = false) {
+  OneShotCtrl = ctrl;
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  OneShotCtrl = false;
+}
+
+// Helper thread: waits for the next text entry, notes its title, types the
+// text and presses Enter (a null text presses Esc); false when none came.
+bool AnswerNextEntry(const char* text, std::string* title) {
+  HWND e = nullptr;
+  for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
+  if (!e) return false;
+  *title = PopupTitle;
+  if (text) TypeChars(e, text);
+  PostKey(e, text ? VK_RETURN : VK_ESCAPE);
+  for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
+  return true;
+}
+
+}  // namespace
+
+// The track locator menu lists every row in display order, in columns of 32,
+// labels after the names, the HotTrack checked; choosing a row scrolls it to
+// the top (as far as the rows allow) and makes it the HotTrack.
+TEST_F(MultiTrackKeysTest, TrackLocatorMenuListsTheRowsAndGoesToOne) {
+  HotTrackRow = 2;
+  HMENU menu = BuildMtTrackLocatorMenu();
+  ASSERT_NE(menu, nullptr);
+  int rows = 0, breaks = 0;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    MENUITEMINFOA info = {sizeof info};
+    info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE;
+    GetMenuItemInfoA(menu, i, TRUE, &info);
+    if (info.wID >= UINT(kLocatorRowIdFirst) && info.wID < UINT(kLocatorRowIdFirst + kMtRowCount)) ++rows;
+    if (info.fType & MFT_MENUBARBREAK) {
+      ++breaks;
+      EXPECT_EQ(i, 32);
+    }
+  }
+  EXPECT_EQ(rows, kMtRowCount);
+  EXPECT_EQ(breaks, 1);
+  char text[64];
+  GetMenuStringA(menu, kLocatorRowIdFirst + 0, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Input 01] - Kick");
+  GetMenuStringA(menu, kLocatorRowIdFirst + 24, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Rtn 01]");
+  GetMenuStringA(menu, kLocatorRowIdFirst + 37, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Output 08]");
+  GetMenuStringA(menu, kLocatorRowIdFirst + 38, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Control 01]");
+  EXPECT_TRUE(GetMenuState(menu, kLocatorRowIdFirst + 2, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(menu, kLocatorMidiModuleId, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
+
+  ChooseMtTrackLocatorRow(5);
+  EXPECT_EQ(MtView.firstVisibleRow, 5);
+  EXPECT_EQ(HotTrackRow, 5);
+  ChooseMtTrackLocatorRow(36);
+  EXPECT_EQ(MtView.firstVisibleRow, kMtRowCount - MtView.visibleRows);
+  EXPECT_EQ(HotTrackRow, 36);
+}
+
+// Ctrl+click on the label box of input track 24 asks its label, then Rtn
+// track 1's, moving the HotTrack down, until Cancel; a plain click asks one
+// label; on output track 8 the Control Track's row ends the entries.
+TEST_F(MultiTrackKeysTest, LabelBoxClickEntersLabelsDownTheRows) {
+  AutoAcceptTextEntries = false;   // the helper thread answers them
+  ChooseMtTrackLocatorRow(23);
+  ASSERT_EQ(MtView.firstVisibleRow, 23);
+  const int x = MtView.buttonColumnWidth + 60, y = MtView.rowY[0] + 10;
+  std::vector<std::string> titles(3);
+  {
+    WindowDriver d(TextEntryPopupWindow, [&](HWND) {
+      AnswerNextEntry("In 24", &titles[0]);
+      AnswerNextEntry("Rtn One", &titles[1]);
+      AnswerNextEntry(nullptr, &titles[2]);
+    });
+    ClickAt(x, y, true);
+  }
+  EXPECT_EQ(titles[0], "Enter Input Track 24 Label...");
+  EXPECT_EQ(titles[1], "Enter Rtn Track 1 Label...");
+  EXPECT_EQ(titles[2], "Enter Rtn Track 2 Label...");
+  EXPECT_STREQ(MixerLabels[23], "In 24");
+  EXPECT_STREQ(MixerLabels[24], "Rtn One");
+  EXPECT_STREQ(MixerLabels[25], "");
+  EXPECT_EQ(HotTrackRow, 25);
+
+  ChooseMtTrackLocatorRow(37);
+  const int row37 = MtView.rowY[37 - MtView.firstVisibleRow] + 10;
+  std::string last;
+  std::atomic<bool> done{false}, second{false};
+  {
+    WindowDriver d(TextEntryPopupWindow, [&](HWND) {
+      AnswerNextEntry("Mains", &last);
+      while (!done) {   // no entry may follow; one that does is cancelled
+        if (HWND e = TextEntryEditWindow()) {
+          second = true;
+          PostKey(e, VK_ESCAPE);
+        }
+        Sleep(10);
+      }
+    });
+    ClickAt(x, row37, true);
+    done = true;
+  }
+  EXPECT_EQ(last, "Enter Out Track 8 Label...");
+  EXPECT_FALSE(second);
+  EXPECT_STREQ(MixerLabels[37], "Mains");
+  EXPECT_EQ(HotTrackRow, 38);
+  AutoAcceptTextEntries = true;
+}
+
+// The time readout opens "Goto Smpte Position..." in SMPTE mode; the typed
+// time moves the cursor there.
+TEST_F(MultiTrackKeysTest, SmpteReadoutClickJumpsToTheTypedTime) {
+  SetTimeMode(kTimeModeSmpte);
+  SmpteEntrySwitches = SmpteEntrySwitchesRecord();
+  SmpteEntrySwitches.autoType = true;
+  SmpteEntrySwitches.locked[kSmpteFieldSubframes] = true;
+  const int x = MtView.buttonColumnWidth + 100, y = MtView.titleHeight + 20;
+  {
+    WindowDriver d(SmpteEntryPopupWindow, [](HWND) {
+      const char* typed[] = {"00", "00", "07", "15"};   // hours, minutes, seconds, frames
+      for (const char* t : typed) {
+        HWND e = nullptr;
+        for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
+        if (!e) return;
+        TypeChars(e, t);
+        for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
+      }
+    });
+    ClickAt(x, y);
+  }
+  SmpteEntrySwitches = SmpteEntrySwitchesRecord();
+  SmpteTime t = {0, 0, 15, 7, 0, 0};
+  EXPECT_EQ(MtCursor, SmpteToSamples(&t, SessionSampleRate));
+  EXPECT_NE(MtCursor, 0u);
+  SetTimeMode(kTimeModeTime);
+}
+
+// The Eq link scrolls the Zoom mixer so that the input strip's Eq section
+// is in view, and only flashes on an output track; a double click on the
+// Faders link opens the Exploded mixer beside the MultiTrack.
+TEST_F(MultiTrackKeysTest, MixerLinkButtonsScrollTheMixersToTheSection) {
+  HWND zoom = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 1100, 0, 100, 600, nullptr, nullptr, nullptr, nullptr);
+  HWND exploded = CreateWindowExA(0, "STATIC", "", WS_POPUP, 600, 0, 120, 500, nullptr, nullptr, nullptr, nullptr);
+  Views.zoomMixer = zoom;
+  Views.explodedMixer = exploded;
+  RECT zc;
+  GetClientRect(zoom, &zc);
+  const int t = SkinMetrics.zoomMixerHeader, h = zc.bottom;
+  const int colX = 10, eqY = MtView.titleHeight + 65, fadersY = MtView.titleHeight + 185;
+  HotTrackRow = 0;
+  ZoomMixerView.verticalOffset = 0;
+  ClickAt(colX, eqY);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, t + 1168 - h);
+  ChooseMtTrackLocatorRow(31);   // output track 2
+  ZoomMixerView.verticalOffset = 17;
+  ClickAt(colX, eqY);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 17);
+  EXPECT_EQ(MtMixerLinkOffset(1, 31), -1);
+
+  PostMessageA(MtSurfaces.window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(colX, fadersY));
+  ClickAt(colX, fadersY);
+  EXPECT_TRUE(IsWindowVisible(exploded));
+  RECT er, mt;
+  GetWindowRect(exploded, &er);
+  GetWindowRect(MtSurfaces.window, &mt);
+  EXPECT_EQ(er.left, mt.left + GetSystemMetrics(SM_CXDLGFRAME) + MtView.buttonColumnWidth);
+  EXPECT_GT(ExplodedMixerView.verticalOffset, 0);
+  Views.zoomMixer = Views.explodedMixer = nullptr;
+  DestroyWindow(zoom);
+  DestroyWindow(exploded);
+}
+
+// The wheel: in "Zoom In / Out" mode a notch away zooms in and Alt moves the
+// HotTrack; in "HotTrack Inc / Dec" mode the reverse; Ctrl halves the
+// amplitude zoom; Shift pages the rows. A right click in the ruler clears the marks.
+TEST_F(MultiTrackKeysTest, WheelStepsAndRulerRightClick) {
+  auto wheel = [](int delta, bool ctrl = false, bool shift = false, bool alt = false) {
+    OneShotCtrl = ctrl;
+    OneShotShift = shift;
+    OneShotAlt = alt;
+    SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0);
+    OneShotCtrl = OneShotShift = OneShotAlt = false;
+  };
+  SetWheelMode(1);
+  HotTrackRow = 3;
+  const uint32_t spp = MtView.samplesPerPixel;
+  wheel(WHEEL_DELTA);
+  EXPECT_EQ(MtView.samplesPerPixel, spp / 2);
+  wheel(-2 * WHEEL_DELTA);
+  EXPECT_EQ(MtView.samplesPerPixel, spp * 2);
+  wheel(-WHEEL_DELTA, false, false, true);
+  EXPECT_EQ(HotTrackRow, 4);
+  SetWheelMode(0);
+  wheel(WHEEL_DELTA);
+  EXPECT_EQ(HotTrackRow, 3);
+  const int32_t amp = MtAmplitudeZoom[MtTrackOrder[3]];
+  wheel(WHEEL_DELTA, true);
+  EXPECT_EQ(MtAmplitudeZoom[MtTrackOrder[3]], std::max<int32_t>(128, amp / 2));
+  const int first = MtView.firstVisibleRow;
+  wheel(-WHEEL_DELTA, false, true);
+  EXPECT_EQ(MtView.firstVisibleRow, std::min(first + MtView.visibleRows, kMtRowCount - MtView.visibleRows));
+  SetWheelMode(1);
+
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 90000;
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(MtView.timeAreaX + 50, MtView.rulerTop + 5));
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut);
+}
+
+// Tab and Shift+Tab go to the HotTrack's entry edges, Alt+Left and
+// Alt+Right to its fade edges; Ctrl+B marks the entry under the cursor,
+// Alt+E with its SoftEdges, Shift+End from the cursor to the end of data;
+// Delete without a marked area removes the entry at the cursor at once.
+TEST_F(MultiTrackKeysTest, EntryEdgeJumpsEntryMarksAndDelete) {
+  HotTrackRow = 0;   // track 1: entries 1-9 s and 10-20 s
+  EdlTables.mt[0][1].softEdgeIn = kRate / 2;
+  EdlTables.mt[0][1].softEdgeOut = kRate;
+  struct Jump { SamplePosition from; bool backward; SamplePosition to; };
+  const Jump tabs[] = {
+      {0, false, 1 * kRate},               {1 * kRate, false, 9 * kRate},  {5 * kRate, false, 9 * kRate},
+      {9 * kRate, false, 10 * kRate},      {20 * kRate, false, 20 * kRate}, {5 * kRate, true, 1 * kRate},
+      {9 * kRate + 5, true, 9 * kRate},    {10 * kRate, true, 9 * kRate},   {9 * kRate, true, 1 * kRate},
+      {30 * kRate, true, 20 * kRate},      {1 * kRate, true, 1 * kRate},
+  };
+  for (const Jump& j : tabs) {
+    MtCursor = MtPendingCursor = j.from;
+    Key(VK_TAB, j.backward);
+    EXPECT_EQ(MtCursor, j.to) << j.from << (j.backward ? " back" : " forward");
+  }
+  const Jump fades[] = {
+      {9 * kRate, false, 10 * kRate - kRate / 2}, {10 * kRate - kRate / 2, false, 21 * kRate},
+      {15 * kRate, true, 10 * kRate - kRate / 2}, {10 * kRate, true, 10 * kRate - kRate / 2},
+      {0, true, 0},
+  };
+  for (const Jump& j : fades) {
+    MtCursor = MtPendingCursor = j.from;
+    AltKey(j.backward ? VK_LEFT : VK_RIGHT);
+    EXPECT_EQ(MtCursor, j.to) << j.from << (j.backward ? " back" : " forward");
+  }
+
+  MtCursor = 12 * kRate;
+  Key('B', false, true);
+  EXPECT_EQ(MtMarkedArea.markIn, 10u * kRate);
+  EXPECT_EQ(MtMarkedArea.markOut, 20u * kRate);
+  AltKey('E');
+  EXPECT_EQ(MtMarkedArea.markIn, 10u * kRate - kRate / 2);
+  EXPECT_EQ(MtMarkedArea.markOut, 21u * kRate);
+  MtCursor = 9 * kRate + 100;   // between the entries: nothing to mark
+  Key('B', false, true);
+  EXPECT_EQ(MtMarkedArea.markIn, 10u * kRate - kRate / 2);
+  Key(VK_END, true);
+  EXPECT_EQ(MtMarkedArea.markIn, 9u * kRate + 100);
+  EXPECT_EQ(MtMarkedArea.markOut, ComputeSequenceEnd(-1));
+
+  ClearMtMarks(0, 0);
+  MtCursor = 3 * kRate;
+  Key(VK_DELETE);
+  ASSERT_EQ(EdlTables.mtCount[0], 1);
+  EXPECT_EQ(EdlTables.mt[0][0].start, 10u * kRate);
+
+  // numpad + and -, and "=" centres the view on the cursor.
+  const uint32_t spp = MtView.samplesPerPixel;
+  Key(VK_SUBTRACT);
+  EXPECT_EQ(MtView.samplesPerPixel, spp * 2);
+  Key(VK_ADD, false, true);
+  EXPECT_EQ(MtView.samplesPerPixel, 1u);
+  MtView.samplesPerPixel = 4096;
+  MtView.leftSample = 0;
+  MtCursor = 100 * kRate;
+  SendMessageA(MtSurfaces.window, WM_CHAR, '=', 1);
+  const int64_t middle = MtView.timeAreaX + (int64_t(MtCursor) - MtView.leftSample) / MtView.samplesPerPixel;
+  EXPECT_NEAR(middle, (MtView.timeAreaX + MtView.body.right) / 2, 2);
+}
+
+// The locate points menu lists the 30 points with their positions and names
+// and the Set, Clear and Rename submenus; its choices store, clear and go to
+// a point; during MultiTrack play a point restarts play from it.
+TEST_F(MultiTrackKeysTest, LocatePointsMenuAndRelocateDuringPlay) {
+  MtCursor = 5 * kRate;
+  ChooseLocatePointsMenuItem(kLocateMenuSetFirst + 6);   // "Set" point 7: the name is asked, Enter keeps it empty
+  EXPECT_EQ(LocatePointTable.position[6], 5u * kRate);
+  std::snprintf(LocatePointTable.name[6], kLocateNameBytes, "Chorus");
+  HMENU menu = BuildLocatePointsMenu();
+  ASSERT_NE(menu, nullptr);
+  char text[128], where[32];
+  FormatPositionText(5 * kRate, where);
+  GetMenuStringA(menu, kLocateMenuGotoFirst + 6, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), std::string("[Locate 07] - [") + where + "]\tChorus");
+  GetMenuStringA(menu, kLocateMenuGotoFirst + 0, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "[Locate 01] - \tTemp");
+  GetMenuStringA(menu, kLocateMenuClearAll, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Clear All");
+  EXPECT_EQ(GetMenuItemCount(menu), 3 + 1 + kLocatePointCount);
+  DestroyMenu(menu);
+  MtCursor = 0;
+  ChooseLocatePointsMenuItem(kLocateMenuGotoFirst + 6);
+  EXPECT_EQ(MtCursor, 5u * kRate);
+  ChooseLocatePointsMenuItem(kLocateMenuClearFirst + 6);
+  EXPECT_EQ(LocatePointTable.position[6], 0xFFFFFFFFu);
+
+  // During MultiTrack play: the engine is asked to stop and to play on from the point.
+  LocatePointTable.position[1] = 9 * kRate;
+  CurrentEngineState = kEngineMtPlay;
+  PendingFollowUpAction = kFollowNone;
+  GotoLocatePoint(1);
+  EXPECT_EQ(PendingFollowUpAction.load(), int(kFollowRestartPlay));
+  EXPECT_EQ(EngineControl.locateTarget.load(), 9u * kRate);
+  CurrentEngineState = kEngineIdle;
+  PendingFollowUpAction = kFollowNone;
+  PendingEngineStopReason = 0;
+}
+
+// A left drag in the ruler marks from where it started to where it ends; a
+// second drag that starts nearer mark-in moves mark-in; a drag in the rows
+// moves the cursor and the HotTrack with the mouse.
+TEST_F(MultiTrackKeysTest, RulerDragMarksAndRowDragFollows) {
+  Shell.focusedView = MtSurfaces.window;
+  const int y = MtView.rulerTop + 10;
+  auto mouseTo = [](int x, int y) {
+    POINT s = {x, y};
+    ClientToScreen(MtSurfaces.window, &s);
+    SetCursorPos(s.x, s.y);
+  };
+  auto at = [](int x) { return MtView.leftSample + SamplePosition(x - MtView.timeAreaX) * MtView.samplesPerPixel; };
+  auto drag = [&](int x0, int x1, int x2, int y) {
+    mouseTo(x0, y);
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y));
+    mouseTo(x1, y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x1, y));
+    mouseTo(x2, y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x2, y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x2, y));
+  };
+  const int x0 = MtView.timeAreaX + 100;
+  drag(x0, x0 + 2, x0 + 300, y);
+  EXPECT_EQ(MtMarkedArea.markIn, at(x0 + 2));
+  EXPECT_EQ(MtMarkedArea.markOut, at(x0 + 300));
+  EXPECT_EQ(MtMarkedArea.markDragMode, 0);
+  drag(x0 + 10, x0 + 12, x0 + 50, y);
+  EXPECT_EQ(MtMarkedArea.markIn, at(x0 + 50));
+  EXPECT_EQ(MtMarkedArea.markOut, at(x0 + 300));
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  HotTrackRow = 1;
+  drag(x0, x0 + 5, x0 + 80, MtView.rowY[1] + 10);
+  EXPECT_EQ(MtCursor, at(x0 + 80));
+  drag(x0, x0 + 5, x0 + 6, MtView.rowY[1] + 10);   // same row: the cursor follows
+  mouseTo(x0 + 40, MtView.rowY[1] + 10);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0 + 40, MtView.rowY[1] + 10));
+  mouseTo(x0 + 60, MtView.rowY[3] + 10);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 + 60, MtView.rowY[3] + 10));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x0 + 60, MtView.rowY[3] + 10));
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_EQ(MtCursor, at(x0 + 60));
 }

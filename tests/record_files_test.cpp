@@ -5,9 +5,13 @@
 // falls further behind than the ring holds ends the run with the overrun
 // reason and keeps every frame up to it, and the record file names: a
 // file of another format in the way is renamed once, then the run refused;
-// a name that does not fit is refused.
+// a name that does not fit is refused; ReTake cuts the file and its
+// PeakData back to the last take's start or the cursor (never past the
+// take's end) or to nothing, and the next take appends at the cut.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "session/wave_files.h"
+#include "session/region_table.h"
 #include "shell/preferences.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -243,6 +248,142 @@ TEST_F(Recording, RecordNamesThatDoNotFitAreRefused) {
   EXPECT_STREQ(path, "C:\\s\\Take__24U_Mono_96000.wav");
   EXPECT_EQ(RecordPeakPath("C:\\s\\Take.wav", path), 0);
   EXPECT_STREQ(path, "C:\\s\\Take.wpd");
+}
+
+
+// Two takes of the ramp: 1000 frames at 5000, 3000 frames at 9000 (file
+// frames 0-999 and 1000-3999).
+struct ReTake : Recording {
+  std::string wav, wpd;
+  void SetUp() override {
+    Recording::SetUp();
+    Prefs.returnToStart = 0;
+    Prefs.retakeAllDisabled = 0;
+    wav = folder + "Session_Vox.wav";
+    wpd = folder + "Session_Vox.wpd";
+    ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+    RecordTake(5000, 1000);
+    RecordTake(9000, 3000);
+    ASSERT_EQ(ReadWholeFile(wav).size(), 44u + 4u * 4000);
+  }
+  // The file holds exactly frames of the ramp's frames, its header says so,
+  // and its PeakData has one frame per whole 256.
+  void ExpectFileCutAt(uint32_t frames) {
+    std::string b = ReadWholeFile(wav);
+    ASSERT_EQ(b.size(), 44u + 4u * frames);
+    EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(b.data()) + 40), 4u * frames);
+    EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(b.data()) + 4), 36u + 4u * frames);
+    EXPECT_EQ(ReadWholeFile(wpd).size(), 4u * (frames / 256));
+  }
+  int Entries() {
+    int count = 0;
+    MtTrackList(0, &count);
+    return count;
+  }
+};
+
+TEST_F(ReTake, ToTheLastRecordStartCutsFileAndPeaksAndTheNextTakeAppendsThere) {
+  const std::string peaksBefore = ReadWholeFile(wpd);
+  MessageBoxCatcher boxes(IDOK);
+  ReTakeMenu(0);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.Last(), "ReTake To Last Record Start Position!\nAre You Sure?");
+  ExpectFileCutAt(1000);
+  EXPECT_EQ(ReadWholeFile(wpd), peaksBefore.substr(0, 12));
+  EXPECT_EQ(Entries(), 1);   // the second take's Region went with its entry
+  EXPECT_EQ(MtCursor, RecordButtons.lastRecordStart);
+  // Once cut, nothing more to take back to.
+  ReTakeMenu(0);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+
+  RecordTake(20000, 600);   // ramp frames 4000-4599
+  std::vector<int32_t> got = FileSamples(wav, 3);
+  ASSERT_EQ(got.size(), 2u * 1600);
+  for (uint32_t i = 0; i < 1600; i++) {
+    const uint32_t ramp = i < 1000 ? i : i + 3000;
+    ASSERT_EQ(got[2 * i], Left(ramp) >> 8) << i;
+    ASSERT_EQ(got[2 * i + 1], Right(ramp) >> 8) << i;
+  }
+  // Peak blocks on the file's 256-frame grid: block 3 starts again at the
+  // cut (frames 1000-1023), blocks 4 and 5 are whole.
+  std::string peaks = ReadWholeFile(wpd);
+  ASSERT_EQ(peaks.size(), 4u * 6);
+  EXPECT_EQ(peaks.substr(0, 12), peaksBefore.substr(0, 12));
+  for (uint32_t block = 3; block < 6; block++) {
+    int32_t want = 0;
+    for (uint32_t i = block == 3 ? 1000 : block * 256; i < (block + 1) * 256; i++)
+      want = std::max(want, std::abs(static_cast<int32_t>(got[2 * i])));
+    EXPECT_EQ(static_cast<int16_t>(ReadLe16(reinterpret_cast<const uint8_t*>(peaks.data()) + 4 * block)), want) << block;
+  }
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(EdlTables.regions[list[1].region].start, 1000u);
+  EXPECT_EQ(EdlTables.regions[list[1].region].end, 1600u);
+}
+
+TEST_F(ReTake, ToTheCursorCutsInsideTheTakeAndACursorPastItsEndKeepsTheWholeTake) {
+  MessageBoxCatcher boxes(IDOK);
+  MtCursor = 30000;   // far past the take's end (12000): no silent gap
+  ReTakeMenu(1);
+  ExpectFileCutAt(4000);
+  EXPECT_EQ(Entries(), 2);
+
+  RecordTransport.retakeAvailable = 1;
+  MtCursor = 10000;   // 1000 frames into the take
+  ReTakeMenu(1);
+  ExpectFileCutAt(2000);
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(list[1].start, 9000u);
+  EXPECT_EQ(list[1].end, 10000u);
+
+  RecordTransport.retakeAvailable = 1;
+  MtCursor = 8000;   // before the take: refused, nothing cut
+  ReTakeMenu(1);
+  EXPECT_EQ(boxes.Last(), "Current Position Is Before Last Record Position!");
+  ExpectFileCutAt(2000);
+}
+
+TEST_F(ReTake, AllErasesTheFileUnlessDisabledAndCancelKeepsEverything) {
+  {
+    MessageBoxCatcher cancel(IDCANCEL);
+    ReTakeMenu(2);
+    ExpectFileCutAt(4000);
+  }
+  MessageBoxCatcher boxes(IDOK);
+  Prefs.retakeAllDisabled = 1;
+  ReTakeMenu(2);
+  EXPECT_EQ(boxes.Last(), "ReTake All Has Been Disabled... (Toggle This Option In The MultiTrack Menu)");
+  ExpectFileCutAt(4000);
+  Prefs.retakeAllDisabled = 0;
+  ReTakeMenu(2);
+  ExpectFileCutAt(0);
+  EXPECT_EQ(Entries(), 0);
+}
+
+TEST_F(Recording, ReTakeOfTheSoundFileMeterCutsAtItsCursorOrTheLastTakeStart) {
+  strcpy(SoundFileRecordName, (folder + "Sf.wav").c_str());
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceStereo, 0), 0);
+  EXPECT_TRUE(SoundFileRecordMode());
+  EXPECT_EQ(ArmRecordTrack(0, kSourceDeviceStereo, 1), -1);   // the modes exclude each other
+  RecordTake(0, 1000);
+  RecordTake(0, 2000);
+  const std::string wav = folder + "Sf.wav";
+  ASSERT_EQ(ReadWholeFile(wav).size(), 44u + 4u * 3000);
+  MessageBoxCatcher boxes(IDOK);
+  SoundFileView.cursor = 900;   // before the last take's start
+  ReTakeMenu(1);
+  EXPECT_EQ(boxes.Last(), "Current Position Is Before Last Record Position!");
+  EXPECT_EQ(ReadWholeFile(wav).size(), 44u + 4u * 3000);
+  SoundFileView.cursor = 1500;
+  ReTakeMenu(1);
+  EXPECT_EQ(boxes.texts[boxes.texts.size() - 1], "ReTake To Current SF Cursor Position!\nAre You Sure?");
+  EXPECT_EQ(ReadWholeFile(wav).size(), 44u + 4u * 1500);
+  EXPECT_EQ(ReadWholeFile(folder + "Sf.wpd").size(), 4u * (1500 / 256));
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // record file from the cursor until Stop and places the take there, a
 // second REC appends to the same file; REC/RDY captures without writing;
 // a meter without a usable input device refuses the run and leaves nothing
-// open.
+// open. SRP plays the MultiTrack to a device file while it records: REC
+// pressed waits for the marked area and the take is punched in and out at
+// its edges; with the latch a multi-take loop of 3 records three named
+// takes and ends; a second SRP press while a sync-armed run waits for its
+// trigger is refused.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -16,6 +20,11 @@
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
 #include "engine/record_files.h"
+#include "engine/record_multitake.h"
+#include "engine/record_transport.h"
+#include "engine/run_setup.h"
+#include "session/time_displays.h"
+#include "engine/sync_modes.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -25,18 +34,23 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/engine_test_window.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/paced_wave_input.h"
+#include "tests/support/wav_fixtures.h"
 
 namespace {
 using rendertest::Pump;
 using rendertest::PumpUntil;
 
 
-std::vector<uint8_t> InRing;
+std::vector<uint8_t> InRing, OutRing;
+bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
 
 class RecordRun : public ::testing::Test {
  protected:
@@ -81,6 +95,7 @@ class RecordRun : public ::testing::Test {
     MtCursor = 7000;
     PendingFollowUpAction = 0;
     EngineControl.resumeState = 0;
+    RunKeyHeld = [](int) { return false; };
   }
   void TearDown() override {
     if (CurrentEngineState.load() != kEngineIdle) {
@@ -91,7 +106,44 @@ class RecordRun : public ::testing::Test {
     EXPECT_EQ(WaveInSlots[0].handle, nullptr);
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
     SetWaveSlotRing(true, 0, nullptr, 0);
+    SetWaveSlotRing(false, 0, nullptr, 0);
+    pacedinput::Remove();
     EngineMessageBox = ShowMessageBox;
+    RunKeyHeld = RealRunKeyHeld;
+    MultiTakeSettings = {0, 1};
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  }
+  // Track 2 plays a file on output 1, whose device writes out2.raw; track 1
+  // (label Vox) records input device 1, the test's own device paced by the
+  // output and fed a known signal; the marked area 10000-30000.
+  WavFixture input = PatternFile(400000, 9);
+  void SetUpSrp() {
+    pacedinput::Install(&input, 4 * 4096);
+    OutRing.assign(256 * 1024, 0);
+    SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
+    Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+    ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+    // Buffers long enough that a busy machine does not starve the device.
+    Prefs.outputBufferSize = 4096;
+    Prefs.outputPreloadCount = 8;
+    WavFixture f = PatternFile(60000, 3);
+    ASSERT_TRUE(WriteWavFile(folder + "play.wav", f));
+    if (!Shell.largeWorkBuffers[0])
+      Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_GE(rendertest::PlaceFile(1, folder + "play.wav", 0), 0);
+    rendertest::RouteToOutput1(1, 320, 160);
+    ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+    MtMarkedArea.markIn = 10000;
+    MtMarkedArea.markOut = 30000;
+    MtCursor = MtPlay.playFrom = 0;
+  }
+  static std::vector<const RegionRecord*> TakesOf(const std::string& path) {
+    std::vector<const RegionRecord*> out;
+    for (int i = 0; i < EdlTables.regionCount; i++) {
+      const RegionRecord& r = EdlTables.regions[i];
+      if (r.state == 2 && r.soundFile >= 0 && path == EdlTables.soundFiles[r.soundFile].path) out.push_back(&r);
+    }
+    return out;
   }
   // REC until the input device has completed some buffers, then Stop.
   void RecordUntilStopped() {
@@ -153,6 +205,255 @@ TEST_F(RecordRun, AMeterWithoutAUsableInputDeviceRefusesTheRun) {
   EXPECT_EQ(Boxes[0], "One Or More Meters Are Assigned To An In-Valid Input Device!");
   EXPECT_FALSE(RecordButtonDown());
   for (int s = 0; s < 8; s++) EXPECT_EQ(WaveInSlots[s].handle, nullptr);
+}
+
+// The Record-Remote Transport's buttons are clicked at their zones (the
+// window's client pixels are the face bitmap's).
+TEST_F(RecordRun, TheRecordRemoteButtonsAndKeysDriveTheRuns) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordRemoteTransportWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_RECORDREMOTE";
+  UnregisterClassA(wc.lpszClassName, wc.hInstance);   // the session set-up's plain class
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  ASSERT_EQ(CreateRecordRemoteView(), 0);
+  HWND remote = Views.recordRemote;
+  ASSERT_NE(remote, nullptr);
+  char title[64] = "";
+  GetWindowTextA(remote, title, sizeof title);
+  EXPECT_STREQ(title, "Record-Remote Transport");
+  EXPECT_NE(GetWindowLongA(remote, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ShowRecordRemoteTransport();
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  auto click = [&](int x, int y) {
+    SendMessageA(remote, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(remote, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  click(190, 55);   // REC
+  EXPECT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_TRUE(RecordButtonDown());
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+  click(40, 55);    // Stop
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_FALSE(RecordButtonDown());
+  click(260, 55);   // REC/RDY
+  EXPECT_EQ(CurrentEngineState.load(), kEngineRecordReady);
+  // REC/RDY to REC goes through a stop and presses REC after it.
+  SendMessageA(remote, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineRecord; }, 5000))
+      << "state " << CurrentEngineState.load() << ", follow-up " << PendingFollowUpAction.load() << ", REC "
+      << RecordButtonState << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+  // Stop ends the take and returns to the monitoring it came from; Stop again ends that.
+  click(40, 55);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineRecordReady; }, 5000));
+  click(40, 55);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  int count = 0;
+  MtTrackList(0, &count);
+  EXPECT_EQ(count, 2);   // two takes, one from each REC
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  SendMessageA(remote, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(remote));
+  DestroyRecordRemoteTransport();
+  EXPECT_EQ(Views.recordRemote, nullptr);
+}
+
+TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 0;
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
+  EXPECT_FALSE(RecordButtonDown());
+  // REC during SRP waits for the mark start.
+  PressRecordButton();
+  EXPECT_EQ(RecordWaitState, 1);
+  EXPECT_FALSE(RecordButtonDown());
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000))
+      << "state " << CurrentEngineState.load() << ", wait " << RecordWaitState << ", position "
+      << TransportPosition.load();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);   // SRP plays on after the take
+  EXPECT_EQ(RecordWaitState, 0);
+  EXPECT_FALSE(RecordButtonDown());
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, 10000u);
+  EXPECT_EQ(list[0].end, 30000u);
+  const RegionRecord& take = EdlTables.regions[list[0].region];
+  EXPECT_EQ(take.end - take.start, 20000u);
+  EXPECT_STREQ(take.name, "Vox");
+  // The take holds the input from the mark start on: the first frame
+  // captured is the run's start (no latency in this run).
+  const std::string wav = ReadWholeFile(folder + "Session_Vox.wav");
+  ASSERT_GE((wav.size() - 44) / 4, take.end);
+  for (uint32_t f = take.start; f < take.end; f++) {
+    int16_t got[2];
+    std::memcpy(got, wav.data() + 44 + 4 * f, 4);
+    const uint32_t i = 10000 + (f - take.start);
+    ASSERT_EQ(got[0], input.samples[2 * i]) << "file frame " << f;
+    ASSERT_EQ(got[1], input.samples[2 * i + 1]) << "file frame " << f;
+  }
+  EXPECT_EQ(MtCursor, 30000u);   // at the end of the take
+  // The MultiTrack played through the device meanwhile.
+  Pump(300);
+  EXPECT_NE(ReadWholeFile(AudioFilePath("out2.raw")).find_first_not_of('\0'), std::string::npos);
+}
+
+// With no marked area ahead of the cursor there are no automatic points: a
+// latch (the option, or Shift inverting it) punches in at the start of play.
+TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
+  SetUpSrp();
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 5000;
+  struct Case { int option; bool shift; };
+  for (Case c : {Case{1, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.option);
+    MtCursor = MtPlay.playFrom = 8000;
+    Prefs.autoRecordSrpLatch = c.option;
+    static bool shift;
+    shift = c.shift;
+    RunKeyHeld = [](int vk) { return vk == VK_SHIFT && shift; };
+    PressRecordReadyButton();
+    RunKeyHeld = [](int) { return false; };
+    ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_TRUE(RecordButtonDown());
+    EXPECT_EQ(RecordWaitState, 0);
+    EXPECT_EQ(RecordButtons.autoPunchIn, 0xFFFFFFFFu);
+    EXPECT_EQ(RecordTransport.punchIn, 8000u);
+    ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(list[0].start, 8000u);
+}
+
+// REC pressed again while it waits for the automatic punch-in (the Enter
+// key) punches in at once, at the play position; SRP punches out.
+TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
+  SetUpSrp();
+  MtMarkedArea.markIn = 4000000;
+  MtMarkedArea.markOut = 5000000;
+  Prefs.autoRecordSrpLatch = 0;
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  HandleRecordKey(1);
+  EXPECT_EQ(RecordWaitState, 1);
+  ASSERT_TRUE(PumpUntil([] { return TransportPosition.load() > 0; }, 10000));
+  HandleRecordKey(1);
+  EXPECT_EQ(RecordWaitState, 0);
+  EXPECT_TRUE(RecordButtonDown());
+  EXPECT_EQ(RecordButtons.autoPunchIn, 0xFFFFFFFFu);   // the automatic point is dropped
+  const SamplePosition in = RecordTransport.punchIn;
+  EXPECT_GT(in, 0u);
+  EXPECT_LT(in, MtMarkedArea.markIn);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 40; }, 20000));
+  HandleRecordKey(1);   // REC down: SRP punches out
+  EXPECT_FALSE(RecordButtonDown());
+  const SamplePosition out = RecordTransport.punchOut;
+  EXPECT_GT(out, in);
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000));
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, in);
+  EXPECT_LE(list[0].end, out);   // the manual punch-out keeps the run latency off the end
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// SRP in a session with nothing routed to an output is refused with its
+// message and leaves nothing open.
+TEST_F(RecordRun, SrpWithNoOutputIsRefusedAndLeavesNothingOpen) {
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  PressRecordReadyButton();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "No Active Track Is Assigned To A Valid Output!");
+  EXPECT_EQ(RecordButtons.srp, 0);
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveInSlots[s].handle, nullptr) << s;
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
+}
+
+TEST_F(RecordRun, RecReadyDuringSrpStopsItAndMonitors) {
+  SetUpSrp();
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  PressRecordMonitorButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineRecordReady; }, 5000));
+  EXPECT_EQ(RecordButtons.recReady, 2);
+  EXPECT_EQ(RecordButtons.srp, 0);
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
+}
+
+TEST_F(RecordRun, AMultiTakeLoopOfThreeRecordsThreeNamedTakesAndEnds) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;   // REC pressed by the program: waits for the mark start
+  SetMultiTakeLoopCount(3);
+  ToggleMultiTakeLoopRecord();
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MultiTakeLoop.active, 1);
+  const std::string date = MultiTakeDateText;
+  EXPECT_FALSE(date.empty());
+  const std::string path = folder + "Session_Vox.wav";
+  ASSERT_TRUE(PumpUntil([&] { return TakesOf(path).size() == 3 && CurrentEngineState.load() == kEngineIdle; }, 90000))
+      << TakesOf(path).size() << " takes, pass " << MultiTakeLoop.passNumber;
+  Pump(200);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);   // nothing starts after the last pass
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  std::vector<const RegionRecord*> takes = TakesOf(path);
+  ASSERT_EQ(takes.size(), 3u);
+  for (int i = 0; i < 3; i++) {
+    char want[128];
+    snprintf(want, sizeof want, "[%s] Take %03d [Trk 01] - Vox", date.c_str(), i + 1);
+    EXPECT_STREQ(takes[i]->name, want);
+    EXPECT_EQ(takes[i]->end - takes[i]->start, 20000u) << i;
+    EXPECT_EQ(takes[i]->timelinePosition, 10000) << i;
+  }
+  // Each take replaced the one before on the track.
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(EdlTables.regions[list[0].region].name, std::string(takes[2]->name));
+  EXPECT_EQ(MultiTakeLoop.active, 0);
+  EXPECT_EQ(MultiTakeLoop.passNumber, 1);
+}
+
+TEST_F(RecordRun, ASecondSrpPressWhileASyncArmedRunWaitsForItsTriggerIsRefused) {
+  SetUpSrp();
+  // "Sync Trigger Record = SRP" in a trigger mode: REC arms an SRP run whose
+  // devices start when the trigger's target passes (primed, not started).
+  SyncMode = kSyncModeTriggerFromMtc;
+  Working.syncTriggerRecordSrp = 1;
+  SyncTriggerPending = 1;
+  PressRecordButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(RecordButtons.srp, 1);
+  EXPECT_EQ(RecordLatchSet(), 1);
+  const int running = WaveRun.engineRunningCount.load();
+  EXPECT_GT(running, 0);
+  PressRecordReadyButton();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);
+  EXPECT_EQ(RecordButtons.srp, 1);
+  EXPECT_EQ(WaveRun.engineRunningCount.load(), running);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  SyncMode = kSyncModeOff;
+  Working.syncTriggerRecordSrp = 0;
+  SyncTriggerPending = 0;
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/record_files.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
 #include "engine/soundfile_play.h"
@@ -25,6 +27,7 @@
 #include "session/regions_view.h"
 #include "session/session_records.h"
 #include "session/sound_file_table.h"
+#include "session/tempo_map.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_window.h"
@@ -35,6 +38,7 @@
 #include "shell/view_windows.h"
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/message_pump.h"
@@ -82,45 +86,6 @@ void DragInRuler(int x0, int x1) {
 }
 
 // The window's client as a 24-bit BMP file (what the screen shows of it).
-void SaveWindowBitmap(HWND w, const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height) {
-  RECT r;
-  GetClientRect(w, &r);
-  HDC screen = GetDC(w);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = r.right;
-  bi.bmiHeader.biHeight = r.bottom;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  const int stride = (r.right * 3 + 3) & ~3;
-  pixels->assign(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + stride * r.bottom);
-  *width = r.right;
-  *height = r.bottom;
-  BITMAPFILEHEADER fh = {};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-  fh.bfSize = fh.bfOffBits + (DWORD)pixels->size();
-  std::string out(reinterpret_cast<char*>(&fh), sizeof fh);
-  out.append(reinterpret_cast<char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
-  out.append(reinterpret_cast<char*>(pixels->data()), pixels->size());
-  WriteWholeFile(path, out);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(w, screen);
-}
-uint32_t PixelAt(const std::vector<uint8_t>& p, int width, int height, int x, int y) {
-  const int stride = (width * 3 + 3) & ~3;
-  const uint8_t* q = &p[(size_t)(height - 1 - y) * stride + (size_t)x * 3];
-  return q[0] | q[1] << 8 | q[2] << 16;
-}
-
 constexpr uint32_t kFrames = 200000;
 
 // Stereo 24-bit (packed) samples: a sine on the left, a slower saw on the right.
@@ -227,16 +192,6 @@ class SoundFileViewTest : public ::testing::Test {
     WaveCalls = kWinmmWaveCalls;
     EngineMessageBox = ShowMessageBox;
   }
-  // Plays with the keys given and waits for the run to end by itself.
-  std::string PlayToEnd(bool shift, bool ctrl) {
-    Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
-    DeleteFileA(AudioFilePath("out3.raw").c_str());
-    Key(VK_SPACE, shift, ctrl);
-    EXPECT_NE(CurrentEngineState.load(), kEngineIdle) << (Boxes.empty() ? "" : Boxes[0]);
-    EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
-    Pump(300);
-    return ReadWholeFile(AudioFilePath("out3.raw"));
-  }
   static bool skinLoaded;
   static std::string folder, path;
   static std::vector<int32_t> samples;
@@ -267,12 +222,12 @@ TEST_F(SoundFileViewTest, ZoomsAndMarksDrawTheWaveformFromPeakDataAndFromSamples
   EXPECT_EQ(v.markEnd, 420 * fit);
   InvalidateRect(View(), nullptr, FALSE);
   UpdateWindow(View());
-  std::vector<uint8_t> px;
-  int w, h;
-  SaveWindowBitmap(View(), folder + "zoomed-out.bmp", &px, &w, &h);
+  ScreenCapture shot = CaptureClient(View());
+  SaveCaptureAsBmp(shot, folder + "zoomed-out.bmp");
+  SaveScreenshot("soundfile_zoomed_out");
   // The marked area is inverted: the background just inside differs from just outside.
   const int y = SoundFileGeometry.wave.top + 3;
-  EXPECT_NE(PixelAt(px, w, h, x0 + 5, y), PixelAt(px, w, h, x0 - 5, y));
+  EXPECT_NE(shot.At(x0 + 5, y), shot.At(x0 - 5, y));
 
   // Zoomed in to single samples around the begin mark.
   Key(VK_HOME);
@@ -297,9 +252,11 @@ TEST_F(SoundFileViewTest, ZoomsAndMarksDrawTheWaveformFromPeakDataAndFromSamples
   EXPECT_EQ((uint32_t)v.viewStart, v.markBegin - (uint32_t)(width / 2 / 16));
   InvalidateRect(View(), nullptr, FALSE);
   UpdateWindow(View());
-  SaveWindowBitmap(View(), folder + "zoomed-in.bmp", &px, &w, &h);
+  shot = CaptureClient(View());
+  SaveCaptureAsBmp(shot, folder + "zoomed-in.bmp");
+  SaveScreenshot("soundfile_zoomed_in");
   const int xm = SoundFileFrameToX(v.markBegin);
-  EXPECT_NE(PixelAt(px, w, h, xm + 6, y), PixelAt(px, w, h, xm - 6, y));
+  EXPECT_NE(shot.At(xm + 6, y), shot.At(xm - 6, y));
   // Zoomed out past 1 sample per pixel again, and to fit with the key pad's Ctrl+minus.
   Key(VK_SUBTRACT);
   EXPECT_EQ(v.pixelsPerSample, 8);
@@ -333,9 +290,7 @@ TEST_F(SoundFileViewTest, MarkedAreaPlaysExactlyItsFramesAndTheCursorFollows) {
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   const std::string want = DeviceBytes(samples, begin, end);
-  ASSERT_GE(played.size(), want.size());
-  EXPECT_TRUE(played.compare(0, want.size(), want) == 0) << "the marked frames first";
-  EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos) << "then silence only";
+  ExpectDeviceFileHolds(played, want, 8, want.size());   // the marked frames, then silence only
   // The play display followed the run to the end mark.
   EXPECT_GT(furthest, begin);
   EXPECT_LE(furthest, end);
@@ -368,10 +323,9 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   const std::string once = DeviceBytes(samples, begin, end);
-  ASSERT_GE(played.size(), 3 * once.size());
-  std::string repeated;
+  std::string repeated;   // the marked frames, again and again
   while (repeated.size() < played.size()) repeated += once;
-  EXPECT_TRUE(played.compare(0, played.size(), repeated, 0, played.size()) == 0) << "the marked frames, again and again";
+  ExpectDeviceFileHolds(played, repeated, 8, 3 * once.size());
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
@@ -609,9 +563,7 @@ TEST_F(SoundFileViewTest, RegionFromTheMarksReopensAtItsMarksAndZoom) {
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   const std::string want = DeviceBytes(samples, begin, end);
-  ASSERT_GE(played.size(), want.size());
-  EXPECT_TRUE(played.compare(0, want.size(), want) == 0);
-  EXPECT_EQ(played.find_first_not_of('\0', want.size()), std::string::npos);
+  ExpectDeviceFileHolds(played, want, 8, want.size());
 }
 
 TEST(SampleInfoText, FourRowsAtEachBitDepth) {
@@ -652,3 +604,86 @@ TEST_F(SoundFileViewTest, SampleInfoFollowsTheCursor) {
   DestroySampleInfoWindow();
   EXPECT_EQ(Views.soundFileInfo, nullptr);
 }
+
+namespace {
+
+// The record switch arms a recording into the view (meter target -2) only
+// while no track is armed, and disarms it again; the ruler band differs in
+// each time mode and is kept as a screenshot.
+TEST_F(SoundFileViewTest, RecordSwitchArmsTheViewAndTheRulerShowsEachTimeMode) {
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  const int x = g.barLeft + 705, y = g.barTop + 10;
+  ASSERT_EQ(ArmedMeterCount(), 0);
+  Press(x, y);
+  Release(x, y);
+  ASSERT_EQ(ArmedMeterCount(), 1);
+  EXPECT_TRUE(RecordingInSoundFileView());
+  Press(x, y);
+  Release(x, y);
+  EXPECT_EQ(ArmedMeterCount(), 0);
+  EXPECT_FALSE(RecordingInSoundFileView());
+  ASSERT_GE(ArmRecordTrack(3, -1, -1), 0);   // a track armed: the view is not
+  Press(x, y);
+  Release(x, y);
+  EXPECT_FALSE(RecordingInSoundFileView());
+  DisarmRecordTrack(3);
+
+  Prefs.tempo = 120000;
+  Prefs.timeSigNumerator = Prefs.timeSigDenominator = 4;
+  Prefs.ticksPerQuarter = 4800;
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
+  const char* names[4] = {"time", "smpte", "tempo", "samples"};
+  std::vector<std::vector<uint32_t>> bands(4);
+  for (int mode = 0; mode < 4; ++mode) {
+    TimeModeState.mode = mode;
+    DrawSoundFileRuler(1);
+    ScreenCapture shot = CaptureClient(View());
+    for (int px = g.wave.left; px < g.wave.right; ++px) bands[mode].push_back(shot.At(px, g.clientBottom - g.rulerHeight + 10));
+    SaveScreenshot((std::string("soundfile_ruler_") + names[mode]).c_str());
+  }
+  TimeModeState.mode = kTimeModeTime;
+  for (int mode = 1; mode < 4; ++mode) EXPECT_NE(bands[0], bands[mode]) << names[mode];
+}
+
+}  // namespace
+
+namespace {
+
+// A press in the right edge zone steps the view right by the visible frames
+// over the edge-scroll divisor, with the cursor under the edge; the left
+// zone steps back; a ruler drag into the zone carries the dragged mark.
+TEST_F(SoundFileViewTest, EdgeZonesScrollTheViewAndCarryADraggedMark) {
+  SoundFileViewState& v = SoundFileView;
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  Prefs.arrowScrollStep = 8;
+  Key(VK_NUMPAD1);   // 1 sample per pixel: the file is far longer than the view
+  ASSERT_EQ(v.samplesPerPixel, 1u);
+  Key(VK_HOME);
+  ASSERT_EQ(v.viewStart, 0);
+  const int width = g.wave.right - g.wave.left, y = g.wave.top + 20;
+  const int32_t step = width / 8;
+  Press(g.clientRight - 5, y);
+  Release(g.clientRight - 5, y);
+  EXPECT_EQ(v.viewStart, step);
+  EXPECT_EQ(v.cursor, uint32_t(SoundFileXToFrame(g.clientRight - 19)));
+  Press(g.clientRight - 5, y);
+  Release(g.clientRight - 5, y);
+  EXPECT_EQ(v.viewStart, 2 * step);
+  Press(g.wave.left + 5, y);
+  Release(g.wave.left + 5, y);
+  EXPECT_EQ(v.viewStart, step);
+  EXPECT_EQ(v.cursor, uint32_t(SoundFileXToFrame(g.wave.left + 19)));
+
+  // A mark dragged in the ruler into the right zone: a quarter of the step while a mark moves.
+  const int ry = g.clientBottom - 5, x0 = g.wave.left + 100;
+  Press(x0, ry);
+  Move(x0 + 10, ry);
+  Move(g.clientRight - 3, ry);
+  Release(g.clientRight - 3, ry);
+  EXPECT_EQ(v.viewStart, step + width / 32);
+  EXPECT_EQ(v.markEnd, uint32_t(SoundFileXToFrame(g.clientRight - 3)));
+  EXPECT_GT(v.markEnd, v.markBegin);
+}
+
+}  // namespace

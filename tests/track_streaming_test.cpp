@@ -200,20 +200,48 @@ TEST_F(Streaming, EveryFormatPlaysItsFramesOnTimeWithSilenceBetween) {
 TEST_F(Streaming, ReversedEntryIsTheTimeReversalAcrossReadBlocks) {
   WavFixture f;
   f.formatCode = 3;
-  f.frames = 200000;   // 800 KB: several read blocks and many 64 KB steps
+  f.frames = 300000;   // 1.2 MB: several read blocks, many 64 KB steps, and more than the source ring holds
   std::string path = File("long.wav", f);
-  int region = Region(path, 10001, 190000);
-  const uint32_t length = 190000 - 10001;
+  int region = Region(path, 10001, 290000);
+  const uint32_t length = 290000 - 10001;
+  static_assert(290000 - 10001 > kSourceRingFrames, "both streams wrap round their rings");
   Entry(0, region, 1000, 1000 + length, 0, 0, -1, 1);
   Entry(1, region, 1000, 1000 + length);
   std::vector<AudioFrame> reversed = Stream(0, 0, 1000 + length + 10);
   std::vector<AudioFrame> forward = Stream(1, 0, 1000 + length + 10);
   std::vector<AudioFrame> want(reversed.size(), AudioFrame{0, 0});
-  for (uint32_t k = 0; k < length; k++) want[1000 + k] = FixtureFrame(3, 189999 - k);
+  for (uint32_t k = 0; k < length; k++) want[1000 + k] = FixtureFrame(3, 289999 - k);
   ExpectFrames(reversed, want, "reversed");
   std::vector<AudioFrame> mirrored(forward.size(), AudioFrame{0, 0});
   for (uint32_t k = 0; k < length; k++) mirrored[1000 + k] = forward[1000 + length - 1 - k];
   ExpectFrames(reversed, mirrored, "mirror of the forward entry");
+}
+
+// The end of the pre-fill: the rings are topped up to what the engine takes
+// from them at once when the devices start (ten buffers of 4096 frames and
+// the underrun margin here), which the two rounds it did before fell short of.
+TEST_F(Streaming, ThePrefillTopUpLeavesEveryRingHoldingWhatTheStartTakes) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = 100000;
+  int region = Region(File("prefill.wav", f), 0, 100000);
+  Entry(track, region, 0, 100000);
+  Place(track, 0);
+  RefillSourceRings(-1, 0);
+  RefillSourceRings(-1, 0);
+  TrackStream* ts = &TrackStreams[track];
+  const uint32_t want = 10 * 4096 + kUnderrunLimitBytes / kAudioFrameBytes;
+  ASSERT_LT(TrackRingFillBytes(ts) / kAudioFrameBytes, want) << "two rounds hold less";
+  RefillSourceRingsToHold(want);
+  EXPECT_GE(TrackRingFillBytes(ts) / kAudioFrameBytes, want);
+  // A stream that ends first stops the top-up at its end, with no more rounds.
+  int small = Region(File("short.wav", f), 0, 30000);
+  const int other = track == 0 ? 1 : 0;
+  Entry(other, small, 0, 30000);
+  Place(other, 0);
+  RefillSourceRingsToHold(want);
+  EXPECT_EQ(TrackStreams[other].sourceAtEnd.load(), 1);
+  EXPECT_EQ(TrackRingFillBytes(&TrackStreams[other]) / kAudioFrameBytes, 30000u);
 }
 
 // ---- SoftEdges and overlaps ----------------------------------------------------

@@ -8,11 +8,12 @@
 // amplifiers) and pans (its pan law differs: the work is the same).
 // Part (b) adds EQ high- and low-cut, gate and compressor on every track
 // (ecasound: -efh, -efl, -enm, -ec). Prints both wall-clock times and their
-// ratio for each part.
+// ratio for each part (the median of three runs each, taken in turn).
 //
 //   tools/build.sh x86_64
 //   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path]
 #include <windows.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -167,10 +168,23 @@ int main(int argc, char** argv) {
       std::printf("  ecasound could not be run as %s\n", ecasound.c_str());
   };
 
+  // Each side runs three times, in turn with the other, and its median
+  // counts: the first runs would otherwise pay for the page cache still
+  // writing back the track files just made.
+  auto median = [](double x, double y, double z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
+  auto sideBySide = [&](const char* effects, double* ours, double* theirs) -> bool {
+    double o[3], t[3];
+    for (int i = 0; i < 3; i++) {
+      if ((o[i] = buildMix()) < 0) return false;
+      t[i] = ecasoundMix(effects);
+    }
+    *ours = median(o[0], o[1], o[2]);
+    *theirs = t[0] < 0 || t[1] < 0 || t[2] < 0 ? -1 : median(t[0], t[1], t[2]);
+    return true;
+  };
   // (a) trim, fader and pan.
-  const double a1 = buildMix();
-  if (a1 < 0) return 1;
-  const double a2 = ecasoundMix("");
+  double a1, a2;
+  if (!sideBySide("", &a1, &a2)) return 1;
   // (b) and EQ high- and low-cut, gate and compressor on every track.
   for (int t = 0; t < kTracks; t++) {
     SetConsoleValue(t, kInEqInSw, 1);
@@ -192,9 +206,8 @@ int main(int argc, char** argv) {
     SetConsoleValue(t, kInCompRelease, 20);
     SetConsoleValue(t, kInCompGain, 320);
   }
-  const double b1 = buildMix();
-  if (b1 < 0) return 1;
-  const double b2 = ecasoundMix(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6");
+  double b1, b2;
+  if (!sideBySide(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6", &b1, &b2)) return 1;
   char what[160];
   std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
   report(what, a1, a2, 3);

@@ -8,9 +8,15 @@
 //   create CODES       host functions called while creating an instance (code 8),
 //   process CODES      ... or once from the first processed block; CODES is
 //                      "code:arg,code:arg" and arg "self" is its own number;
-//                      an item "e" sets the event "FxTestPlugInInsideCall"
+//                      an item "e" sets the event "FxTestPlugInInsideCall";
+//                      "wN=V" sets block word +N to V (V "self" too); "tN=TEXT" points +N
+//                      at a text of its own (N 92-104); "map=COUNT" points
+//                      +92 at 600 tempo-map records of its own (start i*1000,
+//                      tempo 100000+i, 3/4, +60 = COUNT); "sN" logs the text
+//                      and "iN" the first word at the address in +N; "lN"
+//                      logs word +N
 //   data N             N bytes of saved data (only the first 1 MB are written)
-// Everything it is told is appended to a log beside the DLL (".log").
+// Everything it is told is appended (and the first block of each instance) to a log beside the DLL (".log").
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +41,9 @@ int Number = -1;
 int PositionsLogged = 0;
 bool ProcessScriptDone = false;
 int32_t Key[65536];
+char Texts[4][260];
+int32_t Map[600 * 9];
+bool BlockSeen[256];
 
 int32_t& W(int offset) { return Block[offset / 4]; }
 
@@ -90,12 +99,51 @@ void RunScript(const std::string& script) {
       at = end + 1;
       continue;
     }
+    const size_t equals = item.find('=');
+    if (item[0] == 'w' && equals != std::string::npos) {
+      const std::string v = item.substr(equals + 1);
+      W(atoi(item.c_str() + 1)) = v == "self" ? Number : (int32_t)atol(v.c_str());
+      at = end + 1;
+      continue;
+    }
+    if (item[0] == 't' && equals != std::string::npos) {
+      const int n = atoi(item.c_str() + 1);
+      char* text = Texts[((n - 92) / 4) & 3];
+      lstrcpynA(text, item.c_str() + equals + 1, 260);
+      W(n) = (int32_t)(uint32_t)(uintptr_t)text;
+      at = end + 1;
+      continue;
+    }
+    if (item.compare(0, 4, "map=") == 0) {
+      for (int i = 0; i < 600; i++) {
+        int32_t* r = Map + i * 9;
+        r[0] = i * 1000; r[1] = i; r[2] = 0; r[3] = 0; r[4] = 100000 + i; r[5] = 3; r[6] = 4; r[7] = 0; r[8] = 0;
+      }
+      W(92) = (int32_t)(uint32_t)(uintptr_t)Map;
+      W(60) = atoi(item.c_str() + 4);
+      at = end + 1;
+      continue;
+    }
+    if (item[0] == 'l') {
+      Log("word %d = %d", atoi(item.c_str() + 1), W(atoi(item.c_str() + 1)));
+      at = end + 1;
+      continue;
+    }
+    if (item[0] == 's' || item[0] == 'i') {
+      const int n = atoi(item.c_str() + 1);
+      const void* p = reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(W(n))));
+      if (!p) Log("at %d null", n);
+      else if (item[0] == 's') Log("at %d text %s", n, static_cast<const char*>(p));
+      else Log("at %d word %d", n, *static_cast<const int32_t*>(p));
+      at = end + 1;
+      continue;
+    }
     size_t colon = item.find(':');
     int code = atoi(item.c_str());
     std::string arg = colon == std::string::npos ? "0" : item.substr(colon + 1);
     long value = arg == "self" ? Number : atol(arg.c_str());
     LRESULT r = SendMessageA(window, message, (WPARAM)code, (LPARAM)value);
-    Log("called %d:%ld result %ld int60 %d", code, value, (long)r, W(60));
+    Log("called %d:%ld result %ld int60 %d int72 %d", code, value, (long)r, W(60), W(72));
     at = end + 1;
   }
 }
@@ -158,7 +206,7 @@ __declspec(dllexport) int32_t WINAPI FxMainHandler(int32_t code) {
           map ? map[4] : -9, map ? map[5] : -9, map ? map[6] : -9);
       break;
     }
-    default: Log("code %d", code); break;
+    default: Log("code %d args %d %d", code, W(12), W(16)); break;
   }
   return 0;
 }
@@ -166,6 +214,10 @@ __declspec(dllexport) int32_t WINAPI FxMainHandler(int32_t code) {
 __declspec(dllexport) void WINAPI FxProcessBuffer(int32_t instance, int32_t* block) {
   const int bytes = W(236);
   const int samples = bytes / W(244);
+  if (instance >= 100 && instance < 356 && !BlockSeen[instance - 100]) {
+    BlockSeen[instance - 100] = true;
+    Log("first block instance %d length %d width %d position %d", instance, bytes, W(244), W(252));
+  }
   if (W(244) == 4) {
     for (int i = 0; i < samples; i++) {
       int64_t v = (int64_t)block[i] * GainNum / GainDen;

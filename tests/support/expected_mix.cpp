@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include "engine/gain_loader.h"
 
@@ -156,40 +157,100 @@ int WaveOutIdOfPcm(const char* name) {
   return -1;
 }
 
-bool ExpectDeviceFileHoldsMix(const std::string& played, const std::vector<int32_t>& want,
-                              size_t minimumSamples) {
-  if (played.size() % 4 != 0) {
-    ADD_FAILURE() << played.size() << " bytes played: not whole 16-bit stereo frames";
+namespace {
+bool SilentFrame(const std::string& bytes, size_t frame, size_t frameBytes) {
+  for (size_t k = 0; k < frameBytes; k++)
+    if (bytes[frame * frameBytes + k] != 0) return false;
+  return true;
+}
+bool SameFrame(const std::string& a, size_t i, const std::string& b, size_t j, size_t frameBytes) {
+  return std::memcmp(a.data() + i * frameBytes, b.data() + j * frameBytes, frameBytes) == 0;
+}
+size_t SilentRun(const std::string& bytes, size_t frame, size_t frames, size_t frameBytes) {
+  size_t n = 0;
+  while (frame + n < frames && SilentFrame(bytes, frame + n, frameBytes)) n++;
+  return n;
+}
+std::string FrameText(const std::string& bytes, size_t frame, size_t frameBytes) {
+  std::string text;
+  char hex[4];
+  for (size_t k = 0; k < frameBytes; k++) {
+    std::snprintf(hex, sizeof hex, "%02x", (unsigned char)bytes[frame * frameBytes + k]);
+    text += hex;
+  }
+  return text;
+}
+}  // namespace
+
+DeviceStreamMatch MatchDeviceStream(const std::string& played, const std::string& want, size_t frameBytes) {
+  DeviceStreamMatch m;
+  const size_t np = played.size() / frameBytes, nw = want.size() / frameBytes;
+  size_t i = 0, j = 0;
+  while (i < np && j < nw) {
+    if (SilentFrame(played, i, frameBytes)) {
+      // A run of silence may only be longer than the stream's own, never shorter,
+      // unless the device file ends inside it.
+      const size_t zp = SilentRun(played, i, np, frameBytes), zw = SilentRun(want, j, nw, frameBytes);
+      if (zp < zw && i + zp < np) {
+        m.mismatch = "silence of " + std::to_string(zw) + " frames played as " + std::to_string(zp) +
+                     " at device frame " + std::to_string(i);
+        break;
+      }
+      const size_t taken = std::min(zp, zw);
+      if (i + zp < np) m.insertedFrames += zp - taken;   // the device file's own end is not added silence
+      i += zp;
+      j += taken;
+      continue;
+    }
+    if (!SameFrame(played, i, want, j, frameBytes)) {
+      m.mismatch = "device frame " + std::to_string(i) + " is " + FrameText(played, i, frameBytes) +
+                   ", stream frame " + std::to_string(j) + " is " + FrameText(want, j, frameBytes);
+      break;
+    }
+    i++;
+    j++;
+  }
+  m.matchedBytes = j * frameBytes;
+  m.silenceAfter = m.mismatch.empty() && SilentRun(played, i, np, frameBytes) == np - i;
+  return m;
+}
+
+bool ExpectDeviceFileHolds(const std::string& played, const std::string& want, size_t frameBytes,
+                           size_t minimumBytes) {
+  if (played.size() % frameBytes != 0) {
+    ADD_FAILURE() << played.size() << " bytes played: not whole frames of " << frameBytes << " bytes";
     return false;
   }
-  std::vector<int16_t> got(played.size() / 2);
-  if (!got.empty()) std::memcpy(got.data(), played.data(), played.size());
-  size_t first = 0;   // the device may start with silence
-  while (first < got.size() && got[first] == 0) first++;
-  first -= first % 2;
-  if (first >= got.size()) {
-    ADD_FAILURE() << "nothing but silence reached the device (" << played.size() << " bytes)";
-    return false;
-  }
-  const size_t compared = std::min(want.size(), got.size() - first);
-  SCOPED_TRACE(testing::Message() << played.size() << " bytes played, mix from sample " << first);
+  const DeviceStreamMatch m = MatchDeviceStream(played, want, frameBytes);
+  SCOPED_TRACE(testing::Message() << played.size() << " bytes played, " << m.matchedBytes << " of "
+                                  << want.size() << " matched, " << m.insertedFrames
+                                  << " silent frames added by the device");
+  if (m.insertedFrames) printf("the device added %zu silent frames\n", m.insertedFrames);
   bool ok = true;
-  if (compared < minimumSamples) {
-    ADD_FAILURE() << "the device played " << compared << " samples of the mix, expected at least "
-                  << minimumSamples << " of " << want.size();
+  if (!m.mismatch.empty()) {
+    ADD_FAILURE() << m.mismatch;
+    ok = false;
+  } else if (!m.silenceAfter) {
+    ADD_FAILURE() << "something other than silence follows the stream";
     ok = false;
   }
-  int bad = 0;
-  for (size_t i = 0; i < compared && bad < 5; i++)
-    if (got[first + i] != want[i]) {
-      ADD_FAILURE() << "frame " << i / 2 << (i % 2 ? " right" : " left") << ": " << got[first + i] << ", expected "
-                    << want[i];
-      bad++;
-    }
-  for (size_t i = first + compared; i < got.size() && bad < 5; i++)
-    if (got[i] != 0) {
-      ADD_FAILURE() << "after the mix, sample " << i << " is " << got[i];
-      bad++;
-    }
-  return ok && bad == 0;
+  if (m.matchedBytes == 0 && ok) {
+    ADD_FAILURE() << "nothing but silence reached the device";
+    ok = false;
+  } else if (m.matchedBytes < minimumBytes) {
+    ADD_FAILURE() << "the device played " << m.matchedBytes << " bytes of the stream, expected at least "
+                  << minimumBytes << " of " << want.size();
+    ok = false;
+  }
+  return ok;
+}
+
+bool ExpectDeviceFileHoldsMix(const std::string& played, const std::vector<int32_t>& want,
+                              size_t minimumSamples) {
+  std::string bytes(want.size() * 2, '\0');
+  for (size_t i = 0; i < want.size(); i++) {
+    const int16_t v = (int16_t)want[i];
+    std::memcpy(&bytes[i * 2], &v, 2);
+  }
+  return ExpectDeviceFileHolds(played, bytes, 4, minimumSamples * 2);
 }

@@ -69,9 +69,25 @@ void LoadFpuControlWord(uint16_t word);
 // name, or -1.
 int WaveOutIdOfPcm(const char* name);
 
-// Checks what a device file holds (16-bit stereo) against the mix: after any
-// leading silence, at least minimumSamples samples equal the mix sample for
-// sample, and nothing but silence follows it. Adds test failures (at most a
-// few, with frame and channel) and returns whether all held.
+// What reached a device against the stream the program played into it. When a
+// buffer comes back late, Wine's wave-out keeps its ALSA device running by
+// writing silence, so a device file holds the stream with runs of silent
+// frames added between its frames or lengthened, never a frame changed, lost
+// or out of order. The match walks both under that rule.
+struct DeviceStreamMatch {
+  size_t matchedBytes = 0;     // of the stream, in order
+  size_t insertedFrames = 0;   // silent frames the device added
+  bool silenceAfter = false;   // nothing but silence follows the matched part
+  std::string mismatch;        // empty, or where the device file left the stream
+};
+DeviceStreamMatch MatchDeviceStream(const std::string& played, const std::string& want, size_t frameBytes);
+
+// Checks that a device file holds at least minimumBytes of `want`, in order,
+// with only the device's own silence added, and nothing but silence after it.
+// Adds test failures and returns whether all held.
+bool ExpectDeviceFileHolds(const std::string& played, const std::string& want, size_t frameBytes,
+                           size_t minimumBytes);
+
+// The same for a 16-bit stereo device and the mix as samples.
 bool ExpectDeviceFileHoldsMix(const std::string& played, const std::vector<int32_t>& want,
                               size_t minimumSamples);

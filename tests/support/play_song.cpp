@@ -2,12 +2,14 @@
 #include "tests/support/play_song.h"
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <mmsystem.h>
 #include <cstring>
 #include "engine/run_setup.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "shell/shell_state.h"
+#include "tests/support/expected_mix.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -99,6 +101,20 @@ bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<
   std::memcpy(p.endMarker, kPrefsEndMarker, sizeof p.endMarker);
   return WriteWholeFile(folder + kDefaultPrefsFileName,
                         std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
+}
+
+bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm) {
+  const int device = WaveOutIdOfPcm(pcm);
+  EXPECT_GE(device, 1) << "the harness gives an ALSA file device " << pcm;
+  if (device < 1) return false;
+  WAVEOUTCAPSA caps = {};
+  EXPECT_EQ(waveOutGetDevCapsA((UINT)device, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
+  return WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
+    p.waveOutId[0] = device;
+    lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
+    p.outputBufferSize = 4096;   // long enough for a busy machine
+    p.outputPreloadCount = 4;
+  });
 }
 
 void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std::string& song, const std::string& file,

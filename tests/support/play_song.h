@@ -23,6 +23,12 @@ std::string WritePlaySong(const std::string& folder, const WavFixture& a, const 
 // folder as the program's), changed by edit, saved as the program saves them.
 bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<void(Preferences&)>& edit);
 
+// The default preferences of folder with output slot 1 on the wave-out
+// device of the ALSA file PCM `pcm`, saved under its name as the program's
+// own save does, with buffers long enough for a busy machine. Adds test
+// failures and returns false when the harness has no such device.
+bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm);
+
 // Starts the program in folder as "song /p", waits until file holds at least
 // minBytes and has stopped growing for 3 s (the play ended by itself and the
 // device closed), then closes the program, answering a save question No.

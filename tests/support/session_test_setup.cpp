@@ -20,8 +20,9 @@ static const char* const kViewClasses[] = {
 
 // Text entry popups of this thread take their proposed text at once, as a
 // person pressing Enter would.
+bool AutoAcceptTextEntries = true;
 static LRESULT CALLBACK AcceptTextEntryProc(int code, WPARAM wp, LPARAM lp) {
-  if (code == HCBT_SETFOCUS) {
+  if (code == HCBT_SETFOCUS && AutoAcceptTextEntries) {
     HWND edit = reinterpret_cast<HWND>(wp);
     char cls[32] = {}, parent[32] = {};
     GetClassNameA(edit, cls, sizeof cls);

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-// Registers the classes and makes the work buffer and main window once per process.
+// Registers the classes and makes the work buffer and main window once per
+// process; from then on the text entries of this thread are accepted as
+// proposed unless a test that answers them itself clears the flag.
 void PrepareSessionProcess();
+extern bool AutoAcceptTextEntries;
 // Fresh tables (AllocEdlTables + ClearEdlTables) and the Regions view.
 void ResetSessionTables();
 void FreeSessionTables();

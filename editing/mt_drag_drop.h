@@ -1,0 +1,28 @@
+// Drag and drop into the MultiTrack: a Region of the Regions view, the
+// marked area of the SoundFile view or the marked part of an MT entry is
+// dragged over the rows (a drop rectangle follows the pointer) and dropped
+// as an entry on the HotTrack at the MT cursor (with Shift inserted),
+// creating its Region first when the source is not one. Also the Region cut
+// from the marked part of an MT entry without a drop. User-interface thread.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+enum MtDropSource : int { kDropRegion = -2, kDropSoundFileMarks = -3, kDropMtEntryMarks = -4, kDropLibraryItem = -5 };
+
+struct MtDropStateRecord {
+  int32_t active;
+  int32_t source;          // MtDropSource, or the Region index for -2
+  uint32_t length;         // timeline samples
+  char path[MAX_PATH];     // -3 and -4: the sound file of the Region to create
+  uint32_t startFrame, endFrame;
+  RECT drawn;              // the drop rectangle drawn, left = right none
+};
+extern MtDropStateRecord MtDropState;
+
+void DragOverMt();
+void DropOnMt();
+int AddRegionFromMarkedMtArea();
+// The view's messages while a drop runs (1 when taken).
+int HandleMtDropMouseMove(POINT client);
+int HandleMtDropButton(POINT client, WPARAM keys);

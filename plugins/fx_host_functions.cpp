@@ -1,0 +1,477 @@
+// The host functions plug-ins ask for with the registered message
+// "VekFxExecuteFunction" (wParam the code, lParam one argument, the rest and
+// every result in the FxHostBlock), and the block's picture of the host that
+// they refresh (RefreshFxHostBlock, sections 1-7).
+//
+// Host functions are served on the user-interface thread only. A request
+// sent from another thread (a plug-in calling from its processing on the
+// engine thread under FxPatchRunLock, or from its position call on the clock
+// thread under FxActiveListLock) is posted back to the window and served
+// once the user-interface thread returns to its message loop: the sender
+// goes on at once, so it never waits for a thread that may be waiting for
+// the lock it holds. Such a request reads its block words when it is served,
+// and its results are not waited for.
+//
+// Addresses in the block's pointer words are 32 bits wide: what the host
+// hands over by address lies in the low exchange area (fx_dispatch.h); what a
+// plug-in hands over must lie below 4 GB on 64-bit Windows, as its block
+// words cannot hold more.
+#include <cstring>
+#include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_window.h"
+#include "shell/path_helpers.h"
+#include "shell/popups.h"
+#include "shell/shell_state.h"
+#include "shell/text_entry.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+#include "mixer/mixer_labels.h"
+#include "mixer/mixer_services.h"
+#include "mixer/mixer_setter.h"
+#include "mixer/strip_order_and_solo.h"
+#include "session/edl_undo.h"
+#include "session/region_table.h"
+#include "session/session_format.h"
+#include "session/session_records.h"
+#include "session/session_services.h"
+#include "session/sound_file_table.h"
+#include "session/tempo_map.h"
+#include "session/time_base.h"
+#include "session/time_displays.h"
+#include "editing/editing_services.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "editing/snap_grid.h"
+#include "editing/soundfile_view.h"
+#include "engine/build_mix.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "resources/resource_ids.h"
+
+static_assert(sizeof(FxExchangeArea::tempo) == sizeof(TempoMapArrays::tempo), "section 3 copies the whole array");
+
+namespace {
+
+// The engine streams (anything but idle); Live Input only monitors.
+bool EngineStreams() { return CurrentEngineState.load() != 0; }
+bool OnlyMonitorsInput() { return CurrentEngineState.load() == kEngineLiveInput; }
+
+template <typename T> T* BlockPointer(uint32_t word) { return static_cast<T*>(FxAddressFromBlock(word)); }
+
+// Codes 17, 18 and 52: refused while the engine streams (unless it only
+// monitors input) and beyond the timeline end.
+bool MayMoveCursorTo(SamplePosition position) {
+  return position <= kTimelineEnd && (!EngineStreams() || OnlyMonitorsInput());
+}
+
+void MoveCursorTo(SamplePosition position) {
+  MtPendingCursor = MtCursor = position;
+  UpdateMtCursorPosition();
+  ShowCurrentTime(position, SessionSampleRate, 0, 0, 0);
+  RefreshMixerFromAutomation(position, 0);
+  SelectControlTrackEntriesAtPosition(position, 0);
+}
+
+bool GridSet() { return Working.snapToGrid != 0; }
+
+// Codes 53 and 54 after the tempo values are in place.
+void ApplyTempoChange(int32_t ticks, int32_t runOffset) {
+  CurrentTempoCursor.ticksPerQuarterX10 = (uint32_t)ticks;
+  FxDisplayOffset = runOffset;
+  ComputeTempoDerivedValues(&CurrentTempoCursor);
+  RecomputeTempoMapStarts(&CurrentTempoCursor);
+  if (Working.timeMode == kTimeModeTempo) {
+    RefreshTimeDisplaysNow();
+    RedrawRulers();
+    DrawTimeModeLabel();
+  } else {
+    SetTimeMode(kTimeModeTempo);
+  }
+  NotifyFxTempoChanged(0);
+}
+
+void SetTempoAndSignature(int32_t tempo, int32_t numerator, int32_t denominator) {
+  CurrentTempoCursor.tempo = (uint32_t)tempo;
+  CurrentTempoCursor.numerator = (uint32_t)numerator;
+  CurrentTempoCursor.denominator = (uint32_t)denominator;
+}
+
+// Code 54: at most 500 records of nine words, copied as they come.
+void ReplaceTempoMap(FxHostBlock* b) {
+  uint32_t count = static_cast<uint32_t>(b->hostIntArgs[0]);
+  if (count > (uint32_t)kTempoMapSlots) count = kTempoMapSlots;
+  const int32_t* in = BlockPointer<const int32_t>(b->hostPtrArgs[0]);
+  if (!in) count = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    const int32_t* r = in + i * 9;
+    TempoMap.start[i] = r[0];
+    TempoMap.measure[i] = r[1];
+    TempoMap.beat[i] = r[2];
+    TempoMap.tick[i] = r[3];
+    TempoMap.tempo[i] = r[4];
+    TempoMap.numerator[i] = r[5];
+    TempoMap.denominator[i] = r[6];
+    TempoMap.measureOffset[i] = r[7];
+    TempoMap.renumber[i] = r[8];
+  }
+  SetTempoAndSignature(TempoMap.tempo[0], TempoMap.numerator[0], TempoMap.denominator[0]);
+  ApplyTempoChange(b->hostIntArgs[3], b->hostIntArgs[4]);
+}
+
+// Code 50: solo a channel through the setter, counted at its strip.
+void SoloChannel(int channel, int on) {
+  if (channel < 0 || channel >= kFxChannelPatches) return;
+  const int parameter = MixerSoloParameter(channel);
+  const int strip = GetMixerStripOfChannel(channel);
+  SoloWriteThrough = 1;
+  SetMixerControl(0, channel, parameter, on, 0, 1, 0);
+  if (on) SoloOnMixerStrip(strip);
+  else SoloOffMixerStrip(strip);
+  SoloWriteThrough = 0;
+  if (strip >= 0) RedrawMixerControl(strip, parameter);
+  QueueControllerOut(0, channel, parameter, on);
+}
+
+// Code 40: the text-entry popup with the plug-in's title, prompt and text.
+void PluginTextEntry(FxHostBlock* b) {
+  char* text = BlockPointer<char>(b->hostPtrArgs[3]);
+  RECT* rect = BlockPointer<RECT>(b->hostPtrArgs[0]);
+  if (!text || !rect) return;
+  const char* title = BlockPointer<const char>(b->hostPtrArgs[1]);
+  const char* prompt = BlockPointer<const char>(b->hostPtrArgs[2]);
+  lstrcpynA(PopupTitle, title ? title : "", sizeof PopupTitle);
+  lstrcpynA(PopupPrompt, prompt ? prompt : "", sizeof PopupPrompt);
+  int maxLength = b->hostIntArgs[1];
+  if (maxLength < 0 || maxLength >= kPopupEditTextSize) maxLength = kPopupEditTextSize - 1;
+  lstrcpynA(PopupEditText, text, maxLength + 1);
+  ClampRectToMonitorHalf(rect, nullptr, nullptr, 0, 0);
+  HWND owner = FxWindowFromWord(static_cast<uint32_t>(b->hostIntArgs[0]));
+  const int result = PromptTextEntry(rect, owner, maxLength, b->hostIntArgs[2] != 0);
+  lstrcpynA(text, PopupEditText, maxLength + 1);
+  b->hostIntArgs[3] = result;
+  UpdateAllViews();
+}
+
+// Code 44: a rectangle, or x and y of a box of the given size.
+void KeepOnMonitorHalf(FxHostBlock* b) {
+  RECT* rect = BlockPointer<RECT>(b->hostPtrArgs[0]);
+  int* x = BlockPointer<int>(b->hostPtrArgs[1]);
+  int* y = BlockPointer<int>(b->hostPtrArgs[2]);
+  if (!rect && (!x || !y)) return;
+  ClampRectToMonitorHalf(rect, rect ? nullptr : x, rect ? nullptr : y, b->hostIntArgs[4], b->hostIntArgs[5]);
+}
+
+// Code 200: the cursor line and the marked area drawn again.
+void RefreshCursorAndMarks() {
+  BeginMtRedrawHold();
+  EraseMtCursorLine();
+  EraseMtMarks(1);
+  DrawMtMarks(1);
+  DrawMtCursorLine(-1);
+  EndMtRedrawHold();
+}
+
+// The lanes of a waveform band from top to bottom for a full scale:
+// amplitude per pixel and the three lane lines.
+void ComputeLanes(int32_t top, int32_t bottom, uint32_t fullScale, bool stereo, int32_t* amplitude, int32_t* lines) {
+  int32_t h = bottom - top;
+  uint32_t step = fullScale / (uint32_t)(h > 0 ? h : 1) + 1;
+  if (stereo) {
+    *amplitude = (int32_t)(4 * step);
+    lines[0] = top + h / 4;
+    lines[1] = bottom - h / 4;
+    lines[2] = top + h / 2;
+  } else {
+    *amplitude = (int32_t)(2 * step);
+    lines[0] = lines[1] = top + h / 2;
+    lines[2] = bottom;
+  }
+}
+
+// The channel count of the sound file under the cursor on track t; 0 when
+// no entry lies there, 1 when its file cannot be read.
+int ChannelsUnderCursor(int track) {
+  if (track < 0 || track >= kMtInputTrackCount) return 0;
+  MtEntryInfo info = {};
+  FindMtEntryAt(0, track, MtCursor, &info);
+  if (info.endOfList || info.beforeStart || info.region < 0) return 0;
+  RegionInfo region = {};
+  region.index = info.region;
+  if (GetRegionInfo(&region) != 0 || region.region.soundFile < 0) return 1;
+  WaveFileInfo file = {};
+  file.tableIndex = region.region.soundFile;
+  if (GetSoundFileInfo(&file) != 0) return 1;
+  return file.channels == 2 ? 2 : 1;
+}
+
+void RefreshMultiTrackSection(FxHostBlock* b) {
+  const int row = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0;
+  const int track = MtTrackOrder[row];
+  const int first = MtView.firstVisibleRow;
+  const int visible = row - first;
+  int32_t y = MtView.rowsTop;
+  if (visible >= 0 && visible < MtView.visibleRows && visible < kMtRowCount) y = MtView.rowY[visible];
+  const int32_t top = y + 4, bottom = y + MtView.rowHeight - 4;
+  int drawable = !EngineStreams() && visible >= 0 && visible < MtView.visibleRows && Views.multiTrack &&
+                 IsWindowVisible(Views.multiTrack);
+  const int channels = ChannelsUnderCursor(track);
+  if (channels == 0) drawable = 0;
+  const uint32_t fullScale = track >= 0 && track < kMtRowCount ? (uint32_t)MtAmplitudeZoom[track] : 0x800000u;
+  b->multiTrackWindow = FxHandleWord(Views.multiTrack);
+  b->sampleRate = (int32_t)SessionSampleRate;
+  b->bitResolution = Working.sessionBits;
+  b->mtSamplesPerPixel = (int32_t)MtView.samplesPerPixel;
+  b->hotTrackFullScale = (int32_t)fullScale;
+  b->mtMarkIn = MtMarkedArea.markIn;
+  b->mtMarkOut = MtMarkedArea.markOut;
+  ComputeLanes(top, bottom, fullScale, channels == 2, &b->mtAmplitudePerPixel, b->mtLaneLines);
+  b->hotTrackBandTop = top;
+  b->hotTrackBandBottom = bottom;
+  b->mtTimeAreaLeft = MtView.timeArea.left;
+  b->mtTimeAreaRight = MtView.timeArea.right;
+  b->mtVerticalOffset = 0;
+  b->hotTrackTrack = track;
+  b->mtCursor = MtCursor;
+  b->mtLeftSample = MtView.leftSample;
+  b->hotTrackDrawable = drawable;
+}
+
+void RefreshSoundFileSection(FxHostBlock* b) {
+  const bool shows = SoundFileView.path[0] != 0;
+  int drawable = shows && !EngineStreams() && Views.soundFile && IsWindowVisible(Views.soundFile);
+  const auto* file = reinterpret_cast<const WaveFileInfo*>(SoundFileView.file);
+  const bool stereo = shows && file->channels == 2;
+  const RECT& wave = SoundFileGeometry.wave;
+  b->soundFileWindow = FxHandleWord(Views.soundFile);
+  b->sfSampleRate = (int32_t)SoundFileView.rate;
+  b->sfBits = SoundFileView.bits;
+  b->sfSamplesPerPixel = (int32_t)SoundFileView.samplesPerPixel;
+  b->sfVerticalScale = SoundFileView.verticalScale;
+  b->sfVerticalOffset = SoundFileView.verticalOffset;
+  b->sfPixelsPerSample = SoundFileView.pixelsPerSample;
+  b->sfMarkIn = (int32_t)SoundFileView.markBegin;
+  b->sfMarkOut = (int32_t)SoundFileView.markEnd;
+  b->sfCursor = (int32_t)SoundFileView.cursor;
+  b->sfViewStart = SoundFileView.viewStart;
+  ComputeLanes(wave.top, wave.bottom, (uint32_t)SoundFileView.verticalScale, stereo, &b->sfAmplitudePerPixel,
+               b->sfLaneLines);
+  b->sfWaveTop = wave.top;
+  b->sfWaveBottom = wave.bottom;
+  b->sfWaveLeft = wave.left;
+  b->sfWaveRight = wave.right;
+  b->sfDrawable = drawable;
+}
+}  // namespace
+
+void RefreshFxHostBlock(int section) {
+  FxHostBlock* b = FxHost;
+  switch (section) {
+    case 1:
+      RefreshMultiTrackSection(b);
+      RefreshSoundFileSection(b);
+      break;
+    case 2:
+      b->offsetHours = TimeBase.startOffset.hours;
+      b->offsetMinutes = TimeBase.startOffset.minutes;
+      b->offsetSeconds = TimeBase.startOffset.seconds;
+      b->offsetFrames = TimeBase.startOffset.frames;
+      b->offsetSubframes = TimeBase.startOffset.subframe;
+      b->smpteRateCode = TimeBase.rateCode;
+      b->syncMode = SyncMode;
+      break;
+    case 3:
+      // The arrays as they stand now, in the exchange area.
+      std::memcpy(FxExchange->tempo, TempoMap.tempo, sizeof FxExchange->tempo);
+      std::memcpy(FxExchange->numerator, TempoMap.numerator, sizeof FxExchange->numerator);
+      std::memcpy(FxExchange->denominator, TempoMap.denominator, sizeof FxExchange->denominator);
+      b->hostPtrArgs[0] = FxBlockAddress(FxExchange->tempo);
+      b->hostPtrArgs[1] = FxBlockAddress(FxExchange->numerator);
+      b->hostPtrArgs[2] = FxBlockAddress(FxExchange->denominator);
+      break;
+    case 4:
+      b->tempo = (int32_t)CurrentTempoCursor.tempo;
+      b->signatureNumerator = (int32_t)CurrentTempoCursor.numerator;
+      b->signatureDenominator = (int32_t)CurrentTempoCursor.denominator;
+      b->ticksPerQuarterX10 = (int32_t)CurrentTempoCursor.ticksPerQuarterX10;
+      break;
+    case 5:
+      b->mtMarkIn = MtMarkedArea.markIn;
+      b->mtMarkOut = MtMarkedArea.markOut;
+      break;
+    case 6:
+      lstrcpynA(FxExchange->path, SessionPath, sizeof FxExchange->path);
+      b->hostPtrArgs[0] = FxBlockAddress(FxExchange->path);
+      break;
+    case 7: {
+      const int c = b->hostIntArgs[0];
+      char* out = BlockPointer<char>(b->hostPtrArgs[0]);
+      if (c >= 0 && c < kFxChannelPatches && out) lstrcpynA(out, MixerLabels[c], 24);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ExecuteFxFunction(WPARAM code, LPARAM arg) {
+  if (InSendMessageEx(nullptr) & ISMEX_SEND) {
+    // Sent from another thread: served later, the sender goes on now.
+    HWND w = FxWindowFromWord(FxHost->requestWindow);
+    if (Shell.fxExecuteMessage && w) PostMessageA(w, Shell.fxExecuteMessage, code, arg);
+    ReplyMessage(0);
+    return;
+  }
+  FxHostBlock* b = FxHost;
+  const int32_t a = static_cast<int32_t>(arg);
+  switch (static_cast<int>(code)) {
+    case 1: RenderMultiTrackOffline(0, a != 0); break;
+    case 2: RenderMultiTrackOffline(1, a != 0); break;
+    case 3: SetMarkInAtCursor(0); break;
+    case 4: SetMarkOutAtCursor(0); break;
+    case 5: ClearMtMarks(1, 0); break;
+    case 6: SplitKeepMtEntries(1); break;
+    case 7: SplitMarkMtEntries(1); break;
+    case 8: SplitRemoveMtEntries(1); break;
+    case 9: SplitDeleteMtEntries(1); break;
+    case 10: if (!MtSelectMode) ToggleMtSelectMode(); break;
+    case 11: if (MtSelectMode) ToggleMtSelectMode(); break;
+    case 12: UndoSuppressionCount++; break;
+    case 13: if (UndoSuppressionCount > 0) UndoSuppressionCount--; break;
+    case 14:
+      if (a == 0) {
+        lstrcpynA(EdlUndoLabel, "_FX_Function", sizeof EdlUndoLabel);
+        SaveEdlUndoState(0, kUndoWholeSession);
+      } else {
+        const char* label = BlockPointer<const char>(b->hostPtrArgs[0]);
+        lstrcpynA(EdlUndoLabel, label ? label : "", sizeof EdlUndoLabel);
+        SaveEdlUndoState(0, a);
+      }
+      break;
+    case 15: UndoEdl(1); break;
+    case 16: RefreshFxHostBlock(a); break;
+    case 17:
+      if (MayMoveCursorTo(static_cast<SamplePosition>(a))) MoveCursorTo(static_cast<SamplePosition>(a));
+      break;
+    case 18:
+      if (!EngineStreams()) {
+        const SamplePosition p = FramesToSamples(static_cast<uint32_t>(a), SessionSampleRate);
+        if (MayMoveCursorTo(p)) MoveCursorTo(p);
+      }
+      break;
+    case 19:
+      if (CurrentEngineState.load() == kEngineLiveInput) {
+        PendingFollowUpAction = kFollowMtPlay;
+        EngineControl.resumeState = kEngineLiveInput;
+        StopEngine(kStopUser);
+      } else {
+        PressMtPlayButton();
+      }
+      break;
+    case 20: PressRecordButton(); break;
+    case 21: PressRecordReadyButton(); break;
+    case 22: PressMtStopButton(); break;
+    case 23: SessionModified = true; break;
+    case 24: ShowMtTrack(a, 1); break;
+    case 27: UpdateAllViews(); break;
+    case 28: MtRedrawSuspendCount++; break;
+    case 29: if (MtRedrawSuspendCount > 0) MtRedrawSuspendCount--; break;
+    case 30: {
+      const SamplePosition s = FramesToSamples(static_cast<uint32_t>(a), SessionSampleRate);
+      b->hostIntArgs[0] = s > kTimelineEnd ? -1 : static_cast<int32_t>(s);
+      break;
+    }
+    case 31:
+      b->hostIntArgs[0] = static_cast<SamplePosition>(a) > kTimelineEnd
+                              ? -1 : static_cast<int32_t>(SamplesToFrames(static_cast<SamplePosition>(a), SessionSampleRate));
+      break;
+    case 32: {
+      SamplePosition p = static_cast<SamplePosition>(b->hostIntArgs[0]);
+      if (p <= kTimelineEnd && GridSet()) {
+        SnapPositionToGrid(&p, a);
+        b->hostIntArgs[0] = static_cast<int32_t>(p);
+      }
+      break;
+    }
+    case 33: SetGridModeAndValue(a, b->hostIntArgs[0], b->hostIntArgs[1]); break;
+    case 35: SendFxTempoMap(a); break;
+    case 40: PluginTextEntry(b); break;
+    case 41: {
+      const char* text = BlockPointer<const char>(b->hostPtrArgs[0]);
+      const char* caption = BlockPointer<const char>(b->hostPtrArgs[1]);
+      b->hostIntArgs[3] = ShowMessageBox(Shell.mainWindow, text ? text : "", caption ? caption : "",
+                                         static_cast<UINT>(b->hostIntArgs[1]), b->hostIntArgs[2], b->hostIntArgs[4],
+                                         b->hostIntArgs[5]);
+      UpdateAllViews();
+      break;
+    }
+    case 42:
+      if (char* path = BlockPointer<char>(b->hostPtrArgs[0])) DrivePathToUnc(path);
+      break;
+    case 43:
+      if (char* path = BlockPointer<char>(b->hostPtrArgs[0])) UncPathToDrive(path);
+      break;
+    case 44: KeepOnMonitorHalf(b); break;
+    case 50: SoloChannel(b->soloChannel, a == 1); break;
+    case 51:
+      if (a != 0) {
+        DisableAllViews();
+        ModalPopupActive = true;
+        FKeyRecallBlocked = true;
+      } else {
+        EnableAllViews();
+        ModalPopupActive = false;
+        FKeyRecallBlocked = false;
+      }
+      break;
+    case 52: {
+      SamplePosition p = static_cast<SamplePosition>(a);
+      if (!MayMoveCursorTo(p)) break;
+      if (GridSet()) SnapPositionToGrid(&p, b->hostIntArgs[0]);
+      if (MayMoveCursorTo(p)) MoveCursorTo(p);
+      break;
+    }
+    case 53:
+      SetTempoAndSignature(b->hostIntArgs[0], b->hostIntArgs[1], b->hostIntArgs[2]);
+      TempoMap.tempo[0] = b->hostIntArgs[0];
+      TempoMap.numerator[0] = b->hostIntArgs[1];
+      TempoMap.denominator[0] = b->hostIntArgs[2];
+      ApplyTempoChange(b->hostIntArgs[3], b->hostIntArgs[4]);
+      break;
+    case 54: ReplaceTempoMap(b); break;
+    case 60:
+      // Tracks 0-38 only; no other value names a row.
+      if (a >= 0 && a < kMtRowCount) {
+        const int row = FindMtRowOfTrack(a);
+        if (row >= 0 && row < kMtRowCount) RedrawMtEntries(row, 0);
+      }
+      break;
+    case 70: if (!EngineStreams()) ToggleLiveInputMode(); break;
+    case 100:
+      WritePlugInAutomationEntry(b->hostIntArgs[0], b->hostIntArgs[1], b->hostIntArgs[2], b->hostIntArgs[3],
+                                 b->hostIntArgs[4], b->hostIntArgs[5], b->hostIntArgs[6]);
+      break;
+    case 200: RefreshCursorAndMarks(); break;
+    case 300:
+      if (a >= 0 && a < kMtInputTrackCount) {
+        if (const char* path = BlockPointer<const char>(b->hostPtrArgs[0]))
+          AutoAddSoundFileToMT(path, a, static_cast<SamplePosition>(b->hostIntArgs[0]));
+      }
+      break;
+    case 400:
+    case 401:
+      if (Shell.mainMenu)
+        CheckMenuItem(Shell.mainMenu, IDM_VIEW_MIDI_MODULE, MF_BYCOMMAND | (code == 400 ? MF_CHECKED : MF_UNCHECKED));
+      break;
+    case 402: SynthTracksOnly = a; break;
+    case 403: HookAltAlone = false; break;
+    case 404: OpenVstEditorForMidiPort(b->hostIntArgs[0], b->hostIntArgs[4], b->hostIntArgs[5]); break;
+    case 405:
+      lstrcpynA(FxExchange->path, Shell.fkyPath[2], sizeof FxExchange->path);
+      b->hostPtrArgs[0] = FxBlockAddress(FxExchange->path);
+      break;
+    default:
+      break;   // 25, 26, 34 and codes not in the table do nothing
+  }
+}

@@ -1,0 +1,211 @@
+// What an entry's properties do to the sound: a session edited through the
+// MT-Entry Properties menu (reverse, a vari-speed of 50%) is saved, the real
+// Ostrevan.exe plays it as "song.edl /p" through the wave device, and the
+// device file is checked against a computation made here: a crossfade of
+// two butt-spliced entries from a Start Splice SoftEdge is the two files'
+// frames under two linear ramps centred on the splice; the reversed
+// entry is its file's frames backwards, exactly; the half-speed entry is the
+// file's tone an octave down and twice as long, within the rate converter's
+// accuracy, and the other track after it is exact.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <mmsystem.h>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+#include "editing/editing_services.h"
+#include "editing/entry_properties_menu.h"
+#include "editing/mt_entry_operations.h"
+#include "session/edl_tables.h"
+#include "session/region_table.h"
+#include "session/session_records.h"
+#include "engine/engine_state.h"
+#include "session/tempo_map.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/play_song.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/scripted_text_entry.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+int MenuChoice = 0;
+int ScriptedMenu(HMENU) { return MenuChoice; }
+
+// The entry of track 1 gets the Properties menu's command `id` (with the
+// texts typed into its prompt), as a right click with Alt on it gives it.
+void ChooseOnFirstTrack(int id, std::deque<std::string> typed, SamplePosition cursor) {
+  for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
+  HotTrackRow = 0;
+  MtCursor = cursor;
+  MtSelectMode = 0;
+  CurrentEngineState = kEngineIdle;
+  int (*savedPopup)(HMENU) = MtEntryPropertiesPopup;
+  TimePopupTable savedPopups = TimePopups;
+  MtEntryPropertiesPopup = ScriptedMenu;
+  TimePopups.textEntry = ScriptedTextEntry;
+  ScriptedTexts = typed;
+  MenuChoice = id;
+  ShowMtEntryPropertiesMenu();
+  MtEntryPropertiesPopup = savedPopup;
+  TimePopups = savedPopups;
+}
+
+// The song with the edit, played to its end on out2; the device file's samples.
+std::vector<int16_t> PlayEditedSong(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                                    int id, std::deque<std::string> typed, size_t minimumSamples,
+                                    const std::function<void(const std::string&)>& arrange = {},
+                                    SamplePosition cursor = 100) {
+  std::vector<int16_t> got;
+  const std::string folder = MakeProgramFolder(name);
+  if (!WriteDevicePlayPreferences(folder, "out2")) return got;
+  const std::string song = WritePlaySong(folder, a, b, late, [&] {
+    if (arrange) arrange(folder);
+    ChooseOnFirstTrack(id, typed, cursor);
+  });
+  if (song.empty()) return got;
+  const std::string file = AudioFilePath("out2.raw");
+  DeleteFileA(file.c_str());
+  DrivenProgram program;
+  PlaySongToEnd(&program, folder, song, file, static_cast<int64_t>(minimumSamples) * 2);
+  const std::string played = ReadWholeFile(file);
+  got.resize(played.size() / 2);
+  if (!got.empty()) std::memcpy(got.data(), played.data(), got.size() * 2);
+  return got;
+}
+
+WavFixture Reversed(const WavFixture& f) {
+  WavFixture r = f;
+  for (uint32_t i = 0; i < f.frames; i++) {
+    r.samples[2 * i] = f.samples[2 * (f.frames - 1 - i)];
+    r.samples[2 * i + 1] = f.samples[2 * (f.frames - 1 - i) + 1];
+  }
+  return r;
+}
+
+WavFixture Tone(uint32_t frames, double hz, int16_t amplitude) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    const int32_t v = (int32_t)lround(amplitude * std::sin(2 * kPi * hz * i / 44100.0));
+    f.samples.push_back(v);
+    f.samples.push_back(-v);
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(MtEntryPlayE2E, ReversedEntryPlaysItsFramesBackwards) {
+  const uint32_t kFrames = 22050, kLate = 30000;
+  const WavFixture a = PatternFile(kFrames, 3), b = PatternFile(kFrames, 17);
+  const WavFixture backwards = Reversed(a);
+  const std::vector<int32_t> want = ExpectedMix({{&backwards, 0, 320, 160, {}}, {&b, kLate, 320, 160, {}}});
+  std::vector<int16_t> got = PlayEditedSong("mt-entry-reverse", a, b, kLate, kMenuReverse, {}, want.size());
+  std::string bytes(got.size() * 2, '\0');
+  if (!got.empty()) std::memcpy(&bytes[0], got.data(), bytes.size());
+  ExpectDeviceFileHoldsMix(bytes, want, want.size());
+}
+
+TEST(MtEntryPlayE2E, HalfSpeedEntryPlaysAnOctaveDownAndTwiceAsLong) {
+  // Track 1: a 441 Hz tone at 50%: 220.5 Hz for twice its length. Track 2
+  // starts after that, untouched.
+  const uint32_t kFrames = 22050, kLate = 2 * kFrames + 4410;
+  const int16_t kAmplitude = 8000;
+  const WavFixture a = Tone(kFrames, 441, kAmplitude), b = PatternFile(4410, 5);
+  const WavFixture ideal = Tone(2 * kFrames, 220.5, kAmplitude);
+  const std::vector<int32_t> want = ExpectedMix({{&ideal, 0, 320, 160, {}}, {&b, kLate, 320, 160, {}}});
+  std::vector<int16_t> got = PlayEditedSong("mt-entry-half-speed", a, b, kLate, kMenuSetVariSpeed, {"50"}, want.size());
+  // The tone starts with a zero frame: the mix is lined up by the second
+  // track, which must be there exactly.
+  size_t first = got.size();
+  const size_t bAt = 2 * size_t(kLate);
+  for (size_t j = 0; j + 2 * 64 <= got.size() && first == got.size(); j += 2)
+    if (std::equal(want.begin() + bAt, want.begin() + bAt + 2 * 64, got.begin() + j) && j >= bAt) first = j - bAt;
+  ASSERT_LT(first, got.size()) << "the second track is not on the device";
+  ASSERT_GE(got.size(), first + want.size()) << "the device played less than the mix";
+  // The tone: every sample within 1% of the full tone's amplitude of the
+  // ideal (the converter keeps its residual 40 dB below the tone at its
+  // lowest quality), away from the entry's edges where the filter has no
+  // material before or after the file.
+  const double peak = kAmplitude;
+  double worst = 0;
+  size_t worstAt = 0;
+  for (size_t i = 2 * 200; i < 2 * (2 * kFrames - 200); i++) {
+    const double e = std::abs((double)got[first + i] - want[i]);
+    if (e > worst) worst = e, worstAt = i;
+  }
+  EXPECT_LT(worst, peak * 0.01) << "at frame " << worstAt / 2 << ": " << got[first + worstAt] << ", ideal " << want[worstAt];
+  // Silence between the entries, and the second track exact.
+  for (size_t i = 2 * (2 * kFrames + 200); i < 2 * kLate; i++) ASSERT_EQ(got[first + i], 0) << "frame " << i / 2;
+  for (size_t i = 2 * kLate; i < want.size(); i++) ASSERT_EQ(got[first + i], want[i]) << "frame " << i / 2;
+}
+
+TEST(MtEntryPlayE2E, StartSpliceSoftEdgeCrossfadesTheSplice) {
+  // Track 1: frames 1,000-11,000 of a at 0, then frames 12,000-22,000 of a
+  // butt-spliced at 10,000; Start Splice of 10 ms (442 frames) on the second
+  // gives the first a SoftEdge-out and the second a SoftEdge-in of 442.
+  const uint32_t kSplice = 10000, kLate = 24000;
+  const WavFixture a = PatternFile(24000, 7), b = PatternFile(4410, 21);
+  auto arrange = [&](const std::string& folder) {
+    int count = 0;
+    MtEntry* list = MtTrackList(0, &count);
+    ASSERT_EQ(count, 1);
+    EdlTables.regions[list[0].region].start = 1000;
+    EdlTables.regions[list[0].region].end = 11000;
+    list[0].end = kSplice;
+    int second = -1;
+    ASSERT_EQ(AddRegion((folder + "a.wav").c_str(), "A2", 12000, 22000, -1, &second), 0);
+    ASSERT_EQ(AddMtEntry(-1, 0, kSplice, second, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  };
+  // The crossfade as the ramp law gives it: length 442, a step of every
+  // frame, an increment of 525337 / 442 + 1; the fade-in from 0 at
+  // 10,000 - 442 rising until past 0xFFFFF, the fade-out from unity at the
+  // same frame falling to 0; each sample x gain / 2^20.
+  const int64_t n = 442, inc = 525337 / n + 1;
+  WavFixture timeline;
+  timeline.formatCode = 3;
+  timeline.frames = 2 * kSplice;
+  timeline.samples.assign(2 * timeline.frames, 0);
+  auto strip = [&](std::vector<AudioFrame>& v) {
+    auto at24 = [&](uint32_t fileFrame, int c) { return (int64_t)a.samples[2 * fileFrame + c] * 256; };
+    for (uint32_t t = 0; t < v.size(); t++) {
+      int64_t sum[2] = {0, 0};
+      const int64_t k = (int64_t)t - (kSplice - n);   // frames into both ramps
+      if (t < kSplice + n) {   // the first entry and its post-roll
+        int64_t gain = k < 0 ? 0x100000 : std::max<int64_t>(0, 0x100000 - k * inc);
+        for (int c = 0; c < 2; c++) sum[c] += at24(1000 + t, c) * gain / 0x100000;
+      }
+      if (k >= 0) {   // the second entry and its pre-roll
+        int64_t gain = k * inc > 0xFFFFF ? 0x100000 : k * inc;
+        for (int c = 0; c < 2; c++) sum[c] += at24(12000 - n + k, c) * gain / 0x100000;
+      }
+      v[t] = AudioFrame{(int32_t)sum[0], (int32_t)sum[1]};
+    }
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&timeline, 0, 320, 160, strip}, {&b, kLate, 320, 160, {}}});
+  std::vector<int16_t> got = PlayEditedSong("mt-entry-softedge", a, b, kLate,
+                                            kMenuSetSoftEdgeFirst + kSoftEdgeStartSplice, {"10"}, want.size(),
+                                            arrange, kSplice + 100);
+  size_t first = 0;
+  while (first < got.size() && got[first] == 0) first++;
+  first -= first % 2;
+  ASSERT_GE(got.size(), first + want.size()) << "the device played less than the mix";
+  // Exact but for the rounding of a scaled negative sample (one step at 16 bits).
+  int bad = 0;
+  for (size_t i = 0; i < want.size() && bad < 5; i++)
+    if (std::abs(got[first + i] - want[i]) > 1) {
+      ADD_FAILURE() << "frame " << i / 2 << (i % 2 ? " right" : " left") << ": " << got[first + i] << ", expected " << want[i];
+      bad++;
+    }
+}
