@@ -227,6 +227,13 @@ void ScrollExplodedMixerToSection(int sectionY) {
   Invalidate();
 }
 
+void ScrollExplodedMixerToRow(int channel, int top) {
+  if (!Views.explodedMixer || !IsWindowVisible(Views.explodedMixer) || ShownChannel() != channel) return;
+  S().verticalOffset = top;
+  Clamp();
+  Invalidate();
+}
+
 void StepExplodedMixerSection(int next) {
   const int type = MixerChannelTypeOfChannel(ShownChannel());
   const int scroll = MixerSectionScroll(type, S().verticalOffset, AreaHeight(), ImageHeight(), next != 0);

@@ -23,4 +23,7 @@ void RepaintOutdatedExplodedMixerControls(int all);
 void RepaintExplodedMixerLabelArea();
 // Scrolls so that image y `sectionY` sits at the bottom of the strip area.
 void ScrollExplodedMixerToSection(int sectionY);
+// When the view is visible and shows the channel: the strip image row `top`
+// at the top of the strip area (held to the image), redrawn.
+void ScrollExplodedMixerToRow(int channel, int top);
 void StepExplodedMixerSection(int next);

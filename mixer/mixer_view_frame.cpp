@@ -5,8 +5,10 @@
 #include <cstring>
 #include "engine/engine_services.h"
 #include "engine/engine_stop.h"
+#include "mixer/exploded_mixer_view.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/strip_zone_handlers.h"
+#include "mixer/zoom_mixer_view.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -326,4 +328,21 @@ void EndThresholdOverlay() {
   if (ThresholdOverlayParameter == -1) return;
   EraseThresholdOverlay();
   ThresholdOverlayParameter = -1;
+}
+
+int MixerControlRow(int channelType, int parameter) {
+  if (channelType < 0 || channelType >= kMixerTypeCount || parameter < 0) return -1;
+  const MixerZoneTableRef t = MixerZoneTable(kZoomZoneTable);
+  for (int i = 0; t.records && i < t.capacity && t.records[i].type != -1; i++)
+    if (t.records[i].type == channelType && t.records[i].parameter == parameter) return t.records[i].hitTop;
+  return -1;
+}
+
+void ScrollMixersToParameter(int dataType, int channelType, int channel) {
+  if (channel < 0) return;
+  const int row = MixerControlRow(channelType, dataType);
+  if (row < 0) return;
+  const int top = row > 100 ? row - 100 : 0;
+  ScrollZoomMixerToRow(channel, top);
+  ScrollExplodedMixerToRow(channel, top);
 }

@@ -91,3 +91,8 @@ inline bool MixerPointIn(const RECT& r, POINT p) {
 inline POINT MixerPointOf(LPARAM lp) {
   return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
 }
+
+// The strip-image row of a parameter's control in the tall strips of the
+// Zoom and Exploded mixers: the top of the parameter's first zone in the Zoom
+// zone table, or -1 when the channel type has no control for it.
+int MixerControlRow(int channelType, int parameter);

@@ -203,6 +203,15 @@ void ScrollZoomMixerTo(int slot) {
   BuildZoomMixerStrips();
 }
 
+void ScrollZoomMixerToRow(int channel, int top) {
+  const int slot = GetMixerStripOfChannel(channel);
+  const MixerViewState& s = S();
+  if (!Visible() || slot < s.firstVisibleStrip || slot >= s.firstVisibleStrip + std::max(1, s.visibleStrips)) return;
+  S().verticalOffset = top;
+  Clamp();
+  Invalidate();
+}
+
 void ShowZoomMixerStrip(int slot) {
   const int f = S().firstVisibleStrip, visible = std::max(1, S().visibleStrips);
   if (slot < f) ScrollZoomMixerTo(slot);

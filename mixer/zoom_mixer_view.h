@@ -22,6 +22,9 @@ void HideZoomMixer();
 // Composes the visible strips (creation, a resize, a scroll).
 void BuildZoomMixerStrips();
 void ScrollZoomMixerTo(int slot);
+// When the view is visible and shows the channel's strip: the strip image
+// row `top` at the top of the strip area (held to the image), redrawn.
+void ScrollZoomMixerToRow(int channel, int top);
 // Scrolls just enough to show a strip position.
 void ShowZoomMixerStrip(int slot);
 void StepZoomMixerCurrentStrip(int right, int page);

@@ -4,6 +4,7 @@
 // right click (not with the left button held) and keeps its one-strip width, and the Zoom mixer snaps its
 // width to whole strips and composes the strips a resize brings on show.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
@@ -230,3 +231,29 @@ TEST_F(MixerViewsTest, ZoomMixerHoldAndSidewaysMoveOpensTheChannelMenu) {
 }
 
 }  // namespace
+
+// The data-type filter's scroll: the Zoom and Exploded mixers showing the
+// channel bring the parameter's control 100 rows below their top; a view
+// that does not show the channel stays.
+TEST_F(MixerViewsTest, ScrollToAParameterBringsItsControlNearTheTopOfTheViewsShowingTheChannel) {
+  EXPECT_EQ(MixerControlRow(kMixerInput, 0), 78);
+  EXPECT_EQ(MixerControlRow(kMixerInput, kInPan), 3825);
+  EXPECT_EQ(MixerControlRow(kMixerInput, kInFader), 3976);
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowExplodedMixerForChannel(2, 1);
+  ZoomMixerView.verticalOffset = ExplodedMixerView.verticalOffset = 0;
+  const int row = MixerControlRow(kMixerInput, kInPan);
+  ScrollMixersToParameter(kInPan, kMixerInput, 2);
+  auto heldTo = [row](int imageHeight, int areaHeight) { return std::min(row - 100, std::max(0, imageHeight - areaHeight)); };
+  EXPECT_EQ(ZoomMixerView.verticalOffset,
+            heldTo(ZoomStripView.imageHeight, ZoomMixer.client.bottom - ZoomStripView.headerHeight));
+  EXPECT_EQ(ExplodedMixerView.verticalOffset,
+            heldTo(ExplodedStripView.imageHeight, ExplodedMixer.client.bottom - ExplodedStripView.headerHeight));
+  ZoomMixerView.verticalOffset = ExplodedMixerView.verticalOffset = 0;
+  ScrollMixersToParameter(kInPan, kMixerInput, 20);   // neither view shows channel 21
+  ScrollMixersToParameter(kInPan, kMixerInput, -1);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 0);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 0);
+}
