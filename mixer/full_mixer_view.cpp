@@ -18,6 +18,7 @@
 #include "session/edl_file.h"
 #include "shell/critical_sections.h"
 #include "shell/fkey_layouts.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -592,6 +593,7 @@ void PaintWindow(HWND w) {
   DrawChildTitleBar(w, dc, true, false);
   TileHeaderBand(dc);
   DrawFullMixerChannelBand(dc);
+  DrawSelectionHighlights(w);
   ShowImage(dc);
   DrawMarker(dc);
   LeaveCriticalSection(&MixerPaintLock);
@@ -614,6 +616,24 @@ void EdgeStep(POINT p) {
   else return;
   FollowFullMixerCurrentStrip();
 }
+
+// The channel band's selection gesture: the strip under the mouse becomes
+// the current one and takes its step; at the band's edges the view steps a
+// strip further.
+int32_t SelectingStrips = 0;
+int32_t SelectionAnchor = -1;
+
+void SelectStripAt(POINT p) {
+  const int right = FullMixer.client.right;
+  if ((p.x >= right - kEdgeBand && S().firstVisibleStrip + S().visibleStrips <= 37) ||
+      (p.x < kEdgeBand && S().firstVisibleStrip > 0))
+    EdgeStep(p);
+  const int column = std::max(0, std::min(S().visibleStrips - 1, int(p.x) / std::max(1, StripWidth())));
+  const int slot = std::max(0, std::min(kMaxStrips - 1, S().firstVisibleStrip + column));
+  if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);
+  SelectStripsByDrag(1);
+}
+
 
 void JumpGroup(bool next) {
   int f = S().firstVisibleStrip;
@@ -750,6 +770,15 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y < Header()) {
         FullMixer.singleClick = 1;
         FullMixer.holdFlag = 1;
+        if (p.y >= TitleHeight()) {   // the channel band: a selection gesture
+          RECT band = {0, TitleHeight(), FullMixer.client.right, Header()};
+          ClipCursorToClientRect(w, &band);
+          const bool alt = IsKeyDown(VK_MENU) != 0;
+          BeginStripSelectionGesture(alt ? SelectionAnchor : -1);
+          SelectingStrips = 1;
+          SelectStripAt(p);
+          if (!alt) SelectionAnchor = CurrentMixerStrip;
+        }
         return 0;
       }
       if (ClickFullMixerZone()) {
@@ -773,6 +802,10 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         CurrentZone.move(CurrentZone, p);
         return 0;
       }
+      if (SelectingStrips && FullMixer.holdFlag && (wp & MK_LBUTTON)) {
+        SelectStripAt(p);
+        return 0;
+      }
       if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header()) {
         const int right = FullMixer.client.right;
         const bool inRight = p.x >= right - kEdgeBand, inLeft = p.x < kEdgeBand;
@@ -789,6 +822,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       if (FullMixer.holdFlag) ClipCursor(nullptr);
       FullMixer.holdFlag = 0;
+      SelectingStrips = 0;
       EndMixerZoneDrag(kMixerViewFull);
       FollowFullMixerCurrentStrip();
       return 0;
@@ -800,6 +834,10 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ActivateView(w);
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewFull)) return 0;
+      if (p.y >= TitleHeight() && p.y < Header() && !InRect(FullMixer.closeBox, p)) {
+        ClearMixerStripSelection();
+        return 0;
+      }
       FullMixer.rightPressed = 1;
       FullMixer.rightPressTime = GetTickCount();
       if (p.y >= Header()) SetTimer(w, kRightHoldTimer, 200, nullptr);

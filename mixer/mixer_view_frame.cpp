@@ -8,6 +8,9 @@
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/strip_zone_handlers.h"
+#include "shell/critical_sections.h"
+#include "mixer/strip_zone_tables.h"
+#include "mixer/strip_order_and_solo.h"
 #include "mixer/zoom_mixer_view.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -345,4 +348,60 @@ void ScrollMixersToParameter(int dataType, int channelType, int channel) {
   const int top = row > 100 ? row - 100 : 0;
   ScrollZoomMixerToRow(channel, top);
   ScrollExplodedMixerToRow(channel, top);
+}
+
+namespace {
+
+// The header rectangle of a strip in a view, when the view is on screen and
+// shows it: over the strip in the Full and Zoom mixers' channel bands, over
+// the shown strip in the Exploded and Wide mixers.
+bool StripHeaderRect(const MixerStripView& v, int strip, RECT* r) {
+  if (!v.window || !v.windowDc || !v.state || !IsWindowVisible(v.window) || v.stripWidth <= 0) return false;
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  if (v.headerHeight <= title) return false;
+  int column = 0;
+  if (v.oneChannel) {
+    if (v.state->shownSlot != strip) return false;
+  } else {
+    column = strip - v.state->firstVisibleStrip;
+    if (column < 0 || column >= std::max(1, v.state->visibleStrips)) return false;
+  }
+  *r = RECT{column * v.stripWidth, title, (column + 1) * v.stripWidth, v.headerHeight};
+  return true;
+}
+
+}  // namespace
+
+void InvertStripHighlight(int strip) {
+  if (strip < 0 || strip >= kMixerChannelCount) return;
+  EnterCriticalSection(&MixerPaintLock);
+  for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    RECT r;
+    if (StripHeaderRect(*v, strip, &r)) InvertRect(v->windowDc, &r);
+  }
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void DrawSelectionHighlights(HWND window) {
+  EnterCriticalSection(&MixerPaintLock);
+  for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    if (v->window != window) continue;
+    for (int strip = 0; strip < kMixerChannelCount; strip++) {
+      const int c = MixerStripOrder[strip];
+      RECT r;
+      if (c >= 0 && c < kMixerChannelCount && MixerSelection.selected[c] && StripHeaderRect(*v, strip, &r))
+        InvertRect(v->windowDc, &r);
+    }
+  }
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void RedrawMixerViewHeaders() {
+  for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    if (!v->window || !IsWindowVisible(v->window) || v->headerHeight <= 0) continue;
+    RECT client;
+    GetClientRect(v->window, &client);
+    RECT header = {0, 0, client.right, v->headerHeight};
+    InvalidateRect(v->window, &header, FALSE);
+  }
 }

@@ -96,3 +96,7 @@ inline POINT MixerPointOf(LPARAM lp) {
 // Zoom and Exploded mixers: the top of the parameter's first zone in the Zoom
 // zone table, or -1 when the channel type has no control for it.
 int MixerControlRow(int channelType, int parameter);
+
+// Every visible mixer view repaints its header (title, bands and the
+// selection highlights), after the selection was cleared.
+void RedrawMixerViewHeaders();
