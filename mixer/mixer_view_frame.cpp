@@ -405,3 +405,19 @@ void RedrawMixerViewHeaders() {
     InvalidateRect(v->window, &header, FALSE);
   }
 }
+
+void SelectionStepOnShownStrip(HWND window, int slot) {
+  if (slot < 0 || slot >= kMixerChannelCount) return;
+  RECT client;
+  GetClientRect(window, &client);
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  for (MixerStripView* v : {&ExplodedStripView, &WideStripView})
+    if (v->window == window) {
+      RECT band = {0, title, client.right, v->headerHeight};
+      ClipCursorToClientRect(window, &band);
+    }
+  if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);
+  BeginStripSelectionGesture(-1);
+  SelectStripsByDrag(0);
+  RedrawMixerViewHeaders();
+}

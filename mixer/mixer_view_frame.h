@@ -100,3 +100,7 @@ int MixerControlRow(int channelType, int parameter);
 // Every visible mixer view repaints its header (title, bands and the
 // selection highlights), after the selection was cleared.
 void RedrawMixerViewHeaders();
+
+// A left press on the name band of the Exploded or Wide mixer: the cursor
+// kept in the band, and one selection step on the shown strip (slot).
+void SelectionStepOnShownStrip(HWND window, int slot);

@@ -85,6 +85,7 @@ void PaintWindow(HWND w) {
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, WideMixer.client.right, TitleHeight(), Header());
   DrawWideMixerChannelName(dc);
+  DrawSelectionHighlights(w);
   const int width = BackgroundWidth(MixerChannelTypeOfChannel(ShownChannel()));
   ShowMixerStripImage(dc, V(), width, std::max(0, int(WideMixer.client.bottom) - Header()), WideMixer.client);
   LeaveCriticalSection(&MixerPaintLock);
@@ -238,7 +239,10 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       LastClickPoint = p;
       if (MixerPointIn(WideMixer.closeBox, p)) { HideWideMixer(); return 0; }
       if (MixerPointIn(WideMixer.caption, p)) { BeginCaptionDrag(w); return 0; }
-      if (p.y < Header()) return 0;
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) SelectionStepOnShownStrip(w, S().shownSlot);   // the name band
+        return 0;
+      }
       ClickWideMixerZone();
       return 0;
     }
@@ -246,6 +250,7 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (MixerDragMode != 0 && CurrentZone.view == kMixerViewWide) MixerZoneMouseMove(MixerPointOf(lp));
       return 0;
     case WM_LBUTTONUP:
+      ClipCursor(nullptr);   // a name-band press kept the cursor in the band
       EndMixerZoneDrag(kMixerViewWide);
       EndThresholdOverlay();
       Follow();

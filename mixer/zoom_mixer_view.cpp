@@ -116,6 +116,7 @@ void PaintWindow(HWND w) {
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, ZoomMixer.client.right, TitleHeight(), Header());
   DrawZoomMixerChannelNames(dc);
+  DrawSelectionHighlights(w);
   const int width = std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth();
   ShowMixerStripImage(dc, V(), width, AreaHeight(), ZoomMixer.client);
   DrawMarker(dc);
