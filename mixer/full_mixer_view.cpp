@@ -617,21 +617,10 @@ void EdgeStep(POINT p) {
   FollowFullMixerCurrentStrip();
 }
 
-// The channel band's selection gesture: the strip under the mouse becomes
-// the current one and takes its step; at the band's edges the view steps a
-// strip further.
-int32_t SelectingStrips = 0;
-int32_t SelectionAnchor = -1;
-
-void SelectStripAt(POINT p) {
-  const int right = FullMixer.client.right;
-  if ((p.x >= right - kEdgeBand && S().firstVisibleStrip + S().visibleStrips <= 37) ||
-      (p.x < kEdgeBand && S().firstVisibleStrip > 0))
-    EdgeStep(p);
-  const int column = std::max(0, std::min(S().visibleStrips - 1, int(p.x) / std::max(1, StripWidth())));
-  const int slot = std::max(0, std::min(kMaxStrips - 1, S().firstVisibleStrip + column));
-  if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);
-  SelectStripsByDrag(1);
+// The channel band's selection gesture steps the view like a press at its edges.
+void BandEdgeStep(int direction) {
+  POINT p = {direction > 0 ? FullMixer.client.right - 1 : 0, Header()};
+  EdgeStep(p);
 }
 
 
@@ -770,15 +759,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y < Header()) {
         FullMixer.singleClick = 1;
         FullMixer.holdFlag = 1;
-        if (p.y >= TitleHeight()) {   // the channel band: a selection gesture
-          RECT band = {0, TitleHeight(), FullMixer.client.right, Header()};
-          ClipCursorToClientRect(w, &band);
-          const bool alt = IsKeyDown(VK_MENU) != 0;
-          BeginStripSelectionGesture(alt ? SelectionAnchor : -1);
-          SelectingStrips = 1;
-          SelectStripAt(p);
-          if (!alt) SelectionAnchor = CurrentMixerStrip;
-        }
+        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the channel band
         return 0;
       }
       if (ClickFullMixerZone()) {
@@ -802,10 +783,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         CurrentZone.move(CurrentZone, p);
         return 0;
       }
-      if (SelectingStrips && FullMixer.holdFlag && (wp & MK_LBUTTON)) {
-        SelectStripAt(p);
-        return 0;
-      }
+      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, BandEdgeStep)) return 0;
       if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header()) {
         const int right = FullMixer.client.right;
         const bool inRight = p.x >= right - kEdgeBand, inLeft = p.x < kEdgeBand;
@@ -822,7 +800,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       if (FullMixer.holdFlag) ClipCursor(nullptr);
       FullMixer.holdFlag = 0;
-      SelectingStrips = 0;
+      EndMixerBandSelection();
       EndMixerZoneDrag(kMixerViewFull);
       FollowFullMixerCurrentStrip();
       return 0;

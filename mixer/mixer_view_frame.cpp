@@ -12,6 +12,7 @@
 #include "mixer/strip_zone_tables.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/zoom_mixer_view.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -420,4 +421,49 @@ void SelectionStepOnShownStrip(HWND window, int slot) {
   BeginStripSelectionGesture(-1);
   SelectStripsByDrag(0);
   RedrawMixerViewHeaders();
+}
+
+namespace {
+int32_t BandSelectionActive = 0;
+int32_t BandSelectionAnchor = -1;
+
+// The strip under the mouse becomes the current one and takes its step; at
+// the band's edges the view steps a strip first (edgeStep with -1 or +1).
+void BandSelectionStep(const MixerStripView& v, POINT p, void (*edgeStep)(int direction)) {
+  RECT client;
+  GetClientRect(v.window, &client);
+  const int first = v.state->firstVisibleStrip, visible = std::max(1, v.state->visibleStrips);
+  if (p.x >= client.right - kMixerEdgeBand && first + visible <= kMixerChannelCount - 1) edgeStep(1);
+  else if (p.x < kMixerEdgeBand && first > 0) edgeStep(-1);
+  const int column = std::max(0, std::min(visible - 1, int(p.x) / std::max(1, int(v.stripWidth))));
+  const int slot = std::max(0, std::min(kMixerChannelCount - 1, v.state->firstVisibleStrip + column));
+  if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);
+  SelectStripsByDrag(1);
+}
+}  // namespace
+
+void BeginMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction)) {
+  if (!v.window || !v.state) return;
+  RECT client;
+  GetClientRect(v.window, &client);
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  RECT band = {0, title, client.right, v.headerHeight};
+  ClipCursorToClientRect(v.window, &band);
+  const bool alt = IsKeyDown(VK_MENU) != 0;
+  BeginStripSelectionGesture(alt ? BandSelectionAnchor : -1);
+  BandSelectionActive = 1;
+  BandSelectionStep(v, p, edgeStep);
+  if (!alt) BandSelectionAnchor = CurrentMixerStrip;
+}
+
+bool StepMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction)) {
+  if (!BandSelectionActive) return false;
+  BandSelectionStep(v, p, edgeStep);
+  return true;
+}
+
+void EndMixerBandSelection() {
+  if (!BandSelectionActive) return;
+  BandSelectionActive = 0;
+  ClipCursor(nullptr);
 }
