@@ -478,6 +478,7 @@ void DrawFullMixerChannelBand(HDC dc) {
   }
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
+  DrawSelectionHighlights(Views.fullMixer);   // the band drawn afresh: the selection again over it
 }
 
 void ZoomToFullMixerSection(MixerZoneContext& zone) {
@@ -593,7 +594,6 @@ void PaintWindow(HWND w) {
   DrawChildTitleBar(w, dc, true, false);
   TileHeaderBand(dc);
   DrawFullMixerChannelBand(dc);
-  DrawSelectionHighlights(w);
   ShowImage(dc);
   DrawMarker(dc);
   LeaveCriticalSection(&MixerPaintLock);

@@ -85,7 +85,6 @@ void PaintWindow(HWND w) {
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, WideMixer.client.right, TitleHeight(), Header());
   DrawWideMixerChannelName(dc);
-  DrawSelectionHighlights(w);
   const int width = BackgroundWidth(MixerChannelTypeOfChannel(ShownChannel()));
   ShowMixerStripImage(dc, V(), width, std::max(0, int(WideMixer.client.bottom) - Header()), WideMixer.client);
   LeaveCriticalSection(&MixerPaintLock);
@@ -190,6 +189,7 @@ void ShowWideMixerChannelMenu() {
 void DrawWideMixerChannelName(HDC dc) {
   const int channel = ShownChannel();
   DrawMixerChannelNames(dc, channel, 0, BackgroundWidth(MixerChannelTypeOfChannel(channel)), TitleHeight(), Header());
+  DrawSelectionHighlights(Views.wideMixer);
 }
 
 void DrawWideMixerTitle(int) { DrawMixerViewTitle(Views.wideMixer, V().windowDc, "W Mixer", WideMixer.closeBox.left); }
