@@ -27,7 +27,6 @@ LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM l
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
 
-void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
 void StepMtHorizontalDragScroll() {}

@@ -304,9 +304,16 @@ int HandleMtKeyDown(WPARAM key) {
     case VK_UP:
     case VK_DOWN: {
       const int dir = key == VK_UP ? -1 : 1;
-      if (ctrl && !shift) MoveMtHotTrackBy(dir < 0 ? -HotTrackRow : kMtRowCount - 1 - HotTrackRow);
-      else if (shift && !ctrl) MoveMtHotTrackBy(dir * std::max(1, MtView.visibleRows));
-      else if (!shift && !ctrl) MoveMtHotTrackBy(dir);
+      if (ctrl && shift) {
+        if (dir < 0) ShowPreviousMtTrackGroup();
+        else ShowNextMtTrackGroup();
+      } else if (ctrl) {
+        ShowMtTrack(MtTrackOrder[dir < 0 ? 0 : kMtRowCount - 1], 1);
+      } else if (shift) {
+        MoveMtHotTrackBy(dir * std::max(1, MtView.visibleRows));
+      } else {
+        MoveMtHotTrackBy(dir);
+      }
       return 1;
     }
     case VK_PRIOR:

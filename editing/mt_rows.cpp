@@ -56,3 +56,32 @@ void ShrinkMtRows() {
   ResizeRows(MtView.rowHeight - kRowStep, false);
 }
 void MinimizeMtRows() { ResizeRows(MtView.minimumRowHeight, false); }
+
+void ShowMtTrack(int track, int toTop) {
+  const int row = FindMtRowOfTrack(track);
+  if (row >= kMtRowCount || row == HotTrackRow) return;
+  MtViewGeometry& g = MtView;
+  const int visible = std::max(1, std::min(kMtRowCount, g.visibleRows));
+  const int before = g.firstVisibleRow;
+  if (toTop) {
+    g.firstVisibleRow = std::min(row, kMtRowCount - visible);
+  } else if (row < g.firstVisibleRow) {
+    g.firstVisibleRow = row;
+  } else if (row >= g.firstVisibleRow + visible) {
+    g.firstVisibleRow = row - visible + 1;
+  }
+  if (toTop || g.firstVisibleRow != before) RedrawMtView();
+  SetMtHotTrackRow(row, 1);
+}
+
+// The groups are judged by the HotTrack's display row, which is its track
+// number in the default order: inputs 0-23, Rtns 24-29, outputs 30-37 and
+// the Control Track 38.
+void ShowNextMtTrackGroup() {
+  if (HotTrackRow >= kMtRowCount - 1) return;
+  ShowMtTrack(HotTrackRow < 24 ? 24 : HotTrackRow < 30 ? 30 : 38, 1);
+}
+
+void ShowPreviousMtTrackGroup() {
+  ShowMtTrack(HotTrackRow > 30 ? 30 : HotTrackRow > 24 ? 24 : 0, 1);
+}

@@ -8,3 +8,8 @@ void GrowMtRows();       // Page Up
 void MaximizeMtRows();   // Ctrl+Page Up
 void ShrinkMtRows();     // Page Down
 void MinimizeMtRows();   // Ctrl+Page Down
+
+// Shift+Ctrl+Down / Shift+Ctrl+Up: the first track of the next / previous
+// track group (inputs, Rtns, outputs, Control Track) shown at the top.
+void ShowNextMtTrackGroup();
+void ShowPreviousMtTrackGroup();

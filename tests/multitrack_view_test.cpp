@@ -971,6 +971,68 @@ TEST_F(MultiTrackKeysTest, LocatePointsHomeAndHotTrackKeys) {
   EXPECT_EQ(MtView.firstVisibleRow, 0);
 }
 
+// ShowMtTrack scrolls only as far as needed (or puts the row at the top),
+// redraws only when the rows moved, and makes the row the HotTrack; the
+// group keys jump between the inputs, Rtns, outputs and the Control Track.
+TEST_F(MultiTrackKeysTest, ShowingATrackScrollsItsRowIntoViewAndMakesItTheHotTrack) {
+  const MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.visibleRows, 12);
+  HBRUSH red = CreateSolidBrush(RGB(200, 20, 20));
+  const Pixel marked{200, 20, 20};
+  // A red spot in the time area of visible line 2: gone after a redraw.
+  auto mark = [&] {
+    RECT r = {g.timeAreaX + 40, g.rowY[2] + 10, g.timeAreaX + 50, g.rowY[2] + 14};
+    FillRect(MtBackDc(), &r, red);
+  };
+  auto spot = [&] { return BufferPixel(g.timeAreaX + 45, g.rowY[2] + 12); };
+
+  mark();
+  ShowMtTrack(20, 0);   // below the view: it becomes the last visible row
+  EXPECT_EQ(g.firstVisibleRow, 9);
+  EXPECT_EQ(HotTrackRow, 20);
+  EXPECT_NE(spot(), marked);
+  mark();
+  ShowMtTrack(15, 0);   // visible: no scroll, no redraw
+  EXPECT_EQ(g.firstVisibleRow, 9);
+  EXPECT_EQ(HotTrackRow, 15);
+  EXPECT_EQ(spot(), marked);
+  ShowMtTrack(3, 0);    // above the view: it becomes the first visible row
+  EXPECT_EQ(g.firstVisibleRow, 3);
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_NE(spot(), marked);
+  mark();
+  ShowMtTrack(3, 1);    // already the HotTrack: nothing at all
+  EXPECT_EQ(spot(), marked);
+  ShowMtTrack(kMtRowCount + 1, 1);   // no row shows it
+  EXPECT_EQ(HotTrackRow, 3);
+  ShowMtTrack(33, 1);   // to the top, as far as the last rows allow
+  EXPECT_EQ(g.firstVisibleRow, kMtRowCount - 12);
+  EXPECT_EQ(HotTrackRow, 33);
+
+  // The row that shows the track, not the track's number.
+  MtTrackOrder[7] = 5;
+  MtTrackOrder[5] = 7;
+  ShowMtTrack(5, 1);
+  EXPECT_EQ(g.firstVisibleRow, 7);
+  EXPECT_EQ(HotTrackRow, 7);
+  ResetMtTrackOrder();
+
+  // Shift+Ctrl+Down and Shift+Ctrl+Up through the window; Ctrl+Down and
+  // Ctrl+Up show the last and the first row.
+  struct Step { WPARAM key; bool shift; int hotTrack, first; } steps[] = {
+      {VK_DOWN, true, 24, 24}, {VK_DOWN, true, 30, 27}, {VK_DOWN, true, 38, 27}, {VK_DOWN, true, 38, 27},
+      {VK_UP, true, 30, 27},   {VK_UP, true, 24, 24},   {VK_UP, true, 0, 0},     {VK_UP, true, 0, 0},
+      {VK_DOWN, false, 38, 27}, {VK_UP, false, 0, 0},
+  };
+  HotTrackRow = 0;
+  for (const Step& s : steps) {
+    Key(s.key, s.shift, true);
+    EXPECT_EQ(HotTrackRow, s.hotTrack) << s.key << " shift " << s.shift;
+    EXPECT_EQ(g.firstVisibleRow, s.first) << s.key << " shift " << s.shift;
+  }
+  DeleteObject(red);
+}
+
 // A click in the rows of the focused view moves the cursor to the click; the
 // first click into an unfocused view only focuses it and takes the row.
 TEST_F(MultiTrackKeysTest, ClickInTheRowsMovesTheCursorOnceFocused) {
