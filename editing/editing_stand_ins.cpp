@@ -29,9 +29,6 @@ LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM l
 
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
-void StepMtHorizontalDragScroll() {}
-void StepMtVerticalDragScroll() {}
-void EndMtDragScroll() {}
 
 // ---------------------------------------------------------------------------
 // MT entries

@@ -15,6 +15,7 @@
 #include "editing/track_labels.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
 #include "engine/zero_cross.h"
@@ -180,6 +181,14 @@ bool RowsEdgeScroll(POINT client) {
     else ScrollMtRowsDown();
   }
   return true;
+}
+
+// In an edge zone of the time area: one page that way; true when in a zone.
+bool PageAtEdge(int x, int movePointer) {
+  const int zone = MtEdgeZoneAt(x);
+  if (zone > 0) PageMtRightAtEdge(movePointer);
+  else if (zone < 0) PageMtLeftAtEdge(movePointer);
+  return zone != 0;
 }
 
 }  // namespace
@@ -359,7 +368,9 @@ int HandleMtKeyDown(WPARAM key) {
       return 1;
     case 'T':
       if (ctrl) SetTimeMode(TimeModeState.previousMode);
-      else if (!shift && EngineIdle()) LocateSoundFileFromMultiTrack();
+      else if (!EngineIdle()) return 1;
+      else if (shift) LocateMtCursorTo(MtPlayPosition);   // where the last run's display stopped
+      else LocateSoundFileFromMultiTrack();
       return 1;
     case 'U': AdjustMtEntriesAt(MtCursor, 0); return 1;
     case 'V': ToggleAutomationTypeFilter(1); return 1;
@@ -448,11 +459,13 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
     case kMtAreaTrackHeader: return TrackHeaderClick(hit);
     case kMtAreaRulerPanel: return RulerPanelClick(hit.local);
     case kMtAreaRows:
-      if (Streaming()) {
+      if (Streaming()) {   // the HotTrack follows the mouse while the button is held
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
+        if (!RowsEdgeScroll(client)) BeginTracking(kMtAreaRows);
         return 1;
       }
       if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (PageAtEdge(client.x, 0)) return 1;
       if (AutomationMode && MtMarkedArea.markIn != MtMarkedArea.markOut && Down(VK_MENU) &&
           NearMarkEdge(client.x)) {   // Alt on a mark edge: stretch the marked automation
         SetMtCursorFromMouse();
@@ -468,7 +481,14 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       }
       return 1;
     case kMtAreaRuler:
+      if (CurrentEngineState.load() == kEngineMtPlay) {   // play goes on from the click
+        EngineControl.followUpArgument[0] = client.x;
+        PendingFollowUpAction = kFollowRestartPlay;
+        StopEngine(kStopUser);
+        return 1;
+      }
       if (Streaming()) return 1;
+      if (PageAtEdge(client.x, 0)) return 1;
       BeginTracking(kMtAreaRuler);
       SetMtCursorFromMouse();
       LocateFollowUp();
@@ -542,7 +562,10 @@ int HandleMtRightButtonDown(POINT client) {
     case kMtAreaRows: {
       // A press held for 200 ms starts a drag (slide or drag scrolling); a
       // shorter click acts at once.
-      if (!WaitPumpingMessages(200, WM_RBUTTONUP)) return 1;
+      if (!WaitPumpingMessages(200, WM_RBUTTONUP)) {   // held: drag scrolling (the Shift slide is the selection's)
+        if (!Down(VK_SHIFT)) StartMtDragScroll();
+        return 1;
+      }
       if (Down(VK_MENU)) {
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
         SetMtCursorFromMouse();
@@ -563,8 +586,20 @@ int HandleMtRightButtonDown(POINT client) {
 
 int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (Tracking.area == kMtAreaNone || !(keys & MK_LBUTTON)) return 0;
-  if (Streaming()) return 1;
+  if (Streaming()) {
+    if (Tracking.area != kMtAreaRows || RowsEdgeScroll(client)) return 1;
+    const int row = MtRowAtY(client.y);
+    if (row >= 0) SetMtHotTrackRow(row, 1);
+    return 1;
+  }
+  // Held in an edge zone: the pointer put back on the zone's boundary keeps it paging.
+  const int movePointer = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
   if (Tracking.area == kMtAreaRuler) {
+    if (!MtSelectMode && !Tracking.markDrag && MtEdgeZoneAt(client.x)) {
+      Tracking.markDrag = true;
+      StartMtMarkDrag();
+    }
+    if (PageAtEdge(client.x, movePointer)) return 1;
     SetMtCursorFromMouse();
     LocateFollowUp();
     if (MtSelectMode) return 1;
@@ -577,10 +612,18 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
     return 1;
   }
   if (MtSelectMode) return 1;
+  if (PageAtEdge(client.x, movePointer)) return 1;
   const int row = MtRowAtY(client.y);
   if (row >= 0) SetMtHotTrackRow(row, 1);
   SetMtCursorFromMouse();
   LocateFollowUp();
+  return 1;
+}
+
+int HandleMtRightButtonUp() {
+  if (!MtDragScrollRuns()) return 0;
+  EndMtDragScroll();
+  FollowMtHotTrackWithMixers();
   return 1;
 }
 
