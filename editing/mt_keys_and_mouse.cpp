@@ -11,6 +11,7 @@
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
 #include "editing/mt_zoom_and_marks.h"
+#include "editing/snap_grid.h"
 #include "editing/multitrack_view.h"
 #include "editing/track_labels.h"
 #include "engine/engine_services.h"
@@ -18,6 +19,7 @@
 #include "engine/multitrack_play.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
+#include "engine/sync_modes.h"
 #include "engine/zero_cross.h"
 #include "mixer/automation_edits.h"
 #include "mixer/automation_slopes_and_fades.h"
@@ -48,6 +50,8 @@ constexpr RECT kTimeReadout = {10, 6, 259, 39};
 constexpr RECT kLocateMenuButton = {409, 46, 436, 66};
 constexpr RECT kSelectModeSwitch = {442, 36, 485, 63};
 constexpr RECT kSoloSwitch = {649, 4, 671, 20};
+constexpr RECT kSyncSwitch = {649, 36, 671, 52};
+constexpr RECT kGridReadout = {6, 47, 127, 63};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 
 bool EngineIdle() { return CurrentEngineState == kEngineIdle; }
@@ -88,6 +92,11 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
   if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
   if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
+  if (InMtRect(p, kSyncSwitch)) { ToggleSyncModeSwitch(1); return 1; }
+  if (InMtRect(p, kGridReadout)) {
+    if (!Streaming()) GridSizeCommand();
+    return 1;
+  }
   for (int i = 0; i < 4; ++i)
     if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
   if (InMtRect(p, kLocateMenuButton)) {
@@ -553,6 +562,7 @@ int HandleMtRightButtonDown(POINT client) {
       if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
       else if (InMtRect(hit.local, kWaveformSwitch)) ToggleMtAutomationDisplay();
       else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
+      else if (InMtRect(hit.local, kGridReadout)) { if (!Streaming()) ToggleSnapToGrid(); }
       else return 0;
       return 1;
     case kMtAreaRuler:

@@ -44,6 +44,7 @@
 #include "tests/support/wav_fixtures.h"
 #include "editing/mt_zoom_and_marks.h"
 #include "editing/mt_rows.h"
+#include "engine/sync_modes.h"
 #include "shell/popups.h"
 #include "session/sound_file_table.h"
 #include "session/session_format.h"
@@ -1068,6 +1069,35 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
   EXPECT_EQ(MtWaveformMode, 0);
 }
 
+
+// The sync switch turns sync off and back to the remembered mode; a right
+// click on the grid readout switches snap-to-grid, and neither grid click
+// acts while the engine streams.
+TEST_F(MultiTrackKeysTest, SyncSwitchAndGridReadout) {
+  auto click = [](UINT down, UINT up, int x, int y) {
+    const int cx = MtView.buttonColumnWidth + x, cy = MtView.titleHeight + y;
+    SendMessageA(MtSurfaces.window, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(cx, cy));
+    SendMessageA(MtSurfaces.window, up, 0, MAKELPARAM(cx, cy));
+  };
+  SyncMode = 1;
+  click(WM_LBUTTONDOWN, WM_LBUTTONUP, 660, 44);
+  EXPECT_EQ(SyncMode, 0);
+  EXPECT_EQ(RememberedSyncMode, 1);
+  click(WM_LBUTTONDOWN, WM_LBUTTONUP, 660, 44);
+  EXPECT_EQ(SyncMode, 1);
+  SetSyncMode(0);
+
+  Working.snapToGrid = 0;
+  click(WM_RBUTTONDOWN, WM_RBUTTONUP, 60, 55);
+  EXPECT_EQ(Working.snapToGrid, 1);
+  click(WM_RBUTTONDOWN, WM_RBUTTONUP, 60, 55);
+  EXPECT_EQ(Working.snapToGrid, 0);
+  CurrentEngineState = kEngineMtPlay;
+  click(WM_RBUTTONDOWN, WM_RBUTTONUP, 60, 55);
+  click(WM_LBUTTONDOWN, WM_LBUTTONUP, 60, 55);   // the grid size entry would switch snap on
+  EXPECT_EQ(Working.snapToGrid, 0);
+  CurrentEngineState = kEngineIdle;
+}
 
 // Shift+drag in the marked area of the HotTrack row moves its automation in
 // time with the marks; Ctrl+drag to another row with a right click on the way
