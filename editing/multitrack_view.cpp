@@ -1212,11 +1212,15 @@ void ShowMtCursorAndRedraw(int) {
 }
 
 void SetMtCursorFromMouse() {
-  if (EngineStreams()) return;
   POINT p = {0, 0};
   GetCursorPos(&p);
   if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
-  SamplePosition position = MtPositionAtX(p.x);
+  SetMtCursorFromX(p.x);
+}
+
+void SetMtCursorFromX(int x) {
+  if (EngineStreams()) return;
+  SamplePosition position = MtPositionAtX(x);
   if (position > kTimelineLimit || position == MtPendingCursor) return;
   if (Working.snapToGrid) SnapPositionToGrid(&position, 50);
   MtPendingCursor = position;

@@ -24,6 +24,7 @@
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_setter.h"
 #include "engine/engine_state.h"
+#include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
@@ -1874,6 +1875,17 @@ TEST_F(MultiTrackKeysTest, RulerClickDuringPlayRelocatesAndShiftTRecallsThePlayP
   EXPECT_EQ(PendingFollowUpAction.load(), int(kFollowRestartPlay));
   EXPECT_EQ(EngineControl.followUpArgument[0].load(), x);
   EXPECT_EQ(MtCursor, cursor);   // the restart moves it
+  // The stop's follow-up puts the cursor at the click, wherever the mouse is by then.
+  CurrentEngineState = kEngineIdle;
+  PendingEngineStopReason = 0;
+  MtMouseTo(x + 200, MtView.rulerTop + 10);
+  {
+    MessageBoxCatcher boxes;   // the restarted play is refused: no track plays here
+    RunEngineFollowUp();
+  }
+  EXPECT_EQ(MtCursor, MtPositionAtX(x));
+  MtCursor = cursor;
+  CurrentEngineState = kEngineMtPlay;
   PendingFollowUpAction = kFollowNone;
   PendingEngineStopReason = 0;
 
