@@ -5,6 +5,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/mixer_control_to_engine.h"
+#include "engine/record_files.h"
 #include "mixer/automation_entries.h"
 #include "mixer/strip_order_and_solo.h"
 #include "session/edl_undo.h"
@@ -124,6 +125,8 @@ int ApplyMixerControlChange(const MixerControlChange& c) {
   SetRepaintFeedbackWrite(c, c.channel, c.value, 0);
   int difference = c.value - old;
   KeyEqLink(c, c.channel, difference);
+  if (c.parameter == kInMonoMode && MixerChannelTypeOfChannel(c.channel) == kMixerInput && difference != 0)
+    ReassignChannelMeterSources();   // a meter recording the channel follows its mono mode
   if (c.source == kChangeFromMouse) SessionModified = true;
   if (c.group && difference != 0) {
     for (const int32_t* s = c.group; *s != -1; s++) {
