@@ -1369,6 +1369,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtKeyDown(wp)) return 0;
       break;
     case WM_SYSKEYDOWN:
+      if (HandleMtSelectionSysKey(wp)) return 0;
       if (HandleMtSysKeyDown(wp)) return 0;
       break;
     case WM_CHAR:

@@ -1,5 +1,7 @@
 // The Full mixer view (see full_mixer_view.h).
 #include "mixer/full_mixer_view.h"
+#include "mixer/exploded_mixer_view.h"
+#include "mixer/strip_zone_handlers.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -353,7 +355,10 @@ void RepaintFullMixerLabelAreas() {
 }
 
 // The label areas of the mixers that show them.
-void RedrawMixerLabelAreas() { RepaintFullMixerLabelAreas(); }
+void RedrawMixerLabelAreas() {
+  RepaintFullMixerLabelAreas();
+  RepaintExplodedMixerLabelArea();
+}
 
 void ScrollFullMixerTo(int slot) {
   const int visible = std::max(1, S().visibleStrips);
@@ -727,6 +732,9 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (ModalPopupActive.load()) return 0;
+      // An Exploded mixer this view opened goes away first.
+      if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer) && ExplodedMixer.returnView == w)
+        HideExplodedMixer();
       ActivateView(w);
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       LastClickPoint = p;
@@ -761,7 +769,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSEMOVE: {
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      if (CurrentZone.move && MixerZoneDragBusy() && CurrentZone.view == kMixerViewFull) {
+      if (CurrentZone.move && MixerDragMode != 0 && CurrentZone.view == kMixerViewFull) {
         CurrentZone.move(CurrentZone, p);
         return 0;
       }
