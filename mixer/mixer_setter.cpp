@@ -125,8 +125,6 @@ int ApplyMixerControlChange(const MixerControlChange& c) {
   SetRepaintFeedbackWrite(c, c.channel, c.value, 0);
   int difference = c.value - old;
   KeyEqLink(c, c.channel, difference);
-  if (c.parameter == kInMonoMode && MixerChannelTypeOfChannel(c.channel) == kMixerInput && difference != 0)
-    ReassignChannelMeterSources();   // a meter recording the channel follows its mono mode
   if (c.source == kChangeFromMouse) SessionModified = true;
   if (c.group && difference != 0) {
     for (const int32_t* s = c.group; *s != -1; s++) {
@@ -136,6 +134,9 @@ int ApplyMixerControlChange(const MixerControlChange& c) {
       KeyEqLink(c, other, difference);
     }
   }
+  // The meters recording these channels follow their mono mode.
+  if (c.parameter == kInMonoMode && MixerChannelTypeOfChannel(c.channel) == kMixerInput && difference != 0)
+    ReassignChannelMeterSources();
   return old;
 }
 
