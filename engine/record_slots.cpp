@@ -548,6 +548,10 @@ void ArmTrackFromTemplate(int track) {
 
 void ClickTrackRecordArm(int track) {
   if (track < 0 || track >= kRecordTrackCount || SoundFileRecordMode()) return;
+  // The capture thread walks the meters and writes their rings while a run
+  // holds the devices (REC/RDY as well): a meter freed or added under it
+  // would be written after it is gone. Stop the run to change the arming.
+  if (RecordButtons.runActive) return;
   if (TrackArmedForRecord(track)) {
     DisarmRecordTrack(track);
     return;

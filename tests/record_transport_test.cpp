@@ -247,6 +247,11 @@ TEST_F(RecordRun, RecReadyCapturesWithoutWriting) {
   ASSERT_EQ(CurrentEngineState.load(), kEngineRecordReady) << (Boxes.empty() ? "" : Boxes[0]);
   ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
   EXPECT_GT(RecordMeters[ActiveMeterSlots[0]].ringWrite.load(), 0u);
+  // The record buttons leave the arming alone while the run holds the meters.
+  ClickTrackRecordArm(0);
+  ClickTrackRecordArm(1);
+  EXPECT_TRUE(TrackArmedForRecord(0));
+  EXPECT_FALSE(TrackArmedForRecord(1));
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   EXPECT_EQ(GetFileAttributesA((folder + "Session_Vox.wav").c_str()), INVALID_FILE_ATTRIBUTES);

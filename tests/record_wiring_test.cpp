@@ -194,11 +194,9 @@ TEST_F(RecordWiring, NoArmingWhileStreamingOrOnARowThatIsNoInputTrack) {
   CurrentEngineState = kEngineMtPlay;
   RecordButton(1);
   EXPECT_EQ(ArmedMeterCount(), 0);
-  // Ready (REC/RDY) is no streaming: the button still arms.
-  CurrentEngineState = kEngineRecordReady;
+  CurrentEngineState = kEngineIdle;
   RecordButton(1);
   EXPECT_TRUE(TrackArmedForRecord(1));
-  CurrentEngineState = kEngineIdle;
   int rtn = -1;
   for (int t = 0; t < kMtRowCount && rtn < 0; t++)
     if (MtKindOfTrack(t) == kMtKindRtn) rtn = t;
