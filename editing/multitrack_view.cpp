@@ -9,6 +9,7 @@
 // threads wait at most for one row, and the 1 ms pause between rows while
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
+#include "editing/mt_rows.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_selection.h"
 #include "editing/mt_waveforms.h"
@@ -487,6 +488,7 @@ void SnapSizingRect(WPARAM edge, RECT* r) {
 HCURSOR CursorFor(int hit) {
   if (PunchOutPending) return nullptr;                           // keep the current cursor
   if (hit != HTCLIENT) return nullptr;
+  if (MtDragScrollRuns() && Shell.cursors[kCursorHVScroll]) return Shell.cursors[kCursorHVScroll];
   if (MtSelectMode) return Shell.cursors[kCursorSelect];
   if (LiveInputModeRunning()) return Shell.cursors[kCursorLiveMode];
   if (TrackSelectFlags.count > 0) return Shell.cursors[kCursorSelectedTrk];
@@ -1351,7 +1353,8 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       OneShotAlt = alt;
       const bool taken = (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) ||
                          (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) ||
-                         (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p));
+                         (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) ||
+                         (m == WM_RBUTTONUP && HandleMtRightButtonUp());
       OneShotAlt = false;
       if (taken) return 0;
       break;

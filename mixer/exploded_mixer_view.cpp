@@ -93,6 +93,7 @@ void PaintWindow(HWND w) {
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, ExplodedMixer.client.right, TitleHeight(), Header());
   DrawMixerChannelNames(dc, ShownChannel(), 0, StripWidth(), TitleHeight(), Header());
+  DrawSelectionHighlights(w);
   ShowMixerStripImage(dc, V(), StripWidth(), AreaHeight(), ExplodedMixer.client);
   LeaveCriticalSection(&MixerPaintLock);
   EndPaint(w, &ps);
@@ -320,7 +321,10 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       POINT p = MixerPointOf(lp);
       LastClickPoint = p;
       if (MixerPointIn(ExplodedMixer.closeBox, p)) { HideExplodedMixer(); return 0; }
-      if (p.y < Header()) return 0;
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) SelectionStepOnShownStrip(w, S().shownSlot);   // the name band
+        return 0;
+      }
       ClickExplodedMixerZone();
       return 0;
     }
@@ -328,6 +332,7 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (MixerDragMode != 0 && CurrentZone.view == kMixerViewExploded) MixerZoneMouseMove(MixerPointOf(lp));
       return 0;
     case WM_LBUTTONUP:
+      ClipCursor(nullptr);   // a name-band press kept the cursor in the band
       EndMixerZoneDrag(kMixerViewExploded);
       EndThresholdOverlay();
       return 0;

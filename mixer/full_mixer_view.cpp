@@ -18,6 +18,7 @@
 #include "session/edl_file.h"
 #include "shell/critical_sections.h"
 #include "shell/fkey_layouts.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -477,6 +478,7 @@ void DrawFullMixerChannelBand(HDC dc) {
   }
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
+  DrawSelectionHighlights(Views.fullMixer);   // the band drawn afresh: the selection again over it
 }
 
 void ZoomToFullMixerSection(MixerZoneContext& zone) {
@@ -615,6 +617,13 @@ void EdgeStep(POINT p) {
   FollowFullMixerCurrentStrip();
 }
 
+// The channel band's selection gesture steps the view like a press at its edges.
+void BandEdgeStep(int direction) {
+  POINT p = {direction > 0 ? FullMixer.client.right - 1 : 0, Header()};
+  EdgeStep(p);
+}
+
+
 void JumpGroup(bool next) {
   int f = S().firstVisibleStrip;
   if (next) {
@@ -750,6 +759,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y < Header()) {
         FullMixer.singleClick = 1;
         FullMixer.holdFlag = 1;
+        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the channel band
         return 0;
       }
       if (ClickFullMixerZone()) {
@@ -773,6 +783,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         CurrentZone.move(CurrentZone, p);
         return 0;
       }
+      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, BandEdgeStep)) return 0;
       if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header()) {
         const int right = FullMixer.client.right;
         const bool inRight = p.x >= right - kEdgeBand, inLeft = p.x < kEdgeBand;
@@ -789,6 +800,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       if (FullMixer.holdFlag) ClipCursor(nullptr);
       FullMixer.holdFlag = 0;
+      EndMixerBandSelection();
       EndMixerZoneDrag(kMixerViewFull);
       FollowFullMixerCurrentStrip();
       return 0;
@@ -800,6 +812,10 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ActivateView(w);
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewFull)) return 0;
+      if (p.y >= TitleHeight() && p.y < Header() && !InRect(FullMixer.closeBox, p)) {
+        ClearMixerStripSelection();
+        return 0;
+      }
       FullMixer.rightPressed = 1;
       FullMixer.rightPressTime = GetTickCount();
       if (p.y >= Header()) SetTimer(w, kRightHoldTimer, 200, nullptr);

@@ -52,8 +52,6 @@ void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
 
 
-void InvertStripHighlight(int) {}
-void DrawSelectionHighlights(HWND) {}
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

@@ -8,7 +8,11 @@
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/strip_zone_handlers.h"
+#include "shell/critical_sections.h"
+#include "mixer/strip_zone_tables.h"
+#include "mixer/strip_order_and_solo.h"
 #include "mixer/zoom_mixer_view.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -345,4 +349,121 @@ void ScrollMixersToParameter(int dataType, int channelType, int channel) {
   const int top = row > 100 ? row - 100 : 0;
   ScrollZoomMixerToRow(channel, top);
   ScrollExplodedMixerToRow(channel, top);
+}
+
+namespace {
+
+// The header rectangle of a strip in a view, when the view is on screen and
+// shows it: over the strip in the Full and Zoom mixers' channel bands, over
+// the shown strip in the Exploded and Wide mixers.
+bool StripHeaderRect(const MixerStripView& v, int strip, RECT* r) {
+  if (!v.window || !v.windowDc || !v.state || !IsWindowVisible(v.window) || v.stripWidth <= 0) return false;
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  if (v.headerHeight <= title) return false;
+  int column = 0;
+  if (v.oneChannel) {
+    if (v.state->shownSlot != strip) return false;
+  } else {
+    column = strip - v.state->firstVisibleStrip;
+    if (column < 0 || column >= std::max(1, v.state->visibleStrips)) return false;
+  }
+  *r = RECT{column * v.stripWidth, title, (column + 1) * v.stripWidth, v.headerHeight};
+  return true;
+}
+
+}  // namespace
+
+void InvertStripHighlight(int strip) {
+  if (strip < 0 || strip >= kMixerChannelCount) return;
+  EnterCriticalSection(&MixerPaintLock);
+  for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    RECT r;
+    if (StripHeaderRect(*v, strip, &r)) InvertRect(v->windowDc, &r);
+  }
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void DrawSelectionHighlights(HWND window) {
+  EnterCriticalSection(&MixerPaintLock);
+  for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    if (v->window != window) continue;
+    for (int strip = 0; strip < kMixerChannelCount; strip++) {
+      const int c = MixerStripOrder[strip];
+      RECT r;
+      if (c >= 0 && c < kMixerChannelCount && MixerSelection.selected[c] && StripHeaderRect(*v, strip, &r))
+        InvertRect(v->windowDc, &r);
+    }
+  }
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void RedrawMixerViewHeaders() {
+  for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    if (!v->window || !IsWindowVisible(v->window) || v->headerHeight <= 0) continue;
+    RECT client;
+    GetClientRect(v->window, &client);
+    RECT header = {0, 0, client.right, v->headerHeight};
+    InvalidateRect(v->window, &header, FALSE);
+  }
+}
+
+void SelectionStepOnShownStrip(HWND window, int slot) {
+  if (slot < 0 || slot >= kMixerChannelCount) return;
+  RECT client;
+  GetClientRect(window, &client);
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  for (MixerStripView* v : {&ExplodedStripView, &WideStripView})
+    if (v->window == window) {
+      RECT band = {0, title, client.right, v->headerHeight};
+      ClipCursorToClientRect(window, &band);
+    }
+  if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);
+  BeginStripSelectionGesture(-1);
+  SelectStripsByDrag(0);
+  RedrawMixerViewHeaders();
+}
+
+namespace {
+int32_t BandSelectionActive = 0;
+int32_t BandSelectionAnchor = -1;
+
+// The strip under the mouse becomes the current one and takes its step; at
+// the band's edges the view steps a strip first (edgeStep with -1 or +1).
+void BandSelectionStep(const MixerStripView& v, POINT p, void (*edgeStep)(int direction)) {
+  RECT client;
+  GetClientRect(v.window, &client);
+  const int first = v.state->firstVisibleStrip, visible = std::max(1, v.state->visibleStrips);
+  if (p.x >= client.right - kMixerEdgeBand && first + visible <= kMixerChannelCount - 1) edgeStep(1);
+  else if (p.x < kMixerEdgeBand && first > 0) edgeStep(-1);
+  const int column = std::max(0, std::min(visible - 1, int(p.x) / std::max(1, int(v.stripWidth))));
+  const int slot = std::max(0, std::min(kMixerChannelCount - 1, v.state->firstVisibleStrip + column));
+  if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);
+  SelectStripsByDrag(1);
+}
+}  // namespace
+
+void BeginMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction)) {
+  if (!v.window || !v.state) return;
+  RECT client;
+  GetClientRect(v.window, &client);
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  RECT band = {0, title, client.right, v.headerHeight};
+  ClipCursorToClientRect(v.window, &band);
+  const bool alt = IsKeyDown(VK_MENU) != 0;
+  BeginStripSelectionGesture(alt ? BandSelectionAnchor : -1);
+  BandSelectionActive = 1;
+  BandSelectionStep(v, p, edgeStep);
+  if (!alt) BandSelectionAnchor = CurrentMixerStrip;
+}
+
+bool StepMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction)) {
+  if (!BandSelectionActive) return false;
+  BandSelectionStep(v, p, edgeStep);
+  return true;
+}
+
+void EndMixerBandSelection() {
+  if (!BandSelectionActive) return;
+  BandSelectionActive = 0;
+  ClipCursor(nullptr);
 }

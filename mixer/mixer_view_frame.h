@@ -96,3 +96,20 @@ inline POINT MixerPointOf(LPARAM lp) {
 // Zoom and Exploded mixers: the top of the parameter's first zone in the Zoom
 // zone table, or -1 when the channel type has no control for it.
 int MixerControlRow(int channelType, int parameter);
+
+// Every visible mixer view repaints its header (title, bands and the
+// selection highlights), after the selection was cleared.
+void RedrawMixerViewHeaders();
+
+// A left press on the name band of the Exploded or Wide mixer: the cursor
+// kept in the band, and one selection step on the shown strip (slot).
+void SelectionStepOnShownStrip(HWND window, int slot);
+
+// The selection gesture along the channel band of the Full and Zoom mixers:
+// a press begins it (with Alt from the last anchor), each move with the
+// button held takes a step (true while a gesture runs), the release ends it.
+// edgeStep scrolls the view a strip left (-1) or right (+1) at its edges.
+constexpr int kMixerEdgeBand = 10;
+void BeginMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
+bool StepMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
+void EndMixerBandSelection();

@@ -189,6 +189,7 @@ void ShowWideMixerChannelMenu() {
 void DrawWideMixerChannelName(HDC dc) {
   const int channel = ShownChannel();
   DrawMixerChannelNames(dc, channel, 0, BackgroundWidth(MixerChannelTypeOfChannel(channel)), TitleHeight(), Header());
+  DrawSelectionHighlights(Views.wideMixer);
 }
 
 void DrawWideMixerTitle(int) { DrawMixerViewTitle(Views.wideMixer, V().windowDc, "W Mixer", WideMixer.closeBox.left); }
@@ -238,7 +239,10 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       LastClickPoint = p;
       if (MixerPointIn(WideMixer.closeBox, p)) { HideWideMixer(); return 0; }
       if (MixerPointIn(WideMixer.caption, p)) { BeginCaptionDrag(w); return 0; }
-      if (p.y < Header()) return 0;
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) SelectionStepOnShownStrip(w, S().shownSlot);   // the name band
+        return 0;
+      }
       ClickWideMixerZone();
       return 0;
     }
@@ -246,6 +250,7 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (MixerDragMode != 0 && CurrentZone.view == kMixerViewWide) MixerZoneMouseMove(MixerPointOf(lp));
       return 0;
     case WM_LBUTTONUP:
+      ClipCursor(nullptr);   // a name-band press kept the cursor in the band
       EndMixerZoneDrag(kMixerViewWide);
       EndThresholdOverlay();
       Follow();

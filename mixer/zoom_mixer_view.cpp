@@ -78,6 +78,9 @@ void PageSection(bool next) {
   Invalidate();
 }
 
+// The name band's selection gesture at the view's edges: one strip on.
+void BandEdgeStep(int direction) { ScrollZoomMixerTo(S().firstVisibleStrip + direction); }
+
 void Follow() {
   if (CurrentMixerStrip == ZoomMixer.lastFollowedStrip) return;
   ZoomMixer.lastFollowedStrip = CurrentMixerStrip;
@@ -116,6 +119,7 @@ void PaintWindow(HWND w) {
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, ZoomMixer.client.right, TitleHeight(), Header());
   DrawZoomMixerChannelNames(dc);
+  DrawSelectionHighlights(w);
   const int width = std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth();
   ShowMixerStripImage(dc, V(), width, AreaHeight(), ZoomMixer.client);
   DrawMarker(dc);
@@ -351,15 +355,20 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       LastClickPoint = p;
       if (MixerPointIn(ZoomMixer.closeBox, p)) { HideZoomMixer(); return 0; }
       if (MixerPointIn(ZoomMixer.caption, p)) { BeginCaptionDrag(w); return 0; }
-      if (p.y < Header()) return 0;
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the name band
+        return 0;
+      }
       ClickZoomMixerZone();
       Invalidate();
       return 0;
     }
     case WM_MOUSEMOVE:
+      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), MixerPointOf(lp), BandEdgeStep)) return 0;
       if (MixerDragMode != 0 && CurrentZone.view == kMixerViewZoom) MixerZoneMouseMove(MixerPointOf(lp));
       return 0;
     case WM_LBUTTONUP:
+      EndMixerBandSelection();
       EndMixerZoneDrag(kMixerViewZoom);
       EndThresholdOverlay();
       Follow();

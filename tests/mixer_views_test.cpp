@@ -257,3 +257,23 @@ TEST_F(MixerViewsTest, ScrollToAParameterBringsItsControlNearTheTopOfTheViewsSho
   EXPECT_EQ(ZoomMixerView.verticalOffset, 0);
   EXPECT_EQ(ExplodedMixerView.verticalOffset, 0);
 }
+
+// A press on the Wide and Exploded mixers' name bands is one selection step
+// on the shown strip: its flag toggles and its header shows inverted.
+TEST_F(MixerViewsTest, ANameBandPressSelectsTheShownStripAndAnotherDeselectsIt) {
+  std::memset(MixerSelection.selected, 0, sizeof MixerSelection.selected);
+  MixerSelection.count = 0;
+  ShowExplodedMixerForChannel(5, 1);
+  HWND e = Views.explodedMixer;
+  ASSERT_TRUE(IsWindowVisible(e));
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const LPARAM band = MAKELPARAM(20, (title + ExplodedStripView.headerHeight) / 2);
+  SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, band);
+  SendMessageA(e, WM_LBUTTONUP, 0, band);
+  EXPECT_EQ(MixerSelection.selected[MixerStripOrder[5]], 1);
+  EXPECT_EQ(MixerSelection.count, 1);
+  EXPECT_EQ(CurrentMixerStrip, 5);
+  SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, band);
+  SendMessageA(e, WM_LBUTTONUP, 0, band);
+  EXPECT_EQ(MixerSelection.count, 0);
+}
