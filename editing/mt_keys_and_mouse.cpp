@@ -125,6 +125,7 @@ int ButtonBarClick(POINT p) {
 constexpr RECT kLocatorButton = {1, 2, 30, 40};
 constexpr RECT kLabelBox = {49, 6, 129, 26};
 constexpr RECT kZeroButton = {162, 1, 172, 29};
+constexpr RECT kRecordArmButton = {140, 3, 160, 19};
 // The ruler's left panel.
 constexpr RECT kZoomInButton = {5, 4, 48, 26};
 constexpr RECT kZoomOutButton = {55, 4, 98, 26};
@@ -152,6 +153,7 @@ int TrackHeaderClick(const MtMouseHit& hit) {
     if (!Streaming()) LocateMtCursorToZero();
     return 1;
   }
+  if (InMtRect(p, kRecordArmButton) && !Streaming() && MtKindOfTrack(track) == kMtKindInput) ClickTrackRecordArm(track);
   return 1;
 }
 

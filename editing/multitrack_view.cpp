@@ -19,6 +19,7 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/record_meters.h"
 #include "engine/source_refill.h"
 #include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
@@ -1038,6 +1039,7 @@ int ChangeHotTrackRow(int row, int draw) {
 }
 void TellHotTrackChanged(int row) {
   NotifyFxHotTrackChanged(MtTrackOrder[row]);
+  ScrollRecordViewToTrack(MtTrackOrder[row]);
   MixerFollowPending = 1;
 }
 }  // namespace
