@@ -261,6 +261,12 @@ bool AnySelected() {
 
 void FinishDrag() {
   MtEntryDragStateRecord& d = MtEntryDragState;
+  if (d.altReference) {   // the readout goes back to the marked time
+    d.altReference = 0;
+    RelativeTime.state = 0;
+    ShowMarkedTime(SessionSampleRate, 1, 1, 0);
+    DrawTimeStatusCaption();
+  }
   d.active = d.copy = d.overwrite = 0;
   MtSelectedEntriesDragMoving = 0;
 }
@@ -430,6 +436,13 @@ void SelectMtEntriesInRange(int fromRow, int toRow, int64_t from, int64_t to) {
 // ---------------------------------------------------------------------------
 // Drag, drop and the move
 
+// The time readouts during an entry drag: the new start, and with Alt held at
+// the press its distance from where the pointer was then.
+void ShowDragTimes(const MtEntryDragStateRecord& d) {
+  ShowCurrentTime(d.newStart, SessionSampleRate, 0, 0, 0);
+  if (d.altReference) ShowRelativeTime(d.newStart, SessionSampleRate, 0);
+}
+
 void DragMtEntries() {
   MtEntryDragStateRecord& d = MtEntryDragState;
   const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
@@ -453,10 +466,16 @@ void DragMtEntries() {
     PlaceOutline(row);
     d.pointerOffset = MtPointer.x - d.outline.left;
     d.active = 1;
+    d.altReference = Held(VK_MENU) ? 1 : 0;
+    d.reference = position;
+    if (d.altReference) {   // the marked-time readout shows the distance from here
+      RelativeTime.state = 1;
+      RelativeTime.reference = position;
+    }
     MtSelectedEntriesDragMoving = 1;
     ConfinePointer(d.mode);
     DrawOutline();
-    ShowCurrentTime(d.newStart, SessionSampleRate, 0, 0, 0);
+    ShowDragTimes(d);
     return;
   }
   // A constraint that is neither free nor both follows the keys now held.
@@ -484,7 +503,7 @@ void DragMtEntries() {
   PlaceOutline(row >= 0 ? row : d.startRow);
   DrawOutline();
   if (!MtSelectMode) SetMtCursorFromMouse();
-  ShowCurrentTime(d.newStart, SessionSampleRate, 0, 0, 0);
+  ShowDragTimes(d);
 }
 
 int CheckMoveConflicts() {

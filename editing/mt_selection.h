@@ -38,6 +38,8 @@ struct MtEntryDragStateRecord {
   int32_t region;
   uint32_t length;
   int32_t snapTurnedOn;          // the drag turned snap on (switched off again after it)
+  int32_t altReference;          // Alt at the press: the readouts show times relative to
+  SamplePosition reference;      // the pointer's position then
 };
 extern MtEntryDragStateRecord MtEntryDragState;
 

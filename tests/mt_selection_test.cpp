@@ -347,6 +347,27 @@ TEST_F(MtSelection, KeyMovesToTheCursor) {
   EXPECT_TRUE(boxes.texts.size() == 1) << boxes.Last();
 }
 
+// A drag begun with Alt shows in the marked-time readout how far the entry
+// has moved from where the pointer was; the release brings the marked time back.
+TEST_F(MtSelection, AnAltDragShowsTheDistanceAsRelativeTime) {
+  Put(0, kSecond);
+  SetTimeMode(kTimeModeSamples);
+  Key('S');
+  const int at = X(kSecond + kSecond / 2), to = at + 40;
+  Mouse(WM_LBUTTONDOWN, at, Y(0), MK_LBUTTON | MK_SHIFT, true);
+  ASSERT_EQ(MtEntryDragState.active, 1);
+  EXPECT_NE(RelativeTime.state, 0);
+  Mouse(WM_MOUSEMOVE, to, Y(0), MK_LBUTTON | MK_SHIFT);
+  const SamplePosition moved = MtEntryDragState.newStart;
+  const SamplePosition from = MtPositionAtX(at);
+  char want[24];
+  std::snprintf(want, sizeof want, "%s%010u", moved >= from ? "+" : "-", moved >= from ? moved - from : from - moved);
+  EXPECT_STREQ(TimeReadout.markedTime, want);
+  Mouse(WM_LBUTTONUP, to, Y(0), MK_SHIFT);
+  EXPECT_EQ(RelativeTime.state, 0);
+  SetTimeMode(kTimeModeTime);
+}
+
 // Select Mode's Alt keys: Alt+Backspace puts the key entry's offset position
 // on the cursor, Alt+Shift+Right steps a pixel and aligns again; without an
 // offset position Alt+Backspace moves nothing.
