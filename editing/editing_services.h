@@ -454,6 +454,9 @@ void BuildControlTrackTriggerMap();
 void FillControlTrackList(int index);                 // -1 the whole list
 void SortControlTrackEntries();
 void SelectControlTrackEntriesAtPosition(SamplePosition position, int startIndex);
+// The Control Track entries of the marked area moved (copied) to the cursor;
+// 1 when it handled the key, 0 when there were none.
+int MoveMarkedControlEntriesToCursor(int copy);
 void ResetControlTrackPlayCursor(SamplePosition position);
 void ExecuteDueControlTrackEntries(SamplePosition position);   // TransportClockThread
 // MidiControlInThread: 1 when the note was the Control Track's.

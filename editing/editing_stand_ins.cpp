@@ -54,6 +54,7 @@ void BuildControlTrackTriggerMap() {}
 void FillControlTrackList(int) {}
 void SortControlTrackEntries() {}
 void SelectControlTrackEntriesAtPosition(SamplePosition, int) {}
+int MoveMarkedControlEntriesToCursor(int) { return 0; }   // no Control Track entries: not applicable
 void ResetControlTrackPlayCursor(SamplePosition) {}
 void ExecuteDueControlTrackEntries(SamplePosition) {}
 int HandleControlTrackMidiNoteOn(int, int, int) { return 0; }

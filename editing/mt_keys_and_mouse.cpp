@@ -267,6 +267,11 @@ int HandleMtKeyDown(WPARAM key) {
   }
   const bool recordingSetUp = ArmedMeterCount() > 0;
   switch (key) {
+    case VK_BACK:   // Select Mode's Backspace is the selection's (mt_selection.cpp)
+      if (!EngineIdle()) return 1;
+      if (recordingSetUp) ReTakeMenu(ctrl ? 2 : shift ? 1 : 0);
+      else if (!MoveMarkedControlEntriesToCursor(ctrl) && AutomationMode) MoveCopyMarkedAutomation(ctrl, HotTrackRow, 0);
+      return 1;
     case VK_RETURN:
       if (recordingSetUp) HandleRecordKey(1);
       else ToggleMtPreloadPlay(1);

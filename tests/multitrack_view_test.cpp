@@ -1209,6 +1209,15 @@ TEST_F(MultiTrackKeysTest, AutomationKeysLocateNudgeClearAndDisable) {
   AutomationWriteEnabled = 0;
   MtMarkedArea.markIn = 2 * kRate;
   MtMarkedArea.markOut = 4 * kRate;
+  // Backspace moves the marked automation so that the mark-in lands on the cursor.
+  MtCursor = MtPendingCursor = 5 * kRate;
+  Key(VK_BACK);
+  l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[0].position, 6u * kRate);   // the pan entry, 1 s into the marked area
+  EXPECT_EQ(l[1].position, 6u * kRate);
+  MtMarkedArea.markIn = 5 * kRate;
+  MtMarkedArea.markOut = 7 * kRate;
   Key(VK_DELETE);
   AutomationListOf(1, &n);
   EXPECT_EQ(n, 0);
