@@ -228,6 +228,9 @@ void ScrollExplodedMixerToSection(int sectionY) {
   Invalidate();
 }
 
+// Opened by the MultiTrack's mixer links: hiding it gives the focus back to the MultiTrack.
+void LatchExplodedMixerToMultiTrack() { ExplodedMixer.returnView = Views.multiTrack; }
+
 void ScrollExplodedMixerToRow(int channel, int top) {
   if (!Views.explodedMixer || !IsWindowVisible(Views.explodedMixer) || ShownChannel() != channel) return;
   S().verticalOffset = top;

@@ -29,7 +29,6 @@ int CreateAutomationGalleryWindow() { return 0; }
 void DestroyAutomationGalleryWindow() {}
 void DrawAutomationGalleryTitle(int) {}
 void LayoutAutomationGalleryTitle() {}
-void LatchExplodedMixerToMultiTrack() {}
 
 LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
