@@ -80,7 +80,6 @@ LRESULT KeyDown(WPARAM key) {
     case VK_RIGHT: MoveHotTrack(1); return 0;
     case VK_UP: ScrollVertically(ctrl ? -20000 : shift ? -200 : -30); return 0;
     case VK_DOWN: ScrollVertically(ctrl ? 20000 : shift ? 200 : 30); return 0;
-    case 'L': ToggleLiveInputMode(); return 0;
     default: return 0;
   }
 }
@@ -388,7 +387,12 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (MixerZoneDragBusy()) return 0;
       MoveHotTrack(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? -1 : 1);
       return 0;
-    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_KEYDOWN:
+      if (RunMixerViewKey(wp, false, true)) return 0;
+      return KeyDown(wp);
+    case WM_SYSKEYDOWN:
+      if (RunMixerViewSysKey(wp)) return 0;
+      break;
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;
       break;

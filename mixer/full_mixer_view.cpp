@@ -640,6 +640,7 @@ void JumpGroup(bool next) {
 
 LRESULT KeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  if (RunMixerViewKey(key, true, true)) return 0;
   switch (key) {
     case VK_RETURN:
       if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
@@ -671,11 +672,6 @@ LRESULT KeyDown(WPARAM key) {
       return 0;
     case VK_UP: ScrollVertically(ctrl ? -5000 : shift ? -80 : -20); return 0;
     case VK_DOWN: ScrollVertically(ctrl ? 5000 : shift ? 80 : 20); return 0;
-    case 'A':
-      if (ctrl) return 0;
-      if (shift) ToggleDisableAutomation();
-      return 0;
-    case 'L': ToggleLiveInputMode(); return 0;
     case VK_ADD:
     case VK_SUBTRACT:
       if (Views.multiTrack) ActivateView(Views.multiTrack);
@@ -683,10 +679,6 @@ LRESULT KeyDown(WPARAM key) {
       else ctrl ? ZoomMtOutFull() : ZoomMtOut();
       return 0;
     default: break;
-  }
-  if (key >= VK_NUMPAD1 && key <= VK_NUMPAD9 && !ctrl) {
-    static const uint32_t kZoom[9] = {1, 4, 16, 64, 256, 1024, 4096, 16384, 65536};
-    SetMtZoom(kZoom[key - VK_NUMPAD1]);
   }
   return 0;
 }
@@ -895,11 +887,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_KEYDOWN: return KeyDown(wp);
     case WM_SYSKEYDOWN:
-      // Alt + numpad 0-9: locate points 9, 0-8.
-      if (wp >= VK_NUMPAD0 && wp <= VK_NUMPAD9) {
-        GotoLocatePoint(wp == VK_NUMPAD0 ? 9 : static_cast<int>(wp - VK_NUMPAD1));
-        return 0;
-      }
+      if (RunMixerViewSysKey(wp)) return 0;
       break;
     case WM_KEYUP: FollowFullMixerCurrentStrip(); return 0;
     case WM_SETCURSOR:

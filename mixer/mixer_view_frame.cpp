@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "editing/editing_services.h"
+#include "editing/mt_keys_and_mouse.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "mixer/mixer_services.h"
 #include "engine/engine_services.h"
 #include "engine/engine_stop.h"
 #include "mixer/exploded_mixer_view.h"
@@ -466,4 +470,39 @@ void EndMixerBandSelection() {
   if (!BandSelectionActive) return;
   BandSelectionActive = 0;
   ClipCursor(nullptr);
+}
+
+bool RunMixerViewKey(WPARAM key, bool tab, bool numpad) {
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_TAB:
+      if (!tab) return false;
+      if (ctrl) LocateToAdjacentAutomationEntry();
+      else LocateMtCursorToEntryEdge(shift);
+      return true;
+    case 'A':
+      if (ctrl) return true;
+      if (shift) ToggleDisableAutomation();
+      else ToggleAutomationWrite();
+      return true;
+    case 'L': ToggleLiveInputMode(); return true;
+    case 'O': ToggleApplyOffsetToAutomation(ctrl); return true;
+    default: break;
+  }
+  if (numpad && key >= VK_NUMPAD1 && key <= VK_NUMPAD9) {
+    static const uint32_t kZoom[9] = {1, 4, 16, 64, 256, 1024, 4096, 16384, 65536};
+    static const int32_t kAmplitude[9] = {0x800000, 0x400000, 0x200000, 0x100000, 0x80000,
+                                          0x40000,  0x20000,  0x10000,  0x8000};
+    const int i = static_cast<int>(key - VK_NUMPAD1);
+    if (ctrl) SetMtAmplitudeZoom(MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0], kAmplitude[i]);
+    else SetMtZoom(kZoom[i]);
+    return true;
+  }
+  return false;
+}
+
+bool RunMixerViewSysKey(WPARAM key) {
+  if (key < VK_NUMPAD0 || key > VK_NUMPAD9) return false;
+  GotoLocatePoint(key == VK_NUMPAD0 ? 9 : static_cast<int>(key - VK_NUMPAD1));
+  return true;
 }

@@ -113,3 +113,11 @@ constexpr int kMixerEdgeBand = 10;
 void BeginMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
 bool StepMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
 void EndMixerBandSelection();
+
+// The keys the mixer views share with the MultiTrack: Tab (entry edges, Ctrl
+// automation entries) where the view has it, A (Automation Mode, Shift
+// Disable Automation), L (Live Input), O (Offset Mode), and where the view has
+// them numpad 1-9 (MultiTrack zoom, Ctrl amplitude zoom). True when taken.
+bool RunMixerViewKey(WPARAM key, bool tab, bool numpad);
+// Alt + numpad 0-9 (WM_SYSKEYDOWN): locate points 9, 0-8.
+bool RunMixerViewSysKey(WPARAM key);

@@ -72,7 +72,6 @@ LRESULT KeyDown(WPARAM key) {
       else if (ctrl) SelectWideMixerChannel(37);
       else StepWideMixerChannel(1);
       return 0;
-    case 'L': ToggleLiveInputMode(); return 0;
     default: return 0;
   }
 }
@@ -289,7 +288,9 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       StepWideMixerChannel(GET_WHEEL_DELTA_WPARAM(wp) < 0);
       Follow();
       return 0;
-    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_KEYDOWN:
+      if (RunMixerViewKey(wp, true, false)) return 0;
+      return KeyDown(wp);
     case WM_KEYUP: Follow(); return 0;
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;

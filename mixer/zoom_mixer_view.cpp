@@ -106,7 +106,6 @@ LRESULT KeyDown(WPARAM key) {
     case VK_DOWN: ScrollVertically(ctrl ? 20000 : shift ? 200 : 30); return 0;
     case VK_PRIOR: PageSection(false); return 0;
     case VK_NEXT: PageSection(true); return 0;
-    case 'L': ToggleLiveInputMode(); return 0;
     default: return 0;
   }
 }
@@ -453,7 +452,9 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       StepZoomMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
       Follow();
       return 0;
-    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_KEYDOWN:
+      if (RunMixerViewKey(wp, true, false)) return 0;
+      return KeyDown(wp);
     case WM_KEYUP: Follow(); return 0;
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;

@@ -11,6 +11,7 @@
 #include "editing/mt_mixer_links.h"
 #include "engine/engine_state.h"
 #include "mixer/exploded_mixer_view.h"
+#include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_view_frame.h"
 #include "mixer/strip_order_and_solo.h"
@@ -276,4 +277,21 @@ TEST_F(MixerViewsTest, ANameBandPressSelectsTheShownStripAndAnotherDeselectsIt) 
   SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, band);
   SendMessageA(e, WM_LBUTTONUP, 0, band);
   EXPECT_EQ(MixerSelection.count, 0);
+}
+
+// The keys the mixer views share with the MultiTrack reach it from each
+// view: A switches Automation Mode, Shift+A Disable Automation.
+TEST_F(MixerViewsTest, TheAutomationKeysWorkFromEveryMixerView) {
+  for (HWND w : {Views.zoomMixer, Views.explodedMixer, Views.wideMixer}) {
+    SCOPED_TRACE(w == Views.zoomMixer ? "Zoom" : w == Views.explodedMixer ? "Exploded" : "Wide");
+    AutomationMode = AutomationWriteEnabled = 0;
+    Key(w, 'A');
+    EXPECT_EQ(AutomationMode, 1);
+    Key(w, 'A');
+    EXPECT_EQ(AutomationMode, 0);
+    Key(w, 'A', false, true);
+    EXPECT_EQ(DisableAutomation, 1);
+    Key(w, 'A', false, true);
+    EXPECT_EQ(DisableAutomation, 0);
+  }
 }
