@@ -47,8 +47,6 @@ void EndMtDragScroll() {}
 
 int OpenLibraryItemInSoundFileView(int, int) { return 1; }
 int PlayLibraryItem(int) { return 1; }
-void DrawSoundFileMeters() {}
-void ResetSoundFileMeterDisplay() {}
 
 // ---------------------------------------------------------------------------
 // Control Track

@@ -14,6 +14,8 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
+#include "editing/soundfile_meters.h"
+#include "engine/channel_meters.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/record_files.h"
@@ -107,6 +109,24 @@ std::string DeviceBytes(const std::vector<int32_t>& s, uint32_t begin, uint32_t 
   }
   return out;
 }
+
+COLORREF ScreenPixel(HWND w, int x, int y) {
+  HDC dc = GetDC(w);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(w, dc);
+  return c;
+}
+COLORREF SkinPixel(int index, int x, int y) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, Skin(index).handle);
+  COLORREF c = GetPixel(mem, x, y);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return c;
+}
+// Top of the meter panel at the foot of the meter column.
+int MeterPanelTop() { return SoundFileGeometry.clientBottom - Skin(SkinIndex("Audio_SF_Btn_Bar_X")).height; }
+uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
 
 class SoundFileViewTest : public ::testing::Test {
  protected:
@@ -312,10 +332,50 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   ASSERT_LT(end - begin, (uint32_t)kSfFeedChunkFrames);
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
   DeleteFileA(AudioFilePath("out3.raw").c_str());
+  MeterSettings.peakHoldMode = 2;
   Key(VK_SPACE, false, true);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfLoopMarked) << (Boxes.empty() ? "" : Boxes[0]);
   const WaveDeviceSlot& out = WaveOutSlots[0];
   const uint32_t loopBytes = (end - begin) * 8;
+  // The meter records follow the looped frames: one per 1024 frames from the
+  // begin mark, each the largest magnitude of its frames, falling at most by
+  // the run's fall-off step.
+  ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() * WaveRun.outBytes >= 2 * loopBytes; }, 30000));
+  std::vector<ChannelMeterRecord> records(ChannelMeters[0].ring, ChannelMeters[0].ring + 2 * (end - begin) / 1024);
+  const int32_t fall = MeterSettings.runLargeFallStep;
+  int32_t segment[2] = {0, 0}, loopHigh[2] = {0, 0};
+  uint32_t peak = 0;
+  for (size_t j = 0; j < records.size(); j++) {
+    SCOPED_TRACE(j);
+    uint32_t level[2] = {0, 0};
+    for (uint32_t k = (uint32_t)j * 1024; k < (uint32_t)(j + 1) * 1024; k++)
+      for (int c = 0; c < 2; c++) level[c] = std::max(level[c], Magnitude(samples[2 * (begin + k % (end - begin)) + c]));
+    for (int c = 0; c < 2; c++) {
+      segment[c] = std::max(LevelToLargeMeterSegment(level[c]), segment[c] - fall);
+      loopHigh[c] = std::max(loopHigh[c], LevelToLargeMeterSegment(level[c]));
+      peak = std::max(peak, level[c]);
+    }
+    EXPECT_EQ(records[j].time, (int32_t)(begin + 1 + j * 1024));
+    EXPECT_EQ(records[j].largeLeft, segment[0]);
+    EXPECT_EQ(records[j].largeRight, segment[1]);
+    EXPECT_EQ(records[j].clipLeft | records[j].clipRight, 0);
+    EXPECT_EQ((uint32_t)records[j].peak, peak);
+  }
+  // With the hold set to stay, the markers rise to the loop's loudest block
+  // and are drawn there from the lit image, the panel above them.
+  ASSERT_TRUE(PumpUntil([&] {
+    return SoundFileMeterDisplay.hold[0] == loopHigh[0] && SoundFileMeterDisplay.hold[1] == loopHigh[1];
+  }, 30000)) << SoundFileMeterDisplay.hold[0] << " " << SoundFileMeterDisplay.hold[1];
+  ASSERT_NE(loopHigh[0], loopHigh[1]);
+  if (skinLoaded) {
+    const int lit = SkinIndex("Mixer_Z_Meter"), panel = SkinIndex("Audio_SF_Btn_Bar_X");
+    for (int c = 0; c < 2; c++) {
+      const int x = 12 + 7 * c + 2, row = 283 - loopHigh[c];
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + row), SkinPixel(lit, x - 12, row)) << c;
+      if (row - 3 > 24) EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + row - 3), SkinPixel(panel, x, row - 3)) << c;
+    }
+    SaveScreenshot("soundfile_meters_loop");
+  }
   ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() * WaveRun.outBytes >= 4 * loopBytes + 12 * WaveRun.outBytes; }, 30000));
   EXPECT_EQ(PendingEngineStopReason.load(), kStopNone) << "a loop only ends when stopped";
   Key(VK_SPACE);
@@ -326,7 +386,41 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   std::string repeated;   // the marked frames, again and again
   while (repeated.size() < played.size()) repeated += once;
   ExpectDeviceFileHolds(played, repeated, 8, 3 * once.size());
+  // The stop clears the meters.
+  EXPECT_EQ(SoundFileMeterDisplay.hold[0], 0);
+  MeterSettings.peakHoldMode = 50;
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+TEST_F(SoundFileViewTest, IdleMetersShowTheFrameUnderTheCursor) {
+  SoundFileViewState& v = SoundFileView;
+  Key(VK_NUMPAD1);
+  Key(VK_HOME);
+  // The sine's crest on the left, the saw low on the right.
+  for (int i = 0; i < 1250; i++) Key(VK_RIGHT);
+  ASSERT_EQ(v.cursor, 1250u);
+  const int32_t want[2] = {LevelToLargeMeterSegment(Magnitude(samples[2500])), LevelToLargeMeterSegment(Magnitude(samples[2501]))};
+  ASSERT_NE(want[0], want[1]);
+  for (int c = 0; c < 2; c++) EXPECT_EQ(SoundFileMeterDisplay.shown[c], want[c]) << c;
+  if (skinLoaded) {
+    const int lit = SkinIndex("Mixer_Z_Meter"), panel = SkinIndex("Audio_SF_Btn_Bar_X");
+    for (int c = 0; c < 2; c++) {
+      const int x = 12 + 7 * c + 2;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 283), SkinPixel(lit, x - 12, 283)) << c;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 283 - want[c] + 1), SkinPixel(lit, x - 12, 283 - want[c] + 1)) << c;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 283 - want[c] - 3), SkinPixel(panel, x, 283 - want[c] - 3)) << c;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 20), SkinPixel(panel, x, 20)) << "clip light dark " << c;
+    }
+    // A repaint of the view keeps the bars.
+    InvalidateRect(View(), nullptr, FALSE);
+    UpdateWindow(View());
+    EXPECT_EQ(ScreenPixel(View(), 14, MeterPanelTop() + 283), SkinPixel(lit, 2, 283));
+    SaveScreenshot("soundfile_meters_cursor");
+  }
+  // Past the end there is no frame: both meters fall to nothing.
+  Key(VK_END);
+  EXPECT_EQ(SoundFileMeterDisplay.shown[0], 0);
+  EXPECT_EQ(SoundFileMeterDisplay.shown[1], 0);
 }
 
 TEST_F(SoundFileViewTest, PlayRefusalsAndTheEndOfTheFile) {
