@@ -45,8 +45,6 @@ void EndMtDragScroll() {}
 // ---------------------------------------------------------------------------
 // SoundFile view
 
-int OpenLibraryItemInSoundFileView(int, int) { return 1; }
-int PlayLibraryItem(int) { return 1; }
 
 // ---------------------------------------------------------------------------
 // Control Track

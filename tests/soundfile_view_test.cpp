@@ -28,6 +28,7 @@
 #include "session/region_table.h"
 #include "session/regions_view.h"
 #include "session/session_records.h"
+#include "session/session_services.h"
 #include "session/sound_file_table.h"
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
@@ -781,3 +782,78 @@ TEST_F(SoundFileViewTest, EdgeZonesScrollTheViewAndCarryADraggedMark) {
 }
 
 }  // namespace
+
+// Library items: a sound file of a folder list opens as it stands, a Region
+// of a session list opens at its marks, and a preview plays it through the
+// device. The lists' own selection comes with the Library views.
+TEST_F(SoundFileViewTest, LibraryItemsOpenAndPlayInTheView) {
+  SoundFileViewState& v = SoundFileView;
+  MessageBoxCatcher early;
+  WavFixture item;
+  item.formatCode = 7;
+  item.frames = 3000;
+  const std::string other = folder + "Library Item.wav";
+  ASSERT_TRUE(WriteWavFile(other, item));
+
+  LibrarySelection file = {};
+  snprintf(file.path, sizeof file.path, "%s", other.c_str());
+  ASSERT_EQ(OpenLibrarySelectionInSoundFileView(2, file), 0) << (early.texts.empty() ? "" : early.texts[0]);
+  EXPECT_EQ(_stricmp(v.path, other.c_str()), 0);
+  EXPECT_EQ(SoundFileFrames(), 3000u);
+  // The same file named in another case stays open as it is.
+  const uint32_t handle = SoundFileInfo()->handle;
+  v.cursor = 1234;
+  for (char& c : file.path) c = (char)toupper((unsigned char)c);
+  ASSERT_EQ(OpenLibrarySelectionInSoundFileView(2, file), 0);
+  EXPECT_EQ(SoundFileInfo()->handle, handle);
+  EXPECT_EQ(v.cursor, 1234u);
+  // A missing file is refused with the opening's message.
+  {
+    MessageBoxCatcher boxes;
+    snprintf(file.path, sizeof file.path, "%smissing.wav", folder.c_str());
+    EXPECT_EQ(OpenLibrarySelectionInSoundFileView(2, file), 1);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+  }
+
+  // A Region item opens its file at the Region's marks, on the given device.
+  LibrarySelection region = {};
+  region.listsRegions = 1;
+  snprintf(region.path, sizeof region.path, "%s", path.c_str());
+  region.region.start = 40000;
+  region.region.end = 43000;
+  region.region.zoom = 16;
+  region.region.verticalScale = -1;
+  v.zoomLock = 0;
+  ASSERT_EQ(OpenLibrarySelectionInSoundFileView(3, region), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(_stricmp(v.path, path.c_str()), 0);
+  EXPECT_EQ(v.markBegin, 40000u);
+  EXPECT_EQ(v.markEnd, 43000u);
+  EXPECT_EQ(v.cursor, 40000u);
+  EXPECT_EQ(v.samplesPerPixel, 16u);
+  EXPECT_EQ(v.outputDevice, 3);
+
+  // Refused while the engine runs, and with no selected item in a list.
+  CurrentEngineState.store(kEngineSfPlay);
+  EXPECT_EQ(OpenLibrarySelectionInSoundFileView(3, file), 1);
+  EXPECT_EQ(PlayLibrarySelection(0, region), 1);
+  CurrentEngineState.store(kEngineIdle);
+  EXPECT_EQ(OpenLibraryItemInSoundFileView(0, 0), 1);
+  EXPECT_EQ(PlayLibraryItem(0), 1);
+  EXPECT_EQ(_stricmp(v.path, path.c_str()), 0);
+
+  // The preview of a Region plays exactly its frames on the SoundFile play device.
+  Prefs.soundFileOutputSlot = 0;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  region.region.start = 60000;
+  region.region.end = 71000;
+  ASSERT_EQ(PlayLibrarySelection(0, region), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineSfPlayMarked);
+  EXPECT_EQ(v.outputDevice, 0);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  Pump(300);
+  const std::string want = DeviceBytes(samples, 60000, 71000);
+  ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out3.raw")), want, 8, want.size());
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
