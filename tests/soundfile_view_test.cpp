@@ -16,6 +16,9 @@
 #include "editing/soundfile_view.h"
 #include "editing/soundfile_meters.h"
 #include "engine/channel_meters.h"
+#include "engine/rate_helpers.h"
+#include "editing/mt_drag_drop.h"
+#include "session/time_base.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/record_files.h"
@@ -856,4 +859,37 @@ TEST_F(SoundFileViewTest, LibraryItemsOpenAndPlayInTheView) {
   const std::string want = DeviceBytes(samples, 60000, 71000);
   ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out3.raw")), want, 8, want.size());
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// An Alt press inside the marked area and its release hand the area to the
+// MultiTrack's drag and drop: the drop will make a Region of those frames.
+TEST_F(SoundFileViewTest, AltDragOutOfTheMarkedAreaStartsTheMultiTrackDrop) {
+  SoundFileViewState& v = SoundFileView;
+  DragInRuler(SoundFileGeometry.wave.left + 100, SoundFileGeometry.wave.left + 190);
+  ASSERT_LT(v.markBegin, v.markEnd);
+  MtDropState = {};
+  const int y = SoundFileGeometry.wave.top + 20;
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  // Outside the marked area: no drag.
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  Press(SoundFileGeometry.wave.left + 300, y);
+  Release(SoundFileGeometry.wave.left + 300, y);
+  EXPECT_EQ(MtDropState.active, 0);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  Press(SoundFileGeometry.wave.left + 150, y);
+  Move(SoundFileGeometry.wave.left + 160, y);
+  Release(SoundFileGeometry.wave.left + 160, y);
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+  ASSERT_EQ(MtDropState.active, 1);
+  EXPECT_EQ(MtDropState.source, kDropSoundFileMarks);
+  EXPECT_EQ(_stricmp(MtDropState.path, path.c_str()), 0);
+  EXPECT_EQ(MtDropState.startFrame, v.markBegin);
+  EXPECT_EQ(MtDropState.endFrame, v.markEnd);
+  EXPECT_EQ(MtDropState.length, SessionSampleRate == 44100 ? v.markEnd - v.markBegin : ScaleRounded(v.markEnd - v.markBegin, 44100, SessionSampleRate));
+  MtDropState = {};
+  ReleaseCapture();
 }
