@@ -291,6 +291,7 @@ void CenterMtViewOnCursor();
 void ShowMtCursorAndRedraw(int row = -1);
 void UpdateMtCursorPosition();
 void SetMtCursorFromMouse();
+void SetMtCursorFromX(int x);   // the same for a client x kept from a click
 void SetMtRowHeight(int height);
 void ShowMtTrack(int track, int toTop);              // scrolls to the track's row and makes it the HotTrack
 int FindMtRowOfTrack(int track);                     // 39 when no row shows it

@@ -27,12 +27,8 @@ LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM l
 // ---------------------------------------------------------------------------
 // MultiTrack drawing and rows
 
-void ShowMtTrack(int, int) {}
 void RestoreMtTrackOrderForView() {}
 void SetMtTrackOrderFromMixerOrder() {}
-void StepMtHorizontalDragScroll() {}
-void StepMtVerticalDragScroll() {}
-void EndMtDragScroll() {}
 
 // ---------------------------------------------------------------------------
 // MT entries

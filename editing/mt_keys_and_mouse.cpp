@@ -11,12 +11,15 @@
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
 #include "editing/mt_zoom_and_marks.h"
+#include "editing/snap_grid.h"
 #include "editing/multitrack_view.h"
 #include "editing/track_labels.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
+#include "engine/sync_modes.h"
 #include "engine/zero_cross.h"
 #include "mixer/automation_edits.h"
 #include "mixer/automation_slopes_and_fades.h"
@@ -47,6 +50,8 @@ constexpr RECT kTimeReadout = {10, 6, 259, 39};
 constexpr RECT kLocateMenuButton = {409, 46, 436, 66};
 constexpr RECT kSelectModeSwitch = {442, 36, 485, 63};
 constexpr RECT kSoloSwitch = {649, 4, 671, 20};
+constexpr RECT kSyncSwitch = {649, 36, 671, 52};
+constexpr RECT kGridReadout = {6, 47, 127, 63};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 
 bool EngineIdle() { return CurrentEngineState == kEngineIdle; }
@@ -87,6 +92,11 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
   if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
   if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
+  if (InMtRect(p, kSyncSwitch)) { ToggleSyncModeSwitch(1); return 1; }
+  if (InMtRect(p, kGridReadout)) {
+    if (!Streaming()) GridSizeCommand();
+    return 1;
+  }
   for (int i = 0; i < 4; ++i)
     if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
   if (InMtRect(p, kLocateMenuButton)) {
@@ -115,6 +125,7 @@ int ButtonBarClick(POINT p) {
 constexpr RECT kLocatorButton = {1, 2, 30, 40};
 constexpr RECT kLabelBox = {49, 6, 129, 26};
 constexpr RECT kZeroButton = {162, 1, 172, 29};
+constexpr RECT kRecordArmButton = {140, 3, 160, 19};
 // The ruler's left panel.
 constexpr RECT kZoomInButton = {5, 4, 48, 26};
 constexpr RECT kZoomOutButton = {55, 4, 98, 26};
@@ -142,6 +153,7 @@ int TrackHeaderClick(const MtMouseHit& hit) {
     if (!Streaming()) LocateMtCursorToZero();
     return 1;
   }
+  if (InMtRect(p, kRecordArmButton) && !Streaming() && MtKindOfTrack(track) == kMtKindInput) ClickTrackRecordArm(track);
   return 1;
 }
 
@@ -180,6 +192,14 @@ bool RowsEdgeScroll(POINT client) {
     else ScrollMtRowsDown();
   }
   return true;
+}
+
+// In an edge zone of the time area: one page that way; true when in a zone.
+bool PageAtEdge(int x, int movePointer) {
+  const int zone = MtEdgeZoneAt(x);
+  if (zone > 0) PageMtRightAtEdge(movePointer);
+  else if (zone < 0) PageMtLeftAtEdge(movePointer);
+  return zone != 0;
 }
 
 }  // namespace
@@ -304,9 +324,16 @@ int HandleMtKeyDown(WPARAM key) {
     case VK_UP:
     case VK_DOWN: {
       const int dir = key == VK_UP ? -1 : 1;
-      if (ctrl && !shift) MoveMtHotTrackBy(dir < 0 ? -HotTrackRow : kMtRowCount - 1 - HotTrackRow);
-      else if (shift && !ctrl) MoveMtHotTrackBy(dir * std::max(1, MtView.visibleRows));
-      else if (!shift && !ctrl) MoveMtHotTrackBy(dir);
+      if (ctrl && shift) {
+        if (dir < 0) ShowPreviousMtTrackGroup();
+        else ShowNextMtTrackGroup();
+      } else if (ctrl) {
+        ShowMtTrack(MtTrackOrder[dir < 0 ? 0 : kMtRowCount - 1], 1);
+      } else if (shift) {
+        MoveMtHotTrackBy(dir * std::max(1, MtView.visibleRows));
+      } else {
+        MoveMtHotTrackBy(dir);
+      }
       return 1;
     }
     case VK_PRIOR:
@@ -352,7 +379,9 @@ int HandleMtKeyDown(WPARAM key) {
       return 1;
     case 'T':
       if (ctrl) SetTimeMode(TimeModeState.previousMode);
-      else if (!shift && EngineIdle()) LocateSoundFileFromMultiTrack();
+      else if (!EngineIdle()) return 1;
+      else if (shift) LocateMtCursorTo(MtPlayPosition);   // where the last run's display stopped
+      else LocateSoundFileFromMultiTrack();
       return 1;
     case 'U': AdjustMtEntriesAt(MtCursor, 0); return 1;
     case 'V': ToggleAutomationTypeFilter(1); return 1;
@@ -441,11 +470,13 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
     case kMtAreaTrackHeader: return TrackHeaderClick(hit);
     case kMtAreaRulerPanel: return RulerPanelClick(hit.local);
     case kMtAreaRows:
-      if (Streaming()) {
+      if (Streaming()) {   // the HotTrack follows the mouse while the button is held
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
+        if (!RowsEdgeScroll(client)) BeginTracking(kMtAreaRows);
         return 1;
       }
       if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
+      if (PageAtEdge(client.x, 0)) return 1;
       if (AutomationMode && MtMarkedArea.markIn != MtMarkedArea.markOut && Down(VK_MENU) &&
           NearMarkEdge(client.x)) {   // Alt on a mark edge: stretch the marked automation
         SetMtCursorFromMouse();
@@ -461,7 +492,14 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       }
       return 1;
     case kMtAreaRuler:
+      if (CurrentEngineState.load() == kEngineMtPlay) {   // play goes on from the click
+        EngineControl.followUpArgument[0] = client.x;
+        PendingFollowUpAction = kFollowRestartPlay;
+        StopEngine(kStopUser);
+        return 1;
+      }
       if (Streaming()) return 1;
+      if (PageAtEdge(client.x, 0)) return 1;
       BeginTracking(kMtAreaRuler);
       SetMtCursorFromMouse();
       LocateFollowUp();
@@ -526,6 +564,7 @@ int HandleMtRightButtonDown(POINT client) {
       if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
       else if (InMtRect(hit.local, kWaveformSwitch)) ToggleMtAutomationDisplay();
       else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
+      else if (InMtRect(hit.local, kGridReadout)) { if (!Streaming()) ToggleSnapToGrid(); }
       else return 0;
       return 1;
     case kMtAreaRuler:
@@ -535,7 +574,10 @@ int HandleMtRightButtonDown(POINT client) {
     case kMtAreaRows: {
       // A press held for 200 ms starts a drag (slide or drag scrolling); a
       // shorter click acts at once.
-      if (!WaitPumpingMessages(200, WM_RBUTTONUP)) return 1;
+      if (!WaitPumpingMessages(200, WM_RBUTTONUP)) {   // held: drag scrolling (the Shift slide is the selection's)
+        if (!Down(VK_SHIFT)) StartMtDragScroll();
+        return 1;
+      }
       if (Down(VK_MENU)) {
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
         SetMtCursorFromMouse();
@@ -556,8 +598,20 @@ int HandleMtRightButtonDown(POINT client) {
 
 int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (Tracking.area == kMtAreaNone || !(keys & MK_LBUTTON)) return 0;
-  if (Streaming()) return 1;
+  if (Streaming()) {
+    if (Tracking.area != kMtAreaRows || RowsEdgeScroll(client)) return 1;
+    const int row = MtRowAtY(client.y);
+    if (row >= 0) SetMtHotTrackRow(row, 1);
+    return 1;
+  }
+  // Held in an edge zone: the pointer put back on the zone's boundary keeps it paging.
+  const int movePointer = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
   if (Tracking.area == kMtAreaRuler) {
+    if (!MtSelectMode && !Tracking.markDrag && MtEdgeZoneAt(client.x)) {
+      Tracking.markDrag = true;
+      StartMtMarkDrag();
+    }
+    if (PageAtEdge(client.x, movePointer)) return 1;
     SetMtCursorFromMouse();
     LocateFollowUp();
     if (MtSelectMode) return 1;
@@ -570,10 +624,18 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
     return 1;
   }
   if (MtSelectMode) return 1;
+  if (PageAtEdge(client.x, movePointer)) return 1;
   const int row = MtRowAtY(client.y);
   if (row >= 0) SetMtHotTrackRow(row, 1);
   SetMtCursorFromMouse();
   LocateFollowUp();
+  return 1;
+}
+
+int HandleMtRightButtonUp() {
+  if (!MtDragScrollRuns()) return 0;
+  EndMtDragScroll();
+  FollowMtHotTrackWithMixers();
   return 1;
 }
 

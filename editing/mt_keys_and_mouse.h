@@ -20,6 +20,7 @@ int HandleMtLeftDoubleClick(POINT client);
 // cursor follows, a ruler drag moves a mark; the release ends it.
 int HandleMtMouseMove(POINT client, WPARAM keys);
 int HandleMtLeftButtonUp(POINT client);
+int HandleMtRightButtonUp();   // ends the drag scrolling; 0 when none ran
 // Right button down: the Automation Mode switch's filter menu, the waveform
 // switch, the time readout, the ruler and the rows' own clicks.
 int HandleMtRightButtonDown(POINT client);

@@ -8,3 +8,28 @@ void GrowMtRows();       // Page Up
 void MaximizeMtRows();   // Ctrl+Page Up
 void ShrinkMtRows();     // Page Down
 void MinimizeMtRows();   // Ctrl+Page Down
+
+// Shift+Ctrl+Down / Shift+Ctrl+Up: the first track of the next / previous
+// track group (inputs, Rtns, outputs, Control Track) shown at the top.
+void ShowNextMtTrackGroup();
+void ShowPreviousMtTrackGroup();
+
+// Horizontal paging while a left-button drag (or the press itself) is in the
+// 20-pixel zone at the client's right edge or, once the view has moved, at
+// the time area's left edge: the view moves by a fraction of its width (finer
+// during a mark drag), the cursor lands on the zone's inner boundary (with
+// movePointer the pointer too, so a held button keeps paging) and a dragged
+// mark follows it. 1 when the view moved.
+int MtEdgeZoneAt(int x);   // 1 right zone, -1 left zone, 0 neither
+int PageMtRightAtEdge(int movePointer);
+int PageMtLeftAtEdge(int movePointer);
+
+// Right-button drag scrolling of the time area: StartMtDragScroll takes the
+// mouse position as anchor and resumes DragFollowThread, whose steps
+// (StepMtHorizontalDragScroll, StepMtVerticalDragScroll in
+// editing_services.h) scroll by the mouse's distance from it until
+// EndMtDragScroll. The first clear movement chooses the direction.
+void StartMtDragScroll();
+int MtDragScrollRuns();
+void ScrollMtRight(int pixels);   // the cursor moves with the view
+void ScrollMtLeft(int pixels);

@@ -927,6 +927,28 @@ int HandleMtEntryMouseMessage(UINT message, POINT client, WPARAM keys) {
   }
 }
 
+int HandleMtSelectionSysKey(WPARAM key) {
+  if (!MtSelectMode) return 0;
+  const bool idle = CurrentEngineState == kEngineIdle;
+  const bool hasOffset = HasKeyEntry() && MtKeyEntry.offset >= 0;
+  switch (key) {
+    case VK_BACK:
+      if (idle && hasOffset) MoveSelectedEntriesToCursorByKey(0, 0, 1, (uint32_t)MtKeyEntry.offset);
+      return 1;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!Held(VK_SHIFT) || !hasOffset) return 0;   // the fade-edge jumps
+      if (!idle) return 1;
+      StepMtCursorByPixel(key == VK_RIGHT ? 1 : -1);
+      MoveSelectedEntriesToCursorByKey(0, 0, 1, (uint32_t)MtKeyEntry.offset);
+      RefreshMixerFromAutomation(MtCursor, 0);
+      SelectControlTrackEntriesAtPosition(MtCursor, 0);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 int HandleMtSelectionKey(WPARAM key) {
   const bool idle = CurrentEngineState == kEngineIdle;
   switch (key) {

@@ -82,5 +82,10 @@ int HandleMtEntryLeftButtonUp(POINT client, WPARAM keys);
 int HandleMtEntryRightButtonDown(POINT client, WPARAM keys);
 int HandleMtEntryRightButtonUp(POINT client, WPARAM keys);
 int HandleMtSelectionKey(WPARAM key);
+// Select Mode's Alt keys (WM_SYSKEYDOWN): Alt+Backspace moves the selected
+// entries so that the key entry's offset position lands on the cursor;
+// Alt+Shift+Left/Right steps the cursor a pixel first. Other Alt keys, and
+// these outside Select Mode or without an offset position, are the view's.
+int HandleMtSelectionSysKey(WPARAM key);
 // WM_MOUSEMOVE, WM_LBUTTONUP, WM_RBUTTONDOWN and WM_RBUTTONUP to the handlers above.
 int HandleMtEntryMouseMessage(UINT message, POINT client, WPARAM keys);

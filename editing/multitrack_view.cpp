@@ -9,6 +9,7 @@
 // threads wait at most for one row, and the 1 ms pause between rows while
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
+#include "editing/mt_rows.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_selection.h"
 #include "editing/mt_waveforms.h"
@@ -18,6 +19,7 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/record_meters.h"
 #include "engine/source_refill.h"
 #include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
@@ -486,6 +488,7 @@ void SnapSizingRect(WPARAM edge, RECT* r) {
 HCURSOR CursorFor(int hit) {
   if (PunchOutPending) return nullptr;                           // keep the current cursor
   if (hit != HTCLIENT) return nullptr;
+  if (MtDragScrollRuns() && Shell.cursors[kCursorHVScroll]) return Shell.cursors[kCursorHVScroll];
   if (MtSelectMode) return Shell.cursors[kCursorSelect];
   if (LiveInputModeRunning()) return Shell.cursors[kCursorLiveMode];
   if (TrackSelectFlags.count > 0) return Shell.cursors[kCursorSelectedTrk];
@@ -1036,6 +1039,7 @@ int ChangeHotTrackRow(int row, int draw) {
 }
 void TellHotTrackChanged(int row) {
   NotifyFxHotTrackChanged(MtTrackOrder[row]);
+  ScrollRecordViewToTrack(MtTrackOrder[row]);
   MixerFollowPending = 1;
 }
 }  // namespace
@@ -1210,11 +1214,15 @@ void ShowMtCursorAndRedraw(int) {
 }
 
 void SetMtCursorFromMouse() {
-  if (EngineStreams()) return;
   POINT p = {0, 0};
   GetCursorPos(&p);
   if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
-  SamplePosition position = MtPositionAtX(p.x);
+  SetMtCursorFromX(p.x);
+}
+
+void SetMtCursorFromX(int x) {
+  if (EngineStreams()) return;
+  SamplePosition position = MtPositionAtX(x);
   if (position > kTimelineLimit || position == MtPendingCursor) return;
   if (Working.snapToGrid) SnapPositionToGrid(&position, 50);
   MtPendingCursor = position;
@@ -1349,7 +1357,8 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       OneShotAlt = alt;
       const bool taken = (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) ||
                          (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) ||
-                         (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p));
+                         (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) ||
+                         (m == WM_RBUTTONUP && HandleMtRightButtonUp());
       OneShotAlt = false;
       if (taken) return 0;
       break;
@@ -1367,6 +1376,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMtKeyDown(wp)) return 0;
       break;
     case WM_SYSKEYDOWN:
+      if (HandleMtSelectionSysKey(wp)) return 0;
       if (HandleMtSysKeyDown(wp)) return 0;
       break;
     case WM_CHAR:

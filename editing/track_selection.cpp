@@ -212,8 +212,9 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   const MtMouseHit hit = HitTestMt(client);
   if (hit.area != kMtAreaTrackHeader || hit.row < 0) return 0;
   if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_SHIFT) && !(keys & MK_CONTROL) && AnyTrackSelected()) {
-    // Shift with tracks selected: they are gathered at this row.
+    // Shift with tracks selected: the solos are cleared and the tracks gathered at this row.
     if (MtEngineStreaming()) return 1;
+    ClearAllMixerSolos(1);
     SaveMtUndoState("_Re-Order Tracks", 1);
     GatherSelectedTracks(hit.row);
     return 1;

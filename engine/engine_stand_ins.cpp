@@ -1,7 +1,7 @@
 // Stand-in bodies of the audio engine's operations that are not built yet,
-// with their final signatures (declared in engine_services.h): ASIO, the record tap and the
-// recording progress bars, and the FX patches. Each does the least that
-// keeps its caller honest:
+// with their final signatures (declared in engine_services.h): ASIO, the
+// record tap and the FX patches. Each does the least that keeps its caller
+// honest:
 // devices do not open, nothing is armed or generated, every DSP step passes
 // the block through unchanged, and the output services set the mix engine's
 // idle request as a full output ring would, so it waits for its next event.
@@ -14,4 +14,3 @@
 
 // Record engine, Record view and record meters.
 int RecordTrackInputSlot(int, int32_t*) { return -1; }
-void DrawRecordingProgressBars(int) {}

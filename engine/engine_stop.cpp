@@ -324,7 +324,7 @@ void RunEngineFollowUp() {
       break;
     case kFollowRestartPlay:
       if (argument != 0) {
-        SetMtCursorFromMouse();
+        SetMtCursorFromX(argument);   // the click's x: the mouse may have moved since
       } else {
         MtCursor = EngineControl.locateTarget.load();
       }

@@ -199,6 +199,10 @@ void SetMeterSource(int slot, int32_t code, int32_t index) {
 }
 
 void ReassignChannelMeterSources() {
+  // The capture and the writer read the slot's mono flag block by block: a
+  // code changed under a running take would write a stereo file with mono
+  // frames. The run keeps the source it started with.
+  if (RecordButtons.runActive) return;
   for (int i = 0; i < ArmedMeterCount(); i++) {
     const int s = ActiveMeterSlots[i];
     if (IsChannelSource(RecordMeters[s].sourceCode))
@@ -218,9 +222,9 @@ static void RedrawArmButton(int track) {
     if (Views.soundFile) InvalidateRect(Views.soundFile, nullptr, FALSE);
     return;
   }
+  // The row's header shows the button pressed while the track is armed.
   const int row = FindMtRowOfTrack(track);
-  if (row >= 0 && row < kMtRowCount) MtDirtyRows[row] = 1;
-  if (Views.multiTrack) InvalidateRect(Views.multiTrack, nullptr, FALSE);
+  if (row >= 0 && row < kMtRowCount) DrawMtRow(row, 1);
 }
 
 int ArmRecordTrack(int track, int32_t code, int32_t index) {
@@ -258,7 +262,6 @@ int ArmRecordTrack(int track, int32_t code, int32_t index) {
 int DisarmRecordTrack(int track) {
   const int slot = FindMeterSlotOfTrack(track);
   if (slot < 0) return ArmedMeterCount();
-  RedrawArmButton(track);
   RecordMeterSlot& m = RecordMeters[slot];
   const int li = LevelIndexOf(track);
   RememberedCode[li] = m.sourceCode;
@@ -545,6 +548,10 @@ void ArmTrackFromTemplate(int track) {
 
 void ClickTrackRecordArm(int track) {
   if (track < 0 || track >= kRecordTrackCount || SoundFileRecordMode()) return;
+  // The capture thread walks the meters and writes their rings while a run
+  // holds the devices (REC/RDY as well): a meter freed or added under it
+  // would be written after it is gone. Stop the run to change the arming.
+  if (RecordButtons.runActive) return;
   if (TrackArmedForRecord(track)) {
     DisarmRecordTrack(track);
     return;

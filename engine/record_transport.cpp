@@ -37,6 +37,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/skin.h"
 #include "shell/string_helpers.h"
 #include "shell/view_windows.h"
 
@@ -46,6 +47,8 @@ static const char kInvalidInputDevice[] = "One Or More Meters Are Assigned To An
 static const char kNeedsConsole[] =
     "Recording Mixer Channels Or With Tape Style Monitoring Needs The Console Outputs,\nWhich Record Runs Do Not Open Yet!";
 constexpr SamplePosition kNone = 0xFFFFFFFFu;
+// The span the progress marks filled last; -1 when nothing is drawn yet.
+static int ProgressLeft = -1, ProgressRight = -1;
 constexpr UINT kWaitCursorMessage = 1033;
 
 // Set when the SRP run starts: REC is then pressed by the program.
@@ -140,6 +143,9 @@ static int StartInputRun(int state) {
   RecordButtons.recordStart = RecordButtons.lastRecordStart = MtCursor;
   RecordTransport.lastTakeEnd = 0;
   MtPlayPosition = MtCursor;
+  // Nothing plays, so the run has no sequence end: the cursor follows the
+  // clock instead of stopping at the end of the last entry.
+  MtPlay.playEnd = kLivePlayEnd;
   CurrentEngineState.store(state);
   PrepareRecordSlotsAt(MtCursor);
   if (state == kEngineRecord) PunchIn();
@@ -178,6 +184,7 @@ void PunchIn() {
   RecordTransport.punchOut = kNone;
   RecordTransport.takeAlignment = -1;
   RecordTransport.autoPunchedOut = 0;
+  ProgressLeft = ProgressRight = -1;
   BeginTakeWriting();
   NotifyMidiModuleRecordStart(at);
   SetTrackPunch(TrackPunchIn, at);
@@ -516,6 +523,50 @@ void StopRecordMonitor() {
   QueueControllerOut(0, 0, 1008, 1);
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
+}
+
+// ---- Progress marks on the MultiTrack ----
+
+// The recorded span of every armed track's row, in the record-mark brush:
+// from the punch-in to the play cursor (the fixed cursor column when zoomed
+// in). From the cursor follower (blit 1, window and back buffer, only what
+// moved) and from the entry drawing (blit 0, the back buffer the entries
+// were just drawn into, the whole span). Callers hold the MultiTrack locks.
+void DrawRecordingProgressBars(int blit) {
+  if (!RecordTransport.punchedIn.load() || RecordButtons.punchOutPending || !Prefs.recordMarkDisplay) return;
+  if (!MtSurfaces.window || !MtBackDc() || !SkinBrushes.recordingProgress) return;
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  const int64_t edge = g.body.right;
+  const SamplePosition in = RecordTransport.punchIn;
+  int64_t left = in < g.leftSample ? g.timeAreaX : (in - g.leftSample) / spp + g.timeAreaX;
+  int64_t right;
+  if (spp > 63) {
+    if (MtCursor < g.leftSample) return;
+    right = (MtCursor - g.leftSample) / spp + g.timeAreaX;
+  } else {
+    right = MtRememberedLineX;
+  }
+  if (right > edge) right = edge;
+  if (left > edge) left = edge;
+  if (right <= left) return;
+  int64_t from = left;
+  if (blit) {
+    if (left == ProgressLeft && right == ProgressRight) return;
+    if (left == ProgressLeft && ProgressRight > left && right > ProgressRight) from = ProgressRight;
+  }
+  ProgressLeft = static_cast<int>(left);
+  ProgressRight = static_cast<int>(right);
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    const int track = RecordMeters[ActiveMeterSlots[i]].track;
+    const int row = track >= 0 ? FindMtRowOfTrack(track) : -1;
+    if (row < g.firstVisibleRow || row >= g.firstVisibleRow + g.visibleRows) continue;
+    const int y = g.rowY[row - g.firstVisibleRow];
+    const RECT r = {static_cast<LONG>(from), y + 4, static_cast<LONG>(right), y + g.rowHeight - 4};
+    if (r.bottom <= r.top) continue;
+    FillRect(MtBackDc(), &r, SkinBrushes.recordingProgress);
+    if (blit && MtSurfaces.windowDc) FillRect(MtSurfaces.windowDc, &r, SkinBrushes.recordingProgress);
+  }
 }
 
 // ---- Take names ----

@@ -1,5 +1,7 @@
 // The Full mixer view (see full_mixer_view.h).
 #include "mixer/full_mixer_view.h"
+#include "mixer/exploded_mixer_view.h"
+#include "mixer/strip_zone_handlers.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "session/edl_file.h"
 #include "shell/critical_sections.h"
 #include "shell/fkey_layouts.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -353,7 +356,10 @@ void RepaintFullMixerLabelAreas() {
 }
 
 // The label areas of the mixers that show them.
-void RedrawMixerLabelAreas() { RepaintFullMixerLabelAreas(); }
+void RedrawMixerLabelAreas() {
+  RepaintFullMixerLabelAreas();
+  RepaintExplodedMixerLabelArea();
+}
 
 void ScrollFullMixerTo(int slot) {
   const int visible = std::max(1, S().visibleStrips);
@@ -472,6 +478,7 @@ void DrawFullMixerChannelBand(HDC dc) {
   }
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
+  DrawSelectionHighlights(Views.fullMixer);   // the band drawn afresh: the selection again over it
 }
 
 void ZoomToFullMixerSection(MixerZoneContext& zone) {
@@ -610,6 +617,13 @@ void EdgeStep(POINT p) {
   FollowFullMixerCurrentStrip();
 }
 
+// The channel band's selection gesture steps the view like a press at its edges.
+void BandEdgeStep(int direction) {
+  POINT p = {direction > 0 ? FullMixer.client.right - 1 : 0, Header()};
+  EdgeStep(p);
+}
+
+
 void JumpGroup(bool next) {
   int f = S().firstVisibleStrip;
   if (next) {
@@ -727,6 +741,9 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (ModalPopupActive.load()) return 0;
+      // An Exploded mixer this view opened goes away first.
+      if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer) && ExplodedMixer.returnView == w)
+        HideExplodedMixer();
       ActivateView(w);
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       LastClickPoint = p;
@@ -742,6 +759,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y < Header()) {
         FullMixer.singleClick = 1;
         FullMixer.holdFlag = 1;
+        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the channel band
         return 0;
       }
       if (ClickFullMixerZone()) {
@@ -761,10 +779,11 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSEMOVE: {
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      if (CurrentZone.move && MixerZoneDragBusy() && CurrentZone.view == kMixerViewFull) {
+      if (CurrentZone.move && MixerDragMode != 0 && CurrentZone.view == kMixerViewFull) {
         CurrentZone.move(CurrentZone, p);
         return 0;
       }
+      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, BandEdgeStep)) return 0;
       if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header()) {
         const int right = FullMixer.client.right;
         const bool inRight = p.x >= right - kEdgeBand, inLeft = p.x < kEdgeBand;
@@ -781,6 +800,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       if (FullMixer.holdFlag) ClipCursor(nullptr);
       FullMixer.holdFlag = 0;
+      EndMixerBandSelection();
       EndMixerZoneDrag(kMixerViewFull);
       FollowFullMixerCurrentStrip();
       return 0;
@@ -792,6 +812,10 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ActivateView(w);
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewFull)) return 0;
+      if (p.y >= TitleHeight() && p.y < Header() && !InRect(FullMixer.closeBox, p)) {
+        ClearMixerStripSelection();
+        return 0;
+      }
       FullMixer.rightPressed = 1;
       FullMixer.rightPressTime = GetTickCount();
       if (p.y >= Header()) SetTimer(w, kRightHoldTimer, 200, nullptr);

@@ -5,6 +5,7 @@
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_setter.h"
 #include <cstring>
+#include "engine/record_files.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
 #include "shell/popups.h"
@@ -51,10 +52,11 @@ namespace {
 const bool kCursorsReset = (ResetAutomationCursors(), true);
 }  // namespace
 
-// The mixer views' lock (a right click on their close box); the Record view
-// keeps no lock of its own here.
+// The mixer views' lock (a right click on their close box) and the Record
+// view's.
 bool ViewIsLocked(int viewNumber) {
   switch (viewNumber) {
+    case kViewRecord: return RecordViewLocked != 0;
     case kViewFullMixer: return FullMixerView.locked != 0;
     case kViewZoomMixer: return ZoomMixerView.locked != 0;
     case kViewWideMixer: return WideMixerView.locked != 0;

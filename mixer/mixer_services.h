@@ -202,6 +202,14 @@ void LayoutWideMixer(const RECT* rect);
 void LayoutAutomationGalleryTitle();
 void BuildFullMixerStrips();
 void BuildExplodedMixerStrip();
+// The Zoom mixer's strips composed again (after a resize; DeferredWorkThread on 1032).
+void RefreshZoomMixerStrips();
+// F-key layout recalls of the Zoom mixer (the window at r, its width snapped
+// to whole strips) and the Wide mixer (r's position and height, as wide as
+// its module), shown or hidden; with restoreOffsets the vertical offset (and
+// the Zoom mixer's first visible strip) too.
+void RecallZoomMixerLayout(const RECT& r, bool shown, int verticalOffset, int firstStrip, bool restoreOffsets);
+void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool restoreOffsets);
 void RefreshFullMixerStrips(int repaintAll, int invalidate);  // also DeferredWorkThread on 1031
 void ClampMixerViewOffsets();
 void DrawFullMixerCurrentChannelMarker(int slot);

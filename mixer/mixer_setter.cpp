@@ -5,6 +5,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/mixer_control_to_engine.h"
+#include "engine/record_files.h"
 #include "mixer/automation_entries.h"
 #include "mixer/strip_order_and_solo.h"
 #include "session/edl_undo.h"
@@ -133,6 +134,9 @@ int ApplyMixerControlChange(const MixerControlChange& c) {
       KeyEqLink(c, other, difference);
     }
   }
+  // The meters recording these channels follow their mono mode.
+  if (c.parameter == kInMonoMode && MixerChannelTypeOfChannel(c.channel) == kMixerInput && difference != 0)
+    ReassignChannelMeterSources();
   return old;
 }
 

@@ -1,6 +1,7 @@
 // Strip order, the same-type list and solo accounting (see
 // mixer/strip_order_and_solo.h).
 #include "mixer/strip_order_and_solo.h"
+#include "mixer/mixer_view_frame.h"
 #include "mixer/full_mixer_view.h"
 #include <cstring>
 #include <initializer_list>
@@ -354,6 +355,7 @@ void ClearMixerStripSelection() {
   std::memset(MixerSelection.selected, 0, sizeof MixerSelection.selected);
   MixerSelection.count = 0;
   RedrawMixerLabelAreas();
+  RedrawMixerViewHeaders();
 }
 
 void SetMixerOrderToMTTrackOrder() {

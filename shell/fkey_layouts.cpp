@@ -555,6 +555,11 @@ void RecallFKeyLayout(int slot, bool restoreOffsets) {
     CheckView(IDM_VIEW_SOUNDFILE, shown);
   }
   RecallFullAndExploded(s, slot, restoreOffsets);
+  RecallZoomMixerLayout(StoredRect(*s, slot, kFkZoomRect, kFkZoomRect + 1, kFkZoomRect + 2, kFkZoomRect + 3),
+                        s->value[kFkZoomShown][slot] == kFKeyShown, s->value[kFkZoomVOffset][slot],
+                        s->value[kFkZoomFirstStrip][slot], restoreOffsets);
+  RecallWideMixerLayout(StoredRect(*s, slot, kFkWideRect, kFkWideRect + 1, kFkWideRect + 2, kFkWideRect + 3),
+                        s->value[kFkWideShown][slot] == kFKeyShown, s->value[kFkWideVOffset][slot], restoreOffsets);
   FKeyLayoutFreshlyDefaulted[alt] = false;
   FocusViewByNumber(s->value[kFkFocusedView][slot]);
   FKeyRecallInProgress = false;

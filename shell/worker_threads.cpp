@@ -571,6 +571,7 @@ void DeferredWorkLoop() {
         break;
       case kDeferredRefreshZoomMixer:
         NotePass(kDeferredWorkThread, msg.message, wp, lp);
+        RefreshZoomMixerStrips();
         ZoomMixerRefreshPending.store(false);
         break;
       case kDeferredControllerOut:

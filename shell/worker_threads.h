@@ -109,7 +109,7 @@ enum DeferredWorkMessage : UINT {
   kDeferredRedrawMt = 1028,          // wParam drawing mode: RedrawMtEntries(-1, mode), EndMtRedrawHold
   kDeferredRedrawSoundFile = 1029,   // RedrawSoundFileWaveform, clear the SoundFile redraw-pending flag
   kDeferredRefreshFullMixer = 1031,  // RefreshFullMixerStrips(wParam, lParam), clear its pending flag
-  kDeferredRefreshZoomMixer = 1032,  // clear the Zoom mixer refresh-pending flag
+  kDeferredRefreshZoomMixer = 1032,  // compose the Zoom mixer strips again
   kDeferredControllerOut = 1045,     // ExecuteControllerOut(wParam, lParam)
   kDeferredQuit = 1124,              // ends the thread (StopWorkerThread)
 };

@@ -217,6 +217,48 @@ TEST_F(FullMixerViewTest, ClickOnALampBandMakesTheStripCurrentAndGivesThePressBa
   EXPECT_EQ(CurrentZone.channel, 3);
 }
 
+// A drag along the channel band selects the strips it passes, also when the
+// mouse jumps over some; each selected strip's header shows inverted; a right
+// click on the band clears the selection and the highlights.
+TEST_F(FullMixerViewTest, ADragAlongTheChannelBandSelectsTheStripsItPasses) {
+  Show(12);
+  FullMixerView.firstVisibleStrip = 0;
+  std::memset(MixerSelection.selected, 0, sizeof MixerSelection.selected);
+  MixerSelection.count = 0;
+  const int y = (FullStripView.headerHeight + (SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18)) / 2;
+  HWND w = Views.fullMixer;
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  // Read from the window's own DC: the screen may not show the window's last drawing yet.
+  auto WindowPixel = [](int x, int y) {
+    const COLORREF c = GetPixel(FullStripView.windowDc, x, y);
+    return Pixel{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  const Pixel before = WindowPixel(2 * kStrip + 3, y), elsewhere = WindowPixel(8 * kStrip + 3, y);
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1 * kStrip + 5, y));
+  SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4 * kStrip + 5, y));   // over 2 and 3 at once
+  SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(4 * kStrip + 5, y));
+  UpdateWindow(w);   // what the moves left to repaint, highlights included
+  EXPECT_EQ(MixerSelection.count, 4);
+  for (int strip = 0; strip < 6; strip++)
+    EXPECT_EQ(MixerSelection.selected[MixerStripOrder[strip]], strip >= 1 && strip <= 4 ? 1 : 0) << strip;
+  EXPECT_EQ(CurrentMixerStrip, 4);
+  const Pixel inverted = WindowPixel(2 * kStrip + 3, y);
+  EXPECT_EQ(inverted.r, 255 - before.r);
+  EXPECT_EQ(inverted.g, 255 - before.g);
+  EXPECT_EQ(inverted.b, 255 - before.b);
+  // A repaint keeps the highlights.
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  EXPECT_EQ(WindowPixel(2 * kStrip + 3, y).r, inverted.r);
+  EXPECT_EQ(WindowPixel(8 * kStrip + 3, y).r, elsewhere.r);
+  SendMessageA(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(6 * kStrip + 5, y));
+  SendMessageA(w, WM_RBUTTONUP, 0, MAKELPARAM(6 * kStrip + 5, y));
+  EXPECT_EQ(MixerSelection.count, 0);
+  UpdateWindow(w);
+  EXPECT_EQ(WindowPixel(2 * kStrip + 3, y).r, before.r);
+}
+
 // ---------------------------------------------------------------------------
 // Painting
 

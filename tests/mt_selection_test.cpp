@@ -13,6 +13,7 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
+#include "editing/entry_speed_and_offset.h"
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
@@ -21,6 +22,7 @@
 #include "editing/track_header_menu.h"
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "engine/engine_state.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
@@ -343,6 +345,43 @@ TEST_F(MtSelection, KeyMovesToTheCursor) {
   Key(VK_BACK);
   EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 0, kSecond, 1}, {1, kSecond, 2 * kSecond, 1}}));
   EXPECT_TRUE(boxes.texts.size() == 1) << boxes.Last();
+}
+
+// Select Mode's Alt keys: Alt+Backspace puts the key entry's offset position
+// on the cursor, Alt+Shift+Right steps a pixel and aligns again; without an
+// offset position Alt+Backspace moves nothing.
+TEST_F(MtSelection, AltKeysAlignTheKeyEntrysOffsetPositionToTheCursor) {
+  Put(0, kSecond);
+  Put(1, 2 * kSecond);
+  auto sysKey = [](WPARAM key, bool shift = false) {
+    OneShotShift = shift;
+    SendMessageA(MtSurfaces.window, WM_SYSKEYDOWN, key, 1 | (1 << 29));
+    OneShotShift = false;
+  };
+  Key('S');
+  Key('A', false, true);   // select all: the first entry is the key, with no offset position
+  MtCursor = 5 * kSecond;
+  sysKey(VK_BACK);
+  EXPECT_EQ(Entries()[0].start, kSecond) << "no offset position: nothing moves";
+  // The key entry's offset position 1/4 s into it, set from the mark-in.
+  Key('S');
+  MtEntryInfo first;
+  first.index = 0;
+  ASSERT_EQ(GetMtEntryByIndex(-1, 0, &first), 0);
+  MtMarkedArea.markIn = kSecond + kSecond / 4;
+  SetEntryOffsetToMarkIn(&first);
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  Key('S');
+  Key('A', false, true);
+  ASSERT_EQ(MtKeyEntry.offset, (int32_t)(kSecond / 4));
+  MtCursor = 5 * kSecond;
+  sysKey(VK_BACK);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 5 * kSecond - kSecond / 4, 6 * kSecond - kSecond / 4, 1},
+                                            {1, 6 * kSecond - kSecond / 4, 7 * kSecond - kSecond / 4, 1}}));
+  const SamplePosition before = MtCursor;
+  sysKey(VK_RIGHT, true);
+  EXPECT_EQ(MtCursor, before + MtView.samplesPerPixel);
+  EXPECT_EQ(Entries()[0].start, MtCursor - kSecond / 4);
 }
 
 // Select groups from the Select Mode switch's menu: add the selection to a
@@ -856,8 +895,11 @@ TEST_F(MtSelection, ShiftOnANumberBoxGathersTheSelectedTracks) {
   TrackSelectFlags.flag[5] = TrackSelectFlags.flag[20] = 1;
   TrackSelectFlags.count = 2;
   MtView.firstVisibleRow = 0;
+  SetMixerControl(0, 3, kInSolo, 1, 0, 1, 0);
+  ASSERT_EQ(MixerParams.live[3][kInSolo], 1);
   Mouse(WM_LBUTTONDOWN, MtView.buttonColumnWidth + 20, MtView.rowY[10] + 12, MK_LBUTTON | MK_SHIFT);
   Mouse(WM_LBUTTONUP, MtView.buttonColumnWidth + 20, MtView.rowY[10] + 12, MK_SHIFT);
+  EXPECT_EQ(MixerParams.live[3][kInSolo], 0) << "the solos are cleared";
   std::vector<int> order(MtTrackOrder, MtTrackOrder + 22);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 20, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}));
   EXPECT_EQ(HotTrackRow, 10);

@@ -24,6 +24,7 @@
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_setter.h"
 #include "engine/engine_state.h"
+#include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
@@ -43,6 +44,8 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
 #include "editing/mt_zoom_and_marks.h"
+#include "editing/mt_rows.h"
+#include "engine/sync_modes.h"
 #include "shell/popups.h"
 #include "session/sound_file_table.h"
 #include "session/session_format.h"
@@ -971,6 +974,68 @@ TEST_F(MultiTrackKeysTest, LocatePointsHomeAndHotTrackKeys) {
   EXPECT_EQ(MtView.firstVisibleRow, 0);
 }
 
+// ShowMtTrack scrolls only as far as needed (or puts the row at the top),
+// redraws only when the rows moved, and makes the row the HotTrack; the
+// group keys jump between the inputs, Rtns, outputs and the Control Track.
+TEST_F(MultiTrackKeysTest, ShowingATrackScrollsItsRowIntoViewAndMakesItTheHotTrack) {
+  const MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.visibleRows, 12);
+  HBRUSH red = CreateSolidBrush(RGB(200, 20, 20));
+  const Pixel marked{200, 20, 20};
+  // A red spot in the time area of visible line 2: gone after a redraw.
+  auto mark = [&] {
+    RECT r = {g.timeAreaX + 40, g.rowY[2] + 10, g.timeAreaX + 50, g.rowY[2] + 14};
+    FillRect(MtBackDc(), &r, red);
+  };
+  auto spot = [&] { return BufferPixel(g.timeAreaX + 45, g.rowY[2] + 12); };
+
+  mark();
+  ShowMtTrack(20, 0);   // below the view: it becomes the last visible row
+  EXPECT_EQ(g.firstVisibleRow, 9);
+  EXPECT_EQ(HotTrackRow, 20);
+  EXPECT_NE(spot(), marked);
+  mark();
+  ShowMtTrack(15, 0);   // visible: no scroll, no redraw
+  EXPECT_EQ(g.firstVisibleRow, 9);
+  EXPECT_EQ(HotTrackRow, 15);
+  EXPECT_EQ(spot(), marked);
+  ShowMtTrack(3, 0);    // above the view: it becomes the first visible row
+  EXPECT_EQ(g.firstVisibleRow, 3);
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_NE(spot(), marked);
+  mark();
+  ShowMtTrack(3, 1);    // already the HotTrack: nothing at all
+  EXPECT_EQ(spot(), marked);
+  ShowMtTrack(kMtRowCount + 1, 1);   // no row shows it
+  EXPECT_EQ(HotTrackRow, 3);
+  ShowMtTrack(33, 1);   // to the top, as far as the last rows allow
+  EXPECT_EQ(g.firstVisibleRow, kMtRowCount - 12);
+  EXPECT_EQ(HotTrackRow, 33);
+
+  // The row that shows the track, not the track's number.
+  MtTrackOrder[7] = 5;
+  MtTrackOrder[5] = 7;
+  ShowMtTrack(5, 1);
+  EXPECT_EQ(g.firstVisibleRow, 7);
+  EXPECT_EQ(HotTrackRow, 7);
+  ResetMtTrackOrder();
+
+  // Shift+Ctrl+Down and Shift+Ctrl+Up through the window; Ctrl+Down and
+  // Ctrl+Up show the last and the first row.
+  struct Step { WPARAM key; bool shift; int hotTrack, first; } steps[] = {
+      {VK_DOWN, true, 24, 24}, {VK_DOWN, true, 30, 27}, {VK_DOWN, true, 38, 27}, {VK_DOWN, true, 38, 27},
+      {VK_UP, true, 30, 27},   {VK_UP, true, 24, 24},   {VK_UP, true, 0, 0},     {VK_UP, true, 0, 0},
+      {VK_DOWN, false, 38, 27}, {VK_UP, false, 0, 0},
+  };
+  HotTrackRow = 0;
+  for (const Step& s : steps) {
+    Key(s.key, s.shift, true);
+    EXPECT_EQ(HotTrackRow, s.hotTrack) << s.key << " shift " << s.shift;
+    EXPECT_EQ(g.firstVisibleRow, s.first) << s.key << " shift " << s.shift;
+  }
+  DeleteObject(red);
+}
+
 // A click in the rows of the focused view moves the cursor to the click; the
 // first click into an unfocused view only focuses it and takes the row.
 TEST_F(MultiTrackKeysTest, ClickInTheRowsMovesTheCursorOnceFocused) {
@@ -1005,6 +1070,35 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
   EXPECT_EQ(MtWaveformMode, 0);
 }
 
+
+// The sync switch turns sync off and back to the remembered mode; a right
+// click on the grid readout switches snap-to-grid, and neither grid click
+// acts while the engine streams.
+TEST_F(MultiTrackKeysTest, SyncSwitchAndGridReadout) {
+  auto click = [](UINT down, UINT up, int x, int y) {
+    const int cx = MtView.buttonColumnWidth + x, cy = MtView.titleHeight + y;
+    SendMessageA(MtSurfaces.window, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(cx, cy));
+    SendMessageA(MtSurfaces.window, up, 0, MAKELPARAM(cx, cy));
+  };
+  SyncMode = 1;
+  click(WM_LBUTTONDOWN, WM_LBUTTONUP, 660, 44);
+  EXPECT_EQ(SyncMode, 0);
+  EXPECT_EQ(RememberedSyncMode, 1);
+  click(WM_LBUTTONDOWN, WM_LBUTTONUP, 660, 44);
+  EXPECT_EQ(SyncMode, 1);
+  SetSyncMode(0);
+
+  Working.snapToGrid = 0;
+  click(WM_RBUTTONDOWN, WM_RBUTTONUP, 60, 55);
+  EXPECT_EQ(Working.snapToGrid, 1);
+  click(WM_RBUTTONDOWN, WM_RBUTTONUP, 60, 55);
+  EXPECT_EQ(Working.snapToGrid, 0);
+  CurrentEngineState = kEngineMtPlay;
+  click(WM_RBUTTONDOWN, WM_RBUTTONUP, 60, 55);
+  click(WM_LBUTTONDOWN, WM_LBUTTONUP, 60, 55);   // the grid size entry would switch snap on
+  EXPECT_EQ(Working.snapToGrid, 0);
+  CurrentEngineState = kEngineIdle;
+}
 
 // Shift+drag in the marked area of the HotTrack row moves its automation in
 // time with the marks; Ctrl+drag to another row with a right click on the way
@@ -1706,4 +1800,164 @@ TEST_F(MultiTrackKeysTest, RulerDragMarksAndRowDragFollows) {
   SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x0 + 60, MtView.rowY[3] + 10));
   EXPECT_EQ(HotTrackRow, 3);
   EXPECT_EQ(MtCursor, at(x0 + 60));
+}
+
+void MtMouseTo(int x, int y) {
+  POINT s = {x, y};
+  ClientToScreen(MtSurfaces.window, &s);
+  SetCursorPos(s.x, s.y);
+}
+
+// A press or a drag in the 20-pixel edge zones pages the view by an eighth
+// of its width (a thirty-second during a ruler mark drag, the dragged mark
+// following); the cursor lands on the zone's inner boundary.
+TEST_F(MultiTrackKeysTest, EdgeZonesPageTheViewAndADraggedMarkFollows) {
+  Shell.focusedView = MtSurfaces.window;
+  Prefs.arrowScrollStep = 8;
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel;
+  const uint32_t width = uint32_t(g.body.right - g.timeAreaX) * spp;
+  auto at = [&](int x) { return g.leftSample + SamplePosition(x - g.timeAreaX) * spp; };
+  auto press = [](int x, int y) {
+    MtMouseTo(x, y);
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  HotTrackRow = 1;
+  const int rowY = g.rowY[1] + 10;
+  ASSERT_EQ(g.leftSample, 0u);
+  press(g.timeAreaX + 5, rowY);   // no left zone at the start of the timeline
+  EXPECT_EQ(g.leftSample, 0u);
+  EXPECT_EQ(MtCursor, at(g.timeAreaX + 5));
+  press(g.body.right - 5, rowY);
+  EXPECT_EQ(g.leftSample, width / 8);
+  EXPECT_EQ(MtCursor, at(g.body.right - 19));
+  press(g.body.right - 3, g.rulerTop + 10);   // the ruler too
+  EXPECT_EQ(g.leftSample, 2 * (width / 8));
+  press(g.timeAreaX + 2, rowY);
+  EXPECT_EQ(g.leftSample, width / 8);
+  EXPECT_EQ(MtCursor, at(g.timeAreaX + 19));
+  EXPECT_EQ(GetCapture(), nullptr);   // a paging press does not track
+
+  // A ruler drag into the right zone: a mark drag with finer pages.
+  const int y = g.rulerTop + 10, x0 = g.timeAreaX + 200;
+  const SamplePosition left = g.leftSample;
+  MtMouseTo(x0, y);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y));
+  const SamplePosition start = MtCursor;
+  MtMouseTo(g.body.right - 4, y);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(g.body.right - 4, y));
+  EXPECT_EQ(g.leftSample, left + width / 32);
+  EXPECT_EQ(MtCursor, at(g.body.right - 19));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(g.body.right - 4, y));
+  EXPECT_EQ(MtMarkedArea.markIn, start);
+  EXPECT_EQ(MtMarkedArea.markOut, at(g.body.right - 4));
+  EXPECT_EQ(MtMarkedArea.markDragMode, 0);
+
+  // At the end of the timeline the view does not page on.
+  MtView.leftSample = 0xF0000000u - width / 2;
+  press(g.body.right - 5, rowY);
+  EXPECT_EQ(g.leftSample, 0xF0000000u - width / 2);
+}
+
+// A ruler click during MultiTrack play stops the run and plays on from the
+// click; a row click while streaming only takes the HotTrack, which follows
+// the held mouse; Shift+T puts the cursor on the last play position.
+TEST_F(MultiTrackKeysTest, RulerClickDuringPlayRelocatesAndShiftTRecallsThePlayPosition) {
+  Shell.focusedView = MtSurfaces.window;
+  const int x = MtView.timeAreaX + 321;
+  const SamplePosition cursor = MtCursor;
+  CurrentEngineState = kEngineMtPlay;
+  PendingFollowUpAction = kFollowNone;
+  MtMouseTo(x, MtView.rulerTop + 10);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, MtView.rulerTop + 10));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, MtView.rulerTop + 10));
+  EXPECT_EQ(PendingFollowUpAction.load(), int(kFollowRestartPlay));
+  EXPECT_EQ(EngineControl.followUpArgument[0].load(), x);
+  EXPECT_EQ(MtCursor, cursor);   // the restart moves it
+  // The stop's follow-up puts the cursor at the click, wherever the mouse is by then.
+  CurrentEngineState = kEngineIdle;
+  PendingEngineStopReason = 0;
+  MtMouseTo(x + 200, MtView.rulerTop + 10);
+  {
+    MessageBoxCatcher boxes;   // the restarted play is refused: no track plays here
+    RunEngineFollowUp();
+  }
+  EXPECT_EQ(MtCursor, MtPositionAtX(x));
+  MtCursor = cursor;
+  CurrentEngineState = kEngineMtPlay;
+  PendingFollowUpAction = kFollowNone;
+  PendingEngineStopReason = 0;
+
+  HotTrackRow = 1;
+  MtMouseTo(x, MtView.rowY[2] + 10);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, MtView.rowY[2] + 10));
+  EXPECT_EQ(HotTrackRow, 2);
+  MtMouseTo(x + 50, MtView.rowY[4] + 10);
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 50, MtView.rowY[4] + 10));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x + 50, MtView.rowY[4] + 10));
+  EXPECT_EQ(HotTrackRow, 4);
+  EXPECT_EQ(MtCursor, cursor);
+  EXPECT_EQ(PendingFollowUpAction.load(), int(kFollowNone));
+
+  MtPlayPosition = 17 * kRate;
+  Key('T', true);   // refused while the engine runs
+  EXPECT_EQ(MtCursor, cursor);
+  CurrentEngineState = kEngineIdle;
+  Key('T', true);
+  EXPECT_EQ(MtCursor, 17u * kRate);
+  EXPECT_EQ(MtPendingCursor, 17u * kRate);
+}
+
+// A right press held past 200 ms in the rows starts drag scrolling: the
+// first clear movement chooses the direction, then each step of the drag
+// follower scrolls by the distance (six times beyond 100 pixels) with the
+// cursor keeping its place on the screen, or one row per step vertically.
+TEST_F(MultiTrackKeysTest, RightButtonDragScrollsByTheMouseDistance) {
+  Shell.focusedView = MtSurfaces.window;
+  const MtViewGeometry& g = MtView;
+  const uint32_t spp = g.samplesPerPixel;
+  MtView.leftSample = 2000 * spp;
+  MtCursor = MtPendingCursor = 2300 * spp;
+  const int ax = g.timeAreaX + 400, ay = g.rowY[3] + 10;
+  MtMouseTo(ax, ay);
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(ax, ay));
+  ASSERT_TRUE(MtDragScrollRuns());
+  EXPECT_EQ(MtCursor, 2300u * spp);   // a held press does not toggle play or move the cursor
+  EXPECT_EQ(CurrentEngineState.load(), int(kEngineIdle));
+
+  MtMouseTo(ax - 150, ay);
+  StepMtVerticalDragScroll();     // not a vertical movement: undecided
+  EXPECT_EQ(g.firstVisibleRow, 0);
+  StepMtHorizontalDragScroll();   // decides: horizontal, anchor 4 pixels nearer
+  const SamplePosition left = g.leftSample, cursor = MtCursor;
+  StepMtHorizontalDragScroll();
+  EXPECT_EQ(g.leftSample, left - 6u * 146 * spp);
+  EXPECT_EQ(MtCursor, cursor - 6u * 146 * spp);
+  StepMtVerticalDragScroll();     // the vertical direction is closed
+  EXPECT_EQ(g.firstVisibleRow, 0);
+  MtMouseTo(ax - 4 - 10, ay);
+  StepMtHorizontalDragScroll();
+  EXPECT_EQ(g.leftSample, left - (6u * 146 + 10) * spp);
+  SendMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(ax - 14, ay));
+  EXPECT_FALSE(MtDragScrollRuns());
+  const SamplePosition ended = g.leftSample;
+  StepMtHorizontalDragScroll();
+  EXPECT_EQ(g.leftSample, ended);
+
+  // Vertical: rows scroll one per step; left at the timeline start stops there.
+  MtMouseTo(ax, ay);
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(ax, ay));
+  ASSERT_TRUE(MtDragScrollRuns());
+  MtMouseTo(ax, ay + 40);
+  StepMtHorizontalDragScroll();
+  StepMtVerticalDragScroll();   // decides
+  EXPECT_EQ(g.firstVisibleRow, 0);
+  StepMtVerticalDragScroll();
+  StepMtVerticalDragScroll();
+  EXPECT_EQ(g.firstVisibleRow, 2);
+  StepMtHorizontalDragScroll();   // closed
+  EXPECT_EQ(g.leftSample, ended);
+  SendMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(ax, ay + 40));
+  EXPECT_FALSE(MtDragScrollRuns());
 }

@@ -10,11 +10,13 @@
 // trigger is refused.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/multitrack_view.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
@@ -34,6 +36,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/skin.h"
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "tests/support/render_session.h"
@@ -183,12 +186,72 @@ TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
   EXPECT_EQ(EdlTables.regions[list[1].region].end, (both.size() - 44) / 4);
 }
 
+// With "Record-Mark Display" on, REC marks the recorded span of the armed
+// track's MultiTrack row while it runs: from the punch-in to the play
+// cursor, 4 pixels inside the row; other rows stay unmarked.
+TEST_F(RecordRun, RecMarksTheRecordedSpanOfTheArmedRow) {
+  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
+  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+  CreatePensAndColours();
+  UnregisterClassA("KELVARION_MULTITRACK", GetModuleHandleA(nullptr));
+  WNDCLASSA wc = {};
+  wc.style = CS_OWNDC | CS_DBLCLKS;
+  wc.lpfnWndProc = MultiTrackWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_MULTITRACK";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  MtView.rowHeight = 0;
+  MtView.firstVisibleRow = 0;
+  ASSERT_EQ(CreateMultiTrackWindow(), 0);
+  SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1000, 600, SWP_NOACTIVATE);
+  LayoutMultiTrackView(nullptr);
+  MtView.samplesPerPixel = 64;
+  MtView.leftSample = 0;
+  ShowWindow(MtSurfaces.window, SW_SHOWNOACTIVATE);
+  UpdateWindow(MtSurfaces.window);
+  Pump(2);
+  Prefs.recordMarkDisplay = 1;
+  MtCursor = 7000;
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  auto pixel = [](int x, int y) {
+    HDC dc = GetDC(MtSurfaces.window);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(MtSurfaces.window, dc);
+    return c;
+  };
+  const COLORREF mark = RGB(64, 0, 0);
+  const int startX = MtView.timeAreaX + 7000 / 64, y0 = MtView.rowY[0], h = MtView.rowHeight;
+  PressRecordButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  // 8,192 frames in, the span reaches 128 pixels past the punch-in.
+  const bool reached = PumpUntil([&] { return pixel(startX + 128, y0 + h / 2) == mark; }, 10000);
+  ASSERT_TRUE(reached) << "cursor " << MtCursor << " transport " << TransportPosition.load() << " punched "
+                       << RecordTransport.punchedIn.load() << " in " << RecordTransport.punchIn << " seqend "
+                       << MtSequenceEnd() << " pixel " << std::hex << pixel(startX + 1, y0 + h / 2);
+  EXPECT_EQ(pixel(startX + 1, y0 + 4), mark);
+  EXPECT_NE(pixel(startX + 1, y0 + 3), mark);
+  EXPECT_NE(pixel(startX + 1, y0 + h - 4), mark);
+  EXPECT_NE(pixel(startX - 2, y0 + h / 2), mark);
+  EXPECT_NE(pixel(startX + 64, MtView.rowY[1] + h / 2), mark);
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  Prefs.recordMarkDisplay = 0;
+  DisarmRecordTrack(0);
+  DestroyMultiTrackWindow();
+  Pump(2);
+}
+
 TEST_F(RecordRun, RecReadyCapturesWithoutWriting) {
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
   PressRecordMonitorButton();
   ASSERT_EQ(CurrentEngineState.load(), kEngineRecordReady) << (Boxes.empty() ? "" : Boxes[0]);
   ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
   EXPECT_GT(RecordMeters[ActiveMeterSlots[0]].ringWrite.load(), 0u);
+  // The record buttons leave the arming alone while the run holds the meters.
+  ClickTrackRecordArm(0);
+  ClickTrackRecordArm(1);
+  EXPECT_TRUE(TrackArmedForRecord(0));
+  EXPECT_FALSE(TrackArmedForRecord(1));
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   EXPECT_EQ(GetFileAttributesA((folder + "Session_Vox.wav").c_str()), INVALID_FILE_ATTRIBUTES);

@@ -1,0 +1,396 @@
+// The Exploded mixer view (see mixer/exploded_mixer_view.h).
+#include "mixer/exploded_mixer_view.h"
+#include <algorithm>
+#include <cstring>
+#include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "mixer/fader_taper.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/mixer_setter.h"
+#include "mixer/mixer_view_frame.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/strip_zone_handlers.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+
+ExplodedMixerViewRecord ExplodedMixer;
+
+namespace {
+
+MixerStripView& V() { return ExplodedStripView; }
+MixerViewState& S() { return ExplodedMixerView; }
+int StripWidth() { return MixerSkinWidth(MixerStripBackground(1, kMixerInput), 96); }
+int ImageHeight() { return MixerSkinHeight(MixerStripBackground(1, kMixerInput), 4294); }
+int Header() { return SkinMetrics.zoomMixerHeader > 0 ? SkinMetrics.zoomMixerHeader : 58; }
+int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
+int FrameX() { return Shell.screen.dlgFrameX2; }
+int FrameY() { return Shell.screen.dlgFrameY2; }
+int AreaHeight() { return std::max(0, int(ExplodedMixer.client.bottom) - Header()); }
+int MinHeight() { return Header() + FrameY() + 350; }
+bool Visible() { return Views.explodedMixer && IsWindowVisible(Views.explodedMixer); }
+int ShownChannel() { return MixerStripOrder[std::max(0, std::min(S().shownSlot, 37))]; }
+
+void Clamp() {
+  S().verticalOffset = std::max(0, std::min(S().verticalOffset, std::max(0, ImageHeight() - AreaHeight())));
+}
+
+void Invalidate() {
+  if (Views.explodedMixer) InvalidateRect(Views.explodedMixer, nullptr, FALSE);
+}
+
+int CaptionStripHeight() { return SkinMetrics.mainTitleHeight > 0 ? SkinMetrics.mainTitleHeight : 20; }
+
+int OpenHeight() {
+  RECT c = {0, 0, 0, 600};
+  if (Shell.mainWindow) GetClientRect(Shell.mainWindow, &c);
+  return std::max(MinHeight(), int(c.bottom) - CaptionStripHeight() - 4);
+}
+
+void ScrollVertically(int delta) {
+  S().verticalOffset += delta;
+  Clamp();
+  Invalidate();
+}
+
+void HotTrackFollow() {
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(CurrentMixerStrip, 0);
+  if (HotTrackRow >= 0 && HotTrackRow < kMtRowCount && MtTrackOrder[HotTrackRow] < kMixerChannelCount)
+    ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
+}
+
+void MoveHotTrack(int delta) {
+  const int row = std::max(0, std::min(HotTrackRow + delta, kMtRowCount - 1));
+  if (SetMtHotTrackRow(row, 1)) HotTrackFollow();
+}
+
+LRESULT KeyDown(WPARAM key) {
+  if (RunMixerTransportKey(key)) return 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_PRIOR: StepExplodedMixerSection(0); return 0;
+    case VK_NEXT: StepExplodedMixerSection(1); return 0;
+    case VK_LEFT: MoveHotTrack(-1); return 0;
+    case VK_RIGHT: MoveHotTrack(1); return 0;
+    case VK_UP: ScrollVertically(ctrl ? -20000 : shift ? -200 : -30); return 0;
+    case VK_DOWN: ScrollVertically(ctrl ? 20000 : shift ? 200 : 30); return 0;
+    case 'L': ToggleLiveInputMode(); return 0;
+    default: return 0;
+  }
+}
+
+void PaintWindow(HWND w) {
+  PAINTSTRUCT ps;
+  HDC paintDc = BeginPaint(w, &ps);
+  HDC dc = V().windowDc ? V().windowDc : paintDc;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(w, dc, true, false);
+  TileMixerHeaderBand(dc, ExplodedMixer.client.right, TitleHeight(), Header());
+  DrawMixerChannelNames(dc, ShownChannel(), 0, StripWidth(), TitleHeight(), Header());
+  DrawSelectionHighlights(w);
+  ShowMixerStripImage(dc, V(), StripWidth(), AreaHeight(), ExplodedMixer.client);
+  LeaveCriticalSection(&MixerPaintLock);
+  EndPaint(w, &ps);
+  DrawExplodedMixerTitle(0);
+}
+
+}  // namespace
+
+int CreateExplodedMixerWindow() {
+  if (Views.explodedMixer) return 0;
+  MixerStripView& v = V();
+  InitMixerStripView(v, 1, true, &S(), Header());
+  ExplodedMixer.maxHeight = OpenHeight();
+  HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
+  HWND w = CreateWindowExA(0, "KELVARION_EPLDMIXER", "E Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 0,
+                           CaptionStripHeight(), FrameX() + StripWidth(), ExplodedMixer.maxHeight, Shell.mainWindow,
+                           nullptr, instance, nullptr);
+  if (!w) return 2;
+  Views.explodedMixer = w;
+  v.window = w;
+  v.windowDc = GetDC(w);
+  S().shownSlot = 0;
+  LayoutExplodedMixer(nullptr);
+  BuildExplodedMixerStrip();
+  return 0;
+}
+
+void DestroyExplodedMixerWindow() {
+  HWND w = V().window;
+  ReleaseMixerStripImage(V());
+  if (w) DestroyWindow(w);
+  if (Views.explodedMixer == w) Views.explodedMixer = nullptr;
+}
+
+void LayoutExplodedMixer(const RECT* sizing) {
+  RECT c = {};
+  if (sizing) {
+    c.right = std::max(0, int(sizing->right - sizing->left) - FrameX());
+    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - FrameY());
+  } else if (Views.explodedMixer) {
+    GetClientRect(Views.explodedMixer, &c);
+  }
+  ExplodedMixer.client = c;
+  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
+  ExplodedMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
+  ExplodedMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  S().visibleStrips = 1;
+  V().headerHeight = Header();
+}
+
+void BuildExplodedMixerStrip() {
+  if (!EnsureMixerStripImage(V(), StripWidth(), ImageHeight())) return;
+  Clamp();
+  ComposeMixerStrip(V(), kMixerViewExploded, 1, 0, S().shownSlot);
+  if (Views.explodedMixer) {
+    InvalidateRect(Views.explodedMixer, nullptr, FALSE);
+    UpdateWindow(Views.explodedMixer);
+  }
+}
+
+void SelectExplodedMixerChannel(int channel) {
+  const int slot = GetMixerStripOfChannel(channel);
+  if (slot < 0) return;
+  S().shownSlot = slot;
+  BuildExplodedMixerStrip();
+}
+
+int ExplodedMixerHeight() { return ExplodedMixer.maxHeight; }
+
+void SetExplodedMixerHeight(int height) { ExplodedMixer.maxHeight = std::max(MinHeight(), height); }
+
+void HideExplodedMixer() {
+  if (Views.explodedMixer) ShowWindow(Views.explodedMixer, SW_HIDE);
+  if (CustomTaperEditing) {
+    EndCustomTaperEditing();   // the edited taper becomes the Custom preset
+    BuildExplodedMixerStrip();
+  }
+  HWND back = ExplodedMixer.returnView;
+  ExplodedMixer.returnView = nullptr;
+  if (back && IsWindow(back) && back != Views.explodedMixer) ActivateView(back);
+}
+
+void ShowExplodedMixerAtCursor() {
+  if (!Views.explodedMixer) return;
+  if (!CustomTaperEditing) CustomTaperEditing = 1;
+  // The input fader section with the taper marks at the bottom of the view.
+  int first = 0;
+  while (first < kMixerChannelCount && MixerChannelTypeOfChannel(MixerStripOrder[first]) != kMixerInput) first++;
+  S().shownSlot = first < kMixerChannelCount ? first : 0;
+  ScrollExplodedMixerToSection(4293);
+  RECT wr;
+  GetWindowRect(Views.explodedMixer, &wr);
+  const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  POINT c;
+  GetCursorPos(&c);
+  int x = c.x - w - 10 >= 0 ? c.x - w - 10 : c.x + 10;
+  int y = c.y - h / 2;
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  x = std::max(0, std::min(x, sw - w));
+  y = std::max(0, std::min(y, sh - h));
+  ExplodedMixer.returnView = Shell.focusedView;
+  SetWindowPos(Views.explodedMixer, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+  BuildExplodedMixerStrip();
+  ActivateView(Views.explodedMixer);
+}
+
+void RepaintOutdatedExplodedMixerControls(int all) {
+  if (!Visible()) return;
+  if (all) {
+    BuildExplodedMixerStrip();
+    return;
+  }
+  const int channel = ShownChannel();
+  for (int p = 0; p < kMixerParamCount; p++)
+    if (MixerParams.shown[channel][p] != MixerParams.live[channel][p]) PaintExplodedMixerControl(S().shownSlot, p);
+}
+
+void RepaintExplodedMixerLabelArea() {
+  if (!Visible()) return;
+  const int type = MixerChannelTypeOfChannel(ShownChannel());
+  if (type == kMixerInput) PaintExplodedMixerControl(S().shownSlot, kInLabel);
+  else if (type == kMixerRtn) {
+    PaintExplodedMixerControl(S().shownSlot, kRtnAuxMasterLabel);
+    PaintExplodedMixerControl(S().shownSlot, kRtnLabel);
+  } else PaintExplodedMixerControl(S().shownSlot, kOutLabel);
+  if (Views.explodedMixer) InvalidateRect(Views.explodedMixer, nullptr, FALSE);
+}
+
+void ScrollExplodedMixerToSection(int sectionY) {
+  S().verticalOffset = std::max(0, std::min(sectionY - AreaHeight(), ImageHeight() - AreaHeight()));
+  Clamp();
+  Invalidate();
+}
+
+void ScrollExplodedMixerToRow(int channel, int top) {
+  if (!Views.explodedMixer || !IsWindowVisible(Views.explodedMixer) || ShownChannel() != channel) return;
+  S().verticalOffset = top;
+  Clamp();
+  Invalidate();
+}
+
+void StepExplodedMixerSection(int next) {
+  const int type = MixerChannelTypeOfChannel(ShownChannel());
+  const int scroll = MixerSectionScroll(type, S().verticalOffset, AreaHeight(), ImageHeight(), next != 0);
+  if (scroll < 0) return;
+  S().verticalOffset = scroll;
+  Clamp();
+  Invalidate();
+}
+
+void DrawExplodedMixerTitle(int) { DrawMixerViewTitle(Views.explodedMixer, V().windowDc, "E Mixer", ExplodedMixer.closeBox.left); }
+
+void ExplodeFullMixerSection(MixerZoneContext& zone) {
+  if (zone.view != kMixerViewFull || !Views.explodedMixer) return;
+  RECT main = {0, 0, 0, 600};
+  if (Shell.mainWindow) GetClientRect(Shell.mainWindow, &main);
+  const int height = std::max(MinHeight(), int(main.bottom) - CaptionStripHeight() - 4);
+  ExplodedMixer.maxHeight = height;
+  S().shownSlot = zone.slot;
+  RECT wr;
+  GetWindowRect(Views.explodedMixer, &wr);
+  const int width = wr.right - wr.left;
+  POINT click = zone.client;
+  if (Views.fullMixer) ClientToScreen(Views.fullMixer, &click);
+  int x = click.x - width / 2;
+  if (Views.fullMixer) {
+    RECT fr;
+    GetWindowRect(Views.fullMixer, &fr);
+    x = std::max(int(fr.left), std::min(x, int(fr.right) - width));
+  }
+  POINT top = {0, CaptionStripHeight()};
+  if (Shell.mainWindow) ClientToScreen(Shell.mainWindow, &top);
+  ExplodedMixer.returnView = Views.fullMixer;
+  SetWindowPos(Views.explodedMixer, nullptr, x, top.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutExplodedMixer(nullptr);
+  S().verticalOffset = std::max(0, std::min(zone.record.maximum - AreaHeight(), ImageHeight() - AreaHeight()));
+  BuildExplodedMixerStrip();
+  ShowWindow(Views.explodedMixer, SW_SHOWNA);
+  ActivateView(Views.explodedMixer);
+}
+
+void EndExplodedMixerScroll() { EndMixerScrollDrag(Views.explodedMixer, ExplodedMixer.scroll); }
+
+void TrackExplodedMixerVerticalScroll() {
+  const int delta = MixerScrollStep(ExplodedMixer.scroll);
+  if (delta == 0 || !V().windowDc) return;
+  EnterCriticalSection(&MixerPaintLock);
+  const int before = S().verticalOffset;
+  S().verticalOffset += delta;
+  Clamp();
+  if (S().verticalOffset != before) ShowMixerStripImage(V().windowDc, V(), StripWidth(), AreaHeight(), ExplodedMixer.client);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_PAINT: PaintWindow(w); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+      Shell.focusedView = w;
+      RestoreTopMostPopups();
+      return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // One strip wide, never taller than the height it opened with.
+      WINDOWPOS* wp2 = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!(wp2->flags & SWP_NOSIZE)) {
+        wp2->cx = FrameX() + StripWidth();
+        wp2->cy = std::max(MinHeight(), std::min(wp2->cy, std::max(MinHeight(), int(ExplodedMixer.maxHeight))));
+      }
+      break;
+    }
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize = POINT{FrameX() + StripWidth(), MinHeight()};
+      mm->ptMaxTrackSize = POINT{FrameX() + StripWidth(), std::max(MinHeight(), int(ExplodedMixer.maxHeight))};
+      return 0;
+    }
+    case WM_SIZE:
+      LayoutExplodedMixer(nullptr);
+      Clamp();
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      ActivateView(w);
+      POINT p = MixerPointOf(lp);
+      LastClickPoint = p;
+      if (MixerPointIn(ExplodedMixer.closeBox, p)) { HideExplodedMixer(); return 0; }
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) SelectionStepOnShownStrip(w, S().shownSlot);   // the name band
+        return 0;
+      }
+      ClickExplodedMixerZone();
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewExploded) MixerZoneMouseMove(MixerPointOf(lp));
+      return 0;
+    case WM_LBUTTONUP:
+      ClipCursor(nullptr);   // a name-band press kept the cursor in the band
+      EndMixerZoneDrag(kMixerViewExploded);
+      EndThresholdOverlay();
+      return 0;
+    case WM_RBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      POINT p = MixerPointOf(lp);
+      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewExploded)) return 0;
+      ExplodedMixer.rightPressed = 1;
+      ExplodedMixer.rightPressTime = GetTickCount();
+      if (p.y >= Header()) SetTimer(w, kMixerRightHoldTimer, 200, nullptr);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wp == kMixerRightHoldTimer) {
+        KillTimer(w, kMixerRightHoldTimer);
+        if (ExplodedMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) {
+          RECT area = {0, Header(), ExplodedMixer.client.right, ExplodedMixer.client.bottom};
+          BeginMixerScrollDrag(w, ExplodedMixer.scroll, area, false);
+        }
+        return 0;
+      }
+      break;
+    case WM_NCRBUTTONUP:
+      EndExplodedMixerScroll();
+      break;
+    case WM_RBUTTONUP: {
+      KillTimer(w, kMixerRightHoldTimer);
+      POINT p = MixerPointOf(lp);
+      if (ExplodedMixer.scroll.active.load()) {
+        ExplodedMixer.rightPressed = 0;
+        EndExplodedMixerScroll();
+        return 0;
+      }
+      if (!ExplodedMixer.rightPressed) return 0;
+      ExplodedMixer.rightPressed = 0;
+      if (GetTickCount() - ExplodedMixer.rightPressTime > 200) return 0;
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) ClearMixerStripSelection();
+        return 0;
+      }
+      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) return 0;
+      if (wp & MK_CONTROL) {
+        if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
+        return 0;
+      }
+      HideExplodedMixer();
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      if (MixerZoneDragBusy()) return 0;
+      MoveHotTrack(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? -1 : 1);
+      return 0;
+    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;
+      break;
+    case WM_CLOSE: HideExplodedMixer(); return 0;
+    default: break;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}

@@ -1,0 +1,115 @@
+// What the Zoom, Exploded and Wide mixer views share: their strip image
+// and memory DC, the header band and name band drawing, the Zoom image's
+// section positions and the Page Up / Page Down rule over them, the channel
+// menu of the right-button hold, and the one-channel views' title and close box.
+//
+// Threads: the user-interface thread; the image is drawn under MixerPaintLock.
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include "mixer/strip_zone_tables.h"
+
+// Skin index of a strip background: kind 0 Full, 1 Zoom, 2 Wide.
+int MixerStripBackground(int kind, int type);
+// Width and height of a skin bitmap (with a fallback when the skin lacks it).
+int MixerSkinWidth(int skin, int fallback);
+int MixerSkinHeight(int skin, int fallback);
+
+// Fills a view record at creation: strip kind 1 (Zoom, Exploded) or 2
+// (Wide), the one-channel flag, its view state, and the Zoom strip's meter wells.
+void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewState* state, int header);
+// The current strip a step of one (or a page of visible strips) gives from
+// k with first visible strip f; *first becomes the first visible strip the
+// step needs. -1 when the step does nothing.
+int StepMixerStrip(int k, int f, int visible, bool right, bool page, int* first);
+
+// Creates the view's 24-bit image of width x height once (and its memory DC
+// with the mixer font); false when it cannot be made.
+bool EnsureMixerStripImage(MixerStripView& v, int width, int height);
+void ReleaseMixerStripImage(MixerStripView& v);
+// Composes one strip at image x: the type's background, every control
+// (PaintMixerStrip with the rebuild counter raised) and its meters.
+void ComposeMixerStrip(MixerStripView& v, int view, int kind, int x, int slot);
+// Copies the image from the view's vertical scroll into the strip area.
+void ShowMixerStripImage(HDC dc, const MixerStripView& v, int width, int areaHeight, const RECT& client);
+// Tiles "Mixer_Z_Client_Y" across the header below the title bar.
+void TileMixerHeaderBand(HDC dc, int width, int top, int bottom);
+// The channel's long name and, below it, its label, centred over [left, right).
+void DrawMixerChannelNames(HDC dc, int channel, int left, int right, int top, int bottom);
+
+// The scroll a section key gives (Page Down next, Page Up previous) for a
+// channel type, the visible bottom d = scroll + visible height; -1 when
+// the key does nothing.
+int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight, bool next);
+
+// The channel menu of a right-button hold: the 38 strip positions, the
+// current one checked; the chosen strip position, -1 none.
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot);
+
+// Enter and Space as every mixer view takes them (record or play); false
+// for another key.
+bool RunMixerTransportKey(WPARAM key);
+// The view's title bar with its close box and the title text up to `right`,
+// in the active colour when the view has the focus; under MixerPaintLock.
+void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right);
+// Shows the window without activating it, or hides it.
+void ShowMixerViewWindow(HWND window, bool shown);
+
+// The right-button scroll drag of the Zoom and Exploded mixers: held
+// 200 ms, the cursor confined to the strip area; the drag-follower thread
+// decides the direction (5 pixels; the Zoom mixer's horizontal move opens
+// its channel menu) and then rate-scrolls by the cursor's distance from
+// the start every pass.
+struct MixerScrollDrag {
+  std::atomic<int32_t> active{0};
+  std::atomic<int32_t> undecided{0};
+  std::atomic<int32_t> vertical{0};
+  POINT start = {};   // screen coordinates
+};
+constexpr UINT kMixerScrollVerticalMessage = WM_USER + 13;   // decided vertical: capture, cursor
+constexpr UINT kMixerScrollChannelMenuMessage = WM_USER + 3;  // decided horizontal: wParam 1 right
+constexpr UINT_PTR kMixerRightHoldTimer = 19;
+void BeginMixerScrollDrag(HWND window, MixerScrollDrag& drag, const RECT& stripArea, bool decideDirection);
+// Drag-follower thread: while undecided, posts one of the two messages to
+// the window once the cursor has moved 5 pixels.
+void DecideMixerScrollDirection(HWND window, MixerScrollDrag& drag);
+// Drag-follower thread: the rate-scroll step (the cursor's distance from
+// the start), 0 when none.
+int MixerScrollStep(const MixerScrollDrag& drag);
+// Ends the drag (clip, capture and cursor released, the thread asked to
+// suspend); false when none ran.
+bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag);
+
+// The end of a drag erases a dynamics threshold overlay it drew.
+void EndThresholdOverlay();
+
+// A mouse point inside a rectangle (right and bottom exclusive).
+inline bool MixerPointIn(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+inline POINT MixerPointOf(LPARAM lp) {
+  return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+}
+
+// The strip-image row of a parameter's control in the tall strips of the
+// Zoom and Exploded mixers: the top of the parameter's first zone in the Zoom
+// zone table, or -1 when the channel type has no control for it.
+int MixerControlRow(int channelType, int parameter);
+
+// Every visible mixer view repaints its header (title, bands and the
+// selection highlights), after the selection was cleared.
+void RedrawMixerViewHeaders();
+
+// A left press on the name band of the Exploded or Wide mixer: the cursor
+// kept in the band, and one selection step on the shown strip (slot).
+void SelectionStepOnShownStrip(HWND window, int slot);
+
+// The selection gesture along the channel band of the Full and Zoom mixers:
+// a press begins it (with Alt from the last anchor), each move with the
+// button held takes a step (true while a gesture runs), the release ends it.
+// edgeStep scrolls the view a strip left (-1) or right (+1) at its edges.
+constexpr int kMixerEdgeBand = 10;
+void BeginMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
+bool StepMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
+void EndMixerBandSelection();

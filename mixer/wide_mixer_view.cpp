@@ -1,0 +1,301 @@
+// The Wide mixer view (see mixer/wide_mixer_view.h).
+#include "mixer/wide_mixer_view.h"
+#include <algorithm>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/mixer_setter.h"
+#include "mixer/mixer_view_frame.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/strip_zone_handlers.h"
+#include "mixer/zoom_mixer_view.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+
+WideMixerViewRecord WideMixer;
+
+namespace {
+
+MixerStripView& V() { return WideStripView; }
+MixerViewState& S() { return WideMixerView; }
+int BackgroundWidth(int type) { return MixerSkinWidth(MixerStripBackground(2, type), 864); }
+int ImageWidth() { return BackgroundWidth(kMixerInput); }
+int ImageHeight() { return MixerSkinHeight(MixerStripBackground(2, kMixerInput), 640); }
+int Header() { return SkinMetrics.zoomMixerHeader > 0 ? SkinMetrics.zoomMixerHeader : 58; }
+int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
+int FrameX() { return Shell.screen.dlgFrameX2; }
+int FrameY() { return Shell.screen.dlgFrameY2; }
+int ShownSlot() { return std::max(0, std::min(S().shownSlot, 37)); }
+int ShownChannel() { return MixerStripOrder[ShownSlot()]; }
+
+void Invalidate() {
+  if (Views.wideMixer) InvalidateRect(Views.wideMixer, nullptr, FALSE);
+}
+
+void Follow() {
+  if (CurrentMixerStrip == WideMixer.lastFollowedStrip) return;
+  WideMixer.lastFollowedStrip = CurrentMixerStrip;
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(CurrentMixerStrip, 0);
+}
+
+void JumpGroup(bool next) {
+  int s = S().shownSlot;
+  if (next) {
+    if (s >= 30) return;
+    s = s < 24 ? 24 : 30;
+  } else {
+    if (s <= 0) return;
+    s = s > 30 ? 30 : s > 24 ? 24 : 0;
+  }
+  SelectWideMixerChannel(s);
+}
+
+LRESULT KeyDown(WPARAM key) {
+  if (RunMixerTransportKey(key)) return 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_HOME: SelectWideMixerChannel(0); return 0;
+    case VK_END: SelectWideMixerChannel(37); return 0;
+    case VK_LEFT:
+      if (ctrl && shift) JumpGroup(false);
+      else if (ctrl) SelectWideMixerChannel(0);
+      else StepWideMixerChannel(0);
+      return 0;
+    case VK_RIGHT:
+      if (ctrl && shift) JumpGroup(true);
+      else if (ctrl) SelectWideMixerChannel(37);
+      else StepWideMixerChannel(1);
+      return 0;
+    case 'L': ToggleLiveInputMode(); return 0;
+    default: return 0;
+  }
+}
+
+void PaintWindow(HWND w) {
+  PAINTSTRUCT ps;
+  HDC paintDc = BeginPaint(w, &ps);
+  HDC dc = V().windowDc ? V().windowDc : paintDc;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(w, dc, true, false);
+  TileMixerHeaderBand(dc, WideMixer.client.right, TitleHeight(), Header());
+  DrawWideMixerChannelName(dc);
+  const int width = BackgroundWidth(MixerChannelTypeOfChannel(ShownChannel()));
+  ShowMixerStripImage(dc, V(), width, std::max(0, int(WideMixer.client.bottom) - Header()), WideMixer.client);
+  LeaveCriticalSection(&MixerPaintLock);
+  EndPaint(w, &ps);
+  DrawWideMixerTitle(0);
+}
+
+}  // namespace
+
+int CreateWideMixerWindow() {
+  if (Views.wideMixer) return 0;
+  MixerStripView& v = V();
+  InitMixerStripView(v, 2, true, &S(), Header());
+  WideMixer.fixedSize = SIZE{FrameX() + ImageWidth(), FrameY() + Header() + ImageHeight()};
+  HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
+  HWND w = CreateWindowExA(0, "KELVARION_WIDEMIXER", "W Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 80, 80,
+                           WideMixer.fixedSize.cx, WideMixer.fixedSize.cy, Shell.mainWindow, nullptr, instance,
+                           nullptr);
+  if (!w) return 2;
+  Views.wideMixer = w;
+  v.window = w;
+  v.windowDc = GetDC(w);
+  S().shownSlot = 0;
+  S().verticalOffset = 0;
+  LayoutWideMixer(nullptr);
+  BuildWideMixerStrip();
+  return 0;
+}
+
+void DestroyWideMixerWindow() {
+  HWND w = V().window;
+  ReleaseMixerStripImage(V());
+  if (w) DestroyWindow(w);
+  if (Views.wideMixer == w) Views.wideMixer = nullptr;
+}
+
+void LayoutWideMixer(const RECT*) {
+  RECT c = {};
+  if (Views.wideMixer) GetClientRect(Views.wideMixer, &c);
+  WideMixer.client = c;
+  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
+  WideMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
+  WideMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  S().visibleStrips = 1;
+  V().headerHeight = Header();
+}
+
+void BuildWideMixerStrip() {
+  if (S().shownSlot < 0) return;
+  if (!EnsureMixerStripImage(V(), ImageWidth(), ImageHeight())) return;
+  const int area = std::max(0, int(WideMixer.client.bottom) - Header());
+  S().verticalOffset = std::max(0, std::min(S().verticalOffset, ImageHeight() - area));
+  const int type = MixerChannelTypeOfChannel(ShownChannel());
+  V().stripWidth = BackgroundWidth(type);
+  if (V().memoryDc) {
+    RECT all = {0, 0, ImageWidth(), ImageHeight()};
+    FillRect(V().memoryDc, &all, SkinBrushes.mixerClass ? SkinBrushes.mixerClass : (HBRUSH)GetStockObject(DKGRAY_BRUSH));
+  }
+  ComposeMixerStrip(V(), kMixerViewWide, 2, 0, ShownSlot());
+  Invalidate();
+}
+
+void HideWideMixer() {
+  if (Views.wideMixer) ShowWindow(Views.wideMixer, SW_HIDE);
+  HWND back = WideMixer.returnView;
+  WideMixer.returnView = nullptr;
+  if (back && IsWindow(back) && back != Views.wideMixer) ActivateView(back);
+  UpdateAllViews();
+}
+
+void SelectWideMixerChannel(int slot) {
+  if (slot < 0 || slot >= kMixerChannelCount || slot == S().shownSlot) return;
+  S().shownSlot = slot;
+  BuildWideMixerStrip();
+  SetCurrentMixerStrip(slot);
+  const int channel = MixerStripOrder[slot];
+  if (channel >= 0 && channel < kMixerChannelCount) ShowMtTrack(channel, 0);
+  if (Prefs.navLink4) {   // the Wide link option
+    if (!FullMixerView.locked) {
+      const int f = FullMixerView.firstVisibleStrip, visible = std::max(1, FullMixerView.visibleStrips);
+      if (slot < f) ScrollFullMixerTo(slot);
+      else if (slot >= f + visible) ScrollFullMixerTo(slot - visible + 1);
+    }
+    if (!ZoomMixerView.locked) ShowZoomMixerStrip(slot);
+  }
+  DrawWideMixerTitle(0);
+}
+
+void StepWideMixerChannel(int right) {
+  const int s = S().shownSlot + (right ? 1 : -1);
+  if (s >= 0 && s < kMixerChannelCount) SelectWideMixerChannel(s);
+}
+
+void ShowWideMixerChannelMenu() {
+  if (!Views.wideMixer) return;
+  POINT c;
+  GetCursorPos(&c);
+  const int slot = ShowMixerChannelMenu(Views.wideMixer, c.x, c.y, S().shownSlot);
+  if (slot >= 0 && slot != S().shownSlot) SelectWideMixerChannel(slot);
+}
+
+void DrawWideMixerChannelName(HDC dc) {
+  const int channel = ShownChannel();
+  DrawMixerChannelNames(dc, channel, 0, BackgroundWidth(MixerChannelTypeOfChannel(channel)), TitleHeight(), Header());
+  DrawSelectionHighlights(Views.wideMixer);
+}
+
+void DrawWideMixerTitle(int) { DrawMixerViewTitle(Views.wideMixer, V().windowDc, "W Mixer", WideMixer.closeBox.left); }
+
+void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool restoreOffsets) {
+  HWND w = Views.wideMixer;
+  if (!w) return;
+  const int full = FrameY() + Header() + ImageHeight();
+  const int height = std::max(FrameY() + Header() + 120, std::min(int(r.bottom - r.top), full));
+  WideMixer.fixedSize = SIZE{FrameX() + ImageWidth(), height};
+  MoveWindow(w, r.left, r.top, WideMixer.fixedSize.cx, height, FALSE);
+  LayoutWideMixer(nullptr);
+  if (restoreOffsets) S().verticalOffset = verticalOffset;
+  BuildWideMixerStrip();
+  ShowMixerViewWindow(w, shown);
+}
+
+LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_PAINT: PaintWindow(w); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+      if (Shell.focusedView != w) WideMixer.returnView = Shell.focusedView;
+      Shell.focusedView = w;
+      RestoreTopMostPopups();
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (WideMixer.fixedSize.cx > 0) {
+        MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
+        mm->ptMinTrackSize = mm->ptMaxTrackSize = POINT{WideMixer.fixedSize.cx, WideMixer.fixedSize.cy};
+        return 0;
+      }
+      break;
+    case WM_WINDOWPOSCHANGING: {
+      WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!(pos->flags & SWP_NOSIZE) && WideMixer.fixedSize.cx > 0) {
+        pos->cx = WideMixer.fixedSize.cx;
+        pos->cy = WideMixer.fixedSize.cy;
+      }
+      break;
+    }
+    case WM_SIZE: LayoutWideMixer(nullptr); return 0;
+    case WM_LBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      ActivateView(w);
+      POINT p = MixerPointOf(lp);
+      LastClickPoint = p;
+      if (MixerPointIn(WideMixer.closeBox, p)) { HideWideMixer(); return 0; }
+      if (MixerPointIn(WideMixer.caption, p)) { BeginCaptionDrag(w); return 0; }
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) SelectionStepOnShownStrip(w, S().shownSlot);   // the name band
+        return 0;
+      }
+      ClickWideMixerZone();
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewWide) MixerZoneMouseMove(MixerPointOf(lp));
+      return 0;
+    case WM_LBUTTONUP:
+      ClipCursor(nullptr);   // a name-band press kept the cursor in the band
+      EndMixerZoneDrag(kMixerViewWide);
+      EndThresholdOverlay();
+      Follow();
+      return 0;
+    case WM_RBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      POINT p = MixerPointOf(lp);
+      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewWide)) return 0;
+      WideMixer.rightPressed = 1;
+      WideMixer.rightPressTime = GetTickCount();
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      POINT p = MixerPointOf(lp);
+      if (!WideMixer.rightPressed) return 0;
+      WideMixer.rightPressed = 0;
+      if (MixerPointIn(WideMixer.closeBox, p)) {
+        S().locked = !S().locked;
+        DrawWideMixerTitle(1);
+        return 0;
+      }
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) ClearMixerStripSelection();
+        return 0;
+      }
+      if (GetTickCount() - WideMixer.rightPressTime > 200) {
+        ShowWideMixerChannelMenu();
+        return 0;
+      }
+      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) return 0;
+      if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      if (MixerZoneDragBusy()) return 0;
+      StepWideMixerChannel(GET_WHEEL_DELTA_WPARAM(wp) < 0);
+      Follow();
+      return 0;
+    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_KEYUP: Follow(); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;
+      break;
+    case WM_CLOSE: HideWideMixer(); return 0;
+    default: break;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}

@@ -1,0 +1,465 @@
+// The Zoom mixer view (see mixer/zoom_mixer_view.h).
+#include "mixer/zoom_mixer_view.h"
+#include <algorithm>
+#include <cstdio>
+#include "editing/editing_services.h"
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/engine_stop.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/mixer_setter.h"
+#include "mixer/mixer_view_frame.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/strip_zone_handlers.h"
+#include "session/edl_file.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/title_bars.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+#include "shell/worker_threads.h"
+
+ZoomMixerViewRecord ZoomMixer;
+
+namespace {
+
+constexpr int kMaxStrips = kMixerChannelCount;
+
+MixerStripView& V() { return ZoomStripView; }
+MixerViewState& S() { return ZoomMixerView; }
+int StripWidth() { return MixerSkinWidth(MixerStripBackground(1, kMixerInput), 96); }
+int ImageHeight() { return MixerSkinHeight(MixerStripBackground(1, kMixerInput), 4294); }
+int Header() { return SkinMetrics.zoomMixerHeader > 0 ? SkinMetrics.zoomMixerHeader : 58; }
+int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
+int FrameX() { return Shell.screen.sizeFrameX2; }
+int FrameY() { return Shell.screen.sizeFrameY2; }
+int AreaHeight() { return std::max(0, int(ZoomMixer.client.bottom) - Header()); }
+int VisibleFor(int width) { return std::max(1, std::min(kMaxStrips, width / StripWidth())); }
+bool Visible() { return Views.zoomMixer && IsWindowVisible(Views.zoomMixer); }
+
+void Clamp() {
+  MixerViewState& s = S();
+  const int visible = std::max(1, std::min(s.visibleStrips, kMaxStrips));
+  s.firstVisibleStrip = std::max(0, std::min(s.firstVisibleStrip, kMaxStrips - visible));
+  s.verticalOffset = std::max(0, std::min(s.verticalOffset, std::max(0, ImageHeight() - AreaHeight())));
+}
+
+void Invalidate() {
+  if (Views.zoomMixer) InvalidateRect(Views.zoomMixer, nullptr, FALSE);
+}
+
+void DrawMarker(HDC dc) {
+  const int k = CurrentMixerStrip, f = S().firstVisibleStrip;
+  ZoomMixer.markerSlot = -1;
+  if (!dc || k < f || k >= f + S().visibleStrips) return;
+  static HBRUSH marker = CreateSolidBrush(RGB(255, 200, 40));
+  const int x = (k - f) * StripWidth();
+  RECT l = {x, Header(), x + 2, ZoomMixer.client.bottom};
+  RECT r = {x + StripWidth() - 2, Header(), x + StripWidth(), ZoomMixer.client.bottom};
+  FillRect(dc, &l, marker);
+  FillRect(dc, &r, marker);
+  ZoomMixer.markerSlot = k;
+  ZoomMixer.markerRect = RECT{x, Header(), x + StripWidth(), ZoomMixer.client.bottom};
+}
+
+void ScrollVertically(int delta) {
+  S().verticalOffset += delta;
+  Clamp();
+  Invalidate();
+}
+
+void PageSection(bool next) {
+  const int type = MixerChannelTypeOfChannel(MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))]);
+  const int scroll = MixerSectionScroll(type, S().verticalOffset, AreaHeight(), ImageHeight(), next);
+  if (scroll < 0) return;
+  S().verticalOffset = scroll;
+  Clamp();
+  Invalidate();
+}
+
+// The name band's selection gesture at the view's edges: one strip on.
+void BandEdgeStep(int direction) { ScrollZoomMixerTo(S().firstVisibleStrip + direction); }
+
+void Follow() {
+  if (CurrentMixerStrip == ZoomMixer.lastFollowedStrip) return;
+  ZoomMixer.lastFollowedStrip = CurrentMixerStrip;
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(CurrentMixerStrip, 0);
+  SyncViewsToZoomMixer();
+}
+
+LRESULT KeyDown(WPARAM key) {
+  if (RunMixerTransportKey(key)) return 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_HOME: ScrollZoomMixerTo(0); SetCurrentMixerStrip(0); Invalidate(); return 0;
+    case VK_END: ScrollZoomMixerTo(37); SetCurrentMixerStrip(37); Invalidate(); return 0;
+    case VK_LEFT:
+      if (ctrl && !shift) ScrollZoomMixerTo(0);
+      else StepZoomMixerCurrentStrip(0, shift);
+      return 0;
+    case VK_RIGHT:
+      if (ctrl && !shift) ScrollZoomMixerTo(37);
+      else StepZoomMixerCurrentStrip(1, shift);
+      return 0;
+    case VK_UP: ScrollVertically(ctrl ? -20000 : shift ? -200 : -30); return 0;
+    case VK_DOWN: ScrollVertically(ctrl ? 20000 : shift ? 200 : 30); return 0;
+    case VK_PRIOR: PageSection(false); return 0;
+    case VK_NEXT: PageSection(true); return 0;
+    case 'L': ToggleLiveInputMode(); return 0;
+    default: return 0;
+  }
+}
+
+void PaintWindow(HWND w) {
+  PAINTSTRUCT ps;
+  HDC paintDc = BeginPaint(w, &ps);
+  HDC dc = V().windowDc ? V().windowDc : paintDc;
+  EnterCriticalSection(&MixerPaintLock);
+  DrawChildTitleBar(w, dc, true, false);
+  TileMixerHeaderBand(dc, ZoomMixer.client.right, TitleHeight(), Header());
+  DrawZoomMixerChannelNames(dc);
+  DrawSelectionHighlights(w);
+  const int width = std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth();
+  ShowMixerStripImage(dc, V(), width, AreaHeight(), ZoomMixer.client);
+  DrawMarker(dc);
+  LeaveCriticalSection(&MixerPaintLock);
+  EndPaint(w, &ps);
+  DrawZoomMixerTitle(0);
+}
+
+}  // namespace
+
+int CreateZoomMixerWindow() {
+  if (Views.zoomMixer) {
+    ShowWindow(Views.zoomMixer, SW_SHOWNA);
+    return 0;
+  }
+  MixerStripView& v = V();
+  InitMixerStripView(v, 1, false, &S(), Header());
+  const int n = VisibleFor(StripWidth() * 6);
+  const int width = n * StripWidth() + FrameX();
+  const int height = std::max(Header() + FrameY() + 350, std::min(ImageHeight(), GetSystemMetrics(SM_CYSCREEN) - 80));
+  HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
+  HWND w = CreateWindowExA(0, "KELVARION_ZOOMMIXER", "Z Mixer", WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME, 40, 60,
+                           width, height, Shell.mainWindow, nullptr, instance, nullptr);
+  if (!w) return 2;
+  Views.zoomMixer = w;
+  v.window = w;
+  v.windowDc = GetDC(w);
+  ZoomMixer.imageSlots = std::max(1, std::min(kMaxStrips, GetSystemMetrics(SM_CXSCREEN) / StripWidth()));
+  S().firstVisibleStrip = 0;
+  LayoutZoomMixer(nullptr);
+  BuildZoomMixerStrips();
+  return 0;
+}
+
+void DestroyZoomMixerWindow() {
+  HWND w = V().window;
+  ReleaseMixerStripImage(V());
+  if (w) DestroyWindow(w);
+  if (Views.zoomMixer == w) Views.zoomMixer = nullptr;
+}
+
+void HideZoomMixer() {
+  if (Views.zoomMixer) ShowWindow(Views.zoomMixer, SW_HIDE);
+}
+
+void LayoutZoomMixer(const RECT* sizing) {
+  RECT c = {};
+  if (sizing) {
+    c.right = std::max(0, int(sizing->right - sizing->left) - FrameX());
+    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - FrameY());
+  } else if (Views.zoomMixer) {
+    GetClientRect(Views.zoomMixer, &c);
+  }
+  ZoomMixer.client = c;
+  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
+  ZoomMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
+  ZoomMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  S().visibleStrips = std::min(VisibleFor(c.right), std::max(1, ZoomMixer.imageSlots));
+  V().headerHeight = Header();
+}
+
+void BuildZoomMixerStrips() {
+  ZoomMixerRefreshPending.store(false);
+  if (!EnsureMixerStripImage(V(), ZoomMixer.imageSlots * StripWidth(), ImageHeight())) return;
+  Clamp();
+  const int count = std::min(S().visibleStrips, kMaxStrips - S().firstVisibleStrip);
+  for (int i = 0; i < count && i < ZoomMixer.imageSlots; i++)
+    ComposeMixerStrip(V(), kMixerViewZoom, 1, i * StripWidth(), S().firstVisibleStrip + i);
+  Invalidate();
+}
+
+void RefreshZoomMixerStrips() { BuildZoomMixerStrips(); }
+
+void RedrawZoomMixerStripImage() {
+  Clamp();
+  Invalidate();
+  if (Views.explodedMixer) InvalidateRect(Views.explodedMixer, nullptr, FALSE);
+}
+
+void ScrollZoomMixerTo(int slot) {
+  const int visible = std::max(1, S().visibleStrips);
+  const int first = std::max(0, std::min(slot, kMaxStrips - visible));
+  if (first == S().firstVisibleStrip) return;
+  S().firstVisibleStrip = first;
+  BuildZoomMixerStrips();
+}
+
+void ScrollZoomMixerToRow(int channel, int top) {
+  const int slot = GetMixerStripOfChannel(channel);
+  const MixerViewState& s = S();
+  if (!Visible() || slot < s.firstVisibleStrip || slot >= s.firstVisibleStrip + std::max(1, s.visibleStrips)) return;
+  S().verticalOffset = top;
+  Clamp();
+  Invalidate();
+}
+
+void ShowZoomMixerStrip(int slot) {
+  const int f = S().firstVisibleStrip, visible = std::max(1, S().visibleStrips);
+  if (slot < f) ScrollZoomMixerTo(slot);
+  else if (slot >= f + visible) ScrollZoomMixerTo(slot - visible + 1);
+  else Invalidate();
+}
+
+void StepZoomMixerCurrentStrip(int right, int page) {
+  int first = S().firstVisibleStrip;
+  const int k = StepMixerStrip(CurrentMixerStrip, first, S().visibleStrips, right != 0, page != 0, &first);
+  if (k < 0) return;
+  ScrollZoomMixerTo(first);
+  SetCurrentMixerStrip(std::max(0, std::min(k, 37)));
+  Invalidate();
+}
+
+// The link options: navLink3 links the Full and Zoom mixers, navLink2 makes
+// the MultiTrack follow the Zoom mixer.
+void EndZoomMixerScroll() {
+  if (EndMixerScrollDrag(Views.zoomMixer, ZoomMixer.scroll)) DrawZoomMixerCurrentChannelMarker(CurrentMixerStrip);
+}
+
+void DetectZoomMixerHorizontalDrag() { DecideMixerScrollDirection(Views.zoomMixer, ZoomMixer.scroll); }
+
+void TrackZoomMixerVerticalScroll() {
+  const int delta = MixerScrollStep(ZoomMixer.scroll);
+  if (delta == 0 || !V().windowDc) return;
+  EnterCriticalSection(&MixerPaintLock);
+  const int before = S().verticalOffset;
+  S().verticalOffset += delta;
+  Clamp();
+  if (S().verticalOffset != before)
+    ShowMixerStripImage(V().windowDc, V(), std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth(),
+                        AreaHeight(), ZoomMixer.client);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void SyncViewsToZoomMixer() {
+  if (S().locked) return;
+  const int k = std::max(0, std::min(CurrentMixerStrip, 37));
+  if (Prefs.navLink3 && !FullMixerView.locked) {
+    const int f = FullMixerView.firstVisibleStrip, visible = std::max(1, FullMixerView.visibleStrips);
+    if (k < f) ScrollFullMixerTo(k);
+    else if (k >= f + visible) ScrollFullMixerTo(k - visible + 1);
+  }
+  if (Prefs.navLink2) ShowMtTrack(MixerStripOrder[k], 0);
+}
+
+void DrawZoomMixerChannelNames(HDC dc) {
+  const int count = std::min(S().visibleStrips, kMaxStrips - S().firstVisibleStrip);
+  for (int i = 0; i < count; i++)
+    DrawMixerChannelNames(dc, MixerStripOrder[S().firstVisibleStrip + i], i * StripWidth(), (i + 1) * StripWidth(),
+                          TitleHeight(), Header());
+}
+
+void DrawZoomMixerTitle(int) {
+  char text[MAX_PATH + 32];
+  if (SessionFileTitle[0]) std::snprintf(text, sizeof text, "Z Mixer [%s]", SessionFileTitle);
+  else std::snprintf(text, sizeof text, "Z Mixer");
+  DrawMixerViewTitle(Views.zoomMixer, V().windowDc, text, ZoomMixer.closeBox.left);
+}
+
+void DrawZoomMixerCurrentChannelMarker(int) {
+  if (!V().windowDc || !Visible()) return;
+  EraseZoomMixerCurrentChannelMarker();
+  EnterCriticalSection(&MixerPaintLock);
+  DrawMarker(V().windowDc);
+  LeaveCriticalSection(&MixerPaintLock);
+}
+
+void EraseZoomMixerCurrentChannelMarker() {
+  if (ZoomMixer.markerSlot < 0 || !V().windowDc || !V().memoryDc) return;
+  const RECT& r = ZoomMixer.markerRect;
+  EnterCriticalSection(&MixerPaintLock);
+  LockedBitBlt(V().windowDc, r.left, r.top, r.right - r.left, r.bottom - r.top, V().memoryDc, r.left,
+               r.top - Header() + S().verticalOffset, SRCCOPY);
+  LeaveCriticalSection(&MixerPaintLock);
+  ZoomMixer.markerSlot = -1;
+}
+
+void RecallZoomMixerLayout(const RECT& r, bool shown, int verticalOffset, int firstStrip, bool restoreOffsets) {
+  HWND w = Views.zoomMixer;
+  if (!w) return;
+  const int width = VisibleFor(int(r.right - r.left) - FrameX()) * StripWidth() + FrameX();
+  MoveWindow(w, r.left, r.top, width, r.bottom - r.top, FALSE);
+  LayoutZoomMixer(nullptr);
+  if (restoreOffsets) {
+    S().verticalOffset = verticalOffset;
+    S().firstVisibleStrip = firstStrip;
+  }
+  Clamp();
+  BuildZoomMixerStrips();
+  ShowMixerViewWindow(w, shown);
+}
+
+LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_PAINT: PaintWindow(w); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+      Shell.focusedView = w;
+      RestoreTopMostPopups();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize.x = FrameX() + StripWidth();
+      mm->ptMinTrackSize.y = Header() + FrameY() + 350;
+      mm->ptMaxTrackSize.y = Header() + ImageHeight() + FrameY();
+      return 0;
+    }
+    case WM_SIZING: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      const int width = VisibleFor(int(r->right - r->left) - FrameX()) * StripWidth() + FrameX();
+      if (wp == WMSZ_RIGHT || wp == WMSZ_TOPRIGHT || wp == WMSZ_BOTTOMRIGHT) r->right = r->left + width;
+      else if (wp != WMSZ_TOP && wp != WMSZ_BOTTOM) r->left = r->right - width;
+      LayoutZoomMixer(r);
+      Clamp();
+      return TRUE;
+    }
+    case WM_SIZE: {
+      const int before = S().visibleStrips;
+      LayoutZoomMixer(nullptr);
+      Clamp();
+      // More strips on show (a layout recall, a programmatic resize): compose them.
+      if (S().visibleStrips > before && V().stripImage) BuildZoomMixerStrips();
+      return 0;
+    }
+    case WM_EXITSIZEMOVE:
+      LayoutZoomMixer(nullptr);
+      ValidateRect(w, nullptr);
+      if (!PostDeferredWorkMessage(kDeferredRefreshZoomMixer, 0, 1)) BuildZoomMixerStrips();
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      ActivateView(w);
+      POINT p = MixerPointOf(lp);
+      LastClickPoint = p;
+      if (MixerPointIn(ZoomMixer.closeBox, p)) { HideZoomMixer(); return 0; }
+      if (MixerPointIn(ZoomMixer.caption, p)) { BeginCaptionDrag(w); return 0; }
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the name band
+        return 0;
+      }
+      ClickZoomMixerZone();
+      Invalidate();
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), MixerPointOf(lp), BandEdgeStep)) return 0;
+      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewZoom) MixerZoneMouseMove(MixerPointOf(lp));
+      return 0;
+    case WM_LBUTTONUP:
+      EndMixerBandSelection();
+      EndMixerZoneDrag(kMixerViewZoom);
+      EndThresholdOverlay();
+      Follow();
+      return 0;
+    case WM_RBUTTONDOWN: {
+      if (ModalPopupActive.load()) return 0;
+      POINT p = MixerPointOf(lp);
+      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewZoom)) return 0;
+      ZoomMixer.rightPressed = 1;
+      ZoomMixer.rightPressTime = GetTickCount();
+      if (p.y >= Header()) SetTimer(w, kMixerRightHoldTimer, 200, nullptr);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wp == kMixerRightHoldTimer) {
+        KillTimer(w, kMixerRightHoldTimer);
+        if (ZoomMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) {
+          RECT area = {0, Header(), ZoomMixer.client.right, ZoomMixer.client.bottom};
+          BeginMixerScrollDrag(w, ZoomMixer.scroll, area, true);
+        }
+        return 0;
+      }
+      break;
+    case kMixerScrollVerticalMessage:
+      if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
+      SetCapture(w);
+      return 0;
+    case kMixerScrollChannelMenuMessage: {
+      if (!ZoomMixer.scroll.undecided.exchange(0)) return 0;
+      POINT c;
+      GetCursorPos(&c);
+      const int slot = ShowMixerChannelMenu(w, c.x, c.y, CurrentMixerStrip);
+      if (slot < 0 || (slot == S().firstVisibleStrip && slot == CurrentMixerStrip)) return 0;
+      ScrollZoomMixerTo(slot);
+      SetCurrentMixerStrip(slot);
+      Invalidate();
+      Follow();
+      return 0;
+    }
+    case WM_NCRBUTTONUP:
+      EndZoomMixerScroll();
+      break;
+    case WM_RBUTTONUP: {
+      KillTimer(w, kMixerRightHoldTimer);
+      POINT p = MixerPointOf(lp);
+      if (ZoomMixer.scroll.active.load()) {
+        ZoomMixer.rightPressed = 0;
+        EndZoomMixerScroll();
+        return 0;
+      }
+      if (!ZoomMixer.rightPressed) return 0;
+      ZoomMixer.rightPressed = 0;
+      if (MixerPointIn(ZoomMixer.closeBox, p)) {
+        S().locked = !S().locked;
+        DrawZoomMixerTitle(1);
+        return 0;
+      }
+      if (p.y < Header()) {
+        if (p.y >= TitleHeight()) ClearMixerStripSelection();
+        return 0;
+      }
+      MixerStripPoint sp;
+      const bool onStrip = MixerPointToStrip(kMixerViewZoom, p, &sp);
+      if (GetTickCount() - ZoomMixer.rightPressTime > 200) return 0;
+      if (wp & MK_CONTROL) {
+        if (!onStrip) return 0;
+        SetCurrentMixerStrip(sp.slot);
+        ScrollFullMixerTo(sp.slot);
+        if (Views.fullMixer) {
+          ShowWindow(Views.fullMixer, SW_SHOWNA);
+          ActivateView(Views.fullMixer);
+        }
+        return 0;
+      }
+      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) return 0;
+      if (RightClickZoomMixerZone()) return 0;
+      if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      if (MixerZoneDragBusy()) return 0;
+      StepZoomMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
+      Follow();
+      return 0;
+    case WM_KEYDOWN: return KeyDown(wp);
+    case WM_KEYUP: Follow(); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;
+      break;
+    case WM_CLOSE: HideZoomMixer(); return 0;
+    default: break;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}

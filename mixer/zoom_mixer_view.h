@@ -1,0 +1,33 @@
+// The Zoom mixer ("Z Mixer"): a row of the tall Zoom strips in
+// MixerStripOrder, scrolled by strips and vertically through the strip
+// image, over the Zoom zone and paint tables. User-interface thread.
+#pragma once
+#include <windows.h>
+#include "mixer/mixer_view_frame.h"
+#include "mixer/strip_zone_tables.h"
+
+struct ZoomMixerViewRecord {
+  RECT client = {}, closeBox = {}, caption = {};
+  int32_t imageSlots = 0;        // strips the image holds
+  int32_t markerSlot = -1;
+  RECT markerRect = {};
+  int32_t lastFollowedStrip = -1;
+  DWORD rightPressTime = 0;
+  int32_t rightPressed = 0;
+  MixerScrollDrag scroll;
+};
+extern ZoomMixerViewRecord ZoomMixer;
+
+void HideZoomMixer();
+// Composes the visible strips (creation, a resize, a scroll).
+void BuildZoomMixerStrips();
+void ScrollZoomMixerTo(int slot);
+// When the view is visible and shows the channel's strip: the strip image
+// row `top` at the top of the strip area (held to the image), redrawn.
+void ScrollZoomMixerToRow(int channel, int top);
+// Scrolls just enough to show a strip position.
+void ShowZoomMixerStrip(int slot);
+void StepZoomMixerCurrentStrip(int right, int page);
+void SyncViewsToZoomMixer();
+void DrawZoomMixerChannelNames(HDC dc);
+

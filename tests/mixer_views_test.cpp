@@ -1,0 +1,279 @@
+// The Zoom, Exploded and Wide mixer windows under Xvfb: the section keys
+// follow the section tables of each channel type, the Wide mixer changes
+// channel with its keys and its wheel, the Exploded mixer closes on a plain
+// right click (not with the left button held) and keeps its one-strip width, and the Zoom mixer snaps its
+// width to whole strips and composes the strips a resize brings on show.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <windows.h>
+#include <cstdio>
+#include <cstring>
+#include "editing/mt_mixer_links.h"
+#include "engine/engine_state.h"
+#include "mixer/exploded_mixer_view.h"
+#include "mixer/mixer_services.h"
+#include "mixer/mixer_view_frame.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/wide_mixer_view.h"
+#include "mixer/strip_zone_handlers.h"
+#include "mixer/zoom_mixer_view.h"
+#include "shell/popups.h"
+#include "shell/shell_state.h"
+#include "shell/skin.h"
+#include "shell/view_windows.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/mixer_view_test_setup.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+TEST(MixerSections, PageKeysFollowTheSectionsOfEachType) {
+  struct Case { int type, scroll, visible; bool next; int expected; } cases[] = {
+      {kMixerInput, 400, 600, true, 1168 - 600},    // bottom at 1000: 1168 at the bottom
+      {kMixerInput, 400, 600, false, 0},            // 240 - 600 < 0: the top
+      {kMixerInput, 1500, 600, false, 2026 - 600},  // bottom at 2100
+      {kMixerInput, 3694, 600, true, -1},           // at the image's end: nothing
+      {kMixerInput, 3000, 600, true, 3945 - 600},   // bottom at 3600
+      {kMixerInput, 3400, 600, true, 4293 - 600},   // bottom at 4000: the last section
+      {kMixerRtn, 0, 600, false, 2356 - 600},       // never above the first Rtn section
+      {kMixerRtn, 1000, 600, true, 2356 - 600},
+      {kMixerOutput, 0, 600, true, 3090 - 600},
+      {kMixerOutput, 3694, 600, false, 4293 - 600},
+      {kMixerOutput, -600, 600, false, -1},         // bottom at 0: nothing
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MixerSectionScroll(c.type, c.scroll, c.visible, 4294, c.next), c.expected)
+        << c.type << " " << c.scroll << " " << c.next;
+}
+
+
+struct MixerViewsTest : ::testing::Test {
+  static void SetUpTestSuite() {
+    PrepareMixerViewProcess();
+    ASSERT_NE(Skin(kSkinModuleFirst).handle, nullptr);
+  }
+  void SetUp() override {
+    ResetSessionTables();
+    CurrentEngineState = 0;
+    LoadMixerParamTables();
+    ResetAllMixerChannels();
+    std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
+    ResetMixerChannelOrder();
+    CurrentMixerStrip = 0;
+    ZoomMixerView = ExplodedMixerView = WideMixerView = MixerViewState{};
+    ASSERT_EQ(CreateZoomMixerWindow(), 0);
+    ASSERT_EQ(CreateExplodedMixerWindow(), 0);
+    ASSERT_EQ(CreateWideMixerWindow(), 0);
+  }
+  void TearDown() override {
+    DestroyWideMixerWindow();
+    DestroyExplodedMixerWindow();
+    DestroyZoomMixerWindow();
+    Pump(20);
+  }
+  // A right press held past 200 ms: the hold timer fires with the button down.
+  static void HoldRightButton(HWND w, LPARAM at) {
+    POINT p = MixerPointOf(at);
+    ClientToScreen(w, &p);
+    SetCursorPos(p.x, p.y);   // the press happens where the cursor is
+    SendMessageA(w, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_RBUTTON] = 0x80;
+    SetKeyboardState(state);
+    SendMessageA(w, WM_TIMER, kMixerRightHoldTimer, 0);
+    state[VK_RBUTTON] = 0;
+    SetKeyboardState(state);
+  }
+  static void Key(HWND w, WPARAM key, bool ctrl = false, bool shift = false) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    BYTE saved[256];
+    std::memcpy(saved, state, sizeof saved);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageA(w, WM_KEYDOWN, key, 0);
+    SetKeyboardState(saved);
+  }
+};
+
+TEST_F(MixerViewsTest, WideMixerChangesChannelWithItsKeys) {
+  HWND w = Views.wideMixer;
+  ShowWindow(w, SW_SHOWNA);
+  Key(w, VK_RIGHT);
+  EXPECT_EQ(WideMixerView.shownSlot, 1);
+  EXPECT_EQ(CurrentMixerStrip, 1);
+  Key(w, VK_RIGHT, false, true);   // Shift + Right steps one, like Right
+  EXPECT_EQ(WideMixerView.shownSlot, 2);
+  Key(w, VK_RIGHT, true, true);    // next channel-type group
+  EXPECT_EQ(WideMixerView.shownSlot, 24);
+  Key(w, VK_RIGHT, true, true);
+  EXPECT_EQ(WideMixerView.shownSlot, 30);
+  Key(w, VK_RIGHT, true);          // Ctrl: the last channel
+  EXPECT_EQ(WideMixerView.shownSlot, 37);
+  Key(w, VK_RIGHT);
+  EXPECT_EQ(WideMixerView.shownSlot, 37);   // nothing past the last
+  Key(w, VK_LEFT, true, true);
+  EXPECT_EQ(WideMixerView.shownSlot, 30);
+  Key(w, VK_HOME);
+  EXPECT_EQ(WideMixerView.shownSlot, 0);
+  SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);   // backward: next
+  EXPECT_EQ(WideMixerView.shownSlot, 1);
+  // Its strip is the shown channel's module: an output's is narrower than an input's.
+  EXPECT_EQ(WideStripView.stripWidth, Skin(MixerStripBackground(2, kMixerInput)).width);
+  Key(w, VK_END);
+  EXPECT_EQ(WideStripView.stripWidth, Skin(MixerStripBackground(2, kMixerOutput)).width);
+  // Fixed size.
+  RECT before, after;
+  GetWindowRect(w, &before);
+  SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(w, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
+TEST_F(MixerViewsTest, ExplodedMixerClosesOnAPlainRightClickAndShowsTheChosenChannel) {
+  HWND e = Views.explodedMixer;
+  ShowExplodedMixerForChannel(kMixerFirstRtnChannel + 2, 1);
+  EXPECT_TRUE(IsWindowVisible(e));
+  EXPECT_EQ(ExplodedMixerView.shownSlot, kMixerFirstRtnChannel + 2);
+  const LPARAM inStrip = MAKELPARAM(40, ExplodedStripView.headerHeight + 100);
+  SendMessageA(e, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, inStrip);
+  SendMessageA(e, WM_RBUTTONUP, MK_LBUTTON, inStrip);   // with the left button held: nothing
+  EXPECT_TRUE(IsWindowVisible(e));
+  SendMessageA(e, WM_RBUTTONDOWN, MK_RBUTTON, inStrip);
+  SendMessageA(e, WM_RBUTTONUP, 0, inStrip);
+  EXPECT_FALSE(IsWindowVisible(e));
+  RECT r;
+  GetWindowRect(e, &r);
+  SetWindowPos(e, nullptr, 0, 0, 400, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT after;
+  GetWindowRect(e, &after);
+  EXPECT_EQ(after.right - after.left, r.right - r.left);   // one strip wide
+}
+
+TEST_F(MixerViewsTest, ZoomMixerSnapsToWholeStripsAndComposesTheStripsAResizeShows) {
+  HWND z = Views.zoomMixer;
+  const int strip = ZoomStripView.stripWidth;
+  RECT r = {0, 0, strip * 5 / 2 + Shell.screen.sizeFrameX2, 700};
+  SendMessageA(z, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.right - r.left, 2 * strip + Shell.screen.sizeFrameX2);
+  SetWindowPos(z, nullptr, 0, 0, 1 * strip + Shell.screen.sizeFrameX2, 700, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(z, nullptr, 0, 0, 4 * strip + Shell.screen.sizeFrameX2, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(ZoomMixerView.visibleStrips, 4);
+  // The fourth strip's background is in the image (the section header band at y 0 .. 240).
+  GdiFlush();
+  DIBSECTION d = {};
+  GetObjectA(ZoomStripView.stripImage, sizeof d, &d);
+  const SkinBitmap& bg = Skin(MixerStripBackground(1, kMixerInput));
+  DIBSECTION b = {};
+  GetObjectA(bg.handle, sizeof b, &b);
+  auto pixel = [](const DIBSECTION& s, int x, int y) {
+    const uint8_t* p = static_cast<const uint8_t*>(s.dsBm.bmBits) + size_t(s.dsBm.bmHeight - 1 - y) * s.dsBm.bmWidthBytes + x * 3;
+    return p[0] | p[1] << 8 | p[2] << 16;
+  };
+  EXPECT_EQ(pixel(d, 3 * strip + 2, 5), pixel(b, 2, 5));
+  // Page Down on an input strip moves to the next section.
+  ZoomMixerView.verticalOffset = 0;
+  const int area = ZoomMixer.client.bottom - ZoomStripView.headerHeight;
+  SendMessageA(z, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, MixerSectionScroll(kMixerInput, 0, area, ZoomStripView.imageHeight, true));
+}
+
+TEST_F(MixerViewsTest, RightButtonHoldRateScrollsTheExplodedMixerThroughTheDragPass) {
+  HWND e = Views.explodedMixer;
+  ShowWindow(e, SW_SHOWNA);
+  ExplodedMixerView.verticalOffset = 1000;
+  const LPARAM at = MAKELPARAM(40, ExplodedStripView.headerHeight + 100);
+  HoldRightButton(e, at);
+  ASSERT_EQ(ExplodedMixer.scroll.active.load(), 1);
+  POINT start = ExplodedMixer.scroll.start;
+  ClipCursor(nullptr);
+  SetCursorPos(start.x, start.y + 30);
+  TrackExplodedMixerVerticalScroll();   // one pass of the drag-follower thread
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 1030);
+  SetCursorPos(start.x, start.y - 50);
+  TrackExplodedMixerVerticalScroll();
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 980);
+  SendMessageA(e, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(ExplodedMixer.scroll.active.load(), 0);
+  EXPECT_TRUE(IsWindowVisible(e));   // ending a scroll does not close the window
+  TrackExplodedMixerVerticalScroll();
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 980);
+}
+
+TEST_F(MixerViewsTest, ZoomMixerHoldAndSidewaysMoveOpensTheChannelMenu) {
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const LPARAM at = MAKELPARAM(40, ZoomStripView.headerHeight + 100);
+  HoldRightButton(z, at);
+  ASSERT_EQ(ZoomMixer.scroll.undecided.load(), 1);
+  POINT start = ZoomMixer.scroll.start;
+  ClipCursor(nullptr);
+  static int checked;
+  checked = -1;
+  UINT (*saved)(HMENU, int, int, HWND) = MixerTrackPopupMenu;
+  MixerTrackPopupMenu = [](HMENU menu, int, int, HWND) -> UINT {
+    for (int i = 0; i < GetMenuItemCount(menu); i++)
+      if (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked = i;
+    return 10000 + 20;
+  };
+  SetCursorPos(start.x - 6, start.y);
+  DetectZoomMixerHorizontalDrag();   // the drag-follower's pass: sideways
+  Pump(50);
+  EXPECT_EQ(checked, 0);             // the current strip is checked
+  EXPECT_EQ(CurrentMixerStrip, 20);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 20);
+  EXPECT_EQ(ZoomMixer.scroll.active.load(), 0);
+  MixerTrackPopupMenu = saved;
+}
+
+}  // namespace
+
+// The data-type filter's scroll: the Zoom and Exploded mixers showing the
+// channel bring the parameter's control 100 rows below their top; a view
+// that does not show the channel stays.
+TEST_F(MixerViewsTest, ScrollToAParameterBringsItsControlNearTheTopOfTheViewsShowingTheChannel) {
+  EXPECT_EQ(MixerControlRow(kMixerInput, 0), 78);
+  EXPECT_EQ(MixerControlRow(kMixerInput, kInPan), 3825);
+  EXPECT_EQ(MixerControlRow(kMixerInput, kInFader), 3976);
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowExplodedMixerForChannel(2, 1);
+  ZoomMixerView.verticalOffset = ExplodedMixerView.verticalOffset = 0;
+  const int row = MixerControlRow(kMixerInput, kInPan);
+  ScrollMixersToParameter(kInPan, kMixerInput, 2);
+  auto heldTo = [row](int imageHeight, int areaHeight) { return std::min(row - 100, std::max(0, imageHeight - areaHeight)); };
+  EXPECT_EQ(ZoomMixerView.verticalOffset,
+            heldTo(ZoomStripView.imageHeight, ZoomMixer.client.bottom - ZoomStripView.headerHeight));
+  EXPECT_EQ(ExplodedMixerView.verticalOffset,
+            heldTo(ExplodedStripView.imageHeight, ExplodedMixer.client.bottom - ExplodedStripView.headerHeight));
+  ZoomMixerView.verticalOffset = ExplodedMixerView.verticalOffset = 0;
+  ScrollMixersToParameter(kInPan, kMixerInput, 20);   // neither view shows channel 21
+  ScrollMixersToParameter(kInPan, kMixerInput, -1);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 0);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 0);
+}
+
+// A press on the Wide and Exploded mixers' name bands is one selection step
+// on the shown strip: its flag toggles and its header shows inverted.
+TEST_F(MixerViewsTest, ANameBandPressSelectsTheShownStripAndAnotherDeselectsIt) {
+  std::memset(MixerSelection.selected, 0, sizeof MixerSelection.selected);
+  MixerSelection.count = 0;
+  ShowExplodedMixerForChannel(5, 1);
+  HWND e = Views.explodedMixer;
+  ASSERT_TRUE(IsWindowVisible(e));
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const LPARAM band = MAKELPARAM(20, (title + ExplodedStripView.headerHeight) / 2);
+  SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, band);
+  SendMessageA(e, WM_LBUTTONUP, 0, band);
+  EXPECT_EQ(MixerSelection.selected[MixerStripOrder[5]], 1);
+  EXPECT_EQ(MixerSelection.count, 1);
+  EXPECT_EQ(CurrentMixerStrip, 5);
+  SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, band);
+  SendMessageA(e, WM_LBUTTONUP, 0, band);
+  EXPECT_EQ(MixerSelection.count, 0);
+}

@@ -1,0 +1,446 @@
+// The strip zone handlers driven by mouse messages at zone coordinates
+// through the program's Full and Exploded mixer windows: a fader
+// drag moves the value and every selected strip, pins at the travel's ends
+// and starts again from the knob; a right press during a drag resets to
+// 0 dB (320) on every selected strip; solo and mute toggle; a label typed
+// in after a Shift click is stored, Ctrl repeats it strip after strip, and
+// a plain click gives the click back; values from a damaged session are
+// held to the zone's range. On the Exploded mixer's Zoom strip: knob steps
+// and the rate drag through its pump, step zones, the output assign's
+// own-pair rule and the popup fader.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include "editing/editing_services.h"
+#include "mixer/mixer_services.h"
+#include "mixer/popup_fader.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/strip_zone_handlers.h"
+#include "mixer/strip_zone_tables.h"
+#include "session/tempo_map.h"
+#include "shell/popups.h"
+#include "shell/skin.h"
+#include "engine/engine_state.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/fader_taper.h"
+#include "shell/preferences.h"
+#include "mixer/exploded_mixer_view.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/test_paths.h"
+#include <algorithm>
+#include <cstdio>
+#include "shell/shell_state.h"
+#include "shell/text_entry.h"
+#include "shell/view_windows.h"
+#include "tests/support/scripted_text_entry.h"
+#include "tests/support/mixer_view_test_setup.h"
+#include "tests/support/session_test_setup.h"
+
+namespace {
+
+int NoWaitButtonUp(DWORD) { return 1; }   // the button came up: a click
+int NoWaitHeld(DWORD) { return 0; }       // held past 200 ms
+void NoDragWait(DWORD) {}
+
+
+// The program's Full and Exploded mixer windows, driven by mouse messages.
+struct StripZoneHandlersTest : ::testing::Test {
+  static void SetUpTestSuite() {
+    PrepareMixerViewProcess();
+    ASSERT_NE(Skin(kSkinModuleFirst).handle, nullptr);
+  }
+  HWND full = nullptr, exploded = nullptr;
+  UINT (*savedMenu)(HMENU, int, int, HWND) = MixerTrackPopupMenu;
+  int header = 0, sw = 0;
+  void SetUp() override {
+    ResetSessionTables();
+    CurrentEngineState = 0;
+    LoadMixerParamTables();
+    ResetAllMixerChannels();
+    ClearUnsetMixerValues();
+    std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
+    std::memset(&MixerSelection, 0, sizeof MixerSelection);
+    std::memset(MixerLabels, 0, sizeof MixerLabels);
+    std::memset(ReservedOutputFlags, 0, sizeof ReservedOutputFlags);
+    ResetMixerChannelOrder();
+    AutomationWriteEnabled = 0;
+    CurrentMixerStrip = 0;
+    FullMixerView = MixerViewState{};
+    FullMixer.previousFirstVisible = -1;
+    ExplodedMixerView = MixerViewState{};
+    ASSERT_EQ(CreateFullMixerWindow(), 0);
+    ASSERT_EQ(CreateExplodedMixerWindow(), 0);
+    full = Views.fullMixer;
+    exploded = Views.explodedMixer;
+    sw = FullStripView.stripWidth;
+    header = FullStripView.headerHeight;
+    SetWindowPos(full, HWND_TOP, 0, 0, 10 * sw + Shell.screen.sizeFrameX2, header + 640, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    LayoutFullMixer(nullptr);
+    RefreshFullMixerStrips(1, 1);
+    MixerWaitForButtonUp = NoWaitButtonUp;
+    MixerDragWait = NoDragWait;
+    TimePopups.textEntry = ScriptedTextEntry;
+    ScriptedTexts.clear();
+    Pump(20);
+  }
+  void TearDown() override {
+    EndMixerZoneDrag(kMixerViewFull);
+    DestroyExplodedMixerWindow();
+    DestroyFullMixerWindow();
+    TimePopups.textEntry = PromptTextEntry;
+    MixerTrackPopupMenu = savedMenu;
+    Pump(20);
+  }
+  // Client point of Full strip coordinates (x, y) on visible strip i.
+  LPARAM At(int i, int x, int y) { return MAKELPARAM(i * sw + x, header + y); }
+  LRESULT Send(UINT m, LPARAM lp, WPARAM wp = 0) { return SendMessageA(full, m, wp, lp); }
+  // Pixels of visible strip i's name area (7,192-30,390) that differ from
+  // the strip background: the label's text.
+  int NameAreaInk(int i) {
+    GdiFlush();
+    DIBSECTION image = {}, background = {};
+    GetObjectA(FullStripView.stripImage, sizeof image, &image);
+    GetObjectA(Skin(kSkinModuleFirst).handle, sizeof background, &background);
+    auto at = [](const DIBSECTION& d, int x, int y) {
+      const uint8_t* p = static_cast<const uint8_t*>(d.dsBm.bmBits) + size_t(d.dsBm.bmHeight - 1 - y) * d.dsBm.bmWidthBytes +
+                         size_t(x) * 3;
+      return p[0] | p[1] << 8 | p[2] << 16;
+    };
+    int ink = 0;
+    for (int y = 192; y <= 390; y++)
+      for (int x = 7; x <= 30; x++) ink += at(image, i * sw + x, y) != at(background, x, y);
+    return ink;
+  }
+  int32_t& Live(int channel, int p) { return MixerParams.live[channel][p]; }
+
+  // The Exploded mixer on a strip, scrolled so the first Zoom zone record of
+  // the type, parameter and handler is on screen; its client point (the hit
+  // rectangle's middle, or the given strip point).
+  const MixerZoneRecord* ShowZone(int slot, int type, int parameter, int handler) {
+    const MixerZoneTableRef t = MixerZoneTable(kZoomZoneTable);
+    const MixerZoneRecord* found = nullptr;
+    for (int i = 0; i < t.capacity && t.records[i].type != -1 && !found; i++)
+      if (t.records[i].type == type && t.records[i].parameter == parameter && t.records[i].handler == handler)
+        found = &t.records[i];
+    if (!found) return nullptr;
+    ShowWindow(exploded, SW_SHOWNA);
+    SelectExplodedMixerChannel(MixerStripOrder[slot]);
+    ExplodedMixerView.verticalOffset = std::max(0, int(found->hitTop) - 100);
+    LayoutExplodedMixer(nullptr);
+    BuildExplodedMixerStrip();
+    return found;
+  }
+  LPARAM ExplodedAt(int x, int y) {
+    return MAKELPARAM(x, ExplodedStripView.headerHeight + y - ExplodedMixerView.verticalOffset);
+  }
+};
+
+// The Full input fader: zone 3,464-23,593, travel x 12-14, y 478 (top) .. 578.
+TEST_F(StripZoneHandlersTest, FaderDragMovesTheValueAndEverySelectedStripAndPinsAtTheEnds) {
+  MixerSelection.selected[2] = MixerSelection.selected[5] = 1;
+  MixerSelection.count = 2;
+  Live(2, kInFader) = 200;
+  Live(5, kInFader) = 300;
+  Send(WM_LBUTTONDOWN, At(2, 13, 530), MK_LBUTTON);
+  ASSERT_EQ(MixerDragMode, 1);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(full, &cursor);
+  int knobY = cursor.y;
+  EXPECT_EQ(cursor.x, 2 * sw + 13);
+  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, knobY - 10), MK_LBUTTON);
+  int32_t moved = Live(2, kInFader);
+  EXPECT_GT(moved, 200);
+  EXPECT_EQ(Live(5, kInFader), 300 + (moved - 200));
+  EXPECT_EQ(Live(3, kInFader), 320);   // not selected
+  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, header + 300), MK_LBUTTON);   // above the travel's top
+  EXPECT_EQ(Live(2, kInFader), 400);
+  EXPECT_EQ(Live(5, kInFader), 400);
+  Send(WM_LBUTTONUP, MAKELPARAM(cursor.x, header + 300));
+  EXPECT_EQ(MixerDragMode, 0);
+  // A new press starts from the knob at the top, not from where the cursor was.
+  Send(WM_LBUTTONDOWN, At(2, 13, 590), MK_LBUTTON);
+  GetCursorPos(&cursor);
+  ScreenToClient(full, &cursor);
+  EXPECT_NEAR(cursor.y, header + 478, 1);   // the taper may put 400 one pixel below the top
+  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, cursor.y + 1), MK_LBUTTON);
+  EXPECT_LT(Live(2, kInFader), 400);
+  EXPECT_GT(Live(2, kInFader), 380);
+  Send(WM_MOUSEMOVE, MAKELPARAM(cursor.x, header + 599), MK_LBUTTON);   // below the bottom
+  EXPECT_EQ(Live(2, kInFader), 0);
+}
+
+TEST_F(StripZoneHandlersTest, RightPressDuringADragResetsTo0dBOnEverySelectedStrip) {
+  MixerSelection.selected[30] = MixerSelection.selected[31] = 1;   // two outputs
+  MixerSelection.count = 2;
+  Live(30, kOutFader) = 100;
+  Live(31, kOutFader) = 150;
+  Send(WM_LBUTTONDOWN, At(0, 13, 530), MK_LBUTTON);   // strip 0 is input 1, not selected
+  Send(WM_LBUTTONUP, At(0, 13, 530));
+  FullMixerView.firstVisibleStrip = 28;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 13, 530), MK_LBUTTON);   // strip 30: output 1
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(full, &c);
+  Send(WM_MOUSEMOVE, MAKELPARAM(c.x, c.y - 5), MK_LBUTTON);
+  EXPECT_NE(Live(30, kOutFader), 100);
+  Send(WM_RBUTTONDOWN, MAKELPARAM(c.x, c.y - 5), MK_LBUTTON | MK_RBUTTON);
+  EXPECT_EQ(MixerDragMode, 0);
+  EXPECT_EQ(Live(30, kOutFader), 320);
+  EXPECT_EQ(Live(31, kOutFader), 320);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(StripZoneHandlersTest, SoloAndMuteToggle) {
+  Send(WM_LBUTTONDOWN, At(4, 10, 415));   // solo 5,410-33,426
+  EXPECT_EQ(Live(4, kInSolo), 1);
+  EXPECT_GT(MixerSolo.count[4], 0);
+  Send(WM_LBUTTONDOWN, At(4, 10, 415));
+  EXPECT_EQ(Live(4, kInSolo), 0);
+  Send(WM_LBUTTONDOWN, At(4, 10, 440));   // mute 5,434-33,450
+  EXPECT_EQ(Live(4, kInMute), 1);
+  Send(WM_LBUTTONDOWN, At(4, 10, 440));
+  EXPECT_EQ(Live(4, kInMute), 0);
+}
+
+TEST_F(StripZoneHandlersTest, LabelEntryTakesShiftAndCtrlClicksAndGivesPlainClicksBack) {
+  ScriptedTexts = {"Unused"};
+  Send(WM_LBUTTONDOWN, At(1, 10, 250));   // plain click: back to the view, no prompt
+  EXPECT_EQ(ScriptedTexts.size(), 1u);
+  EXPECT_STREQ(MixerLabels[1], "");
+  EXPECT_EQ(NameAreaInk(1), 0);
+  ScriptedTexts = {"Kick In"};
+  OneShotShift = true;
+  Send(WM_LBUTTONDOWN, At(1, 10, 250));
+  EXPECT_STREQ(MixerLabels[1], "Kick In");   // the MultiTrack's track label reads the same entry
+  EXPECT_STREQ(PopupTitle, "Enter Input Chan 2 Label...");
+  EXPECT_GT(NameAreaInk(1), 20);   // drawn on the strip
+  // Ctrl: entry after entry on the following strips until one is cancelled.
+  ScriptedTexts = {"Snare", "Hat"};
+  OneShotCtrl = true;
+  Send(WM_LBUTTONDOWN, At(4, 10, 250));
+  EXPECT_STREQ(MixerLabels[4], "Snare");
+  EXPECT_STREQ(MixerLabels[5], "Hat");
+  EXPECT_STREQ(MixerLabels[6], "");
+  EXPECT_EQ(CurrentMixerStrip, 6);
+  // An over-long text is cut to the label's 23 characters.
+  ScriptedTexts = {"A label much longer than it may be"};
+  OneShotShift = true;
+  Send(WM_LBUTTONDOWN, At(7, 10, 250));
+  EXPECT_EQ(std::strlen(MixerLabels[7]), 23u);
+}
+
+TEST_F(StripZoneHandlersTest, DamagedValuesAreHeldToTheZoneRange) {
+  Live(3, kInFader) = 99999;   // as a damaged session could leave it
+  Send(WM_LBUTTONDOWN, At(3, 13, 530), MK_LBUTTON);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(full, &c);
+  EXPECT_NEAR(c.y, header + 478, 1);   // the knob at the top, not outside the travel
+  Send(WM_MOUSEMOVE, MAKELPARAM(c.x, c.y + 3), MK_LBUTTON);
+  EXPECT_GE(Live(3, kInFader), 0);
+  EXPECT_LE(Live(3, kInFader), 400);
+  Send(WM_LBUTTONUP, MAKELPARAM(c.x, c.y + 3));
+  // A value menu over a damaged value offers the range and sets the choice.
+  const MixerZoneRecord* menu = ShowZone(3, kMixerInput, kInEq5Gain, kZoneShowValueNameMenu);
+  ASSERT_NE(menu, nullptr);
+  Live(3, kInEq5Gain) = -7;
+  static int itemsSeen;
+  itemsSeen = 0;
+  MixerTrackPopupMenu = [](HMENU m, int, int, HWND) -> UINT { itemsSeen = GetMenuItemCount(m); return 12000 + 45; };
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt((menu->hitLeft + menu->hitRight) / 2, (menu->hitTop + menu->hitBottom) / 2));
+  EXPECT_EQ(itemsSeen, 61);
+  EXPECT_EQ(Live(3, kInEq5Gain), 45);
+}
+
+TEST_F(StripZoneHandlersTest, KnobClickStepsAndAHeldKnobRateDragsThroughThePump) {
+  const MixerZoneRecord* knob = ShowZone(1, kMixerInput, kInFader, kZoneBeginKnobDrag);
+  ASSERT_NE(knob, nullptr);
+  const int x = (knob->drawLeft + knob->drawRight) / 2;
+  Live(1, kInFader) = 300;
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawTop + 1));   // above the column's middle
+  EXPECT_EQ(Live(1, kInFader), 301);
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawBottom - 1));
+  EXPECT_EQ(Live(1, kInFader), 300);
+
+  MixerWaitForButtonUp = NoWaitHeld;
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(x, knob->drawTop + 1));
+  ASSERT_EQ(ThreadDragActive.load(), 1);
+  POINT start;
+  GetCursorPos(&start);
+  ClipCursor(nullptr);
+  auto pumpAt = [&](int dy) {   // the drag-follower's step with the cursor dy from the start
+    SetCursorPos(start.x, start.y + dy);
+    PumpMixerDrag();
+  };
+  pumpAt(-2);    // within 2 pixels: nothing
+  EXPECT_EQ(Live(1, kInFader), 300);
+  pumpAt(-3);
+  EXPECT_EQ(Live(1, kInFader), 301);
+  pumpAt(-30);   // 10 a step
+  pumpAt(-30);
+  EXPECT_EQ(Live(1, kInFader), 321);
+  pumpAt(9);
+  EXPECT_EQ(Live(1, kInFader), 318);
+  // A mouse move of the view during the rate drag is not a step.
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(x, knob->drawTop - 40));
+  EXPECT_EQ(Live(1, kInFader), 318);
+  SendMessageA(exploded, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, ExplodedAt(x, knob->drawTop));
+  EXPECT_EQ(ThreadDragActive.load(), 0);   // the reset ends the rate drag
+  EXPECT_EQ(Live(1, kInFader), 320);
+  pumpAt(-30);
+  EXPECT_EQ(Live(1, kInFader), 320);
+}
+
+TEST_F(StripZoneHandlersTest, StepZoneBesideAnAuxLevelStepsByOneOrByFourWithCtrl) {
+  const MixerZoneRecord* step = ShowZone(0, kMixerInput, 45, kZoneStepControlValue);
+  ASSERT_NE(step, nullptr);
+  ASSERT_EQ(step->drawLeft, 0);   // split by a horizontal line
+  const int x = (step->hitLeft + step->hitRight) / 2;
+  Live(0, 45) = 200;
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop - 2));
+  EXPECT_EQ(Live(0, 45), 201);
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop + 2));
+  EXPECT_EQ(Live(0, 45), 200);
+  OneShotCtrl = true;
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop - 2));
+  EXPECT_EQ(Live(0, 45), 204);
+  Live(0, 45) = 400;
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, step->drawTop - 2));
+  EXPECT_EQ(Live(0, 45), 400);   // held at the maximum
+}
+
+TEST_F(StripZoneHandlersTest, OutputAssignOfTheOwnPairClearsTheOthersAndAnotherPairTurnsItOff) {
+  const int out2 = kMixerFirstOutputChannel + 1;   // its own pair is device pair 2: parameter 5
+  auto click = [&](int parameter) {
+    const MixerZoneRecord* r = ShowZone(out2, kMixerOutput, parameter, kZoneToggleOutputSwitch);
+    ASSERT_NE(r, nullptr) << parameter;
+    SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt((r->hitLeft + r->hitRight) / 2, (r->hitTop + r->hitBottom) / 2));
+  };
+  Live(out2, 4) = 1;
+  Live(out2, 7) = 1;
+  click(5);
+  EXPECT_EQ(Live(out2, 5), 1);
+  EXPECT_EQ(Live(out2, 4), 0);
+  EXPECT_EQ(Live(out2, 7), 0);
+  EXPECT_EQ(ReservedOutputFlags[1], 1);
+  click(8);   // another pair while the own pair is on
+  EXPECT_EQ(Live(out2, 8), 1);
+  EXPECT_EQ(Live(out2, 5), 0);
+  EXPECT_EQ(ReservedOutputFlags[1], 0);
+  click(12);  // assigns past the eighth pair do nothing
+  EXPECT_EQ(Live(out2, 12), 0);
+  CurrentEngineState = kEngineMtPlay;   // output assigns answer only while the transport is stopped
+  click(6);
+  EXPECT_EQ(Live(out2, 6), 0);
+  CurrentEngineState = 0;
+}
+
+TEST_F(StripZoneHandlersTest, PanSliderDragsAcrossItsTravelAndPinsAtTheEnds) {
+  const MixerZoneRecord* slider = ShowZone(2, kMixerInput, kInPan, kZoneBeginSliderDrag);
+  ASSERT_NE(slider, nullptr);
+  Live(2, kInPan) = 160;
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(slider->drawLeft + 5, slider->drawTop));
+  ASSERT_EQ(MixerDragMode, 1);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(exploded, &c);
+  EXPECT_EQ(c.x, slider->drawLeft + (slider->drawRight - slider->drawLeft) * 1000 / 320 * 160 / 1000);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 8, c.y));
+  EXPECT_GT(Live(2, kInPan), 160);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(slider->drawRight + 30, c.y));
+  EXPECT_EQ(Live(2, kInPan), 320);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, c.y));
+  EXPECT_EQ(Live(2, kInPan), 0);
+  SendMessageA(exploded, WM_LBUTTONUP, 0, MAKELPARAM(0, c.y));
+  EXPECT_EQ(MixerDragMode, 0);
+}
+
+TEST_F(StripZoneHandlersTest, XYPadDragsBothHalvesAndARightPressResetsThem) {
+  const MixerZoneRecord* pad = ShowZone(0, kMixerInput, kInXYPan, kZoneBeginXYPanDrag);
+  ASSERT_NE(pad, nullptr);
+  Live(0, kInXYPan) = (100 << 16) | 100;
+  // The middle of the pad (its corners and edges hold the node switches).
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt((pad->hitLeft + pad->hitRight) / 2, (pad->hitTop + pad->hitBottom) / 2));
+  ASSERT_EQ(MixerDragMode, 2);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(exploded, &c);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 10, c.y - 10));   // right and up
+  const int32_t v = Live(0, kInXYPan);
+  EXPECT_GT(v >> 16, 100);
+  EXPECT_GT(v & 0xFFFF, 100);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(pad->drawRight + 40, pad->drawBottom + 40));
+  EXPECT_EQ(Live(0, kInXYPan) >> 16, 320);   // pinned to the pad's right and bottom
+  EXPECT_EQ(Live(0, kInXYPan) & 0xFFFF, 0);
+  SendMessageA(exploded, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(c.x, c.y));
+  EXPECT_EQ(MixerDragMode, 0);
+  EXPECT_EQ(Live(0, kInXYPan), pad->resetValue);
+}
+
+TEST_F(StripZoneHandlersTest, TaperPointDragMovesTheCustomTaperAndClosingTheWindowStoresIt) {
+  const MixerZoneRecord* taper = ShowZone(0, kMixerInput, kInTerminator, kZoneBeginTaperPointDrag);
+  ASSERT_NE(taper, nullptr);
+  const int travel = taper->drawBottom - taper->drawTop;
+  const int before = LiveFaderTaper.position[2];
+  const int y = taper->drawBottom - travel * before / 100;   // point 2's mark, strip coordinates
+  const int x = (taper->drawLeft + taper->drawRight) / 2;
+  // Outside taper editing the zone does not exist: no taper drag starts there.
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(x, y));
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(x, y - 26));
+  SendMessageA(exploded, WM_LBUTTONUP, 0, ExplodedAt(x, y - 26));
+  EXPECT_EQ(LiveFaderTaper.position[2], before);
+  ShowExplodedMixerAtCursor();
+  ASSERT_EQ(CustomTaperEditing, 1);
+  ExplodedMixer.returnView = nullptr;
+  ShowZone(0, kMixerInput, kInTerminator, kZoneBeginTaperPointDrag);
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(x, y));
+  ASSERT_EQ(MixerDragMode, 1);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, ExplodedAt(x, y - 26));   // about 10 % up
+  SendMessageA(exploded, WM_LBUTTONUP, 0, ExplodedAt(x, y - 26));
+  const int moved = LiveFaderTaper.position[2];
+  EXPECT_GT(moved, before);
+  EXPECT_LT(moved, LiveFaderTaper.position[3]);   // kept below the 0 dB point
+  HideExplodedMixer();
+  EXPECT_EQ(CustomTaperEditing, 0);
+  EXPECT_EQ(Working.customTaper[6 + 2], moved);   // the Custom preset keeps it
+}
+
+TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClick) {
+  ASSERT_EQ(CreatePopupFader(), 0);
+  HWND fader = Views.popupFader;
+  const MixerZoneRecord* knob = ShowZone(2, kMixerInput, kInCompGain, kZoneBeginKnobDrag);
+  ASSERT_NE(knob, nullptr);
+  Live(2, kInCompGain) = 390;
+  MixerWaitForButtonUp = NoWaitHeld;   // not rate-dragged: the held knob opens the popup fader
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt((knob->drawLeft + knob->drawRight) / 2, knob->drawTop + 1));
+  ASSERT_EQ(PopupFaderState.kind, 1);
+  EXPECT_TRUE(IsWindowVisible(fader));
+  int y = PopupFaderKnobY();
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 5));   // the first two moves only count
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 6));
+  EXPECT_EQ(Live(2, kInCompGain), 390);
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 4));   // 4 up from the knob
+  EXPECT_EQ(Live(2, kInCompGain), 394);
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 30));
+  EXPECT_EQ(Live(2, kInCompGain), 400);   // never past the maximum
+  SendMessageA(fader, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, y - 30));
+  EXPECT_EQ(Live(2, kInCompGain), knob->resetValue);
+  EXPECT_EQ(PopupFaderState.kind, 0);
+  EXPECT_FALSE(IsWindowVisible(fader));
+  // Opened near the lower right corner, it stays on the screen.
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  CurrentZone.record = *knob;
+  ShowPopupFaderForValue(screenW - 5, screenH - 5);
+  RECT r;
+  GetWindowRect(fader, &r);
+  EXPECT_LE(r.right, screenW);
+  EXPECT_LE(r.bottom, screenH);
+  EndPopupFader();
+  DestroyPopupFader();
+}
+
+}  // namespace
+
