@@ -408,6 +408,10 @@ int OpenRegionInSoundFileView(int region, int offsetFrames, int outputDevice);  
 int OpenLibraryItemInSoundFileView(int outputDevice, int library);
 int PlaySelectedRegion();
 int PlayLibraryItem(int library);
+struct LibrarySelection;
+// The same for an item already taken from Library list n.
+int OpenLibrarySelectionInSoundFileView(int outputDevice, const LibrarySelection& item);
+int PlayLibrarySelection(int library, const LibrarySelection& item);
 int StartSoundFilePlayback(int state);               // 40, 41 or 42; 1 when refused
 void StopSoundFilePlayback();
 void SetupSoundFileDeviceBuffers(int outputFrames, int inputFrames);

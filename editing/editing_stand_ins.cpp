@@ -41,10 +41,6 @@ void SetMtTrackOrderFromMixerOrder() {}
 // ---------------------------------------------------------------------------
 // SoundFile view
 
-int OpenLibraryItemInSoundFileView(int, int) { return 1; }
-int PlayLibraryItem(int) { return 1; }
-void DrawSoundFileMeters() {}
-void ResetSoundFileMeterDisplay() {}
 
 // ---------------------------------------------------------------------------
 // Control Track

@@ -17,6 +17,8 @@
 #include "session/regions_view.h"
 #include "session/session_format.h"
 #include "session/session_records.h"
+#include "session/session_services.h"
+#include "shell/preferences.h"
 #include "session/sound_file_table.h"
 #include "session/time_base.h"
 #include "shell/main_menu.h"
@@ -109,6 +111,36 @@ int PlaySelectedRegion() {
   if (OpenRegionInSoundFileView(-1, 0, SoundFileView.outputDevice) != 0) return 1;
   if (Views.regions) ActivateView(Views.regions);
   return StartSoundFilePlayback(kEngineSfPlayMarked);
+}
+
+int OpenLibrarySelectionInSoundFileView(int device, const LibrarySelection& item) {
+  if (!Idle()) return 1;
+  if (item.listsRegions) return OpenRegionRecord(item.region, item.path, 0, device);
+  const bool open = IsOpenStoredHandle(SoundFileInfo()->handle) && _stricmp(item.path, SoundFileView.path) == 0;
+  if (!open && OpenSoundFile(item.path, 0, 1) != 0) return 1;
+  if (Views.soundFile) ActivateView(Views.soundFile);
+  return 0;
+}
+
+int OpenLibraryItemInSoundFileView(int device, int library) {
+  if (!Idle() || library < 0 || library >= 6) return 1;
+  LibrarySelection item = {};
+  if (GetSingleLibrarySelection(library, &item) != 0) return 1;
+  return OpenLibrarySelectionInSoundFileView(device, item);
+}
+
+int PlayLibrarySelection(int library, const LibrarySelection& item) {
+  if (library < 0 || library >= 6) return 1;
+  if (OpenLibrarySelectionInSoundFileView(Prefs.soundFileOutputSlot, item) != 0) return 1;
+  if (Views.library[library]) ActivateView(Views.library[library]);
+  return StartSoundFilePlayback(item.listsRegions ? kEngineSfPlayMarked : kEngineSfPlay);
+}
+
+int PlayLibraryItem(int library) {
+  if (!Idle() || library < 0 || library >= 6) return 1;
+  LibrarySelection item = {};
+  if (GetSingleLibrarySelection(library, &item) != 0) return 1;
+  return PlayLibrarySelection(library, item);
 }
 
 // The Regions list's double click and its play command.

@@ -154,17 +154,3 @@ void RefreshSampleInfo() {
   DrawSampleInfoValues(1);
 }
 
-void ShowSoundFileCursorLevels() {
-  const WaveFileInfo* f = SoundFileInfo();
-  if (CurrentEngineState.load() != kEngineIdle || !IsOpenStoredHandle(f->handle)) return;
-  const uint32_t length = SoundFileFrames();
-  if (SoundFileView.cursor < length) {
-    PointSoundFileFeeder(f, SoundFileView.cursor);
-    if (ReadSoundFileFramesToPlayRing(1) == 1) {
-      const int32_t* frame = reinterpret_cast<const int32_t*>(SoundFilePlayRingFrames());
-      SoundFileCursorSample[0] = frame[0];
-      SoundFileCursorSample[1] = frame[1];
-    }
-  } else SoundFileCursorSample[0] = SoundFileCursorSample[1] = 0;
-  DrawSampleInfoValues(1);
-}

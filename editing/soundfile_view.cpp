@@ -3,6 +3,7 @@
 // rate. User-interface thread; the play display thread reaches the cursor
 // line, the marks and the full redraw (soundfile_drawing.cpp).
 #include "editing/soundfile_view.h"
+#include "editing/soundfile_meters.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -268,6 +269,7 @@ void PaintSoundFileWindow() {
   V().drawnX = -1;
   PaintFrameParts(g.windowDc);
   LeaveCriticalSection(&MtDrawLock);
+  PaintSoundFileMeters(g.windowDc);
   if (V().redrawPending) RedrawSoundFileWaveform(0);
   BlitSoundFileArea();
   DrawSoundFilePlayCursor(-1);

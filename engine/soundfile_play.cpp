@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "editing/editing_services.h"
+#include "editing/soundfile_meters.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
@@ -202,6 +203,7 @@ bool MoveSoundFileBlock() {
   }
   std::memset(&BlockFrames[2 * take], 0, (frames - take) * kAudioFrameBytes);
   r.readOffset.store(read);
+  WriteSoundFileMeterRecords(BlockFrames, frames);
   const bool wide = SoundFileView.bits > 16;
   const bool clip = Prefs.mtSoftClipping != 0;
   for (uint32_t i = 0; i < frames * 2; i++) {
@@ -326,6 +328,7 @@ int StartSoundFilePlayback(int state) {
   SetupSoundFileReader(start, state == kEngineSfPlay ? length - start : v.markEnd - start);
   SoundFileReader.loopBegin = v.markBegin;
   SoundFileReader.loopEnd = v.markEnd;
+  ResetSoundFileMeterReader(start);
   PrefillSoundFilePlayback();
   if (SoundFileReader.readFailed.exchange(0)) {
     // The file could not be read before the device started: nothing plays.

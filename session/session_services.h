@@ -7,6 +7,7 @@
 #include "session/time_base.h"
 #include "session/time_displays.h"
 #include "session/edl_file.h"
+#include "session/session_records.h"
 
 // Track layout, session tables, engine buffers, the view windows in their
 // fixed order, the plug-ins and the ASIO driver; returns a StartupErrorId.
@@ -35,6 +36,15 @@ void LoadRecentLists();
 int CreateLibraryViews();                // 0, or 2
 int CreateFileView();                    // 0, or 2
 void RefreshLibraryList(int library);
+// The single selected item of Library list n (0-5): 0, or 1 after the
+// list's message. A list of sound files gives the list's folder followed by
+// the item text; a list of Regions gives the Region and its sound file.
+struct LibrarySelection {
+  int32_t listsRegions;            // 0 sound files, 1 Regions
+  char path[MAX_PATH];             // the sound file
+  RegionRecord region;             // Regions lists
+};
+int GetSingleLibrarySelection(int library, LibrarySelection* out);
 void LayoutLibraryView(int library);
 void DrawLibraryTitle(int redrawBar, int library);
 void DrawFileViewTitle(int redrawBar);

@@ -11,6 +11,7 @@
 int CreateLibraryViews() { return CreatePlainViewWindow(&Views.library[0], "KELVARION_LIBRARY", ""); }
 int CreateFileView() { return CreatePlainViewWindow(&Views.fileView, "KELVARION_FILEVIEW", "File"); }
 void RefreshLibraryList(int) {}
+int GetSingleLibrarySelection(int, LibrarySelection*) { return 1; }
 void LayoutLibraryView(int) {}
 void DrawLibraryTitle(int, int) {}
 void DrawFileViewTitle(int) {}

@@ -14,6 +14,11 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
+#include "editing/soundfile_meters.h"
+#include "engine/channel_meters.h"
+#include "engine/rate_helpers.h"
+#include "editing/mt_drag_drop.h"
+#include "session/time_base.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/record_files.h"
@@ -26,6 +31,7 @@
 #include "session/region_table.h"
 #include "session/regions_view.h"
 #include "session/session_records.h"
+#include "session/session_services.h"
 #include "session/sound_file_table.h"
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
@@ -107,6 +113,24 @@ std::string DeviceBytes(const std::vector<int32_t>& s, uint32_t begin, uint32_t 
   }
   return out;
 }
+
+COLORREF ScreenPixel(HWND w, int x, int y) {
+  HDC dc = GetDC(w);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(w, dc);
+  return c;
+}
+COLORREF SkinPixel(int index, int x, int y) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, Skin(index).handle);
+  COLORREF c = GetPixel(mem, x, y);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return c;
+}
+// Top of the meter panel at the foot of the meter column.
+int MeterPanelTop() { return SoundFileGeometry.clientBottom - Skin(SkinIndex("Audio_SF_Btn_Bar_X")).height; }
+uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
 
 class SoundFileViewTest : public ::testing::Test {
  protected:
@@ -312,10 +336,50 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   ASSERT_LT(end - begin, (uint32_t)kSfFeedChunkFrames);
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
   DeleteFileA(AudioFilePath("out3.raw").c_str());
+  MeterSettings.peakHoldMode = 2;
   Key(VK_SPACE, false, true);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfLoopMarked) << (Boxes.empty() ? "" : Boxes[0]);
   const WaveDeviceSlot& out = WaveOutSlots[0];
   const uint32_t loopBytes = (end - begin) * 8;
+  // The meter records follow the looped frames: one per 1024 frames from the
+  // begin mark, each the largest magnitude of its frames, falling at most by
+  // the run's fall-off step.
+  ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() * WaveRun.outBytes >= 2 * loopBytes; }, 30000));
+  std::vector<ChannelMeterRecord> records(ChannelMeters[0].ring, ChannelMeters[0].ring + 2 * (end - begin) / 1024);
+  const int32_t fall = MeterSettings.runLargeFallStep;
+  int32_t segment[2] = {0, 0}, loopHigh[2] = {0, 0};
+  uint32_t peak = 0;
+  for (size_t j = 0; j < records.size(); j++) {
+    SCOPED_TRACE(j);
+    uint32_t level[2] = {0, 0};
+    for (uint32_t k = (uint32_t)j * 1024; k < (uint32_t)(j + 1) * 1024; k++)
+      for (int c = 0; c < 2; c++) level[c] = std::max(level[c], Magnitude(samples[2 * (begin + k % (end - begin)) + c]));
+    for (int c = 0; c < 2; c++) {
+      segment[c] = std::max(LevelToLargeMeterSegment(level[c]), segment[c] - fall);
+      loopHigh[c] = std::max(loopHigh[c], LevelToLargeMeterSegment(level[c]));
+      peak = std::max(peak, level[c]);
+    }
+    EXPECT_EQ(records[j].time, (int32_t)(begin + 1 + j * 1024));
+    EXPECT_EQ(records[j].largeLeft, segment[0]);
+    EXPECT_EQ(records[j].largeRight, segment[1]);
+    EXPECT_EQ(records[j].clipLeft | records[j].clipRight, 0);
+    EXPECT_EQ((uint32_t)records[j].peak, peak);
+  }
+  // With the hold set to stay, the markers rise to the loop's loudest block
+  // and are drawn there from the lit image, the panel above them.
+  ASSERT_TRUE(PumpUntil([&] {
+    return SoundFileMeterDisplay.hold[0] == loopHigh[0] && SoundFileMeterDisplay.hold[1] == loopHigh[1];
+  }, 30000)) << SoundFileMeterDisplay.hold[0] << " " << SoundFileMeterDisplay.hold[1];
+  ASSERT_NE(loopHigh[0], loopHigh[1]);
+  if (skinLoaded) {
+    const int lit = SkinIndex("Mixer_Z_Meter"), panel = SkinIndex("Audio_SF_Btn_Bar_X");
+    for (int c = 0; c < 2; c++) {
+      const int x = 12 + 7 * c + 2, row = 283 - loopHigh[c];
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + row), SkinPixel(lit, x - 12, row)) << c;
+      if (row - 3 > 24) EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + row - 3), SkinPixel(panel, x, row - 3)) << c;
+    }
+    SaveScreenshot("soundfile_meters_loop");
+  }
   ASSERT_TRUE(PumpUntil([&] { return out.buffersDone.load() * WaveRun.outBytes >= 4 * loopBytes + 12 * WaveRun.outBytes; }, 30000));
   EXPECT_EQ(PendingEngineStopReason.load(), kStopNone) << "a loop only ends when stopped";
   Key(VK_SPACE);
@@ -326,7 +390,41 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   std::string repeated;   // the marked frames, again and again
   while (repeated.size() < played.size()) repeated += once;
   ExpectDeviceFileHolds(played, repeated, 8, 3 * once.size());
+  // The stop clears the meters.
+  EXPECT_EQ(SoundFileMeterDisplay.hold[0], 0);
+  MeterSettings.peakHoldMode = 50;
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+TEST_F(SoundFileViewTest, IdleMetersShowTheFrameUnderTheCursor) {
+  SoundFileViewState& v = SoundFileView;
+  Key(VK_NUMPAD1);
+  Key(VK_HOME);
+  // The sine's crest on the left, the saw low on the right.
+  for (int i = 0; i < 1250; i++) Key(VK_RIGHT);
+  ASSERT_EQ(v.cursor, 1250u);
+  const int32_t want[2] = {LevelToLargeMeterSegment(Magnitude(samples[2500])), LevelToLargeMeterSegment(Magnitude(samples[2501]))};
+  ASSERT_NE(want[0], want[1]);
+  for (int c = 0; c < 2; c++) EXPECT_EQ(SoundFileMeterDisplay.shown[c], want[c]) << c;
+  if (skinLoaded) {
+    const int lit = SkinIndex("Mixer_Z_Meter"), panel = SkinIndex("Audio_SF_Btn_Bar_X");
+    for (int c = 0; c < 2; c++) {
+      const int x = 12 + 7 * c + 2;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 283), SkinPixel(lit, x - 12, 283)) << c;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 283 - want[c] + 1), SkinPixel(lit, x - 12, 283 - want[c] + 1)) << c;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 283 - want[c] - 3), SkinPixel(panel, x, 283 - want[c] - 3)) << c;
+      EXPECT_EQ(ScreenPixel(View(), x, MeterPanelTop() + 20), SkinPixel(panel, x, 20)) << "clip light dark " << c;
+    }
+    // A repaint of the view keeps the bars.
+    InvalidateRect(View(), nullptr, FALSE);
+    UpdateWindow(View());
+    EXPECT_EQ(ScreenPixel(View(), 14, MeterPanelTop() + 283), SkinPixel(lit, 2, 283));
+    SaveScreenshot("soundfile_meters_cursor");
+  }
+  // Past the end there is no frame: both meters fall to nothing.
+  Key(VK_END);
+  EXPECT_EQ(SoundFileMeterDisplay.shown[0], 0);
+  EXPECT_EQ(SoundFileMeterDisplay.shown[1], 0);
 }
 
 TEST_F(SoundFileViewTest, PlayRefusalsAndTheEndOfTheFile) {
@@ -687,3 +785,111 @@ TEST_F(SoundFileViewTest, EdgeZonesScrollTheViewAndCarryADraggedMark) {
 }
 
 }  // namespace
+
+// Library items: a sound file of a folder list opens as it stands, a Region
+// of a session list opens at its marks, and a preview plays it through the
+// device. The lists' own selection comes with the Library views.
+TEST_F(SoundFileViewTest, LibraryItemsOpenAndPlayInTheView) {
+  SoundFileViewState& v = SoundFileView;
+  MessageBoxCatcher early;
+  WavFixture item;
+  item.formatCode = 7;
+  item.frames = 3000;
+  const std::string other = folder + "Library Item.wav";
+  ASSERT_TRUE(WriteWavFile(other, item));
+
+  LibrarySelection file = {};
+  snprintf(file.path, sizeof file.path, "%s", other.c_str());
+  ASSERT_EQ(OpenLibrarySelectionInSoundFileView(2, file), 0) << (early.texts.empty() ? "" : early.texts[0]);
+  EXPECT_EQ(_stricmp(v.path, other.c_str()), 0);
+  EXPECT_EQ(SoundFileFrames(), 3000u);
+  // The same file named in another case stays open as it is.
+  const uint32_t handle = SoundFileInfo()->handle;
+  v.cursor = 1234;
+  for (char& c : file.path) c = (char)toupper((unsigned char)c);
+  ASSERT_EQ(OpenLibrarySelectionInSoundFileView(2, file), 0);
+  EXPECT_EQ(SoundFileInfo()->handle, handle);
+  EXPECT_EQ(v.cursor, 1234u);
+  // A missing file is refused with the opening's message.
+  {
+    MessageBoxCatcher boxes;
+    snprintf(file.path, sizeof file.path, "%smissing.wav", folder.c_str());
+    EXPECT_EQ(OpenLibrarySelectionInSoundFileView(2, file), 1);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+  }
+
+  // A Region item opens its file at the Region's marks, on the given device.
+  LibrarySelection region = {};
+  region.listsRegions = 1;
+  snprintf(region.path, sizeof region.path, "%s", path.c_str());
+  region.region.start = 40000;
+  region.region.end = 43000;
+  region.region.zoom = 16;
+  region.region.verticalScale = -1;
+  v.zoomLock = 0;
+  ASSERT_EQ(OpenLibrarySelectionInSoundFileView(3, region), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(_stricmp(v.path, path.c_str()), 0);
+  EXPECT_EQ(v.markBegin, 40000u);
+  EXPECT_EQ(v.markEnd, 43000u);
+  EXPECT_EQ(v.cursor, 40000u);
+  EXPECT_EQ(v.samplesPerPixel, 16u);
+  EXPECT_EQ(v.outputDevice, 3);
+
+  // Refused while the engine runs, and with no selected item in a list.
+  CurrentEngineState.store(kEngineSfPlay);
+  EXPECT_EQ(OpenLibrarySelectionInSoundFileView(3, file), 1);
+  EXPECT_EQ(PlayLibrarySelection(0, region), 1);
+  CurrentEngineState.store(kEngineIdle);
+  EXPECT_EQ(OpenLibraryItemInSoundFileView(0, 0), 1);
+  EXPECT_EQ(PlayLibraryItem(0), 1);
+  EXPECT_EQ(_stricmp(v.path, path.c_str()), 0);
+
+  // The preview of a Region plays exactly its frames on the SoundFile play device.
+  Prefs.soundFileOutputSlot = 0;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  region.region.start = 60000;
+  region.region.end = 71000;
+  ASSERT_EQ(PlayLibrarySelection(0, region), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineSfPlayMarked);
+  EXPECT_EQ(v.outputDevice, 0);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  Pump(300);
+  const std::string want = DeviceBytes(samples, 60000, 71000);
+  ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out3.raw")), want, 8, want.size());
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// An Alt press inside the marked area and its release hand the area to the
+// MultiTrack's drag and drop: the drop will make a Region of those frames.
+TEST_F(SoundFileViewTest, AltDragOutOfTheMarkedAreaStartsTheMultiTrackDrop) {
+  SoundFileViewState& v = SoundFileView;
+  DragInRuler(SoundFileGeometry.wave.left + 100, SoundFileGeometry.wave.left + 190);
+  ASSERT_LT(v.markBegin, v.markEnd);
+  MtDropState = {};
+  const int y = SoundFileGeometry.wave.top + 20;
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  // Outside the marked area: no drag.
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  Press(SoundFileGeometry.wave.left + 300, y);
+  Release(SoundFileGeometry.wave.left + 300, y);
+  EXPECT_EQ(MtDropState.active, 0);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  Press(SoundFileGeometry.wave.left + 150, y);
+  Move(SoundFileGeometry.wave.left + 160, y);
+  Release(SoundFileGeometry.wave.left + 160, y);
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+  ASSERT_EQ(MtDropState.active, 1);
+  EXPECT_EQ(MtDropState.source, kDropSoundFileMarks);
+  EXPECT_EQ(_stricmp(MtDropState.path, path.c_str()), 0);
+  EXPECT_EQ(MtDropState.startFrame, v.markBegin);
+  EXPECT_EQ(MtDropState.endFrame, v.markEnd);
+  EXPECT_EQ(MtDropState.length, SessionSampleRate == 44100 ? v.markEnd - v.markBegin : ScaleRounded(v.markEnd - v.markBegin, 44100, SessionSampleRate));
+  MtDropState = {};
+  ReleaseCapture();
+}
