@@ -108,7 +108,7 @@ int OpenRegionInSoundFileView(int region, int offset, int device) {
 }
 
 int PlaySelectedRegion() {
-  if (OpenRegionInSoundFileView(-1, 0, SoundFileView.outputDevice) != 0) return 1;
+  if (OpenRegionInSoundFileView(-1, 0, Prefs.soundFileOutputSlot) != 0) return 1;   // the SoundFile play device
   if (Views.regions) ActivateView(Views.regions);
   return StartSoundFilePlayback(kEngineSfPlayMarked);
 }

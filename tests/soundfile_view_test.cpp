@@ -653,8 +653,11 @@ TEST_F(SoundFileViewTest, RegionFromTheMarksReopensAtItsMarksAndZoom) {
   EXPECT_EQ(v.samplesPerPixel, 256u);
   EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
 
-  // Played from the list: exactly the Region's frames reach the device.
+  // Played from the list on the SoundFile play device (slot 1), whatever
+  // device the view played on last: exactly the Region's frames reach it.
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  Prefs.soundFileOutputSlot = 0;
+  SoundFileView.outputDevice = 5;   // a slot with no device
   DeleteFileA(AudioFilePath("out3.raw").c_str());
   ASSERT_EQ(PlaySelectedRegion(), 0) << (Boxes.empty() ? "" : Boxes[0]);
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
