@@ -12,6 +12,7 @@
 #include "engine/engine_stop.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/mixer_setter.h"
+#include "mixer/mixer_view_frame.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_painters.h"
 #include "resources/resource_ids.h"
@@ -71,30 +72,7 @@ bool EnsureImage() {
   if (v.stripImage) return true;
   if (!v.windowDc) return false;
   FullMixer.imageSlots = std::max(1, std::min(kMaxStrips, ScreenWidth() / StripWidth()));
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = FullMixer.imageSlots * StripWidth();
-  bi.bmiHeader.biHeight = ImageHeight();
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP image = CreateDIBSection(v.windowDc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!image || !bits) {
-    if (image) DeleteObject(image);
-    return false;
-  }
-  if (!v.memoryDc) v.memoryDc = CreateCompatibleDC(v.windowDc);
-  if (!v.memoryDc) {
-    DeleteObject(image);
-    return false;
-  }
-  v.stripImage = image;
-  v.memoryDcOldBitmap = SelectObject(v.memoryDc, image);
-  SetBkMode(v.memoryDc, TRANSPARENT);
-  SetTextColor(v.memoryDc, RGB(226, 226, 210));
-  if (Shell.boldFont) SelectObject(v.memoryDc, Shell.boldFont);
-  return true;
+  return EnsureMixerStripImage(v, FullMixer.imageSlots * StripWidth(), ImageHeight());
 }
 
 // Copies the strip background of a type to image slot i.
@@ -219,18 +197,8 @@ int CreateFullMixerWindow() {
 void DestroyFullMixerWindow() {
   MixerStripView& v = V();
   EnterCriticalSection(&MixerPaintLock);
-  if (v.memoryDc) {
-    if (v.memoryDcOldBitmap) SelectObject(v.memoryDc, v.memoryDcOldBitmap);
-    DeleteDC(v.memoryDc);
-  }
-  if (v.stripImage) DeleteObject(v.stripImage);
-  if (v.window && v.windowDc) ReleaseDC(v.window, v.windowDc);
-  v.memoryDc = nullptr;
-  v.memoryDcOldBitmap = nullptr;
-  v.stripImage = nullptr;
-  v.windowDc = nullptr;
   HWND w = v.window;
-  v.window = nullptr;
+  ReleaseMixerStripImage(v);
   // A window made again composes every strip of its new image.
   FullMixer.previousFirstVisible = -1;
   for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
