@@ -59,6 +59,7 @@ struct Recording : ::testing::Test {
     PendingEngineStopReason = kStopNone;
     Prefs.loopbackLatency = 0;
     EngineRunSizes.latencyFrames = 0;
+    MtPlay.engineRate = SessionSampleRate;
   }
   void TearDown() override {
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
@@ -92,6 +93,7 @@ struct Recording : ::testing::Test {
   // unless stalled; the stop flushes and completes the take.
   void RecordTake(SamplePosition start, uint32_t frames, bool writerStalled = false) {
     MtPlay.engineBits = Working.sessionBits;
+    MtPlay.engineRate = SessionSampleRate;
     ASSERT_EQ(OpenRecordFiles(), 0);
     CurrentEngineState = kEngineRecord;
     PrepareRecordSlotsAt(start);
@@ -216,6 +218,7 @@ TEST_F(Recording, AFileOfAnotherFormatIsRenamedOnceThenTheRunIsRefused) {
   WriteWavFile(folder + "Session_Vox.wav", f);
   Working.sessionBits = 24;
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  SetRecordEngineFormat();
   ASSERT_EQ(OpenRecordFiles(), 0);
   const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[0]];
   EXPECT_EQ(std::string(m.path), folder + "Session_Vox__24P_Stereo_44100.wav");
