@@ -310,11 +310,13 @@ static int StartInputRun(int state) {
   if (state == kEngineRecord && OpenRecordFiles() != 0) return RefuseInputRun();
   if (sf) {
     // The take is recorded into the file the SoundFile view shows, from its end.
-    if (state == kEngineRecord && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
+    // (a new file holds no audio yet: the view opens it at the stop).
+    start = 0;
+    if (state == kEngineRecord && RecordMeters[0].framesInFile > 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
       SoundFileCursorToEnd();
-      if (Views.soundFile) SetFocus(Views.soundFile);
+      start = SoundFileView.cursor;
     }
-    start = state == kEngineRecord ? SoundFileView.cursor : 0;
+    if (state == kEngineRecord && Views.soundFile) SetFocus(Views.soundFile);
   } else {
     MtCursor = start;
     MtPlayPosition = start;
@@ -669,7 +671,7 @@ static void FinishSoundFileTake() {
   CompleteAllTakes();
   RecordButtons.punchOutPending = 0;
   SoundFileViewState& v = SoundFileView;
-  if (lstrcmpiA(v.path, RecordMeters[0].path) == 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
+  if (RecordMeters[0].framesInFile > 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
     const uint32_t start = RecordMeters[0].lastTakeFileStart;
     v.length = SoundFileFrames();
     v.markBegin = start < v.length ? start : v.length;
