@@ -219,6 +219,7 @@ void CompleteTake(int slot) {
       int row = FindMtRowOfTrack(m.track);
       ClearMtRange(-1, row, in, in + b, 0);
       AddMtEntry(-1, row, in, region, 0, 0, 0, -1, -1, -1, -1, -1, 1);
+      if (Prefs.autoRecordSoftEdgeMs > 0) ApplyAutoRecordSoftEdges(row, in, Prefs.autoRecordSoftEdgeMs);
       RecordTransport.lastTakeEnd = in + b;
       if (row >= 0 && row < kMtRowCount) MtDirtyRows[row] = 1;
       EndMtRedrawHold();
