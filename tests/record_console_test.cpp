@@ -6,7 +6,8 @@
 // device behind out2.raw, both sample for sample against what was fed; a
 // run whose armed track reaches an output that no channel of the run feeds
 // plays silence there for as long as it runs instead of stopping with an
-// underrun.
+// underrun; REC/RDY with Tape Style monitoring plays the armed input
+// through the armed track's strip.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -158,6 +159,36 @@ TEST_F(RecordConsole, RecOfAMixerChannelRecordsItsStripAndPlaysItThroughTheOutpu
     }
     DisarmRecordTrack(5);
   }
+}
+
+// Tape Style monitoring ("Tape Style - Input Always On"): REC/RDY plays
+// the armed track's device input through the track's strip (fader, pan)
+// to the output its routing names, though no channel of the run feeds that
+// output, and writes nothing.
+TEST_F(RecordConsole, RecReadyWithTapeStyleMonitoringPlaysTheArmedInputThroughItsStrip) {
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  Prefs.audioMonitorSwitching = 3;
+  const WavFixture signal = PatternFile(60000, 7);
+  pacedinput::Install(&signal, kAheadFrames);
+  rendertest::RouteToOutput1(5, 300, 90);
+  ASSERT_GE(ArmRecordTrack(5, kSourceDeviceStereo, 0), 0);
+  {
+    rendertest::StopPopupCatcher popups;
+    PressRecordMonitorButton();
+    ASSERT_EQ(CurrentEngineState.load(), kEngineRecordReady) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_TRUE(RecordOutputsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
+        << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
+    EXPECT_EQ(CurrentEngineState.load(), kEngineRecordReady);
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    Pump(300);
+    for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  EXPECT_LE(ReadWholeFile(folder + "Session_Bus.wav").size(), 44u);
+  const std::vector<int32_t> want = ExpectedMix({{&signal, 0, 300, 90}});
+  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
 }
 
 }  // namespace
