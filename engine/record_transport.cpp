@@ -246,6 +246,14 @@ static int RefuseInputRun() {
   return 1;
 }
 
+// The timeline position of the first record meter block: the input the
+// capture sees first was recorded an input buffer earlier, unless the run
+// latency already lines the inputs up (the SoundFile view has none).
+static SamplePosition RecordMeterTimeBase(SamplePosition start) {
+  const bool lined = !SoundFileRecordMode() && EngineRunSizes.latencyFrames != 0;
+  return lined ? start : start + static_cast<SamplePosition>(Prefs.inputBufferSize);
+}
+
 // The meters' start of a run at start: the play clock, the punch state, the
 // record files at their ends and the meters.
 static void PrepareRecordSlots(SamplePosition start) {
@@ -262,6 +270,7 @@ static void PrepareRecordSlots(SamplePosition start) {
   SetTrackPunch(TrackPunchIn, kNone);
   SetTrackPunch(TrackPunchOut, kNone);
   PrepareRecordSlotsAt(start);
+  ResetRecordMeters(RecordMeterTimeBase(start));
 }
 
 // Opens a REC (state 1) or REC/RDY (state 2) run of the armed meters, in
@@ -534,6 +543,7 @@ static void PrepareSrpRun(SamplePosition start) {
   PlayClock.latency = static_cast<int32_t>(EngineRunSizes.latencyFrames);
   TransportPosition = start;
   PrepareRecordSlotsAt(start);
+  ResetRecordMeters(RecordMeterTimeBase(start));
   if (MtMarkedArea.markIn != MtMarkedArea.markOut && start < MtMarkedArea.markOut) {
     RecordButtons.autoPunchIn = MtMarkedArea.markIn;
     SetAutoPunchOut(MtMarkedArea.markOut);
