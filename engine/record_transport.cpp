@@ -209,15 +209,7 @@ static int CheckRecordRunOutputs() {
 // output rings pre-filled by the live pass.
 static void PrepareRecordConsole(SamplePosition start) {
   PrepareRecordTaps();
-  PositionPlayTracks(start);
-  ChaseAutomationToPosition(start);
-  ResetControlTrackPlayCursor(start);
-  InitMixerMeters(start);
-  InitAllChannelEq();
-  InitAllChannelDynamics();
-  LoadEngineGains();
-  StartFxProcessing(1, start, kLivePlayEnd);
-  LoadDitherTable();
+  PrepareRunConsole(start, kLivePlayEnd);
   PrefillCounter = 1;
   for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) RunLivePrefillPass();
   PrefillCounter = 0;
@@ -258,13 +250,7 @@ static SamplePosition RecordMeterTimeBase(SamplePosition start) {
 // record files at their ends and the meters.
 static void PrepareRecordSlots(SamplePosition start) {
   PauseRamPreloadThread();
-  PlayClock.playRate = MtPlay.engineRate;
-  PlayClock.startPosition = start;
-  PlayClock.loopAdjustment = 0;
-  PlayClock.latency = static_cast<int32_t>(EngineRunSizes.latencyFrames);
-  TransportPosition = start;
-  WaveRun.devicePlayPosition = 0;
-  WaveRun.deviceRecordPosition = 0;
+  StartRunPlayClock(start);
   RecordButtons.autoPunchIn = kNone;
   SetAutoPunchOut(kNone);
   SetTrackPunch(TrackPunchIn, kNone);
@@ -554,15 +540,7 @@ static void PrepareSrpRun(SamplePosition start) {
   SetTrackPunch(TrackPunchIn, RecordButtons.autoPunchIn);
   SetTrackPunch(TrackPunchOut, AutoPunchOut());
   PrepareRecordTaps();
-  PositionPlayTracks(start);
-  ChaseAutomationToPosition(start);
-  ResetControlTrackPlayCursor(start);
-  InitMixerMeters(start);
-  InitAllChannelEq();
-  InitAllChannelDynamics();
-  LoadEngineGains();
-  StartFxProcessing(1, start, MtPlay.playEnd);
-  LoadDitherTable();
+  PrepareRunConsole(start, MtPlay.playEnd);
   if (RecordLatch) PressRecordButton();
   PrefillForPlay();
   SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
