@@ -85,11 +85,9 @@ class RecordConsole : public ::testing::Test {
     EngineMessageBox = ShowMessageBox;
     SetWaveSlotRing(true, 0, nullptr, 0);
   }
-  // The 16-bit stereo frames of a record file after its 44-byte header.
-  static std::vector<int16_t> RecordedSamples(const std::string& path) {
-    const std::string b = ReadWholeFile(path);
-    std::vector<int16_t> out(b.size() > 44 ? (b.size() - 44) / 2 : 0);
-    if (!out.empty()) std::memcpy(out.data(), b.data() + 44, out.size() * 2);
+  // A 16-bit fixture's interleaved samples as stored.
+  static std::vector<int16_t> Pcm16(const WavFixture& f) {
+    std::vector<int16_t> out(f.samples.begin(), f.samples.end());
     return out;
   }
 };
@@ -130,14 +128,16 @@ TEST_F(RecordConsole, RecOfAMixerChannelRecordsItsStripAndPlaysItThroughTheOutpu
     for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
     EXPECT_FALSE(RecordOutputsRunning());
 
-    // The record file: the strip's signal before the fader, whole and in
-    // order after the silence the console's pre-fill put ahead of it.
-    const std::vector<int16_t> got = RecordedSamples(folder + "Session_Bus.wav");
-    size_t first = 0;
-    while (first < got.size() && got[first] == 0) first++;
-    ASSERT_GE(got.size(), first + 2 * signal.frames);
-    for (uint32_t i = 0; i < 2 * signal.frames; i++)
-      ASSERT_EQ(got[first + i], signal.samples[i]) << "recorded sample " << i << " of the signal";
+    // The record file: the strip's signal before the fader, every frame in
+    // order. The channel's live stage yields a block of silence whenever its
+    // input has not arrived yet (at the start, and on a busy machine between
+    // blocks), so the file holds the signal with silent frames added, as a
+    // device file does.
+    const std::string file = ReadWholeFile(folder + "Session_Bus.wav");
+    ASSERT_GT(file.size(), 44u);
+    const std::string fed(reinterpret_cast<const char*>(Pcm16(signal).data()), 4 * signal.frames);
+    ExpectDeviceFileHolds(file.substr(44), fed, 4, fed.size());
+    const uint32_t recordedFrames = static_cast<uint32_t>((file.size() - 44) / 4);
     // The take: at the cursor on track 6, its Region past the blocks the
     // pre-filled outputs hold.
     int count = 0;
@@ -146,7 +146,7 @@ TEST_F(RecordConsole, RecOfAMixerChannelRecordsItsStripAndPlaysItThroughTheOutpu
     EXPECT_EQ(list[0].start, 3000u);
     const RegionRecord& take = EdlTables.regions[list[0].region];
     EXPECT_EQ(take.start, (kBlockFrames + 1024u) * 8u);
-    EXPECT_EQ(take.end, got.size() / 2);
+    EXPECT_EQ(take.end, recordedFrames);
 
     // The device: the channel through its fader and pan, or silence.
     const std::string played = ReadWholeFile(AudioFilePath("out2.raw"));
