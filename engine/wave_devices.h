@@ -30,6 +30,8 @@ constexpr uint32_t kWaveRingDefaultBytes = 0x180000;
 constexpr uint32_t kWaveLargestBufferBytes = 4096 * 8;
 static_assert(kWaveRingDefaultBytes >= (2 * kWaveMaxHeaders + 1) * kWaveLargestBufferBytes,
               "the device rings cannot hold the largest run's queued buffers and the engine's lead");
+// Buffers are powers of two of frames: none runs over the ring's end.
+static_assert(kWaveRingDefaultBytes % kWaveLargestBufferBytes == 0, "a device buffer would run over the ring's end");
 // Every queued header brings one event until it is queued again, so a ring
 // longer than all headers of all sixteen slots can never be overrun.
 constexpr int kWaveEventRingSize = 512;
