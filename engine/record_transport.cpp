@@ -673,7 +673,7 @@ static void FinishSoundFileTake() {
 }
 
 void StopRecording() {
-  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   StopRunDevices();
   ClearAllRecordMeterDisplays();
   PublishRecordTaps();   // what the console tapped after the last capture step
@@ -682,7 +682,7 @@ void StopRecording() {
   StopRecordConsole();
   CloseRecordRunDevices();
   ReleaseRecordTaps();
-  SetCursor(previous ? LoadCursorA(nullptr, IDC_ARROW) : nullptr);
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
 }

@@ -191,4 +191,25 @@ TEST_F(RecordConsole, RecReadyWithTapeStyleMonitoringPlaysTheArmedInputThroughIt
   ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
 }
 
+// A mixer-channel meter whose run reaches no output at all is refused with
+// the output message, and the run leaves no device open and no button down.
+TEST_F(RecordConsole, AConsoleRunWithNoOutputIsRefusedAndLeavesNothingOpen) {
+  rendertest::SetConsoleValue(0, kInSource, 1);
+  ASSERT_GE(ArmRecordTrack(5, kSourceChannelStereo, 0), 0);
+  for (void (*press)() : {PressRecordButton, PressRecordMonitorButton}) {
+    Boxes.clear();
+    press();
+    EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], "No Active Track Is Assigned To A Valid Output!");
+    EXPECT_FALSE(RecordButtonDown());
+    EXPECT_FALSE(RecordOutputsRunning());
+    for (int s = 0; s < 8; s++) {
+      EXPECT_EQ(WaveInSlots[s].handle, nullptr) << s;
+      EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
+    }
+  }
+  EXPECT_LE(ReadWholeFile(folder + "Session_Bus.wav").size(), 44u);
+}
+
 }  // namespace
