@@ -8,6 +8,7 @@
 #include "editing/mt_zoom_and_marks.h"
 #include "mixer/mixer_services.h"
 #include "engine/engine_services.h"
+#include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/mixer_meter_drawing.h"
@@ -218,8 +219,9 @@ int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight,
   return std::max(0, position - visibleHeight);
 }
 
-int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot) {
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight) {
   HMENU menu = CreatePopupMenu();
+  if (!menu) return -1;
   char text[80];
   for (int slot = 0; slot < kMixerChannelCount; slot++) {
     const int channel = MixerStripOrder[slot];
@@ -236,10 +238,21 @@ int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot) {
     AppendMenuA(menu, flags, 10000 + slot, text);
   }
   ModalPopupActive.store(true);
-  UINT id = MixerTrackPopupMenu(menu, x, y, owner);
+  Shell.popupMenuActive = 1;
+  UINT id = MixerTrackPopupMenu(menu, x, y, owner, alignRight ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
+  Shell.popupMenuActive = 0;
   ModalPopupActive.store(false);
   DestroyMenu(menu);
   return id >= 10000 && id < 10000 + kMixerChannelCount ? static_cast<int>(id - 10000) : -1;
+}
+
+int MixerTypeGroupJump(int from, bool next) {
+  if (next) {
+    if (from >= kMixerFirstOutputChannel) return -1;
+    return from < kMixerFirstRtnChannel ? kMixerFirstRtnChannel : kMixerFirstOutputChannel;
+  }
+  if (from <= 0) return -1;
+  return from > kMixerFirstOutputChannel ? kMixerFirstOutputChannel : from > kMixerFirstRtnChannel ? kMixerFirstRtnChannel : 0;
 }
 
 bool RunMixerTransportKey(WPARAM key) {
@@ -329,6 +342,89 @@ bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag) {
   if (window && GetCapture() == window) ReleaseCapture();
   SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
   RequestWorkerThreadSuspend(kDragFollowThread);
+  return true;
+}
+
+bool HandleMixerRightButton(HWND window, const MixerRightButton& b, UINT message, WPARAM wp, LPARAM lp) {
+  MixerRightPress& press = *b.press;
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  switch (message) {
+    case WM_RBUTTONDOWN: {
+      if (ModalPopupActive.load()) return true;
+      ActivateView(window);
+      const POINT p = MixerPointOf(lp);
+      if (p.y >= b.header && RightPressDuringMixerDrag(b.view)) return true;
+      press.pressed = 1;
+      press.time = GetTickCount();
+      if (p.y >= b.header) SetTimer(window, kMixerRightHoldTimer, 200, nullptr);
+      return true;
+    }
+    case WM_TIMER:
+      if (wp != kMixerRightHoldTimer) return false;
+      KillTimer(window, kMixerRightHoldTimer);
+      if (press.pressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy() && b.hold) {
+        press.pressed = 0;   // the hold takes the press: its release is no click
+        b.hold(window);
+      }
+      return true;
+    case WM_NCRBUTTONUP:
+      if (b.scroll && b.scroll->active.load() && b.endScroll) b.endScroll();
+      return false;
+    case WM_RBUTTONUP: {
+      KillTimer(window, kMixerRightHoldTimer);
+      const bool pressed = press.pressed != 0;
+      press.pressed = 0;
+      if (b.scroll && b.scroll->active.load()) {
+        if (b.endScroll) b.endScroll();
+        return true;
+      }
+      if (!pressed) return true;
+      const POINT p = MixerPointOf(lp);
+      if (b.closeBox && MixerPointIn(*b.closeBox, p)) {
+        if (MixerStripView* v = MixerStripViewOf(b.view); v && v->state) v->state->locked = !v->state->locked;
+        if (b.lockToggled) b.lockToggled();
+        return true;
+      }
+      if (p.y < b.header) {
+        if (p.y >= title) ClearMixerStripSelection();
+        return true;
+      }
+      if (GetTickCount() - press.time > 200) return true;
+      if (b.click) b.click(window, p, wp);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool SetMixerViewCursor(LPARAM lp, const MixerScrollDrag* scroll) {
+  if (LOWORD(lp) != HTCLIENT) return false;
+  if (MixerZoneDragBusy()) return true;
+  auto set = [](int cursor) {
+    if (!Shell.cursors[cursor]) return false;
+    SetCursor(Shell.cursors[cursor]);
+    return true;
+  };
+  if (scroll && scroll->active.load() && scroll->vertical.load() && set(kCursorVScroll)) return true;
+  if (CurrentEngineState.load() == kEngineLiveInput && set(kCursorLiveMode)) return true;
+  if (MixerSelection.count > 0 && set(kCursorSelectedChan)) return true;
+  return false;
+}
+
+int MixerEdgeStepDirection(int x, int clientRight, int first, int visible) {
+  if (x >= clientRight - kMixerEdgeBand && first + std::max(1, visible) <= kMixerChannelCount - 1) return 1;
+  if (x < kMixerEdgeBand && first > 0) return -1;
+  return 0;
+}
+
+bool MixerHeldEdgeStep(HWND window, POINT p, int clientRight, int first, int visible, void (*step)(int direction)) {
+  const int direction = MixerEdgeStepDirection(p.x, clientRight, first, visible);
+  if (!direction) return false;
+  step(direction);
+  POINT back = {direction > 0 ? clientRight - (kMixerEdgeBand - 1) : kMixerEdgeBand - 1, p.y};
+  ClientToScreen(window, &back);
+  SetCursorPos(back.x, back.y);
+  Sleep(50);
   return true;
 }
 
@@ -437,8 +533,7 @@ void BandSelectionStep(const MixerStripView& v, POINT p, void (*edgeStep)(int di
   RECT client;
   GetClientRect(v.window, &client);
   const int first = v.state->firstVisibleStrip, visible = std::max(1, v.state->visibleStrips);
-  if (p.x >= client.right - kMixerEdgeBand && first + visible <= kMixerChannelCount - 1) edgeStep(1);
-  else if (p.x < kMixerEdgeBand && first > 0) edgeStep(-1);
+  if (const int direction = MixerEdgeStepDirection(p.x, client.right, first, visible)) edgeStep(direction);
   const int column = std::max(0, std::min(visible - 1, int(p.x) / std::max(1, int(v.stripWidth))));
   const int slot = std::max(0, std::min(kMixerChannelCount - 1, v.state->firstVisibleStrip + column));
   if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);

@@ -204,30 +204,48 @@ TEST_F(MixerViewsTest, RightButtonHoldRateScrollsTheExplodedMixerThroughTheDragP
   EXPECT_EQ(ExplodedMixerView.verticalOffset, 980);
 }
 
-TEST_F(MixerViewsTest, ZoomMixerHoldAndSidewaysMoveOpensTheChannelMenu) {
+// A right press held 200 ms and moved 5 pixels sideways opens the channel
+// menu at the cursor: left of it after a move to the left, right of it after
+// a move to the right; the choice scrolls to the strip and makes it current.
+TEST_F(MixerViewsTest, ZoomMixerHoldAndSidewaysMoveOpensTheChannelMenuOnTheSideOfTheMove) {
   HWND z = Views.zoomMixer;
   SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  const LPARAM at = MAKELPARAM(40, ZoomStripView.headerHeight + 100);
-  HoldRightButton(z, at);
-  ASSERT_EQ(ZoomMixer.scroll.undecided.load(), 1);
-  POINT start = ZoomMixer.scroll.start;
-  ClipCursor(nullptr);
   static int checked;
-  checked = -1;
-  UINT (*saved)(HMENU, int, int, HWND) = MixerTrackPopupMenu;
-  MixerTrackPopupMenu = [](HMENU menu, int, int, HWND) -> UINT {
+  static UINT align;
+  static POINT at;
+  UINT (*saved)(HMENU, int, int, HWND, UINT) = MixerTrackPopupMenu;
+  MixerTrackPopupMenu = [](HMENU menu, int x, int y, HWND, UINT a) -> UINT {
     for (int i = 0; i < GetMenuItemCount(menu); i++)
       if (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked = i;
+    align = a;
+    at = POINT{x, y};
     return 10000 + 20;
   };
-  SetCursorPos(start.x - 6, start.y);
-  DetectZoomMixerHorizontalDrag();   // the drag-follower's pass: sideways
-  Pump(50);
-  EXPECT_EQ(checked, 0);             // the current strip is checked
-  EXPECT_EQ(CurrentMixerStrip, 20);
-  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 20);
-  EXPECT_EQ(ZoomMixer.scroll.active.load(), 0);
+  struct Case { int dx; UINT align; } cases[] = {{-6, TPM_RIGHTALIGN}, {6, TPM_LEFTALIGN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dx);
+    CurrentMixerStrip = 0;
+    ScrollZoomMixerTo(0);
+    checked = -1;
+    align = 99;
+    const LPARAM press = MAKELPARAM(140, ZoomStripView.headerHeight + 100);
+    HoldRightButton(z, press);
+    ASSERT_EQ(ZoomMixer.scroll.undecided.load(), 1);
+    POINT start = ZoomMixer.scroll.start;
+    ClipCursor(nullptr);
+    SetCursorPos(start.x + c.dx, start.y);
+    DetectZoomMixerHorizontalDrag();   // the drag-follower's pass: sideways
+    Pump(50);
+    EXPECT_EQ(checked, 0);             // the current strip is checked
+    EXPECT_EQ(align, c.align);
+    EXPECT_EQ(at.x, start.x + c.dx);
+    EXPECT_EQ(CurrentMixerStrip, 20);
+    EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 20);
+    EXPECT_EQ(ZoomMixer.scroll.active.load(), 0);
+    SendMessageA(z, WM_RBUTTONUP, 0, press);
+    EXPECT_EQ(CurrentEngineState.load(), 0) << "the release after a hold is no click: play does not start";
+  }
   MixerTrackPopupMenu = saved;
 }
 
