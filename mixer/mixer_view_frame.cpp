@@ -33,6 +33,24 @@ int MixerSkinHeight(int skin, int fallback) {
   return skin >= 0 && Skin(skin).height > 0 ? Skin(skin).height : fallback;
 }
 
+namespace {
+
+// The left and right wells of a level meter whose zones (parameter p, then
+// p + 1) stand in the table: the large meter image's two 6-pixel bars, a
+// 1-pixel gap between them, from the left zone's left edge.
+bool MeterWellsOf(const MixerZoneTableRef& t, int type, int parameter, RECT* left, RECT* right) {
+  for (int i = 0; t.records && i < t.capacity && t.records[i].type != -1; i++) {
+    const MixerZoneRecord& r = t.records[i];
+    if (r.type != type || r.parameter != parameter || r.handler != kZoneShowMeterPeakMenu) continue;
+    *left = RECT{r.hitLeft, r.hitTop, r.hitLeft + 5, r.hitBottom};
+    *right = RECT{r.hitLeft + 7, r.hitTop, r.hitLeft + 12, r.hitBottom};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewState* state, int header) {
   v.stripWidth = MixerSkinWidth(MixerStripBackground(kind, kMixerInput), kind == 2 ? 864 : 96);
   v.imageHeight = MixerSkinHeight(MixerStripBackground(kind, kMixerInput), kind == 2 ? 640 : 4294);
@@ -40,13 +58,18 @@ void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewS
   v.oneChannel = oneChannel ? 1 : 0;
   v.state = state;
   v.smallMeters = 0;
+  // The meter wells lie where the view's zone table has the meter zones: the
+  // channel's level meter in every strip, the aux bus's beside the Rtn
+  // strip's aux master fader.
+  const MixerZoneTableRef zones = MixerZoneTable(kind == 2 ? kWideZoneTable : kZoomZoneTable);
+  static const int kLevelMeter[kMixerTypeCount] = {kInMeterL, 48, 37};
   for (int t = 0; t < kMixerTypeCount; t++) {
     v.background[t] = MixerStripBackground(kind, t);
-    if (kind == 1) {
-      v.meterLeft[t] = RECT{58, 4001, 63, 4270};
-      v.meterRight[t] = RECT{65, 4001, 70, 4270};
-    }
+    v.meterLeft[t] = v.meterRight[t] = RECT{};
+    MeterWellsOf(zones, t, kLevelMeter[t], &v.meterLeft[t], &v.meterRight[t]);
   }
+  v.auxMeterLeft = v.auxMeterRight = RECT{};
+  MeterWellsOf(zones, kMixerRtn, 6, &v.auxMeterLeft, &v.auxMeterRight);
 }
 
 int StepMixerStrip(int k, int f, int visible, bool right, bool page, int* first) {

@@ -201,10 +201,15 @@ void DrawWideMixerTitle(int) { DrawMixerViewTitle(Views.wideMixer, V().windowDc,
 void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool restoreOffsets) {
   HWND w = Views.wideMixer;
   if (!w) return;
+  // The window is as tall as its module, so that its faders and meters show,
+  // and moved up where it would leave the screen; only a screen too short for
+  // it cuts the module (the layout's offset then chooses the rows shown).
   const int full = FrameY() + Header() + ImageHeight();
-  const int height = std::max(FrameY() + Header() + 120, std::min(int(r.bottom - r.top), full));
+  const int screen = Shell.screen.height > 0 ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
+  const int height = std::max(FrameY() + Header() + 120, std::min(full, screen));
+  const int top = std::max(0, std::min(int(r.top), screen - height));   // moved up to stay on the screen
   WideMixer.fixedSize = SIZE{FrameX() + ImageWidth(), height};
-  MoveWindow(w, r.left, r.top, WideMixer.fixedSize.cx, height, FALSE);
+  MoveWindow(w, r.left, top, WideMixer.fixedSize.cx, height, FALSE);
   LayoutWideMixer(nullptr);
   if (restoreOffsets) S().verticalOffset = verticalOffset;
   BuildWideMixerStrip();
