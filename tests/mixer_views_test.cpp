@@ -11,6 +11,7 @@
 #include "editing/mt_mixer_links.h"
 #include "engine/engine_state.h"
 #include "mixer/exploded_mixer_view.h"
+#include "mixer/full_mixer_view.h"
 #include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_view_frame.h"
@@ -19,6 +20,7 @@
 #include "mixer/strip_zone_handlers.h"
 #include "mixer/zoom_mixer_view.h"
 #include "shell/popups.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
@@ -312,4 +314,132 @@ TEST_F(MixerViewsTest, TheAutomationKeysWorkFromEveryMixerView) {
     Key(w, 'A', false, true);
     EXPECT_EQ(DisableAutomation, 0);
   }
+}
+
+// The client area of every mixer view shows "LiveModeCursor" while Live
+// Input runs and "SelectedChanCursor" while strips are selected (a name-band
+// press selects one); elsewhere the class cursor; a vertical scroll drag
+// shows "VScrollCursor".
+TEST_F(MixerViewsTest, EveryViewShowsTheLiveInputAndSelectedChannelCursors) {
+  ASSERT_EQ(CreateFullMixerWindow(), 0);
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), live = LoadCursorA(nullptr, IDC_CROSS),
+                selected = LoadCursorA(nullptr, IDC_HAND), vertical = LoadCursorA(nullptr, IDC_SIZENS);
+  HCURSOR saved[kCursorCount];
+  std::memcpy(saved, Shell.cursors, sizeof saved);
+  Shell.cursors[kCursorLiveMode] = live;
+  Shell.cursors[kCursorSelectedChan] = selected;
+  Shell.cursors[kCursorVScroll] = vertical;
+  auto cursorOver = [](HWND w) {
+    SetCursor(nullptr);
+    SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  };
+  ShowExplodedMixerForChannel(3, 1);
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const LPARAM band = MAKELPARAM(20, (title + ExplodedStripView.headerHeight) / 2);
+  for (HWND w : {Views.fullMixer, Views.zoomMixer, Views.explodedMixer, Views.wideMixer}) {
+    SCOPED_TRACE(w == Views.fullMixer ? "Full" : w == Views.zoomMixer ? "Zoom" : w == Views.explodedMixer ? "Exploded" : "Wide");
+    EXPECT_EQ(cursorOver(w), arrow);
+    CurrentEngineState = kEngineLiveInput;
+    EXPECT_EQ(cursorOver(w), live);
+    CurrentEngineState = 0;
+    SendMessageA(Views.explodedMixer, WM_LBUTTONDOWN, MK_LBUTTON, band);   // selects the shown strip
+    SendMessageA(Views.explodedMixer, WM_LBUTTONUP, 0, band);
+    ASSERT_EQ(MixerSelection.count, 1);
+    EXPECT_EQ(cursorOver(w), selected);
+    ClearMixerStripSelection();
+    EXPECT_EQ(cursorOver(w), arrow);
+  }
+  // The Exploded mixer's right-button hold scrolls vertically at once.
+  HoldRightButton(Views.explodedMixer, MAKELPARAM(40, ExplodedStripView.headerHeight + 100));
+  ClipCursor(nullptr);
+  EXPECT_EQ(cursorOver(Views.explodedMixer), vertical);
+  EndExplodedMixerScroll();
+  std::memcpy(Shell.cursors, saved, sizeof saved);
+  DestroyFullMixerWindow();
+}
+
+// The Wide mixer's right press held 200 ms opens its channel menu at once,
+// right of the cursor; the choice is shown and the release is no click.
+TEST_F(MixerViewsTest, WideMixerRightHoldOpensTheChannelMenuWhileHeld) {
+  HWND w = Views.wideMixer;
+  ShowWindow(w, SW_SHOWNA);
+  static UINT align;
+  static int checked;
+  UINT (*saved)(HMENU, int, int, HWND, UINT) = MixerTrackPopupMenu;
+  MixerTrackPopupMenu = [](HMENU menu, int, int, HWND, UINT a) -> UINT {
+    for (int i = 0; i < GetMenuItemCount(menu); i++)
+      if (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked = i;
+    align = a;
+    return 10000 + 26;
+  };
+  align = 99;
+  checked = -1;
+  const LPARAM at = MAKELPARAM(200, WideStripView.headerHeight + 100);
+  HoldRightButton(w, at);
+  EXPECT_EQ(align, UINT(TPM_LEFTALIGN));
+  EXPECT_EQ(checked, 0);
+  EXPECT_EQ(WideMixerView.shownSlot, 26);
+  EXPECT_EQ(CurrentMixerStrip, 26);
+  SendMessageA(w, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(CurrentEngineState.load(), 0);
+  MixerTrackPopupMenu = saved;
+}
+
+// The Zoom mixer: a press with no zone in the right edge band steps the
+// current strip (scrolling at the last visible one), and Ctrl+Shift+Right
+// and Left jump between the channel-type groups.
+TEST_F(MixerViewsTest, ZoomMixerStepsAtItsEdgesAndJumpsByGroup) {
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ZoomMixerView.verticalOffset = 0;
+  SetCurrentMixerStrip(3);
+  const LPARAM edge = MAKELPARAM(ZoomMixer.client.right - 3, ZoomStripView.headerHeight + 5);   // above every zone
+  SendMessageA(z, WM_LBUTTONDOWN, MK_LBUTTON, edge);
+  SendMessageA(z, WM_LBUTTONUP, 0, edge);
+  EXPECT_EQ(CurrentMixerStrip, 4);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 1);
+  const LPARAM middle = MAKELPARAM(ZoomMixer.client.right / 2, ZoomStripView.headerHeight + 5);
+  SendMessageA(z, WM_LBUTTONDOWN, MK_LBUTTON, middle);   // no band: the clicked strip becomes current, no step
+  SendMessageA(z, WM_LBUTTONUP, 0, middle);
+  EXPECT_EQ(CurrentMixerStrip, 3);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 1);
+  Key(z, VK_RIGHT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 24);
+  EXPECT_EQ(CurrentMixerStrip, 24);
+  Key(z, VK_RIGHT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 30);
+  Key(z, VK_LEFT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 24);
+  Key(z, VK_LEFT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 0);
+  EXPECT_EQ(CurrentMixerStrip, 0);
+}
+
+// A current-strip change from the Full mixer: with the Full-Zoom link the
+// Zoom mixer scrolls just enough to show it (not while locked), and the
+// Exploded mixer on screen shows its channel.
+TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStrip) {
+  ASSERT_EQ(CreateFullMixerWindow(), 0);
+  HWND f = Views.fullMixer;
+  SetWindowPos(f, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowExplodedMixerForChannel(0, 1);
+  const int32_t savedLink = Prefs.navLink3;
+  Prefs.navLink3 = 1;
+  Key(f, VK_END);
+  SendMessageA(f, WM_KEYUP, VK_END, 0);   // the follow-up runs on the release
+  EXPECT_EQ(CurrentMixerStrip, 37);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 34);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 37);
+  ZoomMixerView.locked = 1;
+  Key(f, VK_HOME);
+  SendMessageA(f, WM_KEYUP, VK_HOME, 0);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 34) << "a locked Zoom mixer stays";
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 0);
+  Prefs.navLink3 = savedLink;
+  DestroyFullMixerWindow();
 }
