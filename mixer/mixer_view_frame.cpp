@@ -70,6 +70,7 @@ void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewS
   }
   v.auxMeterLeft = v.auxMeterRight = RECT{};
   MeterWellsOf(zones, kMixerRtn, 6, &v.auxMeterLeft, &v.auxMeterRight);
+  v.gainReduction = MixerGainReductionWell(kind == 2);
 }
 
 int StepMixerStrip(int k, int f, int visible, bool right, bool page, int* first) {

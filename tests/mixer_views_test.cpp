@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include "editing/mt_mixer_links.h"
+#include "engine/channel_meters.h"
 #include "engine/engine_state.h"
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/full_mixer_view.h"
+#include "mixer/mixer_meter_drawing.h"
 #include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_view_frame.h"
@@ -442,4 +444,57 @@ TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStr
   EXPECT_EQ(ExplodedMixerView.shownSlot, 0);
   Prefs.navLink3 = savedLink;
   DestroyFullMixerWindow();
+}
+
+// An input row's gain-reduction bar shows in the Zoom, Exploded and Wide
+// strips of its channel: the lit image from the well's top down by the bar's
+// length, the strip background below it; the well lies clear of every zone
+// and paint record of the input strip.
+TEST_F(MixerViewsTest, GainReductionBarShowsInTheZoomExplodedAndWideStrips) {
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "Wide" : "Zoom");
+    const RECT g = MixerGainReductionWell(wide);
+    EXPECT_EQ(g.right - g.left + 1, Skin(SkinIndex("Mixer_Z_Meter_Dyn_GR")).width);
+    auto clear = [&g](int type, int l, int t, int r, int b) {
+      return type != kMixerInput || r < g.left || l > g.right || b < g.top || t > g.bottom;
+    };
+    const MixerZoneTableRef zones = MixerZoneTable(wide ? kWideZoneTable : kZoomZoneTable);
+    for (int i = 0; zones.records[i].type != -1; i++) {
+      const MixerZoneRecord& r = zones.records[i];
+      if (r.parameter == -1 && r.handler == kZoneShowAuxMixMenu) continue;   // the sends area spans its section
+      EXPECT_TRUE(clear(r.type, r.hitLeft, r.hitTop, r.hitRight, r.hitBottom)) << "zone " << i << " parameter " << r.parameter;
+    }
+    const MixerPaintTableRef paints = MixerPaintTable(wide ? kWidePaintTable : kZoomPaintTable);
+    for (int i = 0; paints.records[i].type != -1; i++) {
+      const MixerPaintRecord& r = paints.records[i];
+      EXPECT_TRUE(clear(r.type, r.areaLeft, r.areaTop, r.areaRight, r.areaBottom)) << "paint " << i << " parameter " << r.parameter;
+    }
+  }
+  const int32_t savedMeters = Working.explodedMixerMeters;
+  Working.explodedMixerMeters = 1;
+  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowExplodedMixerForChannel(0, 1);
+  ShowWindow(Views.wideMixer, SW_SHOWNA);
+  GainReductionMeters[0].lastBar = 40;
+  DrawMixerGainReductionRow(0);
+  const SkinBitmap& lit = Skin(SkinIndex("Mixer_Z_Meter_Dyn_GR"));
+  auto pixel = [](HBITMAP bitmap, int x, int y) {
+    GdiFlush();
+    DIBSECTION d = {};
+    GetObjectA(bitmap, sizeof d, &d);
+    const uint8_t* p = static_cast<const uint8_t*>(d.dsBm.bmBits) + size_t(d.dsBm.bmHeight - 1 - y) * d.dsBm.bmWidthBytes + x * 3;
+    return p[0] | p[1] << 8 | p[2] << 16;
+  };
+  for (MixerStripView* v : {&ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    SCOPED_TRACE(v == &ZoomStripView ? "Zoom" : v == &ExplodedStripView ? "Exploded" : "Wide");
+    const RECT g = MixerGainReductionWell(v == &WideStripView);
+    const HBITMAP background = Skin(v->background[kMixerInput]).handle;
+    EXPECT_EQ(pixel(v->stripImage, g.left + 2, g.top + 30), pixel(lit.handle, 2, 30));   // lit
+    EXPECT_EQ(pixel(v->stripImage, g.left + 2, g.top + 60), pixel(background, g.left + 2, g.top + 60));   // below the bar
+  }
+  GainReductionMeters[0].lastBar = 0;
+  DrawMixerGainReductionRow(0);
+  EXPECT_EQ(pixel(ZoomStripView.stripImage, 86, 1766), pixel(Skin(ZoomStripView.background[kMixerInput]).handle, 86, 1766));
+  Working.explodedMixerMeters = savedMeters;
 }
