@@ -15,6 +15,7 @@
 #include "mixer/full_mixer_view.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_view_frame.h"
 #include "mixer/strip_order_and_solo.h"
@@ -442,6 +443,15 @@ TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStr
   SendMessageA(f, WM_KEYUP, VK_HOME, 0);
   EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 34) << "a locked Zoom mixer stays";
   EXPECT_EQ(ExplodedMixerView.shownSlot, 0);
+  ZoomMixerView.locked = 0;
+  // Ctrl + right click on the Zoom mixer's fourth strip makes it the Full
+  // mixer's first strip and focuses the Full mixer.
+  const LPARAM fourth = MAKELPARAM(3 * ZoomStripView.stripWidth + 40, ZoomStripView.headerHeight + 100);
+  SendMessageA(Views.zoomMixer, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, fourth);
+  SendMessageA(Views.zoomMixer, WM_RBUTTONUP, MK_CONTROL, fourth);
+  EXPECT_EQ(CurrentMixerStrip, 37);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 30) << "as far as eight strips from the last go";
+  EXPECT_EQ(Shell.focusedView, f);
   Prefs.navLink3 = savedLink;
   DestroyFullMixerWindow();
 }
@@ -497,4 +507,23 @@ TEST_F(MixerViewsTest, GainReductionBarShowsInTheZoomExplodedAndWideStrips) {
   DrawMixerGainReductionRow(0);
   EXPECT_EQ(pixel(ZoomStripView.stripImage, 86, 1766), pixel(Skin(ZoomStripView.background[kMixerInput]).handle, 86, 1766));
   Working.explodedMixerMeters = savedMeters;
+}
+
+// The Exploded mixer's Left and Right keys move the HotTrack; the mixers
+// follow it when the key is released (key repeat does not scroll them on
+// every row), a wheel step at once.
+TEST_F(MixerViewsTest, ExplodedMixerFollowsTheHotTrackOnTheKeysRelease) {
+  HWND e = Views.explodedMixer;
+  ShowExplodedMixerForChannel(0, 1);
+  SetMtHotTrackRow(0, 0);
+  ASSERT_EQ(HotTrackRow, 0);
+  Key(e, VK_RIGHT);
+  Key(e, VK_RIGHT);
+  EXPECT_EQ(HotTrackRow, 2);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 0) << "held: the mixers stay";
+  SendMessageA(e, WM_KEYUP, VK_RIGHT, 0);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, GetMixerStripOfChannel(MtTrackOrder[2]));
+  SendMessageA(e, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);   // backward: a row down
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, GetMixerStripOfChannel(MtTrackOrder[3]));
 }
