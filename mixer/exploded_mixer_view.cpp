@@ -236,12 +236,7 @@ void RepaintOutdatedExplodedMixerControls(int all) {
 
 void RepaintExplodedMixerLabelArea() {
   if (!Visible()) return;
-  const int type = MixerChannelTypeOfChannel(ShownChannel());
-  if (type == kMixerInput) PaintExplodedMixerControl(S().shownSlot, kInLabel);
-  else if (type == kMixerRtn) {
-    PaintExplodedMixerControl(S().shownSlot, kRtnAuxMasterLabel);
-    PaintExplodedMixerControl(S().shownSlot, kRtnLabel);
-  } else PaintExplodedMixerControl(S().shownSlot, kOutLabel);
+  RepaintMixerLabelAreas(kMixerViewExploded);
   if (Views.explodedMixer) InvalidateRect(Views.explodedMixer, nullptr, FALSE);
 }
 

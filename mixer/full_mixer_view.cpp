@@ -312,23 +312,15 @@ void RepaintOutdatedFullMixerControls(int all) {
   if (all) Invalidate();
 }
 
-void RepaintFullMixerLabelAreas() {
-  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
-  for (int i = 0; i < count; i++) {
-    const int slot = S().firstVisibleStrip + i;
-    const int type = MixerChannelTypeOfChannel(MixerStripOrder[slot]);
-    if (type == kMixerInput) PaintFullMixerControl(slot, kInLabel);
-    else if (type == kMixerRtn) {
-      PaintFullMixerControl(slot, kRtnAuxMasterLabel);
-      PaintFullMixerControl(slot, kRtnLabel);
-    } else PaintFullMixerControl(slot, kOutLabel);
-  }
-}
+void RepaintFullMixerLabelAreas() { RepaintMixerLabelAreas(kMixerViewFull); }
 
-// The label areas of the mixers that show them.
+// The label areas of every mixer view and their name bands.
 void RedrawMixerLabelAreas() {
   RepaintFullMixerLabelAreas();
   RepaintExplodedMixerLabelArea();
+  if (Views.zoomMixer && IsWindowVisible(Views.zoomMixer)) RepaintMixerLabelAreas(kMixerViewZoom);
+  if (Views.wideMixer && IsWindowVisible(Views.wideMixer)) RepaintMixerLabelAreas(kMixerViewWide);
+  RedrawMixerViewHeaders();
 }
 
 void ScrollFullMixerTo(int slot) {

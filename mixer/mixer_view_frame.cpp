@@ -521,6 +521,23 @@ void DrawSelectionHighlights(HWND window) {
   LeaveCriticalSection(&MixerPaintLock);
 }
 
+void RepaintMixerLabelAreas(int view) {
+  MixerStripView* v = MixerStripViewOf(view);
+  if (!v || !v->state || !v->stripImage) return;
+  const int first = v->oneChannel ? v->state->shownSlot : v->state->firstVisibleStrip;
+  const int count = v->oneChannel ? 1 : std::max(1, v->state->visibleStrips);
+  for (int slot = std::max(0, first); slot < first + count && slot < kMixerChannelCount; slot++) {
+    const int type = MixerChannelTypeOfChannel(MixerStripOrder[slot]);
+    if (type == kMixerInput) PaintMixerControl(view, slot, kInLabel);
+    else if (type == kMixerRtn) {
+      PaintMixerControl(view, slot, kRtnAuxMasterLabel);
+      PaintMixerControl(view, slot, kRtnLabel);
+    } else {
+      PaintMixerControl(view, slot, kOutLabel);
+    }
+  }
+}
+
 void RedrawMixerViewHeaders() {
   for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
     if (!v->window || !IsWindowVisible(v->window) || v->headerHeight <= 0) continue;

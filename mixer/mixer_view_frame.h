@@ -136,6 +136,10 @@ inline POINT MixerPointOf(LPARAM lp) {
 // zone table, or -1 when the channel type has no control for it.
 int MixerControlRow(int channelType, int parameter);
 
+// Repaints the label controls (input 105, Rtn 4 and 46, output 35) of the
+// strips a view shows.
+void RepaintMixerLabelAreas(int view);
+
 // Every visible mixer view repaints its header (title, bands and the
 // selection highlights), after the selection was cleared.
 void RedrawMixerViewHeaders();

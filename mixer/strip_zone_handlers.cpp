@@ -940,8 +940,6 @@ void EnterChannelLabel() {
     if (entry.channel < kMtRowCount) DrawMtTrackLabel(entry.channel, 1);
     if (TrackArmedForRecord(entry.channel)) RenameAllRecordFiles(0);
     RedrawMixerLabelAreas();
-    PaintZoomMixerControl(entry.slot, entry.record.parameter);
-    PaintWideMixerControl(entry.slot, entry.record.parameter);
     DrawFullMixerTitle(0);
     DrawZoomMixerTitle(0);
     DrawExplodedMixerTitle(0);

@@ -527,3 +527,47 @@ TEST_F(MixerViewsTest, ExplodedMixerFollowsTheHotTrackOnTheKeysRelease) {
   EXPECT_EQ(HotTrackRow, 3);
   EXPECT_EQ(ExplodedMixerView.shownSlot, GetMixerStripOfChannel(MtTrackOrder[3]));
 }
+
+// After the console changes under the views (a session read, whose readers
+// re-sync the mixer with its automation) the Zoom and Wide strips show the
+// new values, and a label changed from the MultiTrack shows in their label
+// areas.
+TEST_F(MixerViewsTest, ZoomAndWideStripsFollowANewConsoleAndNewLabels) {
+  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowWindow(Views.wideMixer, SW_SHOWNA);
+  // The rectangles of a control's paint records of the input strip.
+  auto areaOf = [](int table, int parameter, int painter) {
+    const MixerPaintTableRef t = MixerPaintTable(table);
+    for (int i = 0; t.records[i].type != -1; i++)
+      if (t.records[i].type == kMixerInput && t.records[i].parameter == parameter && t.records[i].painter == painter)
+        return RECT{t.records[i].areaLeft, t.records[i].areaTop, t.records[i].areaRight, t.records[i].areaBottom};
+    return RECT{};
+  };
+  auto bytesOf = [](HBITMAP image, RECT r) {
+    GdiFlush();
+    DIBSECTION d = {};
+    GetObjectA(image, sizeof d, &d);
+    std::string out;
+    for (int y = r.top; y <= r.bottom; y++)
+      out.append(static_cast<const char*>(d.dsBm.bmBits) + size_t(d.dsBm.bmHeight - 1 - y) * d.dsBm.bmWidthBytes + r.left * 3,
+                 size_t(r.right - r.left + 1) * 3);
+    return out;
+  };
+  struct Shown { MixerStripView* v; int table; } views[] = {{&ZoomStripView, kZoomPaintTable}, {&WideStripView, kWidePaintTable}};
+  std::string fader[2], label[2];
+  for (int i = 0; i < 2; i++) {
+    fader[i] = bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInFader, kPaintFaderControl));
+    label[i] = bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInLabel, kPaintChannelLabelControl));
+  }
+  MixerParams.staticMix[0][kInFader] = 360;
+  ResyncMixerWithAutomation(1);
+  std::snprintf(MixerLabels[0], kMixerLabelBytes, "Kick");
+  RedrawMixerLabelAreas();
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i ? "Wide" : "Zoom");
+    EXPECT_NE(bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInFader, kPaintFaderControl)), fader[i]);
+    EXPECT_NE(bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInLabel, kPaintChannelLabelControl)), label[i]);
+  }
+  std::memset(MixerLabels[0], 0, kMixerLabelBytes);
+}
