@@ -20,6 +20,7 @@
 #include "tests/support/program_driver.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 #include "tests/support/wav_fixtures.h"
 
 namespace {
@@ -57,8 +58,7 @@ int ChangedWellPixels(const View& v, const ScreenCapture& before, const ScreenCa
 }
 
 TEST(MixerViewsPlayE2E, MetersOfTheZoomExplodedAndWideMixersLightDuringPlay) {
-  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
   const std::string folder = MakeProgramFolder("mixer-views-play");
   ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
   const WavFixture a = SquareWav(44100 * 30, 20000), b = SquareWav(44100 * 30, 6000);
