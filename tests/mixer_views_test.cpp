@@ -137,6 +137,15 @@ TEST_F(MixerViewsTest, WideMixerChangesChannelWithItsKeys) {
   SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   GetWindowRect(w, &after);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
+  // A layout recall with a short rectangle low on the screen: the window is
+  // as tall as its module, moved up to stay on the screen.
+  const int screen = GetSystemMetrics(SM_CYSCREEN);
+  RecallWideMixerLayout(RECT{10, screen - 300, 610, screen - 10}, true, 0, false);
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.bottom, WideStripView.headerHeight + WideStripView.imageHeight);
+  GetWindowRect(w, &after);
+  EXPECT_LE(after.bottom, screen);
 }
 
 TEST_F(MixerViewsTest, ExplodedMixerClosesOnAPlainRightClickAndShowsTheChosenChannel) {
