@@ -28,7 +28,6 @@ LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM l
 // MultiTrack drawing and rows
 
 void RestoreMtTrackOrderForView() {}
-void SetMtTrackOrderFromMixerOrder() {}
 
 // ---------------------------------------------------------------------------
 // MT entries

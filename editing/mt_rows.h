@@ -14,6 +14,25 @@ void MinimizeMtRows();   // Ctrl+Page Down
 void ShowNextMtTrackGroup();
 void ShowPreviousMtTrackGroup();
 
+// The track re-order drag (Shift+press on a track number): a row-sized focus
+// rectangle follows the mouse up and down the number column, the rows scroll
+// at the top and bottom edges, and the release moves the dragged track to
+// the row under the mouse (the rows between close up), which becomes the
+// HotTrack. The caller wrote the undo state and holds the capture.
+void BeginMtTrackReorderDrag();
+void StepMtTrackReorderDrag();
+void EndMtTrackReorderDrag();
+int MtTrackReorderDragRuns();
+
+// One row scrolled while a left-button drag is within 8 pixels of the rows'
+// top or bottom edge: a running re-order drag counts it, an entry drag's
+// outline is taken off and put back where the pointer now is, and with
+// movePointer the pointer goes to the edge zone's inner boundary. 1 when the
+// rows moved.
+int ScrollMtUpAtEdge(int movePointer);
+int ScrollMtDownAtEdge(int movePointer);
+int MtVerticalEdgeAt(int y);   // -1 top zone, 1 bottom zone, 0 neither
+
 // Horizontal paging while a left-button drag (or the press itself) is in the
 // 20-pixel zone at the client's right edge or, once the view has moved, at
 // the time area's left edge: the view moves by a fraction of its width (finer

@@ -8,6 +8,7 @@
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_mouse_geometry.h"
+#include "editing/mt_rows.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
 #include "editing/track_header_menu.h"
@@ -506,6 +507,19 @@ void DragMtEntries() {
   ShowDragTimes(d);
 }
 
+void HideMtEntryDragOutline() {
+  if (MtEntryDragState.active) EraseOutline();
+}
+
+void ShowMtEntryDragOutlineAtPointer() {
+  if (!MtEntryDragState.active || !MtSurfaces.window) return;
+  POINT p = {0, 0};
+  GetCursorPos(&p);
+  ScreenToClient(MtSurfaces.window, &p);
+  MtPointer = p;
+  DragMtEntries();
+}
+
 int CheckMoveConflicts() {
   MtEntryDragStateRecord& d = MtEntryDragState;
   d.rowDelta = HotTrackRow - d.startRow;
@@ -831,11 +845,22 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
 
 int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
   MtPointer = client;
-  if (HandleMtDropMouseMove(client)) return 1;
+  if (HandleMtDropMouseMove(client, keys)) return 1;
   if (HandleTrackSelectMouseMove(client, keys)) return 1;
   MessageKeys held(keys);
   if (MtEntryDragState.active) {
-    DragMtEntries();
+    // In the edge zones the view pages (not for a drag held to its track) or
+    // the rows scroll (not for a drag held to its time); the outline follows.
+    const int mode = MtEntryDragState.mode;
+    const int zone = mode == kDragTrackOnly ? 0 : MtEdgeZoneAt(client.x);
+    const int edge = mode == kDragTimeOnly || !Prefs.edgeVerticalScroll ? 0 : MtVerticalEdgeAt(client.y);
+    const int movePointer = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+    const int moved = zone > 0   ? PageMtRightAtEdge(movePointer)
+                      : zone < 0 ? PageMtLeftAtEdge(movePointer)
+                      : edge < 0 ? ScrollMtUpAtEdge(movePointer)
+                      : edge > 0 ? ScrollMtDownAtEdge(movePointer)
+                                 : 0;
+    if (!moved) DragMtEntries();
     return 1;
   }
   if (MoveTrackDragActive()) {

@@ -929,4 +929,102 @@ TEST_F(MtSelection, ShiftOnANumberBoxGathersTheSelectedTracks) {
   for (int r = 0; r < kMtRowCount; r++) EXPECT_EQ(MtTrackOrder[r], r) << r;
 }
 
+
+// Shift on a number box with no track selected drags that row's track: the
+// row-sized focus rectangle shows on the window while the mouse moves and is
+// gone after the release, the track dragged from row 2 to row 6 gives the
+// order 0, 1, 3, 4, 5, 6, 2, 7 ... with row 6 the HotTrack and showing the
+// header row 2 showed; the order is saved in the session file and one undo
+// step restores it. Ctrl on a number box resets the order as its own undo step.
+TEST_F(MtSelection, TrackReorderDragMovesTheTrackToTheRowUnderTheMouse) {
+  const MtViewGeometry& g = MtView;
+  const int x = g.buttonColumnWidth + 20;
+  auto header = [&](int row) {   // the header's pixels on the screen
+    std::vector<COLORREF> v;
+    HDC screen = GetDC(nullptr);
+    for (int y = 0; y < g.rowHeight; y++)
+      for (int hx = g.buttonColumnWidth; hx < g.timeAreaX; hx += 3) {
+        POINT p = {hx, g.rowY[row] + y};
+        ClientToScreen(MtSurfaces.window, &p);
+        v.push_back(GetPixel(screen, p.x, p.y));
+      }
+    ReleaseDC(nullptr, screen);
+    return v;
+  };
+  // Pixels of a screen line that differ from the back buffer there (the
+  // cursor line is drawn on the window alone).
+  auto differences = [&](int y) {
+    Pump(1);
+    HDC screen = GetDC(nullptr);
+    int n = 0;
+    for (int lx = g.buttonColumnWidth; lx < g.body.right; lx++) {
+      POINT p = {lx, y};
+      ClientToScreen(MtSurfaces.window, &p);
+      n += GetPixel(screen, p.x, p.y) != GetPixel(MtBackDc(), lx, y);
+    }
+    ReleaseDC(nullptr, screen);
+    return n;
+  };
+  Pump(2);
+  const std::vector<COLORREF> trackTwo = header(2);
+  const int plain = differences(g.rowY[4]);
+  ASSERT_LE(plain, 1);
+  ASSERT_EQ(differences(g.rowY[2]), plain);
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[2] + 12, MK_LBUTTON | MK_SHIFT);
+  EXPECT_STREQ(EdlUndoLabel, "_Re-Order Tracks");
+  EXPECT_EQ(GetCapture(), MtSurfaces.window);
+  Mouse(WM_MOUSEMOVE, x, g.rowY[4] + 12, MK_LBUTTON);
+  EXPECT_GT(differences(g.rowY[4]), plain + 100) << "the focus rectangle follows the mouse";
+  EXPECT_EQ(differences(g.rowY[2]), plain) << "and left its first place";
+  Mouse(WM_MOUSEMOVE, x, g.rowY[6] + 12, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, x, g.rowY[6] + 12, 0);
+  Pump(2);
+  EXPECT_EQ(differences(g.rowY[6]), plain) << "the rectangle is gone";
+  EXPECT_EQ(GetCapture(), nullptr);
+  std::vector<int> order(MtTrackOrder, MtTrackOrder + 10);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4, 5, 6, 2, 7, 8, 9}));
+  EXPECT_EQ(HotTrackRow, 6);
+  EXPECT_TRUE(header(6) == trackTwo) << "row 6 shows the dragged track's header";
+
+  const std::string path = s.folder + "reordered.edl";
+  ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0);
+  UndoEdl(1);
+  for (int r = 0; r < kMtRowCount; r++) EXPECT_EQ(MtTrackOrder[r], r) << r;
+  ASSERT_EQ(OpenSessionFile(path.c_str(), 0), 0);
+  order.assign(MtTrackOrder, MtTrackOrder + 10);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4, 5, 6, 2, 7, 8, 9}));
+
+  // Ctrl: the default order again, the clicked row the HotTrack.
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[3] + 12, MK_LBUTTON | MK_CONTROL);
+  Mouse(WM_LBUTTONUP, x, g.rowY[3] + 12, MK_CONTROL);
+  EXPECT_STREQ(EdlUndoLabel, "_Reset-Track-Order");
+  for (int r = 0; r < kMtRowCount; r++) EXPECT_EQ(MtTrackOrder[r], r) << r;
+  EXPECT_EQ(HotTrackRow, 3);
+  UndoEdl(1);
+  EXPECT_EQ(MtTrackOrder[6], 2);
+}
+
+// A re-order drag held at the bottom edge scrolls the rows; the track dragged
+// is the one pressed, wherever the rows have gone, and lands on the row
+// under the mouse.
+TEST_F(MtSelection, TrackReorderDragScrollsAtTheEdge) {
+  const MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.firstVisibleRow, 0);
+  const int x = g.buttonColumnWidth + 20, last = g.visibleRows - 1;
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[1] + 12, MK_LBUTTON | MK_SHIFT);
+  Mouse(WM_MOUSEMOVE, x, g.timeArea.bottom - 3, MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, x, g.timeArea.bottom - 3, MK_LBUTTON);
+  ASSERT_EQ(g.firstVisibleRow, 2);
+  POINT p = {0, 0};
+  GetCursorPos(&p);
+  ScreenToClient(MtSurfaces.window, &p);
+  EXPECT_EQ(p.y, g.timeArea.bottom - 7) << "the pointer waits at the zone's boundary";
+  Mouse(WM_LBUTTONUP, x, g.rowY[last] - 2, 0);   // the row above the last visible one
+  const int target = g.firstVisibleRow + last - 1;
+  EXPECT_EQ(MtTrackOrder[target], 1);
+  EXPECT_EQ(MtTrackOrder[1], 2);
+  EXPECT_EQ(MtTrackOrder[target - 1], target);
+  EXPECT_EQ(HotTrackRow, target);
+}
+
 }  // namespace
