@@ -67,7 +67,6 @@ void UpdateComPortSetupMenuText() {}
 // MultiTrack overlays, grid, marks and entries
 
 void DrawControlTrackRow(int) {}
-bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 void ClearMarkedControlEntries() {}
 

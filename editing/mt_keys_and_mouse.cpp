@@ -6,7 +6,9 @@
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
 #include "editing/mt_entry_edit_commands.h"
+#include "editing/mt_drag_drop.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_selection.h"
 #include "editing/mt_mixer_links.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
@@ -174,22 +176,23 @@ int HotTrack() { return MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCou
 struct MtLeftTracking {
   MtMouseArea area = kMtAreaNone;
   bool markDrag = false;
+  bool dragOutPending = false;   // an Alt press inside the marked area: the release drags it out
 } Tracking;
 
 void BeginTracking(MtMouseArea area) {
   Tracking.area = area;
   Tracking.markDrag = false;
+  Tracking.dragOutPending = false;
   if (MtSurfaces.window) SetCapture(MtSurfaces.window);
 }
 
 // Within 8 pixels of the rows' top or bottom: one row scrolled (with the option); true when there.
-bool RowsEdgeScroll(POINT client) {
-  const MtViewGeometry& g = MtView;
-  const bool top = client.y < g.rowsTop + 8, bottom = client.y >= g.rulerTop - 8;
-  if (!top && !bottom) return false;
+bool RowsEdgeScroll(POINT client, int movePointer) {
+  const int edge = MtVerticalEdgeAt(client.y);
+  if (edge == 0) return false;
   if (Prefs.edgeVerticalScroll) {
-    if (top) ScrollMtRowsUp();
-    else ScrollMtRowsDown();
+    if (edge < 0) ScrollMtUpAtEdge(movePointer);
+    else ScrollMtDownAtEdge(movePointer);
   }
   return true;
 }
@@ -200,6 +203,38 @@ bool PageAtEdge(int x, int movePointer) {
   if (zone > 0) PageMtRightAtEdge(movePointer);
   else if (zone < 0) PageMtLeftAtEdge(movePointer);
   return zone != 0;
+}
+
+// A left press in the rows' time area while the engine does not stream.
+int LeftPressInRows(const MtMouseHit& hit, POINT client) {
+  const bool alt = Down(VK_MENU);
+  const bool marked = MtMarkedArea.markIn != MtMarkedArea.markOut;
+  // A press that moved the HotTrack with no modifier does only that.
+  if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !alt && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode)
+    return 1;
+  if (PageAtEdge(client.x, 0)) return 1;
+  if (AutomationMode && marked && alt && !MtSelectMode && NearMarkEdge(client.x)) {
+    UseMtAltClick();   // Alt on a mark edge: stretch the marked automation
+    SetMtCursorFromMouse();
+    BeginStretchAutomation(1);
+    return 1;
+  }
+  if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
+  if (RowsEdgeScroll(client, 0)) return 1;
+  BeginTracking(kMtAreaRows);
+  if (MtSelectMode) return 1;
+  SetMtCursorFromMouse();
+  LocateFollowUp();
+  if (alt) {
+    UseMtAltClick();
+    if (!AutomationMode && marked && MtCursor >= MtMarkedArea.markIn && MtCursor < MtMarkedArea.markOut) {
+      Tracking.dragOutPending = true;   // the marked part goes out as a drop when the button is let go
+    } else if (!AutomationMode || !marked) {
+      const bool ctrl = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+      BeginAdjustMtEntryEdge(1, !ctrl, shift && !ctrl);   // Ctrl: a butt splice as a whole; Shift ripples
+    }
+  }
+  return 1;
 }
 
 }  // namespace
@@ -477,25 +512,10 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
     case kMtAreaRows:
       if (Streaming()) {   // the HotTrack follows the mouse while the button is held
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
-        if (!RowsEdgeScroll(client)) BeginTracking(kMtAreaRows);
+        if (!RowsEdgeScroll(client, 0)) BeginTracking(kMtAreaRows);
         return 1;
       }
-      if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
-      if (PageAtEdge(client.x, 0)) return 1;
-      if (AutomationMode && MtMarkedArea.markIn != MtMarkedArea.markOut && Down(VK_MENU) &&
-          NearMarkEdge(client.x)) {   // Alt on a mark edge: stretch the marked automation
-        SetMtCursorFromMouse();
-        BeginStretchAutomation(1);
-        return 1;
-      }
-      if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
-      if (RowsEdgeScroll(client)) return 1;
-      BeginTracking(kMtAreaRows);
-      if (!MtSelectMode) {
-        SetMtCursorFromMouse();
-        LocateFollowUp();
-      }
-      return 1;
+      return LeftPressInRows(hit, client);
     case kMtAreaRuler:
       if (CurrentEngineState.load() == kEngineMtPlay) {   // play goes on from the click
         EngineControl.followUpArgument[0] = client.x;
@@ -516,6 +536,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
 int HandleMtMouseWheel(int delta) {
   if (MtMouseDragActive()) return 1;
   const bool alt = Down(VK_MENU), shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
+  if (alt) UseMtAltClick();
   const bool away = delta > 0;
   const int notches = std::max(1, (delta < 0 ? -delta : delta) / WHEEL_DELTA);
   for (int i = 0; i < notches; ++i) {
@@ -584,6 +605,7 @@ int HandleMtRightButtonDown(POINT client) {
         return 1;
       }
       if (Down(VK_MENU)) {
+        UseMtAltClick();
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
         SetMtCursorFromMouse();
         ShowMtEntryPropertiesMenu();
@@ -604,7 +626,7 @@ int HandleMtRightButtonDown(POINT client) {
 int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (Tracking.area == kMtAreaNone || !(keys & MK_LBUTTON)) return 0;
   if (Streaming()) {
-    if (Tracking.area != kMtAreaRows || RowsEdgeScroll(client)) return 1;
+    if (Tracking.area != kMtAreaRows || RowsEdgeScroll(client, 1)) return 1;
     const int row = MtRowAtY(client.y);
     if (row >= 0) SetMtHotTrackRow(row, 1);
     return 1;
@@ -630,6 +652,7 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
   }
   if (MtSelectMode) return 1;
   if (PageAtEdge(client.x, movePointer)) return 1;
+  if (!MtEdgeDrag.dragActive && RowsEdgeScroll(client, movePointer)) return 1;
   const int row = MtRowAtY(client.y);
   if (row >= 0) SetMtHotTrackRow(row, 1);
   SetMtCursorFromMouse();
@@ -647,11 +670,19 @@ int HandleMtRightButtonUp() {
 int HandleMtLeftButtonUp(POINT) {
   if (Tracking.area == kMtAreaNone) return 0;
   if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+  if (MtEdgeDrag.dragActive) FinishAdjustMtEntryEdge(1);
   if (Tracking.area == kMtAreaRuler && Tracking.markDrag) {
     SetMtCursorFromMouse();
     DragMtMarkToCursor(Down(VK_SHIFT), 1);
   }
+  const bool dragOut = Tracking.dragOutPending;
   Tracking = MtLeftTracking();
   FollowMtHotTrackWithMixers();
+  if (dragOut) BeginMtDragDrop(kDropMtEntryMarks, 0);
   return 1;
+}
+
+bool MtMouseDragActive() {
+  const bool tracking = Tracking.area != kMtAreaNone && MtSurfaces.window && GetCapture() == MtSurfaces.window;
+  return tracking || MtDragScrollRuns() || MtEntryDragState.active || MtSlideState.active || MtTrackReorderDragRuns();
 }

@@ -42,15 +42,22 @@ constexpr RECT kSelectSwitch = {442, 36, 485, 63};
 constexpr RECT kSelectImage = {442, 36, 489, 66};
 constexpr int kOutlineMaxX = 30000;
 
-// Modifier keys: a mouse message's own flags while one is handled, else the keyboard.
+// Modifier keys: a mouse message's own flags while one is handled, else the
+// keyboard. A message carries no Alt: it is asked for the first time a
+// handler needs it (so a pending one-shot Alt is used only by a message that
+// reads it) and kept for the rest of the message.
 struct HeldKeys {
   bool fromMessage = false;
-  bool shift = false, ctrl = false, alt = false;
+  bool shift = false, ctrl = false;
+  int alt = -1;   // -1 not asked yet
 };
 HeldKeys Keys;
 bool Held(int vk) {
-  if (Keys.fromMessage) return vk == VK_SHIFT ? Keys.shift : vk == VK_CONTROL ? Keys.ctrl : Keys.alt;
-  return IsKeyDown(vk) != 0;
+  if (!Keys.fromMessage) return IsKeyDown(vk) != 0;
+  if (vk == VK_SHIFT) return Keys.shift;
+  if (vk == VK_CONTROL) return Keys.ctrl;
+  if (Keys.alt < 0) Keys.alt = IsKeyDown(VK_MENU) != 0;
+  return Keys.alt != 0;
 }
 struct MessageKeys {
   HeldKeys saved;
@@ -58,7 +65,7 @@ struct MessageKeys {
     Keys.fromMessage = true;
     Keys.shift = (mk & MK_SHIFT) != 0;
     Keys.ctrl = (mk & MK_CONTROL) != 0;
-    Keys.alt = IsKeyDown(VK_MENU) != 0;
+    Keys.alt = -1;
   }
   ~MessageKeys() { Keys = saved; }
 };
@@ -811,7 +818,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
   MessageKeys held(keys);
   const bool shift = Keys.shift, ctrl = Keys.ctrl;
   if (!MtSelectMode) {
-    if (Keys.alt || shift == ctrl) return 0;
+    if (Held(VK_MENU) || shift == ctrl) return 0;
     SetMtHotTrackRow(hit.row, 1);
     SetMtCursorFromMouse();
     RefreshMixerFromAutomation(MtCursor, 0);
@@ -915,7 +922,8 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
   const MtMouseHit hit = HitTestMt(client);
   MessageKeys held(keys);
   if (hit.area == kMtAreaTrackHeader && hit.row >= 0 && InMtRect(hit.local, kTrackLabelBox)) {
-    if (Keys.alt) {
+    if (Held(VK_MENU)) {
+      UseMtAltClick();
       ClearTrackSecondaryFlags();
       return 1;
     }
@@ -930,7 +938,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     return 1;
   }
   if (hit.area != kMtAreaRows || hit.row < 0 || MtEngineStreaming()) return 0;
-  if (Keys.shift && !Keys.alt && !(keys & MK_LBUTTON) && !MtSelectMode) {
+  if (Keys.shift && !Held(VK_MENU) && !(keys & MK_LBUTTON) && !MtSelectMode) {
     // Held for 200 ms: the slide; a shorter click is the view's own.
     WaitPumpingMessages(200, WM_RBUTTONUP);
     if (GetAsyncKeyState(VK_RBUTTON) & 0x8000) {
@@ -940,8 +948,11 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     }
     return 0;
   }
-  if (Keys.alt || (keys & MK_LBUTTON)) {
-    if (Keys.alt) SetMtHotTrackRow(hit.row, 1);
+  if (Held(VK_MENU) || (keys & MK_LBUTTON)) {
+    if (Held(VK_MENU)) {
+      UseMtAltClick();
+      SetMtHotTrackRow(hit.row, 1);
+    }
     SetMtCursorFromMouse();
     ShowMtEntryPropertiesMenu();
     return 1;

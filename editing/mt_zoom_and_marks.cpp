@@ -18,6 +18,7 @@
 #include "session/time_base.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
+#include "shell/keyboard_hook.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
@@ -247,8 +248,11 @@ int GotoLocatePoint(int index) {
   }
   if (!EngineIdleOrMonitoring()) return 0;
   const SamplePosition before = MtCursor;
-  const bool mark = IsKeyDown(VK_MENU) != 0;
+  // An Alt-click (Alt went down and no key since, as the keyboard hook
+  // keeps it) marks the span of the jump; Alt+numpad is a key, and does not.
+  const bool mark = HookAltAlone;
   if (mark) {
+    HookAltAlone = false;
     EraseMtMarks(0);
     MtMarkedArea.markIn = std::min(before, point);   // the area the jump spans, either way
     MtMarkedArea.markOut = std::max(before, point);

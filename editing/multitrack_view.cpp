@@ -497,6 +497,31 @@ HCURSOR CursorFor(int hit) {
 
 int MixerFollowPending = 0;
 
+// A one-shot Alt pending when a mouse message arrives (raised by a menu
+// command or a control surface's modifier) stands for Alt held during that
+// message: each handler the message passes through sees it, and it is used
+// up once one of them has asked for it. A message that never asks leaves it
+// pending for the command it was meant for.
+class OneShotAltOfMessage {
+ public:
+  OneShotAltOfMessage() : pending_(OneShotAlt) {}
+  ~OneShotAltOfMessage() {
+    Renew();
+    OneShotAlt = pending_ && !used_;
+  }
+  // Before the next handler: the flag as the message brought it.
+  void Renew() {
+    if (pending_ && !OneShotAlt) used_ = true;
+    OneShotAlt = pending_;
+  }
+  OneShotAltOfMessage(const OneShotAltOfMessage&) = delete;
+  OneShotAltOfMessage& operator=(const OneShotAltOfMessage&) = delete;
+
+ private:
+  bool pending_;
+  bool used_ = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1317,16 +1342,10 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
       const int focused = Shell.focusedView == w;
       if (!focused) ActivateView(w);
-      // A one-shot Alt (a menu command's) serves every handler of this press.
-      const bool alt = OneShotAlt;
-      const bool taken = HandleMtEntryLeftButtonDown(p, wp, focused);
-      OneShotAlt = alt && !taken;
-      if (!taken && HandleMtLeftButtonDown(p, focused)) {
-        OneShotAlt = false;
-        return 0;
-      }
-      OneShotAlt = false;
-      if (taken) return 0;
+      OneShotAltOfMessage alt;
+      if (HandleMtEntryLeftButtonDown(p, wp, focused)) return 0;
+      alt.Renew();
+      if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
     // Automation drags and stretches first; then entry selection, moves,
@@ -1349,17 +1368,13 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_LBUTTONUP) FinishStretchAutomation();
         return 0;
       }
-      const bool alt = OneShotAlt;   // as for the left press
-      if (HandleMtEntryMouseMessage(m, p, wp)) {
-        OneShotAlt = false;
-        return 0;
-      }
-      OneShotAlt = alt;
+      OneShotAltOfMessage alt;
+      if (HandleMtEntryMouseMessage(m, p, wp)) return 0;
+      alt.Renew();
       const bool taken = (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) ||
                          (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) ||
                          (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) ||
                          (m == WM_RBUTTONUP && HandleMtRightButtonUp());
-      OneShotAlt = false;
       if (taken) return 0;
       break;
     }

@@ -240,10 +240,12 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
     EndTrackSelectPress();
     Pressed = &Selection;
     Selection.press.range = IsKeyDown(VK_MENU) != 0;
+    if (Selection.press.range) UseMtAltClick();
     Selection.press.inPress = true;
     ClickTrackSelect(hit.row, 0);
   } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kMtControlTrack &&
              IsKeyDown(VK_MENU)) {
+    UseMtAltClick();
     EndTrackSelectPress();
     Pressed = &Secondary;
     Secondary.press.range = (keys & MK_CONTROL) != 0;

@@ -14,6 +14,7 @@
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
 #include "editing/entry_speed_and_offset.h"
+#include "editing/mt_drag_drop.h"
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
@@ -34,6 +35,7 @@
 #include "session/time_base.h"
 #include "session/time_displays.h"
 #include "shell/drawing_helpers.h"
+#include "shell/keyboard_hook.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -1025,6 +1027,55 @@ TEST_F(MtSelection, TrackReorderDragScrollsAtTheEdge) {
   EXPECT_EQ(MtTrackOrder[1], 2);
   EXPECT_EQ(MtTrackOrder[target - 1], target);
   EXPECT_EQ(HotTrackRow, target);
+}
+
+
+// Alt+press in the rows (outside Select Mode) moves the cursor to the mouse
+// and drags the nearest entry edge: the release leaves the entry's end where
+// the mouse let go, as one undo step; the press is an Alt-click, so the
+// keyboard hook's lone Alt is used up.
+TEST_F(MtSelection, AltDragMovesTheNearestEntryEdge) {
+  Put(2, 2 * kSecond);   // 2 s to 3 s
+  HotTrackRow = 2;
+  const int from = X(3 * kSecond) + 3, to = X(3 * kSecond) + 50;   // within the file
+  HookAltAlone = true;   // Alt went down, as the hook keeps it
+  Mouse(WM_LBUTTONDOWN, from, Y(2), MK_LBUTTON, true);
+  EXPECT_FALSE(HookAltAlone);
+  EXPECT_EQ(MtCursor, 3 * kSecond) << "the cursor jumps to the edge";
+  Mouse(WM_MOUSEMOVE, to, Y(2), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, to, Y(2), 0);
+  ClipCursor(nullptr);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 2 * kSecond, MtPositionAtX(to), 0}}));
+  EXPECT_STREQ(EdlUndoLabel, "_Adjust-MTEntry");
+  UndoEdl(1);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 2 * kSecond, 3 * kSecond, 0}}));
+}
+
+// Alt+press inside the marked area drags the marked part of the entry out
+// when the button is let go: the drop on another row makes a new entry of
+// the marked length from the same audio.
+TEST_F(MtSelection, AltPressInTheMarkedAreaDragsThePartOut) {
+  Put(2, 2 * kSecond);
+  HotTrackRow = 2;
+  MtMarkedArea.markIn = 2 * kSecond + kSecond / 4;
+  MtMarkedArea.markOut = 2 * kSecond + kSecond / 2;
+  RedrawMtMarks(1);
+  const int x = X(2 * kSecond + kSecond / 3);
+  Mouse(WM_LBUTTONDOWN, x, Y(2), MK_LBUTTON, true);
+  EXPECT_EQ(MtDropState.active, 0) << "the drag out waits for the release";
+  Mouse(WM_LBUTTONUP, x, Y(2), 0, true);
+  ASSERT_EQ(MtDropState.active, 1);
+  EXPECT_EQ(MtDropState.length, uint32_t(kSecond / 4));
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut) << "the marks are cleared";
+  Mouse(WM_MOUSEMOVE, X(4 * kSecond), Y(5), 0);
+  Mouse(WM_LBUTTONDOWN, X(4 * kSecond), Y(5), MK_LBUTTON);
+  EXPECT_EQ(MtDropState.active, 0);
+  const SamplePosition at = MtPositionAtX(X(4 * kSecond));
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 2 * kSecond, 3 * kSecond, 0}, {5, at, at + kSecond / 4, 0}}));
+  int count = 0;
+  const MtEntry* made = MtTrackList(5, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(EdlTables.regions[made[0].region].start, kSecond + kSecond / 4) << "the marked part of the entry's audio";
 }
 
 }  // namespace

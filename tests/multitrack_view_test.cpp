@@ -34,6 +34,7 @@
 #include "session/time_displays.h"
 #include "shell/worker_threads.h"
 #include "shell/critical_sections.h"
+#include "shell/keyboard_hook.h"
 #include "shell/drawing_helpers.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -1471,6 +1472,7 @@ bool AnswerNextEntry(const char* text, std::string* title) {
   return true;
 }
 
+
 }  // namespace
 
 // The track locator menu lists every row in display order, in columns of 32,
@@ -1969,4 +1971,76 @@ TEST_F(MultiTrackKeysTest, RightButtonDragScrollsByTheMouseDistance) {
   EXPECT_EQ(g.leftSample, ended);
   SendMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(ax, ay + 40));
   EXPECT_FALSE(MtDragScrollRuns());
+}
+
+// Alt through the keyboard hook, as the user presses it, then a click.
+constexpr LPARAM kHookPress = 1, kHookRelease = static_cast<LPARAM>(1u | (3u << 30));
+HWND MenuBarActivated = nullptr;
+void RecordActivation(HWND w) { MenuBarActivated = w; }
+
+// Alt held on a locate button marks the span of the jump and uses the
+// lone Alt up, so letting Alt go does not give the menu bar the focus;
+// Alt+numpad is a key, and jumps without marking; an Alt+wheel step uses the
+// lone Alt up too.
+TEST_F(MultiTrackKeysTest, AltClickUsesTheLoneAltAndMarksALocateJump) {
+  Shell.focusedView = MtSurfaces.window;
+  KeyboardHookActions saved = HookActions;
+  HookActions.activateView = RecordActivation;
+  HWND main = reinterpret_cast<HWND>(0x1000);
+  Shell.mainWindow = main;
+  MenuBarActivated = nullptr;
+  LocatePointTable.position[1] = 7 * kRate;
+  MtCursor = MtPendingCursor = 3 * kRate;
+  const POINT button = {MtView.buttonColumnWidth + 335, MtView.titleHeight + 52};   // locate point 2
+
+  ASSERT_EQ(KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress), 0);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(button.x, button.y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(button.x, button.y));
+  EXPECT_EQ(MtCursor, 7u * kRate);
+  EXPECT_EQ(MtMarkedArea.markIn, 3u * kRate);
+  EXPECT_EQ(MtMarkedArea.markOut, 7u * kRate);
+  EXPECT_FALSE(HookAltAlone);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+  EXPECT_EQ(MenuBarActivated, nullptr) << "the Alt of a click does not open the menu bar";
+
+  // Alt+numpad 2: the hook sees the numpad key, the view jumps, nothing is marked.
+  Key('C');
+  MtCursor = MtPendingCursor = 3 * kRate;
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress);
+  KeyboardHookProc(HC_ACTION, VK_NUMPAD2, kHookPress);
+  AltKey(VK_NUMPAD2);
+  EXPECT_EQ(MtCursor, 7u * kRate);
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+
+  // A lone Alt still opens the menu bar; an Alt+wheel step is no lone Alt.
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+  EXPECT_EQ(MenuBarActivated, main);
+  MenuBarActivated = nullptr;
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress);
+  OneShotAlt = true;
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+  EXPECT_EQ(MenuBarActivated, nullptr);
+  HookActions = saved;
+  Shell.mainWindow = nullptr;
+}
+
+// A one-shot Alt (a menu command's, a control surface's) waits for the
+// message that asks for it: mouse moves that never ask leave it pending, and
+// the press that asks uses it up.
+TEST_F(MultiTrackKeysTest, OneShotAltWaitsForTheMessageThatReadsIt) {
+  Shell.focusedView = MtSurfaces.window;
+  OneShotAlt = true;
+  const int x = MtView.timeAreaX + 300, y = MtView.rowY[6] + 10;
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, 0, MAKELPARAM(x + 5, y));
+  EXPECT_TRUE(OneShotAlt);
+  HotTrackRow = 6;
+  MtMouseTo(x, y);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_FALSE(OneShotAlt);
+  ClipCursor(nullptr);
 }
