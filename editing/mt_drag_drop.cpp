@@ -190,8 +190,10 @@ int HandleMtDropMouseMove(POINT client, WPARAM keys) {
   MtPointer = client;
   if (MtDragScrollRuns()) return 1;
   if ((keys & MK_LBUTTON) && OverRows(client) && client.x >= MtView.timeAreaX) {
+    // Held in the zone, the pointer put back on its boundary keeps it paging.
+    const int movePointer = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
     const int zone = MtEdgeZoneAt(client.x);
-    const int paged = zone > 0 ? PageMtRightAtEdge(1) : zone < 0 ? PageMtLeftAtEdge(1) : 0;
+    const int paged = zone > 0 ? PageMtRightAtEdge(movePointer) : zone < 0 ? PageMtLeftAtEdge(movePointer) : 0;
     if (paged && MtSurfaces.window) {   // the feedback at the pointer's new place
       GetCursorPos(&MtPointer);
       ScreenToClient(MtSurfaces.window, &MtPointer);

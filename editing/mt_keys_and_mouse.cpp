@@ -601,9 +601,10 @@ int HandleMtRightButtonDown(POINT client) {
       // A press held for 200 ms starts a drag (slide or drag scrolling); a
       // shorter click acts at once.
       if (!WaitPumpingMessages(200, WM_RBUTTONUP)) {   // held: drag scrolling (the Shift slide is the selection's)
-        if (!Down(VK_SHIFT)) StartMtDragScroll();
+        if (MtDropState.active || !Down(VK_SHIFT)) StartMtDragScroll();
         return 1;
       }
+      if (MtDropState.active) return 1;   // a drop runs: a short click does nothing
       if (Down(VK_MENU)) {
         UseMtAltClick();
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);

@@ -918,6 +918,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     MtEntryDragState.copy = 1;
     return 1;
   }
+  if (MtDropState.active) return 0;   // the view's drag scrolling alone
   if (HandleTrackSelectRightButtonDown(client)) return 1;
   const MtMouseHit hit = HitTestMt(client);
   MessageKeys held(keys);

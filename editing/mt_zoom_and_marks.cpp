@@ -6,6 +6,7 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
+#include "editing/mt_drag_drop.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
@@ -27,16 +28,19 @@ namespace {
 
 constexpr SamplePosition kTimelineLimit = 0xF0000000u;
 
-// Runs a zoom change: focus, the view centred on the cursor with a full redraw.
+// Runs a zoom change: focus, the view centred on the cursor with a full
+// redraw; a drop's rectangle comes off first and is drawn again for the new zoom.
 void ApplyZoom(uint32_t spp, bool setsPlayStart) {
   MtViewGeometry& g = MtView;
   if (MtSurfaces.window) SetFocus(MtSurfaces.window);
+  EraseMtDropRect();
   BeginMtRedrawHold();
   g.samplesPerPixel = std::max(kMtMinZoom, std::min(kMtMaxZoom, spp));
   g.leftSample = 0xFFFFFFFFu;   // the centring always redraws
   CenterMtViewOnCursor();
   EndMtRedrawHold();
   if (setsPlayStart && g.samplesPerPixel < 64 && !ReturnToStartFlag) MtPlay.playStart = MtCursor;
+  if (MtDropState.active) DragOverMt();
 }
 
 bool EngineIdleOrMonitoring() {

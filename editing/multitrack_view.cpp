@@ -9,6 +9,7 @@
 // threads wait at most for one row, and the 1 ms pause between rows while
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
+#include "editing/mt_drag_drop.h"
 #include "editing/mt_rows.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_selection.h"
@@ -1104,6 +1105,9 @@ void ShiftRowsIntoOtherBuffer(bool down) {
 void ScrollOneRow(bool down) {
   MtViewGeometry& g = G();
   if (!WindowReady()) return;
+  // A drop's rectangle would stay behind on the moved rows (none is drawn
+  // while drag scrolling runs, so DragFollowThread never draws one here).
+  EraseMtDropRect();
   int hotTrack = -1;
   {
     // One step for the other drawing threads: the HotTrack, the first row,

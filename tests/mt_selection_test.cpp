@@ -16,6 +16,7 @@
 #include "editing/entry_speed_and_offset.h"
 #include "editing/mt_drag_drop.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_rows.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
@@ -1076,6 +1077,120 @@ TEST_F(MtSelection, AltPressInTheMarkedAreaDragsThePartOut) {
   const MtEntry* made = MtTrackList(5, &count);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(EdlTables.regions[made[0].region].start, kSecond + kSecond / 4) << "the marked part of the entry's audio";
+}
+
+
+// Screen pixels of a client line x0..x1 that differ from the back buffer
+// (what is drawn on the window alone: outlines, focus rectangles, the cursor line).
+int ScreenDifferences(int y, int x0, int x1) {
+  // A look at the queue lets Wine send what was drawn to the X server,
+  // without dispatching anything that would move a drag on.
+  MSG msg;
+  PeekMessageA(&msg, nullptr, WM_APP + 0x3F00, WM_APP + 0x3F00, PM_NOREMOVE);
+  HDC screen = GetDC(nullptr);
+  int n = 0;
+  for (int x = x0; x < x1; x++) {
+    POINT p = {x, y};
+    ClientToScreen(MtSurfaces.window, &p);
+    n += GetPixel(screen, p.x, p.y) != GetPixel(MtBackDc(), x, y);
+  }
+  ReleaseDC(nullptr, screen);
+  return n;
+}
+
+// An entry dragged into the right edge zone pages the view: the outline is
+// taken off before the rows are drawn again (no ghost where it was) and is
+// drawn for the pointer over the paged rows, and the drop lands where the
+// outline showed. A drag held to its track scrolls the rows at the top edge
+// and its outline goes to the row now under the pointer.
+TEST_F(MtSelection, EntryDragOutlineFollowsThePageAndTheEdgeScroll) {
+  const MtViewGeometry& g = MtView;
+  Prefs.arrowScrollStep = 8;
+  const uint32_t width = uint32_t(g.body.right - g.timeAreaX) * kSpp;
+  Put(2, 2 * kSecond);
+  HotTrackRow = 2;
+  Mouse(WM_LBUTTONDOWN, X(2 * kSecond + kSecond / 2), Y(2), MK_LBUTTON | MK_SHIFT);
+  ASSERT_TRUE(MtEntryDragState.active);
+  const RECT before = MtEntryDragState.outline;
+  const int offset = MtEntryDragState.pointerOffset;
+  ASSERT_GT(ScreenDifferences(before.top, before.left + 2, before.right - 2), 10) << "the outline is drawn";
+  const int zone = g.body.right - 5;
+  Mouse(WM_MOUSEMOVE, zone, Y(2), MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(g.leftSample, width / 8);
+  const RECT& now = MtEntryDragState.outline;
+  EXPECT_EQ(now.left, zone - offset);
+  EXPECT_EQ(MtEntryDragState.newStart, MtPositionAtX(zone - offset));
+  EXPECT_GT(ScreenDifferences(now.top, now.left + 2, std::min<int>(now.right, g.body.right) - 2), 5);
+  EXPECT_LE(ScreenDifferences(before.top, before.left + 2, before.right - 2), 1) << "no outline left behind";
+  const SamplePosition landed = MtEntryDragState.newStart;
+  Mouse(WM_LBUTTONUP, zone, Y(2), MK_SHIFT);
+  ClipCursor(nullptr);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, landed, landed + kSecond, 0}}));
+
+  // Ctrl (held to the track) at the rows' top edge with the edge-scroll option.
+  Prefs.edgeVerticalScroll = 1;
+  MtCursor = MtPendingCursor = 0;
+  MtView.leftSample = 0;
+  MtView.firstVisibleRow = 5;
+  RedrawMtView();
+  Put(8, kSecond);
+  HotTrackRow = 8;
+  const int x = X(kSecond + kSecond / 2);
+  Mouse(WM_LBUTTONDOWN, x, Y(8), MK_LBUTTON | MK_CONTROL);
+  ASSERT_TRUE(MtEntryDragState.active);
+  ClipCursor(nullptr);   // the drag confines the pointer to its column; the test moves it there
+  Mouse(WM_MOUSEMOVE, x, g.timeArea.top + 3, MK_LBUTTON | MK_CONTROL);
+  EXPECT_EQ(g.firstVisibleRow, 4);
+  EXPECT_EQ(MtEntryDragState.outline.top, g.rowY[0] + 4) << "on row 4, now under the pointer";
+  EXPECT_GT(ScreenDifferences(g.rowY[0] + 4, MtEntryDragState.outline.left + 2, MtEntryDragState.outline.right - 2), 10);
+  Mouse(WM_LBUTTONUP, x, g.timeArea.top + 3, MK_CONTROL);
+  ClipCursor(nullptr);
+  Prefs.edgeVerticalScroll = 0;
+  std::vector<Placed> moved;
+  for (const Placed& p : Entries())
+    if (p.row == 4 || p.row == 8) moved.push_back(p);
+  EXPECT_EQ(moved, (std::vector<Placed>{{4, kSecond, 2 * kSecond, 0}}));
+}
+
+// A Region dragged over the rows with the left button held pages the view at
+// the right edge, its rectangle drawn at the pointer over the paged rows; a
+// right press held in the rows drag-scrolls the view with the rectangle off
+// until the right button is let go, when the drop's capture and feedback come
+// back; the drop lands at the cursor.
+TEST_F(MtSelection, RegionDropPagesAtTheEdgeAndWaitsOutDragScrolling) {
+  const MtViewGeometry& g = MtView;
+  Prefs.arrowScrollStep = 8;
+  const uint32_t width = uint32_t(g.body.right - g.timeAreaX) * kSpp;
+  ASSERT_EQ(SelectRegionInList(region), 0);
+  BeginMtDragDrop(-2, -1);
+  ASSERT_EQ(MtDropState.active, 1);
+  Mouse(WM_MOUSEMOVE, g.body.right - 5, Y(3), MK_LBUTTON);
+  EXPECT_EQ(g.leftSample, width / 8);
+  EXPECT_EQ(MtDropState.drawn.left, g.body.right - 5);
+  EXPECT_EQ(HotTrackRow, 3);
+
+  const int ax = g.timeAreaX + 400, ay = Y(3);
+  Mouse(WM_MOUSEMOVE, ax, ay, 0);
+  ASSERT_EQ(MtDropState.drawn.left, ax);
+  Mouse(WM_RBUTTONDOWN, ax, ay, MK_RBUTTON);
+  ASSERT_TRUE(MtDragScrollRuns());
+  EXPECT_EQ(MtDropState.drawn.right, MtDropState.drawn.left) << "the rectangle is off while the view scrolls";
+  EXPECT_EQ(ScreenDifferences(ay - g.rowHeight / 2, ax + 2, ax + 20), 0);
+  Mouse(WM_MOUSEMOVE, ax - 50, ay, MK_RBUTTON);
+  EXPECT_EQ(MtDropState.drawn.right, MtDropState.drawn.left) << "and stays off";
+  const SamplePosition left = g.leftSample;
+  StepMtHorizontalDragScroll();   // decides: horizontal
+  StepMtHorizontalDragScroll();
+  EXPECT_EQ(g.leftSample, left - 46u * kSpp);
+  Mouse(WM_RBUTTONUP, ax - 50, ay, 0);
+  EXPECT_FALSE(MtDragScrollRuns());
+  EXPECT_EQ(GetCapture(), MtSurfaces.window) << "the drop has the mouse again";
+  Pump(50);   // the posted move brings the feedback back
+  EXPECT_EQ(MtDropState.drawn.left, ax - 50);
+  Mouse(WM_LBUTTONDOWN, ax - 50, ay, MK_LBUTTON);
+  EXPECT_EQ(MtDropState.active, 0);
+  const SamplePosition at = MtPositionAtX(ax - 50);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{3, at, at + kSecond, 0}}));
 }
 
 }  // namespace
