@@ -26,6 +26,7 @@
 #include "mixer/automation_edits.h"
 #include "mixer/automation_slopes_and_fades.h"
 #include "mixer/mixer_services.h"
+#include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
@@ -262,13 +263,58 @@ void MoveMtHotTrackBy(int rows) {
 
 void SetMtAmplitudeZoom(int track, int32_t zoom) {
   if (track < 0 || track >= kMtRowCount) return;
-  zoom = std::max<int32_t>(128, std::min<int32_t>(0x800000, zoom));
+  zoom = std::max<int32_t>(kMtMinAmplitudeZoom, std::min<int32_t>(kMtMaxAmplitudeZoom, zoom));
   if (MtAmplitudeZoom[track] == zoom) return;
   MtAmplitudeZoom[track] = zoom;
-  if (MtWaveformMode) {
-    const int row = FindMtRowOfTrack(track);
-    if (row < kMtRowCount) RedrawMtEntries(row, 1);
+  const int row = FindMtRowOfTrack(track);
+  if (row < kMtRowCount) RedrawMtEntries(row, 1);
+}
+
+namespace {
+
+// The tracks an amplitude zoom acts on: the HotTrack's, or every
+// track-selected input track when the HotTrack's track is one of them. Each
+// gets the value step() gives it (its own value when it is skipped); the
+// changed rows are drawn again.
+template <typename Step>
+void StepMtAmplitudeZooms(Step step) {
+  const int hot = HotTrack();
+  if (hot < 0 || hot >= kMtRowCount) return;
+  if (!TrackSelectFlags.flag[hot]) {
+    SetMtAmplitudeZoom(hot, step(MtAmplitudeZoom[hot]));
+    return;
   }
+  bool changed = false;
+  for (int track = 0; track < kInputTracks; ++track) {
+    if (!TrackSelectFlags.flag[track]) continue;
+    const int32_t zoom = std::max<int32_t>(kMtMinAmplitudeZoom, std::min<int32_t>(kMtMaxAmplitudeZoom, step(MtAmplitudeZoom[track])));
+    if (zoom == MtAmplitudeZoom[track]) continue;
+    MtAmplitudeZoom[track] = zoom;
+    const int row = FindMtRowOfTrack(track);
+    if (row < kMtRowCount) MtDirtyRows[row] = 1;
+    changed = true;
+  }
+  if (changed) RedrawMtEntries(-2, 0);
+}
+
+}  // namespace
+
+void HalveMtTrackAmplitudeZoom(int toLimit) {
+  StepMtAmplitudeZooms([toLimit](int32_t z) {
+    if (z <= kMtMinAmplitudeZoom) return z;
+    return toLimit ? kMtMinAmplitudeZoom : z > 255 ? z / 2 : z;
+  });
+}
+
+void DoubleMtTrackAmplitudeZoom(int toLimit) {
+  StepMtAmplitudeZooms([toLimit](int32_t z) {
+    if (z >= kMtMaxAmplitudeZoom) return z;
+    return toLimit ? kMtMaxAmplitudeZoom : z <= 0x400000 ? z * 2 : z;
+  });
+}
+
+void SetMtTrackAmplitudeZoom(int32_t zoom) {
+  StepMtAmplitudeZooms([zoom](int32_t) { return zoom; });
 }
 
 void ToggleMtWaveformMode() {
@@ -296,7 +342,7 @@ int HandleMtKeyDown(WPARAM key) {
   const bool shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
   if (key >= VK_NUMPAD1 && key <= VK_NUMPAD9) {
     const int i = static_cast<int>(key - VK_NUMPAD1);
-    if (ctrl) SetMtAmplitudeZoom(HotTrack(), kNumpadAmplitude[i]);
+    if (ctrl) SetMtTrackAmplitudeZoom(kNumpadAmplitude[i]);
     else SetMtZoom(kNumpadZoom[i]);
     return 1;
   }
@@ -378,9 +424,9 @@ int HandleMtKeyDown(WPARAM key) {
     }
     case VK_PRIOR:
     case VK_NEXT:
-      if (shift) {
-        const int track = HotTrack();
-        SetMtAmplitudeZoom(track, key == VK_PRIOR ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      if (shift) {   // with Ctrl to the limit
+        if (key == VK_PRIOR) HalveMtTrackAmplitudeZoom(ctrl);
+        else DoubleMtTrackAmplitudeZoom(ctrl);
       } else if (key == VK_PRIOR) {
         if (ctrl) MaximizeMtRows();
         else GrowMtRows();
@@ -541,8 +587,8 @@ int HandleMtMouseWheel(int delta) {
   const int notches = std::max(1, (delta < 0 ? -delta : delta) / WHEEL_DELTA);
   for (int i = 0; i < notches; ++i) {
     if (ctrl) {
-      const int track = HotTrack();
-      SetMtAmplitudeZoom(track, away ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      if (away) HalveMtTrackAmplitudeZoom(0);   // one step a notch, never to the limit
+      else DoubleMtTrackAmplitudeZoom(0);
       continue;
     }
     if (shift) {
@@ -592,6 +638,10 @@ int HandleMtRightButtonDown(POINT client) {
       else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
       else if (InMtRect(hit.local, kGridReadout)) { if (!Streaming()) ToggleSnapToGrid(); }
       else return 0;
+      return 1;
+    case kMtAreaRulerPanel:
+      if (!InMtRect(hit.local, kZoomInButton) && !InMtRect(hit.local, kZoomOutButton)) return 0;
+      ShowMtZoomMenu();
       return 1;
     case kMtAreaRuler:
       if (!MtSelectMode) ClearMtMarks(1, 1);

@@ -815,6 +815,8 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
     return 1;
   }
   if (hit.area != kMtAreaRows || hit.row < 0 || !focusedBefore || MtEngineStreaming()) return 0;
+  // A press in an edge zone pages or scrolls the view and takes no entry.
+  if (MtEdgeZoneAt(client.x) || MtVerticalEdgeAt(client.y)) return 0;
   MessageKeys held(keys);
   const bool shift = Keys.shift, ctrl = Keys.ctrl;
   if (!MtSelectMode) {

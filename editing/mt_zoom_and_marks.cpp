@@ -89,6 +89,32 @@ void ZoomMtOutFull() {
   if (MtView.samplesPerPixel < kMtMaxZoom) ApplyZoom(kMtMaxZoom, false);
 }
 
+HMENU BuildMtZoomMenu() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return nullptr;
+  for (uint32_t z = kMtMinZoom; z <= kMtMaxZoom; z *= 2) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Zoom: %u\tSamples/Pixel", z);
+    AppendMenuA(menu, MF_STRING | (z == MtView.samplesPerPixel ? MF_CHECKED : 0), kMtZoomMenuIdFirst + z, text);
+  }
+  return menu;
+}
+
+void ShowMtZoomMenu() {
+  HMENU menu = BuildMtZoomMenu();
+  if (!menu) return;
+  POINT at = {0, 0};
+  GetCursorPos(&at);
+  Shell.popupMenuActive = 1;
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
+                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  FlushMouseMessages();
+  if (chosen > kMtZoomMenuIdFirst && static_cast<uint32_t>(chosen - kMtZoomMenuIdFirst) <= kMtMaxZoom)
+    SetMtZoom(static_cast<uint32_t>(chosen - kMtZoomMenuIdFirst));
+}
+
 void LocateMtCursorTo(SamplePosition target) {
   if (target > kTimelineLimit) target = kTimelineLimit;
   MtCursor = MtPendingCursor = target;

@@ -285,7 +285,7 @@ TEST_F(MtSelection, ConflictRules) {
   Put(0, kSecond);
   Put(0, 3 * kSecond, 3 * kSecond);   // 3 s to 6 s
   MtView.samplesPerPixel = 64;
-  MtView.leftSample = kSecond;
+  MtView.leftSample = kSecond - 40 * 64;   // the presses 40 pixels clear of the left edge zone
   auto* boxes = new MessageBoxCatcher(IDOK);
   // 694 pixels later the end would pass 316 samples into the next entry.
   Drag(0, kSecond + 640, 0, kSecond + 640 + 694 * 64, MK_SHIFT);
@@ -310,7 +310,7 @@ TEST_F(MtSelection, ConflictRules) {
   delete boxes;
   MessageBoxCatcher question(IDNO);
   MtView.samplesPerPixel = 128;
-  MtView.leftSample = 2 * kSecond;
+  MtView.leftSample = 2 * kSecond - 40 * 128;   // clear of the left edge zone
   Drag(0, 2 * kSecond + 1280, 0, 4 * kSecond, MK_SHIFT);
   ASSERT_EQ(question.texts.size(), 1u);
   EXPECT_EQ(question.texts[0], "Entry Conflict...\n\nWould You Like To Insert And OverWrite Conflicting Entries?");
@@ -1191,6 +1191,24 @@ TEST_F(MtSelection, RegionDropPagesAtTheEdgeAndWaitsOutDragScrolling) {
   EXPECT_EQ(MtDropState.active, 0);
   const SamplePosition at = MtPositionAtX(ax - 50);
   EXPECT_EQ(Entries(), (std::vector<Placed>{{3, at, at + kSecond, 0}}));
+}
+
+
+// A Shift press on an entry inside the right edge zone pages the view and
+// starts no drag: the zones come before the entry under the pointer.
+TEST_F(MtSelection, ShiftPressInTheEdgeZonePagesInsteadOfDragging) {
+  const MtViewGeometry& g = MtView;
+  Prefs.arrowScrollStep = 8;
+  Put(2, 0, 3 * kSecond);
+  MtView.samplesPerPixel = 128;   // the entry runs past the right edge
+  RedrawMtView();
+  HotTrackRow = 2;
+  const uint32_t width = uint32_t(g.body.right - g.timeAreaX) * 128;
+  Mouse(WM_LBUTTONDOWN, g.body.right - 5, Y(2), MK_LBUTTON | MK_SHIFT);
+  EXPECT_FALSE(MtEntryDragState.active);
+  EXPECT_EQ(g.leftSample, width / 8);
+  Mouse(WM_LBUTTONUP, g.body.right - 5, Y(2), MK_SHIFT);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 0, 3 * kSecond, 0}}));
 }
 
 }  // namespace

@@ -2044,3 +2044,96 @@ TEST_F(MultiTrackKeysTest, OneShotAltWaitsForTheMessageThatReadsIt) {
   EXPECT_FALSE(OneShotAlt);
   ClipCursor(nullptr);
 }
+
+// Shift+Page Up and Down halve and double the HotTrack's amplitude zoom, with
+// Ctrl to the limit; when the HotTrack's track is track-selected every
+// selected input track changes; the wheel with Ctrl steps once a notch.
+TEST_F(MultiTrackKeysTest, AmplitudeZoomKeysReachTheSelectedTracksAndTheLimits) {
+  HotTrackRow = 1;
+  MtAmplitudeZoom[1] = 0x100000;
+  Key(VK_PRIOR, true);
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x80000);
+  Key(VK_PRIOR, true, true);   // Shift+Ctrl+Page Up
+  EXPECT_EQ(MtAmplitudeZoom[1], 128);
+  Key(VK_PRIOR, true);
+  EXPECT_EQ(MtAmplitudeZoom[1], 128);
+  Key(VK_NEXT, true, true);
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x800000);
+
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[4] = TrackSelectFlags.flag[30] = 1;
+  TrackSelectFlags.count = 3;
+  MtAmplitudeZoom[4] = 0x400000;
+  MtAmplitudeZoom[30] = 0x800000;
+  Key(VK_NUMPAD4, false, true);   // Ctrl+numpad 4: 0x100000 on every selected input track
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x100000);
+  EXPECT_EQ(MtAmplitudeZoom[4], 0x100000);
+  EXPECT_EQ(MtAmplitudeZoom[30], 0x800000) << "an output track is not an input track";
+  OneShotCtrl = true;
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, -2 * WHEEL_DELTA), 0);
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x400000) << "two notches, two steps";
+  EXPECT_EQ(MtAmplitudeZoom[4], 0x400000);
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[4] = TrackSelectFlags.flag[30] = 0;
+  TrackSelectFlags.count = 0;
+  OneShotCtrl = false;
+}
+
+// A right click on a zoom button of the ruler panel opens the zoom menu, the
+// current zoom checked; a choice sets it. While the left button is held in
+// the ruler the wheel does nothing.
+TEST_F(MultiTrackKeysTest, ZoomMenuFromTheZoomButtonsAndNoWheelDuringADrag) {
+  Shell.focusedView = MtSurfaces.window;
+  SetMtZoom(2048);
+  HMENU menu = BuildMtZoomMenu();
+  ASSERT_EQ(GetMenuItemCount(menu), 22);
+  char text[64];
+  GetMenuStringA(menu, kMtZoomMenuIdFirst + 0x200000, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Zoom: 2097152\tSamples/Pixel");
+  EXPECT_TRUE(GetMenuState(menu, kMtZoomMenuIdFirst + 2048, MF_BYCOMMAND) & MF_CHECKED);
+  DestroyMenu(menu);
+  const int x = MtView.buttonColumnWidth + 70, y = MtView.rulerTop + 10;   // zoom out
+  {
+    WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
+                      [](HWND m) {
+                        for (int i = 0; i < 4; i++) PostKey(m, VK_DOWN);
+                        PostKey(m, VK_RETURN);
+                      });
+    MtMouseTo(x, y);
+    SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+  }
+  EXPECT_EQ(MtView.samplesPerPixel, 8u);
+  EXPECT_EQ(Shell.popupMenuActive, 0);
+
+  const int rx = MtView.timeAreaX + 200;
+  MtMouseTo(rx, y);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rx, y));
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(MK_LBUTTON, WHEEL_DELTA), 0);
+  EXPECT_EQ(MtView.samplesPerPixel, 8u);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(rx, y));
+  SetWheelMode(1);
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(MtView.samplesPerPixel, 4u);
+}
+
+// With "Mixer Channel Order To MultiTrack Track Order" on, the rows take the
+// mixer's strip order (the Control Track keeps the last row); a strip order
+// that is no order of the channels leaves the default order.
+TEST_F(MultiTrackKeysTest, TrackOrderFromTheMixerStripOrder) {
+  const int32_t follows = Prefs.mixerOrderFollowsTracks;
+  int32_t strips[kMixerChannelCount];
+  std::memcpy(strips, MixerStripOrder, sizeof strips);
+  Prefs.mixerOrderFollowsTracks = 1;
+  for (int i = 0; i < kMixerChannelCount; ++i) MixerStripOrder[i] = kMixerChannelCount - 1 - i;
+  SetMtTrackOrderFromMixerOrder();
+  EXPECT_EQ(MtTrackOrder[0], 37);
+  EXPECT_EQ(MtTrackOrder[37], 0);
+  EXPECT_EQ(MtTrackOrder[38], 38);
+  MixerStripOrder[5] = MixerStripOrder[6];
+  SetMtTrackOrderFromMixerOrder();
+  for (int r = 0; r < kMtRowCount; ++r) EXPECT_EQ(MtTrackOrder[r], r) << r;
+  Prefs.mixerOrderFollowsTracks = 0;
+  for (int i = 0; i < kMixerChannelCount; ++i) MixerStripOrder[i] = kMixerChannelCount - 1 - i;
+  SetMtTrackOrderFromMixerOrder();
+  EXPECT_EQ(MtTrackOrder[0], 0) << "the option off leaves the order";
+  std::memcpy(MixerStripOrder, strips, sizeof strips);
+  Prefs.mixerOrderFollowsTracks = follows;
+}
