@@ -19,6 +19,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/view_windows.h"
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
 
@@ -98,6 +99,44 @@ void ShowNextMtTrackGroup() {
 
 void ShowPreviousMtTrackGroup() {
   ShowMtTrack(HotTrackRow > 30 ? 30 : HotTrackRow > 24 ? 24 : 0, 1);
+}
+
+MtTrackGroupMemory MtGroupMemory[3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+
+namespace {
+constexpr int kGroupFirstTrack[3] = {0, 24, 30};
+constexpr int kGroupEndTrack[3] = {24, 30, 38};   // one past the group's last track
+constexpr int32_t kNeverStoredScroll = 4293;     // the mixers' scroll for a group never visited
+int GroupOfTrack(int track) {
+  for (int g = 0; g < 3; ++g)
+    if (track >= kGroupFirstTrack[g] && track < kGroupEndTrack[g]) return g;
+  return -1;
+}
+}  // namespace
+
+void PressMtTrackGroupButton(int group) {
+  if (group < 0 || group > 2) return;
+  const int hotTrack = MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0];
+  const int hotGroup = GroupOfTrack(hotTrack);
+  if (hotGroup >= 0) MtGroupMemory[hotGroup] = {HotTrackRow, ZoomMixerView.verticalOffset, ExplodedMixerView.verticalOffset};
+  const MtTrackGroupMemory& m = MtGroupMemory[group];
+  if (hotGroup != group) {
+    ExplodedMixerView.verticalOffset = m.explodedScroll >= 0 ? m.explodedScroll : kNeverStoredScroll;
+    if (!ZoomMixerView.locked) {
+      ZoomMixerView.verticalOffset = m.zoomScroll >= 0 ? m.zoomScroll : kNeverStoredScroll;
+      if (Views.zoomMixer && IsWindowVisible(Views.zoomMixer)) RedrawZoomMixerStripImage();
+    }
+  }
+  const int first = kGroupFirstTrack[group], last = kGroupEndTrack[group] - 1;
+  int target = first;
+  if (IsKeyDown(VK_MENU)) {
+    if (m.row >= 0 && m.row < kMtRowCount) target = MtTrackOrder[m.row];
+  } else if (IsKeyDown(VK_SHIFT)) {
+    target = hotGroup == group && hotTrack < last ? hotTrack + 1 : first;   // from the last one back to the first
+  }
+  ShowMtTrack(target, 1);
+  ScrollMixerToChannel(target, 1);
+  FollowMtHotTrackWithMixers();   // no follow left pending; the solo follows when that is on
 }
 
 void SetMtTrackOrderFromMixerOrder() {

@@ -3,6 +3,7 @@
 // bottom edge moves by the rows' change, within the working screen and never
 // below the minimum window height). User-interface thread.
 #pragma once
+#include <cstdint>
 
 void GrowMtRows();       // Page Up
 void MaximizeMtRows();   // Ctrl+Page Up
@@ -13,6 +14,20 @@ void MinimizeMtRows();   // Ctrl+Page Down
 // track group (inputs, Rtns, outputs, Control Track) shown at the top.
 void ShowNextMtTrackGroup();
 void ShowPreviousMtTrackGroup();
+
+// The group buttons of the ruler's left panel (0 inputs, 1 Rtns, 2 outputs):
+// the HotTrack's group first remembers its row and the Zoom and Exploded
+// mixers' vertical scroll; another group's remembered scroll comes back; the
+// group's first track goes to the top and becomes the HotTrack (with Alt the
+// track at the group's remembered row, with Shift the next track of the
+// group), and the mixers scroll to it.
+void PressMtTrackGroupButton(int group);
+struct MtTrackGroupMemory {
+  int32_t row;              // HotTrack row last used in the group, -1 never
+  int32_t zoomScroll;       // the Zoom mixer's vertical offset then, -1 never
+  int32_t explodedScroll;   // the Exploded mixer's, -1 never
+};
+extern MtTrackGroupMemory MtGroupMemory[3];
 
 // The track re-order drag (Shift+press on a track number): a row-sized focus
 // rectangle follows the mouse up and down the number column, the rows scroll

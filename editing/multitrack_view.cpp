@@ -834,6 +834,12 @@ void FlashMtButtonColumnRect(const RECT& r) {
   FlashButton(&r, SkinBitmaps[kSkinBtnBarX].handle, MtSurfaces.windowDc, 0, G().titleHeight);
 }
 
+void FlashMtRulerPanelRect(const RECT& r) {
+  if (!WindowReady()) return;
+  MtWindowGuard guard;
+  FlashButton(&r, SkinBitmaps[kSkinMstrTrack].handle, MtSurfaces.windowDc, G().buttonColumnWidth, G().rulerTop);
+}
+
 void FollowMtHotTrackWithMixers() {
   MixerFollowPending = 0;
   ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);

@@ -83,6 +83,8 @@ void RedrawMtButtonBarRect(const RECT& r);
 void DrawMtSoloIndicator(int pressed);
 // Click feedback on a button of the button column (r relative to (0, title height)).
 void FlashMtButtonColumnRect(const RECT& r);
+// The same for a button of the ruler's left panel (r relative to (button column width, ruler top)).
+void FlashMtRulerPanelRect(const RECT& r);
 // After a HotTrack change: the mixer views scroll to its channel and the
 // solo follows when that is on (the release of a key or button, a wheel step).
 void FollowMtHotTrackWithMixers();

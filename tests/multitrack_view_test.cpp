@@ -2137,3 +2137,51 @@ TEST_F(MultiTrackKeysTest, TrackOrderFromTheMixerStripOrder) {
   std::memcpy(MixerStripOrder, strips, sizeof strips);
   Prefs.mixerOrderFollowsTracks = follows;
 }
+
+// The group buttons of the ruler panel: the Rtn button shows the first Rtn
+// track at the top and makes it the HotTrack, the inputs' row and mixer
+// scroll remembered and the Rtns' never-stored scroll (4293) given to the
+// mixers; Shift goes to the group's next track; Alt on the input button goes
+// back to the remembered input row with its scroll; a locked Zoom mixer
+// keeps its scroll.
+TEST_F(MultiTrackKeysTest, GroupButtonsJumpBetweenTheTrackGroupsAndRememberThem) {
+  Shell.focusedView = MtSurfaces.window;
+  for (MtTrackGroupMemory& m : MtGroupMemory) m = {-1, -1, -1};
+  ZoomMixerView.locked = 0;
+  ZoomMixerView.verticalOffset = 111;
+  ExplodedMixerView.verticalOffset = 222;
+  HotTrackRow = 3;
+  const int y = MtView.rulerTop + 10, input = MtView.buttonColumnWidth + 114, rtn = MtView.buttonColumnWidth + 136,
+            output = MtView.buttonColumnWidth + 160;
+  auto click = [y](int x, bool shift = false, bool alt = false) {
+    OneShotShift = shift;
+    OneShotAlt = alt;
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    OneShotShift = OneShotAlt = false;
+  };
+  click(rtn);
+  EXPECT_EQ(HotTrackRow, 24);
+  EXPECT_EQ(MtView.firstVisibleRow, 24);
+  EXPECT_EQ(MtGroupMemory[0].row, 3);
+  EXPECT_EQ(MtGroupMemory[0].zoomScroll, 111);
+  EXPECT_EQ(MtGroupMemory[0].explodedScroll, 222);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 4293);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 4293);
+  click(rtn, true);
+  EXPECT_EQ(HotTrackRow, 25);
+  ZoomMixerView.verticalOffset = 50;
+  ExplodedMixerView.verticalOffset = 60;
+  click(input, false, true);
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_EQ(MtView.firstVisibleRow, 3);
+  EXPECT_EQ(MtGroupMemory[1].row, 25);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 111);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 222);
+  ZoomMixerView.locked = 1;
+  click(output);
+  EXPECT_EQ(HotTrackRow, 30);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 111) << "the locked Zoom mixer keeps its place";
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 4293);
+  ZoomMixerView.locked = 0;
+}
