@@ -424,7 +424,8 @@ int HandleMtKeyDown(WPARAM key) {
       } else if (ctrl) {
         ShowMtTrack(MtTrackOrder[dir < 0 ? 0 : kMtRowCount - 1], 1);
       } else if (shift) {
-        MoveMtHotTrackBy(dir * std::max(1, MtView.visibleRows));
+        if (dir < 0) PageMtRowsUpWithHotTrack();
+        else PageMtRowsDownWithHotTrack();
       } else {
         MoveMtHotTrackBy(dir);
       }
@@ -600,13 +601,8 @@ int HandleMtMouseWheel(int delta) {
       continue;
     }
     if (shift) {
-      MtViewGeometry& g = MtView;
-      const int page = std::max(1, g.visibleRows);
-      const int first = std::max(0, std::min(kMtRowCount - page, g.firstVisibleRow + (away ? -page : page)));
-      if (first != g.firstVisibleRow) {
-        g.firstVisibleRow = first;
-        RedrawMtView();
-      }
+      if (away) PageMtRowsUpWithHotTrack();
+      else PageMtRowsDownWithHotTrack();
     } else if ((Prefs.wheelMode == 0) != alt) {
       MoveMtHotTrackBy(away ? -1 : 1);
     } else if (away) {

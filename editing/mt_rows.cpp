@@ -89,6 +89,31 @@ void ShowMtTrack(int track, int toTop) {
   SetMtHotTrackRow(row, 1);
 }
 
+namespace {
+// The rows scrolled (signed) by one page down or up.
+int PageRows(bool down) {
+  MtViewGeometry& g = MtView;
+  const int visible = std::max(1, std::min(kMtRowCount, g.visibleRows));
+  const int before = g.firstVisibleRow;
+  if (down) g.firstVisibleRow = std::min(before + visible, kMtRowCount - visible);
+  else g.firstVisibleRow = std::max(0, before - visible);
+  if (g.firstVisibleRow == before) return 0;
+  RedrawMtView();
+  return g.firstVisibleRow - before;
+}
+void PageRowsWithHotTrack(bool down) {
+  const int moved = PageRows(down);
+  if (moved) SetMtHotTrackRow(std::max(0, std::min(kMtRowCount - 1, HotTrackRow + moved)), 1);
+}
+}  // namespace
+
+void PageMtRowsDown() { PageRows(true); }
+void PageMtRowsUp() { PageRows(false); }
+void PageMtRowsDownWithHotTrack() { PageRowsWithHotTrack(true); }
+void PageMtRowsUpWithHotTrack() {
+  if (HotTrackRow > 0) PageRowsWithHotTrack(false);
+}
+
 // The groups are judged by the HotTrack's display row, which is its track
 // number in the default order: inputs 0-23, Rtns 24-29, outputs 30-37 and
 // the Control Track 38.

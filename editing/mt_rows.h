@@ -10,6 +10,14 @@ void MaximizeMtRows();   // Ctrl+Page Up
 void ShrinkMtRows();     // Page Down
 void MinimizeMtRows();   // Ctrl+Page Down
 
+// One page of rows down or up (the first visible row moves by the visible
+// rows, within the 39); the WithHotTrack forms (Shift+Down and Shift+Up,
+// Shift+wheel) move the HotTrack by the rows scrolled, so it keeps its line.
+void PageMtRowsDown();
+void PageMtRowsUp();
+void PageMtRowsDownWithHotTrack();
+void PageMtRowsUpWithHotTrack();
+
 // Shift+Ctrl+Down / Shift+Ctrl+Up: the first track of the next / previous
 // track group (inputs, Rtns, outputs, Control Track) shown at the top.
 void ShowNextMtTrackGroup();

@@ -2185,3 +2185,27 @@ TEST_F(MultiTrackKeysTest, GroupButtonsJumpBetweenTheTrackGroupsAndRememberThem)
   EXPECT_EQ(ExplodedMixerView.verticalOffset, 4293);
   ZoomMixerView.locked = 0;
 }
+
+// Paging the rows stops at the last page; Shift+Down and Shift+Up page with
+// the HotTrack keeping its line on the screen (rows 26-37 shown: Shift+Down
+// shows 27-38 and the HotTrack moves one row).
+TEST_F(MultiTrackKeysTest, PagingTheRowsKeepsTheHotTrackOnItsLine) {
+  MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.visibleRows, 12);
+  g.firstVisibleRow = 25;
+  RedrawMtView();
+  PageMtRowsDown();
+  EXPECT_EQ(g.firstVisibleRow, 27);
+  g.firstVisibleRow = 26;
+  RedrawMtView();
+  SetMtHotTrackRow(30, 1);
+  Key(VK_DOWN, true);
+  EXPECT_EQ(g.firstVisibleRow, 27);
+  EXPECT_EQ(HotTrackRow, 31);
+  Key(VK_DOWN, true);   // the last page: nothing moves
+  EXPECT_EQ(HotTrackRow, 31);
+  Key(VK_UP, true);
+  EXPECT_EQ(g.firstVisibleRow, 15);
+  EXPECT_EQ(HotTrackRow, 19);
+  EXPECT_EQ(MtHighlightedRow, 19 - 15) << "the highlight on the HotTrack's line";
+}
