@@ -452,7 +452,7 @@ int HandleMtKeyDown(WPARAM key) {
       return 1;
     case VK_END:
       if (Streaming() || MtSelectMode) return 1;
-      if (shift) MarkMtCursorToEndOfData();
+      if (shift) MarkToEndOfData(0);
       else LocateMtCursorToEndOfData();
       return 1;
     case 'B':
@@ -532,6 +532,9 @@ int HandleMtSysKeyDown(WPARAM key) {
     case 'B':
     case 'E':
       if (EngineIdle()) MarkMtEntryWithSoftEdges();
+      return 1;
+    case VK_END:
+      MarkToEndOfData(1);   // the whole of the data (not in Select Mode)
       return 1;
     case 'D':
       OneShotAlt = true;   // the split's right side

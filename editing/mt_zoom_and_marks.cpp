@@ -408,12 +408,12 @@ void LocateMtCursorToFadeEdge(int backward) {
 void MarkMtEntryAtCursor() { MarkHotTrackEntry(false); }
 void MarkMtEntryWithSoftEdges() { MarkHotTrackEntry(true); }
 
-void MarkMtCursorToEndOfData() {
+void MarkToEndOfData(int fromZero) {
   if (MtSelectMode) return;
   MtMarkedAreaRecord& m = MtMarkedArea;
-  const SamplePosition end = ComputeSequenceEnd(-1);
-  m.markIn = std::min(MtCursor, end);
-  m.markOut = std::max(MtCursor, end);
+  const SamplePosition end = ComputeSequenceEnd(-1), from = fromZero ? 0 : MtCursor;
+  m.markIn = std::min(from, end);
+  m.markOut = std::max(from, end);
   ShowMarksChanged();
 }
 

@@ -38,8 +38,9 @@ void LocateMtCursorToFadeEdge(int backward);
 // The marks around the HotTrack's entry under the cursor (with its SoftEdges).
 void MarkMtEntryAtCursor();
 void MarkMtEntryWithSoftEdges();
-// The marked area from the cursor to the end of data.
-void MarkMtCursorToEndOfData();
+// The marked area from the cursor (from 0 with fromZero) to the end of data;
+// nothing in Select Mode.
+void MarkToEndOfData(int fromZero);
 
 // The locate points menu (at a screen point), its items and their choice.
 constexpr int kLocateMenuGotoFirst = 15500, kLocateMenuRenameFirst = 15600, kLocateMenuClearFirst = 15700,

@@ -1710,6 +1710,9 @@ TEST_F(MultiTrackKeysTest, EntryEdgeJumpsEntryMarksAndDelete) {
   Key(VK_END, true);
   EXPECT_EQ(MtMarkedArea.markIn, 9u * kRate + 100);
   EXPECT_EQ(MtMarkedArea.markOut, ComputeSequenceEnd(-1));
+  AltKey(VK_END);   // Alt+End: from 0
+  EXPECT_EQ(MtMarkedArea.markIn, 0u);
+  EXPECT_EQ(MtMarkedArea.markOut, ComputeSequenceEnd(-1));
 
   ClearMtMarks(0, 0);
   MtCursor = 3 * kRate;
