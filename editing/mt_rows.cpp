@@ -346,8 +346,10 @@ int PageMtAtEdge(bool right, int movePointer) {
                        : static_cast<SamplePosition>(g.leftSample > step ? g.leftSample - step : 0);
   MtCursor = MtPendingCursor = std::min(MtPositionAtX(x), kLastLeftSample);
   if (movePointer) PutPointerAtX(x);
+  MtMarkedArea.pageInProgress = markDrag;   // a dragged mark is drawn once it has followed
   RedrawMtEntries(-1, 0);
   FollowMtCursor();   // the line at the zone's inner boundary
+  MtMarkedArea.pageInProgress = 0;
   if (markDrag) DragMtMarkToCursor(IsKeyDown(VK_SHIFT), 0);
   EndMtRedrawHold();
   ShowMtEntryDragOutlineAtPointer();
