@@ -197,7 +197,7 @@ struct MtReorderDragState {
   int32_t lastY = 0;         // the mouse's y when the outline was last placed
 } Reorder;
 
-POINT PointerInClient() {
+POINT MouseInClient() {
   POINT p = {0, 0};
   GetCursorPos(&p);
   if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
@@ -251,7 +251,7 @@ int MtTrackReorderDragRuns() { return Reorder.row != 0; }
 void BeginMtTrackReorderDrag() {
   const MtViewGeometry& g = MtView;
   if (Reorder.row || !MtSurfaces.window || g.rowHeight <= 0) return;
-  const POINT p = PointerInClient();
+  const POINT p = MouseInClient();
   const int visible = (p.y - g.rowsTop) / g.rowHeight;
   if (p.y < g.rowsTop || visible >= g.visibleRows) return;
   Reorder = MtReorderDragState();
@@ -268,11 +268,11 @@ void StepMtTrackReorderDrag() {
   if (!Reorder.row) return;
   RECT r = Reorder.focus;
   InvertReorderFocus();
-  POINT p = PointerInClient();
+  POINT p = MouseInClient();
   const int edge = MtVerticalEdgeAt(p.y);
   if (edge < 0) ScrollMtUpAtEdge(1);
   else if (edge > 0) ScrollMtDownAtEdge(1);
-  p = PointerInClient();
+  p = MouseInClient();
   OffsetRect(&r, 0, p.y - Reorder.lastY);
   Reorder.lastY = p.y;
   Reorder.focus = r;
@@ -284,7 +284,7 @@ void EndMtTrackReorderDrag() {
   RemoveReorderFocus();
   ClipCursor(nullptr);
   const MtViewGeometry& g = MtView;
-  const POINT p = PointerInClient();
+  const POINT p = MouseInClient();
   const int source = std::max(0, std::min(kMtRowCount - 1, g.firstVisibleRow + Reorder.scrollCount + Reorder.row - 1));
   const int under = g.rowHeight > 0 ? (p.y - g.rowsTop) / g.rowHeight : 0;
   const int visible = std::max(0, std::min(g.visibleRows - 1, p.y < g.rowsTop ? 0 : under));
@@ -363,13 +363,6 @@ struct MtDragScrollState {
   std::atomic<int> horizontal{0}, vertical{0};
   POINT anchor = {0, 0};
 } DragScroll;
-
-POINT MouseInClient() {
-  POINT p = {0, 0};
-  GetCursorPos(&p);
-  if (MtSurfaces.window) ScreenToClient(MtSurfaces.window, &p);
-  return p;
-}
 
 void ScrollMtHorizontally(int pixels, bool right) {
   MtViewGeometry& g = MtView;

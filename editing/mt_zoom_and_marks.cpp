@@ -101,16 +101,9 @@ HMENU BuildMtZoomMenu() {
 }
 
 void ShowMtZoomMenu() {
-  HMENU menu = BuildMtZoomMenu();
-  if (!menu) return;
   POINT at = {0, 0};
   GetCursorPos(&at);
-  Shell.popupMenuActive = 1;
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
-                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
-  FlushMouseMessages();
+  const int chosen = TrackMtPopupMenu(BuildMtZoomMenu(), at);
   if (chosen > kMtZoomMenuIdFirst && static_cast<uint32_t>(chosen - kMtZoomMenuIdFirst) <= kMtMaxZoom)
     SetMtZoom(static_cast<uint32_t>(chosen - kMtZoomMenuIdFirst));
 }
@@ -491,15 +484,7 @@ void ChooseLocatePointsMenuItem(int id) {
 }
 
 void ShowLocatePointsMenu(POINT screen) {
-  HMENU menu = BuildLocatePointsMenu();
-  if (!menu) return;
-  Shell.popupMenuActive = 1;
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0,
-                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
-  FlushMouseMessages();
-  ChooseLocatePointsMenuItem(chosen);
+  ChooseLocatePointsMenuItem(TrackMtPopupMenu(BuildLocatePointsMenu(), screen));
 }
 
 // ---------------------------------------------------------------------------

@@ -834,6 +834,17 @@ void FlashMtButtonColumnRect(const RECT& r) {
   FlashButton(&r, SkinBitmaps[kSkinBtnBarX].handle, MtSurfaces.windowDc, 0, G().titleHeight);
 }
 
+int TrackMtPopupMenu(HMENU menu, POINT screen) {
+  if (!menu) return 0;
+  Shell.popupMenuActive = 1;
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0,
+                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  FlushMouseMessages();
+  return chosen;
+}
+
 void FlashMtRulerPanelRect(const RECT& r) {
   if (!WindowReady()) return;
   MtWindowGuard guard;

@@ -79,6 +79,10 @@ void DrawMtLatchedButtons();
 // Restores a rectangle of the button bar (relative to its origin) to its
 // released image, then draws the latched switches again.
 void RedrawMtButtonBarRect(const RECT& r);
+// Runs one of the view's popup menus at a screen point, the popup-menu flag
+// set while it is open; the menu is destroyed and pending mouse messages are
+// dropped afterwards. The chosen id, 0 when none.
+int TrackMtPopupMenu(HMENU menu, POINT screen);
 // The solo indicator on the button bar: pressed, or the bar's own image.
 void DrawMtSoloIndicator(int pressed);
 // Click feedback on a button of the button column (r relative to (0, title height)).
