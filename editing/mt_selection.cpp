@@ -846,6 +846,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
     SelectControlTrackEntriesAtPosition(MtCursor, 0);
     return 1;
   }
+  if (Held(VK_MENU)) UseMtAltClick();   // Alt selects a range
   SelectMtEntryAtPointer(1, 1);
   DragMtEntries();
   if (MtSurfaces.window) SetCapture(MtSurfaces.window);
