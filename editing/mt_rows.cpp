@@ -279,6 +279,14 @@ void StepMtTrackReorderDrag() {
   InvertReorderFocus();
 }
 
+void CancelMtTrackReorderDrag() {
+  if (!Reorder.row) return;
+  RemoveReorderFocus();
+  ClipCursor(nullptr);
+  Reorder = MtReorderDragState();
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
 void EndMtTrackReorderDrag() {
   if (!Reorder.row) return;
   RemoveReorderFocus();

@@ -46,6 +46,9 @@ void BeginMtTrackReorderDrag();
 void StepMtTrackReorderDrag();
 void EndMtTrackReorderDrag();
 int MtTrackReorderDragRuns();
+// The capture went elsewhere mid-drag: the outline and the confinement go,
+// and the order stays as it was.
+void CancelMtTrackReorderDrag();
 
 // One row scrolled while a left-button drag is within 8 pixels of the rows'
 // top or bottom edge: a running re-order drag counts it, an entry drag's

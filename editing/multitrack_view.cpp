@@ -1421,6 +1421,9 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_KEYUP:
       if (MixerFollowPending) FollowMtHotTrackWithMixers();
       break;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != w) CancelMtTrackReorderDrag();   // no release will come to end it
+      break;
     default:
       break;
   }

@@ -1021,6 +1021,18 @@ TEST_F(MtSelection, TrackReorderDragScrollsAtTheEdge) {
   EXPECT_EQ(MtTrackOrder[1], 2);
   EXPECT_EQ(MtTrackOrder[target - 1], target);
   EXPECT_EQ(HotTrackRow, target);
+
+  // The capture lost mid-drag (another window took it): the drag is over,
+  // and a later click moves no track.
+  const std::vector<int> before(MtTrackOrder, MtTrackOrder + kMtRowCount);
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[3] + 12, MK_LBUTTON | MK_SHIFT);
+  ASSERT_EQ(GetCapture(), MtSurfaces.window);
+  ReleaseCapture();
+  Mouse(WM_LBUTTONUP, x, g.rowY[8] + 12, 0);
+  EXPECT_EQ(std::vector<int>(MtTrackOrder, MtTrackOrder + kMtRowCount), before);
+  RECT clip, screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  GetClipCursor(&clip);
+  EXPECT_TRUE(EqualRect(&clip, &screen)) << "the pointer is free";
 }
 
 
