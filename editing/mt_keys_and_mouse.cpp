@@ -163,8 +163,13 @@ int TrackHeaderClick(const MtMouseHit& hit) {
 constexpr RECT kGroupButtons[3] = {{106, 2, 123, 29}, {127, 2, 146, 29}, {150, 2, 172, 29}};   // inputs, Rtns, outputs
 
 int RulerPanelClick(POINT p) {
-  if (InMtRect(p, kZoomInButton)) { ZoomMtIn(); return 1; }
-  if (InMtRect(p, kZoomOutButton)) { ZoomMtOut(); return 1; }
+  if (InMtRect(p, kZoomInButton) || InMtRect(p, kZoomOutButton)) {
+    const bool in = InMtRect(p, kZoomInButton);
+    PressMtZoomButton(in ? kZoomInButton : kZoomOutButton, in);
+    if (in) ZoomMtIn();
+    else ZoomMtOut();
+    return 1;
+  }
   for (int group = 0; group < 3; ++group) {
     if (!InMtRect(p, kGroupButtons[group])) continue;
     FlashMtRulerPanelRect(kGroupButtons[group]);

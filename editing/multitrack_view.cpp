@@ -74,7 +74,10 @@ constexpr int kSkinSwPlay = SkinIndex("Audio_MT_Sw_Play");
 constexpr int kSkinSwPlayMark = SkinIndex("Audio_MT_Sw_Play_Mark");
 constexpr int kSkinSwPlayLoop = SkinIndex("Audio_MT_Sw_Play_Loop");
 constexpr int kSkinSwAutoRewind = SkinIndex("Audio_MT_Sw_Auto_Rewind");
-static_assert(kSkinClientX >= 0 && kSkinBtnBarY >= 0 && kSkinControlTrack >= 0 && kSkinSwAutoRewind >= 0,
+constexpr int kSkinSwZoomIn = SkinIndex("Audio_MT_Sw_Zoom_In");
+constexpr int kSkinSwZoomOut = SkinIndex("Audio_MT_Sw_Zoom_Out");
+static_assert(kSkinClientX >= 0 && kSkinBtnBarY >= 0 && kSkinControlTrack >= 0 && kSkinSwAutoRewind >= 0 && kSkinSwZoomIn >= 0 &&
+                  kSkinSwZoomOut >= 0,
               "MultiTrack skin bitmaps are in the skin table");
 
 // EdlLock, then BackBufferDcLock: held for any use of a back buffer.
@@ -845,6 +848,12 @@ int TrackMtPopupMenu(HMENU menu, POINT screen) {
   return chosen;
 }
 
+void PressMtZoomButton(const RECT& r, int zoomIn) {
+  if (!WindowReady()) return;
+  PressButton(&r, SkinBitmaps[kSkinMstrTrack].handle, SkinBitmaps[zoomIn ? kSkinSwZoomIn : kSkinSwZoomOut].handle,
+              MtSurfaces.windowDc, MtSurfaces.window, false, G().buttonColumnWidth, G().rulerTop);
+}
+
 void FlashMtRulerPanelRect(const RECT& r) {
   if (!WindowReady()) return;
   MtWindowGuard guard;
@@ -1377,6 +1386,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: {
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (m == WM_LBUTTONUP && ReleasePressedButton()) return 0;   // a zoom button drawn pressed
       if (m != WM_RBUTTONUP && AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
         if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);
         else if (m == WM_LBUTTONUP) FinishAutomationDragInMt(p);

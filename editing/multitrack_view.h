@@ -89,6 +89,8 @@ void DrawMtSoloIndicator(int pressed);
 void FlashMtButtonColumnRect(const RECT& r);
 // The same for a button of the ruler's left panel (r relative to (button column width, ruler top)).
 void FlashMtRulerPanelRect(const RECT& r);
+// A zoom button of the ruler panel drawn pressed until the left button's release.
+void PressMtZoomButton(const RECT& r, int zoomIn);
 // After a HotTrack change: the mixer views scroll to its channel and the
 // solo follows when that is on (the release of a key or button, a wheel step).
 void FollowMtHotTrackWithMixers();

@@ -2205,3 +2205,32 @@ TEST_F(MultiTrackKeysTest, PagingTheRowsKeepsTheHotTrackOnItsLine) {
   EXPECT_EQ(HotTrackRow, 19);
   EXPECT_EQ(MtHighlightedRow, 19 - 15) << "the highlight on the HotTrack's line";
 }
+
+// A pixel of a skin bitmap, DIB section or not.
+Pixel SkinBitmapPixel(const char* name, int x, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, SkinBitmaps[SkinIndex(name)].handle);
+  const COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return PixelOf(c);
+}
+
+// A press on a zoom button zooms and shows the button's pressed image until
+// the release puts the panel's own image back.
+TEST_F(MultiTrackKeysTest, ZoomButtonShowsItsPressedImageWhileHeld) {
+  Shell.focusedView = MtSurfaces.window;
+  SetMtZoom(2048);
+  const int x = MtView.buttonColumnWidth + 26, y = MtView.rulerTop + 15;   // zoom in (5, 4, 48, 26)
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(MtView.samplesPerPixel, 1024u);
+  Pump(2);
+  const Pixel pressed = SkinBitmapPixel("Audio_MT_Sw_Zoom_In", 26 - 5, 15 - 4), plain = SkinBitmapPixel("Audio_MT_Mstr_Track", 26, 15);
+  ASSERT_NE(pressed, plain);
+  EXPECT_EQ(ScreenPixel(x, y), pressed);
+  EXPECT_EQ(GetCapture(), MtSurfaces.window);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  Pump(2);
+  EXPECT_EQ(ScreenPixel(x, y), plain);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
