@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 #include "editing/editing_services.h"
+#include "engine/build_mix.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
+#include "engine/wave_devices.h"
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
@@ -36,6 +38,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/mix_engine_fixture.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/undo_test_session.h"
@@ -836,6 +839,51 @@ TEST_F(FxHostTest, PatchRowsWithAGapOpenPackedAndCloseDestroysEveryInstance) {
   EXPECT_NE(closing.find("destroy instance 100"), std::string::npos) << closing;
   EXPECT_NE(closing.find("destroy instance 101"), std::string::npos) << closing;
   EXPECT_EQ(FxActiveList[0], -1);
+}
+
+// An offline render runs the patches on the user-interface thread, so a
+// plug-in's host request from its processing arrives in the middle of the
+// patch run. An undo (which restores the patches, destroying the instances
+// the run is calling) waits until the run has ended and is served then:
+// the render is processed by the plug-in to its end, and the undo is not lost.
+struct FxRenderTest : FxHostTest {
+  void SetUp() override {
+    FxHostTest::SetUp();
+    rendertest::ResetRenderSession();
+    // The runner tests' slots go without status blocks; a render's run start fills them.
+    static TavixStatusBlock status[2][kWaveSlotCount];
+    for (int s = 0; s < kWaveSlotCount; s++) {
+      if (!WaveOutSlots[s].status) WaveOutSlots[s].status = &status[0][s];
+      if (!WaveInSlots[s].status) WaveInSlots[s].status = &status[1][s];
+    }
+  }
+};
+
+TEST_F(FxRenderTest, AnUndoAskedForFromProcessingDuringARenderWaitsForTheRunsEnd) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxrenderundo", 10);
+  ASSERT_GE(rendertest::PlaceFile(0, session.wav[0], 0), 0);
+  rendertest::RouteToOutput1(0, 320, 160);
+  Prefs.waveOutId[0] = 0;   // a render opens no device; output 1 only needs one named
+  ASSERT_EQ(Install({{"u.dll", "process 15:0\n"}}, "u.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPostPatch, 30, 0), 100);   // its undo step takes the plug-in away again
+  {
+    rendertest::EngineBoxes boxes(kMbResultOk);
+    EXPECT_EQ(RenderMultiTrackOffline(0, 1), 0);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+  }
+  const std::string during = LogOf("u.dll");
+  ASSERT_NE(during.find("process script done instance 100"), std::string::npos) << during;
+  EXPECT_EQ(during.find("destroy instance 100"), std::string::npos) << during;
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 30).plugIn[0], 0);
+  // Back in the message loop, the undo runs: the patch is as before the add.
+  EXPECT_TRUE(PumpUntil([] { return FxPatchOf(kFxPostPatch, 30).plugIn[0] == -1; }));
+  const std::string after = LogOf("u.dll");
+  const size_t stop = after.find("stop instance 100"), destroy = after.find("destroy instance 100");
+  ASSERT_NE(destroy, std::string::npos) << after;
+  EXPECT_LT(stop, destroy) << after;
+  EXPECT_EQ(FxActiveList[0], -1);
+  EndUndoTestSession();
 }
 
 }  // namespace
