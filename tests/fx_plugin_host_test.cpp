@@ -723,6 +723,81 @@ TEST_F(FxRunnerTest, AHostFunctionFromProcessingCannotDeadlockThePatchCommands) 
   EXPECT_NE(LogOf("p.dll").find("process script done"), std::string::npos);
 }
 
+// The engine thread holds TrackProcessLock around an input track's Pre
+// patch, where a plug-in sends a host request, while a plug-in editor on the
+// user-interface thread writes automation, which needs that lock: the wait
+// for it serves the request, so both go on and the entry is written.
+TEST_F(FxRunnerTest, AnAutomationWriteDuringARequestFromAPrePatchCannotDeadlock) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxtracklock", 10);
+  ASSERT_EQ(Install({{"p.dll", "process e,3:0\n"}, {"q.dll", ""}}, "p.dll\r\nq.dll\r\n"), 0);
+  HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
+  ASSERT_TRUE(inside);
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  const int instance = Add(kFxPostPatch, 3, 1);
+  ASSERT_GE(instance, 0);
+  MtCursor = 777;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  AutomationWriteEnabled = 1;
+  const std::vector<AudioFrame> a = mixtest::Noise(4, 1200, 0x100000);
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    Play({a});
+    done = true;
+  });
+  ASSERT_EQ(WaitForSingleObject(inside, 20000), WAIT_OBJECT_0);
+  // The engine thread is inside the Pre patch now and sending its request.
+  const int32_t words[7] = {1, instance, 3, 7, 55, 0, 127};
+  std::memcpy(FxHost->hostIntArgs, words, sizeof words);
+  SendMessageA(Shell.mainAlt, Shell.fxExecuteMessage, 100, 0);
+  EXPECT_TRUE(PumpUntil([&] { return done.load() && MtMarkedArea.markIn == 777u; }));
+  engine.join();
+  CloseHandle(inside);
+  AutomationWriteEnabled = 0;
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(3, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(l[0].instance, instance);
+  EXPECT_EQ(l[0].value, 55);
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// A cursor move walks the automation lists under TrackProcessLock and sets
+// each plug-in's automated values; a plug-in that writes the value it was
+// set back as automation would grow the list being walked. Its write is
+// held until the walk is over and then made, at the new cursor.
+TEST_F(FxHostTest, AnAutomationWriteFromInsideAnAutomationWalkWaitsForItsEnd) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxwalk", 10);
+  ASSERT_EQ(Install({{"a.dll", "automation w60=self,w64=100,w68=2,w72=7,w76=99,w80=0,w84=127,100:0\n"}}, "a.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPostPatch, 2, 0), 100);
+  AutomationWriteEnabled = 1;
+  MtCursor = 1000;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  ASSERT_EQ(WritePlugInAutomationEntry(0, 100, 2, 7, 40, 0, 127), 0);
+  int32_t n;
+  AutomationListOf(2, &n);
+  ASSERT_EQ(n, 1);
+  SendMessageA(Shell.mainAlt, Shell.fxExecuteMessage, 17, 5000);   // as a plug-in editor moves the cursor
+  EXPECT_EQ(MtCursor, 5000u);
+  AutomationListOf(2, &n);
+  EXPECT_EQ(n, 1) << LogOf("a.dll");
+  EXPECT_NE(LogOf("a.dll").find("called 100:0"), std::string::npos) << LogOf("a.dll");
+  EXPECT_TRUE(PumpUntil([] {
+    int32_t count;
+    AutomationListOf(2, &count);
+    return count == 2;
+  }));
+  AutomationEntry* l = AutomationListOf(2, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[1].position, 5000u);
+  EXPECT_EQ(l[1].value, 99);
+  AutomationWriteEnabled = 0;
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
 // Sessions keep the patches and each plug-in's saved data; with the DLL
 // gone the session opens with the plug-in kept by name and saves it back
 // as it was; data larger than the work buffer is refused on save.
