@@ -359,10 +359,16 @@ bool ThisThreadHolds(const CRITICAL_SECTION& lock) {
   return static_cast<DWORD>(reinterpret_cast<uintptr_t>(lock.OwningThread)) == GetCurrentThreadId();
 }
 
+// A cursor move the engine's state refuses now is refused, not held.
+bool CursorMoveRefusedNow(WPARAM code) {
+  if (code == 18) return EngineStreams();
+  return (code == 17 || code == 52) && EngineStreams() && !OnlyMonitorsInput();
+}
+
 bool MustBeHeld(WPARAM code) {
   const bool insideAPass = ThisThreadHolds(FxPatchRunLock) || ThisThreadHolds(TrackProcessLock);
   if (ChangesWhatARunUses(code)) return insideAPass || FxHost->processingMode != kFxNoRun;
-  return TakesTrackProcessLock(code) && insideAPass;
+  return TakesTrackProcessLock(code) && insideAPass && !CursorMoveRefusedNow(code);
 }
 
 struct HeldRequest {
@@ -375,12 +381,11 @@ struct HeldRequest {
 constexpr int kMaxHeldRequests = 64;
 HeldRequest Held[kMaxHeldRequests];
 int HeldCount = 0;
-bool ServingPosted = false;
 
+// One serving message per hold and per run end: a spare one finds nothing.
 void PostServing() {
   HWND w = FxWindowFromWord(FxHost->requestWindow);
-  if (ServingPosted || !HeldCount || !Shell.fxExecuteMessage || !w) return;
-  ServingPosted = PostMessageA(w, Shell.fxExecuteMessage, kServeHeldRequests, 0) != 0;
+  if (HeldCount && Shell.fxExecuteMessage && w) PostMessageA(w, Shell.fxExecuteMessage, kServeHeldRequests, 0);
 }
 
 // Keeps the request with its words; beyond the limit a request is refused.
@@ -412,7 +417,6 @@ void ServeNow(WPARAM code, LPARAM arg) {
 
 // The held requests that may be served now, in order; the others stay held.
 void ServeHeldRequests() {
-  ServingPosted = false;
   HeldRequest taken[kMaxHeldRequests];
   const int n = HeldCount;
   std::memcpy(taken, Held, sizeof(HeldRequest) * (size_t)n);

@@ -25,6 +25,7 @@
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "session/edl_file.h"
+#include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
 #include "session/session_format.h"
@@ -919,8 +920,9 @@ TEST_F(FxHostTest, PatchRowsWithAGapOpenPackedAndCloseDestroysEveryInstance) {
 // An offline render runs the patches on the user-interface thread, so a
 // plug-in's host request from its processing arrives in the middle of the
 // patch run. An undo (which restores the patches, destroying the instances
-// the run is calling) waits until the run has ended and is served then:
-// the render is processed by the plug-in to its end, and the undo is not lost.
+// the run is calling) and a sound file added to the MultiTrack wait until
+// the run has ended and are served then, with the words they were asked
+// with: the plug-in processes the render to its end, and nothing is lost.
 struct FxRenderTest : FxHostTest {
   void SetUp() override {
     FxHostTest::SetUp();
@@ -934,13 +936,16 @@ struct FxRenderTest : FxHostTest {
   }
 };
 
-TEST_F(FxRenderTest, AnUndoAskedForFromProcessingDuringARenderWaitsForTheRunsEnd) {
+TEST_F(FxRenderTest, RequestsChangingThePatchesOrTablesFromARendersProcessingWaitForItsEnd) {
   UndoTestSession session;
   StartUndoTestSession(&session, "fxrenderundo", 10);
   ASSERT_GE(rendertest::PlaceFile(0, session.wav[0], 0), 0);
   rendertest::RouteToOutput1(0, 320, 160);
   Prefs.waveOutId[0] = 0;   // a render opens no device; output 1 only needs one named
-  ASSERT_EQ(Install({{"u.dll", "process 15:0\n"}}, "u.dll\r\n"), 0);
+  // Then a sound file for track 2 at 2000, named by words the render's own
+  // refreshes of the block overwrite before the run ends.
+  ASSERT_EQ(session.wav[1].find(','), std::string::npos);
+  ASSERT_EQ(Install({{"u.dll", "process 15:0,t92=" + session.wav[1] + ",w60=2000,300:1\n"}}, "u.dll\r\n"), 0);
   ASSERT_EQ(Add(kFxPostPatch, 30, 0), 100);   // its undo step takes the plug-in away again
   {
     rendertest::EngineBoxes boxes(kMbResultOk);
@@ -951,8 +956,13 @@ TEST_F(FxRenderTest, AnUndoAskedForFromProcessingDuringARenderWaitsForTheRunsEnd
   ASSERT_NE(during.find("process script done instance 100"), std::string::npos) << during;
   EXPECT_EQ(during.find("destroy instance 100"), std::string::npos) << during;
   EXPECT_EQ(FxPatchOf(kFxPostPatch, 30).plugIn[0], 0);
-  // Back in the message loop, the undo runs: the patch is as before the add.
-  EXPECT_TRUE(PumpUntil([] { return FxPatchOf(kFxPostPatch, 30).plugIn[0] == -1; }));
+  EXPECT_EQ(EdlTables.mtCount[1], 0);
+  // Back in the message loop, in the order asked: the undo (the patch is as
+  // before the add), then the sound file.
+  EXPECT_TRUE(PumpUntil([] { return EdlTables.mtCount[1] == 1; }));
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 30).plugIn[0], -1);
+  EXPECT_EQ(EdlTables.mt[1][0].start, 2000u);
+  EXPECT_EQ(EdlTables.mtCount[0], 1);
   const std::string after = LogOf("u.dll");
   const size_t stop = after.find("stop instance 100"), destroy = after.find("destroy instance 100");
   ASSERT_NE(destroy, std::string::npos) << after;
