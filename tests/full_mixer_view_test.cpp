@@ -416,20 +416,20 @@ TEST_F(FullMixerViewTest, ControlPartlyAboveTheStripAreaCopiesOnlyItsVisibleRows
 TEST_F(FullMixerViewTest, ChannelMenuScrollsToTheChosenStrip) {
   Show(8);
   std::snprintf(MixerLabels[5], kMixerLabelBytes, "Gtr");
-  FullMixer.undecided = 1;
+  FullMixer.scroll.undecided = 1;
   {
     WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
                       [](HWND menu) {
                         for (int i = 0; i < 6; i++) PostKey(menu, VK_DOWN);
                         PostKey(menu, VK_RETURN);
                       });
-    SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+    SendMessageA(Views.fullMixer, kMixerScrollChannelMenuMessage, 0, 0);
   }
   EXPECT_EQ(FullMixerView.firstVisibleStrip, 5);
   EXPECT_EQ(CurrentMixerStrip, 5);
-  EXPECT_EQ(FullMixer.undecided.load(), 0) << "the end of the menu clears the undecided flag";
+  EXPECT_EQ(FullMixer.scroll.undecided.load(), 0) << "the end of the menu clears the undecided flag";
   // Once decided (or after a menu), the message opens nothing.
-  SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+  SendMessageA(Views.fullMixer, kMixerScrollChannelMenuMessage, 0, 0);
   EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
 }
 

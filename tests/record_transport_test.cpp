@@ -123,7 +123,7 @@ class RecordRun : public ::testing::Test {
   WavFixture input = PatternFile(400000, 9);
   void SetUpSrp() {
     pacedinput::Install(&input, 4 * 4096);
-    OutRing.assign(256 * 1024, 0);
+    OutRing.assign(kWaveRingDefaultBytes, 0);   // the program's: eight queued buffers and the lead fit
     SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
