@@ -1,6 +1,7 @@
 // The source refill scheduler and the load readouts (see source_refill.h).
 #include "engine/source_refill.h"
 #include <cstdio>
+#include <cstring>
 #include "engine/engine_state.h"
 #include "engine/source_reading.h"
 #include "engine/run_setup.h"
@@ -9,6 +10,8 @@
 #include "shell/worker_threads.h"
 
 StreamRunRecord StreamRun;
+// Unread bytes a render moves to a ring's start: twice the largest engine block.
+constexpr uint32_t kRenderRingMoveLimitBytes = 0x10000;
 EngineLoadDisplayRecord EngineLoadDisplays;
 EngineLoadReadoutPlaces LoadReadoutPlaces;
 
@@ -75,9 +78,48 @@ static void RefillOneChunk(int track) {
   }
 }
 
+// An offline render on the user-interface thread: every play track's unread
+// frames move to the start of its ring (they are few: the render refills
+// when a ring holds under one engine block), so that the rings are written
+// and read again over the same hundred kilobytes or so, which stay in the
+// processor's cache, instead of sweeping through 2 MB each. The mix does not
+// run meanwhile (it runs on this thread) and the disk thread waits for the
+// lock. Only when every play track reads at the same place, as the side-chain
+// keys assume, and no live track takes part. A finished track's offsets mean
+// nothing any more (its read position only keeps in step): both go to 0.
+static void MoveRenderRingsToTheirStart() {
+  const int32_t* tracks = EngineRunLists.playTracks;
+  if (tracks[0] < 0 || EngineRunLists.liveTracks[0] >= 0) return;
+  const uint32_t read = TrackStreams[tracks[0] < kInputTracks ? tracks[0] : 0].readOffset.load();
+  if (read == 0) return;
+  for (int i = 0; i < kInputTracks && tracks[i] >= 0; i++) {
+    const TrackStream* ts = &TrackStreams[tracks[i] < kInputTracks ? tracks[i] : 0];
+    if (tracks[i] >= kInputTracks || !ts->ring || ts->readOffset.load() != read) return;
+    const uint32_t fill = ts->finished.load() ? 0 : TrackRingFillBytes(ts);
+    if (fill > kRenderRingMoveLimitBytes) return;
+  }
+  for (int i = 0; i < kInputTracks && tracks[i] >= 0; i++) {
+    TrackStream* ts = &TrackStreams[tracks[i]];
+    const uint32_t fill = ts->finished.load() ? 0 : TrackRingFillBytes(ts);
+    uint8_t* ring = reinterpret_cast<uint8_t*>(ts->ring);
+    const uint32_t first = kSourceRingBytes - read < fill ? kSourceRingBytes - read : fill;
+    // A part wrapped to the ring's start moves first, behind the rest (the
+    // read offset then lies near the end, far beyond the few bytes moved).
+    memmove(ring + first, ring, fill - first);
+    memmove(ring, ring + read, first);
+    ts->readOffset.store(0);
+    ts->writeOffset.store(fill);
+  }
+}
+
 void RefillSourceRings(int track, int check) {
   StreamRun.lastMeasuredFill = -1;
   EnterCriticalSection(&SourceRefillLock);
+  const bool offline = CurrentEngineState.load() == kEngineOffline;
+  const bool diskThread = GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id;
+  if (offline && !diskThread && track < 0) MoveRenderRingsToTheirStart();
+  // During a render the disk thread keeps only a chunk ahead of the mix.
+  const uint32_t threshold = offline && diskThread ? kRefillChunkBytes : kRefillThresholdBytes;
   int visited = 0;
   for (int i = 0; i < kInputTracks; i++) {
     int t = track >= 0 ? (i == 0 ? track : -1) : EngineRunLists.playTracks[i];
@@ -93,7 +135,7 @@ void RefillSourceRings(int track, int check) {
     if (!ts->sourceAtEnd.load()) {
       uint32_t fill = TrackRingFillBytes(ts);
       StreamRun.lastMeasuredFill = (int32_t)fill;
-      if (fill < kRefillThresholdBytes) {
+      if (fill < threshold) {
         if (check && fill < kUnderrunLimitBytes) {
           RaiseStopReason(kStopSourceUnderrun);
           break;
