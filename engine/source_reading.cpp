@@ -295,6 +295,12 @@ static bool ReadsStraightIntoRing(const TrackStream* ts, SamplePosition at, uint
   return count <= kSourceRingFrames - 1 - TrackRingFillBytes(ts) / kAudioFrameBytes;
 }
 
+bool SourceFramesGoStraightIntoRing(int track, uint32_t frames) {
+  if (!ValidTrack(track)) return false;
+  const TrackStream* ts = &TrackStreams[track];
+  return Playable(&ts->main) && ts->main.converter.ratio == 0 && ReadsStraightIntoRing(ts, ts->streamPosition, frames);
+}
+
 int ReadSourceFrames(int track, int frames) {
   if (!ValidTrack(track)) return -1;
   if (frames <= 0) return 0;

@@ -10,6 +10,10 @@
 #include "shell/worker_threads.h"
 
 StreamRunRecord StreamRun;
+// Engine blocks a render's refill adds to a ring in one round (see
+// RefillOneChunk), and the fewest frames it adds.
+constexpr uint32_t kRenderRefillPieceBlocks = 2;
+constexpr uint32_t kRenderRefillPieceLeast = 2048;
 // Unread bytes a render moves to a ring's start: twice the largest engine block.
 constexpr uint32_t kRenderRingMoveLimitBytes = 0x10000;
 EngineLoadDisplayRecord EngineLoadDisplays;
@@ -41,9 +45,28 @@ static uint32_t WriteOwedSilence(TrackStream* ts, uint32_t n) {
 // audio, then the next entries while frames are still due. An entry whose
 // frames end before its audio end (a Region shorter than its entry) is
 // padded with silence to that end, so the next entry starts on time.
-static void RefillOneChunk(int track) {
+//
+// With piece 0 the chunk is made whole (the rest of one under way, if any).
+// An offline render gives a piece: a chunk that is all owed silence or all
+// read straight from one entry's window is made `piece` frames at a time
+// over the next rounds, so that each round writes only what the next mix
+// passes take while it is still in the cache. Its frames are the same
+// whatever the pieces; any other chunk is made whole at once, as it must
+// (the SoftEdge ramps count their steps afresh with each read).
+static bool ChunkIsUniform(int track, uint32_t n) {
+  const TrackStream* ts = &TrackStreams[track];
+  if (ts->silenceBefore >= n) return true;
+  return ts->silenceBefore == 0 && ts->main.framesRemaining > (int64_t)n && SourceFramesGoStraightIntoRing(track, n);
+}
+
+static void RefillOneChunk(int track, uint32_t piece) {
   TrackStream* ts = &TrackStreams[track];
   uint32_t n = kRefillChunkFrames;
+  if (piece > 0 && piece < n && ts->chunkFramesDue == 0 && ChunkIsUniform(track, n)) ts->chunkFramesDue = n;
+  if (ts->chunkFramesDue > 0) {
+    n = piece > 0 && piece < ts->chunkFramesDue ? piece : ts->chunkFramesDue;
+    ts->chunkFramesDue -= n;   // a failed read below abandons the chunk: the next round starts afresh
+  }
   for (;;) {
     uint32_t owed = ts->silenceBefore < n ? ts->silenceBefore : n;
     uint32_t k = WriteOwedSilence(ts, n);
@@ -118,8 +141,13 @@ void RefillSourceRings(int track, int check) {
   const bool offline = CurrentEngineState.load() == kEngineOffline;
   const bool diskThread = GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id;
   if (offline && !diskThread && track < 0) MoveRenderRingsToTheirStart();
-  // During a render the disk thread keeps only a chunk ahead of the mix.
-  const uint32_t threshold = offline && diskThread ? kRefillChunkBytes : kRefillThresholdBytes;
+  // During a render the rings are refilled a few engine blocks at a time,
+  // and the disk thread only helps out a ring that is about to run dry.
+  const uint32_t block = EngineRunSizes.engineFrames;
+  uint32_t piece = 0;
+  if (offline) piece = kRenderRefillPieceBlocks * block > kRenderRefillPieceLeast ? kRenderRefillPieceBlocks * block
+                                                                                 : kRenderRefillPieceLeast;
+  const uint32_t threshold = offline && diskThread ? 2 * block * kAudioFrameBytes : kRefillThresholdBytes;
   int visited = 0;
   for (int i = 0; i < kInputTracks; i++) {
     int t = track >= 0 ? (i == 0 ? track : -1) : EngineRunLists.playTracks[i];
@@ -140,7 +168,7 @@ void RefillSourceRings(int track, int check) {
           RaiseStopReason(kStopSourceUnderrun);
           break;
         }
-        RefillOneChunk(t);
+        RefillOneChunk(t, piece);
       }
     }
     // The disk thread yields so that it never starves the others, and not
