@@ -108,8 +108,10 @@ static void RefillOneChunk(int track, uint32_t piece) {
 // processor's cache, instead of sweeping through 2 MB each. The mix does not
 // run meanwhile (it runs on this thread) and the disk thread waits for the
 // lock. Only when every play track reads at the same place, as the side-chain
-// keys assume, and no live track takes part. A finished track's offsets mean
-// nothing any more (its read position only keeps in step): both go to 0.
+// keys and key-listen read other tracks' rings at their own read offsets,
+// and no live track takes part. A finished track (its ring empty, its read
+// position only keeping in step) has both offsets set to 0. A track that
+// finished inside a block no longer reads in step: from then on nothing moves.
 static void MoveRenderRingsToTheirStart() {
   const int32_t* tracks = EngineRunLists.playTracks;
   if (tracks[0] < 0 || EngineRunLists.liveTracks[0] >= 0) return;
@@ -142,12 +144,15 @@ void RefillSourceRings(int track, int check) {
   const bool diskThread = GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id;
   if (offline && !diskThread && track < 0) MoveRenderRingsToTheirStart();
   // During a render the rings are refilled a few engine blocks at a time,
-  // and the disk thread only helps out a ring that is about to run dry.
+  // only when they hold less than that (a chunk made whole at once is mixed
+  // away before its ring is refilled), by either thread.
   const uint32_t block = EngineRunSizes.engineFrames;
-  uint32_t piece = 0;
-  if (offline) piece = kRenderRefillPieceBlocks * block > kRenderRefillPieceLeast ? kRenderRefillPieceBlocks * block
-                                                                                 : kRenderRefillPieceLeast;
-  const uint32_t threshold = offline && diskThread ? 2 * block * kAudioFrameBytes : kRefillThresholdBytes;
+  uint32_t piece = 0, threshold = kRefillThresholdBytes;
+  if (offline) {
+    piece = kRenderRefillPieceBlocks * block > kRenderRefillPieceLeast ? kRenderRefillPieceBlocks * block
+                                                                      : kRenderRefillPieceLeast;
+    threshold = piece * kAudioFrameBytes;
+  }
   int visited = 0;
   for (int i = 0; i < kInputTracks; i++) {
     int t = track >= 0 ? (i == 0 ? track : -1) : EngineRunLists.playTracks[i];
