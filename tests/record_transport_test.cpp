@@ -46,6 +46,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/paced_wave_input.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 using rendertest::Pump;
@@ -122,7 +123,7 @@ class RecordRun : public ::testing::Test {
   WavFixture input = PatternFile(400000, 9);
   void SetUpSrp() {
     pacedinput::Install(&input, 4 * 4096);
-    OutRing.assign(256 * 1024, 0);
+    OutRing.assign(kWaveRingDefaultBytes, 0);   // the program's: eight queued buffers and the lead fit
     SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
@@ -190,9 +191,7 @@ TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
 // track's MultiTrack row while it runs: from the punch-in to the play
 // cursor, 4 pixels inside the row; other rows stay unmarked.
 TEST_F(RecordRun, RecMarksTheRecordedSpanOfTheArmedRow) {
-  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-  CreatePensAndColours();
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
   UnregisterClassA("KELVARION_MULTITRACK", GetModuleHandleA(nullptr));
   WNDCLASSA wc = {};
   wc.style = CS_OWNDC | CS_DBLCLKS;
@@ -517,6 +516,65 @@ TEST_F(RecordRun, ASecondSrpPressWhileASyncArmedRunWaitsForItsTriggerIsRefused) 
   SyncTriggerPending = 0;
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+}
+
+// SoundFile recording runs at the SoundFile record rate and bits, not the
+// session's: with a 16-bit 44,100 Hz file in the way at the SoundFile
+// record name, a 24-bit packed take at 48,000 Hz goes into the name with
+// the format suffix; the input device opens at 48,000 Hz in 32-bit
+// containers, the file and its PeakData hold the fed 24-bit signal frame
+// for frame, the SoundFile view shows the file with the take marked, and
+// nothing lands on the MultiTrack.
+TEST_F(RecordRun, SoundFileRecordingRunsAtTheSoundFileRecordRateAndBits) {
+  WavFixture old;
+  old.frames = 10;
+  ASSERT_TRUE(WriteWavFile(folder + "Sf.wav", old));
+  std::strcpy(SoundFileRecordName, (folder + "Sf.wav").c_str());
+  SoundFileRecordRate = 48000;
+  SoundFileRecordBits = 24;
+  RecordPacking = 2;
+  WavFixture signal;
+  signal.formatCode = 7;
+  signal.rate = 48000;
+  signal.frames = 30000;
+  for (uint32_t i = 0; i < 2 * signal.frames; i++)
+    signal.samples.push_back(static_cast<int32_t>((i * 7919u + 13u) % 0xFFFFFEu) - 0x7FFFFF);
+  pacedinput::InstallFreeRunning(&signal, 4096);
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceStereo, 0), 0);
+  const std::string path = folder + "Sf__24P_Stereo_48000.wav";
+  EXPECT_EQ(std::string(RecordMeters[0].path), path);
+  PressRecordButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_FALSE(RecordOutputsRunning());
+  EXPECT_EQ(WaveInSlots[0].format.nSamplesPerSec, 48000u);
+  EXPECT_EQ(WaveInSlots[0].format.nBlockAlign, 8);
+  EXPECT_EQ(SessionSampleRate, 44100u);
+  ASSERT_TRUE(PumpUntil([&] { return pacedinput::FedFrames() > signal.frames + 8192; }, 30000))
+      << pacedinput::FedFrames() << " frames fed";
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  rendertest::WavContents got;
+  ASSERT_TRUE(rendertest::ReadWav(path, &got));
+  EXPECT_EQ(got.formatCode, 7);
+  EXPECT_EQ(got.rate, 48000u);
+  ASSERT_GE(got.frames, signal.frames);
+  for (uint32_t i = 0; i < 2 * signal.frames; i++) ASSERT_EQ(got.samples[i], signal.samples[i]) << "sample " << i;
+  EXPECT_EQ(ReadWholeFile(folder + "Sf__24P_Stereo_48000.wpd").size(), 6u * (got.frames / 256));
+  EXPECT_EQ(ReadWholeFile(folder + "Sf.wav").size(), 44u + 40u);   // left alone
+  EXPECT_EQ(std::string(SoundFileView.path), path);
+  EXPECT_EQ(SoundFileView.markBegin, 0u);
+  EXPECT_EQ(SoundFileView.markEnd, got.frames);
+  EXPECT_EQ(SoundFileView.cursor, 0u);
+  int count = 0;
+  for (int t = 0; t < 24; t++) {
+    MtTrackList(t, &count);
+    EXPECT_EQ(count, 0) << t;
+  }
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
+  SoundFileRecordRate = 44100;
+  SoundFileRecordBits = 16;
 }
 
 }  // namespace
