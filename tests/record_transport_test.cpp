@@ -632,4 +632,23 @@ TEST_F(RecordRun, TapeStyleSoundFileRecordingPlaysTheInputThroughTheSoundFileOut
   SoundFileRecordName[0] = 0;
 }
 
+// Tape Style monitoring with no wave-out device behind the SoundFile view's
+// output refuses the recording with the message, before a record file is
+// made, and leaves no device open.
+TEST_F(RecordRun, TapeStyleSoundFileRecordingWithoutAnOutputDeviceIsRefused) {
+  std::strcpy(SoundFileRecordName, (folder + "NoOut.wav").c_str());
+  Prefs.audioMonitorSwitching = 3;
+  SoundFileView.outputDevice = 0;
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceStereo, 0), 0);
+  const std::string path = RecordMeters[0].path;
+  PressRecordButton();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "One Or More Outputs Are Assigned To InActive Out-Device 1 ");
+  EXPECT_FALSE(SoundFileMonitorOutputOn());
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
+}
+
 }  // namespace
