@@ -28,7 +28,6 @@ LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM l
 // MultiTrack drawing and rows
 
 void RestoreMtTrackOrderForView() {}
-void SetMtTrackOrderFromMixerOrder() {}
 
 // ---------------------------------------------------------------------------
 // MT entries
@@ -68,7 +67,6 @@ void UpdateComPortSetupMenuText() {}
 // MultiTrack overlays, grid, marks and entries
 
 void DrawControlTrackRow(int) {}
-bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 void ClearMarkedControlEntries() {}
 

@@ -211,7 +211,6 @@ void CompleteAllTakes();
 struct RecordButtonsRecord {
   int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
   int32_t recReady;            // REC/RDY: 0 up, 2 down
-  int32_t punchOutPending;     // from a punch-out until its takes are placed
   SamplePosition autoPunchIn = 0xFFFFFFFFu;   // the auto punch-out point is RecordPunchPosition
   int32_t runUsesOutputs;
   SamplePosition recordStart, lastRecordStart;

@@ -369,7 +369,7 @@ void PunchIn() {
 }
 
 void PunchOut() {
-  RecordButtons.punchOutPending = 1;
+  PunchOutPending = true;
   const SamplePosition at = AutoPunchOut() != kNone ? AutoPunchOut() : ClockPosition();
   SetAutoPunchOut(kNone);
   SetTrackPunch(TrackPunchOut, at);
@@ -392,7 +392,7 @@ static void SetRecordWaiting(bool on) {
 
 void PressRecordButton() {
   const int s = CurrentEngineState.load();
-  if (s > 19 || RecordButtonState == 2 || RecordButtons.punchOutPending) return;
+  if (s > 19 || RecordButtonState == 2 || PunchOutPending) return;
   if (s == kEngineLiveInput || s == kEngineRecordReady) {
     RecordButtons.recReady = 0;
     PendingFollowUpAction = kFollowRecord;
@@ -430,7 +430,7 @@ void PressRecordButton() {
 
 void PressRecordMonitorButton() {
   const int s = CurrentEngineState.load();
-  if (s > 19 || RecordButtons.recReady == 2 || RecordButtons.punchOutPending) return;
+  if (s > 19 || RecordButtons.recReady == 2 || PunchOutPending) return;
   if (s == kEngineLiveInput) {
     PendingFollowUpAction = kFollowRecordMonitor;
     StopEngine(kStopUser);
@@ -450,7 +450,7 @@ void PressRecordMonitorButton() {
 
 void PressRecordReadyButton() {
   const int s = CurrentEngineState.load();
-  if (s > 19 || s == kEngineRecord || RecordingInSoundFileView() || RecordButtons.punchOutPending) return;
+  if (s > 19 || s == kEngineRecord || RecordingInSoundFileView() || PunchOutPending) return;
   // A sync-armed SRP run waiting for its trigger holds its devices: a second
   // press would set the run up again over them.
   if (RecordButtons.srp == 1 && SyncTriggerPending) return;
@@ -485,7 +485,7 @@ void PressRecordReadyButton() {
 }
 
 void PressRecordStopButton() {
-  if (RecordButtons.punchOutPending) return;
+  if (PunchOutPending) return;
   ReleaseRecordButtons();
   StopMtcTrigger();
   StopMtcChaseTrigger();
@@ -640,7 +640,7 @@ static void StopRunDevices() {
 static void FinishTakes(SamplePosition otherwise) {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
-  RecordButtons.punchOutPending = 0;
+  PunchOutPending = false;
   if (Prefs.returnToStart) MtCursor = RecordButtons.recordStart;
   else if (RecordTransport.lastTakeEnd) MtCursor = RecordTransport.lastTakeEnd;
   else MtCursor = otherwise;
@@ -664,7 +664,7 @@ static void StopRecordConsole() {
 static void FinishSoundFileTake() {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
-  RecordButtons.punchOutPending = 0;
+  PunchOutPending = false;
   SoundFileViewState& v = SoundFileView;
   if (RecordMeters[0].framesInFile > 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
     const uint32_t start = RecordMeters[0].lastTakeFileStart;
@@ -731,7 +731,7 @@ void StopRecordMonitor() {
 // moved) and from the entry drawing (blit 0, the back buffer the entries
 // were just drawn into, the whole span). Callers hold the MultiTrack locks.
 void DrawRecordingProgressBars(int blit) {
-  if (!RecordTransport.punchedIn.load() || RecordButtons.punchOutPending || !Prefs.recordMarkDisplay) return;
+  if (!RecordTransport.punchedIn.load() || PunchOutPending || !Prefs.recordMarkDisplay) return;
   if (!MtSurfaces.window || !MtBackDc() || !SkinBrushes.recordingProgress) return;
   const MtViewGeometry& g = MtView;
   const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;

@@ -236,7 +236,7 @@ void CompleteTake(int slot) {
   RecordTransport.metersAtPunchOut = 0;
   RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
   RecordTransport.takeAlignment = -1;
-  RecordButtons.punchOutPending = 0;
+  PunchOutPending = false;
   RedrawMtEntries(-2, 1);
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kArrowCursorMessage, 0, 0);
   if (MultiTakeLoop.active && PendingEngineStopReason.load() == kStopNone) {

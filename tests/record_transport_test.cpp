@@ -333,7 +333,7 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   EXPECT_EQ(RecordWaitState, 1);
   EXPECT_FALSE(RecordButtonDown());
   int count = 0;
-  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000))
       << "state " << CurrentEngineState.load() << ", wait " << RecordWaitState << ", position "
       << TransportPosition.load();
   EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);   // SRP plays on after the take
@@ -420,10 +420,14 @@ TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
   ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 40; }, 20000));
   HandleRecordKey(1);   // REC down: SRP punches out
   EXPECT_FALSE(RecordButtonDown());
+  // Until the take is placed the windows keep the wait cursor: they read the
+  // one flag the punch-out sets, which the writer clears once it has placed
+  // the take (a disk round later at the soonest).
+  EXPECT_TRUE(PunchOutPending.load());
   const SamplePosition out = RecordTransport.punchOut;
   EXPECT_GT(out, in);
   int count = 0;
-  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000));
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   MtEntry* list = MtTrackList(0, &count);
