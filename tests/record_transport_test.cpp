@@ -475,7 +475,8 @@ TEST_F(RecordRun, AMultiTakeLoopOfThreeRecordsThreeNamedTakesAndEnds) {
   EXPECT_FALSE(date.empty());
   const std::string path = folder + "Session_Vox.wav";
   ASSERT_TRUE(PumpUntil([&] { return TakesOf(path).size() == 3 && CurrentEngineState.load() == kEngineIdle; }, 90000))
-      << TakesOf(path).size() << " takes, pass " << MultiTakeLoop.passNumber;
+      << TakesOf(path).size() << " takes, pass " << MultiTakeLoop.passNumber << ", state "
+      << CurrentEngineState.load() << (Boxes.empty() ? "" : ", message: " + Boxes[0]);
   Pump(200);
   EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);   // nothing starts after the last pass
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
