@@ -6,6 +6,7 @@
 #include "engine/sends_and_routing.h"
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
@@ -68,15 +69,13 @@ void MixAuxSends(int track, int postFader, int postFx) {
     int32_t level = LevelGain(p[base + 1]), left, right;
     PanLawGains(p[base], &left, &right);
     const AudioFrame* src = Stage.block;
-    if (level != kQ20Unity || left != kQ20Unity || right != kQ20Unity) {
-      for (int32_t f = 0; f < Stage.frames; f++) {
-        int32_t l = Stage.block[f].left, r = Stage.block[f].right;
-        if (level != kQ20Unity) { l = MixGain(l, level); r = MixGain(r, level); }
-        if (left != kQ20Unity) l = MixGain(l, left);
-        if (right != kQ20Unity) r = MixGain(r, right);
-        SendBlock[f].left = l;
-        SendBlock[f].right = r;
-      }
+    // The level, then the pan (a unity gain leaves a sample as it is).
+    FrameGains steps[2];
+    int count = 0;
+    if (level != kQ20Unity) steps[count++] = {level, level};
+    if (left != kQ20Unity || right != kQ20Unity) steps[count++] = {left, right};
+    if (count) {
+      ScaleFramesChain(SendBlock, Stage.block, Stage.frames, steps, count);
       src = SendBlock;
     }
     AddIntoSummingRing(ring, w, src, (uint32_t)Stage.bytes);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -25,12 +26,7 @@ int32_t Param(int channel, int parameter) {
 
 void ZeroBlock() { std::memset(Stage.block, 0, (size_t)Stage.frames * kAudioFrameBytes); }
 
-void ScaleBoth(AudioFrame* f, int32_t n, int32_t gain) {
-  for (int32_t i = 0; i < n; i++) {
-    f[i].left = MixGain(f[i].left, gain);
-    f[i].right = MixGain(f[i].right, gain);
-  }
-}
+void ScaleBoth(AudioFrame* f, int32_t n, int32_t gain) { ScaleFrames(f, n, {gain, gain}); }
 
 // One side of a block (0 left, 1 right) through a ramped gain.
 void RampSide(RampedGain& g, AudioFrame* f, int32_t n, int side) {
@@ -87,6 +83,12 @@ void ApplyRampedGain(RampedGain& g, AudioFrame* f, int32_t n) {
 // way against the left side's new value. So a move across the centre first
 // brings the attenuated side back to unity and then attenuates the other.
 void ApplyRampedPair(RampedGain& left, RampedGain& right, AudioFrame* f, int32_t n) {
+  // Both sides steady in this block (the usual case): one pass.
+  if ((left.current == left.target || right.current != kQ20Unity) &&
+      (right.current == right.target || left.current != kQ20Unity)) {
+    if (left.current != kQ20Unity || right.current != kQ20Unity) ScaleFrames(f, n, {left.current, right.current});
+    return;
+  }
   if (left.current == left.target || right.current != kQ20Unity) ConstSide(left.current, f, n, 0);
   else RampSide(left, f, n, 0);
   if (right.current == right.target || left.current != kQ20Unity) ConstSide(right.current, f, n, 1);

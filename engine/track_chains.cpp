@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
 #include "engine/sends_and_routing.h"
@@ -249,9 +250,6 @@ void ZeroRing(uint8_t* base, uint32_t ringBytes, uint32_t offset, uint32_t bytes
   uint32_t first = ringBytes - offset < bytes ? ringBytes - offset : bytes;
   std::memset(base + offset, 0, first);
   if (bytes > first) std::memset(base, 0, bytes - first);
-}
-void AddSamples(int32_t* dst, const int32_t* src, uint32_t count) {
-  for (uint32_t i = 0; i < count; i++) dst[i] = MixAdd(dst[i], src[i]);
 }
 }  // namespace
 
