@@ -13,6 +13,7 @@
 // Threads: any.
 #include "engine/gain_kernels.h"
 #include <atomic>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -21,7 +22,8 @@
 
 namespace {
 
-void ChainPlain(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+// sum (when not null) += dst = src through the gains.
+void ChainPlain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
   for (int32_t i = 0; i < frames; i++) {
     int32_t l = src[i].left, r = src[i].right;
     for (int k = 0; k < count; k++) {
@@ -30,6 +32,10 @@ void ChainPlain(AudioFrame* dst, const AudioFrame* src, int32_t frames, const Fr
     }
     dst[i].left = l;
     dst[i].right = r;
+    if (sum) {
+      sum[i].left = MixAdd(sum[i].left, l);
+      sum[i].right = MixAdd(sum[i].right, r);
+    }
   }
 }
 
@@ -46,7 +52,8 @@ bool NonNegative(const FrameGains* g, int count) {
 #ifdef OSTREVAN_X86_KERNELS
 
 // i686 calls may arrive with the stack aligned to 4 bytes only. (On x86_64
-// the stack cannot be realigned, so the AVX2 loops must not spill: see below.)
+// the stack cannot be realigned, so the AVX2 loops must not spill 32-byte
+// values: the gains of a chain fit in registers, 2 x 4 of the 16.)
 #ifdef __i386__
 #define KERNEL_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
 #define KERNEL_AVX2 __attribute__((target("avx2"), force_align_arg_pointer))
@@ -55,9 +62,10 @@ bool NonNegative(const FrameGains* g, int count) {
 #define KERNEL_AVX2 __attribute__((target("avx2")))
 #endif
 
-// Two frames a step. The gains are read from memory inside the loop (a
-// broadcast load), so nothing wide is ever spilled to the stack.
-KERNEL_SSE2 void ChainSse2(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+// Two frames a step; the gains are read inside the loop.
+KERNEL_SSE2 void ChainSse2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
+                           int count) {
+  const __m128i low = _mm_set_epi32(0, -1, 0, -1);
   int32_t i = 0;
   for (; i + 2 <= frames; i += 2) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -71,11 +79,14 @@ KERNEL_SSE2 void ChainSse2(AudioFrame* dst, const AudioFrame* src, int32_t frame
       even = _mm_sub_epi32(pe, _mm_and_si128(_mm_srai_epi32(even, 31), ql));
       odd = _mm_sub_epi32(po, _mm_and_si128(_mm_srai_epi32(odd, 31), qr));
     }
-    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
-    x = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
+    if (count) x = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
+    if (sum) {
+      __m128i* to = reinterpret_cast<__m128i*>(sum + i);
+      _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), x));
+    }
   }
-  ChainPlain(dst + i, src + i, frames - i, g, count);
+  ChainPlain(sum ? sum + i : nullptr, dst + i, src + i, frames - i, g, count);
 }
 
 KERNEL_SSE2 void AddSse2(int32_t* dst, const int32_t* src, uint32_t count) {
@@ -89,10 +100,10 @@ KERNEL_SSE2 void AddSse2(int32_t* dst, const int32_t* src, uint32_t count) {
 }
 
 // Four frames a step, with the signed multiply; one loop for each chain
-// length, so that the gains stay in registers (2 x 4 of the 16).
-template <int N>
-KERNEL_AVX2 void ChainAvx2N(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g) {
-  __m256i gl[N], gr[N];
+// length and for adding or not, so that the gains stay in registers.
+template <int N, bool Add>
+KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g) {
+  __m256i gl[N > 0 ? N : 1], gr[N > 0 ? N : 1];
 #pragma GCC unroll 4
   for (int k = 0; k < N; k++) {
     gl[k] = _mm256_set1_epi32(g[k].left);
@@ -101,27 +112,35 @@ KERNEL_AVX2 void ChainAvx2N(AudioFrame* dst, const AudioFrame* src, int32_t fram
   int32_t i = 0;
   for (; i + 4 <= frames; i += 4) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i even = x, odd = _mm256_srli_epi64(x, 32);
+    if (N > 0) {
+      __m256i even = x, odd = _mm256_srli_epi64(x, 32);
 #pragma GCC unroll 4
-    for (int k = 0; k < N; k++) {
-      even = _mm256_srli_epi64(_mm256_mul_epi32(even, gl[k]), 20);
-      odd = _mm256_srli_epi64(_mm256_mul_epi32(odd, gr[k]), 20);
+      for (int k = 0; k < N; k++) {
+        even = _mm256_srli_epi64(_mm256_mul_epi32(even, gl[k]), 20);
+        odd = _mm256_srli_epi64(_mm256_mul_epi32(odd, gr[k]), 20);
+      }
+      x = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
     }
-    x = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), x);
+    if (Add) {
+      __m256i* to = reinterpret_cast<__m256i*>(sum + i);
+      _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), x));
+    }
   }
   _mm256_zeroupper();   // the caller's SSE code must not pay for dirty upper halves
-  ChainPlain(dst + i, src + i, frames - i, g, N);
+  ChainPlain(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g, N);
 }
 
-KERNEL_AVX2 void ChainAvx2(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+template <bool Add>
+KERNEL_AVX2 void ChainAvx2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
+                           int count) {
   static_assert(kMaxGainChain == 4, "one loop for each chain length");
   switch (count) {
-    case 1: ChainAvx2N<1>(dst, src, frames, g); return;
-    case 2: ChainAvx2N<2>(dst, src, frames, g); return;
-    case 3: ChainAvx2N<3>(dst, src, frames, g); return;
-    case 4: ChainAvx2N<4>(dst, src, frames, g); return;
-    default: ChainPlain(dst, src, frames, g, count); return;
+    case 0: ChainAvx2N<0, Add>(sum, dst, src, frames, g); return;
+    case 1: ChainAvx2N<1, Add>(sum, dst, src, frames, g); return;
+    case 2: ChainAvx2N<2, Add>(sum, dst, src, frames, g); return;
+    case 3: ChainAvx2N<3, Add>(sum, dst, src, frames, g); return;
+    default: ChainAvx2N<4, Add>(sum, dst, src, frames, g); return;
   }
 }
 
@@ -177,20 +196,40 @@ bool SelectGainKernels(GainKernelSet set) {
   return true;
 }
 
-void ScaleFramesChain(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+namespace {
+// The chain through the kernel set in use (count within 0-4).
+void Chain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
   if (frames <= 0) return;
-  if (count > kMaxGainChain) count = kMaxGainChain;
-  if (count < 0) count = 0;
 #ifdef OSTREVAN_X86_KERNELS
   if (NonNegative(g, count)) {
     switch (Current()) {
-      case kGainKernelsAvx2: ChainAvx2(dst, src, frames, g, count); return;
-      case kGainKernelsSse2: ChainSse2(dst, src, frames, g, count); return;
+      case kGainKernelsAvx2:
+        if (sum) ChainAvx2<true>(sum, dst, src, frames, g, count);
+        else ChainAvx2<false>(sum, dst, src, frames, g, count);
+        return;
+      case kGainKernelsSse2: ChainSse2(sum, dst, src, frames, g, count); return;
       default: break;
     }
   }
 #endif
-  ChainPlain(dst, src, frames, g, count);
+  ChainPlain(sum, dst, src, frames, g, count);
+}
+
+int ChainLength(int count) { return count < 0 ? 0 : count > kMaxGainChain ? kMaxGainChain : count; }
+}  // namespace
+
+void ScaleFramesChain(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+  count = ChainLength(count);
+  if (count == 0) {
+    if (dst != src && frames > 0) std::memmove(dst, src, (size_t)frames * kAudioFrameBytes);
+    return;
+  }
+  Chain(nullptr, dst, src, frames, g, count);
+}
+
+void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
+                         int count) {
+  Chain(sum, dst, src, frames, g, ChainLength(count));
 }
 
 void ScaleFrames(AudioFrame* frames, int32_t count, FrameGains gains) { ScaleFramesChain(frames, frames, count, &gains, 1); }
