@@ -2,8 +2,10 @@
 // sample for sample, what MixGain and MixAdd give, on the values where a wide
 // multiply or shift goes wrong first (full scale, the int32 ends, signs,
 // gains far above unity), with chains of every length, odd frame counts that
-// leave tails, unaligned blocks and blocks scaled in place.
+// leave tails, unaligned blocks, blocks scaled in place and the scaled add
+// into a bus.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +92,17 @@ TEST_P(GainKernels, ChainsEqualMixGainSampleForSample) {
         std::vector<AudioFrame> inPlace = in;
         ScaleFramesChain(inPlace.data() + 1, inPlace.data() + 1, frames, chain, length);
         ASSERT_TRUE(SameFrames(inPlace.data() + 1, want.data() + 1, (size_t)frames)) << "in place, " << frames;
+        // With the add into a bus: the block gets the chain, the bus the wrapping sum.
+        std::vector<AudioFrame> bus = EdgeFrames(frames + 2), block = in;
+        std::reverse(bus.begin(), bus.end());
+        std::vector<AudioFrame> busWant = bus;
+        for (int32_t i = 1; i <= frames; i++) {
+          busWant[(size_t)i].left = MixAdd(bus[(size_t)i].left, want[(size_t)i].left);
+          busWant[(size_t)i].right = MixAdd(bus[(size_t)i].right, want[(size_t)i].right);
+        }
+        ScaleFramesChainAdd(bus.data() + 1, block.data() + 1, block.data() + 1, frames, chain, length);
+        ASSERT_TRUE(SameFrames(block.data() + 1, want.data() + 1, (size_t)frames)) << "with the add, " << frames;
+        ASSERT_TRUE(SameFrames(bus.data(), busWant.data(), bus.size())) << "the bus, " << frames << " frames";
       }
   }
 }
