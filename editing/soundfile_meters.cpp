@@ -9,6 +9,7 @@
 #include "engine/soundfile_play.h"
 #include "session/session_records.h"
 #include "session/time_displays.h"
+#include "shell/drawing_helpers.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
 #include "shell/window_helpers.h"
@@ -46,25 +47,15 @@ int PanelTop() {
   return g.clientBottom - p.height;
 }
 
-void Blit(HDC dc, int index, int x, int y, int w, int h, int sx, int sy) {
-  const SkinBitmap& b = Skin(index);
-  if (!dc || !b.handle || w <= 0 || h <= 0) return;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, b.handle);
-  LockedBitBlt(dc, x, y, w, h, mem, sx, sy, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-}
-
 // One bar from x (panel coordinates) `width` wide: the panel above the bar,
 // the lit rows up from the bottom, the 2-pixel hold marker.
 void DrawBar(HDC dc, int top, int image, int x, int width, int segment, int hold, bool showHold) {
   const int barTop = kMeterBottom - segment;
-  Blit(dc, kPanel, x, top + kClipBottom + 1, width, barTop - kClipBottom, x, kClipBottom + 1);
-  if (segment > 0) Blit(dc, image, x, top + barTop + 1, width, segment, x - kMeterX[0], barTop + 1);
+  CopySkinArea(dc, kPanel, x, top + kClipBottom + 1, width, barTop - kClipBottom, x, kClipBottom + 1);
+  if (segment > 0) CopySkinArea(dc, image, x, top + barTop + 1, width, segment, x - kMeterX[0], barTop + 1);
   if (showHold && hold > 0) {
     const int y = kMeterBottom - hold;
-    Blit(dc, image, x, top + y, width, 2, x - kMeterX[0], y);
+    CopySkinArea(dc, image, x, top + y, width, 2, x - kMeterX[0], y);
   }
 }
 
@@ -78,8 +69,8 @@ void DrawPicture(HDC dc, int top) {
   }
   for (int c = 0; c < 2; c++) {
     const int h = kClipBottom - kMeterTop + 1;
-    if (s.clip[c]) Blit(dc, kLit, kMeterX[c], top + kMeterTop, kMeterWidth, h, kMeterX[c] - kMeterX[0], kMeterTop);
-    else Blit(dc, kPanel, kMeterX[c], top + kMeterTop, kMeterWidth, h, kMeterX[c], kMeterTop);
+    if (s.clip[c]) CopySkinArea(dc, kLit, kMeterX[c], top + kMeterTop, kMeterWidth, h, kMeterX[c] - kMeterX[0], kMeterTop);
+    else CopySkinArea(dc, kPanel, kMeterX[c], top + kMeterTop, kMeterWidth, h, kMeterX[c], kMeterTop);
   }
 }
 
@@ -197,7 +188,7 @@ void ResetSoundFileMeterDisplay() {
   const int top = PanelTop();
   if (top >= 0 && Visible()) {
     const SkinBitmap& p = Skin(kPanel);
-    Blit(SoundFileGeometry.windowDc, kPanel, 0, top, p.width, p.height, 0, 0);
+    CopySkinArea(SoundFileGeometry.windowDc, kPanel, 0, top, p.width, p.height, 0, 0);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/soundfile_play.h"
 #include "session/session_records.h"
+#include "shell/drawing_helpers.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -50,11 +51,7 @@ void DrawPlateRect(int x, int y, int w, int h) {
     FillRect(InfoDc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     return;
   }
-  HDC mem = CreateCompatibleDC(InfoDc);
-  HGDIOBJ old = SelectObject(mem, Plate().handle);
-  BitBlt(InfoDc, x, y, w, h, mem, x, (y - TitleHeight()) % PlateHeight(), SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  CopyFromBitmap(InfoDc, x, y, w, h, Plate().handle, x, (y - TitleHeight()) % PlateHeight());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "session/time_displays.h"
 #include "session/wave_files.h"
 #include "shell/critical_sections.h"
+#include "shell/drawing_helpers.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -207,14 +208,6 @@ void DrawSoundFileTitle(int repaintFrame) {
 
 namespace {
 
-void BlitSkin(HDC dc, const SkinBitmap& b, int x, int y, int w, int h, int sx, int sy) {
-  if (!b.handle || w <= 0 || h <= 0) return;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, b.handle);
-  BitBlt(dc, x, y, w, h, mem, sx, sy, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-}
 
 void PaintFrameParts(HDC dc) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
@@ -226,11 +219,11 @@ void PaintFrameParts(HDC dc) {
   int y = g.clientBottom;
   if (panel.handle && panel.height < g.clientBottom - g.titleHeight) {
     y -= panel.height;
-    BlitSkin(dc, panel, 0, y, panel.width, panel.height, 0, 0);
+    CopyFromBitmap(dc, 0, y, panel.width, panel.height, panel.handle, 0, 0);
   }
   while (tile.handle && tile.height > 0 && y > g.titleHeight) {
     int h = std::min(tile.height, y - g.titleHeight);
-    BlitSkin(dc, tile, 0, y - h, tile.width, h, 0, tile.height - h);
+    CopyFromBitmap(dc, 0, y - h, tile.width, h, tile.handle, 0, tile.height - h);
     y -= h;
   }
   if (!tile.handle) {
@@ -242,11 +235,11 @@ void PaintFrameParts(HDC dc) {
   const SkinBitmap& barTile = Skin(SkinIndex("Audio_SF_Client_Y"));
   int x = g.barLeft;
   if (bar.handle) {
-    BlitSkin(dc, bar, x, g.barTop, bar.width, bar.height, 0, 0);
+    CopyFromBitmap(dc, x, g.barTop, bar.width, bar.height, bar.handle, 0, 0);
     x += bar.width;
   }
   while (barTile.handle && barTile.width > 0 && x < g.clientRight) {
-    BlitSkin(dc, barTile, x, g.barTop, barTile.width, barTile.height, 0, 0);
+    CopyFromBitmap(dc, x, g.barTop, barTile.width, barTile.height, barTile.handle, 0, 0);
     x += barTile.width;
   }
   if (!bar.handle && !barTile.handle) {
@@ -258,9 +251,9 @@ void PaintFrameParts(HDC dc) {
   RECT lr = {g.barLeft + 642, g.barTop + 10, g.barLeft + 685, g.barTop + 29};
   SetTextColor(dc, SkinColours.panelText);
   DrawTextA(dc, label, -1, &lr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-  if (V().zoomLock) BlitSkin(dc, Skin(SkinIndex("Audio_SF_Sw_Lock")), g.barLeft + 266, g.barTop + 4, 22, 32, 0, 0);
+  if (V().zoomLock) CopyFromBitmap(dc, g.barLeft + 266, g.barTop + 4, 22, 32, Skin(SkinIndex("Audio_SF_Sw_Lock")).handle, 0, 0);
   if (RecordingInSoundFileView())
-    BlitSkin(dc, Skin(SkinIndex("Audio_SF_Sw_Record")), g.barLeft + 701, g.barTop + 6, 26, 22, 0, 0);
+    CopyFromBitmap(dc, g.barLeft + 701, g.barTop + 6, 26, 22, Skin(SkinIndex("Audio_SF_Sw_Record")).handle, 0, 0);
 }
 
 void PaintSoundFileWindow() {

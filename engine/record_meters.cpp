@@ -17,6 +17,7 @@
 #include "engine/record_files.h"
 #include "engine/record_transport.h"
 #include "shell/critical_sections.h"
+#include "shell/drawing_helpers.h"
 #include "shell/popups.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
@@ -37,25 +38,15 @@ RecordMeterRecord* Records(RecordMeterSlot& m) { return reinterpret_cast<RecordM
 
 int HoldMode() { return MeterSettings.peakHoldMode > 0 ? MeterSettings.peakHoldMode : 50; }
 
-void Blit(HDC dc, int index, int x, int y, int w, int h, int sx, int sy) {
-  const SkinBitmap& b = Skin(index);
-  if (!dc || !b.handle || w <= 0 || h <= 0) return;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, b.handle);
-  LockedBitBlt(dc, x, y, w, h, mem, sx, sy, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-}
-
 // One bar of a column at (x0, y0): lit from the bottom up to the segment,
 // the face above it, the 2-pixel peak line while it holds.
 void DrawBar(HDC dc, int x0, int y0, int bx, int width, int segment, int peakLine) {
   const int top = kBarBottom - segment;
-  Blit(dc, kSkinColumn, x0 + bx, y0 + kClipBottom + 1, width, top - kClipBottom - 1, bx, kClipBottom + 1);
-  Blit(dc, kSkinLit, x0 + bx, y0 + top, width, kBarBottom - top + 1, bx - kBarX[0], top - kLitOffsetY);
+  CopySkinArea(dc, kSkinColumn, x0 + bx, y0 + kClipBottom + 1, width, top - kClipBottom - 1, bx, kClipBottom + 1);
+  CopySkinArea(dc, kSkinLit, x0 + bx, y0 + top, width, kBarBottom - top + 1, bx - kBarX[0], top - kLitOffsetY);
   if (peakLine > segment) {
     const int py = kBarBottom - peakLine;
-    Blit(dc, kSkinLit, x0 + bx, y0 + py, width, 2, bx - kBarX[0], py - kLitOffsetY);
+    CopySkinArea(dc, kSkinLit, x0 + bx, y0 + py, width, 2, bx - kBarX[0], py - kLitOffsetY);
   }
 }
 
@@ -68,8 +59,8 @@ void DrawPicture(HDC dc, int x0, int y0, const RecordMeterSlot& m) {
   }
   for (int c = 0; c < 2; c++) {
     const int sy = kBarTop;
-    if (m.shownClip[c]) Blit(dc, kSkinLit, x0 + kBarX[c], y0 + sy, kBarWidth, kClipBottom - kBarTop + 1, kBarX[c] - kBarX[0], sy - kLitOffsetY);
-    else Blit(dc, kSkinColumn, x0 + kBarX[c], y0 + sy, kBarWidth, kClipBottom - kBarTop + 1, kBarX[c], sy);
+    if (m.shownClip[c]) CopySkinArea(dc, kSkinLit, x0 + kBarX[c], y0 + sy, kBarWidth, kClipBottom - kBarTop + 1, kBarX[c] - kBarX[0], sy - kLitOffsetY);
+    else CopySkinArea(dc, kSkinColumn, x0 + kBarX[c], y0 + sy, kBarWidth, kClipBottom - kBarTop + 1, kBarX[c], sy);
   }
 }
 
@@ -111,7 +102,7 @@ void ClearRecordMeterDisplay(int column, int slot) {
   m.holdCount[0] = m.holdCount[1] = HoldMode();
   if (ColumnShown(column) && RecordViewDc()) {
     const int x = (column - RecordViewFirstColumn()) * ColumnWidth(), y = SkinMetrics.viewTitleHeight;
-    Blit(RecordViewDc(), kSkinColumn, x + kBarX[0], y + kBarTop, kBarX[1] + kBarWidth - kBarX[0], kBarBottom - kBarTop + 1,
+    CopySkinArea(RecordViewDc(), kSkinColumn, x + kBarX[0], y + kBarTop, kBarX[1] + kBarWidth - kBarX[0], kBarBottom - kBarTop + 1,
          kBarX[0], kBarTop);
   }
 }

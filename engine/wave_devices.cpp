@@ -329,6 +329,16 @@ void InitStreamBuffers(uint32_t outFrames, uint32_t outBytes, uint32_t inFrames,
   WaveRun.inFrames = inFrames;
   WaveRun.inBytes = inBytes;
   const bool asio = AsioModel();
+  if (!asio && outBytes) {
+    // A ring too short for the queued buffers and the engine's lead would be
+    // written over under the device: the run queues fewer buffers instead.
+    for (int s = 0; s < kWaveSlotCount; s++) {
+      const WaveDeviceSlot& slot = WaveOutSlots[s];
+      if (!slot.ring || !slot.ringBytes) continue;
+      int32_t fits = OutHeadersRingHolds(slot.ringBytes, outBytes);
+      if (WaveRun.outHeaderCount > fits) WaveRun.outHeaderCount = clampCount(fits);
+    }
+  }
   WaveRun.outThreshold = outBytes * (uint32_t)WaveRun.outHeaderCount;
   WaveRun.inThreshold = asio ? 0 : inBytes * (uint32_t)WaveRun.inHeaderCount;
   // The queued input buffers are not filled yet: the live and return copies
@@ -361,6 +371,12 @@ void InitStreamBuffers(uint32_t outFrames, uint32_t outBytes, uint32_t inFrames,
     }
   const uint32_t shortBuffer = asio ? 512 : 256;
   SetRunMeterFallOffSteps(outFrames < shortBuffer, inFrames < shortBuffer);
+}
+
+int32_t OutHeadersRingHolds(uint32_t ringBytes, uint32_t outBytes) {
+  if (!outBytes || ringBytes < outBytes) return 0;
+  uint64_t n = (ringBytes - outBytes) / (2ull * outBytes);
+  return n > kWaveMaxHeaders ? kWaveMaxHeaders : (int32_t)n;
 }
 
 void QueueWaveBuffer(HANDLE handle, UINT message, WAVEHDR* header) {

@@ -21,6 +21,17 @@
 constexpr int kWaveSlotCount = 8;
 constexpr int kWaveMaxHeaders = 20;
 constexpr uint32_t kWaveRingDefaultBytes = 0x180000;
+// A queued output header keeps its bytes of the ring until the device gives
+// it back, and the engine writes up to the run's threshold (its header count
+// of buffers), and one block over, ahead of the read offset: a ring must hold
+// twice the queued buffers and one more, or the engine writes over buffers the
+// device has not played yet. The program's rings hold that for the largest
+// run (4096 frames of 8 bytes a buffer, every header).
+constexpr uint32_t kWaveLargestBufferBytes = 4096 * 8;
+static_assert(kWaveRingDefaultBytes >= (2 * kWaveMaxHeaders + 1) * kWaveLargestBufferBytes,
+              "the device rings cannot hold the largest run's queued buffers and the engine's lead");
+// Buffers are powers of two of frames: none runs over the ring's end.
+static_assert(kWaveRingDefaultBytes % kWaveLargestBufferBytes == 0, "a device buffer would run over the ring's end");
 // Every queued header brings one event until it is queued again, so a ring
 // longer than all headers of all sixteen slots can never be overrun.
 constexpr int kWaveEventRingSize = 512;
@@ -134,7 +145,13 @@ int CloseWaveOutDevice(int slot);   // the engine-running count while a run hold
 int CloseWaveInDevice(int slot);
 void CloseAllWaveDevices();
 
+// Sets up a run's buffers. The output header count is the preferences' out
+// preload, but never more than the smallest output ring holds twice over
+// with a buffer to spare (see kWaveLargestBufferBytes); at least one.
 void InitStreamBuffers(uint32_t outFrames, uint32_t outBytes, uint32_t inFrames, uint32_t inBytes);
+// The most output headers of outBytes each that a ring of ringBytes can have
+// queued while the engine writes its lead (0 when not even one fits).
+int32_t OutHeadersRingHolds(uint32_t ringBytes, uint32_t outBytes);
 void PrimeWaveDevices(int slot);    // slot 0..7, or -1 for all
 void StartWaveDevices(int slot);
 void StopWaveDevices(int slot);

@@ -65,9 +65,31 @@ void HotTrackFollow() {
     ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
 }
 
-void MoveHotTrack(int delta) {
+// Keys move the HotTrack and their release follows it (key repeat does not
+// scroll the mixers on every row); a wheel step follows at once.
+bool MoveHotTrack(int delta) {
   const int row = std::max(0, std::min(HotTrackRow + delta, kMtRowCount - 1));
-  if (SetMtHotTrackRow(row, 1)) HotTrackFollow();
+  return SetMtHotTrackRow(row, 1) != 0;
+}
+
+void Hold(HWND w) {
+  RECT area = {0, Header(), ExplodedMixer.client.right, ExplodedMixer.client.bottom};
+  BeginMixerScrollDrag(w, ExplodedMixer.scroll, area, false);
+}
+
+// A right click in the strip area released within 200 ms.
+void RightClick(HWND, POINT, WPARAM keys) {
+  if (GetKeyState(VK_MENU) < 0 || (keys & MK_LBUTTON)) return;
+  if (keys & MK_CONTROL) {
+    if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
+    return;
+  }
+  HideExplodedMixer();
+}
+
+MixerRightButton RightButton() {
+  return MixerRightButton{kMixerViewExploded, &ExplodedMixer.right, &ExplodedMixer.scroll, nullptr, Header(), Hold,
+                          EndExplodedMixerScroll, nullptr, RightClick};
 }
 
 LRESULT KeyDown(WPARAM key) {
@@ -76,8 +98,10 @@ LRESULT KeyDown(WPARAM key) {
   switch (key) {
     case VK_PRIOR: StepExplodedMixerSection(0); return 0;
     case VK_NEXT: StepExplodedMixerSection(1); return 0;
-    case VK_LEFT: MoveHotTrack(-1); return 0;
-    case VK_RIGHT: MoveHotTrack(1); return 0;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (MoveHotTrack(key == VK_LEFT ? -1 : 1)) ExplodedMixer.hotTrackMoved = 1;
+      return 0;
     case VK_UP: ScrollVertically(ctrl ? -20000 : shift ? -200 : -30); return 0;
     case VK_DOWN: ScrollVertically(ctrl ? 20000 : shift ? 200 : 30); return 0;
     default: return 0;
@@ -212,12 +236,7 @@ void RepaintOutdatedExplodedMixerControls(int all) {
 
 void RepaintExplodedMixerLabelArea() {
   if (!Visible()) return;
-  const int type = MixerChannelTypeOfChannel(ShownChannel());
-  if (type == kMixerInput) PaintExplodedMixerControl(S().shownSlot, kInLabel);
-  else if (type == kMixerRtn) {
-    PaintExplodedMixerControl(S().shownSlot, kRtnAuxMasterLabel);
-    PaintExplodedMixerControl(S().shownSlot, kRtnLabel);
-  } else PaintExplodedMixerControl(S().shownSlot, kOutLabel);
+  RepaintMixerLabelAreas(kMixerViewExploded);
   if (Views.explodedMixer) InvalidateRect(Views.explodedMixer, nullptr, FALSE);
 }
 
@@ -338,54 +357,21 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       EndMixerZoneDrag(kMixerViewExploded);
       EndThresholdOverlay();
       return 0;
-    case WM_RBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      POINT p = MixerPointOf(lp);
-      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewExploded)) return 0;
-      ExplodedMixer.rightPressed = 1;
-      ExplodedMixer.rightPressTime = GetTickCount();
-      if (p.y >= Header()) SetTimer(w, kMixerRightHoldTimer, 200, nullptr);
-      return 0;
-    }
-    case WM_TIMER:
-      if (wp == kMixerRightHoldTimer) {
-        KillTimer(w, kMixerRightHoldTimer);
-        if (ExplodedMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) {
-          RECT area = {0, Header(), ExplodedMixer.client.right, ExplodedMixer.client.bottom};
-          BeginMixerScrollDrag(w, ExplodedMixer.scroll, area, false);
-        }
-        return 0;
-      }
-      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
     case WM_NCRBUTTONUP:
-      EndExplodedMixerScroll();
+    case WM_TIMER:
+      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
       break;
-    case WM_RBUTTONUP: {
-      KillTimer(w, kMixerRightHoldTimer);
-      POINT p = MixerPointOf(lp);
-      if (ExplodedMixer.scroll.active.load()) {
-        ExplodedMixer.rightPressed = 0;
-        EndExplodedMixerScroll();
-        return 0;
-      }
-      if (!ExplodedMixer.rightPressed) return 0;
-      ExplodedMixer.rightPressed = 0;
-      if (GetTickCount() - ExplodedMixer.rightPressTime > 200) return 0;
-      if (p.y < Header()) {
-        if (p.y >= TitleHeight()) ClearMixerStripSelection();
-        return 0;
-      }
-      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) return 0;
-      if (wp & MK_CONTROL) {
-        if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
-        return 0;
-      }
-      HideExplodedMixer();
-      return 0;
-    }
     case WM_MOUSEWHEEL:
-      if (MixerZoneDragBusy()) return 0;
-      MoveHotTrack(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? -1 : 1);
+      if (MixerZoneDragBusy() || ExplodedMixer.scroll.active.load()) return 0;
+      if (MoveHotTrack(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? -1 : 1)) HotTrackFollow();
+      return 0;
+    case WM_KEYUP:
+      if (ExplodedMixer.hotTrackMoved) {
+        ExplodedMixer.hotTrackMoved = 0;
+        HotTrackFollow();
+      }
       return 0;
     case WM_KEYDOWN:
       if (RunMixerViewKey(wp, false, true)) return 0;
@@ -394,7 +380,7 @@ LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (RunMixerViewSysKey(wp)) return 0;
       break;
     case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;
+      if (SetMixerViewCursor(lp, &ExplodedMixer.scroll)) return TRUE;
       break;
     case WM_CLOSE: HideExplodedMixer(); return 0;
     default: break;

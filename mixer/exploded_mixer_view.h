@@ -12,8 +12,8 @@ struct ExplodedMixerViewRecord {
   RECT client = {}, closeBox = {}, caption = {};
   HWND returnView = nullptr;     // focused again when the window hides
   int32_t maxHeight = 0;         // the height set when it opened
-  DWORD rightPressTime = 0;
-  int32_t rightPressed = 0;
+  int32_t hotTrackMoved = 0;      // a key moved the HotTrack: the release follows it
+  MixerRightPress right;
   MixerScrollDrag scroll;
 };
 extern ExplodedMixerViewRecord ExplodedMixer;

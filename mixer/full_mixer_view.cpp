@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include "editing/editing_services.h"
+#include "editing/mt_mixer_links.h"
 #include "editing/mt_zoom_and_marks.h"
 #include "engine/channel_meters.h"
 #include "engine/engine_services.h"
@@ -15,6 +16,8 @@
 #include "mixer/mixer_view_frame.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_painters.h"
+#include "mixer/wide_mixer_view.h"
+#include "mixer/zoom_mixer_view.h"
 #include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "shell/critical_sections.h"
@@ -33,7 +36,6 @@ FullMixerViewRecord FullMixer;
 namespace {
 
 constexpr int kMaxStrips = kMixerChannelCount;
-constexpr int kEdgeBand = 10;
 
 MixerStripView& V() { return FullStripView; }
 MixerViewState& S() { return FullMixerView; }
@@ -310,23 +312,15 @@ void RepaintOutdatedFullMixerControls(int all) {
   if (all) Invalidate();
 }
 
-void RepaintFullMixerLabelAreas() {
-  const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
-  for (int i = 0; i < count; i++) {
-    const int slot = S().firstVisibleStrip + i;
-    const int type = MixerChannelTypeOfChannel(MixerStripOrder[slot]);
-    if (type == kMixerInput) PaintFullMixerControl(slot, kInLabel);
-    else if (type == kMixerRtn) {
-      PaintFullMixerControl(slot, kRtnAuxMasterLabel);
-      PaintFullMixerControl(slot, kRtnLabel);
-    } else PaintFullMixerControl(slot, kOutLabel);
-  }
-}
+void RepaintFullMixerLabelAreas() { RepaintMixerLabelAreas(kMixerViewFull); }
 
-// The label areas of the mixers that show them.
+// The label areas of every mixer view and their name bands.
 void RedrawMixerLabelAreas() {
   RepaintFullMixerLabelAreas();
   RepaintExplodedMixerLabelArea();
+  if (Views.zoomMixer && IsWindowVisible(Views.zoomMixer)) RepaintMixerLabelAreas(kMixerViewZoom);
+  if (Views.wideMixer && IsWindowVisible(Views.wideMixer)) RepaintMixerLabelAreas(kMixerViewWide);
+  RedrawMixerViewHeaders();
 }
 
 void ScrollFullMixerTo(int slot) {
@@ -369,10 +363,15 @@ void StepFullMixerCurrentStrip(int right, int page) {
 
 void SyncViewsToFullMixer() {
   if (S().locked) return;
-  if (Prefs.navLinkFullMixerToMt) {
-    const int channel = MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))];
-    ShowMtTrack(channel, 0);
+  const int k = std::max(0, std::min(CurrentMixerStrip, 37));
+  const int channel = MixerStripOrder[k];
+  if (Prefs.navLink3 && !ZoomMixerView.locked) ShowZoomMixerStrip(k);
+  if (Prefs.navLinkFullMixerToMt) ShowMtTrack(channel, 0);
+  if (Prefs.navLink4) {
+    if (WideMixerView.locked) return;
+    if (Views.wideMixer && IsWindowVisible(Views.wideMixer)) SelectWideMixerChannel(k);
   }
+  if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer)) ShowExplodedMixerForChannel(channel, 0);
 }
 
 void FollowFullMixerCurrentStrip() {
@@ -459,42 +458,13 @@ void ZoomToFullMixerSection(MixerZoneContext& zone) {
 // Right-button scroll drag and the channel menu
 
 void EndFullMixerScroll() {
-  const bool was = FullMixer.scrollDrag.exchange(0) != 0;
-  FullMixer.vertical = 0;
-  if (!was) return;
-  ClipCursor(nullptr);
-  if (GetCapture() == Views.fullMixer) ReleaseCapture();
-  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
-  RequestWorkerThreadSuspend(kDragFollowThread);
-  DrawFullMixerCurrentChannelMarker(CurrentMixerStrip);
+  if (EndMixerScrollDrag(Views.fullMixer, FullMixer.scroll)) DrawFullMixerCurrentChannelMarker(CurrentMixerStrip);
 }
 
-void DetectFullMixerHorizontalDrag() {
-  if (!FullMixer.scrollDrag.load() || !FullMixer.undecided.load()) return;
-  POINT c;
-  if (!GetCursorPos(&c)) return;
-  const int dx = c.x - FullMixer.scrollStart.x, dy = c.y - FullMixer.scrollStart.y;
-  if (dy >= 5 || dy <= -5) {
-    FullMixer.scrollStart.y += dy > 0 ? 5 : -5;
-    FullMixer.undecided = 0;
-    FullMixer.vertical = 1;
-    PostMessageA(Views.fullMixer, kFullMixerVerticalMessage, 0, 0);
-  } else if (dx >= 5 || dx <= -5) {
-    // The drag ends; the undecided flag stays for the channel menu.
-    FullMixer.scrollDrag = 0;
-    FullMixer.vertical = 0;
-    RequestWorkerThreadSuspend(kDragFollowThread);
-    ClipCursor(nullptr);
-    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
-    PostMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, dx > 0 ? 1 : 0, 0);
-  }
-}
+void DetectFullMixerHorizontalDrag() { DecideMixerScrollDirection(Views.fullMixer, FullMixer.scroll); }
 
 void TrackFullMixerVerticalScroll() {
-  if (!FullMixer.scrollDrag.load() || !FullMixer.vertical.load()) return;
-  POINT c;
-  if (!GetCursorPos(&c)) return;
-  const int delta = c.y - FullMixer.scrollStart.y;
+  const int delta = MixerScrollStep(FullMixer.scroll);
   if (delta == 0) return;
   EnterCriticalSection(&MixerPaintLock);
   const int before = S().verticalOffset;
@@ -504,55 +474,11 @@ void TrackFullMixerVerticalScroll() {
   LeaveCriticalSection(&MixerPaintLock);
 }
 
-int ShowFullMixerChannelMenu(POINT client, int right) {
-  HMENU menu = CreatePopupMenu();
-  if (!menu) return -1;
-  for (int pos = 0; pos < kMaxStrips; pos++) {
-    const int channel = MixerStripOrder[pos];
-    if (channel < 0 || channel >= kMixerChannelCount) continue;
-    const int type = MixerChannelTypeOfChannel(channel);
-    const int number = type == kMixerInput ? channel + 1
-                       : type == kMixerRtn ? channel - kMixerFirstRtnChannel + 1
-                                           : channel - kMixerFirstOutputChannel + 1;
-    char text[64];
-    char label[kMixerLabelBytes];
-    std::memcpy(label, MixerLabels[channel], sizeof label);
-    label[sizeof label - 1] = 0;
-    const char* kind = type == kMixerInput ? "Input" : type == kMixerRtn ? "Rtn" : "Output";
-    if (label[0]) std::snprintf(text, sizeof text, "[%s %.02u] - %s", kind, number, label);
-    else std::snprintf(text, sizeof text, "[%s %.02u]", kind, number);
-    UINT flags = MF_STRING | (pos == CurrentMixerStrip ? MF_CHECKED : 0) | (pos > 0 && pos % 32 == 0 ? MF_MENUBARBREAK : 0);
-    AppendMenuA(menu, flags, 10000 + pos, text);
-  }
-  POINT screen = client;
-  ClientToScreen(Views.fullMixer, &screen);
-  ModalPopupActive = true;
-  Shell.popupMenuActive = 1;
-  const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | (right ? TPM_LEFTALIGN : TPM_RIGHTALIGN),
-                                screen.x, screen.y, 0, Views.fullMixer, nullptr);
-  Shell.popupMenuActive = 0;
-  ModalPopupActive = false;
-  DestroyMenu(menu);
-  FullMixer.undecided = 0;
-  return id >= 10000 && id < 10000 + kMaxStrips ? id - 10000 : -1;
-}
-
 // ---------------------------------------------------------------------------
 // Window procedure
 
 namespace {
 
-constexpr UINT_PTR kRightHoldTimer = 19;
-
-void BeginScrollDrag(HWND w) {
-  ClipCursorToClientRect(w, &FullMixer.stripArea);
-  if (Shell.cursors[kCursorHVScroll]) SetCursor(Shell.cursors[kCursorHVScroll]);
-  GetCursorPos(&FullMixer.scrollStart);
-  FullMixer.vertical = 0;
-  FullMixer.undecided = 1;
-  FullMixer.scrollDrag = 1;
-  ResumeWorkerThread(kDragFollowThread);
-}
 
 void PaintWindow(HWND w) {
   PAINTSTRUCT ps;
@@ -577,47 +503,51 @@ void ScrollVertically(int delta) {
   Invalidate();
 }
 
-void EdgeStep(POINT p) {
-  const int f = S().firstVisibleStrip, visible = S().visibleStrips;
-  if (p.x >= FullMixer.client.right - kEdgeBand && f + visible <= 37) StepFullMixerCurrentStrip(1, 0);
-  else if (p.x < kEdgeBand && f > 0) StepFullMixerCurrentStrip(0, 0);
-  else return;
+// A press or a held move at an edge of the strip area, or the channel band's
+// selection gesture at its edges: the current strip one on.
+void EdgeStep(int direction) {
+  StepFullMixerCurrentStrip(direction > 0, 0);
   FollowFullMixerCurrentStrip();
 }
 
-// The channel band's selection gesture steps the view like a press at its edges.
-void BandEdgeStep(int direction) {
-  POINT p = {direction > 0 ? FullMixer.client.right - 1 : 0, Header()};
-  EdgeStep(p);
-}
-
-
 void JumpGroup(bool next) {
-  int f = S().firstVisibleStrip;
-  if (next) {
-    if (f >= 30) return;
-    f = f < 24 ? 24 : 30;
-  } else {
-    if (f == 0) return;
-    f = f > 30 ? 30 : f > 24 ? 24 : 0;
-  }
+  const int f = MixerTypeGroupJump(S().firstVisibleStrip, next);
+  if (f < 0) return;
   ScrollFullMixerTo(f);
   SetCurrentMixerStrip(S().firstVisibleStrip);
   Invalidate();
 }
 
+void Hold(HWND w) { BeginMixerScrollDrag(w, FullMixer.scroll, FullMixer.stripArea, true); }
+
+// A right click in the strip area released within 200 ms.
+void RightClick(HWND, POINT p, WPARAM keys) {
+  LastClickPoint = p;
+  MixerStripPoint sp;
+  const bool onStrip = MixerPointToStrip(kMixerViewFull, p, &sp);
+  if (GetKeyState(VK_MENU) < 0 || (keys & MK_LBUTTON)) {
+    if (onStrip) SetCurrentMixerStrip(sp.slot);
+  } else if (keys & MK_CONTROL) {
+    CtrlRightClickFullMixerZone();
+  } else if (keys & MK_SHIFT) {
+    if (onStrip) SetCurrentMixerStrip(sp.slot);
+    FollowFullMixerCurrentStrip();
+  } else if (CurrentEngineState.load() != kEngineLiveInput) {
+    ToggleMtPlay(0);
+  }
+  Invalidate();
+}
+
+MixerRightButton RightButton() {
+  return MixerRightButton{kMixerViewFull, &FullMixer.right, &FullMixer.scroll, &FullMixer.closeBox, Header(), Hold,
+                          EndFullMixerScroll, [] { DrawFullMixerTitle(1); }, RightClick};
+}
+
 LRESULT KeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   if (RunMixerViewKey(key, true, true)) return 0;
+  if (RunMixerTransportKey(key)) return 0;
   switch (key) {
-    case VK_RETURN:
-      if (ArmedRecordSlotCount > 0) HandleRecordKey(1);
-      else ToggleMtPreloadPlay(1);
-      return 0;
-    case VK_SPACE:
-      if (ArmedRecordSlotCount > 0) HandleRecordReadyKey(1);
-      else ToggleMtPlay(1);
-      return 0;
     case VK_HOME:
       ScrollFullMixerTo(0);
       SetCurrentMixerStrip(0);
@@ -719,7 +649,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (p.y < Header()) {
         FullMixer.singleClick = 1;
         FullMixer.holdFlag = 1;
-        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the channel band
+        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, EdgeStep);   // the channel band
         return 0;
       }
       if (ClickFullMixerZone()) {
@@ -727,9 +657,10 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         Invalidate();
         return 0;
       }
-      if (p.x >= FullMixer.client.right - kEdgeBand || p.x < kEdgeBand) {
+      if (p.x >= FullMixer.client.right - kMixerEdgeBand || p.x < kMixerEdgeBand) {
         FullMixer.singleClick = 1;
-        EdgeStep(p);
+        if (const int d = MixerEdgeStepDirection(p.x, FullMixer.client.right, S().firstVisibleStrip, S().visibleStrips))
+          EdgeStep(d);
         Sleep(50);
       }
       ClipCursorToClientRect(w, &FullMixer.stripArea);
@@ -743,18 +674,9 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         CurrentZone.move(CurrentZone, p);
         return 0;
       }
-      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, BandEdgeStep)) return 0;
-      if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header()) {
-        const int right = FullMixer.client.right;
-        const bool inRight = p.x >= right - kEdgeBand, inLeft = p.x < kEdgeBand;
-        if ((inRight && S().firstVisibleStrip + S().visibleStrips <= 37) || (inLeft && S().firstVisibleStrip > 0)) {
-          EdgeStep(p);
-          POINT back = {inRight ? right - (kEdgeBand - 1) : kEdgeBand - 1, p.y};
-          ClientToScreen(w, &back);
-          SetCursorPos(back.x, back.y);
-          Sleep(50);
-        }
-      }
+      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, EdgeStep)) return 0;
+      if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header())
+        MixerHeldEdgeStep(w, p, FullMixer.client.right, S().firstVisibleStrip, S().visibleStrips, EdgeStep);
       return 0;
     }
     case WM_LBUTTONUP:
@@ -767,37 +689,23 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
       if (!FullMixer.singleClick) DoubleClickFullMixerZone();
       return 0;
-    case WM_RBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      ActivateView(w);
-      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewFull)) return 0;
-      if (p.y >= TitleHeight() && p.y < Header() && !InRect(FullMixer.closeBox, p)) {
-        ClearMixerStripSelection();
-        return 0;
-      }
-      FullMixer.rightPressed = 1;
-      FullMixer.rightPressTime = GetTickCount();
-      if (p.y >= Header()) SetTimer(w, kRightHoldTimer, 200, nullptr);
-      return 0;
-    }
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+      FullMixer.holdFlag = 0;
+      [[fallthrough]];
+    case WM_RBUTTONDOWN:
     case WM_TIMER:
-      if (wp == kRightHoldTimer) {
-        KillTimer(w, kRightHoldTimer);
-        if (FullMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) BeginScrollDrag(w);
-        return 0;
-      }
+      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
       break;
-    case kFullMixerVerticalMessage:
+    case kMixerScrollVerticalMessage:
       if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
       SetCapture(w);
       return 0;
-    case kFullMixerChannelMenuMessage: {
-      if (!FullMixer.undecided.load()) return 0;
-      POINT p;
-      GetCursorPos(&p);
-      ScreenToClient(w, &p);
-      const int choice = ShowFullMixerChannelMenu(p, static_cast<int>(wp));
+    case kMixerScrollChannelMenuMessage: {
+      if (!FullMixer.scroll.undecided.exchange(0)) return 0;
+      POINT c;
+      GetCursorPos(&c);
+      const int choice = ShowMixerChannelMenu(w, c.x, c.y, CurrentMixerStrip, wp == 0);
       if (choice < 0 || (choice == S().firstVisibleStrip && choice == CurrentMixerStrip)) return 0;
       ScrollFullMixerTo(choice);
       SetCurrentMixerStrip(choice);
@@ -805,49 +713,8 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       FollowFullMixerCurrentStrip();
       return 0;
     }
-    case WM_NCRBUTTONUP:
-      FullMixer.holdFlag = 0;
-      EndFullMixerScroll();
-      break;
-    case WM_RBUTTONUP: {
-      KillTimer(w, kRightHoldTimer);
-      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      const bool pressed = FullMixer.rightPressed != 0;
-      FullMixer.rightPressed = 0;
-      FullMixer.holdFlag = 0;
-      if (FullMixer.scrollDrag.load()) {
-        EndFullMixerScroll();
-        return 0;
-      }
-      if (!pressed) return 0;
-      if (InRect(FullMixer.closeBox, p)) {
-        S().locked = !S().locked;
-        DrawFullMixerTitle(1);
-        return 0;
-      }
-      if (p.y < Header()) {
-        if (p.y >= TitleHeight()) ClearMixerStripSelection();
-        return 0;
-      }
-      if (GetTickCount() - FullMixer.rightPressTime > 200) return 0;
-      LastClickPoint = p;
-      MixerStripPoint sp;
-      const bool onStrip = MixerPointToStrip(kMixerViewFull, p, &sp);
-      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) {
-        if (onStrip) SetCurrentMixerStrip(sp.slot);
-      } else if (wp & MK_CONTROL) {
-        CtrlRightClickFullMixerZone();
-      } else if (wp & MK_SHIFT) {
-        if (onStrip) SetCurrentMixerStrip(sp.slot);
-        FollowFullMixerCurrentStrip();
-      } else if (CurrentEngineState.load() != kEngineLiveInput) {
-        ToggleMtPlay(0);
-      }
-      Invalidate();
-      return 0;
-    }
     case WM_MOUSEWHEEL: {
-      if (MixerZoneDragBusy()) return 0;
+      if (MixerZoneDragBusy() || FullMixer.scroll.active.load()) return 0;
       const bool shift = (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0;
       StepFullMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, shift);
       FollowFullMixerCurrentStrip();
@@ -859,17 +726,7 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_KEYUP: FollowFullMixerCurrentStrip(); return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT) {
-        if (MixerZoneDragBusy()) return TRUE;
-        if (CurrentEngineState.load() == kEngineLiveInput && Shell.cursors[kCursorLiveMode]) {
-          SetCursor(Shell.cursors[kCursorLiveMode]);
-          return TRUE;
-        }
-        if (MixerSelection.count > 0 && Shell.cursors[kCursorSelectedChan]) {
-          SetCursor(Shell.cursors[kCursorSelectedChan]);
-          return TRUE;
-        }
-      }
+      if (SetMixerViewCursor(lp, &FullMixer.scroll)) return TRUE;
       break;
     case WM_CLOSE: HideFullMixer(); return 0;
     default: break;

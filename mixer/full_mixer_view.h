@@ -6,7 +6,7 @@
 // RefreshFullMixerStrips (also DeferredWorkThread on message 1031).
 #pragma once
 #include <windows.h>
-#include <atomic>
+#include "mixer/mixer_view_frame.h"
 #include "mixer/strip_zone_tables.h"
 
 // The view's own state beyond MixerViewState (FullMixerView) and its strip
@@ -23,14 +23,9 @@ struct FullMixerViewRecord {
   int32_t holdFlag = 0;              // the left button is held in the band or an empty strip area
   int32_t singleClick = 0;           // the last left click was taken by a zone, an edge step or the header
   int32_t lastFollowedStrip = -1;
-  DWORD rightPressTime = 0;
-  int32_t rightPressed = 0;
   int32_t sizing = 0;                // inside a user's move or size loop
-  // Right-button scroll drag (the drag-follower thread steps it).
-  std::atomic<int32_t> scrollDrag{0};    // active
-  std::atomic<int32_t> undecided{0};     // direction not yet known
-  std::atomic<int32_t> vertical{0};      // decided vertical: a rate scroll
-  POINT scrollStart = {};                // screen coordinates
+  MixerRightPress right;
+  MixerScrollDrag scroll;            // the right-button scroll drag (the drag-follower thread steps it)
 };
 extern FullMixerViewRecord FullMixer;
 
@@ -49,11 +44,5 @@ void ZoomToFullMixerSection(MixerZoneContext& zone);
 // The Full mixer's follow-up after a key release, a left button up and a
 // wheel step: solo follows the HotTrack, then the other views follow.
 void FollowFullMixerCurrentStrip();
-// The channel menu of a horizontal right-button drag (right: the drag went
-// right); returns the chosen strip position or -1.
-int ShowFullMixerChannelMenu(POINT client, int right);
-// The Full mixer's messages to itself from the drag-follower thread.
-constexpr UINT kFullMixerChannelMenuMessage = WM_USER + 3;   // wParam 1 right, 0 left
-constexpr UINT kFullMixerVerticalMessage = WM_USER + 13;
 // The number of strips a sizing width gives (1..38).
 int FullMixerStripsForWidth(int width);

@@ -231,7 +231,7 @@ void PaintFullMixerControl(int strip, int parameter);
 void PaintZoomMixerControl(int strip, int parameter);
 void PaintExplodedMixerControl(int strip, int parameter);
 void PaintWideMixerControl(int strip, int parameter);
-void RedrawMixerLabelAreas();            // the label areas of the Full and Exploded mixers
+void RedrawMixerLabelAreas();            // the label areas and name bands of the four mixer views
 void RedrawSoloIndicator(int on);
 // The selection highlight: an inverted rectangle over a strip's header in
 // the Full and Zoom mixers and over the shown strip of the Exploded and Wide

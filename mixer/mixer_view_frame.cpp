@@ -8,6 +8,7 @@
 #include "editing/mt_zoom_and_marks.h"
 #include "mixer/mixer_services.h"
 #include "engine/engine_services.h"
+#include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/mixer_meter_drawing.h"
@@ -32,6 +33,24 @@ int MixerSkinHeight(int skin, int fallback) {
   return skin >= 0 && Skin(skin).height > 0 ? Skin(skin).height : fallback;
 }
 
+namespace {
+
+// The left and right wells of a level meter whose zones (parameter p, then
+// p + 1) stand in the table: the large meter image's two 6-pixel bars, a
+// 1-pixel gap between them, from the left zone's left edge.
+bool MeterWellsOf(const MixerZoneTableRef& t, int type, int parameter, RECT* left, RECT* right) {
+  for (int i = 0; t.records && i < t.capacity && t.records[i].type != -1; i++) {
+    const MixerZoneRecord& r = t.records[i];
+    if (r.type != type || r.parameter != parameter || r.handler != kZoneShowMeterPeakMenu) continue;
+    *left = RECT{r.hitLeft, r.hitTop, r.hitLeft + 5, r.hitBottom};
+    *right = RECT{r.hitLeft + 7, r.hitTop, r.hitLeft + 12, r.hitBottom};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewState* state, int header) {
   v.stripWidth = MixerSkinWidth(MixerStripBackground(kind, kMixerInput), kind == 2 ? 864 : 96);
   v.imageHeight = MixerSkinHeight(MixerStripBackground(kind, kMixerInput), kind == 2 ? 640 : 4294);
@@ -39,13 +58,19 @@ void InitMixerStripView(MixerStripView& v, int kind, bool oneChannel, MixerViewS
   v.oneChannel = oneChannel ? 1 : 0;
   v.state = state;
   v.smallMeters = 0;
+  // The meter wells lie where the view's zone table has the meter zones: the
+  // channel's level meter in every strip, the aux bus's beside the Rtn
+  // strip's aux master fader.
+  const MixerZoneTableRef zones = MixerZoneTable(kind == 2 ? kWideZoneTable : kZoomZoneTable);
+  static const int kLevelMeter[kMixerTypeCount] = {kInMeterL, 48, 37};
   for (int t = 0; t < kMixerTypeCount; t++) {
     v.background[t] = MixerStripBackground(kind, t);
-    if (kind == 1) {
-      v.meterLeft[t] = RECT{58, 4001, 63, 4270};
-      v.meterRight[t] = RECT{65, 4001, 70, 4270};
-    }
+    v.meterLeft[t] = v.meterRight[t] = RECT{};
+    MeterWellsOf(zones, t, kLevelMeter[t], &v.meterLeft[t], &v.meterRight[t]);
   }
+  v.auxMeterLeft = v.auxMeterRight = RECT{};
+  MeterWellsOf(zones, kMixerRtn, 6, &v.auxMeterLeft, &v.auxMeterRight);
+  v.gainReduction = MixerGainReductionWell(kind == 2);
 }
 
 int StepMixerStrip(int k, int f, int visible, bool right, bool page, int* first) {
@@ -218,8 +243,9 @@ int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight,
   return std::max(0, position - visibleHeight);
 }
 
-int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot) {
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight) {
   HMENU menu = CreatePopupMenu();
+  if (!menu) return -1;
   char text[80];
   for (int slot = 0; slot < kMixerChannelCount; slot++) {
     const int channel = MixerStripOrder[slot];
@@ -236,10 +262,21 @@ int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot) {
     AppendMenuA(menu, flags, 10000 + slot, text);
   }
   ModalPopupActive.store(true);
-  UINT id = MixerTrackPopupMenu(menu, x, y, owner);
+  Shell.popupMenuActive = 1;
+  UINT id = MixerTrackPopupMenu(menu, x, y, owner, alignRight ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
+  Shell.popupMenuActive = 0;
   ModalPopupActive.store(false);
   DestroyMenu(menu);
   return id >= 10000 && id < 10000 + kMixerChannelCount ? static_cast<int>(id - 10000) : -1;
+}
+
+int MixerTypeGroupJump(int from, bool next) {
+  if (next) {
+    if (from >= kMixerFirstOutputChannel) return -1;
+    return from < kMixerFirstRtnChannel ? kMixerFirstRtnChannel : kMixerFirstOutputChannel;
+  }
+  if (from <= 0) return -1;
+  return from > kMixerFirstOutputChannel ? kMixerFirstOutputChannel : from > kMixerFirstRtnChannel ? kMixerFirstRtnChannel : 0;
 }
 
 bool RunMixerTransportKey(WPARAM key) {
@@ -332,6 +369,89 @@ bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag) {
   return true;
 }
 
+bool HandleMixerRightButton(HWND window, const MixerRightButton& b, UINT message, WPARAM wp, LPARAM lp) {
+  MixerRightPress& press = *b.press;
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  switch (message) {
+    case WM_RBUTTONDOWN: {
+      if (ModalPopupActive.load()) return true;
+      ActivateView(window);
+      const POINT p = MixerPointOf(lp);
+      if (p.y >= b.header && RightPressDuringMixerDrag(b.view)) return true;
+      press.pressed = 1;
+      press.time = GetTickCount();
+      if (p.y >= b.header) SetTimer(window, kMixerRightHoldTimer, 200, nullptr);
+      return true;
+    }
+    case WM_TIMER:
+      if (wp != kMixerRightHoldTimer) return false;
+      KillTimer(window, kMixerRightHoldTimer);
+      if (press.pressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy() && b.hold) {
+        press.pressed = 0;   // the hold takes the press: its release is no click
+        b.hold(window);
+      }
+      return true;
+    case WM_NCRBUTTONUP:
+      if (b.scroll && b.scroll->active.load() && b.endScroll) b.endScroll();
+      return false;
+    case WM_RBUTTONUP: {
+      KillTimer(window, kMixerRightHoldTimer);
+      const bool pressed = press.pressed != 0;
+      press.pressed = 0;
+      if (b.scroll && b.scroll->active.load()) {
+        if (b.endScroll) b.endScroll();
+        return true;
+      }
+      if (!pressed) return true;
+      const POINT p = MixerPointOf(lp);
+      if (b.closeBox && MixerPointIn(*b.closeBox, p)) {
+        if (MixerStripView* v = MixerStripViewOf(b.view); v && v->state) v->state->locked = !v->state->locked;
+        if (b.lockToggled) b.lockToggled();
+        return true;
+      }
+      if (p.y < b.header) {
+        if (p.y >= title) ClearMixerStripSelection();
+        return true;
+      }
+      if (GetTickCount() - press.time > 200) return true;
+      if (b.click) b.click(window, p, wp);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool SetMixerViewCursor(LPARAM lp, const MixerScrollDrag* scroll) {
+  if (LOWORD(lp) != HTCLIENT) return false;
+  if (MixerZoneDragBusy()) return true;
+  auto set = [](int cursor) {
+    if (!Shell.cursors[cursor]) return false;
+    SetCursor(Shell.cursors[cursor]);
+    return true;
+  };
+  if (scroll && scroll->active.load() && scroll->vertical.load() && set(kCursorVScroll)) return true;
+  if (CurrentEngineState.load() == kEngineLiveInput && set(kCursorLiveMode)) return true;
+  if (MixerSelection.count > 0 && set(kCursorSelectedChan)) return true;
+  return false;
+}
+
+int MixerEdgeStepDirection(int x, int clientRight, int first, int visible) {
+  if (x >= clientRight - kMixerEdgeBand && first + std::max(1, visible) <= kMixerChannelCount - 1) return 1;
+  if (x < kMixerEdgeBand && first > 0) return -1;
+  return 0;
+}
+
+bool MixerHeldEdgeStep(HWND window, POINT p, int clientRight, int first, int visible, void (*step)(int direction)) {
+  const int direction = MixerEdgeStepDirection(p.x, clientRight, first, visible);
+  if (!direction) return false;
+  step(direction);
+  POINT back = {direction > 0 ? clientRight - (kMixerEdgeBand - 1) : kMixerEdgeBand - 1, p.y};
+  ClientToScreen(window, &back);
+  SetCursorPos(back.x, back.y);
+  Sleep(50);
+  return true;
+}
+
 void EndThresholdOverlay() {
   if (ThresholdOverlayParameter == -1) return;
   EraseThresholdOverlay();
@@ -401,6 +521,23 @@ void DrawSelectionHighlights(HWND window) {
   LeaveCriticalSection(&MixerPaintLock);
 }
 
+void RepaintMixerLabelAreas(int view) {
+  MixerStripView* v = MixerStripViewOf(view);
+  if (!v || !v->state || !v->stripImage) return;
+  const int first = v->oneChannel ? v->state->shownSlot : v->state->firstVisibleStrip;
+  const int count = v->oneChannel ? 1 : std::max(1, v->state->visibleStrips);
+  for (int slot = std::max(0, first); slot < first + count && slot < kMixerChannelCount; slot++) {
+    const int type = MixerChannelTypeOfChannel(MixerStripOrder[slot]);
+    if (type == kMixerInput) PaintMixerControl(view, slot, kInLabel);
+    else if (type == kMixerRtn) {
+      PaintMixerControl(view, slot, kRtnAuxMasterLabel);
+      PaintMixerControl(view, slot, kRtnLabel);
+    } else {
+      PaintMixerControl(view, slot, kOutLabel);
+    }
+  }
+}
+
 void RedrawMixerViewHeaders() {
   for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
     if (!v->window || !IsWindowVisible(v->window) || v->headerHeight <= 0) continue;
@@ -437,8 +574,7 @@ void BandSelectionStep(const MixerStripView& v, POINT p, void (*edgeStep)(int di
   RECT client;
   GetClientRect(v.window, &client);
   const int first = v.state->firstVisibleStrip, visible = std::max(1, v.state->visibleStrips);
-  if (p.x >= client.right - kMixerEdgeBand && first + visible <= kMixerChannelCount - 1) edgeStep(1);
-  else if (p.x < kMixerEdgeBand && first > 0) edgeStep(-1);
+  if (const int direction = MixerEdgeStepDirection(p.x, client.right, first, visible)) edgeStep(direction);
   const int column = std::max(0, std::min(visible - 1, int(p.x) / std::max(1, int(v.stripWidth))));
   const int slot = std::max(0, std::min(kMixerChannelCount - 1, v.state->firstVisibleStrip + column));
   if (slot != CurrentMixerStrip) SetCurrentMixerStrip(slot);

@@ -43,9 +43,16 @@ void DrawMixerChannelNames(HDC dc, int channel, int left, int right, int top, in
 // the key does nothing.
 int MixerSectionScroll(int type, int scroll, int visibleHeight, int imageHeight, bool next);
 
-// The channel menu of a right-button hold: the 38 strip positions, the
-// current one checked; the chosen strip position, -1 none.
-int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot);
+// The channel menu of a right-button hold at screen point (x, y): the 38
+// strip positions, the checked one marked; left of the point (its right edge
+// there) when the drag went left, else right of it. The chosen strip
+// position, -1 none.
+int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRight = false);
+
+// The strip position a jump to the next (or previous) channel-type group
+// gives from strip position `from` (first Rtn 24, first output 30); -1 when
+// there is none.
+int MixerTypeGroupJump(int from, bool next);
 
 // Enter and Space as every mixer view takes them (record or play); false
 // for another key.
@@ -81,6 +88,38 @@ int MixerScrollStep(const MixerScrollDrag& drag);
 // suspend); false when none ran.
 bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag);
 
+// The right button of a mixer view. A press makes the view the focused one;
+// in the strip area during a zone drag it resets the zone; held 200 ms in
+// the strip area it runs the view's hold (a scroll drag or the channel
+// menu). The release ends a running scroll drag; else on the close box it
+// toggles the lock (views that have one), on the name band it clears the
+// strip selection, and in the strip area within 200 ms it runs the view's
+// click.
+struct MixerRightPress {
+  int32_t pressed = 0;
+  DWORD time = 0;
+};
+struct MixerRightButton {
+  int view;                           // MixerViewKind
+  MixerRightPress* press;
+  MixerScrollDrag* scroll;            // null: the view has no scroll drag
+  const RECT* closeBox;               // null: no lock on the close box
+  int header;                         // client y where the strip area begins
+  void (*hold)(HWND window);
+  void (*endScroll)();                // ends the scroll drag and redraws what it hid
+  void (*lockToggled)();
+  void (*click)(HWND window, POINT p, WPARAM keys);
+};
+// WM_RBUTTONDOWN, the hold timer's WM_TIMER, WM_RBUTTONUP and
+// WM_NCRBUTTONUP; true when the message was taken (WM_NCRBUTTONUP never is).
+bool HandleMixerRightButton(HWND window, const MixerRightButton& b, UINT message, WPARAM wp, LPARAM lp);
+
+// The cursor of a mixer view's client area (WM_SETCURSOR): left alone during
+// zone drags and knob rate drags, "VScrollCursor" during a vertical scroll
+// drag, "LiveModeCursor" while Live Input runs, "SelectedChanCursor" while
+// strips are selected; false where the class cursor applies.
+bool SetMixerViewCursor(LPARAM lp, const MixerScrollDrag* scroll);
+
 // The end of a drag erases a dynamics threshold overlay it drew.
 void EndThresholdOverlay();
 
@@ -97,6 +136,10 @@ inline POINT MixerPointOf(LPARAM lp) {
 // zone table, or -1 when the channel type has no control for it.
 int MixerControlRow(int channelType, int parameter);
 
+// Repaints the label controls (input 105, Rtn 4 and 46, output 35) of the
+// strips a view shows.
+void RepaintMixerLabelAreas(int view);
+
 // Every visible mixer view repaints its header (title, bands and the
 // selection highlights), after the selection was cleared.
 void RedrawMixerViewHeaders();
@@ -110,6 +153,14 @@ void SelectionStepOnShownStrip(HWND window, int slot);
 // button held takes a step (true while a gesture runs), the release ends it.
 // edgeStep scrolls the view a strip left (-1) or right (+1) at its edges.
 constexpr int kMixerEdgeBand = 10;
+// The edge step of a left press or a held move at client x: +1 within the
+// right band while strips lie beyond the last visible one, -1 within the left
+// band while strips lie before the first, else 0.
+int MixerEdgeStepDirection(int x, int clientRight, int first, int visible);
+// A move with the left button held in the strip area: within an edge band
+// the view steps (step(direction)), the cursor goes back 1 pixel inside the
+// band and the step waits 50 ms. False when the point is in no band.
+bool MixerHeldEdgeStep(HWND window, POINT p, int clientRight, int first, int visible, void (*step)(int direction));
 void BeginMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
 bool StepMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(int direction));
 void EndMixerBandSelection();

@@ -3,6 +3,7 @@
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/mixer_view_frame.h"
 #include "mixer/full_mixer_view.h"
+#include "mixer/wide_mixer_view.h"
 #include <cstring>
 #include <initializer_list>
 #include "editing/editing_services.h"
@@ -237,6 +238,9 @@ void SoloFollowHotTrack(int index, int isTrack) {
 void RedrawMixerStripViews(int kind) {
   RepaintOutdatedFullMixerControls(kind);
   BuildExplodedMixerStrip();
+  // The Zoom and Wide mixers compose their strips too: they show the new values.
+  RefreshZoomMixerStrips();
+  BuildWideMixerStrip();
 }
 
 void SetCurrentMixerStrip(int strip) {

@@ -32,9 +32,10 @@ namespace {
 
 void DefaultDragWait(DWORD ms) { Sleep(ms); }
 int DefaultWaitForButtonUp(DWORD ms) { return WaitPumpingMessages(ms, WM_LBUTTONUP); }
-UINT DefaultTrackPopupMenu(HMENU menu, int x, int y, HWND owner) {
-  UINT id = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, owner, nullptr));
+UINT DefaultTrackPopupMenu(HMENU menu, int x, int y, HWND owner, UINT align) {
+  UINT id = static_cast<UINT>(TrackPopupMenu(menu, (align & (TPM_CENTERALIGN | TPM_RIGHTALIGN)) | TPM_TOPALIGN | TPM_RETURNCMD |
+                                                       TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                             x, y, 0, owner, nullptr));
   MSG m;
   while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
   return id;
@@ -44,7 +45,7 @@ UINT DefaultTrackPopupMenu(HMENU menu, int x, int y, HWND owner) {
 
 void (*MixerDragWait)(DWORD) = DefaultDragWait;
 int (*MixerWaitForButtonUp)(DWORD) = DefaultWaitForButtonUp;
-UINT (*MixerTrackPopupMenu)(HMENU, int, int, HWND) = DefaultTrackPopupMenu;
+UINT (*MixerTrackPopupMenu)(HMENU, int, int, HWND, UINT) = DefaultTrackPopupMenu;
 
 namespace {
 
@@ -374,7 +375,7 @@ UINT RunMenu(HMENU menu, const MixerZoneContext& z) {
   POINT c;
   GetCursorPos(&c);
   MixerStripView* v = ViewOf(z);
-  UINT id = MixerTrackPopupMenu(menu, c.x, c.y, v && v->window ? v->window : Shell.mainWindow);
+  UINT id = MixerTrackPopupMenu(menu, c.x, c.y, v && v->window ? v->window : Shell.mainWindow, TPM_LEFTALIGN);
   DestroyMenu(menu);
   return id;
 }
@@ -939,8 +940,6 @@ void EnterChannelLabel() {
     if (entry.channel < kMtRowCount) DrawMtTrackLabel(entry.channel, 1);
     if (TrackArmedForRecord(entry.channel)) RenameAllRecordFiles(0);
     RedrawMixerLabelAreas();
-    PaintZoomMixerControl(entry.slot, entry.record.parameter);
-    PaintWideMixerControl(entry.slot, entry.record.parameter);
     DrawFullMixerTitle(0);
     DrawZoomMixerTitle(0);
     DrawExplodedMixerTitle(0);

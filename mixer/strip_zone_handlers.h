@@ -59,8 +59,10 @@ void ResetXYPanToDefault(int half);
 // when the button came up, 0 when it is held). Tests replace them.
 extern void (*MixerDragWait)(DWORD milliseconds);
 extern int (*MixerWaitForButtonUp)(DWORD milliseconds);
-// The popup menus of the handlers: returns the chosen id, 0 for none. Tests replace it.
-extern UINT (*MixerTrackPopupMenu)(HMENU menu, int x, int y, HWND owner);
+// The popup menus of the handlers and views at screen point (x, y), align
+// TPM_LEFTALIGN or TPM_RIGHTALIGN: returns the chosen id, 0 for none. Tests
+// replace it.
+extern UINT (*MixerTrackPopupMenu)(HMENU menu, int x, int y, HWND owner, UINT align);
 
 // The Full mixer's double-click section handler (the single-click one,
 // ZoomToFullMixerSection, is in mixer/full_mixer_view.h).

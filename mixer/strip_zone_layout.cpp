@@ -1,6 +1,7 @@
 // The Zoom and Wide tables: built once from the strip layout's rows
 // (resources/generators/mixer_strip_layout.h, which the skin generator draws
 // the Zoom and Wide strip backgrounds from), in table order.
+#include <windows.h>
 #include <cstring>
 #include "mixer/mixer_value_names.h"
 #include "mixer/strip_zone_tables.h"
@@ -78,3 +79,11 @@ const MixerZoneRecord (&ZoomRightZoneTable)[kZoomZoneCapacity] = Tables().zoomRi
 const MixerZoneRecord (&WideZoneTable)[kZoomZoneCapacity] = Tables().wide;
 const MixerPaintRecord (&ZoomPaintTable)[kZoomPaintCapacity] = Tables().zoomPaint;
 const MixerPaintRecord (&WidePaintTable)[kZoomPaintCapacity] = Tables().widePaint;
+
+RECT MixerGainReductionWell(bool wide) {
+  constexpr sl::Rect zoom = {84, 1736, 89, 1855};   // 6 x 120: the gain-reduction image's size
+  const sl::Builder b(nullptr, 0, nullptr, 0, 0, wide);
+  int dx = 0, dy = 0;
+  b.Shift(zoom.t, &dx, &dy);
+  return RECT{zoom.l + dx, zoom.t + dy, zoom.r + dx, zoom.b + dy};
+}

@@ -70,6 +70,10 @@ MixerStripView* MixerStripViewOf(int view);
 // x of a slot's strip in the view's client area and strip image
 // ((slot - first visible) x strip width; 0 in the one-channel views).
 int MixerStripOffset(const MixerStripView& v, int slot);
+// The input strip's gain-reduction well (strip coordinates, inclusive) in the
+// Zoom strip (below the compressor, clear of every control) or, moved with
+// its section, in the Wide module.
+RECT MixerGainReductionWell(bool wide);
 
 // ---------------------------------------------------------------------------
 // Records

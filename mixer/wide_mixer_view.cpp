@@ -45,15 +45,20 @@ void Follow() {
 }
 
 void JumpGroup(bool next) {
-  int s = S().shownSlot;
-  if (next) {
-    if (s >= 30) return;
-    s = s < 24 ? 24 : 30;
-  } else {
-    if (s <= 0) return;
-    s = s > 30 ? 30 : s > 24 ? 24 : 0;
-  }
-  SelectWideMixerChannel(s);
+  const int s = MixerTypeGroupJump(S().shownSlot, next);
+  if (s >= 0) SelectWideMixerChannel(s);
+}
+
+// A right click in the strip area released within 200 ms.
+void RightClick(HWND, POINT, WPARAM keys) {
+  if (GetKeyState(VK_MENU) < 0 || (keys & MK_LBUTTON)) return;
+  if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
+}
+
+MixerRightButton RightButton() {
+  return MixerRightButton{kMixerViewWide, &WideMixer.right, nullptr, &WideMixer.closeBox, Header(),
+                          [](HWND) { ShowWideMixerChannelMenu(1); }, nullptr, [] { DrawWideMixerTitle(1); },
+                          RightClick};
 }
 
 LRESULT KeyDown(WPARAM key) {
@@ -177,11 +182,11 @@ void StepWideMixerChannel(int right) {
   if (s >= 0 && s < kMixerChannelCount) SelectWideMixerChannel(s);
 }
 
-void ShowWideMixerChannelMenu() {
+void ShowWideMixerChannelMenu(int right) {
   if (!Views.wideMixer) return;
   POINT c;
   GetCursorPos(&c);
-  const int slot = ShowMixerChannelMenu(Views.wideMixer, c.x, c.y, S().shownSlot);
+  const int slot = ShowMixerChannelMenu(Views.wideMixer, c.x, c.y, S().shownSlot, right == 0);
   if (slot >= 0 && slot != S().shownSlot) SelectWideMixerChannel(slot);
 }
 
@@ -196,10 +201,15 @@ void DrawWideMixerTitle(int) { DrawMixerViewTitle(Views.wideMixer, V().windowDc,
 void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool restoreOffsets) {
   HWND w = Views.wideMixer;
   if (!w) return;
+  // The window is as tall as its module, so that its faders and meters show,
+  // and moved up where it would leave the screen; only a screen too short for
+  // it cuts the module (the layout's offset then chooses the rows shown).
   const int full = FrameY() + Header() + ImageHeight();
-  const int height = std::max(FrameY() + Header() + 120, std::min(int(r.bottom - r.top), full));
+  const int screen = Shell.screen.height > 0 ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
+  const int height = std::max(FrameY() + Header() + 120, std::min(full, screen));
+  const int top = std::max(0, std::min(int(r.top), screen - height));   // moved up to stay on the screen
   WideMixer.fixedSize = SIZE{FrameX() + ImageWidth(), height};
-  MoveWindow(w, r.left, r.top, WideMixer.fixedSize.cx, height, FALSE);
+  MoveWindow(w, r.left, top, WideMixer.fixedSize.cx, height, FALSE);
   LayoutWideMixer(nullptr);
   if (restoreOffsets) S().verticalOffset = verticalOffset;
   BuildWideMixerStrip();
@@ -254,35 +264,12 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       EndThresholdOverlay();
       Follow();
       return 0;
-    case WM_RBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      POINT p = MixerPointOf(lp);
-      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewWide)) return 0;
-      WideMixer.rightPressed = 1;
-      WideMixer.rightPressTime = GetTickCount();
-      return 0;
-    }
-    case WM_RBUTTONUP: {
-      POINT p = MixerPointOf(lp);
-      if (!WideMixer.rightPressed) return 0;
-      WideMixer.rightPressed = 0;
-      if (MixerPointIn(WideMixer.closeBox, p)) {
-        S().locked = !S().locked;
-        DrawWideMixerTitle(1);
-        return 0;
-      }
-      if (p.y < Header()) {
-        if (p.y >= TitleHeight()) ClearMixerStripSelection();
-        return 0;
-      }
-      if (GetTickCount() - WideMixer.rightPressTime > 200) {
-        ShowWideMixerChannelMenu();
-        return 0;
-      }
-      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) return 0;
-      if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
-      return 0;
-    }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+    case WM_TIMER:
+      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
+      break;
     case WM_MOUSEWHEEL:
       if (MixerZoneDragBusy()) return 0;
       StepWideMixerChannel(GET_WHEEL_DELTA_WPARAM(wp) < 0);
@@ -293,7 +280,7 @@ LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return KeyDown(wp);
     case WM_KEYUP: Follow(); return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;
+      if (SetMixerViewCursor(lp, nullptr)) return TRUE;
       break;
     case WM_CLOSE: HideWideMixer(); return 0;
     default: break;

@@ -4,6 +4,7 @@
 // menu. User-interface thread.
 #pragma once
 #include <windows.h>
+#include "mixer/mixer_view_frame.h"
 #include "mixer/strip_zone_tables.h"
 
 struct WideMixerViewRecord {
@@ -11,8 +12,7 @@ struct WideMixerViewRecord {
   HWND returnView = nullptr;
   SIZE fixedSize = {};
   int32_t lastFollowedStrip = -1;
-  DWORD rightPressTime = 0;
-  int32_t rightPressed = 0;
+  MixerRightPress right;
 };
 extern WideMixerViewRecord WideMixer;
 
@@ -22,6 +22,8 @@ void BuildWideMixerStrip();
 // the MultiTrack shows its track.
 void SelectWideMixerChannel(int slot);
 void StepWideMixerChannel(int right);
-void ShowWideMixerChannelMenu();
+// The channel menu at the cursor (right: the menu opens right of it); a
+// choice other than the shown strip is selected.
+void ShowWideMixerChannelMenu(int right);
 void DrawWideMixerChannelName(HDC dc);
 

@@ -11,6 +11,7 @@
 #include "mixer/mixer_view_frame.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_zone_handlers.h"
+#include "mixer/wide_mixer_view.h"
 #include "session/edl_file.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -88,6 +89,51 @@ void Follow() {
   SyncViewsToZoomMixer();
 }
 
+// A press or a held move at an edge of the strip area: the current strip one on.
+void EdgeStep(int direction) {
+  StepZoomMixerCurrentStrip(direction > 0, 0);
+  Follow();
+}
+
+void JumpGroup(bool next) {
+  const int f = MixerTypeGroupJump(S().firstVisibleStrip, next);
+  if (f < 0) return;
+  ScrollZoomMixerTo(f);
+  SetCurrentMixerStrip(S().firstVisibleStrip);
+  Invalidate();
+}
+
+void Hold(HWND w) {
+  RECT area = {0, Header(), ZoomMixer.client.right, ZoomMixer.client.bottom};
+  BeginMixerScrollDrag(w, ZoomMixer.scroll, area, true);
+}
+
+// A right click in the strip area released within 200 ms.
+void RightClick(HWND, POINT p, WPARAM keys) {
+  LastClickPoint = p;
+  MixerStripPoint sp;
+  const bool onStrip = MixerPointToStrip(kMixerViewZoom, p, &sp);
+  if (keys & MK_CONTROL) {
+    if (!onStrip) return;
+    SetCurrentMixerStrip(sp.slot);
+    ScrollFullMixerTo(sp.slot);
+    DrawFullMixerCurrentChannelMarker(sp.slot);
+    if (Views.fullMixer) {
+      ShowWindow(Views.fullMixer, SW_SHOWNA);
+      ActivateView(Views.fullMixer);
+    }
+    return;
+  }
+  if (GetKeyState(VK_MENU) < 0 || (keys & MK_LBUTTON)) return;
+  if (RightClickZoomMixerZone()) return;
+  if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
+}
+
+MixerRightButton RightButton() {
+  return MixerRightButton{kMixerViewZoom, &ZoomMixer.right, &ZoomMixer.scroll, &ZoomMixer.closeBox, Header(), Hold,
+                          EndZoomMixerScroll, [] { DrawZoomMixerTitle(1); }, RightClick};
+}
+
 LRESULT KeyDown(WPARAM key) {
   if (RunMixerTransportKey(key)) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -95,11 +141,13 @@ LRESULT KeyDown(WPARAM key) {
     case VK_HOME: ScrollZoomMixerTo(0); SetCurrentMixerStrip(0); Invalidate(); return 0;
     case VK_END: ScrollZoomMixerTo(37); SetCurrentMixerStrip(37); Invalidate(); return 0;
     case VK_LEFT:
-      if (ctrl && !shift) ScrollZoomMixerTo(0);
+      if (ctrl && shift) JumpGroup(false);
+      else if (ctrl) ScrollZoomMixerTo(0);
       else StepZoomMixerCurrentStrip(0, shift);
       return 0;
     case VK_RIGHT:
-      if (ctrl && !shift) ScrollZoomMixerTo(37);
+      if (ctrl && shift) JumpGroup(true);
+      else if (ctrl) ScrollZoomMixerTo(37);
       else StepZoomMixerCurrentStrip(1, shift);
       return 0;
     case VK_UP: ScrollVertically(ctrl ? -20000 : shift ? -200 : -30); return 0;
@@ -261,6 +309,8 @@ void SyncViewsToZoomMixer() {
     else if (k >= f + visible) ScrollFullMixerTo(k - visible + 1);
   }
   if (Prefs.navLink2) ShowMtTrack(MixerStripOrder[k], 0);
+  if (Prefs.navLink4 && !WideMixerView.locked && Views.wideMixer && IsWindowVisible(Views.wideMixer))
+    SelectWideMixerChannel(k);
 }
 
 void DrawZoomMixerChannelNames(HDC dc) {
@@ -358,38 +408,43 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the name band
         return 0;
       }
-      ClickZoomMixerZone();
+      if (!ClickZoomMixerZone()) {
+        // Not taken: the edge bands step a strip; the press holds the strip area.
+        if (const int d = MixerEdgeStepDirection(p.x, ZoomMixer.client.right, S().firstVisibleStrip, S().visibleStrips)) {
+          EdgeStep(d);
+          Sleep(50);
+        }
+        RECT area = {0, Header(), ZoomMixer.client.right, ZoomMixer.client.bottom};
+        ClipCursorToClientRect(w, &area);
+        ZoomMixer.holdFlag = 1;
+      }
       Invalidate();
       return 0;
     }
-    case WM_MOUSEMOVE:
-      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), MixerPointOf(lp), BandEdgeStep)) return 0;
-      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewZoom) MixerZoneMouseMove(MixerPointOf(lp));
+    case WM_MOUSEMOVE: {
+      const POINT p = MixerPointOf(lp);
+      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, BandEdgeStep)) return 0;
+      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewZoom) {
+        MixerZoneMouseMove(p);
+        return 0;
+      }
+      if (ZoomMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header())
+        MixerHeldEdgeStep(w, p, ZoomMixer.client.right, S().firstVisibleStrip, S().visibleStrips, EdgeStep);
       return 0;
+    }
     case WM_LBUTTONUP:
+      if (ZoomMixer.holdFlag) ClipCursor(nullptr);
+      ZoomMixer.holdFlag = 0;
       EndMixerBandSelection();
       EndMixerZoneDrag(kMixerViewZoom);
       EndThresholdOverlay();
       Follow();
       return 0;
-    case WM_RBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      POINT p = MixerPointOf(lp);
-      if (p.y >= Header() && RightPressDuringMixerDrag(kMixerViewZoom)) return 0;
-      ZoomMixer.rightPressed = 1;
-      ZoomMixer.rightPressTime = GetTickCount();
-      if (p.y >= Header()) SetTimer(w, kMixerRightHoldTimer, 200, nullptr);
-      return 0;
-    }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
     case WM_TIMER:
-      if (wp == kMixerRightHoldTimer) {
-        KillTimer(w, kMixerRightHoldTimer);
-        if (ZoomMixer.rightPressed && GetKeyState(VK_RBUTTON) < 0 && !MixerZoneDragBusy()) {
-          RECT area = {0, Header(), ZoomMixer.client.right, ZoomMixer.client.bottom};
-          BeginMixerScrollDrag(w, ZoomMixer.scroll, area, true);
-        }
-        return 0;
-      }
+      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
       break;
     case kMixerScrollVerticalMessage:
       if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
@@ -399,7 +454,7 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (!ZoomMixer.scroll.undecided.exchange(0)) return 0;
       POINT c;
       GetCursorPos(&c);
-      const int slot = ShowMixerChannelMenu(w, c.x, c.y, CurrentMixerStrip);
+      const int slot = ShowMixerChannelMenu(w, c.x, c.y, CurrentMixerStrip, wp == 0);
       if (slot < 0 || (slot == S().firstVisibleStrip && slot == CurrentMixerStrip)) return 0;
       ScrollZoomMixerTo(slot);
       SetCurrentMixerStrip(slot);
@@ -407,48 +462,8 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       Follow();
       return 0;
     }
-    case WM_NCRBUTTONUP:
-      EndZoomMixerScroll();
-      break;
-    case WM_RBUTTONUP: {
-      KillTimer(w, kMixerRightHoldTimer);
-      POINT p = MixerPointOf(lp);
-      if (ZoomMixer.scroll.active.load()) {
-        ZoomMixer.rightPressed = 0;
-        EndZoomMixerScroll();
-        return 0;
-      }
-      if (!ZoomMixer.rightPressed) return 0;
-      ZoomMixer.rightPressed = 0;
-      if (MixerPointIn(ZoomMixer.closeBox, p)) {
-        S().locked = !S().locked;
-        DrawZoomMixerTitle(1);
-        return 0;
-      }
-      if (p.y < Header()) {
-        if (p.y >= TitleHeight()) ClearMixerStripSelection();
-        return 0;
-      }
-      MixerStripPoint sp;
-      const bool onStrip = MixerPointToStrip(kMixerViewZoom, p, &sp);
-      if (GetTickCount() - ZoomMixer.rightPressTime > 200) return 0;
-      if (wp & MK_CONTROL) {
-        if (!onStrip) return 0;
-        SetCurrentMixerStrip(sp.slot);
-        ScrollFullMixerTo(sp.slot);
-        if (Views.fullMixer) {
-          ShowWindow(Views.fullMixer, SW_SHOWNA);
-          ActivateView(Views.fullMixer);
-        }
-        return 0;
-      }
-      if (GetKeyState(VK_MENU) < 0 || (wp & MK_LBUTTON)) return 0;
-      if (RightClickZoomMixerZone()) return 0;
-      if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
-      return 0;
-    }
     case WM_MOUSEWHEEL:
-      if (MixerZoneDragBusy()) return 0;
+      if (MixerZoneDragBusy() || ZoomMixer.scroll.active.load()) return 0;
       StepZoomMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
       Follow();
       return 0;
@@ -457,7 +472,7 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return KeyDown(wp);
     case WM_KEYUP: Follow(); return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT && MixerZoneDragBusy()) return TRUE;
+      if (SetMixerViewCursor(lp, &ZoomMixer.scroll)) return TRUE;
       break;
     case WM_CLOSE: HideZoomMixer(); return 0;
     default: break;

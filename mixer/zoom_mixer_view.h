@@ -12,8 +12,8 @@ struct ZoomMixerViewRecord {
   int32_t markerSlot = -1;
   RECT markerRect = {};
   int32_t lastFollowedStrip = -1;
-  DWORD rightPressTime = 0;
-  int32_t rightPressed = 0;
+  int32_t holdFlag = 0;          // the left button is held in an empty part of the strip area
+  MixerRightPress right;
   MixerScrollDrag scroll;
 };
 extern ZoomMixerViewRecord ZoomMixer;

@@ -460,10 +460,16 @@ bool ReadFxParamData(EdlLoad& L) {
   }
 }
 
+// Rows fill each patch from its first slot in the order they come: a list
+// ends at its first empty slot, so a row number skipped in the file (a
+// plug-in left out when it was saved) must not leave a hole that would hide
+// the plug-ins after it from the runs and from their destruction. A patch
+// holds at most kFxSlotsPerPatch - 1 plug-ins, as when they are added by hand.
 bool ReadFxPatchData(EdlLoad& L) {
   if (!Section(L, "FX PATCH DATA", 16)) return false;
   L.pos += 16;
   const bool apply = L.apply && L.loadFx;
+  int32_t filled[3][kFxChannelPatches] = {};   // plug-ins placed in each patch so far
   for (;;) {
     if (!Has(L, 4)) return Fail(L);
     int32_t kind = W(L, 0);
@@ -476,9 +482,11 @@ bool ReadFxPatchData(EdlLoad& L) {
         saved < 0 || saved >= kFxMaxPlugIns || instance < 0)
       return Fail(L);
     int to = kind == 2 ? (channel < kFxFResPatches ? channel : -1) : ConvertChannel(L, channel);
+    if (to >= 0 && filled[kind][to] >= kFxSlotsPerPatch - 1) return Fail(L);
+    const int32_t placed = to >= 0 ? filled[kind][to]++ : 0;
     if (apply && to >= 0) {
       FxPlugInNumber current = L.map[saved];
-      int i = to * kFxSlotsPerPatch + slot;
+      int i = to * kFxSlotsPerPatch + placed;
       if (kind == 0) { FxPrePatchSlots.plugIn[i] = current; FxPrePatchSlots.instance[i] = instance; }
       else if (kind == 1) { FxPostPatchSlots.plugIn[i] = current; FxPostPatchSlots.instance[i] = instance; }
       else { FxFResPatchSlots.plugIn[i] = current; FxFResPatchSlots.instance[i] = instance; }

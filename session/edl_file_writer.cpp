@@ -93,6 +93,28 @@ template <typename R> void PutRecords(EdlOut& o, const R* table, int32_t capacit
   for (int32_t i = fromTable; i < n; i++) { R end; memset(&end, 0xFF, sizeof end); Put(o, &end, sizeof end); }
 }
 
+// One section a non-empty list (the MultiTrack entries of a track, the
+// automation of a channel), tagged from tagFormat with layer 1 and the list's
+// number from 1: {tag, count + 1, record size, 0, list} then the records and
+// their end record; then the END OF LIST section.
+template <typename R>
+void PutListSections(EdlOut& o, const char* tagFormat, int lists, R* const* table, const int32_t* capacity,
+                     const int32_t* count) {
+  for (int list = 0; list < lists; list++) {
+    if (count[list] <= 0 || !table[list]) continue;
+    uint8_t tag[kEdlTagBytes] = {};
+    snprintf(reinterpret_cast<char*>(tag), sizeof tag, tagFormat, 1u, static_cast<unsigned>(list + 1));
+    Put(o, tag, sizeof tag);
+    PutWord(o, count[list] + 1);
+    PutWord(o, sizeof(R));
+    PutWord(o, 0);
+    PutWord(o, list);
+    PutRecords(o, table[list], capacity[list], count[list] + 1);
+    FlushIfFull(o);
+  }
+  PutEndOfList(o);
+}
+
 void PutHeader(EdlOut& o, int undoKind) {
   uint8_t h[kEdlHeaderBytes] = {};
   memcpy(h, kEdlMagic, sizeof kEdlMagic - 1);
@@ -167,20 +189,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
   }
   FlushIfFull(o);
 
-  for (int track = 0; track < kInputTracks; track++) {
-    int32_t count = t.mtCount[track];
-    if (count <= 0 || !t.mt[track]) continue;
-    uint8_t tag[kEdlTagBytes] = {};
-    snprintf(reinterpret_cast<char*>(tag), sizeof tag, "LAYER%.2u TRK%.2u", 1u, static_cast<unsigned>(track + 1));
-    Put(o, tag, sizeof tag);
-    PutWord(o, count + 1);
-    PutWord(o, sizeof(MtEntry));
-    PutWord(o, 0);
-    PutWord(o, track);
-    PutRecords(o, t.mt[track], t.mtCapacity[track], count + 1);
-    FlushIfFull(o);
-  }
-  PutEndOfList(o);
+  PutListSections(o, "LAYER%.2u TRK%.2u", kInputTracks, t.mt, t.mtCapacity, t.mtCount);
 
   PutTag(o, "MT TRACK ORDER");
   PutWords(o, MtTrackOrder, kMtRowCount);
@@ -204,20 +213,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
   for (int i = 0; i < kSelectGroupNames; i++) PutText(o, t.selectGroupNames[i], kGroupNameBytes);
   FlushIfFull(o);
 
-  for (int channel = 0; channel < kMixerChannels; channel++) {
-    int32_t count = t.automationCount[channel];
-    if (count <= 0 || !t.automation[channel]) continue;
-    uint8_t tag[kEdlTagBytes] = {};
-    snprintf(reinterpret_cast<char*>(tag), sizeof tag, "LAYER%.2u TRK%.2u A", 1u, static_cast<unsigned>(channel + 1));
-    Put(o, tag, sizeof tag);
-    PutWord(o, count + 1);
-    PutWord(o, sizeof(AutomationEntry));
-    PutWord(o, 0);
-    PutWord(o, channel);
-    PutRecords(o, t.automation[channel], t.automationCapacity[channel], count + 1);
-    FlushIfFull(o);
-  }
-  PutEndOfList(o);
+  PutListSections(o, "LAYER%.2u TRK%.2u A", kMixerChannels, t.automation, t.automationCapacity, t.automationCount);
 
   // Each plug-in writes its data straight behind its record header; the
   // buffer is emptied first so that it has the whole buffer to write into.

@@ -115,6 +115,19 @@ int StoreRegionInTable(RegionInfo* info) {
   return 0;
 }
 
+// Stores a new Region record under the EDL lock; 0 stored (info->index is
+// its slot), 1 after the warning. Free and end slots may all be taken by
+// now: the table grows to keep room for the end record.
+static int StoreNewRegion(RegionInfo* info) {
+  EnterCriticalSection(&EdlLock);
+  int r = GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0) == 0 ? StoreRegionInTable(info) : 1;
+  LeaveCriticalSection(&EdlLock);
+  if (r) { ShowSessionWarning("Trouble Storing Region Data!"); return 1; }
+  DrawRegionsTitle(1, 1);
+  SessionModified = true;
+  return 0;
+}
+
 static const char* FileName(const char* path) {
   const char* n = path;
   for (const char* p = path; *p; p++)
@@ -141,9 +154,6 @@ int AddRegion(const char* path, const char* name, uint32_t start, uint32_t end, 
   }
   int file = AddSoundFile(path, 1);
   if (file < 0) return 1;
-  EnterCriticalSection(&EdlLock);
-  // Free and end slots may all be taken by now: keep room for the end record.
-  int grow = GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0);
   RegionInfo info = {};
   info.region.state = 2;
   snprintf(info.region.name, sizeof info.region.name, "%s", n.c_str());
@@ -152,12 +162,8 @@ int AddRegion(const char* path, const char* name, uint32_t start, uint32_t end, 
   info.region.end = end;
   info.region.zoom = info.region.verticalScale = info.region.reserved1 = -1;
   info.region.timelinePosition = timelinePosition;
-  int r = grow == 0 ? StoreRegionInTable(&info) : 1;
-  LeaveCriticalSection(&EdlLock);
-  if (r) { ShowSessionWarning("Trouble Storing Region Data!"); return 1; }
+  if (StoreNewRegion(&info) != 0) return 1;
   if (outIndex) *outIndex = info.index;
-  DrawRegionsTitle(1, 1);
-  SessionModified = true;
   return 0;
 }
 
@@ -451,13 +457,7 @@ int CreateRegionFromMarkedSfArea() {
   info.region.verticalScale = v.verticalScale;
   info.region.reserved1 = -1;
   info.region.timelinePosition = -1;
-  EnterCriticalSection(&EdlLock);
-  int r = GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) == 0 ? StoreRegionInTable(&info) : 1;
-  LeaveCriticalSection(&EdlLock);
-  if (r) { ShowSessionWarning("Trouble Storing Region Data!"); return 1; }
-  DrawRegionsTitle(1, 1);
-  SessionModified = true;
-  return 0;
+  return StoreNewRegion(&info);
 }
 
 int CreateBlankRegion() {
@@ -475,11 +475,5 @@ int CreateBlankRegion() {
   info.region.soundFile = file;
   info.region.zoom = info.region.verticalScale = info.region.reserved1 = -1;
   info.region.timelinePosition = -1;
-  EnterCriticalSection(&EdlLock);
-  int r = GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) == 0 ? StoreRegionInTable(&info) : 1;
-  LeaveCriticalSection(&EdlLock);
-  if (r) { ShowSessionWarning("Trouble Storing Region Data!"); return 1; }
-  DrawRegionsTitle(1, 1);
-  SessionModified = true;
-  return 0;
+  return StoreNewRegion(&info);
 }

@@ -457,6 +457,23 @@ static void RememberFolderOf(const char* path) {
 
 static std::string AudioFolder() { return std::string(Shell.programFolder) + "Audio"; }
 
+// Opens and parses a file without touching the view: false after its message.
+// The openings check first so that a bad or missing file leaves the view's
+// file open as it was.
+static bool CheckSoundFile(const char* path, WaveFileInfo* w) {
+  HANDLE h = OpenForReading(path);
+  if (h == INVALID_HANDLE_VALUE) { ShowSessionWarning(kOpenTrouble); return false; }
+  *w = ParseHandle(h);
+  CloseHandle(h);
+  const char* problem = HeaderProblemText(w->dataOffset);
+  if (problem) { Warn(std::string("The File ") + path + problem); return false; }
+  if ((w->fileSizeLow == 0 && w->fileSizeHigh == 0) || w->dataBytes == 0) {
+    ShowSessionWarning("This File Has Zero Length!");
+    return false;
+  }
+  return true;
+}
+
 // Opens path as the view's file and parses it; steps 3-5 of OpenSoundFile.
 static int OpenIntoView(const char* path, int rebuildPeakData, int showView, bool quiet) {
   SoundFileViewState& v = SoundFileView;
@@ -512,14 +529,15 @@ int OpenSoundFile(const char* path, int rebuildPeakData, int showView) {
   if (path) {
     if (strlen(path) >= MAX_PATH) return 1;
     strcpy(chosen, path);
-    if (showView) CloseSoundFile(1);
-    else { SoundFileView.keepZoom = 1; CloseSoundFile(0); SoundFileView.keepZoom = 0; }
   } else {
     std::string start = Working.soundFileFolder[0] ? Working.soundFileFolder : AudioFolder();
     if (!ChooseOpenFile("Open Sound File", start.c_str(), chosen)) return 1;
-    CloseSoundFile(1);
     RememberFolderOf(chosen);
   }
+  WaveFileInfo w;
+  if (!CheckSoundFile(chosen, &w)) return 1;
+  if (showView || !path) CloseSoundFile(1);
+  else { SoundFileView.keepZoom = 1; CloseSoundFile(0); SoundFileView.keepZoom = 0; }
   strcpy(SoundFileView.path, chosen);
   AddRecentSoundFile(chosen);
   return OpenIntoView(chosen, rebuildPeakData, showView, false);
@@ -529,6 +547,8 @@ int OpenSoundFileQuiet(const char* path) {
   if (!path || strlen(path) >= MAX_PATH) return 1;
   char copy[MAX_PATH];
   strcpy(copy, path);   // path may be the view's own, which the close clears
+  WaveFileInfo w;
+  if (!CheckSoundFile(copy, &w)) return 1;
   CloseSoundFile(0);
   strcpy(SoundFileView.path, copy);
   return OpenIntoView(copy, 0, 0, true);
@@ -566,21 +586,6 @@ int OpenSoundFileToMT(const char* path) {
   return 0;
 }
 
-// Opens and parses a file for the add commands; false after its message.
-static bool CheckAddable(const char* path, WaveFileInfo* w) {
-  HANDLE h = OpenForReading(path);
-  if (h == INVALID_HANDLE_VALUE) { ShowSessionWarning(kOpenTrouble); return false; }
-  *w = ParseHandle(h);
-  CloseHandle(h);
-  const char* problem = HeaderProblemText(w->dataOffset);
-  if (problem) { Warn(std::string("The File ") + path + problem); return false; }
-  if ((w->fileSizeLow == 0 && w->fileSizeHigh == 0) || w->dataBytes == 0) {
-    ShowSessionWarning("This File Has Zero Length!");
-    return false;
-  }
-  return true;
-}
-
 static int AddFileCommand(const char* path, bool toMt) {
   char chosen[MAX_PATH] = {};
   if (path) {
@@ -598,7 +603,7 @@ static int AddFileCommand(const char* path, bool toMt) {
     RememberFolderOf(chosen);
   }
   WaveFileInfo w;
-  if (!CheckAddable(chosen, &w)) return 1;
+  if (!CheckSoundFile(chosen, &w)) return 1;
   SaveUndo(toMt ? "_Add-SoundFile-To-MT" : "_Add-SoundFile-As-Region", 5);
   ActivateView(toMt ? Views.multiTrack : Views.regions);
   int region = -1;
@@ -617,7 +622,7 @@ int AutoAddSoundFileToMT(const char* path, int track, SamplePosition position) {
   if (h == INVALID_HANDLE_VALUE) { ShowSessionWarning(kOpenTrouble); return -1; }
   CloseHandle(h);
   WaveFileInfo w;
-  if (!CheckAddable(path, &w)) return 1;
+  if (!CheckSoundFile(path, &w)) return 1;
   if (track < 0 || track >= kInputTracks) return 1;
   SaveUndo("_Add-Auto-SoundFile-To-MT", 5);
   ActivateView(Views.multiTrack);

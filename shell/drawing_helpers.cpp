@@ -9,10 +9,6 @@ int LedDefaultCache[kLedCacheSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -
 LargeLedPlateRecord LargeLedPlate;
 MtEntryPaintRecord MtEntryPaint;
 
-namespace {
-
-
-// Copies w x h of bitmap from (sx, sy) to (x, y) of dc through a memory DC.
 void CopyFromBitmap(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int sx, int sy) {
   if (!dc || !bitmap || w <= 0 || h <= 0) return;
   HDC mem = CreateCompatibleDC(dc);
@@ -22,6 +18,12 @@ void CopyFromBitmap(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int sx, 
   SelectObject(mem, old);
   DeleteDC(mem);
 }
+
+void CopySkinArea(HDC dc, int index, int x, int y, int w, int h, int sx, int sy) {
+  CopyFromBitmap(dc, x, y, w, h, Skin(index).handle, sx, sy);
+}
+
+namespace {
 
 struct HeldButton {
   bool held = false;

@@ -35,6 +35,13 @@ extern LargeLedPlateRecord LargeLedPlate;
 // Width in pixels that a text takes in the normal (large) LED glyphs.
 int LedTextWidth(const char* text, bool large);
 
+// Copies w x h of bitmap from (sx, sy) to (x, y) of dc through a memory DC,
+// with the screen blit lock held; nothing when dc or bitmap is null or the
+// area is empty.
+void CopyFromBitmap(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int sx, int sy);
+// The same from the skin bitmap at index (nothing while it is not loaded).
+void CopySkinArea(HDC dc, int index, int x, int y, int w, int h, int sx, int sy);
+
 // Copies the bitmap's area under rect (right and bottom edges included) to
 // rect moved by (dx, dy); nothing when dc is null.
 void RedrawRectFromBitmap(const RECT* rect, HBITMAP bitmap, HDC dc, int dx, int dy);

@@ -69,13 +69,7 @@ LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     const SkinBitmap& plate = SkinBitmaps[kSkinProgressPlate];
-    if (plate.handle) {
-      HDC mem = CreateCompatibleDC(dc);
-      HGDIOBJ old = SelectObject(mem, plate.handle);
-      LockedBitBlt(dc, 0, 0, plate.width, plate.height, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteDC(mem);
-    }
+    CopyFromBitmap(dc, 0, 0, plate.width, plate.height, plate.handle, 0, 0);
     HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, SkinColours.titleText ? SkinColours.titleText : RGB(255, 255, 0));
@@ -182,13 +176,7 @@ LRESULT CALLBACK AboutProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     RECT c;
     GetClientRect(w, &c);
     FillRect(dc, &c, SkinBrushes.mainBackground ? SkinBrushes.mainBackground : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    if (About.picture) {
-      HDC mem = CreateCompatibleDC(dc);
-      HGDIOBJ old = SelectObject(mem, About.picture);
-      BitBlt(dc, 10, 10, About.width, About.height, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteDC(mem);
-    }
+    CopyFromBitmap(dc, 10, 10, About.width, About.height, About.picture, 0, 0);
     HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 255, 255));

@@ -11,6 +11,7 @@
 #include "shell/skin.h"
 #include "shell/title_bars.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -79,9 +80,7 @@ int Drawn(Surface& s, int x0, int x1, int y) {
 class DrawingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
+    ASSERT_EQ(LoadTestSkin(), kStartupOk);
   }
   static void TearDownTestSuite() { DeletePensAndBrushes(); FreeSkinBitmaps(); }
 };

@@ -431,6 +431,7 @@ const Damage kDamages[] = {
     {"patch channel", [](std::string& s) { InsertPatchRow(s, {0, 38, 0, 1, 0}); }, kFormat},
     {"patch F-Res output", [](std::string& s) { InsertPatchRow(s, {2, 8, 0, 1, 0}); }, kFormat},
     {"patch slot", [](std::string& s) { InsertPatchRow(s, {1, 3, 64, 1, 0}); }, kFormat},
+    {"patch of 64 plug-ins", [](std::string& s) { for (int i = 0; i < 64; i++) InsertPatchRow(s, {0, 5, i, 1, 0}); }, kFormat},
     {"patch plug-in", [](std::string& s) { InsertPatchRow(s, {1, 3, 0, 500, 0}); }, kFormat},
     {"patch row cut", [](std::string& s) { s.resize(Tag(s, "FX PATCH DATA") + 24); }, kFormat},
     {"build mix slot", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 296, 9); }, kFormat},

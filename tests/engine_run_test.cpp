@@ -46,6 +46,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
 #include "tests/support/engine_test_window.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -268,9 +269,7 @@ TEST_F(EngineRun, GenerateSyncChoiceLeavesThePlayButtonWorking) {
 // Stop button ends it and lets the Play button up.
 TEST_F(EngineRun, MultiTrackPlayButtonStartsPlayAndTheCursorFollows) {
   SetUpLiveRun();
-  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-  CreatePensAndColours();
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
   Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
   Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
   WNDCLASSA wc = {};

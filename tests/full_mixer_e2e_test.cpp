@@ -19,6 +19,7 @@
 #include "tests/support/program_driver.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 #include "tests/support/wav_fixtures.h"
 
 namespace {
@@ -43,18 +44,6 @@ Pixel SkinPixel(int index, int x, int y) {
 }
 
 
-// A loud 16-bit stereo square wave.
-WavFixture Square(uint32_t frames, int16_t amplitude) {
-  WavFixture f;
-  f.formatCode = 3;
-  f.frames = frames;
-  for (uint32_t i = 0; i < frames; i++) {
-    const int32_t v = (i / 50) % 2 ? -amplitude : amplitude;
-    f.samples.push_back(v);
-    f.samples.push_back(v);
-  }
-  return f;
-}
 
 // The number of pixels of a strip's meter wells that differ from the unlit
 // strip background.
@@ -70,20 +59,10 @@ int LitMeterPixels(HWND window, int slot) {
 }
 
 TEST(FullMixerE2E, SessionConsoleOnScreenAndMetersMoveDuringPlay) {
-  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-  const int device = WaveOutIdOfPcm("out2");
-  ASSERT_GE(device, 1);
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
   const std::string folder = MakeProgramFolder("full-mixer-e2e");
-  WAVEOUTCAPSA caps = {};
-  ASSERT_EQ(waveOutGetDevCapsA((UINT)device, &caps, sizeof caps), (MMRESULT)MMSYSERR_NOERROR);
-  ASSERT_TRUE(WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
-    p.waveOutId[0] = device;
-    lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-    p.outputBufferSize = 4096;
-    p.outputPreloadCount = 4;
-  }));
-  const WavFixture a = Square(44100 * 30, 20000), b = Square(44100 * 30, 6000);
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+  const WavFixture a = SquareWav(44100 * 30, 20000), b = SquareWav(44100 * 30, 6000);
   ASSERT_FALSE(WritePlaySong(folder, a, b, 0, [] {
     std::snprintf(MixerLabels[0], kMixerLabelBytes, "Kick");
     std::snprintf(MixerLabels[1], kMixerLabelBytes, "Bass");

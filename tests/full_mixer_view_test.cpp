@@ -29,6 +29,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -73,15 +74,7 @@ constexpr int kStrip = 38;
 class FullMixerViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
-    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
-    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
-    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
-    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
-    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
-    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);
     WNDCLASSA wc = {};
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW | CS_BYTEALIGNCLIENT | CS_DBLCLKS;
     wc.lpfnWndProc = FullMixerWndProc;
@@ -423,20 +416,20 @@ TEST_F(FullMixerViewTest, ControlPartlyAboveTheStripAreaCopiesOnlyItsVisibleRows
 TEST_F(FullMixerViewTest, ChannelMenuScrollsToTheChosenStrip) {
   Show(8);
   std::snprintf(MixerLabels[5], kMixerLabelBytes, "Gtr");
-  FullMixer.undecided = 1;
+  FullMixer.scroll.undecided = 1;
   {
     WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
                       [](HWND menu) {
                         for (int i = 0; i < 6; i++) PostKey(menu, VK_DOWN);
                         PostKey(menu, VK_RETURN);
                       });
-    SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+    SendMessageA(Views.fullMixer, kMixerScrollChannelMenuMessage, 0, 0);
   }
   EXPECT_EQ(FullMixerView.firstVisibleStrip, 5);
   EXPECT_EQ(CurrentMixerStrip, 5);
-  EXPECT_EQ(FullMixer.undecided.load(), 0) << "the end of the menu clears the undecided flag";
+  EXPECT_EQ(FullMixer.scroll.undecided.load(), 0) << "the end of the menu clears the undecided flag";
   // Once decided (or after a menu), the message opens nothing.
-  SendMessageA(Views.fullMixer, kFullMixerChannelMenuMessage, 0, 0);
+  SendMessageA(Views.fullMixer, kMixerScrollChannelMenuMessage, 0, 0);
   EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
 }
 

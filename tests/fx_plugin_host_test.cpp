@@ -114,6 +114,13 @@ struct FxHostTest : ::testing::Test {
   std::string LogOf(const std::string& file) {
     return ReadWholeFile(folder + "Native_PlugIns\\" + file.substr(0, file.rfind('.')) + ".log");
   }
+  // Empty tables, the first tempo entry and no session name, as a new session has.
+  void StartUntitledSession() {
+    ResetSessionTables();
+    ResetTempoMap();
+    LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
+    SessionPath[0] = 0;
+  }
   // Adds plug-in p by the FX Choices selection, as the patch windows do.
   int Add(int kind, int channel, FxPlugInNumber p) {
     FxSelection.choiceCount = 1;
@@ -653,10 +660,7 @@ TEST_F(FxHostTest, APlugInsParameterChangeIsWrittenAsAutomationAtTheCursor) {
 // A session saved with automation of a plug-in and opened where that
 // plug-in has another number: the entries follow it to its new number.
 TEST_F(FxHostTest, PlugInAutomationFollowsItsPlugInToItsNumberInTheOpeningList) {
-  ResetSessionTables();
-  ResetTempoMap();
-  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
-  SessionPath[0] = 0;
+  StartUntitledSession();
   ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
   ASSERT_GE(Add(kFxPostPatch, 4, 1), 0);   // Beta is plug-in 1 here
   const int instance = FxPatchOf(kFxPostPatch, 4).instance[0];
@@ -720,10 +724,7 @@ TEST_F(FxRunnerTest, AHostFunctionFromProcessingCannotDeadlockThePatchCommands) 
 // gone the session opens with the plug-in kept by name and saves it back
 // as it was; data larger than the work buffer is refused on save.
 TEST_F(FxHostTest, SessionsKeepPatchesDataAndMissingPlugIns) {
-  ResetSessionTables();
-  ResetTempoMap();
-  LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
-  SessionPath[0] = 0;
+  StartUntitledSession();
   ASSERT_EQ(Install({{"keep.dll", "name Keeper\ndata 5000\n"}}, "keep.dll\r\n"), 0);
   ASSERT_EQ(Add(kFxPostPatch, 4, 0), 100);
   ASSERT_EQ(Add(kFxFResPatch, 33, 0), 101);
@@ -794,6 +795,47 @@ TEST_F(FxHostTest, SessionsKeepPatchesDataAndMissingPlugIns) {
     EXPECT_EQ(boxes.Last(), "Trouble Writing File!");
   }
   EXPECT_EQ(ReadWholeFile(again), before);
+}
+
+// A session file whose patch rows skip a slot number (a plug-in left out when
+// it was saved) opens with the patch packed from its first slot, and closing
+// the session destroys every instance it named.
+TEST_F(FxHostTest, PatchRowsWithAGapOpenPackedAndCloseDestroysEveryInstance) {
+  StartUntitledSession();
+  ASSERT_EQ(Install({{"keep.dll", "name Keeper\n"}}, "keep.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPrePatch, 4, 0), 100);
+  ASSERT_EQ(Add(kFxPrePatch, 4, 0), 101);
+  const std::string song = folder + "gap.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  std::string file = ReadWholeFile(song);
+  const size_t rows = file.find("FX PATCH DATA");
+  ASSERT_NE(rows, std::string::npos);
+  const size_t secondSlot = rows + 16 + 20 + 8;   // {kind, channel, slot, plug-in, instance}
+  ASSERT_EQ(file[secondSlot], 1);
+  file[secondSlot] = 3;
+  ASSERT_TRUE(WriteWholeFile(song, file));
+  ClearAllFxPatches();
+
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0) << boxes.Last();
+  }
+  const FxPatchView v = FxPatchOf(kFxPrePatch, 4);
+  EXPECT_EQ(std::vector<int>(v.plugIn, v.plugIn + 4), (std::vector<int>{0, 0, -1, -1}));
+  EXPECT_EQ(std::vector<int>(v.instance, v.instance + 2), (std::vector<int>{100, 101}));
+  EXPECT_EQ(FxPatchPlugInCount(kFxPrePatch, 4), 2);
+
+  const size_t logged = LogOf("keep.dll").size();
+  SessionModified = false;
+  ASSERT_EQ(CloseSession(1, 1, 0), 0);
+  const std::string closing = LogOf("keep.dll").substr(logged);
+  EXPECT_NE(closing.find("destroy instance 100"), std::string::npos) << closing;
+  EXPECT_NE(closing.find("destroy instance 101"), std::string::npos) << closing;
+  EXPECT_EQ(FxActiveList[0], -1);
 }
 
 }  // namespace

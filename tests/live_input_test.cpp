@@ -55,7 +55,7 @@ class LiveInput : public ::testing::Test {
     pacedinput::Install(nullptr, kAheadFrames);
     EngineMessageBox = RecordBox;
     Boxes.clear();
-    OutRing.assign(256 * 1024, 0);
+    OutRing.assign(kWaveRingDefaultBytes, 0);   // the program's: eight queued buffers and the lead fit
     InRing.assign(256 * 1024, 0);
     SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
     SetWaveSlotRing(true, 0, InRing.data(), (uint32_t)InRing.size());

@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include "editing/mt_mixer_links.h"
+#include "engine/channel_meters.h"
 #include "engine/engine_state.h"
 #include "mixer/exploded_mixer_view.h"
+#include "mixer/full_mixer_view.h"
+#include "mixer/mixer_meter_drawing.h"
 #include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_view_frame.h"
 #include "mixer/strip_order_and_solo.h"
@@ -19,6 +23,7 @@
 #include "mixer/strip_zone_handlers.h"
 #include "mixer/zoom_mixer_view.h"
 #include "shell/popups.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
@@ -132,6 +137,15 @@ TEST_F(MixerViewsTest, WideMixerChangesChannelWithItsKeys) {
   SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   GetWindowRect(w, &after);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
+  // A layout recall with a short rectangle low on the screen: the window is
+  // as tall as its module, moved up to stay on the screen.
+  const int screen = GetSystemMetrics(SM_CYSCREEN);
+  RecallWideMixerLayout(RECT{10, screen - 300, 610, screen - 10}, true, 0, false);
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.bottom, WideStripView.headerHeight + WideStripView.imageHeight);
+  GetWindowRect(w, &after);
+  EXPECT_LE(after.bottom, screen);
 }
 
 TEST_F(MixerViewsTest, ExplodedMixerClosesOnAPlainRightClickAndShowsTheChosenChannel) {
@@ -204,30 +218,48 @@ TEST_F(MixerViewsTest, RightButtonHoldRateScrollsTheExplodedMixerThroughTheDragP
   EXPECT_EQ(ExplodedMixerView.verticalOffset, 980);
 }
 
-TEST_F(MixerViewsTest, ZoomMixerHoldAndSidewaysMoveOpensTheChannelMenu) {
+// A right press held 200 ms and moved 5 pixels sideways opens the channel
+// menu at the cursor: left of it after a move to the left, right of it after
+// a move to the right; the choice scrolls to the strip and makes it current.
+TEST_F(MixerViewsTest, ZoomMixerHoldAndSidewaysMoveOpensTheChannelMenuOnTheSideOfTheMove) {
   HWND z = Views.zoomMixer;
   SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  const LPARAM at = MAKELPARAM(40, ZoomStripView.headerHeight + 100);
-  HoldRightButton(z, at);
-  ASSERT_EQ(ZoomMixer.scroll.undecided.load(), 1);
-  POINT start = ZoomMixer.scroll.start;
-  ClipCursor(nullptr);
   static int checked;
-  checked = -1;
-  UINT (*saved)(HMENU, int, int, HWND) = MixerTrackPopupMenu;
-  MixerTrackPopupMenu = [](HMENU menu, int, int, HWND) -> UINT {
+  static UINT align;
+  static POINT at;
+  UINT (*saved)(HMENU, int, int, HWND, UINT) = MixerTrackPopupMenu;
+  MixerTrackPopupMenu = [](HMENU menu, int x, int y, HWND, UINT a) -> UINT {
     for (int i = 0; i < GetMenuItemCount(menu); i++)
       if (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked = i;
+    align = a;
+    at = POINT{x, y};
     return 10000 + 20;
   };
-  SetCursorPos(start.x - 6, start.y);
-  DetectZoomMixerHorizontalDrag();   // the drag-follower's pass: sideways
-  Pump(50);
-  EXPECT_EQ(checked, 0);             // the current strip is checked
-  EXPECT_EQ(CurrentMixerStrip, 20);
-  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 20);
-  EXPECT_EQ(ZoomMixer.scroll.active.load(), 0);
+  struct Case { int dx; UINT align; } cases[] = {{-6, TPM_RIGHTALIGN}, {6, TPM_LEFTALIGN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dx);
+    CurrentMixerStrip = 0;
+    ScrollZoomMixerTo(0);
+    checked = -1;
+    align = 99;
+    const LPARAM press = MAKELPARAM(140, ZoomStripView.headerHeight + 100);
+    HoldRightButton(z, press);
+    ASSERT_EQ(ZoomMixer.scroll.undecided.load(), 1);
+    POINT start = ZoomMixer.scroll.start;
+    ClipCursor(nullptr);
+    SetCursorPos(start.x + c.dx, start.y);
+    DetectZoomMixerHorizontalDrag();   // the drag-follower's pass: sideways
+    Pump(50);
+    EXPECT_EQ(checked, 0);             // the current strip is checked
+    EXPECT_EQ(align, c.align);
+    EXPECT_EQ(at.x, start.x + c.dx);
+    EXPECT_EQ(CurrentMixerStrip, 20);
+    EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 20);
+    EXPECT_EQ(ZoomMixer.scroll.active.load(), 0);
+    SendMessageA(z, WM_RBUTTONUP, 0, press);
+    EXPECT_EQ(CurrentEngineState.load(), 0) << "the release after a hold is no click: play does not start";
+  }
   MixerTrackPopupMenu = saved;
 }
 
@@ -294,4 +326,257 @@ TEST_F(MixerViewsTest, TheAutomationKeysWorkFromEveryMixerView) {
     Key(w, 'A', false, true);
     EXPECT_EQ(DisableAutomation, 0);
   }
+}
+
+// The client area of every mixer view shows "LiveModeCursor" while Live
+// Input runs and "SelectedChanCursor" while strips are selected (a name-band
+// press selects one); elsewhere the class cursor; a vertical scroll drag
+// shows "VScrollCursor".
+TEST_F(MixerViewsTest, EveryViewShowsTheLiveInputAndSelectedChannelCursors) {
+  ASSERT_EQ(CreateFullMixerWindow(), 0);
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), live = LoadCursorA(nullptr, IDC_CROSS),
+                selected = LoadCursorA(nullptr, IDC_HAND), vertical = LoadCursorA(nullptr, IDC_SIZENS);
+  HCURSOR saved[kCursorCount];
+  std::memcpy(saved, Shell.cursors, sizeof saved);
+  Shell.cursors[kCursorLiveMode] = live;
+  Shell.cursors[kCursorSelectedChan] = selected;
+  Shell.cursors[kCursorVScroll] = vertical;
+  auto cursorOver = [](HWND w) {
+    SetCursor(nullptr);
+    SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  };
+  ShowExplodedMixerForChannel(3, 1);
+  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const LPARAM band = MAKELPARAM(20, (title + ExplodedStripView.headerHeight) / 2);
+  for (HWND w : {Views.fullMixer, Views.zoomMixer, Views.explodedMixer, Views.wideMixer}) {
+    SCOPED_TRACE(w == Views.fullMixer ? "Full" : w == Views.zoomMixer ? "Zoom" : w == Views.explodedMixer ? "Exploded" : "Wide");
+    EXPECT_EQ(cursorOver(w), arrow);
+    CurrentEngineState = kEngineLiveInput;
+    EXPECT_EQ(cursorOver(w), live);
+    CurrentEngineState = 0;
+    SendMessageA(Views.explodedMixer, WM_LBUTTONDOWN, MK_LBUTTON, band);   // selects the shown strip
+    SendMessageA(Views.explodedMixer, WM_LBUTTONUP, 0, band);
+    ASSERT_EQ(MixerSelection.count, 1);
+    EXPECT_EQ(cursorOver(w), selected);
+    ClearMixerStripSelection();
+    EXPECT_EQ(cursorOver(w), arrow);
+  }
+  // The Exploded mixer's right-button hold scrolls vertically at once.
+  HoldRightButton(Views.explodedMixer, MAKELPARAM(40, ExplodedStripView.headerHeight + 100));
+  ClipCursor(nullptr);
+  EXPECT_EQ(cursorOver(Views.explodedMixer), vertical);
+  EndExplodedMixerScroll();
+  std::memcpy(Shell.cursors, saved, sizeof saved);
+  DestroyFullMixerWindow();
+}
+
+// The Wide mixer's right press held 200 ms opens its channel menu at once,
+// right of the cursor; the choice is shown and the release is no click.
+TEST_F(MixerViewsTest, WideMixerRightHoldOpensTheChannelMenuWhileHeld) {
+  HWND w = Views.wideMixer;
+  ShowWindow(w, SW_SHOWNA);
+  static UINT align;
+  static int checked;
+  UINT (*saved)(HMENU, int, int, HWND, UINT) = MixerTrackPopupMenu;
+  MixerTrackPopupMenu = [](HMENU menu, int, int, HWND, UINT a) -> UINT {
+    for (int i = 0; i < GetMenuItemCount(menu); i++)
+      if (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked = i;
+    align = a;
+    return 10000 + 26;
+  };
+  align = 99;
+  checked = -1;
+  const LPARAM at = MAKELPARAM(200, WideStripView.headerHeight + 100);
+  HoldRightButton(w, at);
+  EXPECT_EQ(align, UINT(TPM_LEFTALIGN));
+  EXPECT_EQ(checked, 0);
+  EXPECT_EQ(WideMixerView.shownSlot, 26);
+  EXPECT_EQ(CurrentMixerStrip, 26);
+  SendMessageA(w, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(CurrentEngineState.load(), 0);
+  MixerTrackPopupMenu = saved;
+}
+
+// The Zoom mixer: a press with no zone in the right edge band steps the
+// current strip (scrolling at the last visible one), and Ctrl+Shift+Right
+// and Left jump between the channel-type groups.
+TEST_F(MixerViewsTest, ZoomMixerStepsAtItsEdgesAndJumpsByGroup) {
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ZoomMixerView.verticalOffset = 0;
+  SetCurrentMixerStrip(3);
+  const LPARAM edge = MAKELPARAM(ZoomMixer.client.right - 3, ZoomStripView.headerHeight + 5);   // above every zone
+  SendMessageA(z, WM_LBUTTONDOWN, MK_LBUTTON, edge);
+  SendMessageA(z, WM_LBUTTONUP, 0, edge);
+  EXPECT_EQ(CurrentMixerStrip, 4);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 1);
+  const LPARAM middle = MAKELPARAM(ZoomMixer.client.right / 2, ZoomStripView.headerHeight + 5);
+  SendMessageA(z, WM_LBUTTONDOWN, MK_LBUTTON, middle);   // no band: the clicked strip becomes current, no step
+  SendMessageA(z, WM_LBUTTONUP, 0, middle);
+  EXPECT_EQ(CurrentMixerStrip, 3);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 1);
+  Key(z, VK_RIGHT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 24);
+  EXPECT_EQ(CurrentMixerStrip, 24);
+  Key(z, VK_RIGHT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 30);
+  Key(z, VK_LEFT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 24);
+  Key(z, VK_LEFT, true, true);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 0);
+  EXPECT_EQ(CurrentMixerStrip, 0);
+}
+
+// A current-strip change from the Full mixer: with the Full-Zoom link the
+// Zoom mixer scrolls just enough to show it (not while locked), and the
+// Exploded mixer on screen shows its channel.
+TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStrip) {
+  ASSERT_EQ(CreateFullMixerWindow(), 0);
+  HWND f = Views.fullMixer;
+  SetWindowPos(f, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowExplodedMixerForChannel(0, 1);
+  const int32_t savedLink = Prefs.navLink3;
+  Prefs.navLink3 = 1;
+  Key(f, VK_END);
+  SendMessageA(f, WM_KEYUP, VK_END, 0);   // the follow-up runs on the release
+  EXPECT_EQ(CurrentMixerStrip, 37);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 34);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 37);
+  ZoomMixerView.locked = 1;
+  Key(f, VK_HOME);
+  SendMessageA(f, WM_KEYUP, VK_HOME, 0);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, 34) << "a locked Zoom mixer stays";
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 0);
+  ZoomMixerView.locked = 0;
+  // Ctrl + right click on the Zoom mixer's fourth strip makes it the Full
+  // mixer's first strip and focuses the Full mixer.
+  const LPARAM fourth = MAKELPARAM(3 * ZoomStripView.stripWidth + 40, ZoomStripView.headerHeight + 100);
+  SendMessageA(Views.zoomMixer, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, fourth);
+  SendMessageA(Views.zoomMixer, WM_RBUTTONUP, MK_CONTROL, fourth);
+  EXPECT_EQ(CurrentMixerStrip, 37);
+  EXPECT_EQ(FullMixerView.firstVisibleStrip, 30) << "as far as eight strips from the last go";
+  EXPECT_EQ(Shell.focusedView, f);
+  Prefs.navLink3 = savedLink;
+  DestroyFullMixerWindow();
+}
+
+// An input row's gain-reduction bar shows in the Zoom, Exploded and Wide
+// strips of its channel: the lit image from the well's top down by the bar's
+// length, the strip background below it; the well lies clear of every zone
+// and paint record of the input strip.
+TEST_F(MixerViewsTest, GainReductionBarShowsInTheZoomExplodedAndWideStrips) {
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "Wide" : "Zoom");
+    const RECT g = MixerGainReductionWell(wide);
+    EXPECT_EQ(g.right - g.left + 1, Skin(SkinIndex("Mixer_Z_Meter_Dyn_GR")).width);
+    auto clear = [&g](int type, int l, int t, int r, int b) {
+      return type != kMixerInput || r < g.left || l > g.right || b < g.top || t > g.bottom;
+    };
+    const MixerZoneTableRef zones = MixerZoneTable(wide ? kWideZoneTable : kZoomZoneTable);
+    for (int i = 0; zones.records[i].type != -1; i++) {
+      const MixerZoneRecord& r = zones.records[i];
+      if (r.parameter == -1 && r.handler == kZoneShowAuxMixMenu) continue;   // the sends area spans its section
+      EXPECT_TRUE(clear(r.type, r.hitLeft, r.hitTop, r.hitRight, r.hitBottom)) << "zone " << i << " parameter " << r.parameter;
+    }
+    const MixerPaintTableRef paints = MixerPaintTable(wide ? kWidePaintTable : kZoomPaintTable);
+    for (int i = 0; paints.records[i].type != -1; i++) {
+      const MixerPaintRecord& r = paints.records[i];
+      EXPECT_TRUE(clear(r.type, r.areaLeft, r.areaTop, r.areaRight, r.areaBottom)) << "paint " << i << " parameter " << r.parameter;
+    }
+  }
+  const int32_t savedMeters = Working.explodedMixerMeters;
+  Working.explodedMixerMeters = 1;
+  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowExplodedMixerForChannel(0, 1);
+  ShowWindow(Views.wideMixer, SW_SHOWNA);
+  GainReductionMeters[0].lastBar = 40;
+  DrawMixerGainReductionRow(0);
+  const SkinBitmap& lit = Skin(SkinIndex("Mixer_Z_Meter_Dyn_GR"));
+  auto pixel = [](HBITMAP bitmap, int x, int y) {
+    GdiFlush();
+    DIBSECTION d = {};
+    GetObjectA(bitmap, sizeof d, &d);
+    const uint8_t* p = static_cast<const uint8_t*>(d.dsBm.bmBits) + size_t(d.dsBm.bmHeight - 1 - y) * d.dsBm.bmWidthBytes + x * 3;
+    return p[0] | p[1] << 8 | p[2] << 16;
+  };
+  for (MixerStripView* v : {&ZoomStripView, &ExplodedStripView, &WideStripView}) {
+    SCOPED_TRACE(v == &ZoomStripView ? "Zoom" : v == &ExplodedStripView ? "Exploded" : "Wide");
+    const RECT g = MixerGainReductionWell(v == &WideStripView);
+    const HBITMAP background = Skin(v->background[kMixerInput]).handle;
+    EXPECT_EQ(pixel(v->stripImage, g.left + 2, g.top + 30), pixel(lit.handle, 2, 30));   // lit
+    EXPECT_EQ(pixel(v->stripImage, g.left + 2, g.top + 60), pixel(background, g.left + 2, g.top + 60));   // below the bar
+  }
+  GainReductionMeters[0].lastBar = 0;
+  DrawMixerGainReductionRow(0);
+  EXPECT_EQ(pixel(ZoomStripView.stripImage, 86, 1766), pixel(Skin(ZoomStripView.background[kMixerInput]).handle, 86, 1766));
+  Working.explodedMixerMeters = savedMeters;
+}
+
+// The Exploded mixer's Left and Right keys move the HotTrack; the mixers
+// follow it when the key is released (key repeat does not scroll them on
+// every row), a wheel step at once.
+TEST_F(MixerViewsTest, ExplodedMixerFollowsTheHotTrackOnTheKeysRelease) {
+  HWND e = Views.explodedMixer;
+  ShowExplodedMixerForChannel(0, 1);
+  SetMtHotTrackRow(0, 0);
+  ASSERT_EQ(HotTrackRow, 0);
+  Key(e, VK_RIGHT);
+  Key(e, VK_RIGHT);
+  EXPECT_EQ(HotTrackRow, 2);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 0) << "held: the mixers stay";
+  SendMessageA(e, WM_KEYUP, VK_RIGHT, 0);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, GetMixerStripOfChannel(MtTrackOrder[2]));
+  SendMessageA(e, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);   // backward: a row down
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, GetMixerStripOfChannel(MtTrackOrder[3]));
+}
+
+// After the console changes under the views (a session read, whose readers
+// re-sync the mixer with its automation) the Zoom and Wide strips show the
+// new values, and a label changed from the MultiTrack shows in their label
+// areas.
+TEST_F(MixerViewsTest, ZoomAndWideStripsFollowANewConsoleAndNewLabels) {
+  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowWindow(Views.wideMixer, SW_SHOWNA);
+  // The rectangles of a control's paint records of the input strip.
+  auto areaOf = [](int table, int parameter, int painter) {
+    const MixerPaintTableRef t = MixerPaintTable(table);
+    for (int i = 0; t.records[i].type != -1; i++)
+      if (t.records[i].type == kMixerInput && t.records[i].parameter == parameter && t.records[i].painter == painter)
+        return RECT{t.records[i].areaLeft, t.records[i].areaTop, t.records[i].areaRight, t.records[i].areaBottom};
+    return RECT{};
+  };
+  auto bytesOf = [](HBITMAP image, RECT r) {
+    GdiFlush();
+    DIBSECTION d = {};
+    GetObjectA(image, sizeof d, &d);
+    std::string out;
+    for (int y = r.top; y <= r.bottom; y++)
+      out.append(static_cast<const char*>(d.dsBm.bmBits) + size_t(d.dsBm.bmHeight - 1 - y) * d.dsBm.bmWidthBytes + r.left * 3,
+                 size_t(r.right - r.left + 1) * 3);
+    return out;
+  };
+  struct Shown { MixerStripView* v; int table; } views[] = {{&ZoomStripView, kZoomPaintTable}, {&WideStripView, kWidePaintTable}};
+  std::string fader[2], label[2];
+  for (int i = 0; i < 2; i++) {
+    fader[i] = bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInFader, kPaintFaderControl));
+    label[i] = bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInLabel, kPaintChannelLabelControl));
+  }
+  MixerParams.staticMix[0][kInFader] = 360;
+  ResyncMixerWithAutomation(1);
+  std::snprintf(MixerLabels[0], kMixerLabelBytes, "Kick");
+  RedrawMixerLabelAreas();
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i ? "Wide" : "Zoom");
+    EXPECT_NE(bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInFader, kPaintFaderControl)), fader[i]);
+    EXPECT_NE(bytesOf(views[i].v->stripImage, areaOf(views[i].table, kInLabel, kPaintChannelLabelControl)), label[i]);
+  }
+  std::memset(MixerLabels[0], 0, kMixerLabelBytes);
 }

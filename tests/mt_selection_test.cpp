@@ -46,6 +46,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/undo_test_session.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -80,15 +81,7 @@ struct MtSelection : ::testing::Test {
   int region = -1;   // 1 s of audio
 
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
-    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
-    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
-    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
-    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
-    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
-    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);
     WNDCLASSA wc = {};
     wc.style = CS_OWNDC | CS_DBLCLKS;
     wc.lpfnWndProc = MultiTrackWndProc;

@@ -46,6 +46,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/paced_wave_input.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 using rendertest::Pump;
@@ -122,7 +123,7 @@ class RecordRun : public ::testing::Test {
   WavFixture input = PatternFile(400000, 9);
   void SetUpSrp() {
     pacedinput::Install(&input, 4 * 4096);
-    OutRing.assign(256 * 1024, 0);
+    OutRing.assign(kWaveRingDefaultBytes, 0);   // the program's: eight queued buffers and the lead fit
     SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
@@ -190,9 +191,7 @@ TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
 // track's MultiTrack row while it runs: from the punch-in to the play
 // cursor, 4 pixels inside the row; other rows stay unmarked.
 TEST_F(RecordRun, RecMarksTheRecordedSpanOfTheArmedRow) {
-  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-  CreatePensAndColours();
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
   UnregisterClassA("KELVARION_MULTITRACK", GetModuleHandleA(nullptr));
   WNDCLASSA wc = {};
   wc.style = CS_OWNDC | CS_DBLCLKS;

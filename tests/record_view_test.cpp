@@ -34,6 +34,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -90,11 +91,8 @@ COLORREF SkinPixel(int index, int x, int y) {
 class RecordViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
-    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
-    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    ASSERT_EQ(LoadTestSkin(), kStartupOk);
+    CreateTestViewFonts();
     PrepareSessionProcess();
     // The view's class with its own window procedure (the session set-up
     // registers a plain one).

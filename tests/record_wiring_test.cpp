@@ -30,6 +30,7 @@
 #include "shell/view_windows.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -58,15 +59,7 @@ void Register(const char* name, WNDPROC proc, UINT style) {
 class RecordWiring : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
-    Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
-    Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
-    Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
-    Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
-    Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
-    Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);
     PrepareSessionProcess();
     Register("KELVARION_RECORD", RecordViewWndProc, CS_OWNDC | CS_BYTEALIGNCLIENT);
     Register("KELVARION_MULTITRACK", MultiTrackWndProc, CS_OWNDC | CS_DBLCLKS);

@@ -24,6 +24,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ struct RegionCommands : ::testing::Test {
   std::string folder, a, b;
   // The text entry popup draws with the skin.
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
+    ASSERT_EQ(LoadTestSkin(), kStartupOk);
   }
   static void TearDownTestSuite() { DeletePensAndBrushes(); FreeSkinBitmaps(); }
   void SetUp() override {

@@ -15,6 +15,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -56,9 +57,7 @@ void WaitForNoEntry() {
 class SmpteEntryPopupTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
+    ASSERT_EQ(LoadTestSkin(), kStartupOk);
   }
   static void TearDownTestSuite() { DeletePensAndBrushes(); FreeSkinBitmaps(); }
   void SetUp() override {

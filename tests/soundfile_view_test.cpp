@@ -28,6 +28,7 @@
 #include "engine/wave_device_calls.h"
 #include "engine/wave_devices.h"
 #include "session/edl_tables.h"
+#include "session/recent_lists.h"
 #include "session/region_table.h"
 #include "session/regions_view.h"
 #include "session/session_records.h"
@@ -860,6 +861,82 @@ TEST_F(SoundFileViewTest, LibraryItemsOpenAndPlayInTheView) {
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
   Pump(300);
   const std::string want = DeviceBytes(samples, 60000, 71000);
+  ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out3.raw")), want, 8, want.size());
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// A Library item whose file was deleted, or whose file is not a sound file
+// the program reads, is refused with the opening's message and leaves the
+// view on the file it showed: same handle, marks, cursor and zoom.
+TEST_F(SoundFileViewTest, ABadOrDeletedLibraryItemLeavesTheOpenFileInTheView) {
+  SoundFileViewState& v = SoundFileView;
+  struct Case {
+    const char* name;
+    std::string bytes;   // empty: the file is written, then deleted
+    std::string message;
+  };
+  WavFixture empty;
+  empty.frames = 0;
+  WavFixture unsupported;
+  unsupported.formatTag = 0x55;
+  const std::string kTrouble = "Trouble Opening File!\n(File Possibly No Longer Exists)";
+  const Case cases[] = {
+      {"deleted.wav", "", kTrouble},
+      {"empty.wav", MakeWavBytes(empty), "This File Has Zero Length!"},
+      {"text.wav", "not a sound file at all, only some text", "\nHas An Un-Recognized Header Type!"},
+      {"mpeg.wav", MakeWavBytes(unsupported), "\nIs An Un-Supported File Format!"},
+  };
+  for (const Case& c : cases) {
+    for (int asRegion = 0; asRegion < 2; asRegion++) {
+      SCOPED_TRACE(std::string(c.name) + (asRegion ? " as a Region item" : " as a file item"));
+      const std::string item = folder + c.name;
+      if (c.bytes.empty()) {
+        WavFixture f;
+        ASSERT_TRUE(WriteWavFile(item, f));
+        ASSERT_TRUE(DeleteFileA(item.c_str()));
+      } else {
+        ASSERT_TRUE(WriteWholeFile(item, c.bytes));
+      }
+      v.markBegin = 1000;
+      v.markEnd = 2000;
+      v.cursor = 1500;
+      const uint32_t handle = SoundFileInfo()->handle, zoom = v.samplesPerPixel;
+      const std::string recent = RecentLists[kRecentSoundFiles][0];
+      LibrarySelection sel = {};
+      sel.listsRegions = asRegion;
+      sel.region.start = 10;
+      sel.region.end = 20;
+      snprintf(sel.path, sizeof sel.path, "%s", item.c_str());
+      MessageBoxCatcher boxes;
+      EXPECT_EQ(OpenLibrarySelectionInSoundFileView(2, sel), 1);
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_NE(boxes.texts[0].find(c.message), std::string::npos) << boxes.texts[0];
+      EXPECT_EQ(_stricmp(v.path, path.c_str()), 0);
+      EXPECT_EQ(SoundFileInfo()->handle, handle);
+      EXPECT_TRUE(IsOpenStoredHandle(SoundFileInfo()->handle));
+      EXPECT_EQ(SoundFileFrames(), kFrames);
+      EXPECT_EQ(v.markBegin, 1000u);
+      EXPECT_EQ(v.markEnd, 2000u);
+      EXPECT_EQ(v.cursor, 1500u);
+      EXPECT_EQ(v.samplesPerPixel, zoom);
+      EXPECT_EQ(recent, RecentLists[kRecentSoundFiles][0]);
+      EXPECT_TRUE(IsWindowVisible(View()));
+    }
+  }
+  // The view still plays the file it shows.
+  Prefs.soundFileOutputSlot = 0;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  LibrarySelection region = {};
+  region.listsRegions = 1;
+  snprintf(region.path, sizeof region.path, "%s", path.c_str());
+  region.region.start = 5000;
+  region.region.end = 9000;
+  ASSERT_EQ(PlayLibrarySelection(0, region), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  Pump(300);
+  const std::string want = DeviceBytes(samples, 5000, 9000);
   ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out3.raw")), want, 8, want.size());
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }

@@ -51,7 +51,7 @@ struct StripZoneHandlersTest : ::testing::Test {
     ASSERT_NE(Skin(kSkinModuleFirst).handle, nullptr);
   }
   HWND full = nullptr, exploded = nullptr;
-  UINT (*savedMenu)(HMENU, int, int, HWND) = MixerTrackPopupMenu;
+  UINT (*savedMenu)(HMENU, int, int, HWND, UINT) = MixerTrackPopupMenu;
   int header = 0, sw = 0;
   void SetUp() override {
     ResetSessionTables();
@@ -249,7 +249,7 @@ TEST_F(StripZoneHandlersTest, DamagedValuesAreHeldToTheZoneRange) {
   Live(3, kInEq5Gain) = -7;
   static int itemsSeen;
   itemsSeen = 0;
-  MixerTrackPopupMenu = [](HMENU m, int, int, HWND) -> UINT { itemsSeen = GetMenuItemCount(m); return 12000 + 45; };
+  MixerTrackPopupMenu = [](HMENU m, int, int, HWND, UINT) -> UINT { itemsSeen = GetMenuItemCount(m); return 12000 + 45; };
   SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt((menu->hitLeft + menu->hitRight) / 2, (menu->hitTop + menu->hitBottom) / 2));
   EXPECT_EQ(itemsSeen, 61);
   EXPECT_EQ(Live(3, kInEq5Gain), 45);

@@ -17,6 +17,7 @@
 #include "shell/view_windows.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ void SaveWindowPicture(HWND w, const std::string& path) {
 class PopupTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-    ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-    CreatePensAndColours();
+    ASSERT_EQ(LoadTestSkin(), kStartupOk);
   }
   static void TearDownTestSuite() { DeletePensAndBrushes(); FreeSkinBitmaps(); }
   RECT rect = {200, 200, 560, 280};

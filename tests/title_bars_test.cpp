@@ -9,6 +9,7 @@
 #include "shell/title_bars.h"
 #include "shell/window_helpers.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ void Pump() {
 }
 
 TEST(TitleBars, CloseButtonOnlyWhileIdleAndCaptionRegionEndsAtTheButtons) {
-  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-  ASSERT_EQ(LoadSkinBitmaps(""), kStartupOk);
-  CreatePensAndColours();
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
   WNDCLASSA wc = {};
   wc.lpfnWndProc = CountingProc;
   wc.hInstance = GetModuleHandleA(nullptr);

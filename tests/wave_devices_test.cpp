@@ -32,7 +32,9 @@ class WaveDevices : public ::testing::Test {
     SetPreferencesDefaults(&Prefs);
     Prefs.asioDriver = Prefs.tavixDriver = Prefs.hiPerformanceDriver = Prefs.wdm24BitMode = 0;
     for (int s = 0; s < 8; s++) {
-      OutRing[s].assign(64 * 1024, 0);
+      // Twice the eight buffers of the pattern plays and more: all of them
+      // queue at once.
+      OutRing[s].assign(128 * 1024, 0);
       InRing[s].assign(64 * 1024, 0);
       SetWaveSlotRing(false, s, OutRing[s].data(), (uint32_t)OutRing[s].size());
       SetWaveSlotRing(true, s, InRing[s].data(), (uint32_t)InRing[s].size());

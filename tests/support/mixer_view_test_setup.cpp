@@ -1,12 +1,10 @@
 // Set-up of the mixer window tests (see mixer_view_test_setup.h).
 #include "tests/support/mixer_view_test_setup.h"
 #include <windows.h>
-#include <cstdio>
 #include "mixer/mixer_services.h"
 #include "shell/shell_state.h"
-#include "shell/skin.h"
 #include "tests/support/session_test_setup.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -26,17 +24,9 @@ void PrepareMixerViewProcess() {
   static bool done = false;
   if (done) return;
   done = true;
-  std::snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", TestBinFolder().c_str());
-  LoadSkinBitmaps("");
-  CreatePensAndColours();
-  Shell.screen.width = GetSystemMetrics(SM_CXSCREEN);
-  Shell.screen.height = GetSystemMetrics(SM_CYSCREEN);
-  Shell.screen.sizeFrameX2 = 2 * GetSystemMetrics(SM_CXSIZEFRAME);
-  Shell.screen.sizeFrameY2 = 2 * GetSystemMetrics(SM_CYSIZEFRAME);
+  LoadTestSkinForViews();
   Shell.screen.dlgFrameX2 = 2 * GetSystemMetrics(SM_CXDLGFRAME);
   Shell.screen.dlgFrameY2 = 2 * GetSystemMetrics(SM_CYDLGFRAME);
-  Shell.boldFont = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
-  Shell.smallFont = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
   RegisterViewClass("KELVARION_FULLMIXER", FullMixerWndProc);
   RegisterViewClass("KELVARION_ZOOMMIXER", ZoomMixerWndProc);
   RegisterViewClass("KELVARION_EPLDMIXER", ExplodedMixerWndProc);

@@ -62,3 +62,16 @@ std::string MakeWavBytes(const WavFixture& f) {
 }
 
 bool WriteWavFile(const std::string& path, const WavFixture& f) { return WriteWholeFile(path, MakeWavBytes(f)); }
+
+WavFixture SquareWav(uint32_t frames, int16_t amplitude) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  f.samples.reserve(size_t(frames) * 2);
+  for (uint32_t i = 0; i < frames; i++) {
+    const int32_t v = (i / 50) % 2 ? -amplitude : amplitude;
+    f.samples.push_back(v);
+    f.samples.push_back(v);
+  }
+  return f;
+}

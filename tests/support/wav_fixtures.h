@@ -31,3 +31,6 @@ std::string MakeChunk(const char* tag, const std::string& payload);
 // The sample value MakeWavBytes writes at index i (interleaved) without samples given.
 int32_t RampSample(int code, uint32_t i);
 bool WriteWavFile(const std::string& path, const WavFixture& f);
+// A 16-bit stereo square wave of 100-frame periods at the given amplitude
+// (what lights a meter steadily during play).
+WavFixture SquareWav(uint32_t frames, int16_t amplitude);
