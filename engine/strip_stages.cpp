@@ -24,8 +24,6 @@ int32_t Param(int channel, int parameter) {
   return EngineMixerParams[channel][parameter];
 }
 
-void ZeroBlock() { ZeroStageBlock(); }
-
 // One side of a block (0 left, 1 right) through a ramped gain.
 void RampSide(RampedGain& g, AudioFrame* f, int32_t n, int side) {
   int32_t cur = g.current, target = g.target, step = g.step;
@@ -202,7 +200,7 @@ int ApplyMuteGain(int channel) {
   RampedGain& g = ChannelGains[channel].mute;
   if (g.current == g.target) {
     if (g.current == kQ20Unity) return 0;
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   FlushStageBlock();
@@ -214,7 +212,7 @@ int ApplyMuteGain(int channel) {
 int ApplyInputMuteSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0 && MixerSolo.rtnSolos == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return ApplyMuteGain(channel);
@@ -223,7 +221,7 @@ int ApplyInputMuteSolo(int channel) {
 int ApplyReturnMuteSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return ApplyMuteGain(channel);
@@ -232,7 +230,7 @@ int ApplyReturnMuteSolo(int channel) {
 int ApplyOutputMuteSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.outputSolos != 0 && MixerSolo.count[channel] == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return ApplyMuteGain(channel);
@@ -241,7 +239,7 @@ int ApplyOutputMuteSolo(int channel) {
 int SilenceForReturnSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.rtnSolos != 0 && MixerSolo.count[channel] == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return 0;
@@ -326,7 +324,7 @@ void MonitorPunchInput(int track) {
     slot.readOffset.store((r + (uint32_t)Stage.frames * fb) % slot.ringBytes);
     return;
   }
-  if (inPunch) ZeroBlock();
+  if (inPunch) ZeroStageBlock();
 }
 
 void SwitchTapeInputPlayback(int track) {
@@ -363,7 +361,7 @@ void SwitchTapeInputPlayback(int track) {
 
 void SilenceNonSynthTrack(int track) {
   if (Idle() || !SynthTracksOnly || track < 0 || track >= kRunInputTracks) return;
-  if (!EngineRunLists.softSynthFed[track]) ZeroBlock();
+  if (!EngineRunLists.softSynthFed[track]) ZeroStageBlock();
 }
 
 int32_t FloatToSample(float value) {

@@ -5,7 +5,8 @@
 // output feed. Each works in place on the stage context's block (Stage),
 // reads its settings from EngineMixerParams and its gains from the channel
 // gain words, and does nothing while a stop reason is set or the block holds
-// no frames. Pass thread only.
+// no frames. While a stage runs the strip, the steady gains only join the
+// block's queue (see StageContext in track_chains.h). Pass thread only.
 #pragma once
 #include <atomic>
 #include <cstdint>
