@@ -28,7 +28,6 @@ LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM l
 // MultiTrack drawing and rows
 
 void RestoreMtTrackOrderForView() {}
-void SetMtTrackOrderFromMixerOrder() {}
 
 // ---------------------------------------------------------------------------
 // MT entries
@@ -68,7 +67,6 @@ void UpdateComPortSetupMenuText() {}
 // MultiTrack overlays, grid, marks and entries
 
 void DrawControlTrackRow(int) {}
-bool MtMouseDragActive() { return false; }
 void DrawMtSyncIndicator(bool) {}
 void ClearMarkedControlEntries() {}
 
@@ -77,7 +75,6 @@ void ClearMarkedControlEntries() {}
 // SoundFile view from the lists and the browser
 
 void PlaySoundFileFromBrowser(int) {}
-bool SoundFileMonitorOutputOn() { return false; }
 
 // The SoundFile and Control Track views: plain hidden windows of their classes.
 int CreateControlTrackView() {

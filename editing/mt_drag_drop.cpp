@@ -6,6 +6,7 @@
 #include "editing/editing_services.h"
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_mouse_geometry.h"
+#include "editing/mt_rows.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
 #include "engine/rate_helpers.h"
@@ -78,7 +79,9 @@ bool MarkedEntryPart(char* path, uint32_t* startFrame, uint32_t* endFrame, uint3
 
 HWND View() { return MtSurfaces.window; }
 
-void EraseDropRect() {
+}  // namespace
+
+void EraseMtDropRect() {
   RECT& r = MtDropState.drawn;
   if (r.right <= r.left || !View()) return;
   HDC dc = GetDC(View());
@@ -86,6 +89,8 @@ void EraseDropRect() {
   ReleaseDC(View(), dc);
   r = {0, 0, 0, 0};
 }
+
+namespace {
 
 bool OverRows(POINT p) {
   const MtViewGeometry& g = MtView;
@@ -129,7 +134,7 @@ void DragOverMt() {
   if (!MtDropState.active || !View()) return;
   ActivateView(View());
   POINT p = MtPointer;
-  EraseDropRect();
+  EraseMtDropRect();
   if (!OverRows(p)) return;
   const int row = MtRowAtY(p.y);
   if (row >= 0) SetMtHotTrackRow(row, 1);
@@ -150,7 +155,7 @@ void DropOnMt() {
   d.active = 0;
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   if (GetCapture() == View()) ReleaseCapture();
-  EraseDropRect();
+  EraseMtDropRect();
   const POINT p = MtPointer;
   if (!OverRows(p)) return;
   const int row = MtRowAtY(p.y);
@@ -180,9 +185,20 @@ int AddRegionFromMarkedMtArea() {
   return AddRegion(path, nullptr, start, end, -1, nullptr);
 }
 
-int HandleMtDropMouseMove(POINT client) {
+int HandleMtDropMouseMove(POINT client, WPARAM keys) {
   if (!MtDropState.active) return 0;
   MtPointer = client;
+  if (MtDragScrollRuns()) return 1;
+  if ((keys & MK_LBUTTON) && OverRows(client) && client.x >= MtView.timeAreaX) {
+    // Held in the zone, the pointer put back on its boundary keeps it paging.
+    const int movePointer = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+    const int zone = MtEdgeZoneAt(client.x);
+    const int paged = zone > 0 ? PageMtRightAtEdge(movePointer) : zone < 0 ? PageMtLeftAtEdge(movePointer) : 0;
+    if (paged && MtSurfaces.window) {   // the feedback at the pointer's new place
+      GetCursorPos(&MtPointer);
+      ScreenToClient(MtSurfaces.window, &MtPointer);
+    }
+  }
   DragOverMt();
   return 1;
 }

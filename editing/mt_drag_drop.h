@@ -21,8 +21,12 @@ struct MtDropStateRecord {
 extern MtDropStateRecord MtDropState;
 
 void DragOverMt();
+// Takes the drop rectangle off the window (before the view moves under it).
+void EraseMtDropRect();
 void DropOnMt();
 int AddRegionFromMarkedMtArea();
 // The view's messages while a drop runs (1 when taken).
-int HandleMtDropMouseMove(POINT client);
+// A move with the left button held pages the view in the edge zones; while
+// drag scrolling runs the feedback waits.
+int HandleMtDropMouseMove(POINT client, WPARAM keys);
 int HandleMtDropButton(POINT client, WPARAM keys);

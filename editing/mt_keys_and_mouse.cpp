@@ -6,7 +6,9 @@
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
 #include "editing/mt_entry_edit_commands.h"
+#include "editing/mt_drag_drop.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_selection.h"
 #include "editing/mt_mixer_links.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_rows.h"
@@ -24,6 +26,7 @@
 #include "mixer/automation_edits.h"
 #include "mixer/automation_slopes_and_fades.h"
 #include "mixer/mixer_services.h"
+#include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
 #include "shell/popups.h"
@@ -157,9 +160,22 @@ int TrackHeaderClick(const MtMouseHit& hit) {
   return 1;
 }
 
+constexpr RECT kGroupButtons[3] = {{106, 2, 123, 29}, {127, 2, 146, 29}, {150, 2, 172, 29}};   // inputs, Rtns, outputs
+
 int RulerPanelClick(POINT p) {
-  if (InMtRect(p, kZoomInButton)) { ZoomMtIn(); return 1; }
-  if (InMtRect(p, kZoomOutButton)) { ZoomMtOut(); return 1; }
+  if (InMtRect(p, kZoomInButton) || InMtRect(p, kZoomOutButton)) {
+    const bool in = InMtRect(p, kZoomInButton);
+    PressMtZoomButton(in ? kZoomInButton : kZoomOutButton, in);
+    if (in) ZoomMtIn();
+    else ZoomMtOut();
+    return 1;
+  }
+  for (int group = 0; group < 3; ++group) {
+    if (!InMtRect(p, kGroupButtons[group])) continue;
+    FlashMtRulerPanelRect(kGroupButtons[group]);
+    PressMtTrackGroupButton(group);
+    return 1;
+  }
   return 0;
 }
 
@@ -174,22 +190,23 @@ int HotTrack() { return MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCou
 struct MtLeftTracking {
   MtMouseArea area = kMtAreaNone;
   bool markDrag = false;
+  bool dragOutPending = false;   // an Alt press inside the marked area: the release drags it out
 } Tracking;
 
 void BeginTracking(MtMouseArea area) {
   Tracking.area = area;
   Tracking.markDrag = false;
+  Tracking.dragOutPending = false;
   if (MtSurfaces.window) SetCapture(MtSurfaces.window);
 }
 
 // Within 8 pixels of the rows' top or bottom: one row scrolled (with the option); true when there.
-bool RowsEdgeScroll(POINT client) {
-  const MtViewGeometry& g = MtView;
-  const bool top = client.y < g.rowsTop + 8, bottom = client.y >= g.rulerTop - 8;
-  if (!top && !bottom) return false;
+bool RowsEdgeScroll(POINT client, int movePointer) {
+  const int edge = MtVerticalEdgeAt(client.y);
+  if (edge == 0) return false;
   if (Prefs.edgeVerticalScroll) {
-    if (top) ScrollMtRowsUp();
-    else ScrollMtRowsDown();
+    if (edge < 0) ScrollMtUpAtEdge(movePointer);
+    else ScrollMtDownAtEdge(movePointer);
   }
   return true;
 }
@@ -200,6 +217,38 @@ bool PageAtEdge(int x, int movePointer) {
   if (zone > 0) PageMtRightAtEdge(movePointer);
   else if (zone < 0) PageMtLeftAtEdge(movePointer);
   return zone != 0;
+}
+
+// A left press in the rows' time area while the engine does not stream.
+int LeftPressInRows(const MtMouseHit& hit, POINT client) {
+  const bool alt = Down(VK_MENU);
+  const bool marked = MtMarkedArea.markIn != MtMarkedArea.markOut;
+  // A press that moved the HotTrack with no modifier does only that.
+  if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !alt && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode)
+    return 1;
+  if (PageAtEdge(client.x, 0)) return 1;
+  if (AutomationMode && marked && alt && !MtSelectMode && NearMarkEdge(client.x)) {
+    UseMtAltClick();   // Alt on a mark edge: stretch the marked automation
+    SetMtCursorFromMouse();
+    BeginStretchAutomation(1);
+    return 1;
+  }
+  if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
+  if (RowsEdgeScroll(client, 0)) return 1;
+  BeginTracking(kMtAreaRows);
+  if (MtSelectMode) return 1;
+  SetMtCursorFromMouse();
+  LocateFollowUp();
+  if (alt) {
+    UseMtAltClick();
+    if (!AutomationMode && marked && MtCursor >= MtMarkedArea.markIn && MtCursor < MtMarkedArea.markOut) {
+      Tracking.dragOutPending = true;   // the marked part goes out as a drop when the button is let go
+    } else if (!AutomationMode || !marked) {
+      const bool ctrl = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+      BeginAdjustMtEntryEdge(1, !ctrl, shift && !ctrl);   // Ctrl: a butt splice as a whole; Shift ripples
+    }
+  }
+  return 1;
 }
 
 }  // namespace
@@ -227,13 +276,58 @@ void MoveMtHotTrackBy(int rows) {
 
 void SetMtAmplitudeZoom(int track, int32_t zoom) {
   if (track < 0 || track >= kMtRowCount) return;
-  zoom = std::max<int32_t>(128, std::min<int32_t>(0x800000, zoom));
+  zoom = std::max<int32_t>(kMtMinAmplitudeZoom, std::min<int32_t>(kMtMaxAmplitudeZoom, zoom));
   if (MtAmplitudeZoom[track] == zoom) return;
   MtAmplitudeZoom[track] = zoom;
-  if (MtWaveformMode) {
-    const int row = FindMtRowOfTrack(track);
-    if (row < kMtRowCount) RedrawMtEntries(row, 1);
+  const int row = FindMtRowOfTrack(track);
+  if (row < kMtRowCount) RedrawMtEntries(row, 1);
+}
+
+namespace {
+
+// The tracks an amplitude zoom acts on: the HotTrack's, or every
+// track-selected input track when the HotTrack's track is one of them. Each
+// gets the value step() gives it (its own value when it is skipped); the
+// changed rows are drawn again.
+template <typename Step>
+void StepMtAmplitudeZooms(Step step) {
+  const int hot = HotTrack();
+  if (hot < 0 || hot >= kMtRowCount) return;
+  if (!TrackSelectFlags.flag[hot]) {
+    SetMtAmplitudeZoom(hot, step(MtAmplitudeZoom[hot]));
+    return;
   }
+  bool changed = false;
+  for (int track = 0; track < kInputTracks; ++track) {
+    if (!TrackSelectFlags.flag[track]) continue;
+    const int32_t zoom = std::max<int32_t>(kMtMinAmplitudeZoom, std::min<int32_t>(kMtMaxAmplitudeZoom, step(MtAmplitudeZoom[track])));
+    if (zoom == MtAmplitudeZoom[track]) continue;
+    MtAmplitudeZoom[track] = zoom;
+    const int row = FindMtRowOfTrack(track);
+    if (row < kMtRowCount) MtDirtyRows[row] = 1;
+    changed = true;
+  }
+  if (changed) RedrawMtEntries(-2, 0);
+}
+
+}  // namespace
+
+void HalveMtTrackAmplitudeZoom(int toLimit) {
+  StepMtAmplitudeZooms([toLimit](int32_t z) {
+    if (z <= kMtMinAmplitudeZoom) return z;
+    return toLimit ? kMtMinAmplitudeZoom : z > 255 ? z / 2 : z;
+  });
+}
+
+void DoubleMtTrackAmplitudeZoom(int toLimit) {
+  StepMtAmplitudeZooms([toLimit](int32_t z) {
+    if (z >= kMtMaxAmplitudeZoom) return z;
+    return toLimit ? kMtMaxAmplitudeZoom : z <= 0x400000 ? z * 2 : z;
+  });
+}
+
+void SetMtTrackAmplitudeZoom(int32_t zoom) {
+  StepMtAmplitudeZooms([zoom](int32_t) { return zoom; });
 }
 
 void ToggleMtWaveformMode() {
@@ -261,7 +355,7 @@ int HandleMtKeyDown(WPARAM key) {
   const bool shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
   if (key >= VK_NUMPAD1 && key <= VK_NUMPAD9) {
     const int i = static_cast<int>(key - VK_NUMPAD1);
-    if (ctrl) SetMtAmplitudeZoom(HotTrack(), kNumpadAmplitude[i]);
+    if (ctrl) SetMtTrackAmplitudeZoom(kNumpadAmplitude[i]);
     else SetMtZoom(kNumpadZoom[i]);
     return 1;
   }
@@ -335,7 +429,8 @@ int HandleMtKeyDown(WPARAM key) {
       } else if (ctrl) {
         ShowMtTrack(MtTrackOrder[dir < 0 ? 0 : kMtRowCount - 1], 1);
       } else if (shift) {
-        MoveMtHotTrackBy(dir * std::max(1, MtView.visibleRows));
+        if (dir < 0) PageMtRowsUpWithHotTrack();
+        else PageMtRowsDownWithHotTrack();
       } else {
         MoveMtHotTrackBy(dir);
       }
@@ -343,9 +438,9 @@ int HandleMtKeyDown(WPARAM key) {
     }
     case VK_PRIOR:
     case VK_NEXT:
-      if (shift) {
-        const int track = HotTrack();
-        SetMtAmplitudeZoom(track, key == VK_PRIOR ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      if (shift) {   // with Ctrl to the limit
+        if (key == VK_PRIOR) HalveMtTrackAmplitudeZoom(ctrl);
+        else DoubleMtTrackAmplitudeZoom(ctrl);
       } else if (key == VK_PRIOR) {
         if (ctrl) MaximizeMtRows();
         else GrowMtRows();
@@ -362,7 +457,7 @@ int HandleMtKeyDown(WPARAM key) {
       return 1;
     case VK_END:
       if (Streaming() || MtSelectMode) return 1;
-      if (shift) MarkMtCursorToEndOfData();
+      if (shift) MarkToEndOfData(0);
       else LocateMtCursorToEndOfData();
       return 1;
     case 'B':
@@ -443,6 +538,9 @@ int HandleMtSysKeyDown(WPARAM key) {
     case 'E':
       if (EngineIdle()) MarkMtEntryWithSoftEdges();
       return 1;
+    case VK_END:
+      MarkToEndOfData(1);   // the whole of the data (not in Select Mode)
+      return 1;
     case 'D':
       OneShotAlt = true;   // the split's right side
       SplitDeleteMtEntries(0);
@@ -477,25 +575,10 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
     case kMtAreaRows:
       if (Streaming()) {   // the HotTrack follows the mouse while the button is held
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
-        if (!RowsEdgeScroll(client)) BeginTracking(kMtAreaRows);
+        if (!RowsEdgeScroll(client, 0)) BeginTracking(kMtAreaRows);
         return 1;
       }
-      if (hit.row >= 0 && SetMtHotTrackRow(hit.row, 1) && !Down(VK_SHIFT) && !Down(VK_CONTROL) && !MtSelectMode) return 1;
-      if (PageAtEdge(client.x, 0)) return 1;
-      if (AutomationMode && MtMarkedArea.markIn != MtMarkedArea.markOut && Down(VK_MENU) &&
-          NearMarkEdge(client.x)) {   // Alt on a mark edge: stretch the marked automation
-        SetMtCursorFromMouse();
-        BeginStretchAutomation(1);
-        return 1;
-      }
-      if (BeginAutomationDragInMt(client)) return 1;   // Ctrl or Shift in the marked area
-      if (RowsEdgeScroll(client)) return 1;
-      BeginTracking(kMtAreaRows);
-      if (!MtSelectMode) {
-        SetMtCursorFromMouse();
-        LocateFollowUp();
-      }
-      return 1;
+      return LeftPressInRows(hit, client);
     case kMtAreaRuler:
       if (CurrentEngineState.load() == kEngineMtPlay) {   // play goes on from the click
         EngineControl.followUpArgument[0] = client.x;
@@ -516,22 +599,18 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
 int HandleMtMouseWheel(int delta) {
   if (MtMouseDragActive()) return 1;
   const bool alt = Down(VK_MENU), shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
+  if (alt) UseMtAltClick();
   const bool away = delta > 0;
   const int notches = std::max(1, (delta < 0 ? -delta : delta) / WHEEL_DELTA);
   for (int i = 0; i < notches; ++i) {
     if (ctrl) {
-      const int track = HotTrack();
-      SetMtAmplitudeZoom(track, away ? MtAmplitudeZoom[track] / 2 : MtAmplitudeZoom[track] * 2);
+      if (away) HalveMtTrackAmplitudeZoom(0);   // one step a notch, never to the limit
+      else DoubleMtTrackAmplitudeZoom(0);
       continue;
     }
     if (shift) {
-      MtViewGeometry& g = MtView;
-      const int page = std::max(1, g.visibleRows);
-      const int first = std::max(0, std::min(kMtRowCount - page, g.firstVisibleRow + (away ? -page : page)));
-      if (first != g.firstVisibleRow) {
-        g.firstVisibleRow = first;
-        RedrawMtView();
-      }
+      if (away) PageMtRowsUpWithHotTrack();
+      else PageMtRowsDownWithHotTrack();
     } else if ((Prefs.wheelMode == 0) != alt) {
       MoveMtHotTrackBy(away ? -1 : 1);
     } else if (away) {
@@ -572,6 +651,10 @@ int HandleMtRightButtonDown(POINT client) {
       else if (InMtRect(hit.local, kGridReadout)) { if (!Streaming()) ToggleSnapToGrid(); }
       else return 0;
       return 1;
+    case kMtAreaRulerPanel:
+      if (!InMtRect(hit.local, kZoomInButton) && !InMtRect(hit.local, kZoomOutButton)) return 0;
+      ShowMtZoomMenu();
+      return 1;
     case kMtAreaRuler:
       if (!MtSelectMode) ClearMtMarks(1, 1);
       else ToggleMtPlay(0);
@@ -580,10 +663,12 @@ int HandleMtRightButtonDown(POINT client) {
       // A press held for 200 ms starts a drag (slide or drag scrolling); a
       // shorter click acts at once.
       if (!WaitPumpingMessages(200, WM_RBUTTONUP)) {   // held: drag scrolling (the Shift slide is the selection's)
-        if (!Down(VK_SHIFT)) StartMtDragScroll();
+        if (MtDropState.active || !Down(VK_SHIFT)) StartMtDragScroll();
         return 1;
       }
+      if (MtDropState.active) return 1;   // a drop runs: a short click does nothing
       if (Down(VK_MENU)) {
+        UseMtAltClick();
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
         SetMtCursorFromMouse();
         ShowMtEntryPropertiesMenu();
@@ -604,7 +689,7 @@ int HandleMtRightButtonDown(POINT client) {
 int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (Tracking.area == kMtAreaNone || !(keys & MK_LBUTTON)) return 0;
   if (Streaming()) {
-    if (Tracking.area != kMtAreaRows || RowsEdgeScroll(client)) return 1;
+    if (Tracking.area != kMtAreaRows || RowsEdgeScroll(client, 1)) return 1;
     const int row = MtRowAtY(client.y);
     if (row >= 0) SetMtHotTrackRow(row, 1);
     return 1;
@@ -630,6 +715,7 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
   }
   if (MtSelectMode) return 1;
   if (PageAtEdge(client.x, movePointer)) return 1;
+  if (!MtEdgeDrag.dragActive && RowsEdgeScroll(client, movePointer)) return 1;
   const int row = MtRowAtY(client.y);
   if (row >= 0) SetMtHotTrackRow(row, 1);
   SetMtCursorFromMouse();
@@ -647,11 +733,19 @@ int HandleMtRightButtonUp() {
 int HandleMtLeftButtonUp(POINT) {
   if (Tracking.area == kMtAreaNone) return 0;
   if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+  if (MtEdgeDrag.dragActive) FinishAdjustMtEntryEdge(1);
   if (Tracking.area == kMtAreaRuler && Tracking.markDrag) {
     SetMtCursorFromMouse();
     DragMtMarkToCursor(Down(VK_SHIFT), 1);
   }
+  const bool dragOut = Tracking.dragOutPending;
   Tracking = MtLeftTracking();
   FollowMtHotTrackWithMixers();
+  if (dragOut) BeginMtDragDrop(kDropMtEntryMarks, 0);
   return 1;
+}
+
+bool MtMouseDragActive() {
+  const bool tracking = Tracking.area != kMtAreaNone && MtSurfaces.window && GetCapture() == MtSurfaces.window;
+  return tracking || MtDragScrollRuns() || MtEntryDragState.active || MtSlideState.active || MtTrackReorderDragRuns();
 }

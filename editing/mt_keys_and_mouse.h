@@ -32,7 +32,16 @@ void StepMtCursorByPixel(int direction);
 // The HotTrack one row up (-1) or down (+1), the rows scrolled to show it.
 void MoveMtHotTrackBy(int rows);
 // A track's waveform scale, kept within 128..0x800000, its row redrawn.
+constexpr int32_t kMtMinAmplitudeZoom = 128, kMtMaxAmplitudeZoom = 0x800000;
 void SetMtAmplitudeZoom(int track, int32_t zoom);
+// The amplitude zoom of the HotTrack's track or, when it is track-selected,
+// of every track-selected input track: halved (Shift+Page Up, Ctrl+wheel
+// away) or doubled (Shift+Page Down, Ctrl+wheel towards) one step, or with
+// toLimit (Ctrl with the keys) set to 128 or 0x800000; or set to a value
+// (Ctrl+numpad). Tracks already there are skipped.
+void HalveMtTrackAmplitudeZoom(int toLimit);
+void DoubleMtTrackAmplitudeZoom(int toLimit);
+void SetMtTrackAmplitudeZoom(int32_t zoom);
 
 void ToggleMtWaveformMode();
 void ToggleMtAutomationDisplay();

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 #include "session/sample_position.h"
+#include "shell/keyboard_hook.h"
 
 enum MtMouseArea : int {
   kMtAreaNone = 0,
@@ -30,3 +31,7 @@ int MtRowAtY(int y);
 // True when the point (relative to an area's origin) is inside r, the
 // rectangles being inclusive of their left and top and exclusive of right and bottom.
 inline bool InMtRect(POINT p, const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// An Alt-click the view acts on: the Alt press is no lone Alt any more, so
+// releasing Alt does not hand the focus to the main window's menu bar.
+inline void UseMtAltClick() { HookAltAlone = false; }

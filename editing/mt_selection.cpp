@@ -8,6 +8,7 @@
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_mouse_geometry.h"
+#include "editing/mt_rows.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
 #include "editing/track_header_menu.h"
@@ -41,15 +42,22 @@ constexpr RECT kSelectSwitch = {442, 36, 485, 63};
 constexpr RECT kSelectImage = {442, 36, 489, 66};
 constexpr int kOutlineMaxX = 30000;
 
-// Modifier keys: a mouse message's own flags while one is handled, else the keyboard.
+// Modifier keys: a mouse message's own flags while one is handled, else the
+// keyboard. A message carries no Alt: it is asked for the first time a
+// handler needs it (so a pending one-shot Alt is used only by a message that
+// reads it) and kept for the rest of the message.
 struct HeldKeys {
   bool fromMessage = false;
-  bool shift = false, ctrl = false, alt = false;
+  bool shift = false, ctrl = false;
+  int alt = -1;   // -1 not asked yet
 };
 HeldKeys Keys;
 bool Held(int vk) {
-  if (Keys.fromMessage) return vk == VK_SHIFT ? Keys.shift : vk == VK_CONTROL ? Keys.ctrl : Keys.alt;
-  return IsKeyDown(vk) != 0;
+  if (!Keys.fromMessage) return IsKeyDown(vk) != 0;
+  if (vk == VK_SHIFT) return Keys.shift;
+  if (vk == VK_CONTROL) return Keys.ctrl;
+  if (Keys.alt < 0) Keys.alt = IsKeyDown(VK_MENU) != 0;
+  return Keys.alt != 0;
 }
 struct MessageKeys {
   HeldKeys saved;
@@ -57,7 +65,7 @@ struct MessageKeys {
     Keys.fromMessage = true;
     Keys.shift = (mk & MK_SHIFT) != 0;
     Keys.ctrl = (mk & MK_CONTROL) != 0;
-    Keys.alt = IsKeyDown(VK_MENU) != 0;
+    Keys.alt = -1;
   }
   ~MessageKeys() { Keys = saved; }
 };
@@ -506,6 +514,19 @@ void DragMtEntries() {
   ShowDragTimes(d);
 }
 
+void HideMtEntryDragOutline() {
+  if (MtEntryDragState.active) EraseOutline();
+}
+
+void ShowMtEntryDragOutlineAtPointer() {
+  if (!MtEntryDragState.active || !MtSurfaces.window) return;
+  POINT p = {0, 0};
+  GetCursorPos(&p);
+  ScreenToClient(MtSurfaces.window, &p);
+  MtPointer = p;
+  DragMtEntries();
+}
+
 int CheckMoveConflicts() {
   MtEntryDragStateRecord& d = MtEntryDragState;
   d.rowDelta = HotTrackRow - d.startRow;
@@ -794,10 +815,12 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
     return 1;
   }
   if (hit.area != kMtAreaRows || hit.row < 0 || !focusedBefore || MtEngineStreaming()) return 0;
+  // A press in an edge zone pages or scrolls the view and takes no entry.
+  if (MtEdgeZoneAt(client.x) || MtVerticalEdgeAt(client.y)) return 0;
   MessageKeys held(keys);
   const bool shift = Keys.shift, ctrl = Keys.ctrl;
   if (!MtSelectMode) {
-    if (Keys.alt || shift == ctrl) return 0;
+    if (Held(VK_MENU) || shift == ctrl) return 0;
     SetMtHotTrackRow(hit.row, 1);
     SetMtCursorFromMouse();
     RefreshMixerFromAutomation(MtCursor, 0);
@@ -823,6 +846,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
     SelectControlTrackEntriesAtPosition(MtCursor, 0);
     return 1;
   }
+  if (Held(VK_MENU)) UseMtAltClick();   // Alt selects a range
   SelectMtEntryAtPointer(1, 1);
   DragMtEntries();
   if (MtSurfaces.window) SetCapture(MtSurfaces.window);
@@ -831,11 +855,22 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
 
 int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
   MtPointer = client;
-  if (HandleMtDropMouseMove(client)) return 1;
+  if (HandleMtDropMouseMove(client, keys)) return 1;
   if (HandleTrackSelectMouseMove(client, keys)) return 1;
   MessageKeys held(keys);
   if (MtEntryDragState.active) {
-    DragMtEntries();
+    // In the edge zones the view pages (not for a drag held to its track) or
+    // the rows scroll (not for a drag held to its time); the outline follows.
+    const int mode = MtEntryDragState.mode;
+    const int zone = mode == kDragTrackOnly ? 0 : MtEdgeZoneAt(client.x);
+    const int edge = mode == kDragTimeOnly || !Prefs.edgeVerticalScroll ? 0 : MtVerticalEdgeAt(client.y);
+    const int movePointer = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+    const int moved = zone > 0   ? PageMtRightAtEdge(movePointer)
+                      : zone < 0 ? PageMtLeftAtEdge(movePointer)
+                      : edge < 0 ? ScrollMtUpAtEdge(movePointer)
+                      : edge > 0 ? ScrollMtDownAtEdge(movePointer)
+                                 : 0;
+    if (!moved) DragMtEntries();
     return 1;
   }
   if (MoveTrackDragActive()) {
@@ -886,11 +921,13 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     MtEntryDragState.copy = 1;
     return 1;
   }
+  if (MtDropState.active) return 0;   // the view's drag scrolling alone
   if (HandleTrackSelectRightButtonDown(client)) return 1;
   const MtMouseHit hit = HitTestMt(client);
   MessageKeys held(keys);
   if (hit.area == kMtAreaTrackHeader && hit.row >= 0 && InMtRect(hit.local, kTrackLabelBox)) {
-    if (Keys.alt) {
+    if (Held(VK_MENU)) {
+      UseMtAltClick();
       ClearTrackSecondaryFlags();
       return 1;
     }
@@ -905,7 +942,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     return 1;
   }
   if (hit.area != kMtAreaRows || hit.row < 0 || MtEngineStreaming()) return 0;
-  if (Keys.shift && !Keys.alt && !(keys & MK_LBUTTON) && !MtSelectMode) {
+  if (Keys.shift && !Held(VK_MENU) && !(keys & MK_LBUTTON) && !MtSelectMode) {
     // Held for 200 ms: the slide; a shorter click is the view's own.
     WaitPumpingMessages(200, WM_RBUTTONUP);
     if (GetAsyncKeyState(VK_RBUTTON) & 0x8000) {
@@ -915,8 +952,11 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     }
     return 0;
   }
-  if (Keys.alt || (keys & MK_LBUTTON)) {
-    if (Keys.alt) SetMtHotTrackRow(hit.row, 1);
+  if (Held(VK_MENU) || (keys & MK_LBUTTON)) {
+    if (Held(VK_MENU)) {
+      UseMtAltClick();
+      SetMtHotTrackRow(hit.row, 1);
+    }
     SetMtCursorFromMouse();
     ShowMtEntryPropertiesMenu();
     return 1;

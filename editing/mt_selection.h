@@ -70,6 +70,11 @@ void RedrawSelectedMtEntries();
 
 void DragMtEntries();
 void DropMtEntries();
+// While an entry drag runs and the view moves under it (an edge page, a
+// one-row edge scroll): the outline is taken off the window before the
+// rows are drawn again, and then placed for the pointer where it now is.
+void HideMtEntryDragOutline();
+void ShowMtEntryDragOutlineAtPointer();
 int CheckMoveConflicts();
 int MoveSelectedMtEntries();
 // align 0: the key entry's start to the cursor; 1: its start plus alignOffset.

@@ -6,6 +6,7 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
+#include "editing/mt_drag_drop.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
@@ -18,6 +19,7 @@
 #include "session/time_base.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
+#include "shell/keyboard_hook.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
@@ -26,16 +28,19 @@ namespace {
 
 constexpr SamplePosition kTimelineLimit = 0xF0000000u;
 
-// Runs a zoom change: focus, the view centred on the cursor with a full redraw.
+// Runs a zoom change: focus, the view centred on the cursor with a full
+// redraw; a drop's rectangle comes off first and is drawn again for the new zoom.
 void ApplyZoom(uint32_t spp, bool setsPlayStart) {
   MtViewGeometry& g = MtView;
   if (MtSurfaces.window) SetFocus(MtSurfaces.window);
+  EraseMtDropRect();
   BeginMtRedrawHold();
   g.samplesPerPixel = std::max(kMtMinZoom, std::min(kMtMaxZoom, spp));
   g.leftSample = 0xFFFFFFFFu;   // the centring always redraws
   CenterMtViewOnCursor();
   EndMtRedrawHold();
   if (setsPlayStart && g.samplesPerPixel < 64 && !ReturnToStartFlag) MtPlay.playStart = MtCursor;
+  if (MtDropState.active) DragOverMt();
 }
 
 bool EngineIdleOrMonitoring() {
@@ -82,6 +87,25 @@ void ZoomMtOut() {
 }
 void ZoomMtOutFull() {
   if (MtView.samplesPerPixel < kMtMaxZoom) ApplyZoom(kMtMaxZoom, false);
+}
+
+HMENU BuildMtZoomMenu() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return nullptr;
+  for (uint32_t z = kMtMinZoom; z <= kMtMaxZoom; z *= 2) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Zoom: %u\tSamples/Pixel", z);
+    AppendMenuA(menu, MF_STRING | (z == MtView.samplesPerPixel ? MF_CHECKED : 0), kMtZoomMenuIdFirst + z, text);
+  }
+  return menu;
+}
+
+void ShowMtZoomMenu() {
+  POINT at = {0, 0};
+  GetCursorPos(&at);
+  const int chosen = TrackMtPopupMenu(BuildMtZoomMenu(), at);
+  if (chosen > kMtZoomMenuIdFirst && static_cast<uint32_t>(chosen - kMtZoomMenuIdFirst) <= kMtMaxZoom)
+    SetMtZoom(static_cast<uint32_t>(chosen - kMtZoomMenuIdFirst));
 }
 
 void LocateMtCursorTo(SamplePosition target) {
@@ -247,8 +271,11 @@ int GotoLocatePoint(int index) {
   }
   if (!EngineIdleOrMonitoring()) return 0;
   const SamplePosition before = MtCursor;
-  const bool mark = IsKeyDown(VK_MENU) != 0;
+  // An Alt-click (Alt went down and no key since, as the keyboard hook
+  // keeps it) marks the span of the jump; Alt+numpad is a key, and does not.
+  const bool mark = HookAltAlone;
   if (mark) {
+    HookAltAlone = false;
     EraseMtMarks(0);
     MtMarkedArea.markIn = std::min(before, point);   // the area the jump spans, either way
     MtMarkedArea.markOut = std::max(before, point);
@@ -374,12 +401,12 @@ void LocateMtCursorToFadeEdge(int backward) {
 void MarkMtEntryAtCursor() { MarkHotTrackEntry(false); }
 void MarkMtEntryWithSoftEdges() { MarkHotTrackEntry(true); }
 
-void MarkMtCursorToEndOfData() {
+void MarkToEndOfData(int fromZero) {
   if (MtSelectMode) return;
   MtMarkedAreaRecord& m = MtMarkedArea;
-  const SamplePosition end = ComputeSequenceEnd(-1);
-  m.markIn = std::min(MtCursor, end);
-  m.markOut = std::max(MtCursor, end);
+  const SamplePosition end = ComputeSequenceEnd(-1), from = fromZero ? 0 : MtCursor;
+  m.markIn = std::min(from, end);
+  m.markOut = std::max(from, end);
   ShowMarksChanged();
 }
 
@@ -457,15 +484,7 @@ void ChooseLocatePointsMenuItem(int id) {
 }
 
 void ShowLocatePointsMenu(POINT screen) {
-  HMENU menu = BuildLocatePointsMenu();
-  if (!menu) return;
-  Shell.popupMenuActive = 1;
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0,
-                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
-  FlushMouseMessages();
-  ChooseLocatePointsMenuItem(chosen);
+  ChooseLocatePointsMenuItem(TrackMtPopupMenu(BuildLocatePointsMenu(), screen));
 }
 
 // ---------------------------------------------------------------------------

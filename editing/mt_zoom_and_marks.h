@@ -16,6 +16,11 @@ void ZoomMtOut();
 void ZoomMtOutFull();
 // Any value, kept within 1..0x200000 samples per pixel.
 void SetMtZoom(uint32_t samplesPerPixel);
+// The zoom menu at the mouse (a right click on a zoom button): the 22 zooms
+// "Zoom: %u\tSamples/Pixel" (ids 10000 + the value), the current one checked.
+constexpr int kMtZoomMenuIdFirst = 10000;
+HMENU BuildMtZoomMenu();
+void ShowMtZoomMenu();
 
 // Cursor jumps: cursor and pending cursor, the view centred, the time shown,
 // the mixer and the Control Track list follow the new position.
@@ -33,8 +38,9 @@ void LocateMtCursorToFadeEdge(int backward);
 // The marks around the HotTrack's entry under the cursor (with its SoftEdges).
 void MarkMtEntryAtCursor();
 void MarkMtEntryWithSoftEdges();
-// The marked area from the cursor to the end of data.
-void MarkMtCursorToEndOfData();
+// The marked area from the cursor (from 0 with fromZero) to the end of data;
+// nothing in Select Mode.
+void MarkToEndOfData(int fromZero);
 
 // The locate points menu (at a screen point), its items and their choice.
 constexpr int kLocateMenuGotoFirst = 15500, kLocateMenuRenameFirst = 15600, kLocateMenuClearFirst = 15700,

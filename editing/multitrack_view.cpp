@@ -9,6 +9,7 @@
 // threads wait at most for one row, and the 1 ms pause between rows while
 // the engine runs is taken with no lock held.
 #include "editing/multitrack_view.h"
+#include "editing/mt_drag_drop.h"
 #include "editing/mt_rows.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/mt_selection.h"
@@ -73,7 +74,10 @@ constexpr int kSkinSwPlay = SkinIndex("Audio_MT_Sw_Play");
 constexpr int kSkinSwPlayMark = SkinIndex("Audio_MT_Sw_Play_Mark");
 constexpr int kSkinSwPlayLoop = SkinIndex("Audio_MT_Sw_Play_Loop");
 constexpr int kSkinSwAutoRewind = SkinIndex("Audio_MT_Sw_Auto_Rewind");
-static_assert(kSkinClientX >= 0 && kSkinBtnBarY >= 0 && kSkinControlTrack >= 0 && kSkinSwAutoRewind >= 0,
+constexpr int kSkinSwZoomIn = SkinIndex("Audio_MT_Sw_Zoom_In");
+constexpr int kSkinSwZoomOut = SkinIndex("Audio_MT_Sw_Zoom_Out");
+static_assert(kSkinClientX >= 0 && kSkinBtnBarY >= 0 && kSkinControlTrack >= 0 && kSkinSwAutoRewind >= 0 && kSkinSwZoomIn >= 0 &&
+                  kSkinSwZoomOut >= 0,
               "MultiTrack skin bitmaps are in the skin table");
 
 // EdlLock, then BackBufferDcLock: held for any use of a back buffer.
@@ -497,6 +501,31 @@ HCURSOR CursorFor(int hit) {
 
 int MixerFollowPending = 0;
 
+// A one-shot Alt pending when a mouse message arrives (raised by a menu
+// command or a control surface's modifier) stands for Alt held during that
+// message: each handler the message passes through sees it, and it is used
+// up once one of them has asked for it. A message that never asks leaves it
+// pending for the command it was meant for.
+class OneShotAltOfMessage {
+ public:
+  OneShotAltOfMessage() : pending_(OneShotAlt) {}
+  ~OneShotAltOfMessage() {
+    Renew();
+    OneShotAlt = pending_ && !used_;
+  }
+  // Before the next handler: the flag as the message brought it.
+  void Renew() {
+    if (pending_ && !OneShotAlt) used_ = true;
+    OneShotAlt = pending_;
+  }
+  OneShotAltOfMessage(const OneShotAltOfMessage&) = delete;
+  OneShotAltOfMessage& operator=(const OneShotAltOfMessage&) = delete;
+
+ private:
+  bool pending_;
+  bool used_ = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -808,6 +837,29 @@ void FlashMtButtonColumnRect(const RECT& r) {
   FlashButton(&r, SkinBitmaps[kSkinBtnBarX].handle, MtSurfaces.windowDc, 0, G().titleHeight);
 }
 
+int TrackMtPopupMenu(HMENU menu, POINT screen) {
+  if (!menu) return 0;
+  Shell.popupMenuActive = 1;
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0,
+                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  FlushMouseMessages();
+  return chosen;
+}
+
+void PressMtZoomButton(const RECT& r, int zoomIn) {
+  if (!WindowReady()) return;
+  PressButton(&r, SkinBitmaps[kSkinMstrTrack].handle, SkinBitmaps[zoomIn ? kSkinSwZoomIn : kSkinSwZoomOut].handle,
+              MtSurfaces.windowDc, MtSurfaces.window, false, G().buttonColumnWidth, G().rulerTop);
+}
+
+void FlashMtRulerPanelRect(const RECT& r) {
+  if (!WindowReady()) return;
+  MtWindowGuard guard;
+  FlashButton(&r, SkinBitmaps[kSkinMstrTrack].handle, MtSurfaces.windowDc, G().buttonColumnWidth, G().rulerTop);
+}
+
 void FollowMtHotTrackWithMixers() {
   MixerFollowPending = 0;
   ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
@@ -1079,6 +1131,9 @@ void ShiftRowsIntoOtherBuffer(bool down) {
 void ScrollOneRow(bool down) {
   MtViewGeometry& g = G();
   if (!WindowReady()) return;
+  // A drop's rectangle would stay behind on the moved rows (none is drawn
+  // while drag scrolling runs, so DragFollowThread never draws one here).
+  EraseMtDropRect();
   int hotTrack = -1;
   {
     // One step for the other drawing threads: the HotTrack, the first row,
@@ -1317,16 +1372,10 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
       const int focused = Shell.focusedView == w;
       if (!focused) ActivateView(w);
-      // A one-shot Alt (a menu command's) serves every handler of this press.
-      const bool alt = OneShotAlt;
-      const bool taken = HandleMtEntryLeftButtonDown(p, wp, focused);
-      OneShotAlt = alt && !taken;
-      if (!taken && HandleMtLeftButtonDown(p, focused)) {
-        OneShotAlt = false;
-        return 0;
-      }
-      OneShotAlt = false;
-      if (taken) return 0;
+      OneShotAltOfMessage alt;
+      if (HandleMtEntryLeftButtonDown(p, wp, focused)) return 0;
+      alt.Renew();
+      if (HandleMtLeftButtonDown(p, focused)) return 0;
       break;
     }
     // Automation drags and stretches first; then entry selection, moves,
@@ -1337,6 +1386,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: {
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (m == WM_LBUTTONUP && ReleasePressedButton()) return 0;   // a zoom button drawn pressed
       if (m != WM_RBUTTONUP && AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
         if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);
         else if (m == WM_LBUTTONUP) FinishAutomationDragInMt(p);
@@ -1349,17 +1399,13 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_LBUTTONUP) FinishStretchAutomation();
         return 0;
       }
-      const bool alt = OneShotAlt;   // as for the left press
-      if (HandleMtEntryMouseMessage(m, p, wp)) {
-        OneShotAlt = false;
-        return 0;
-      }
-      OneShotAlt = alt;
+      OneShotAltOfMessage alt;
+      if (HandleMtEntryMouseMessage(m, p, wp)) return 0;
+      alt.Renew();
       const bool taken = (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) ||
                          (m == WM_LBUTTONUP && HandleMtLeftButtonUp(p)) ||
                          (m == WM_RBUTTONDOWN && HandleMtRightButtonDown(p)) ||
                          (m == WM_RBUTTONUP && HandleMtRightButtonUp());
-      OneShotAlt = false;
       if (taken) return 0;
       break;
     }
@@ -1384,6 +1430,9 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_KEYUP:
       if (MixerFollowPending) FollowMtHotTrackWithMixers();
+      break;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != w) CancelMtTrackReorderDrag();   // no release will come to end it
       break;
     default:
       break;

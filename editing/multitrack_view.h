@@ -79,10 +79,18 @@ void DrawMtLatchedButtons();
 // Restores a rectangle of the button bar (relative to its origin) to its
 // released image, then draws the latched switches again.
 void RedrawMtButtonBarRect(const RECT& r);
+// Runs one of the view's popup menus at a screen point, the popup-menu flag
+// set while it is open; the menu is destroyed and pending mouse messages are
+// dropped afterwards. The chosen id, 0 when none.
+int TrackMtPopupMenu(HMENU menu, POINT screen);
 // The solo indicator on the button bar: pressed, or the bar's own image.
 void DrawMtSoloIndicator(int pressed);
 // Click feedback on a button of the button column (r relative to (0, title height)).
 void FlashMtButtonColumnRect(const RECT& r);
+// The same for a button of the ruler's left panel (r relative to (button column width, ruler top)).
+void FlashMtRulerPanelRect(const RECT& r);
+// A zoom button of the ruler panel drawn pressed until the left button's release.
+void PressMtZoomButton(const RECT& r, int zoomIn);
 // After a HotTrack change: the mixer views scroll to its channel and the
 // solo follows when that is on (the release of a key or button, a wheel step).
 void FollowMtHotTrackWithMixers();

@@ -924,7 +924,7 @@ LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SETCURSOR:
-      if (V().pencil || Shell.contextHelpMode) return TRUE;
+      if (V().pencil || Shell.contextHelpMode || PunchOutPending) return TRUE;
       break;
     case WM_SETFOCUS:
       Shell.focusedView = w;

@@ -118,17 +118,10 @@ void ChooseMtTrackLocatorRow(int row) {
 }
 
 void ShowMtTrackLocatorMenu() {
-  HMENU menu = BuildMtTrackLocatorMenu();
-  if (!menu) return;
-  POINT at;
+  POINT at = {0, 0};
   GetCursorPos(&at);
-  Shell.popupMenuActive = 1;
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
-                                    MtSurfaces.window ? MtSurfaces.window : Shell.mainWindow, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
+  const int chosen = TrackMtPopupMenu(BuildMtTrackLocatorMenu(), at);
   UpdateAllViews();
-  FlushMouseMessages();
   if (chosen == kLocatorMidiModuleId) OpenMidiModuleWindow();
   else if (chosen >= kLocatorRowIdFirst && chosen < kLocatorRowIdFirst + kMtRowCount) ChooseMtTrackLocatorRow(chosen - kLocatorRowIdFirst);
 }

@@ -3,6 +3,7 @@
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_rows.h"
 #include "editing/multitrack_view.h"
 #include "session/session_records.h"
 #include "shell/preferences.h"
@@ -211,22 +212,40 @@ void ClearTrackSecondaryFlags() { ClearMarks(Secondary); }
 int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   const MtMouseHit hit = HitTestMt(client);
   if (hit.area != kMtAreaTrackHeader || hit.row < 0) return 0;
-  if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_SHIFT) && !(keys & MK_CONTROL) && AnyTrackSelected()) {
-    // Shift with tracks selected: the solos are cleared and the tracks gathered at this row.
+  if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_CONTROL) && !(keys & MK_SHIFT)) {
+    // Ctrl: back to the default track order, this row the HotTrack.
+    if (MtEngineStreaming()) return 1;
+    if (std::any_of(MixerSolo.count, MixerSolo.count + kMixerChannelCount, [](int32_t n) { return n > 0; }))
+      ClearAllMixerSolos(1);
+    SaveMtUndoState("_Reset-Track-Order", 1);
+    SetMtHotTrackRow(hit.row, 1);
+    ResetMtTrackOrder();
+    return 1;
+  }
+  if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_SHIFT) && !(keys & MK_CONTROL)) {
+    // Shift: the solos are cleared; the selected tracks are gathered at this
+    // row, or without a selection this row's track is dragged to another.
     if (MtEngineStreaming()) return 1;
     ClearAllMixerSolos(1);
     SaveMtUndoState("_Re-Order Tracks", 1);
-    GatherSelectedTracks(hit.row);
+    if (AnyTrackSelected()) {
+      GatherSelectedTracks(hit.row);
+      return 1;
+    }
+    BeginMtTrackReorderDrag();
+    if (MtTrackReorderDragRuns() && MtSurfaces.window) SetCapture(MtSurfaces.window);
     return 1;
   }
   if (InMtRect(hit.local, kTrackNumberBox) && !(keys & (MK_SHIFT | MK_CONTROL))) {
     EndTrackSelectPress();
     Pressed = &Selection;
     Selection.press.range = IsKeyDown(VK_MENU) != 0;
+    if (Selection.press.range) UseMtAltClick();
     Selection.press.inPress = true;
     ClickTrackSelect(hit.row, 0);
   } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kMtControlTrack &&
              IsKeyDown(VK_MENU)) {
+    UseMtAltClick();
     EndTrackSelectPress();
     Pressed = &Secondary;
     Secondary.press.range = (keys & MK_CONTROL) != 0;
@@ -242,6 +261,10 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
 }
 
 int HandleTrackSelectMouseMove(POINT client, WPARAM keys) {
+  if (MtTrackReorderDragRuns()) {
+    StepMtTrackReorderDrag();
+    return 1;
+  }
   if (!Pressed || !Pressed->press.inPress || !(keys & MK_LBUTTON)) return Pressed ? 1 : 0;
   const int row = MtRowAtY(client.y);
   if (row >= 0) ClickMark(*Pressed, row, 1);
@@ -249,6 +272,11 @@ int HandleTrackSelectMouseMove(POINT client, WPARAM keys) {
 }
 
 int HandleTrackSelectButtonUp() {
+  if (MtTrackReorderDragRuns()) {
+    EndMtTrackReorderDrag();
+    if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+    return 1;
+  }
   if (!Pressed) return 0;
   EndTrackSelectPress();
   if (GetCapture() == MtSurfaces.window) ReleaseCapture();

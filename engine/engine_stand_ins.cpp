@@ -12,5 +12,3 @@
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 
-// Record engine, Record view and record meters.
-int RecordTrackInputSlot(int, int32_t*) { return -1; }

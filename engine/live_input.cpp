@@ -79,6 +79,28 @@ bool RunLiveStages() {
 
 bool LiveInputModeRunning() { return LiveInputFlag != 0; }
 
+void StartRunPlayClock(SamplePosition start) {
+  PlayClock.playRate = MtPlay.engineRate;
+  PlayClock.startPosition = start;
+  PlayClock.loopAdjustment = 0;
+  PlayClock.latency = static_cast<int32_t>(EngineRunSizes.latencyFrames);
+  TransportPosition = start;
+  WaveRun.devicePlayPosition = 0;
+  WaveRun.deviceRecordPosition = 0;
+}
+
+void PrepareRunConsole(SamplePosition start, SamplePosition runEnd) {
+  PositionPlayTracks(start);
+  ChaseAutomationToPosition(start);
+  ResetControlTrackPlayCursor(start);
+  InitMixerMeters(start);
+  InitAllChannelEq();
+  InitAllChannelDynamics();
+  LoadEngineGains();
+  StartFxProcessing(1, start, runEnd);
+  LoadDitherTable();
+}
+
 void ToggleLiveInputMode() {
   if (LiveInputFlag) StopEngine(kStopUser);
   else StartLiveInput();
@@ -173,22 +195,8 @@ void StartLiveInput() {
   CurrentEngineState.store(kEngineLiveInput);
   PauseRamPreloadThread();
   QueueControllerOut(0, 0, 1031, 1);
-  PlayClock.playRate = MtPlay.engineRate;
-  PlayClock.startPosition = from;
-  PlayClock.loopAdjustment = 0;
-  PlayClock.latency = static_cast<int32_t>(EngineRunSizes.latencyFrames);
-  TransportPosition = from;
-  WaveRun.devicePlayPosition = 0;
-  WaveRun.deviceRecordPosition = 0;
-  PositionPlayTracks(from);
-  ChaseAutomationToPosition(from);
-  ResetControlTrackPlayCursor(from);
-  InitMixerMeters(from);
-  InitAllChannelEq();
-  InitAllChannelDynamics();
-  LoadEngineGains();
-  StartFxProcessing(1, from, kLivePlayEnd);
-  LoadDitherTable();
+  StartRunPlayClock(from);
+  PrepareRunConsole(from, kLivePlayEnd);
   PrefillCounter = 1;
   for (int i = 0; i < WaveRun.outHeaderCount && !Stopped(); i++) RunLivePrefillPass();
   PrefillCounter = 0;

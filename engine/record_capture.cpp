@@ -30,11 +30,35 @@ static int32_t MeasureDeviceInput(int dev) {
   return static_cast<int32_t>(n - WaveRun.inThreshold);
 }
 
+// A mixer-channel meter's ring is written by the console's record tap: its
+// write offset becomes the meter's (the writer and the meter read that one).
+// A lap of what the writer has not read yet is an overrun.
+static void PublishTap(int slot) {
+  RecordMeterSlot& m = RecordMeters[slot];
+  const RecordTapSlot& t = RecordTapSlots[slot];
+  if (!t.armed || t.ring != m.ring || t.channel < 0) return;
+  const uint32_t now = t.writeOffset.load(), before = m.ringWrite.load();
+  const int state = CurrentEngineState.load();
+  if (state == kEngineRecord || state == kEngineSrp) {
+    const uint32_t waiting = RingDistance(before, m.ringRead.load(), kRecordRingBytes);
+    if (waiting + RingDistance(now, before, kRecordRingBytes) >= kRecordRingBytes) RaiseStop(kStopRecordOverrun);
+  }
+  m.ringWrite = now;
+}
+
+void PublishRecordTaps() {
+  for (int i = 0; i < kRecordMeterSlots && ActiveMeterSlots[i] >= 0; i++) PublishTap(ActiveMeterSlots[i]);
+}
+
 void CaptureMeterInput(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
   const int dev = m.inputDevice;
+  if (IsChannelSource(m.sourceCode)) {
+    PublishTap(slot);
+    if (dev >= 0 && dev < kWaveSlotCount) DeviceBytesTaken[dev] = -1;   // the console takes that input
+    return;
+  }
   if (dev < 0 || dev >= kWaveSlotCount || !m.ring) return;
-  if (IsChannelSource(m.sourceCode)) { DeviceBytesTaken[dev] = -1; return; }
   if (DeviceBytesTaken[dev] == 0) DeviceBytesTaken[dev] = MeasureDeviceInput(dev);
   if (DeviceBytesTaken[dev] < 0) return;
   WaveDeviceSlot& d = WaveInSlots[dev];
@@ -86,6 +110,9 @@ void CaptureMeterInput(int slot) {
     out = (out + ringFrame) % kRecordRingBytes;
   }
   m.ringWrite = out;
+  // Tape Style monitoring reads the input from the ring as well.
+  RecordTapSlot& t = RecordTapSlots[slot];
+  if (t.armed && t.ring == m.ring) t.writeOffset = out;
 }
 
 void ProcessRecordInputTick() {

@@ -154,9 +154,15 @@ static int OpenMeterWav(RecordMeterSlot& m, SampleFormatCode code, uint32_t rate
   return 0;
 }
 
+void SetRecordEngineFormat() {
+  const bool sf = SoundFileRecordMode();
+  MtPlay.engineRate = sf ? SoundFileRecordRate : SessionSampleRate;
+  MtPlay.engineBits = sf ? SoundFileRecordBits : Working.sessionBits;
+}
+
 int OpenRecordFiles() {
-  const uint32_t rate = SessionSampleRate;
-  const int bits = Working.sessionBits;
+  const uint32_t rate = MtPlay.engineRate;
+  const int bits = MtPlay.engineBits;
   for (int i = 0; i < ArmedMeterCount(); i++) {
     RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
     if (m.wav) continue;

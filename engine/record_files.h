@@ -178,7 +178,12 @@ int OpenRecordSetup();
 
 void AllocateRecordBuffers(int slot);
 void FreeRecordBuffers(int slot);
-int OpenRecordFiles();       // 0, or 1 after its message
+// The run's rate and bits: the SoundFile record settings in SoundFile
+// record mode, else the session's.
+void SetRecordEngineFormat();
+// Opens the armed meters' files at the run's rate and bits (MtPlay): 0, or
+// 1 after its message.
+int OpenRecordFiles();
 void CloseRecordFiles();
 void CloseMeterRecordFiles(int slot);
 // Positions every armed meter for a run from start (files at their ends,
@@ -189,8 +194,12 @@ void BeginTakeWriting();
 // frames already in the file.
 void ContinuePeaks(RecordMeterSlot& m);
 
-// Capture (InputCaptureThread): one device-sourced meter.
+// Capture (InputCaptureThread): one meter; a mixer-channel meter takes the
+// console's record tap as its ring's write offset.
 void CaptureMeterInput(int slot);
+// The record taps' write offsets taken over by their meters (the stop, after
+// the console's last pass).
+void PublishRecordTaps();
 
 // Writer.
 int WriteRecordAudio(int slot, const uint8_t* data, uint32_t bytes, int final);
@@ -202,7 +211,6 @@ void CompleteAllTakes();
 struct RecordButtonsRecord {
   int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
   int32_t recReady;            // REC/RDY: 0 up, 2 down
-  int32_t punchOutPending;     // from a punch-out until its takes are placed
   SamplePosition autoPunchIn = 0xFFFFFFFFu;   // the auto punch-out point is RecordPunchPosition
   int32_t runUsesOutputs;
   SamplePosition recordStart, lastRecordStart;

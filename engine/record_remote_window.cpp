@@ -72,7 +72,7 @@ void DrawRecordButtonState(int) {
 
 void RecordRemoteTransportClick() {
   if (In(kStopZone)) {
-    if (RecordButtons.punchOutPending) return;
+    if (PunchOutPending) return;
     StopDrawnPressed = true;
     if (Views.recordRemote) UpdateWindow(Views.recordRemote);
     PressRecordStopButton();
@@ -113,7 +113,7 @@ LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM 
       ShowWindow(w, SW_HIDE);
       return 0;
     case WM_SETCURSOR:
-      if (RecordButtons.punchOutPending) return TRUE;
+      if (PunchOutPending) return TRUE;
       break;
     case WM_LBUTTONDOWN:
       LastClickPoint = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};

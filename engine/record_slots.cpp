@@ -86,6 +86,7 @@ int FindMeterSlotOfTrack(int track) {
 bool TrackArmedForRecord(int track) { return track >= 0 && FindMeterSlotOfTrack(track) >= 0; }
 int IsMtTrackRecordArmed(int track) { return TrackArmedForRecord(track) ? 1 : 0; }
 int RecordMetersInUse() { return ArmedMeterCount(); }
+int FirstArmedRecordTrack() { return ActiveMeterSlots[0] >= 0 ? RecordMeters[ActiveMeterSlots[0]].track : -1; }
 
 int AllocateMeterSlot() {
   const int n = ArmedMeterCount();
@@ -118,6 +119,7 @@ void FreeMeterSlot(int slot) {
     }
   m.track = m.sourceCode = m.sourceIndex = -1;
   m.path[0] = m.setupPath[0] = 0;
+  ArmedRecordSlotCount = ArmedMeterCount();
 }
 
 void SortActiveMeterSlots() {
@@ -256,6 +258,7 @@ int ArmRecordTrack(int track, int32_t code, int32_t index) {
   RecordTransport.retakeAvailable = 0;
   QueueControllerOut(0, track, 1017, 0);
   if (n == 0) QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
+  ArmedRecordSlotCount = ArmedMeterCount();
   return slot;
 }
 
@@ -277,6 +280,7 @@ int DisarmRecordTrack(int track) {
   RecordViewMeterDisarmed();
   QueueControllerOut(0, track, 1017, 0);
   if (ArmedMeterCount() == 0) QueueControllerOut(0, 0, 1158, Prefs.returnToStart);
+  ArmedRecordSlotCount = ArmedMeterCount();
   return ArmedMeterCount();
 }
 

@@ -12,6 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include "engine/gain_loader.h"
+#include "engine/live_input.h"
+#include "engine/record_meters.h"
+#include "engine/soundfile_play.h"
+#include "engine/track_chains.h"
+#include "session/sound_file_table.h"
 #include "engine/processing_passes.h"
 #include "engine/source_refill.h"
 #include "engine/record_multitake.h"
@@ -44,8 +49,6 @@
 RecordButtonsRecord RecordButtons;
 
 static const char kInvalidInputDevice[] = "One Or More Meters Are Assigned To An In-Valid Input Device!";
-static const char kNeedsConsole[] =
-    "Recording Mixer Channels Or With Tape Style Monitoring Needs The Console Outputs,\nWhich Record Runs Do Not Open Yet!";
 constexpr SamplePosition kNone = 0xFFFFFFFFu;
 // The span the progress marks filled last; -1 when nothing is drawn yet.
 static int ProgressLeft = -1, ProgressRight = -1;
@@ -84,10 +87,30 @@ void ToggleAutoRecordSrpLatch() {
   CheckOptionsMarks();
 }
 
+// Every armed track's punch-in or punch-out position (the monitor switching
+// reads them).
+static void SetTrackPunch(SamplePosition* positions, SamplePosition at) {
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    const int t = RecordMeters[ActiveMeterSlots[i]].track;
+    if (t >= 0 && t < kRunInputTracks) positions[t] = at;
+  }
+}
+
+// Tape Style monitoring plays the armed inputs through the console.
+static bool TapeStyleMonitoring() { return Prefs.audioMonitorSwitching == 2 || Prefs.audioMonitorSwitching == 3; }
+
 int RecordRunNeedsOutputs() {
   for (int i = 0; i < ArmedMeterCount(); i++)
     if (IsChannelSource(RecordMeters[ActiveMeterSlots[i]].sourceCode)) return 1;
-  return 0;
+  return !SoundFileRecordMode() && TapeStyleMonitoring() ? 1 : 0;
+}
+
+int RecordTrackInputSlot(int track, int32_t* meterSourceCode) {
+  const int slot = track >= 0 ? FindMeterSlotOfTrack(track) : -1;
+  if (slot < 0) return -1;
+  const RecordMeterSlot& m = RecordMeters[slot];
+  if (meterSourceCode) *meterSourceCode = m.sourceCode;
+  return m.inputDevice;
 }
 
 int AssignMeterInputDevices(int clearFirst) {
@@ -95,13 +118,28 @@ int AssignMeterInputDevices(int clearFirst) {
   for (int i = 0; i < ArmedMeterCount(); i++) {
     RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
     m.inputDevice = -1;
-    if (m.sourceIndex < 0 || m.sourceIndex >= kWaveSlotCount || IsChannelSource(m.sourceCode) ||
-        !IsWaveSlotAssigned(1, m.sourceIndex)) {
+    if (IsChannelSource(m.sourceCode)) {
+      // The channel's strip feeds the ring (the record tap); its input
+      // device, when it has one, is the meter's.
+      if (m.track == -2 || m.sourceIndex < 0 || m.sourceIndex >= kRecordTrackCount) {
+        Warn(kInvalidInputDevice);
+        return 1;
+      }
+      const int32_t source = MixerParams.live[m.sourceIndex][kInSource];
+      if (source >= 1 && source <= kWaveSlotCount) {
+        m.inputDevice = source - 1;
+        MtPlay.usedInSlots[m.inputDevice] = 1;
+      }
+      RecordButtons.runUsesOutputs = 1;
+      continue;
+    }
+    if (m.sourceIndex < 0 || m.sourceIndex >= kWaveSlotCount || !IsWaveSlotAssigned(1, m.sourceIndex)) {
       Warn(kInvalidInputDevice);
       return 1;
     }
     m.inputDevice = m.sourceIndex;
     MtPlay.usedInSlots[m.sourceIndex] = 1;
+    if (!SoundFileRecordMode() && TapeStyleMonitoring()) RecordButtons.runUsesOutputs = 1;
   }
   MtPlay.masterInSlot = -1;
   for (int s = 0; s < kWaveSlotCount && MtPlay.masterInSlot < 0; s++)
@@ -109,53 +147,200 @@ int AssignMeterInputDevices(int clearFirst) {
   return 0;
 }
 
-static void CloseRecordRunDevices() {
-  for (int s = 0; s < kWaveSlotCount; s++) {
-    if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
-    WaveInSlots[s].active = 0;
+// The record rings as the mix engine sees them (tap slot s is meter slot
+// s): a mixer-channel meter's channel writes its strip into the ring; a
+// device meter's track is monitored from it under Tape Style monitoring,
+// unless the track already takes its input as a live track.
+static bool OnLiveList(int track) {
+  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+    if (EngineRunLists.liveTracks[i] == track) return true;
+  return false;
+}
+
+static void ReleaseRecordTaps() {
+  for (RecordTapSlot& t : RecordTapSlots) {
+    t.armed = 0;
+    t.channel = t.track = -1;
+    t.ring = nullptr;
+    t.ringBytes = 0;
   }
 }
 
-// Opens an input-only run of the armed meters in state: 0 started, 1 refused.
+static void PrepareRecordTaps() {
+  ReleaseRecordTaps();
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    const int s = ActiveMeterSlots[i];
+    const RecordMeterSlot& m = RecordMeters[s];
+    RecordTapSlot& t = RecordTapSlots[s];
+    if (!m.ring) continue;
+    t.meterSource = m.sourceCode;
+    t.level = RecordInputLevels[m.track >= 0 && m.track < kRecordTrackCount ? m.track : kSfMeterLevel];
+    t.ring = m.ring;
+    t.ringBytes = kRecordRingBytes;
+    t.writeOffset = 0;
+    t.readOffset = 0;
+    if (IsChannelSource(m.sourceCode)) t.channel = m.sourceIndex;
+    else if (m.track >= 0 && !OnLiveList(m.track)) t.track = m.track;
+    t.armed = 1;
+  }
+}
+
+// The output checks of a record run that plays through the console: 0, or
+// 1 after the message.
+static int CheckRecordRunOutputs() {
+  if (EngineRunLists.usedOutputs[0] < 0 && BuildRecordOutputList()) {
+    Warn("No Active Track Is Assigned To A Valid Output!");
+    return 1;
+  }
+  if (EngineRunLists.xyPanOutputsPresent) {
+    bool xyInput = false;
+    for (const int32_t* list : {EngineRunLists.playTracks, EngineRunLists.liveTracks})
+      for (int i = 0; i < kRunInputTracks && list[i] >= 0; i++) xyInput = xyInput || MixerParams.live[list[i]][kInXYPanIn] != 0;
+    if (!xyInput) {
+      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      return 1;
+    }
+  }
+  return CheckOutputAssignments() || CheckInputAssignments() ? 1 : 0;
+}
+
+// The console's part of a record run's start: the channels placed and
+// chased at start, the strips, gains, plug-ins and dither loaded, and the
+// output rings pre-filled by the live pass.
+static void PrepareRecordConsole(SamplePosition start) {
+  PrepareRecordTaps();
+  PrepareRunConsole(start, kLivePlayEnd);
+  PrefillCounter = 1;
+  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) RunLivePrefillPass();
+  PrefillCounter = 0;
+}
+
+// The MTC output a REC run opened.
+static bool MtcOutOpenForRecord = false;
+
+// Every device of a REC or REC/RDY run closed, the console's too.
+static void CloseRecordRunDevices() {
+  CloseSoundFileMonitorOutput();
+  for (int s = 0; s < kWaveSlotCount; s++) {
+    if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
+    if (RecordButtons.runUsesOutputs && MtPlay.usedOutSlots[s]) CloseWaveOutDevice(s);
+    WaveInSlots[s].active = WaveOutSlots[s].active = 0;
+  }
+  if (MtcGenerated() && MtcOutOpenForRecord) CloseMtcOut();
+  MtcOutOpenForRecord = false;
+}
+
+// A refused REC or REC/RDY run: everything it opened closed again.
+static int RefuseInputRun() {
+  CurrentEngineState.store(kEngineIdle);
+  CloseRecordRunDevices();
+  ReleaseRecordTaps();
+  RecordButtons.runUsesOutputs = 0;
+  return 1;
+}
+
+// The timeline position of the first record meter block: the input the
+// capture sees first was recorded an input buffer earlier, unless the run
+// latency already lines the inputs up (the SoundFile view has none).
+static SamplePosition RecordMeterTimeBase(SamplePosition start) {
+  const bool lined = !SoundFileRecordMode() && EngineRunSizes.latencyFrames != 0;
+  return lined ? start : start + static_cast<SamplePosition>(Prefs.inputBufferSize);
+}
+
+// The meters' start of a run at start: the play clock, the punch state, the
+// record files at their ends and the meters.
+static void PrepareRecordSlots(SamplePosition start) {
+  PauseRamPreloadThread();
+  StartRunPlayClock(start);
+  RecordButtons.autoPunchIn = kNone;
+  SetAutoPunchOut(kNone);
+  SetTrackPunch(TrackPunchIn, kNone);
+  SetTrackPunch(TrackPunchOut, kNone);
+  PrepareRecordSlotsAt(start);
+  ResetRecordMeters(RecordMeterTimeBase(start));
+}
+
+// Opens a REC (state 1) or REC/RDY (state 2) run of the armed meters, in
+// the MultiTrack at the session's rate and bits (through the console when a
+// meter records a mixer channel or Tape Style monitoring is on), or in the
+// SoundFile view at the SoundFile record rate and bits: 0 started, 1
+// refused with everything it opened closed again.
 static int StartInputRun(int state) {
   if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 1;
   PendingEngineStopReason.store(kStopNone);
   if (ArmedMeterCount() == 0) return 1;
-  if (RecordRunNeedsOutputs()) { Warn(kNeedsConsole); return 1; }
-  MtPlay.engineRate = SessionSampleRate;
-  MtPlay.engineBits = Working.sessionBits;
+  const bool sf = SoundFileRecordMode();
+  SetRecordEngineFormat();
+  MtPlay.engineDither = Working.ditherType;
+  RecordButtons.runUsesOutputs = sf ? 0 : RecordRunNeedsOutputs();
   std::memset(MtPlay.usedOutSlots, 0, sizeof MtPlay.usedOutSlots);
+  std::memset(MtPlay.usedInSlots, 0, sizeof MtPlay.usedInSlots);
   SetupEngineRun(static_cast<uint32_t>(Prefs.outputBufferSize), static_cast<uint32_t>(Prefs.inputBufferSize), 0, 0, 1);
   InitStreamBuffers(EngineRunSizes.engineFrames, EngineRunSizes.deviceBytesPerEngineBlock, EngineRunSizes.inputFrames,
                     EngineRunSizes.deviceBytesPerInputBlock);
-  if (AssignMeterInputDevices(1)) return 1;
+  const bool outputs = RecordButtons.runUsesOutputs != 0;
+  if (outputs) {
+    StartDeviceRingsAtLatency();
+    if (CheckRecordRunOutputs()) return RefuseInputRun();
+  }
+  // With the console the inputs its live tracks take stay in use.
+  if (AssignMeterInputDevices(outputs ? 0 : 1)) return RefuseInputRun();
+  if (outputs) MarkSlotsActive();
   for (int s = 0; s < kWaveSlotCount; s++) WaveInSlots[s].active = MtPlay.usedInSlots[s];
   WaveRun.masterIn = MtPlay.masterInSlot;
+  if (!outputs) WaveRun.masterOut = -1;
   for (int s = 0; s < kWaveSlotCount; s++)
-    if (MtPlay.usedInSlots[s] && OpenWaveInDevice(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits, s)) {
-      CloseRecordRunDevices();
-      return 1;
+    if (MtPlay.usedInSlots[s] && OpenWaveInDevice(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits, s))
+      return RefuseInputRun();
+  for (int s = 0; s < kWaveSlotCount && outputs; s++)
+    if (MtPlay.usedOutSlots[s] && OpenWaveOutDevice(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits, s))
+      return RefuseInputRun();
+  // Tape Style monitoring of a SoundFile recording plays the input through
+  // the SoundFile view's output device.
+  if (sf && TapeStyleMonitoring() &&
+      OpenSoundFileMonitorOutput(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits))
+    return RefuseInputRun();
+  SamplePosition start = MtCursor;
+  if (state == kEngineRecord && !sf) {
+    if (MtcGenerated()) {
+      if (OpenMtcOut() != 0) return RefuseInputRun();
+      MtcOutOpenForRecord = true;
     }
-  if (state == kEngineRecord && OpenRecordFiles() != 0) {
-    CloseRecordRunDevices();
-    return 1;
+    if (TimecodeGenerated()) PrepareTimecodeGenerators(&start);
   }
-  RecordButtons.recordStart = RecordButtons.lastRecordStart = MtCursor;
+  if (state == kEngineRecord && OpenRecordFiles() != 0) return RefuseInputRun();
+  if (sf) {
+    // The take is recorded into the file the SoundFile view shows, from its end.
+    // (a new file holds no audio yet: the view opens it at the stop).
+    start = 0;
+    if (state == kEngineRecord && RecordMeters[0].framesInFile > 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
+      SoundFileCursorToEnd();
+      start = SoundFileView.cursor;
+    }
+    if (state == kEngineRecord && Views.soundFile) SetFocus(Views.soundFile);
+  } else {
+    MtCursor = start;
+    MtPlayPosition = start;
+    // Nothing plays, so the run has no sequence end: the cursor follows the
+    // clock instead of stopping at the end of the last entry.
+    MtPlay.playEnd = kLivePlayEnd;
+    MtPlay.playStart = MtPlay.playFrom = start;
+  }
+  RecordButtons.recordStart = RecordButtons.lastRecordStart = start;
   RecordTransport.lastTakeEnd = 0;
-  MtPlayPosition = MtCursor;
-  // Nothing plays, so the run has no sequence end: the cursor follows the
-  // clock instead of stopping at the end of the last entry.
-  MtPlay.playEnd = kLivePlayEnd;
   CurrentEngineState.store(state);
-  PrepareRecordSlotsAt(MtCursor);
+  PrepareRecordSlots(start);
+  if (outputs) PrepareRecordConsole(start);
+  if (sf) PrefillSoundFileMonitor(ActiveMeterSlots[0]);
   if (state == kEngineRecord) PunchIn();
   SendZlmMonitorMessages(1);
+  if (state == kEngineRecordReady) QueueControllerOut(0, 0, 1007, 1);
   PrimeWaveDevices(-1);
   EngineRunning = EngineRuns();
   if (!EngineRuns()) {
-    CurrentEngineState.store(kEngineIdle);
-    CloseRecordRunDevices();
-    return 1;
+    if (outputs) StopFxProcessing();
+    ResumeRamPreloadThread();
+    return RefuseInputRun();
   }
   RecordButtons.runActive = 1;
   return 0;
@@ -165,15 +350,6 @@ int StartRecording() {
   if (StartInputRun(kEngineRecord) == 0) return 0;
   PressRecordStopButton();
   return 1;
-}
-
-// Every armed track's punch-in or punch-out position (the monitor switching
-// reads them).
-static void SetTrackPunch(SamplePosition* positions, SamplePosition at) {
-  for (int i = 0; i < ArmedMeterCount(); i++) {
-    const int t = RecordMeters[ActiveMeterSlots[i]].track;
-    if (t >= 0 && t < kRunInputTracks) positions[t] = at;
-  }
 }
 
 void PunchIn() {
@@ -193,7 +369,7 @@ void PunchIn() {
 }
 
 void PunchOut() {
-  RecordButtons.punchOutPending = 1;
+  PunchOutPending = true;
   const SamplePosition at = AutoPunchOut() != kNone ? AutoPunchOut() : ClockPosition();
   SetAutoPunchOut(kNone);
   SetTrackPunch(TrackPunchOut, at);
@@ -216,7 +392,7 @@ static void SetRecordWaiting(bool on) {
 
 void PressRecordButton() {
   const int s = CurrentEngineState.load();
-  if (s > 19 || RecordButtonState == 2 || RecordButtons.punchOutPending) return;
+  if (s > 19 || RecordButtonState == 2 || PunchOutPending) return;
   if (s == kEngineLiveInput || s == kEngineRecordReady) {
     RecordButtons.recReady = 0;
     PendingFollowUpAction = kFollowRecord;
@@ -254,7 +430,7 @@ void PressRecordButton() {
 
 void PressRecordMonitorButton() {
   const int s = CurrentEngineState.load();
-  if (s > 19 || RecordButtons.recReady == 2 || RecordButtons.punchOutPending) return;
+  if (s > 19 || RecordButtons.recReady == 2 || PunchOutPending) return;
   if (s == kEngineLiveInput) {
     PendingFollowUpAction = kFollowRecordMonitor;
     StopEngine(kStopUser);
@@ -274,7 +450,7 @@ void PressRecordMonitorButton() {
 
 void PressRecordReadyButton() {
   const int s = CurrentEngineState.load();
-  if (s > 19 || s == kEngineRecord || RecordingInSoundFileView() || RecordButtons.punchOutPending) return;
+  if (s > 19 || s == kEngineRecord || RecordingInSoundFileView() || PunchOutPending) return;
   // A sync-armed SRP run waiting for its trigger holds its devices: a second
   // press would set the run up again over them.
   if (RecordButtons.srp == 1 && SyncTriggerPending) return;
@@ -309,7 +485,7 @@ void PressRecordReadyButton() {
 }
 
 void PressRecordStopButton() {
-  if (RecordButtons.punchOutPending) return;
+  if (PunchOutPending) return;
   ReleaseRecordButtons();
   StopMtcTrigger();
   StopMtcChaseTrigger();
@@ -360,6 +536,7 @@ static void PrepareSrpRun(SamplePosition start) {
   PlayClock.latency = static_cast<int32_t>(EngineRunSizes.latencyFrames);
   TransportPosition = start;
   PrepareRecordSlotsAt(start);
+  ResetRecordMeters(RecordMeterTimeBase(start));
   if (MtMarkedArea.markIn != MtMarkedArea.markOut && start < MtMarkedArea.markOut) {
     RecordButtons.autoPunchIn = MtMarkedArea.markIn;
     SetAutoPunchOut(MtMarkedArea.markOut);
@@ -369,15 +546,8 @@ static void PrepareSrpRun(SamplePosition start) {
   }
   SetTrackPunch(TrackPunchIn, RecordButtons.autoPunchIn);
   SetTrackPunch(TrackPunchOut, AutoPunchOut());
-  PositionPlayTracks(start);
-  ChaseAutomationToPosition(start);
-  ResetControlTrackPlayCursor(start);
-  InitMixerMeters(start);
-  InitAllChannelEq();
-  InitAllChannelDynamics();
-  LoadEngineGains();
-  StartFxProcessing(1, start, MtPlay.playEnd);
-  LoadDitherTable();
+  PrepareRecordTaps();
+  PrepareRunConsole(start, MtPlay.playEnd);
   if (RecordLatch) PressRecordButton();
   PrefillForPlay();
   SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
@@ -387,7 +557,6 @@ int StartSrpPlay() {
   if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return RefuseSrp();
   PendingEngineStopReason.store(kStopNone);
   if (ArmedMeterCount() == 0) return RefuseSrp();
-  if (RecordRunNeedsOutputs()) { Warn(kNeedsConsole); return RefuseSrp(); }
   MtPlay.engineRate = SessionSampleRate;
   MtPlay.engineBits = Working.sessionBits;
   MtPlay.engineDither = Working.ditherType;
@@ -397,20 +566,7 @@ int StartSrpPlay() {
   InitStreamBuffers(EngineRunSizes.engineFrames, EngineRunSizes.deviceBytesPerEngineBlock, EngineRunSizes.inputFrames,
                     EngineRunSizes.deviceBytesPerInputBlock);
   StartDeviceRingsAtLatency();
-  if (EngineRunLists.usedOutputs[0] < 0) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
-    return RefuseSrp();
-  }
-  if (EngineRunLists.xyPanOutputsPresent) {
-    bool xyInput = false;
-    for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
-      xyInput = xyInput || MixerParams.live[EngineRunLists.playTracks[i]][kInXYPanIn] != 0;
-    if (!xyInput) {
-      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
-      return RefuseSrp();
-    }
-  }
-  if (CheckOutputAssignments() || CheckInputAssignments()) return RefuseSrp();
+  if (CheckRecordRunOutputs()) return RefuseSrp();
   if (AssignMeterInputDevices(0)) return RefuseSrp();
   MarkSlotsActive();
   for (int s = 0; s < kWaveSlotCount; s++)
@@ -484,7 +640,7 @@ static void StopRunDevices() {
 static void FinishTakes(SamplePosition otherwise) {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
-  RecordButtons.punchOutPending = 0;
+  PunchOutPending = false;
   if (Prefs.returnToStart) MtCursor = RecordButtons.recordStart;
   else if (RecordTransport.lastTakeEnd) MtCursor = RecordTransport.lastTakeEnd;
   else MtCursor = otherwise;
@@ -494,18 +650,57 @@ static void FinishTakes(SamplePosition otherwise) {
   QueueControllerOut(0, 0, 1008, 1);
 }
 
+// The console of a REC or REC/RDY run stopped and its displays reset.
+static void StopRecordConsole() {
+  if (!RecordButtons.runUsesOutputs) return;
+  ResetAllMixerMeters();
+  StopFxProcessing();
+  ResetCpuLoadDisplay();
+  ResetDiskLoadDisplay();
+}
+
+// The SoundFile view's take: the recorded part marked, the cursor at the
+// start of the take.
+static void FinishSoundFileTake() {
+  FlushRecordRings(-1, 1);
+  CompleteAllTakes();
+  PunchOutPending = false;
+  SoundFileViewState& v = SoundFileView;
+  if (RecordMeters[0].framesInFile > 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
+    const uint32_t start = RecordMeters[0].lastTakeFileStart;
+    v.length = SoundFileFrames();
+    v.markBegin = start < v.length ? start : v.length;
+    v.markEnd = v.length;
+    v.cursor = v.playStart = v.markBegin;
+    v.redrawPending = 1;
+    ShowSoundFileCursor();
+    ShowCurrentTime(v.cursor, v.rate, 1, 1, 0);
+  }
+  QueueControllerOut(0, 0, 1008, 1);
+}
+
 void StopRecording() {
+  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   StopRunDevices();
+  ClearAllRecordMeterDisplays();
+  PublishRecordTaps();   // what the console tapped after the last capture step
+  if (SoundFileRecordMode()) FinishSoundFileTake();
+  else FinishTakes(MtCursor);
+  StopRecordConsole();
   CloseRecordRunDevices();
-  FinishTakes(MtCursor);
+  ReleaseRecordTaps();
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
 }
 
 void StopSrpPlay() {
   StopRunDevices();
+  ClearAllRecordMeterDisplays();
+  PublishRecordTaps();
   FinishTakes(MtPlayPosition);
   CloseSrpDevices();
+  ReleaseRecordTaps();
   ResetAllMixerMeters();
   StopFxProcessing();
   ResetCpuLoadDisplay();
@@ -519,7 +714,10 @@ void StopSrpPlay() {
 
 void StopRecordMonitor() {
   StopRunDevices();
+  ClearAllRecordMeterDisplays();
+  StopRecordConsole();
   CloseRecordRunDevices();
+  ReleaseRecordTaps();
   QueueControllerOut(0, 0, 1008, 1);
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
@@ -533,7 +731,7 @@ void StopRecordMonitor() {
 // moved) and from the entry drawing (blit 0, the back buffer the entries
 // were just drawn into, the whole span). Callers hold the MultiTrack locks.
 void DrawRecordingProgressBars(int blit) {
-  if (!RecordTransport.punchedIn.load() || RecordButtons.punchOutPending || !Prefs.recordMarkDisplay) return;
+  if (!RecordTransport.punchedIn.load() || PunchOutPending || !Prefs.recordMarkDisplay) return;
   if (!MtSurfaces.window || !MtBackDc() || !SkinBrushes.recordingProgress) return;
   const MtViewGeometry& g = MtView;
   const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;

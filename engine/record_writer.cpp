@@ -11,6 +11,7 @@
 #include "engine/record_transport.h"
 #include "engine/run_setup.h"
 #include "engine/track_chains.h"
+#include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/region_table.h"
 #include "session/sound_file_table.h"
@@ -171,9 +172,16 @@ static void SetRecordHeaderLengths(RecordMeterSlot& m, uint32_t size) {
   SetFilePointer(m.wav, 0, nullptr, FILE_END);
 }
 
+// The frames a take's audio trails its timeline position by: the run
+// latency, and for a meter on an input device the loop-back adjustment and,
+// when the console taps a channel, the blocks its pre-filled outputs hold.
 static uint32_t TakeLatency(const RecordMeterSlot& m) {
   uint32_t l = EngineRunSizes.latencyFrames;
-  if (m.inputDevice >= 0) l += static_cast<uint32_t>(Prefs.loopbackLatency > 0 ? Prefs.loopbackLatency : 0);
+  if (m.inputDevice >= 0) {
+    if (IsChannelSource(m.sourceCode))
+      l += (EngineRunSizes.engineFrames + EngineRunSizes.inputFrames) * static_cast<uint32_t>(WaveRun.outHeaderCount);
+    l += static_cast<uint32_t>(Prefs.loopbackLatency > 0 ? Prefs.loopbackLatency : 0);
+  }
   return l;
 }
 
@@ -211,6 +219,7 @@ void CompleteTake(int slot) {
       int row = FindMtRowOfTrack(m.track);
       ClearMtRange(-1, row, in, in + b, 0);
       AddMtEntry(-1, row, in, region, 0, 0, 0, -1, -1, -1, -1, -1, 1);
+      if (Prefs.autoRecordSoftEdgeMs > 0) ApplyAutoRecordSoftEdges(row, in, Prefs.autoRecordSoftEdgeMs);
       RecordTransport.lastTakeEnd = in + b;
       if (row >= 0 && row < kMtRowCount) MtDirtyRows[row] = 1;
       EndMtRedrawHold();
@@ -227,7 +236,7 @@ void CompleteTake(int slot) {
   RecordTransport.metersAtPunchOut = 0;
   RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
   RecordTransport.takeAlignment = -1;
-  RecordButtons.punchOutPending = 0;
+  PunchOutPending = false;
   RedrawMtEntries(-2, 1);
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kArrowCursorMessage, 0, 0);
   if (MultiTakeLoop.active && PendingEngineStopReason.load() == kStopNone) {

@@ -140,6 +140,7 @@ void ReTakeMenu(int choice) {
   if (choice == 5) { PromptMultiTakeLoopCount(); return; }
   if (ArmedMeterCount() == 0 || !AskRetake(choice)) return;
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  SetRecordEngineFormat();
   if (OpenRecordFiles() != 0) {
     SetCursor(old);
     return;

@@ -243,8 +243,26 @@ bool OnList(const int32_t* list, int count, int value) {
   return false;
 }
 
+// A track the live pass feeds from its record ring (Tape Style monitoring).
+bool IsMonitoredRecordTrack(int t) {
+  const int proto = Prefs.audioMonitorSwitching;
+  return (proto == 2 || proto == 3) && ArmedRecordSlotCount > 0 && RecordSlotOfTrack(t) >= 0;
+}
+
 bool IsPlayOrLiveTrack(int t) {
-  return OnList(EngineRunLists.playTracks, kRunInputTracks, t) || OnList(EngineRunLists.liveTracks, kRunInputTracks, t);
+  return OnList(EngineRunLists.playTracks, kRunInputTracks, t) || OnList(EngineRunLists.liveTracks, kRunInputTracks, t) ||
+         IsMonitoredRecordTrack(t);
+}
+
+// An output of the run that no channel of the run feeds (a record run's
+// output taken from the armed track's routing) plays silence: a writer of
+// its own keeps one block of cleared bus ahead of the reader.
+uint32_t UnfedOutputReady(int output) {
+  SummingRing& r = MixRings.outputBus[output];
+  uint32_t& w = MixRings.silenceWrite[output];
+  const uint32_t block = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
+  if (SummingRingHeld(r, w) < block) AddIntoSummingRing(r, w, nullptr, block);
+  return SummingRingHeld(r, w);
 }
 
 uint32_t MinReady(uint32_t best, bool* any, uint32_t held) {
@@ -415,6 +433,7 @@ int ResetMixEngineRings() {
     BindRing(m.deviceRing[o], b.outputDevice[o], &OwnDevice[o], kBusRingBytesDefault);
     m.outputToBusWrite[o] = 0;
     m.outputToDeviceWrite[o] = 0;
+    m.silenceWrite[o] = 0;
     m.deviceSamplePosition[o] = 0;
     MixRun.outputProcessed[o] = 0;
   }
@@ -481,13 +500,24 @@ int ChannelNeedsProcessing(int ch, int assign1, int xyIn, uint32_t T) {
 }
 }  // namespace
 
+namespace {
+// A channel that a record meter taps is processed in step with the run's
+// first output even when it is routed nowhere (its strip is what is recorded).
+int TappedChannelBehind(int track, uint32_t T) {
+  if (RecordSlotOfChannel(track) < 0 || EngineRunLists.usedOutputs[0] < 0) return 0;
+  const int output = kRunFirstOutput + EngineRunLists.usedOutputs[0];
+  const uint32_t ahead = EngineRunPositions.channelProcessed[track] - EngineRunPositions.channelProcessed[output];
+  return (int32_t)ahead < (int32_t)(T / kAudioFrameBytes) ? 1 : 0;
+}
+}  // namespace
+
 int TrackNeedsProcessing(int track, uint32_t T) {
   if (ChannelNeedsProcessing(track, kInOutAssign1, kInXYPanIn, T)) return 1;
   for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
     if (SummingRingHeld(MixRings.auxSend[a], MixRings.auxSendWrite[track][a]) < T) return 1;
   }
-  return 0;
+  return TappedChannelBehind(track, T);
 }
 
 int ReturnNeedsProcessing(int rtn, uint32_t T) { return ChannelNeedsProcessing(rtn, kRtnOutAssign1, kRtnXYPanIn, T); }
@@ -550,7 +580,7 @@ uint32_t OutputBusFramesReady(int output) {
     if (EngineMixerParams[30 + j][kOutDeviceAssign1 + output])
       best = MinReady(best, &any, SummingRingHeld(r, MixRings.outputToBusWrite[j]));
   }
-  return best;
+  return any ? best : UnfedOutputReady(output);
 }
 
 // ---------------------------------------------------------------------------
@@ -818,6 +848,35 @@ int ProcessSubmixOutputs() {
 int ProcessDeviceOutputs() {
   if (Stopped()) return 0;
   return ProcessOutputs(true);
+}
+
+int BuildRecordOutputList() {
+  EngineRunListsRecord& r = EngineRunLists;
+  if (r.usedOutputs[0] >= 0) return 0;
+  const int track = FirstArmedRecordTrack();
+  if (track < 0 || track >= kRunInputTracks) return 1;
+  const int32_t* p = MixerParams.live[track];
+  bool used[kRunOutputs] = {};
+  for (int o = 0; o < kRunOutputs; o++) used[o] = p[kInOutAssign1 + o] != 0;
+  // The outputs its aux sends reach through their Rtn tracks.
+  for (int a = 0; a < kAuxMasterCount; a++) {
+    if (p[kInAux1Pan + kInAuxStride * a + 2] != 1) continue;
+    const int32_t* rtn = MixerParams.live[kRunFirstRtn + a];
+    if (rtn[kRtnAuxMasterOut] != 0) continue;
+    for (int o = 0; o < kRunOutputs; o++) used[o] = used[o] || rtn[kRtnOutAssign1 + o] != 0;
+  }
+  // And whatever those outputs feed in turn.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int k = 0; k < kRunOutputs; k++)
+      for (int j = 0; j < kRunOutputs && used[k]; j++)
+        if (j != k && !used[j] && MixerParams.live[kRunFirstOutput + k][kOutDeviceAssign1 + j]) used[j] = grew = true;
+  }
+  int n = 0;
+  for (int o = 0; o < kRunOutputs; o++)
+    if (used[o]) r.usedOutputs[n++] = o;
+  r.usedOutputs[n] = -1;
+  return n == 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,7 @@ struct MixRingSet {
   uint32_t outputToBusWrite[kRunOutputs];
   uint32_t outputToDeviceWrite[kRunOutputs];
   uint32_t auxToDeviceWrite[kAuxMasterCount];
+  uint32_t silenceWrite[kRunOutputs];     // the silence of an output nothing feeds
   uint32_t soloWrite[kMixRows];           // channels 0-37, aux masters 38-43
   SamplePosition deviceSamplePosition[kRunOutputs];
 };
@@ -144,6 +145,11 @@ int ProcessReturnsFromAux();
 int ProcessReturnsFromInputs();
 int ProcessSubmixOutputs();
 int ProcessDeviceOutputs();
+// A record run whose set-up found no output in use takes the outputs the
+// first armed meter's track reaches (its output assigns, the Rtn tracks of
+// its aux sends, and what those outputs feed); 1 when none is reached. An
+// output that no channel of the run feeds then plays silence.
+int BuildRecordOutputList();
 
 // Needs-processing tests: 1 when a destination of the channel holds fewer
 // than bytes of its data beyond the destination's reader.

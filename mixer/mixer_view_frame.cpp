@@ -422,6 +422,7 @@ bool HandleMixerRightButton(HWND window, const MixerRightButton& b, UINT message
 }
 
 bool SetMixerViewCursor(LPARAM lp, const MixerScrollDrag* scroll) {
+  if (PunchOutPending) return true;   // the wait cursor stays until the take is placed
   if (LOWORD(lp) != HTCLIENT) return false;
   if (MixerZoneDragBusy()) return true;
   auto set = [](int cursor) {

@@ -114,10 +114,11 @@ struct MixerRightButton {
 // WM_NCRBUTTONUP; true when the message was taken (WM_NCRBUTTONUP never is).
 bool HandleMixerRightButton(HWND window, const MixerRightButton& b, UINT message, WPARAM wp, LPARAM lp);
 
-// The cursor of a mixer view's client area (WM_SETCURSOR): left alone during
-// zone drags and knob rate drags, "VScrollCursor" during a vertical scroll
-// drag, "LiveModeCursor" while Live Input runs, "SelectedChanCursor" while
-// strips are selected; false where the class cursor applies.
+// The cursor of a mixer view's client area (WM_SETCURSOR): left alone while a
+// punch-out waits for its take (the wait cursor stays), during zone drags and
+// knob rate drags; "VScrollCursor" during a vertical scroll drag,
+// "LiveModeCursor" while Live Input runs, "SelectedChanCursor" while strips
+// are selected; false where the class cursor applies.
 bool SetMixerViewCursor(LPARAM lp, const MixerScrollDrag* scroll);
 
 // The end of a drag erases a dynamics threshold overlay it drew.

@@ -24,6 +24,10 @@ extern DWORD FxHostThread;
 // sent to its windows meanwhile (plug-in host requests from the lock's holder).
 void EnterFxHostLock(CRITICAL_SECTION* lock);
 
+// Host requests held while a run used what they change are served once the
+// user-interface thread is back in its message loop (the end of a run).
+void ServeHeldFxRequestsLater();
+
 // Addresses in the block's pointer words are 32 bits wide by the interface.
 // So that on 64-bit Windows nothing the host hands over is cut down to 32
 // bits, the block and the exchange area below are allocated below 4 GB, and

@@ -12,6 +12,20 @@
 // the lock it holds. Such a request reads its block words when it is served,
 // and its results are not waited for.
 //
+// A request that would tear down or change what a processing pass is using
+// is held instead of served: undo (which restores the patches and the
+// tables), the splits and a sound file added to the MultiTrack while a run
+// is set up on the plug-in side; those and the requests that walk or write
+// the automation lists (cursor moves, solo, automation writes) while this
+// thread is itself inside a patch run or an automation walk (it holds
+// FxPatchRunLock or TrackProcessLock: an offline render's pass, a chase).
+// A held request keeps the argument words it was asked with and is served,
+// in the order asked, once the thread is back in its message loop and none
+// of that holds any more (the end of a run posts the serving). The requests
+// that take TrackProcessLock wait for it as the plug-in host's own locks are
+// waited for, serving requests sent meanwhile: the engine thread holds it
+// around the Pre and Post patches of the input tracks and may be sending one.
+//
 // Addresses in the block's pointer words are 32 bits wide: what the host
 // hands over by address lies in the low exchange area (fx_dispatch.h); what a
 // plug-in hands over must lie below 4 GB on 64-bit Windows, as its block
@@ -19,6 +33,7 @@
 #include <cstring>
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
+#include "shell/critical_sections.h"
 #include "shell/keyboard_hook.h"
 #include "shell/main_window.h"
 #include "shell/path_helpers.h"
@@ -315,14 +330,134 @@ void RefreshFxHostBlock(int section) {
   }
 }
 
+namespace {
+
+// The serving of the held requests, posted to the request window. Any
+// other sender of this code only has them served where they may be.
+constexpr WPARAM kServeHeldRequests = 0x7FFF0001;
+
+// Codes that change the patches or the session's tables: never while a run
+// is set up.
+bool ChangesWhatARunUses(WPARAM code) {
+  switch (code) {
+    case 6: case 7: case 8: case 9: case 15: case 300: return true;
+    default: return false;
+  }
+}
+
+// Codes whose service walks or writes the automation lists under
+// TrackProcessLock (the cursor moves chase them; solo and automation
+// writes may write an entry).
+bool TakesTrackProcessLock(WPARAM code) {
+  switch (code) {
+    case 17: case 18: case 50: case 52: case 100: return true;
+    default: return false;
+  }
+}
+
+bool ThisThreadHolds(const CRITICAL_SECTION& lock) {
+  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(lock.OwningThread)) == GetCurrentThreadId();
+}
+
+// A cursor move the engine's state refuses now is refused, not held.
+bool CursorMoveRefusedNow(WPARAM code) {
+  if (code == 18) return EngineStreams();
+  return (code == 17 || code == 52) && EngineStreams() && !OnlyMonitorsInput();
+}
+
+bool MustBeHeld(WPARAM code) {
+  const bool insideAPass = ThisThreadHolds(FxPatchRunLock) || ThisThreadHolds(TrackProcessLock);
+  if (ChangesWhatARunUses(code)) return insideAPass || FxHost->processingMode != kFxNoRun;
+  return TakesTrackProcessLock(code) && insideAPass && !CursorMoveRefusedNow(code);
+}
+
+struct HeldRequest {
+  WPARAM code;
+  LPARAM arg;
+  int32_t intArgs[8];
+  uint32_t ptrArgs[4];
+  int32_t soloChannel;
+};
+constexpr int kMaxHeldRequests = 64;
+HeldRequest Held[kMaxHeldRequests];
+int HeldCount = 0;
+
+// One serving message per hold and per run end: a spare one finds nothing.
+void PostServing() {
+  HWND w = FxWindowFromWord(FxHost->requestWindow);
+  if (HeldCount && Shell.fxExecuteMessage && w) PostMessageA(w, Shell.fxExecuteMessage, kServeHeldRequests, 0);
+}
+
+// Keeps the request with its words; beyond the limit a request is refused.
+void Hold(WPARAM code, LPARAM arg) {
+  if (HeldCount < kMaxHeldRequests) {
+    HeldRequest& h = Held[HeldCount++];
+    h.code = code;
+    h.arg = arg;
+    std::memcpy(h.intArgs, FxHost->hostIntArgs, sizeof h.intArgs);
+    std::memcpy(h.ptrArgs, FxHost->hostPtrArgs, sizeof h.ptrArgs);
+    h.soloChannel = FxHost->soloChannel;
+  }
+  PostServing();
+}
+
+void ServeFxFunction(WPARAM code, LPARAM arg);
+
+// The lock-taking requests take TrackProcessLock first, so that waiting for
+// it keeps serving the requests the engine thread sends while it holds it.
+void ServeNow(WPARAM code, LPARAM arg) {
+  if (!TakesTrackProcessLock(code)) {
+    ServeFxFunction(code, arg);
+    return;
+  }
+  EnterFxHostLock(&TrackProcessLock);
+  ServeFxFunction(code, arg);
+  LeaveCriticalSection(&TrackProcessLock);
+}
+
+// The held requests that may be served now, in order; the others stay held.
+void ServeHeldRequests() {
+  HeldRequest taken[kMaxHeldRequests];
+  const int n = HeldCount;
+  std::memcpy(taken, Held, sizeof(HeldRequest) * (size_t)n);
+  HeldCount = 0;
+  for (int i = 0; i < n; i++) {
+    const HeldRequest h = taken[i];
+    if (MustBeHeld(h.code)) {
+      if (HeldCount < kMaxHeldRequests) Held[HeldCount++] = h;
+      continue;
+    }
+    std::memcpy(FxHost->hostIntArgs, h.intArgs, sizeof h.intArgs);
+    std::memcpy(FxHost->hostPtrArgs, h.ptrArgs, sizeof h.ptrArgs);
+    FxHost->soloChannel = h.soloChannel;
+    ServeNow(h.code, h.arg);
+  }
+}
+
+}  // namespace
+
+void ServeHeldFxRequestsLater() { PostServing(); }
+
 void ExecuteFxFunction(WPARAM code, LPARAM arg) {
-  if (InSendMessageEx(nullptr) & ISMEX_SEND) {
+  const bool sent = (InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
+  if (code != kServeHeldRequests && MustBeHeld(code)) {
+    Hold(code, arg);
+    if (sent) ReplyMessage(0);
+    return;
+  }
+  if (sent) {
     // Sent from another thread: served later, the sender goes on now.
     HWND w = FxWindowFromWord(FxHost->requestWindow);
     if (Shell.fxExecuteMessage && w) PostMessageA(w, Shell.fxExecuteMessage, code, arg);
     ReplyMessage(0);
     return;
   }
+  if (code == kServeHeldRequests) ServeHeldRequests();
+  else ServeNow(code, arg);
+}
+
+namespace {
+void ServeFxFunction(WPARAM code, LPARAM arg) {
   FxHostBlock* b = FxHost;
   const int32_t a = static_cast<int32_t>(arg);
   switch (static_cast<int>(code)) {
@@ -475,3 +610,4 @@ void ExecuteFxFunction(WPARAM code, LPARAM arg) {
       break;   // 25, 26, 34 and codes not in the table do nothing
   }
 }
+}  // namespace

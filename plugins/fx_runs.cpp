@@ -158,6 +158,7 @@ void StopFxProcessing() {
     }
   }
   StopMidiModuleRun();
+  ServeHeldFxRequestsLater();
 }
 
 void NotifyFxPositionChange(SamplePosition position) {

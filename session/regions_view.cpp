@@ -294,7 +294,7 @@ LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       HideRegionsView();
       return 0;
     case WM_SETCURSOR:
-      if (Shell.messageBoxUp) return TRUE;
+      if (Shell.messageBoxUp || PunchOutPending) return TRUE;
       break;
     case WM_GETMINMAXINFO: {
       MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lp);

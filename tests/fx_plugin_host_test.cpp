@@ -13,16 +13,19 @@
 #include <thread>
 #include <vector>
 #include "editing/editing_services.h"
+#include "engine/build_mix.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
+#include "engine/wave_devices.h"
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "session/edl_file.h"
+#include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
 #include "session/session_format.h"
@@ -36,6 +39,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/mix_engine_fixture.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/undo_test_session.h"
@@ -720,6 +724,81 @@ TEST_F(FxRunnerTest, AHostFunctionFromProcessingCannotDeadlockThePatchCommands) 
   EXPECT_NE(LogOf("p.dll").find("process script done"), std::string::npos);
 }
 
+// The engine thread holds TrackProcessLock around an input track's Pre
+// patch, where a plug-in sends a host request, while a plug-in editor on the
+// user-interface thread writes automation, which needs that lock: the wait
+// for it serves the request, so both go on and the entry is written.
+TEST_F(FxRunnerTest, AnAutomationWriteDuringARequestFromAPrePatchCannotDeadlock) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxtracklock", 10);
+  ASSERT_EQ(Install({{"p.dll", "process e,3:0\n"}, {"q.dll", ""}}, "p.dll\r\nq.dll\r\n"), 0);
+  HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
+  ASSERT_TRUE(inside);
+  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
+  const int instance = Add(kFxPostPatch, 3, 1);
+  ASSERT_GE(instance, 0);
+  MtCursor = 777;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  AutomationWriteEnabled = 1;
+  const std::vector<AudioFrame> a = mixtest::Noise(4, 1200, 0x100000);
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    Play({a});
+    done = true;
+  });
+  ASSERT_EQ(WaitForSingleObject(inside, 20000), WAIT_OBJECT_0);
+  // The engine thread is inside the Pre patch now and sending its request.
+  const int32_t words[7] = {1, instance, 3, 7, 55, 0, 127};
+  std::memcpy(FxHost->hostIntArgs, words, sizeof words);
+  SendMessageA(Shell.mainAlt, Shell.fxExecuteMessage, 100, 0);
+  EXPECT_TRUE(PumpUntil([&] { return done.load() && MtMarkedArea.markIn == 777u; }));
+  engine.join();
+  CloseHandle(inside);
+  AutomationWriteEnabled = 0;
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(3, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(l[0].instance, instance);
+  EXPECT_EQ(l[0].value, 55);
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// A cursor move walks the automation lists under TrackProcessLock and sets
+// each plug-in's automated values; a plug-in that writes the value it was
+// set back as automation would grow the list being walked. Its write is
+// held until the walk is over and then made, at the new cursor.
+TEST_F(FxHostTest, AnAutomationWriteFromInsideAnAutomationWalkWaitsForItsEnd) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxwalk", 10);
+  ASSERT_EQ(Install({{"a.dll", "automation w60=self,w64=100,w68=2,w72=7,w76=99,w80=0,w84=127,100:0\n"}}, "a.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPostPatch, 2, 0), 100);
+  AutomationWriteEnabled = 1;
+  MtCursor = 1000;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  ASSERT_EQ(WritePlugInAutomationEntry(0, 100, 2, 7, 40, 0, 127), 0);
+  int32_t n;
+  AutomationListOf(2, &n);
+  ASSERT_EQ(n, 1);
+  SendMessageA(Shell.mainAlt, Shell.fxExecuteMessage, 17, 5000);   // as a plug-in editor moves the cursor
+  EXPECT_EQ(MtCursor, 5000u);
+  AutomationListOf(2, &n);
+  EXPECT_EQ(n, 1) << LogOf("a.dll");
+  EXPECT_NE(LogOf("a.dll").find("called 100:0"), std::string::npos) << LogOf("a.dll");
+  EXPECT_TRUE(PumpUntil([] {
+    int32_t count;
+    AutomationListOf(2, &count);
+    return count == 2;
+  }));
+  AutomationEntry* l = AutomationListOf(2, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(l[1].position, 5000u);
+  EXPECT_EQ(l[1].value, 99);
+  AutomationWriteEnabled = 0;
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
 // Sessions keep the patches and each plug-in's saved data; with the DLL
 // gone the session opens with the plug-in kept by name and saves it back
 // as it was; data larger than the work buffer is refused on save.
@@ -836,6 +915,60 @@ TEST_F(FxHostTest, PatchRowsWithAGapOpenPackedAndCloseDestroysEveryInstance) {
   EXPECT_NE(closing.find("destroy instance 100"), std::string::npos) << closing;
   EXPECT_NE(closing.find("destroy instance 101"), std::string::npos) << closing;
   EXPECT_EQ(FxActiveList[0], -1);
+}
+
+// An offline render runs the patches on the user-interface thread, so a
+// plug-in's host request from its processing arrives in the middle of the
+// patch run. An undo (which restores the patches, destroying the instances
+// the run is calling) and a sound file added to the MultiTrack wait until
+// the run has ended and are served then, with the words they were asked
+// with: the plug-in processes the render to its end, and nothing is lost.
+struct FxRenderTest : FxHostTest {
+  void SetUp() override {
+    FxHostTest::SetUp();
+    rendertest::ResetRenderSession();
+    // The runner tests' slots go without status blocks; a render's run start fills them.
+    static TavixStatusBlock status[2][kWaveSlotCount];
+    for (int s = 0; s < kWaveSlotCount; s++) {
+      if (!WaveOutSlots[s].status) WaveOutSlots[s].status = &status[0][s];
+      if (!WaveInSlots[s].status) WaveInSlots[s].status = &status[1][s];
+    }
+  }
+};
+
+TEST_F(FxRenderTest, RequestsChangingThePatchesOrTablesFromARendersProcessingWaitForItsEnd) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxrenderundo", 10);
+  ASSERT_GE(rendertest::PlaceFile(0, session.wav[0], 0), 0);
+  rendertest::RouteToOutput1(0, 320, 160);
+  Prefs.waveOutId[0] = 0;   // a render opens no device; output 1 only needs one named
+  // Then a sound file for track 2 at 2000, named by words the render's own
+  // refreshes of the block overwrite before the run ends.
+  ASSERT_EQ(session.wav[1].find(','), std::string::npos);
+  ASSERT_EQ(Install({{"u.dll", "process 15:0,t92=" + session.wav[1] + ",w60=2000,300:1\n"}}, "u.dll\r\n"), 0);
+  ASSERT_EQ(Add(kFxPostPatch, 30, 0), 100);   // its undo step takes the plug-in away again
+  {
+    rendertest::EngineBoxes boxes(kMbResultOk);
+    EXPECT_EQ(RenderMultiTrackOffline(0, 1), 0);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+  }
+  const std::string during = LogOf("u.dll");
+  ASSERT_NE(during.find("process script done instance 100"), std::string::npos) << during;
+  EXPECT_EQ(during.find("destroy instance 100"), std::string::npos) << during;
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 30).plugIn[0], 0);
+  EXPECT_EQ(EdlTables.mtCount[1], 0);
+  // Back in the message loop, in the order asked: the undo (the patch is as
+  // before the add), then the sound file.
+  EXPECT_TRUE(PumpUntil([] { return EdlTables.mtCount[1] == 1; }));
+  EXPECT_EQ(FxPatchOf(kFxPostPatch, 30).plugIn[0], -1);
+  EXPECT_EQ(EdlTables.mt[1][0].start, 2000u);
+  EXPECT_EQ(EdlTables.mtCount[0], 1);
+  const std::string after = LogOf("u.dll");
+  const size_t stop = after.find("stop instance 100"), destroy = after.find("destroy instance 100");
+  ASSERT_NE(destroy, std::string::npos) << after;
+  EXPECT_LT(stop, destroy) << after;
+  EXPECT_EQ(FxActiveList[0], -1);
+  EndUndoTestSession();
 }
 
 }  // namespace

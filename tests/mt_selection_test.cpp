@@ -14,7 +14,9 @@
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
 #include "editing/entry_speed_and_offset.h"
+#include "editing/mt_drag_drop.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_rows.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
 #include "editing/select_groups.h"
@@ -34,6 +36,7 @@
 #include "session/time_base.h"
 #include "session/time_displays.h"
 #include "shell/drawing_helpers.h"
+#include "shell/keyboard_hook.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -275,7 +278,7 @@ TEST_F(MtSelection, ConflictRules) {
   Put(0, kSecond);
   Put(0, 3 * kSecond, 3 * kSecond);   // 3 s to 6 s
   MtView.samplesPerPixel = 64;
-  MtView.leftSample = kSecond;
+  MtView.leftSample = kSecond - 40 * 64;   // the presses 40 pixels clear of the left edge zone
   auto* boxes = new MessageBoxCatcher(IDOK);
   // 694 pixels later the end would pass 316 samples into the next entry.
   Drag(0, kSecond + 640, 0, kSecond + 640 + 694 * 64, MK_SHIFT);
@@ -300,7 +303,7 @@ TEST_F(MtSelection, ConflictRules) {
   delete boxes;
   MessageBoxCatcher question(IDNO);
   MtView.samplesPerPixel = 128;
-  MtView.leftSample = 2 * kSecond;
+  MtView.leftSample = 2 * kSecond - 40 * 128;   // clear of the left edge zone
   Drag(0, 2 * kSecond + 1280, 0, 4 * kSecond, MK_SHIFT);
   ASSERT_EQ(question.texts.size(), 1u);
   EXPECT_EQ(question.texts[0], "Entry Conflict...\n\nWould You Like To Insert And OverWrite Conflicting Entries?");
@@ -920,6 +923,297 @@ TEST_F(MtSelection, ShiftOnANumberBoxGathersTheSelectedTracks) {
   EXPECT_STREQ(EdlUndoLabel, "_Re-Order Tracks");
   UndoEdl(1);
   for (int r = 0; r < kMtRowCount; r++) EXPECT_EQ(MtTrackOrder[r], r) << r;
+}
+
+
+// Shift on a number box with no track selected drags that row's track: the
+// row-sized focus rectangle shows on the window while the mouse moves and is
+// gone after the release, the track dragged from row 2 to row 6 gives the
+// order 0, 1, 3, 4, 5, 6, 2, 7 ... with row 6 the HotTrack and showing the
+// header row 2 showed; the order is saved in the session file and one undo
+// step restores it. Ctrl on a number box resets the order as its own undo step.
+TEST_F(MtSelection, TrackReorderDragMovesTheTrackToTheRowUnderTheMouse) {
+  const MtViewGeometry& g = MtView;
+  const int x = g.buttonColumnWidth + 20;
+  auto header = [&](int row) {   // the header's pixels on the screen
+    std::vector<COLORREF> v;
+    HDC screen = GetDC(nullptr);
+    for (int y = 0; y < g.rowHeight; y++)
+      for (int hx = g.buttonColumnWidth; hx < g.timeAreaX; hx += 3) {
+        POINT p = {hx, g.rowY[row] + y};
+        ClientToScreen(MtSurfaces.window, &p);
+        v.push_back(GetPixel(screen, p.x, p.y));
+      }
+    ReleaseDC(nullptr, screen);
+    return v;
+  };
+  // Pixels of a screen line that differ from the back buffer there (the
+  // cursor line is drawn on the window alone).
+  auto differences = [&](int y) {
+    Pump(1);
+    HDC screen = GetDC(nullptr);
+    int n = 0;
+    for (int lx = g.buttonColumnWidth; lx < g.body.right; lx++) {
+      POINT p = {lx, y};
+      ClientToScreen(MtSurfaces.window, &p);
+      n += GetPixel(screen, p.x, p.y) != GetPixel(MtBackDc(), lx, y);
+    }
+    ReleaseDC(nullptr, screen);
+    return n;
+  };
+  Pump(2);
+  const std::vector<COLORREF> trackTwo = header(2);
+  const int plain = differences(g.rowY[4]);
+  ASSERT_LE(plain, 1);
+  ASSERT_EQ(differences(g.rowY[2]), plain);
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[2] + 12, MK_LBUTTON | MK_SHIFT);
+  EXPECT_STREQ(EdlUndoLabel, "_Re-Order Tracks");
+  EXPECT_EQ(GetCapture(), MtSurfaces.window);
+  Mouse(WM_MOUSEMOVE, x, g.rowY[4] + 12, MK_LBUTTON);
+  EXPECT_GT(differences(g.rowY[4]), plain + 100) << "the focus rectangle follows the mouse";
+  EXPECT_EQ(differences(g.rowY[2]), plain) << "and left its first place";
+  Mouse(WM_MOUSEMOVE, x, g.rowY[6] + 12, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, x, g.rowY[6] + 12, 0);
+  Pump(2);
+  EXPECT_EQ(differences(g.rowY[6]), plain) << "the rectangle is gone";
+  EXPECT_EQ(GetCapture(), nullptr);
+  std::vector<int> order(MtTrackOrder, MtTrackOrder + 10);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4, 5, 6, 2, 7, 8, 9}));
+  EXPECT_EQ(HotTrackRow, 6);
+  EXPECT_TRUE(header(6) == trackTwo) << "row 6 shows the dragged track's header";
+
+  const std::string path = s.folder + "reordered.edl";
+  ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0);
+  UndoEdl(1);
+  for (int r = 0; r < kMtRowCount; r++) EXPECT_EQ(MtTrackOrder[r], r) << r;
+  ASSERT_EQ(OpenSessionFile(path.c_str(), 0), 0);
+  order.assign(MtTrackOrder, MtTrackOrder + 10);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4, 5, 6, 2, 7, 8, 9}));
+
+  // Ctrl: the default order again, the clicked row the HotTrack.
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[3] + 12, MK_LBUTTON | MK_CONTROL);
+  Mouse(WM_LBUTTONUP, x, g.rowY[3] + 12, MK_CONTROL);
+  EXPECT_STREQ(EdlUndoLabel, "_Reset-Track-Order");
+  for (int r = 0; r < kMtRowCount; r++) EXPECT_EQ(MtTrackOrder[r], r) << r;
+  EXPECT_EQ(HotTrackRow, 3);
+  UndoEdl(1);
+  EXPECT_EQ(MtTrackOrder[6], 2);
+}
+
+// A re-order drag held at the bottom edge scrolls the rows; the track dragged
+// is the one pressed, wherever the rows have gone, and lands on the row
+// under the mouse.
+TEST_F(MtSelection, TrackReorderDragScrollsAtTheEdge) {
+  const MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.firstVisibleRow, 0);
+  const int x = g.buttonColumnWidth + 20, last = g.visibleRows - 1;
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[1] + 12, MK_LBUTTON | MK_SHIFT);
+  Mouse(WM_MOUSEMOVE, x, g.timeArea.bottom - 3, MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, x, g.timeArea.bottom - 3, MK_LBUTTON);
+  ASSERT_EQ(g.firstVisibleRow, 2);
+  POINT p = {0, 0};
+  GetCursorPos(&p);
+  ScreenToClient(MtSurfaces.window, &p);
+  EXPECT_EQ(p.y, g.timeArea.bottom - 7) << "the pointer waits at the zone's boundary";
+  Mouse(WM_LBUTTONUP, x, g.rowY[last] - 2, 0);   // the row above the last visible one
+  const int target = g.firstVisibleRow + last - 1;
+  EXPECT_EQ(MtTrackOrder[target], 1);
+  EXPECT_EQ(MtTrackOrder[1], 2);
+  EXPECT_EQ(MtTrackOrder[target - 1], target);
+  EXPECT_EQ(HotTrackRow, target);
+
+  // The capture lost mid-drag (another window took it): the drag is over,
+  // and a later click moves no track.
+  const std::vector<int> before(MtTrackOrder, MtTrackOrder + kMtRowCount);
+  Mouse(WM_LBUTTONDOWN, x, g.rowY[3] + 12, MK_LBUTTON | MK_SHIFT);
+  ASSERT_EQ(GetCapture(), MtSurfaces.window);
+  ReleaseCapture();
+  Mouse(WM_LBUTTONUP, x, g.rowY[8] + 12, 0);
+  EXPECT_EQ(std::vector<int>(MtTrackOrder, MtTrackOrder + kMtRowCount), before);
+  RECT clip, screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  GetClipCursor(&clip);
+  EXPECT_TRUE(EqualRect(&clip, &screen)) << "the pointer is free";
+}
+
+
+// Alt+press in the rows (outside Select Mode) moves the cursor to the mouse
+// and drags the nearest entry edge: the release leaves the entry's end where
+// the mouse let go, as one undo step; the press is an Alt-click, so the
+// keyboard hook's lone Alt is used up.
+TEST_F(MtSelection, AltDragMovesTheNearestEntryEdge) {
+  Put(2, 2 * kSecond);   // 2 s to 3 s
+  HotTrackRow = 2;
+  const int from = X(3 * kSecond) + 3, to = X(3 * kSecond) + 50;   // within the file
+  HookAltAlone = true;   // Alt went down, as the hook keeps it
+  Mouse(WM_LBUTTONDOWN, from, Y(2), MK_LBUTTON, true);
+  EXPECT_FALSE(HookAltAlone);
+  EXPECT_EQ(MtCursor, 3 * kSecond) << "the cursor jumps to the edge";
+  Mouse(WM_MOUSEMOVE, to, Y(2), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, to, Y(2), 0);
+  ClipCursor(nullptr);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 2 * kSecond, MtPositionAtX(to), 0}}));
+  EXPECT_STREQ(EdlUndoLabel, "_Adjust-MTEntry");
+  UndoEdl(1);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 2 * kSecond, 3 * kSecond, 0}}));
+}
+
+// Alt+press inside the marked area drags the marked part of the entry out
+// when the button is let go: the drop on another row makes a new entry of
+// the marked length from the same audio.
+TEST_F(MtSelection, AltPressInTheMarkedAreaDragsThePartOut) {
+  Put(2, 2 * kSecond);
+  HotTrackRow = 2;
+  MtMarkedArea.markIn = 2 * kSecond + kSecond / 4;
+  MtMarkedArea.markOut = 2 * kSecond + kSecond / 2;
+  RedrawMtMarks(1);
+  const int x = X(2 * kSecond + kSecond / 3);
+  Mouse(WM_LBUTTONDOWN, x, Y(2), MK_LBUTTON, true);
+  EXPECT_EQ(MtDropState.active, 0) << "the drag out waits for the release";
+  Mouse(WM_LBUTTONUP, x, Y(2), 0, true);
+  ASSERT_EQ(MtDropState.active, 1);
+  EXPECT_EQ(MtDropState.length, uint32_t(kSecond / 4));
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut) << "the marks are cleared";
+  Mouse(WM_MOUSEMOVE, X(4 * kSecond), Y(5), 0);
+  Mouse(WM_LBUTTONDOWN, X(4 * kSecond), Y(5), MK_LBUTTON);
+  EXPECT_EQ(MtDropState.active, 0);
+  const SamplePosition at = MtPositionAtX(X(4 * kSecond));
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 2 * kSecond, 3 * kSecond, 0}, {5, at, at + kSecond / 4, 0}}));
+  int count = 0;
+  const MtEntry* made = MtTrackList(5, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(EdlTables.regions[made[0].region].start, kSecond + kSecond / 4) << "the marked part of the entry's audio";
+}
+
+
+// Screen pixels of a client line x0..x1 that differ from the back buffer
+// (what is drawn on the window alone: outlines, focus rectangles, the cursor line).
+int ScreenDifferences(int y, int x0, int x1) {
+  // A look at the queue lets Wine send what was drawn to the X server,
+  // without dispatching anything that would move a drag on.
+  MSG msg;
+  PeekMessageA(&msg, nullptr, WM_APP + 0x3F00, WM_APP + 0x3F00, PM_NOREMOVE);
+  HDC screen = GetDC(nullptr);
+  int n = 0;
+  for (int x = x0; x < x1; x++) {
+    POINT p = {x, y};
+    ClientToScreen(MtSurfaces.window, &p);
+    n += GetPixel(screen, p.x, p.y) != GetPixel(MtBackDc(), x, y);
+  }
+  ReleaseDC(nullptr, screen);
+  return n;
+}
+
+// An entry dragged into the right edge zone pages the view: the outline is
+// taken off before the rows are drawn again (no ghost where it was) and is
+// drawn for the pointer over the paged rows, and the drop lands where the
+// outline showed. A drag held to its track scrolls the rows at the top edge
+// and its outline goes to the row now under the pointer.
+TEST_F(MtSelection, EntryDragOutlineFollowsThePageAndTheEdgeScroll) {
+  const MtViewGeometry& g = MtView;
+  Prefs.arrowScrollStep = 8;
+  const uint32_t width = uint32_t(g.body.right - g.timeAreaX) * kSpp;
+  Put(2, 2 * kSecond);
+  HotTrackRow = 2;
+  Mouse(WM_LBUTTONDOWN, X(2 * kSecond + kSecond / 2), Y(2), MK_LBUTTON | MK_SHIFT);
+  ASSERT_TRUE(MtEntryDragState.active);
+  const RECT before = MtEntryDragState.outline;
+  const int offset = MtEntryDragState.pointerOffset;
+  ASSERT_GT(ScreenDifferences(before.top, before.left + 2, before.right - 2), 10) << "the outline is drawn";
+  const int zone = g.body.right - 5;
+  Mouse(WM_MOUSEMOVE, zone, Y(2), MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(g.leftSample, width / 8);
+  const RECT& now = MtEntryDragState.outline;
+  EXPECT_EQ(now.left, zone - offset);
+  EXPECT_EQ(MtEntryDragState.newStart, MtPositionAtX(zone - offset));
+  EXPECT_GT(ScreenDifferences(now.top, now.left + 2, std::min<int>(now.right, g.body.right) - 2), 5);
+  EXPECT_LE(ScreenDifferences(before.top, before.left + 2, before.right - 2), 1) << "no outline left behind";
+  const SamplePosition landed = MtEntryDragState.newStart;
+  Mouse(WM_LBUTTONUP, zone, Y(2), MK_SHIFT);
+  ClipCursor(nullptr);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, landed, landed + kSecond, 0}}));
+
+  // Ctrl (held to the track) at the rows' top edge with the edge-scroll option.
+  Prefs.edgeVerticalScroll = 1;
+  MtCursor = MtPendingCursor = 0;
+  MtView.leftSample = 0;
+  MtView.firstVisibleRow = 5;
+  RedrawMtView();
+  Put(8, kSecond);
+  HotTrackRow = 8;
+  const int x = X(kSecond + kSecond / 2);
+  Mouse(WM_LBUTTONDOWN, x, Y(8), MK_LBUTTON | MK_CONTROL);
+  ASSERT_TRUE(MtEntryDragState.active);
+  ClipCursor(nullptr);   // the drag confines the pointer to its column; the test moves it there
+  Mouse(WM_MOUSEMOVE, x, g.timeArea.top + 3, MK_LBUTTON | MK_CONTROL);
+  EXPECT_EQ(g.firstVisibleRow, 4);
+  EXPECT_EQ(MtEntryDragState.outline.top, g.rowY[0] + 4) << "on row 4, now under the pointer";
+  EXPECT_GT(ScreenDifferences(g.rowY[0] + 4, MtEntryDragState.outline.left + 2, MtEntryDragState.outline.right - 2), 10);
+  Mouse(WM_LBUTTONUP, x, g.timeArea.top + 3, MK_CONTROL);
+  ClipCursor(nullptr);
+  Prefs.edgeVerticalScroll = 0;
+  std::vector<Placed> moved;
+  for (const Placed& p : Entries())
+    if (p.row == 4 || p.row == 8) moved.push_back(p);
+  EXPECT_EQ(moved, (std::vector<Placed>{{4, kSecond, 2 * kSecond, 0}}));
+}
+
+// A Region dragged over the rows with the left button held pages the view at
+// the right edge, its rectangle drawn at the pointer over the paged rows; a
+// right press held in the rows drag-scrolls the view with the rectangle off
+// until the right button is let go, when the drop's capture and feedback come
+// back; the drop lands at the cursor.
+TEST_F(MtSelection, RegionDropPagesAtTheEdgeAndWaitsOutDragScrolling) {
+  const MtViewGeometry& g = MtView;
+  Prefs.arrowScrollStep = 8;
+  const uint32_t width = uint32_t(g.body.right - g.timeAreaX) * kSpp;
+  ASSERT_EQ(SelectRegionInList(region), 0);
+  BeginMtDragDrop(-2, -1);
+  ASSERT_EQ(MtDropState.active, 1);
+  Mouse(WM_MOUSEMOVE, g.body.right - 5, Y(3), MK_LBUTTON);
+  EXPECT_EQ(g.leftSample, width / 8);
+  EXPECT_EQ(MtDropState.drawn.left, g.body.right - 5);
+  EXPECT_EQ(HotTrackRow, 3);
+
+  const int ax = g.timeAreaX + 400, ay = Y(3);
+  Mouse(WM_MOUSEMOVE, ax, ay, 0);
+  ASSERT_EQ(MtDropState.drawn.left, ax);
+  Mouse(WM_RBUTTONDOWN, ax, ay, MK_RBUTTON);
+  ASSERT_TRUE(MtDragScrollRuns());
+  EXPECT_EQ(MtDropState.drawn.right, MtDropState.drawn.left) << "the rectangle is off while the view scrolls";
+  EXPECT_EQ(ScreenDifferences(ay - g.rowHeight / 2, ax + 2, ax + 20), 0);
+  Mouse(WM_MOUSEMOVE, ax - 50, ay, MK_RBUTTON);
+  EXPECT_EQ(MtDropState.drawn.right, MtDropState.drawn.left) << "and stays off";
+  const SamplePosition left = g.leftSample;
+  StepMtHorizontalDragScroll();   // decides: horizontal
+  StepMtHorizontalDragScroll();
+  EXPECT_EQ(g.leftSample, left - 46u * kSpp);
+  Mouse(WM_RBUTTONUP, ax - 50, ay, 0);
+  EXPECT_FALSE(MtDragScrollRuns());
+  EXPECT_EQ(GetCapture(), MtSurfaces.window) << "the drop has the mouse again";
+  Pump(50);   // the posted move brings the feedback back
+  EXPECT_EQ(MtDropState.drawn.left, ax - 50);
+  Mouse(WM_LBUTTONDOWN, ax - 50, ay, MK_LBUTTON);
+  EXPECT_EQ(MtDropState.active, 0);
+  const SamplePosition at = MtPositionAtX(ax - 50);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{3, at, at + kSecond, 0}}));
+}
+
+
+// A Shift press on an entry inside the right edge zone pages the view and
+// starts no drag: the zones come before the entry under the pointer.
+TEST_F(MtSelection, ShiftPressInTheEdgeZonePagesInsteadOfDragging) {
+  const MtViewGeometry& g = MtView;
+  Prefs.arrowScrollStep = 8;
+  Put(2, 0, 3 * kSecond);
+  MtView.samplesPerPixel = 128;   // the entry runs past the right edge
+  RedrawMtView();
+  HotTrackRow = 2;
+  const uint32_t width = uint32_t(g.body.right - g.timeAreaX) * 128;
+  Mouse(WM_LBUTTONDOWN, g.body.right - 5, Y(2), MK_LBUTTON | MK_SHIFT);
+  EXPECT_FALSE(MtEntryDragState.active);
+  EXPECT_EQ(g.leftSample, width / 8);
+  Mouse(WM_LBUTTONUP, g.body.right - 5, Y(2), MK_SHIFT);
+  EXPECT_EQ(Entries(), (std::vector<Placed>{{2, 0, 3 * kSecond, 0}}));
 }
 
 }  // namespace

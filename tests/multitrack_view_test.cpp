@@ -34,6 +34,7 @@
 #include "session/time_displays.h"
 #include "shell/worker_threads.h"
 #include "shell/critical_sections.h"
+#include "shell/keyboard_hook.h"
 #include "shell/drawing_helpers.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -1464,6 +1465,7 @@ bool AnswerNextEntry(const char* text, std::string* title) {
   return true;
 }
 
+
 }  // namespace
 
 // The track locator menu lists every row in display order, in columns of 32,
@@ -1700,6 +1702,9 @@ TEST_F(MultiTrackKeysTest, EntryEdgeJumpsEntryMarksAndDelete) {
   EXPECT_EQ(MtMarkedArea.markIn, 10u * kRate - kRate / 2);
   Key(VK_END, true);
   EXPECT_EQ(MtMarkedArea.markIn, 9u * kRate + 100);
+  EXPECT_EQ(MtMarkedArea.markOut, ComputeSequenceEnd(-1));
+  AltKey(VK_END);   // Alt+End: from 0
+  EXPECT_EQ(MtMarkedArea.markIn, 0u);
   EXPECT_EQ(MtMarkedArea.markOut, ComputeSequenceEnd(-1));
 
   ClearMtMarks(0, 0);
@@ -1962,4 +1967,270 @@ TEST_F(MultiTrackKeysTest, RightButtonDragScrollsByTheMouseDistance) {
   EXPECT_EQ(g.leftSample, ended);
   SendMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(ax, ay + 40));
   EXPECT_FALSE(MtDragScrollRuns());
+}
+
+// Alt through the keyboard hook, as the user presses it, then a click.
+constexpr LPARAM kHookPress = 1, kHookRelease = static_cast<LPARAM>(1u | (3u << 30));
+HWND MenuBarActivated = nullptr;
+void RecordActivation(HWND w) { MenuBarActivated = w; }
+
+// Alt held on a locate button marks the span of the jump and uses the
+// lone Alt up, so letting Alt go does not give the menu bar the focus;
+// Alt+numpad is a key, and jumps without marking; an Alt+wheel step uses the
+// lone Alt up too.
+TEST_F(MultiTrackKeysTest, AltClickUsesTheLoneAltAndMarksALocateJump) {
+  Shell.focusedView = MtSurfaces.window;
+  KeyboardHookActions saved = HookActions;
+  HookActions.activateView = RecordActivation;
+  HWND main = reinterpret_cast<HWND>(0x1000);
+  Shell.mainWindow = main;
+  MenuBarActivated = nullptr;
+  LocatePointTable.position[1] = 7 * kRate;
+  MtCursor = MtPendingCursor = 3 * kRate;
+  const POINT button = {MtView.buttonColumnWidth + 335, MtView.titleHeight + 52};   // locate point 2
+
+  ASSERT_EQ(KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress), 0);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(button.x, button.y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(button.x, button.y));
+  EXPECT_EQ(MtCursor, 7u * kRate);
+  EXPECT_EQ(MtMarkedArea.markIn, 3u * kRate);
+  EXPECT_EQ(MtMarkedArea.markOut, 7u * kRate);
+  EXPECT_FALSE(HookAltAlone);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+  EXPECT_EQ(MenuBarActivated, nullptr) << "the Alt of a click does not open the menu bar";
+
+  // Alt+numpad 2: the hook sees the numpad key, the view jumps, nothing is marked.
+  Key('C');
+  MtCursor = MtPendingCursor = 3 * kRate;
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress);
+  KeyboardHookProc(HC_ACTION, VK_NUMPAD2, kHookPress);
+  AltKey(VK_NUMPAD2);
+  EXPECT_EQ(MtCursor, 7u * kRate);
+  EXPECT_EQ(MtMarkedArea.markIn, MtMarkedArea.markOut);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+
+  // A lone Alt still opens the menu bar; an Alt+wheel step is no lone Alt.
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+  EXPECT_EQ(MenuBarActivated, main);
+  MenuBarActivated = nullptr;
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookPress);
+  OneShotAlt = true;
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  KeyboardHookProc(HC_ACTION, VK_MENU, kHookRelease);
+  EXPECT_EQ(MenuBarActivated, nullptr);
+  HookActions = saved;
+  Shell.mainWindow = nullptr;
+}
+
+// A one-shot Alt (a menu command's, a control surface's) waits for the
+// message that asks for it: mouse moves that never ask leave it pending, and
+// the press that asks uses it up.
+TEST_F(MultiTrackKeysTest, OneShotAltWaitsForTheMessageThatReadsIt) {
+  Shell.focusedView = MtSurfaces.window;
+  OneShotAlt = true;
+  const int x = MtView.timeAreaX + 300, y = MtView.rowY[6] + 10;
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, 0, MAKELPARAM(x + 5, y));
+  EXPECT_TRUE(OneShotAlt);
+  HotTrackRow = 6;
+  MtMouseTo(x, y);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_FALSE(OneShotAlt);
+  ClipCursor(nullptr);
+}
+
+// Shift+Page Up and Down halve and double the HotTrack's amplitude zoom, with
+// Ctrl to the limit; when the HotTrack's track is track-selected every
+// selected input track changes; the wheel with Ctrl steps once a notch.
+TEST_F(MultiTrackKeysTest, AmplitudeZoomKeysReachTheSelectedTracksAndTheLimits) {
+  HotTrackRow = 1;
+  MtAmplitudeZoom[1] = 0x100000;
+  Key(VK_PRIOR, true);
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x80000);
+  Key(VK_PRIOR, true, true);   // Shift+Ctrl+Page Up
+  EXPECT_EQ(MtAmplitudeZoom[1], 128);
+  Key(VK_PRIOR, true);
+  EXPECT_EQ(MtAmplitudeZoom[1], 128);
+  Key(VK_NEXT, true, true);
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x800000);
+
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[4] = TrackSelectFlags.flag[30] = 1;
+  TrackSelectFlags.count = 3;
+  MtAmplitudeZoom[4] = 0x400000;
+  MtAmplitudeZoom[30] = 0x800000;
+  Key(VK_NUMPAD4, false, true);   // Ctrl+numpad 4: 0x100000 on every selected input track
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x100000);
+  EXPECT_EQ(MtAmplitudeZoom[4], 0x100000);
+  EXPECT_EQ(MtAmplitudeZoom[30], 0x800000) << "an output track is not an input track";
+  OneShotCtrl = true;
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, -2 * WHEEL_DELTA), 0);
+  EXPECT_EQ(MtAmplitudeZoom[1], 0x400000) << "two notches, two steps";
+  EXPECT_EQ(MtAmplitudeZoom[4], 0x400000);
+  TrackSelectFlags.flag[1] = TrackSelectFlags.flag[4] = TrackSelectFlags.flag[30] = 0;
+  TrackSelectFlags.count = 0;
+  OneShotCtrl = false;
+}
+
+// A right click on a zoom button of the ruler panel opens the zoom menu, the
+// current zoom checked; a choice sets it. While the left button is held in
+// the ruler the wheel does nothing.
+TEST_F(MultiTrackKeysTest, ZoomMenuFromTheZoomButtonsAndNoWheelDuringADrag) {
+  Shell.focusedView = MtSurfaces.window;
+  SetMtZoom(2048);
+  HMENU menu = BuildMtZoomMenu();
+  ASSERT_EQ(GetMenuItemCount(menu), 22);
+  char text[64];
+  GetMenuStringA(menu, kMtZoomMenuIdFirst + 0x200000, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Zoom: 2097152\tSamples/Pixel");
+  EXPECT_TRUE(GetMenuState(menu, kMtZoomMenuIdFirst + 2048, MF_BYCOMMAND) & MF_CHECKED);
+  DestroyMenu(menu);
+  const int x = MtView.buttonColumnWidth + 70, y = MtView.rulerTop + 10;   // zoom out
+  {
+    WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
+                      [](HWND m) {
+                        for (int i = 0; i < 4; i++) PostKey(m, VK_DOWN);
+                        PostKey(m, VK_RETURN);
+                      });
+    MtMouseTo(x, y);
+    SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+  }
+  EXPECT_EQ(MtView.samplesPerPixel, 8u);
+  EXPECT_EQ(Shell.popupMenuActive, 0);
+
+  const int rx = MtView.timeAreaX + 200;
+  MtMouseTo(rx, y);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rx, y));
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(MK_LBUTTON, WHEEL_DELTA), 0);
+  EXPECT_EQ(MtView.samplesPerPixel, 8u);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(rx, y));
+  SetWheelMode(1);
+  SendMessageA(MtSurfaces.window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(MtView.samplesPerPixel, 4u);
+}
+
+// With "Mixer Channel Order To MultiTrack Track Order" on, the rows take the
+// mixer's strip order (the Control Track keeps the last row); a strip order
+// that is no order of the channels leaves the default order.
+TEST_F(MultiTrackKeysTest, TrackOrderFromTheMixerStripOrder) {
+  const int32_t follows = Prefs.mixerOrderFollowsTracks;
+  int32_t strips[kMixerChannelCount];
+  std::memcpy(strips, MixerStripOrder, sizeof strips);
+  Prefs.mixerOrderFollowsTracks = 1;
+  for (int i = 0; i < kMixerChannelCount; ++i) MixerStripOrder[i] = kMixerChannelCount - 1 - i;
+  SetMtTrackOrderFromMixerOrder();
+  EXPECT_EQ(MtTrackOrder[0], 37);
+  EXPECT_EQ(MtTrackOrder[37], 0);
+  EXPECT_EQ(MtTrackOrder[38], 38);
+  MixerStripOrder[5] = MixerStripOrder[6];
+  SetMtTrackOrderFromMixerOrder();
+  for (int r = 0; r < kMtRowCount; ++r) EXPECT_EQ(MtTrackOrder[r], r) << r;
+  Prefs.mixerOrderFollowsTracks = 0;
+  for (int i = 0; i < kMixerChannelCount; ++i) MixerStripOrder[i] = kMixerChannelCount - 1 - i;
+  SetMtTrackOrderFromMixerOrder();
+  EXPECT_EQ(MtTrackOrder[0], 0) << "the option off leaves the order";
+  std::memcpy(MixerStripOrder, strips, sizeof strips);
+  Prefs.mixerOrderFollowsTracks = follows;
+}
+
+// The group buttons of the ruler panel: the Rtn button shows the first Rtn
+// track at the top and makes it the HotTrack, the inputs' row and mixer
+// scroll remembered and the Rtns' never-stored scroll (4293) given to the
+// mixers; Shift goes to the group's next track; Alt on the input button goes
+// back to the remembered input row with its scroll; a locked Zoom mixer
+// keeps its scroll.
+TEST_F(MultiTrackKeysTest, GroupButtonsJumpBetweenTheTrackGroupsAndRememberThem) {
+  Shell.focusedView = MtSurfaces.window;
+  for (MtTrackGroupMemory& m : MtGroupMemory) m = {-1, -1, -1};
+  ZoomMixerView.locked = 0;
+  ZoomMixerView.verticalOffset = 111;
+  ExplodedMixerView.verticalOffset = 222;
+  HotTrackRow = 3;
+  const int y = MtView.rulerTop + 10, input = MtView.buttonColumnWidth + 114, rtn = MtView.buttonColumnWidth + 136,
+            output = MtView.buttonColumnWidth + 160;
+  auto click = [y](int x, bool shift = false, bool alt = false) {
+    OneShotShift = shift;
+    OneShotAlt = alt;
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    OneShotShift = OneShotAlt = false;
+  };
+  click(rtn);
+  EXPECT_EQ(HotTrackRow, 24);
+  EXPECT_EQ(MtView.firstVisibleRow, 24);
+  EXPECT_EQ(MtGroupMemory[0].row, 3);
+  EXPECT_EQ(MtGroupMemory[0].zoomScroll, 111);
+  EXPECT_EQ(MtGroupMemory[0].explodedScroll, 222);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 4293);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 4293);
+  click(rtn, true);
+  EXPECT_EQ(HotTrackRow, 25);
+  ZoomMixerView.verticalOffset = 50;
+  ExplodedMixerView.verticalOffset = 60;
+  click(input, false, true);
+  EXPECT_EQ(HotTrackRow, 3);
+  EXPECT_EQ(MtView.firstVisibleRow, 3);
+  EXPECT_EQ(MtGroupMemory[1].row, 25);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 111);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 222);
+  ZoomMixerView.locked = 1;
+  click(output);
+  EXPECT_EQ(HotTrackRow, 30);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 111) << "the locked Zoom mixer keeps its place";
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 4293);
+  ZoomMixerView.locked = 0;
+}
+
+// Paging the rows stops at the last page; Shift+Down and Shift+Up page with
+// the HotTrack keeping its line on the screen (rows 26-37 shown: Shift+Down
+// shows 27-38 and the HotTrack moves one row).
+TEST_F(MultiTrackKeysTest, PagingTheRowsKeepsTheHotTrackOnItsLine) {
+  MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.visibleRows, 12);
+  g.firstVisibleRow = 25;
+  RedrawMtView();
+  PageMtRowsDown();
+  EXPECT_EQ(g.firstVisibleRow, 27);
+  g.firstVisibleRow = 26;
+  RedrawMtView();
+  SetMtHotTrackRow(30, 1);
+  Key(VK_DOWN, true);
+  EXPECT_EQ(g.firstVisibleRow, 27);
+  EXPECT_EQ(HotTrackRow, 31);
+  Key(VK_DOWN, true);   // the last page: nothing moves
+  EXPECT_EQ(HotTrackRow, 31);
+  Key(VK_UP, true);
+  EXPECT_EQ(g.firstVisibleRow, 15);
+  EXPECT_EQ(HotTrackRow, 19);
+  EXPECT_EQ(MtHighlightedRow, 19 - 15) << "the highlight on the HotTrack's line";
+}
+
+// A pixel of a skin bitmap, DIB section or not.
+Pixel SkinBitmapPixel(const char* name, int x, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, SkinBitmaps[SkinIndex(name)].handle);
+  const COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return PixelOf(c);
+}
+
+// A press on a zoom button zooms and shows the button's pressed image until
+// the release puts the panel's own image back.
+TEST_F(MultiTrackKeysTest, ZoomButtonShowsItsPressedImageWhileHeld) {
+  Shell.focusedView = MtSurfaces.window;
+  SetMtZoom(2048);
+  const int x = MtView.buttonColumnWidth + 26, y = MtView.rulerTop + 15;   // zoom in (5, 4, 48, 26)
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(MtView.samplesPerPixel, 1024u);
+  Pump(2);
+  const Pixel pressed = SkinBitmapPixel("Audio_MT_Sw_Zoom_In", 26 - 5, 15 - 4), plain = SkinBitmapPixel("Audio_MT_Mstr_Track", 26, 15);
+  ASSERT_NE(pressed, plain);
+  EXPECT_EQ(ScreenPixel(x, y), pressed);
+  EXPECT_EQ(GetCapture(), MtSurfaces.window);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  Pump(2);
+  EXPECT_EQ(ScreenPixel(x, y), plain);
+  EXPECT_EQ(GetCapture(), nullptr);
 }

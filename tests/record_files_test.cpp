@@ -59,6 +59,7 @@ struct Recording : ::testing::Test {
     PendingEngineStopReason = kStopNone;
     Prefs.loopbackLatency = 0;
     EngineRunSizes.latencyFrames = 0;
+    MtPlay.engineRate = SessionSampleRate;
   }
   void TearDown() override {
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
@@ -92,6 +93,7 @@ struct Recording : ::testing::Test {
   // unless stalled; the stop flushes and completes the take.
   void RecordTake(SamplePosition start, uint32_t frames, bool writerStalled = false) {
     MtPlay.engineBits = Working.sessionBits;
+    MtPlay.engineRate = SessionSampleRate;
     ASSERT_EQ(OpenRecordFiles(), 0);
     CurrentEngineState = kEngineRecord;
     PrepareRecordSlotsAt(start);
@@ -180,6 +182,7 @@ TEST_F(Recording, APunchRangeGivesATakeOfExactlyItsLength) {
   RecordTransport.punchIn = 10500;
   RecordTransport.punchOut = 12000;
   RecordTransport.autoPunchedOut = 1;
+  Prefs.autoRecordSoftEdgeMs = 10;   // the take gets SoftEdges of 10 ms
   BeginTakeWriting();
   for (int i = 0; i < 200; i++) {
     Deliver(1024);
@@ -198,6 +201,12 @@ TEST_F(Recording, APunchRangeGivesATakeOfExactlyItsLength) {
   ASSERT_GE(got.size(), r.end);
   EXPECT_EQ(r.end - r.start, 1500u);
   for (uint32_t i = r.start; i < r.end; i++) ASSERT_EQ(got[i], Left(i - r.start + 500) >> 8) << i;
+  // The Auto Record SoftEdges of 10 ms (442 frames), centred on the edges:
+  // the file holds no audio before the take, some after it.
+  EXPECT_EQ(list[0].softEdgeIn, 0);
+  EXPECT_EQ(list[0].softEdgeOut, static_cast<int32_t>(std::min<size_t>(442, got.size() - r.end)));
+  EXPECT_GT(list[0].softEdgeOut, 0);
+  Prefs.autoRecordSoftEdgeMs = 0;
 }
 
 TEST_F(Recording, AWriterStalledLongerThanTheRingEndsTheRunAndKeepsEveryFrameUpToIt) {
@@ -216,6 +225,7 @@ TEST_F(Recording, AFileOfAnotherFormatIsRenamedOnceThenTheRunIsRefused) {
   WriteWavFile(folder + "Session_Vox.wav", f);
   Working.sessionBits = 24;
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  SetRecordEngineFormat();
   ASSERT_EQ(OpenRecordFiles(), 0);
   const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[0]];
   EXPECT_EQ(std::string(m.path), folder + "Session_Vox__24P_Stereo_44100.wav");

@@ -333,7 +333,7 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   EXPECT_EQ(RecordWaitState, 1);
   EXPECT_FALSE(RecordButtonDown());
   int count = 0;
-  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000))
       << "state " << CurrentEngineState.load() << ", wait " << RecordWaitState << ", position "
       << TransportPosition.load();
   EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);   // SRP plays on after the take
@@ -420,10 +420,14 @@ TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
   ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 40; }, 20000));
   HandleRecordKey(1);   // REC down: SRP punches out
   EXPECT_FALSE(RecordButtonDown());
+  // Until the take is placed the windows keep the wait cursor: they read the
+  // one flag the punch-out sets, which the writer clears once it has placed
+  // the take (a disk round later at the soonest).
+  EXPECT_TRUE(PunchOutPending.load());
   const SamplePosition out = RecordTransport.punchOut;
   EXPECT_GT(out, in);
   int count = 0;
-  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !RecordButtons.punchOutPending; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000));
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   MtEntry* list = MtTrackList(0, &count);
@@ -516,6 +520,144 @@ TEST_F(RecordRun, ASecondSrpPressWhileASyncArmedRunWaitsForItsTriggerIsRefused) 
   SyncTriggerPending = 0;
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+}
+
+// SoundFile recording runs at the SoundFile record rate and bits, not the
+// session's: with a 16-bit 44,100 Hz file in the way at the SoundFile
+// record name, a 24-bit packed take at 48,000 Hz goes into the name with
+// the format suffix; the input device opens at 48,000 Hz in 32-bit
+// containers, the file and its PeakData hold the fed 24-bit signal frame
+// for frame, the SoundFile view shows the file with the take marked, and
+// nothing lands on the MultiTrack.
+TEST_F(RecordRun, SoundFileRecordingRunsAtTheSoundFileRecordRateAndBits) {
+  WavFixture old;
+  old.frames = 10;
+  ASSERT_TRUE(WriteWavFile(folder + "Sf.wav", old));
+  std::strcpy(SoundFileRecordName, (folder + "Sf.wav").c_str());
+  SoundFileRecordRate = 48000;
+  SoundFileRecordBits = 24;
+  RecordPacking = 2;
+  WavFixture signal;
+  signal.formatCode = 7;
+  signal.rate = 48000;
+  signal.frames = 30000;
+  for (uint32_t i = 0; i < 2 * signal.frames; i++)
+    signal.samples.push_back(static_cast<int32_t>((i * 7919u + 13u) % 0xFFFFFEu) - 0x7FFFFF);
+  pacedinput::InstallFreeRunning(&signal, 4096);
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceStereo, 0), 0);
+  const std::string path = folder + "Sf__24P_Stereo_48000.wav";
+  EXPECT_EQ(std::string(RecordMeters[0].path), path);
+  PressRecordButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_FALSE(RecordOutputsRunning());
+  // Without Tape Style monitoring no output device opens.
+  EXPECT_FALSE(SoundFileMonitorOutputOn());
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
+  EXPECT_EQ(WaveInSlots[0].format.nSamplesPerSec, 48000u);
+  EXPECT_EQ(WaveInSlots[0].format.nBlockAlign, 8);
+  EXPECT_EQ(SessionSampleRate, 44100u);
+  ASSERT_TRUE(PumpUntil([&] { return pacedinput::FedFrames() > signal.frames + 8192; }, 30000))
+      << pacedinput::FedFrames() << " frames fed";
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  rendertest::WavContents got;
+  ASSERT_TRUE(rendertest::ReadWav(path, &got));
+  EXPECT_EQ(got.formatCode, 7);
+  EXPECT_EQ(got.rate, 48000u);
+  ASSERT_GE(got.frames, signal.frames);
+  for (uint32_t i = 0; i < 2 * signal.frames; i++) ASSERT_EQ(got.samples[i], signal.samples[i]) << "sample " << i;
+  EXPECT_EQ(ReadWholeFile(folder + "Sf__24P_Stereo_48000.wpd").size(), 6u * (got.frames / 256));
+  EXPECT_EQ(ReadWholeFile(folder + "Sf.wav").size(), 44u + 40u);   // left alone
+  EXPECT_EQ(std::string(SoundFileView.path), path);
+  EXPECT_EQ(SoundFileView.markBegin, 0u);
+  EXPECT_EQ(SoundFileView.markEnd, got.frames);
+  EXPECT_EQ(SoundFileView.cursor, 0u);
+  int count = 0;
+  for (int t = 0; t < 24; t++) {
+    MtTrackList(t, &count);
+    EXPECT_EQ(count, 0) << t;
+  }
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
+  SoundFileRecordRate = 44100;
+  SoundFileRecordBits = 16;
+}
+
+// Tape Style monitoring of a SoundFile run of the left input, REC and
+// REC/RDY: the SoundFile view's output device (out2) plays the fed left side
+// on both sides, after the preload's silence, and closes at the stop; the
+// REC run's record file holds the left side as well.
+TEST_F(RecordRun, TapeStyleSoundFileRunsPlayTheInputThroughTheSoundFileOutput) {
+  std::strcpy(SoundFileRecordName, (folder + "Mon.wav").c_str());
+  Prefs.audioMonitorSwitching = 2;
+  OutRing.assign(kWaveRingDefaultBytes, 0);
+  SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  SoundFileView.outputDevice = 0;
+  // Buffers long enough that a busy machine does not starve the device.
+  Prefs.outputBufferSize = 4096;
+  Prefs.outputPreloadCount = 8;
+  WavFixture signal;   // 16-bit stereo, the sides apart
+  signal.frames = 30000;
+  for (uint32_t i = 0; i < signal.frames; i++) {
+    signal.samples.push_back(static_cast<int32_t>((i * 7919u + 13u) % 0xFFFEu) - 0x7FFF);
+    signal.samples.push_back(static_cast<int32_t>(i % 200) * 100 - 10000);
+  }
+  std::string want;
+  for (uint32_t i = 0; i < signal.frames; i++) {
+    const int16_t v = static_cast<int16_t>(signal.samples[2 * i]);
+    for (int side = 0; side < 2; side++) want.append(reinterpret_cast<const char*>(&v), 2);
+  }
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceLeft, 0), 0);
+  const std::string path = RecordMeters[0].path;
+  for (int state : {kEngineRecord, kEngineRecordReady}) {
+    SCOPED_TRACE(state == kEngineRecord ? "REC" : "REC/RDY");
+    DeleteFileA(AudioFilePath("out2.raw").c_str());
+    pacedinput::Remove();
+    pacedinput::Install(&signal, 4 * 4096);
+    if (state == kEngineRecord) PressRecordButton();
+    else PressRecordMonitorButton();
+    ASSERT_EQ(CurrentEngineState.load(), state) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_TRUE(SoundFileMonitorOutputOn());
+    EXPECT_NE(WaveOutSlots[0].handle, nullptr);
+    EXPECT_FALSE(RecordOutputsRunning());   // the console stays out of it
+    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 16 * 4096; }, 30000))
+        << pacedinput::PlayedFrames() << " frames played";
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    EXPECT_FALSE(SoundFileMonitorOutputOn());
+    EXPECT_EQ(WaveOutSlots[0].handle, nullptr);
+    Pump(300);
+    ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out2.raw")), want, 4, want.size());
+  }
+  rendertest::WavContents got;
+  ASSERT_TRUE(rendertest::ReadWav(path, &got));
+  ASSERT_GE(got.frames, signal.frames);
+  for (uint32_t i = 0; i < signal.frames; i++) ASSERT_EQ(got.samples[i], signal.samples[2 * i]) << "frame " << i;
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
+}
+
+// Tape Style monitoring with no wave-out device behind the SoundFile view's
+// output refuses the recording with the message, before a record file is
+// made, and leaves no device open.
+TEST_F(RecordRun, TapeStyleSoundFileRecordingWithoutAnOutputDeviceIsRefused) {
+  std::strcpy(SoundFileRecordName, (folder + "NoOut.wav").c_str());
+  Prefs.audioMonitorSwitching = 3;
+  SoundFileView.outputDevice = 0;
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceStereo, 0), 0);
+  const std::string path = RecordMeters[0].path;
+  PressRecordButton();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "One Or More Outputs Are Assigned To InActive Out-Device 1 ");
+  EXPECT_FALSE(SoundFileMonitorOutputOn());
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
 }
 
 }  // namespace

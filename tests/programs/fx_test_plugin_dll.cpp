@@ -6,7 +6,8 @@
 //   sidechain C        asks for channel C's key at start and adds it to the block
 //   stopatstart 1      asks the run to stop at start
 //   create CODES       host functions called while creating an instance (code 8),
-//   process CODES      ... or once from the first processed block; CODES is
+//   process CODES      ... or once from the first processed block,
+//   automation CODES   ... or once from the first automation value set (101); CODES is
 //                      "code:arg,code:arg" and arg "self" is its own number;
 //                      an item "e" sets the event "FxTestPlugInInsideCall";
 //                      "wN=V" sets block word +N to V (V "self" too); "tN=TEXT" points +N
@@ -34,12 +35,13 @@ int GainNum = 1, GainDen = 1;
 std::string LengthMode;
 int SideChain = -1;
 int StopAtStart = 0;
-std::string CreateScript, ProcessScript;
+std::string CreateScript, ProcessScript, AutomationScript;
 int DataBytes = 0;
 int NextInstance = 100;
 int Number = -1;
 int PositionsLogged = 0;
 bool ProcessScriptDone = false;
+bool AutomationScriptDone = false;
 int32_t Key[65536];
 char Texts[4][260];
 int32_t Map[600 * 9];
@@ -80,6 +82,7 @@ void ReadSettings() {
     else if (k == "stopatstart") StopAtStart = atoi(value);
     else if (k == "create") CreateScript = value;
     else if (k == "process") ProcessScript = value;
+    else if (k == "automation") AutomationScript = value;
     else if (k == "data") DataBytes = atoi(value);
   }
   fclose(f);
@@ -206,6 +209,13 @@ __declspec(dllexport) int32_t WINAPI FxMainHandler(int32_t code) {
           map ? map[4] : -9, map ? map[5] : -9, map ? map[6] : -9);
       break;
     }
+    case 101:
+      Log("code %d args %d %d", code, W(12), W(16));
+      if (!AutomationScriptDone && !AutomationScript.empty()) {
+        AutomationScriptDone = true;
+        RunScript(AutomationScript);
+      }
+      break;
     default: Log("code %d args %d %d", code, W(12), W(16)); break;
   }
   return 0;

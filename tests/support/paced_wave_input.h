@@ -13,8 +13,15 @@
 namespace pacedinput {
 
 // Replaces the wave-in calls and the wave-out write of WaveCalls; the input
-// keeps aheadFrames ahead of the frames the output was given.
+// keeps aheadFrames ahead of the frames the output was given. The input is
+// delivered in the format the device was opened with: 16-bit samples, or
+// 32-bit containers with the audio in the upper 24 bits (a signal of a
+// 24-bit format code keeps its 24 bits, a 16-bit one is scaled up).
 void Install(const WavFixture* signal, uint32_t aheadFrames);
+// For a run without output devices: the input runs on its own clock,
+// completing a buffer whenever less than aheadFrames of what it delivered
+// wait unread in the wave-in slot's ring (the record capture's pace).
+void InstallFreeRunning(const WavFixture* signal, uint32_t aheadFrames);
 void Remove();
 uint64_t FedFrames();     // input frames delivered so far
 uint64_t PlayedFrames();  // output frames handed to the device since the input started
