@@ -75,7 +75,6 @@ void ClearMarkedControlEntries() {}
 // SoundFile view from the lists and the browser
 
 void PlaySoundFileFromBrowser(int) {}
-bool SoundFileMonitorOutputOn() { return false; }
 
 // The SoundFile and Control Track views: plain hidden windows of their classes.
 int CreateControlTrackView() {

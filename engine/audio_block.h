@@ -25,3 +25,11 @@ constexpr uint32_t kRatioUnity = 100000000u;
 inline int32_t ApplyQ20Gain(int32_t sample, int32_t gain) {
   return (int32_t)(((int64_t)sample * gain) / kQ20Unity);
 }
+
+// sample x gain (Q20): the 64-bit product shifted right arithmetically by 20,
+// keeping the low 32 bits.
+inline int32_t MixGain(int32_t sample, int32_t gain) {
+  return (int32_t)(uint32_t)(((int64_t)sample * gain) >> 20);
+}
+// Plain 32-bit sum with wrap-around (no clipping before the device).
+inline int32_t MixAdd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }

@@ -216,6 +216,7 @@ void WriteChannelMeter(int row) {
     m.meterTime += (uint32_t)n;
     return;
   }
+  FlushStageBlock();
   const uint32_t block = MeterBlockFrames ? MeterBlockFrames : 1024;
   const AudioFrame* f = Stage.block;
   int32_t done = 0;

@@ -220,6 +220,7 @@ static bool MtcOutOpenForRecord = false;
 
 // Every device of a REC or REC/RDY run closed, the console's too.
 static void CloseRecordRunDevices() {
+  CloseSoundFileMonitorOutput();
   for (int s = 0; s < kWaveSlotCount; s++) {
     if (MtPlay.usedInSlots[s]) CloseWaveInDevice(s);
     if (RecordButtons.runUsesOutputs && MtPlay.usedOutSlots[s]) CloseWaveOutDevice(s);
@@ -294,6 +295,11 @@ static int StartInputRun(int state) {
   for (int s = 0; s < kWaveSlotCount && outputs; s++)
     if (MtPlay.usedOutSlots[s] && OpenWaveOutDevice(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits, s))
       return RefuseInputRun();
+  // Tape Style monitoring of a SoundFile recording plays the input through
+  // the SoundFile view's output device.
+  if (sf && TapeStyleMonitoring() &&
+      OpenSoundFileMonitorOutput(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits))
+    return RefuseInputRun();
   SamplePosition start = MtCursor;
   if (state == kEngineRecord && !sf) {
     if (MtcGenerated()) {
@@ -325,6 +331,7 @@ static int StartInputRun(int state) {
   CurrentEngineState.store(state);
   PrepareRecordSlots(start);
   if (outputs) PrepareRecordConsole(start);
+  if (sf) PrefillSoundFileMonitor(ActiveMeterSlots[0]);
   if (state == kEngineRecord) PunchIn();
   SendZlmMonitorMessages(1);
   if (state == kEngineRecordReady) QueueControllerOut(0, 0, 1007, 1);

@@ -52,20 +52,87 @@ void ConvertFrames(const uint8_t* bytes, uint32_t size, uint32_t frames, int rev
   }
 }
 
+// The forward 16-bit loops take eight samples at a time: interleaving them
+// with zeros puts each in the top half of a 32-bit lane, and the arithmetic
+// shift down by 8 leaves sample x 256, exactly as the scalar form. Written
+// with GCC's generic vectors, so that a target without vector registers still
+// gets the same results; the 32-bit build picks its SSE2 copy at run time.
+typedef int16_t Samples8 __attribute__((vector_size(16)));
+typedef int32_t Words4 __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) void WidenStereo16Body(const uint8_t* in, int32_t* out, uint32_t samples) {
+  const Samples8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+  uint32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    Samples8 x;
+    __builtin_memcpy(&x, in + 2 * (size_t)i, sizeof x);
+    Words4 low = (Words4)__builtin_shuffle(zero, x, (Samples8){0, 8, 1, 9, 2, 10, 3, 11}) >> 8;
+    Words4 high = (Words4)__builtin_shuffle(zero, x, (Samples8){4, 12, 5, 13, 6, 14, 7, 15}) >> 8;
+    __builtin_memcpy(out + i, &low, sizeof low);
+    __builtin_memcpy(out + i + 4, &high, sizeof high);
+  }
+  for (; i < samples; i++) out[i] = Read16(in + 2 * (size_t)i) * 256;
+}
+
+// Mono: each sample fills both sides of its frame.
+inline __attribute__((always_inline)) void WidenMono16Body(const uint8_t* in, int32_t* out, uint32_t frames) {
+  const Samples8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+  uint32_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    Samples8 x;
+    __builtin_memcpy(&x, in + 2 * (size_t)i, sizeof x);
+    Words4 w[4] = {(Words4)__builtin_shuffle(zero, x, (Samples8){0, 8, 0, 8, 1, 9, 1, 9}) >> 8,
+                   (Words4)__builtin_shuffle(zero, x, (Samples8){0, 10, 0, 10, 0, 11, 0, 11}) >> 8,
+                   (Words4)__builtin_shuffle(zero, x, (Samples8){0, 12, 0, 12, 0, 13, 0, 13}) >> 8,
+                   (Words4)__builtin_shuffle(zero, x, (Samples8){0, 14, 0, 14, 0, 15, 0, 15}) >> 8};
+    __builtin_memcpy(out + 2 * (size_t)i, w, sizeof w);
+  }
+  for (; i < frames; i++) out[2 * i] = out[2 * i + 1] = Read16(in + 2 * (size_t)i) * 256;
+}
+
+#if defined(__i386__)
+__attribute__((target("sse2"))) void WidenStereo16Sse2(const uint8_t* in, int32_t* out, uint32_t samples) {
+  WidenStereo16Body(in, out, samples);
+}
+__attribute__((target("sse2"))) void WidenMono16Sse2(const uint8_t* in, int32_t* out, uint32_t frames) {
+  WidenMono16Body(in, out, frames);
+}
+void WidenStereo16Plain(const uint8_t* in, int32_t* out, uint32_t samples) { WidenStereo16Body(in, out, samples); }
+void WidenMono16Plain(const uint8_t* in, int32_t* out, uint32_t frames) { WidenMono16Body(in, out, frames); }
+bool HaveSse2() {
+  static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
+  return have;
+}
+void WidenStereo16(const uint8_t* in, int32_t* out, uint32_t samples) {
+  HaveSse2() ? WidenStereo16Sse2(in, out, samples) : WidenStereo16Plain(in, out, samples);
+}
+void WidenMono16(const uint8_t* in, int32_t* out, uint32_t frames) {
+  HaveSse2() ? WidenMono16Sse2(in, out, frames) : WidenMono16Plain(in, out, frames);
+}
+#else
+void WidenStereo16(const uint8_t* in, int32_t* out, uint32_t samples) { WidenStereo16Body(in, out, samples); }
+void WidenMono16(const uint8_t* in, int32_t* out, uint32_t frames) { WidenMono16Body(in, out, frames); }
+#endif
+
 }  // namespace
 
 int32_t ConvertToAudioBlock(const uint8_t* bytes, int32_t formatCode, uint32_t frames, int reverse, AudioFrame* out) {
   const uint32_t size = PlayableFrameBytes(formatCode);
   if (size == 0) return -1;
   if (frames == 0) return 0;
+  int32_t* words = reinterpret_cast<int32_t*>(out);
   switch (formatCode) {
     case 3:
-      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read16(p) * 256; },
-                    [](const uint8_t* p) { return Read16(p + 2) * 256; });
+      if (!reverse) WidenStereo16(bytes, words, frames * 2);
+      else
+        ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read16(p) * 256; },
+                      [](const uint8_t* p) { return Read16(p + 2) * 256; });
       break;
     case 4:
-      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read16(p) * 256; },
-                    [](const uint8_t* p) { return Read16(p) * 256; });
+      if (!reverse) WidenMono16(bytes, words, frames);
+      else
+        ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read16(p) * 256; },
+                      [](const uint8_t* p) { return Read16(p) * 256; });
       break;
     case 5: case 7:
       ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read24(p); },
@@ -76,8 +143,11 @@ int32_t ConvertToAudioBlock(const uint8_t* bytes, int32_t formatCode, uint32_t f
                     [](const uint8_t* p) { return Read24(p); });
       break;
     case 9: case 11:
-      ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read32(p); },
-                    [](const uint8_t* p) { return Read32(p + 4); });
+      // The file's words are the frames' (little-endian int32 pairs).
+      if (!reverse) __builtin_memcpy(out, bytes, (size_t)frames * 8);
+      else
+        ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read32(p); },
+                      [](const uint8_t* p) { return Read32(p + 4); });
       break;
     default:   // 10, 12
       ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read32(p); },

@@ -6,6 +6,7 @@
 #include "engine/sends_and_routing.h"
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
@@ -16,15 +17,16 @@ AudioFrame SendBlock[kMaxEngineBlockFrames];   // the scaled copy a destination 
 
 bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
-// Adds the stage block (or src) into every output bus whose switch is on,
-// all at the same writer position; the position moves on when one took it.
-void MixIntoBuses(const int32_t* switches, uint32_t& writer, const AudioFrame* src, bool skipOwn, int own) {
+// Adds the stage block into every summing ring of the list whose switch is
+// on, all at the same writer position; the position moves on when one took
+// it. (The first add also does the work the block lags by.)
+void MixIntoRings(SummingRing* rings, const int32_t* switches, uint32_t& writer, bool skipOwn, int own) {
   bool took = false;
   uint32_t next = writer;
   for (int o = 0; o < kRunOutputs; o++) {
     if (!switches[o] || (skipOwn && o == own)) continue;
     uint32_t w = writer;
-    AddIntoSummingRing(MixRings.outputBus[o], w, src, (uint32_t)Stage.bytes);
+    AddStageIntoSummingRing(rings[o], w);
     next = w;
     took = true;
   }
@@ -65,18 +67,17 @@ void MixAuxSends(int track, int postFader, int postFx) {
       AddIntoSummingRing(ring, w, nullptr, (uint32_t)Stage.bytes);
       continue;
     }
+    FlushStageBlock();
     int32_t level = LevelGain(p[base + 1]), left, right;
     PanLawGains(p[base], &left, &right);
     const AudioFrame* src = Stage.block;
-    if (level != kQ20Unity || left != kQ20Unity || right != kQ20Unity) {
-      for (int32_t f = 0; f < Stage.frames; f++) {
-        int32_t l = Stage.block[f].left, r = Stage.block[f].right;
-        if (level != kQ20Unity) { l = MixGain(l, level); r = MixGain(r, level); }
-        if (left != kQ20Unity) l = MixGain(l, left);
-        if (right != kQ20Unity) r = MixGain(r, right);
-        SendBlock[f].left = l;
-        SendBlock[f].right = r;
-      }
+    // The level, then the pan (a unity gain leaves a sample as it is).
+    FrameGains steps[2];
+    int count = 0;
+    if (level != kQ20Unity) steps[count++] = {level, level};
+    if (left != kQ20Unity || right != kQ20Unity) steps[count++] = {left, right};
+    if (count) {
+      ScaleFramesChain(SendBlock, Stage.block, Stage.frames, steps, count);
       src = SendBlock;
     }
     AddIntoSummingRing(ring, w, src, (uint32_t)Stage.bytes);
@@ -85,12 +86,12 @@ void MixAuxSends(int track, int postFader, int postFx) {
 
 void MixTrackIntoOutputBuses(int track) {
   if (Idle() || track < 0 || track >= kRunInputTracks) return;
-  MixIntoBuses(&EngineMixerParams[track][kInOutAssign1], MixRings.routingWrite[track], Stage.block, false, -1);
+  MixIntoRings(MixRings.outputBus, &EngineMixerParams[track][kInOutAssign1], MixRings.routingWrite[track], false, -1);
 }
 
 void MixReturnIntoOutputBuses(int rtn) {
   if (Idle() || rtn < 24 || rtn >= 30) return;
-  MixIntoBuses(&EngineMixerParams[rtn][kRtnOutAssign1], MixRings.routingWrite[rtn], Stage.block, false, -1);
+  MixIntoRings(MixRings.outputBus, &EngineMixerParams[rtn][kRtnOutAssign1], MixRings.routingWrite[rtn], false, -1);
 }
 
 void MixXyPanIntoOutputs(int channel) {
@@ -98,6 +99,7 @@ void MixXyPanIntoOutputs(int channel) {
   bool input = channel < 24;
   const int32_t* p = EngineMixerParams[channel];
   if (!p[input ? kInXYPanIn : kRtnXYPanIn]) return;
+  FlushStageBlock();
   const int nodeBase = input ? kInXYNode1 : kRtnXYNode1;   // LF, CF, RF, LC, RC, LR, CR, RR
   ChannelGainState& g = ChannelGains[channel];
   RampedGain xLeft = g.xyLeft, xRight = g.xyRight;            // what every pair starts from
@@ -150,30 +152,22 @@ void RouteAuxMasterOutput(int aux) {
   int32_t sel = p[kRtnAuxMasterOut];
   if (sel == 0) {
     if (p[kRtnReturnInput] != 0) return;   // the Rtn takes a device input: the aux mix is dropped
+    FlushStageBlock();
     CopyIntoRing(MixRings.returnRing[aux], MixRings.returnBytes, MixRings.returnWrite[aux], Stage.block, (uint32_t)Stage.bytes);
     MixRings.returnWrite[aux] = (MixRings.returnWrite[aux] + (uint32_t)Stage.bytes) % MixRings.returnBytes;
   } else if (sel >= 1 && sel <= kRunOutputs) {
-    AddIntoSummingRing(MixRings.deviceRing[sel - 1], MixRings.auxToDeviceWrite[aux], Stage.block, (uint32_t)Stage.bytes);
+    AddStageIntoSummingRing(MixRings.deviceRing[sel - 1], MixRings.auxToDeviceWrite[aux]);
   }
 }
 
 void MixOutputIntoOutputBuses(int output) {
   if (Idle() || output < 0 || output >= kRunOutputs) return;
-  MixIntoBuses(&EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output], Stage.block, true,
-               output);
+  MixIntoRings(MixRings.outputBus, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output],
+               true, output);
 }
 
 void MixOutputIntoDeviceRings(int output) {
   if (Idle() || output < 0 || output >= kRunOutputs) return;
-  const int32_t* sw = &EngineMixerParams[30 + output][kOutDeviceAssign1];
-  bool took = false;
-  uint32_t next = MixRings.outputToDeviceWrite[output];
-  for (int d = 0; d < kRunOutputs; d++) {
-    if (!sw[d]) continue;
-    uint32_t w = MixRings.outputToDeviceWrite[output];
-    AddIntoSummingRing(MixRings.deviceRing[d], w, Stage.block, (uint32_t)Stage.bytes);
-    next = w;
-    took = true;
-  }
-  if (took) MixRings.outputToDeviceWrite[output] = next;
+  MixIntoRings(MixRings.deviceRing, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToDeviceWrite[output],
+               false, -1);
 }

@@ -7,6 +7,7 @@
 #include "editing/soundfile_meters.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/record_files.h"
 #include "engine/multitrack_play.h"
 #include "engine/sample_conversion.h"
 #include "engine/wave_devices.h"
@@ -162,7 +163,7 @@ void SetupSoundFileDeviceBuffers(int outputFrames, int inputFrames) {
   EngineControl.sfRedrawHold = 0;
   uint32_t b = (uint32_t)outputFrames;
   if (b > 0x10000) b = 0x10000;
-  bool wide = SoundFileView.bits > 16;
+  bool wide = SoundFileRun.bits > 16;
   SoundFileRun.blockFrames = b;
   SoundFileRun.blockBytes = 8 * b;
   SoundFileRun.outBytes = (wide ? 8 : 4) * b;
@@ -177,6 +178,33 @@ void SetupSoundFileDeviceBuffers(int outputFrames, int inputFrames) {
 }
 
 namespace {
+
+// One block of BlockFrames converted into the device's container and
+// appended to the slot's ring (and its Tavix status block).
+void ConvertBlockToDevice(WaveDeviceSlot& d) {
+  const uint32_t frames = SoundFileRun.blockFrames;
+  const bool wide = SoundFileRun.bits > 16;
+  const bool clip = Prefs.mtSoftClipping != 0;
+  for (uint32_t i = 0; i < frames * 2; i++) {
+    int32_t v = BlockFrames[i];
+    if (wide) {
+      if (clip) v = v > 0x7FFFFF ? 0x7FFFFF : v < -0x7FFFFF ? -0x7FFFFF : v;
+      DeviceOut[i] = (int32_t)((uint32_t)v << 8);
+    } else {
+      if (clip) v = v >= 0x7FFF00 ? 0x7FFF00 : v < -0x7FFE00 ? -0x7FFF00 : v;
+      reinterpret_cast<int16_t*>(DeviceOut)[i] = (int16_t)(uint16_t)(uint32_t)(v >> 8);
+    }
+  }
+  if (!d.ring || !d.ringBytes) return;
+  const uint32_t bytes = SoundFileRun.outBytes;
+  uint32_t w = d.writeOffset.load();
+  uint32_t first = d.ringBytes - w < bytes ? d.ringBytes - w : bytes;
+  std::memcpy(d.ring + w, DeviceOut, first);
+  std::memcpy(d.ring, reinterpret_cast<uint8_t*>(DeviceOut) + first, bytes - first);
+  w = (w + bytes) % d.ringBytes;
+  d.writeOffset.store(w);
+  if (d.status) d.status->writeOffset = w;
+}
 
 // One block of the play ring (padded with silence at the end of the data),
 // converted into the device's container and appended to the slot's ring.
@@ -204,27 +232,7 @@ bool MoveSoundFileBlock() {
   std::memset(&BlockFrames[2 * take], 0, (frames - take) * kAudioFrameBytes);
   r.readOffset.store(read);
   WriteSoundFileMeterRecords(BlockFrames, frames);
-  const bool wide = SoundFileView.bits > 16;
-  const bool clip = Prefs.mtSoftClipping != 0;
-  for (uint32_t i = 0; i < frames * 2; i++) {
-    int32_t v = BlockFrames[i];
-    if (wide) {
-      if (clip) v = v > 0x7FFFFF ? 0x7FFFFF : v < -0x7FFFFF ? -0x7FFFFF : v;
-      DeviceOut[i] = (int32_t)((uint32_t)v << 8);
-    } else {
-      if (clip) v = v >= 0x7FFF00 ? 0x7FFF00 : v < -0x7FFE00 ? -0x7FFF00 : v;
-      reinterpret_cast<int16_t*>(DeviceOut)[i] = (int16_t)(uint16_t)(uint32_t)(v >> 8);
-    }
-  }
-  if (!d.ring || !d.ringBytes) return true;
-  const uint32_t bytes = SoundFileRun.outBytes;
-  uint32_t w = d.writeOffset.load();
-  uint32_t first = d.ringBytes - w < bytes ? d.ringBytes - w : bytes;
-  std::memcpy(d.ring + w, DeviceOut, first);
-  std::memcpy(d.ring, reinterpret_cast<uint8_t*>(DeviceOut) + first, bytes - first);
-  w = (w + bytes) % d.ringBytes;
-  d.writeOffset.store(w);
-  if (d.status) d.status->writeOffset = w;
+  ConvertBlockToDevice(d);
   return true;
 }
 
@@ -266,8 +274,132 @@ void ServiceSoundFilePlaybackDevice() {
     StopEngine(kStopPlayOverrun);
 }
 
-void ServiceInputMonitorOutput() { MixEngineIdleRequest.store(1); }
-void MonitorInputToOutput() {}
+// ---- Input monitoring through the SoundFile output ----
+
+namespace {
+
+std::atomic<bool> MonitorOutputOpen{false};
+int MonitorMeter = -1;         // the record meter slot whose ring is monitored
+uint32_t MonitorRead = 0;      // the monitor's read offset in that ring, bytes
+// The out-device ring of the monitor: AudioBlock frames waiting for a whole
+// block; positions in frames, the write position never laps the read one
+// (it holds less than a block before each fill, at most two blocks after).
+constexpr uint32_t kMonitorRingFrames = 0xA0000 / kAudioFrameBytes;
+int32_t MonitorRing[kMonitorRingFrames * 2];
+uint32_t MonitorRingWrite = 0, MonitorRingRead = 0;
+
+uint32_t MonitorRingHeld() { return (MonitorRingWrite + kMonitorRingFrames - MonitorRingRead) % kMonitorRingFrames; }
+
+void AppendMonitorFrame(int32_t left, int32_t right) {
+  MonitorRing[2 * MonitorRingWrite] = left;
+  MonitorRing[2 * MonitorRingWrite + 1] = right;
+  MonitorRingWrite = (MonitorRingWrite + 1) % kMonitorRingFrames;
+}
+
+// Tops the out-device ring up to a block from the new input of the
+// recording's record ring (mono duplicated to both sides); a block of
+// silence when no input has come in, with the read offset left.
+void FillOutputRingFromInput() {
+  if (MonitorMeter < 0 || MonitorMeter >= kRecordMeterSlots) return;
+  const RecordMeterSlot& m = RecordMeters[MonitorMeter];
+  const uint32_t block = SoundFileRun.blockFrames, frameBytes = m.mono ? 4 : 8;
+  while (PendingEngineStopReason.load() == kStopNone && MonitorRingHeld() < block) {
+    const uint32_t available = m.ring ? RingFill(m.ringWrite.load(), MonitorRead, kRecordRingBytes) / frameBytes : 0;
+    const uint32_t n = available < block ? available : block;
+    if (n == 0) {
+      for (uint32_t i = 0; i < block; i++) AppendMonitorFrame(0, 0);
+      return;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+      int32_t s[2];
+      std::memcpy(s, m.ring + MonitorRead, frameBytes);
+      AppendMonitorFrame(s[0], m.mono ? s[0] : s[1]);
+      MonitorRead = (MonitorRead + frameBytes) % kRecordRingBytes;
+    }
+  }
+}
+
+WaveDeviceSlot* MonitorSlot() {
+  const int slot = Slot();
+  return MonitorOutputOpen.load() && slot >= 0 && slot < kWaveSlotCount ? &WaveOutSlots[slot] : nullptr;
+}
+
+}  // namespace
+
+bool SoundFileMonitorOutputOn() { return MonitorOutputOpen.load(); }
+
+void MonitorInputToOutput() {
+  WaveDeviceSlot* d = MonitorSlot();
+  if (!d) return;
+  FillOutputRingFromInput();
+  if (MonitorRingHeld() < SoundFileRun.blockFrames) return;   // a stop came first
+  for (uint32_t i = 0; i < SoundFileRun.blockFrames; i++) {
+    BlockFrames[2 * i] = MonitorRing[2 * MonitorRingRead];
+    BlockFrames[2 * i + 1] = MonitorRing[2 * MonitorRingRead + 1];
+    MonitorRingRead = (MonitorRingRead + 1) % kMonitorRingFrames;
+  }
+  ConvertBlockToDevice(*d);
+}
+
+void ServiceInputMonitorOutput() {
+  if (PendingEngineStopReason.load() != kStopNone) return;
+  WaveDeviceSlot* d = MonitorSlot();
+  if (!d) {
+    MixEngineIdleRequest.store(1);
+    return;
+  }
+  uint32_t fill = d->status && WaveRun.tavixOutInUse ? RingFill(d->status->writeOffset, d->status->readOffset, d->ringBytes)
+                                                      : RingFill(d->writeOffset.load(), d->readOffset.load(), d->ringBytes ? d->ringBytes : 1);
+  if (fill >= WaveRun.outThreshold) {
+    MixEngineIdleRequest.store(1);
+    return;
+  }
+  MonitorInputToOutput();
+  if (d->emptyBuffers.load() != 0 && PendingEngineStopReason.load() == kStopNone) StopEngine(kStopPlayOverrun);
+}
+
+int OpenSoundFileMonitorOutput(int rate, int bits) {
+  const int slot = SoundFileView.outputDevice >= 0 && SoundFileView.outputDevice < kWaveSlotCount ? SoundFileView.outputDevice : 0;
+  // The record run's output buffers are the ones its wave headers take.
+  SoundFileRun.bits = bits;
+  SetupSoundFileDeviceBuffers((int)WaveRun.outFrames, (int)WaveRun.inFrames);
+  WaveRun.masterOut = -1;
+  if (Prefs.waveOutId[slot] < 0 || !WaveOutSlots[slot].ring) {
+    char text[96];
+    snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)slot + 1);
+    Warn(text);
+    return 1;
+  }
+  WaveOutSlots[slot].active = 1;
+  if (OpenWaveOutDevice(rate, bits, slot) != 0) {
+    CloseWaveOutDevice(slot);
+    WaveOutSlots[slot].active = 0;
+    return 1;
+  }
+  WaveRun.masterOut = slot;
+  MonitorMeter = -1;
+  MonitorOutputOpen.store(true);
+  return 0;
+}
+
+void PrefillSoundFileMonitor(int meterSlot) {
+  if (!MonitorOutputOpen.load()) return;
+  MonitorMeter = meterSlot;
+  MonitorRead = meterSlot >= 0 && meterSlot < kRecordMeterSlots ? RecordMeters[meterSlot].ringWrite.load() : 0;
+  MonitorRingWrite = MonitorRingRead = 0;
+  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) MonitorInputToOutput();
+}
+
+void CloseSoundFileMonitorOutput() {
+  if (!MonitorOutputOpen.exchange(false)) return;
+  const int slot = Slot();
+  if (slot >= 0 && slot < kWaveSlotCount) {
+    CloseWaveOutDevice(slot);
+    WaveOutSlots[slot].active = 0;
+  }
+  WaveRun.masterOut = -1;
+  MonitorMeter = -1;
+}
 
 int StartSoundFilePlayback(int state) {
   SoundFileViewState& v = SoundFileView;
@@ -286,6 +418,7 @@ int StartSoundFilePlayback(int state) {
     return 1;
   }
   int frames = Prefs.outputBufferSize > 1024 ? Prefs.outputBufferSize : 1024;
+  SoundFileRun.bits = v.bits;
   SetupSoundFileDeviceBuffers(frames, Prefs.inputBufferSize > 0 ? Prefs.inputBufferSize : frames);
   InitStreamBuffers(SoundFileRun.blockFrames, SoundFileRun.outBytes, SoundFileRun.blockFrames, SoundFileRun.inBytes);
   const int slot = v.outputDevice >= 0 && v.outputDevice < kWaveSlotCount ? v.outputDevice : 0;

@@ -39,11 +39,26 @@ int StoredFrameBytes(int formatCode);   // 0 for an unknown code
 
 // The reader over the view's open file, positioned at a frame.
 void SetupSoundFileReader(uint32_t startFrame, uint32_t frames);
-// The run's block size in frames and its device bytes per block.
+// The run's block size in frames and its device bytes per block; bits is
+// the run's bit depth (the file's when playing, the SoundFile record bits
+// when recording), which the caller sets before SetupSoundFileDeviceBuffers.
 struct SoundFileRunSizes {
   uint32_t blockFrames, blockBytes, outBytes, inBytes;
+  int32_t bits;
 };
 extern SoundFileRunSizes SoundFileRun;
 
 // Frames in the SoundFile view's open file (0 without one).
 uint32_t SoundFileFrames();
+
+// Input monitoring of a SoundFile recording through the SoundFile view's
+// output device (Tape Style protocols). The open sets the run's device
+// buffers to the record run's block, opens the view's output device at the
+// record rate and bits as the run's master output and sets the monitor flag:
+// 0, or 1 after the message with nothing left open. The prefill starts the
+// monitor at the recording's record ring (meter slot) and queues the output
+// preload as MonitorInputToOutput passes; the close (after the devices
+// stopped) closes the device and clears the flag.
+int OpenSoundFileMonitorOutput(int rate, int bits);
+void PrefillSoundFileMonitor(int meterSlot);
+void CloseSoundFileMonitorOutput();

@@ -22,7 +22,6 @@ SourceFileCalls SourceFiles = {SetFilePointerEx, ReadFile};
 // buffers hold a block in and its converted frames out, so they take the
 // larger of the two plus the converter's few frames of slack.
 constexpr uint32_t kScratchSlack = 256;
-static uint8_t RawBytes[kSourceScratchFrames * 8];
 static AudioFrame MainFrames[kSourceScratchFrames + kScratchSlack];
 static AudioFrame MainAside[kSourceScratchFrames + kScratchSlack];
 static AudioFrame OverlapWork[kSourceScratchFrames + kScratchSlack];
@@ -167,16 +166,63 @@ int ReadOverlapFileBlockCached(int track, uint8_t* d, int bytes) {
   return ValidTrack(track) ? ReadCached(&TrackStreams[track].overlap, d, bytes) : -1;
 }
 
+// Converts `frames` file frames of the stream into `out` straight from where
+// its bytes lie (the RAM copy or the block cache), without copying them first.
+// The cache moves as the byte reader would move it: the same blocks are read
+// at the same places. A frame cut by a block's end goes through the byte
+// reader. 0, or -1 when a read fails (or the RAM window is overrun).
+static int ConvertStreamFrames(SourceStream* s, uint32_t frames, AudioFrame* out) {
+  const uint32_t size = s->bytesPerFrame;
+  if (s->ramCopy) {
+    const int64_t bytes = (int64_t)frames * size;
+    if (s->reverse) {
+      if (s->ramPosition - bytes < 0 || s->ramPosition > s->ramBytes) return -1;   // the set-up checked the window
+      s->ramPosition -= bytes;
+    } else if (s->ramPosition < 0 || s->ramPosition + bytes > s->ramBytes) {
+      return -1;
+    }
+    const uint8_t* from = s->ramCopy + s->ramPosition;
+    if (!s->reverse) s->ramPosition += bytes;
+    return ConvertToAudioBlock(from, s->format, frames, s->reverse, out) < 0 ? -1 : 0;
+  }
+  if (!s->file || !s->readBuffer) return -1;
+  const uint32_t block = s->readBlockBytes;
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t left = frames - done;
+    uint32_t whole = 0;
+    if (!s->bufferUsedUp && (s->reverse ? s->bufferOffset > 0 : s->bufferOffset < block)) {
+      const uint32_t available = s->reverse ? s->bufferOffset : block - s->bufferOffset;
+      whole = available / size < left ? available / size : left;
+    }
+    if (whole == 0) {
+      // A block to read first, or a frame across the block's end.
+      uint8_t frame[8];
+      if (ReadCached(s, frame, (int)size) != (int)size) return -1;
+      ConvertToAudioBlock(frame, s->format, 1, 0, out + done);
+      done++;
+      continue;
+    }
+    const uint32_t bytes = whole * size;
+    if (s->reverse) {
+      s->bufferOffset -= bytes;
+      ConvertToAudioBlock(s->readBuffer + s->bufferOffset, s->format, whole, 1, out + done);
+      if (s->bufferOffset == 0) s->bufferUsedUp = 1;
+    } else {
+      ConvertToAudioBlock(s->readBuffer + s->bufferOffset, s->format, whole, 0, out + done);
+      s->bufferOffset += bytes;
+      if (s->bufferOffset == block) s->bufferUsedUp = 1;
+    }
+    done += whole;
+  }
+  return 0;
+}
+
 // Reads `frames` file frames of a stream (never past its window: what the
 // window lacks is silence) and converts them into `out`. 0, or -1.
-static int ReadAndConvert(SourceStream* s, int (*reader)(int, uint8_t*, int), int track, uint32_t frames, AudioFrame* out) {
+static int ReadAndConvert(SourceStream* s, uint32_t frames, AudioFrame* out) {
   int64_t available = s->framesRemaining > 0 ? s->framesRemaining : 0;
   uint32_t real = (int64_t)frames < available ? frames : (uint32_t)available;
-  if (real > 0) {
-    int bytes = (int)(real * s->bytesPerFrame);
-    if (reader(track, RawBytes, bytes) != bytes) return -1;
-    if (ConvertToAudioBlock(RawBytes, s->format, real, s->reverse, out) < 0) return -1;
-  }
+  if (real > 0 && ConvertStreamFrames(s, real, out) != 0) return -1;
   if (frames > real) memset(out + real, 0, (size_t)(frames - real) * kAudioFrameBytes);
   s->framesRemaining -= real;
   if (!s->reverse) s->sourceFrame += real;
@@ -214,7 +260,7 @@ int ReadOverlapFrames(int track, int frames) {
       }
       if (input > kSourceScratchFrames) input = kSourceScratchFrames;
     }
-    if (ReadAndConvert(o, ReadOverlapBytes, track, input, OverlapWork) != 0) return -1;
+    if (ReadAndConvert(o, input, OverlapWork) != 0) return -1;
     uint32_t made = input;
     if (converting) {
       c->inputBytes = input * kAudioFrameBytes;
@@ -247,6 +293,12 @@ static bool ReadsStraightIntoRing(const TrackStream* ts, SamplePosition at, uint
   if (s->fadeOut.active && (uint64_t)s->fadeOut.start < end) return false;
   if (ts->overlapActive && (uint64_t)ts->overlapStart < end) return false;
   return count <= kSourceRingFrames - 1 - TrackRingFillBytes(ts) / kAudioFrameBytes;
+}
+
+bool SourceFramesGoStraightIntoRing(int track, uint32_t frames) {
+  if (!ValidTrack(track)) return false;
+  const TrackStream* ts = &TrackStreams[track];
+  return Playable(&ts->main) && ts->main.converter.ratio == 0 && ReadsStraightIntoRing(ts, ts->streamPosition, frames);
 }
 
 int ReadSourceFrames(int track, int frames) {
@@ -282,13 +334,13 @@ int ReadSourceFrames(int track, int frames) {
     // converted in place there (in two pieces where the ring wraps).
     const uint32_t w = ts->writeOffset.load() / kAudioFrameBytes;
     const uint32_t first = kSourceRingFrames - w < count ? kSourceRingFrames - w : count;
-    if (ReadAndConvert(s, ReadStreamBytes, track, first, ts->ring + w) != 0) return -1;
-    if (count > first && ReadAndConvert(s, ReadStreamBytes, track, count - first, ts->ring) != 0) return -1;
+    if (ReadAndConvert(s, first, ts->ring + w) != 0) return -1;
+    if (count > first && ReadAndConvert(s, count - first, ts->ring) != 0) return -1;
     ts->writeOffset.store(((w + count) % kSourceRingFrames) * kAudioFrameBytes);
     ts->streamPosition = at + count;
     return (int)count;
   }
-  if (ReadAndConvert(s, ReadStreamBytes, track, count, MainFrames) != 0) return -1;
+  if (ReadAndConvert(s, count, MainFrames) != 0) return -1;
   uint32_t made = count;
   if (converting) {
     c->inputBytes = count * kAudioFrameBytes;

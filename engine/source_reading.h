@@ -42,6 +42,12 @@ int ReadOverlapBytes(int track, uint8_t* destination, int bytes);
 int ReadFileBlockCached(int track, uint8_t* destination, int bytes);
 int ReadOverlapFileBlockCached(int track, uint8_t* destination, int bytes);
 
+// True when the next `frames` frames of the main stream go from the file into
+// the ring with nothing done to them but the conversion (no rate converter,
+// no SoftEdge ramp or overlap reaches them, the ring has room): read in any
+// pieces, they come out the same.
+bool SourceFramesGoStraightIntoRing(int track, uint32_t frames);
+
 // The overlap buffer that ReadOverlapFrames fills (kSourceScratchFrames frames).
 AudioFrame* OverlapFrames();
 // Appends frames (or silence when frames is null) to the track's ring at its

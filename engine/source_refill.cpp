@@ -1,6 +1,7 @@
 // The source refill scheduler and the load readouts (see source_refill.h).
 #include "engine/source_refill.h"
 #include <cstdio>
+#include <cstring>
 #include "engine/engine_state.h"
 #include "engine/source_reading.h"
 #include "engine/run_setup.h"
@@ -9,6 +10,12 @@
 #include "shell/worker_threads.h"
 
 StreamRunRecord StreamRun;
+// Engine blocks a render's refill adds to a ring in one round (see
+// RefillOneChunk), and the fewest frames it adds.
+constexpr uint32_t kRenderRefillPieceBlocks = 2;
+constexpr uint32_t kRenderRefillPieceLeast = 2048;
+// Unread bytes a render moves to a ring's start: twice the largest engine block.
+constexpr uint32_t kRenderRingMoveLimitBytes = 0x10000;
 EngineLoadDisplayRecord EngineLoadDisplays;
 EngineLoadReadoutPlaces LoadReadoutPlaces;
 
@@ -38,9 +45,28 @@ static uint32_t WriteOwedSilence(TrackStream* ts, uint32_t n) {
 // audio, then the next entries while frames are still due. An entry whose
 // frames end before its audio end (a Region shorter than its entry) is
 // padded with silence to that end, so the next entry starts on time.
-static void RefillOneChunk(int track) {
+//
+// With piece 0 the chunk is made whole (the rest of one under way, if any).
+// An offline render gives a piece: a chunk that is all owed silence or all
+// read straight from one entry's window is made `piece` frames at a time
+// over the next rounds, so that each round writes only what the next mix
+// passes take while it is still in the cache. Its frames are the same
+// whatever the pieces; any other chunk is made whole at once, as it must
+// (the SoftEdge ramps count their steps afresh with each read).
+static bool ChunkIsUniform(int track, uint32_t n) {
+  const TrackStream* ts = &TrackStreams[track];
+  if (ts->silenceBefore >= n) return true;
+  return ts->silenceBefore == 0 && ts->main.framesRemaining > (int64_t)n && SourceFramesGoStraightIntoRing(track, n);
+}
+
+static void RefillOneChunk(int track, uint32_t piece) {
   TrackStream* ts = &TrackStreams[track];
   uint32_t n = kRefillChunkFrames;
+  if (piece > 0 && piece < n && ts->chunkFramesDue == 0 && ChunkIsUniform(track, n)) ts->chunkFramesDue = n;
+  if (ts->chunkFramesDue > 0) {
+    n = piece > 0 && piece < ts->chunkFramesDue ? piece : ts->chunkFramesDue;
+    ts->chunkFramesDue -= n;   // a failed read below abandons the chunk: the next round starts afresh
+  }
   for (;;) {
     uint32_t owed = ts->silenceBefore < n ? ts->silenceBefore : n;
     uint32_t k = WriteOwedSilence(ts, n);
@@ -75,9 +101,58 @@ static void RefillOneChunk(int track) {
   }
 }
 
+// An offline render on the user-interface thread: every play track's unread
+// frames move to the start of its ring (they are few: the render refills
+// when a ring holds under one engine block), so that the rings are written
+// and read again over the same hundred kilobytes or so, which stay in the
+// processor's cache, instead of sweeping through 2 MB each. The mix does not
+// run meanwhile (it runs on this thread) and the disk thread waits for the
+// lock. Only when every play track reads at the same place, as the side-chain
+// keys and key-listen read other tracks' rings at their own read offsets,
+// and no live track takes part. A finished track (its ring empty, its read
+// position only keeping in step) has both offsets set to 0. A track that
+// finished inside a block no longer reads in step: from then on nothing moves.
+static void MoveRenderRingsToTheirStart() {
+  const int32_t* tracks = EngineRunLists.playTracks;
+  if (tracks[0] < 0 || EngineRunLists.liveTracks[0] >= 0) return;
+  const uint32_t read = TrackStreams[tracks[0] < kInputTracks ? tracks[0] : 0].readOffset.load();
+  if (read == 0) return;
+  for (int i = 0; i < kInputTracks && tracks[i] >= 0; i++) {
+    const TrackStream* ts = &TrackStreams[tracks[i] < kInputTracks ? tracks[i] : 0];
+    if (tracks[i] >= kInputTracks || !ts->ring || ts->readOffset.load() != read) return;
+    const uint32_t fill = ts->finished.load() ? 0 : TrackRingFillBytes(ts);
+    if (fill > kRenderRingMoveLimitBytes) return;
+  }
+  for (int i = 0; i < kInputTracks && tracks[i] >= 0; i++) {
+    TrackStream* ts = &TrackStreams[tracks[i]];
+    const uint32_t fill = ts->finished.load() ? 0 : TrackRingFillBytes(ts);
+    uint8_t* ring = reinterpret_cast<uint8_t*>(ts->ring);
+    const uint32_t first = kSourceRingBytes - read < fill ? kSourceRingBytes - read : fill;
+    // A part wrapped to the ring's start moves first, behind the rest (the
+    // read offset then lies near the end, far beyond the few bytes moved).
+    memmove(ring + first, ring, fill - first);
+    memmove(ring, ring + read, first);
+    ts->readOffset.store(0);
+    ts->writeOffset.store(fill);
+  }
+}
+
 void RefillSourceRings(int track, int check) {
   StreamRun.lastMeasuredFill = -1;
   EnterCriticalSection(&SourceRefillLock);
+  const bool offline = CurrentEngineState.load() == kEngineOffline;
+  const bool diskThread = GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id;
+  if (offline && !diskThread && track < 0) MoveRenderRingsToTheirStart();
+  // During a render the rings are refilled a few engine blocks at a time,
+  // only when they hold less than that (a chunk made whole at once is mixed
+  // away before its ring is refilled), by either thread.
+  const uint32_t block = EngineRunSizes.engineFrames;
+  uint32_t piece = 0, threshold = kRefillThresholdBytes;
+  if (offline) {
+    piece = kRenderRefillPieceBlocks * block > kRenderRefillPieceLeast ? kRenderRefillPieceBlocks * block
+                                                                      : kRenderRefillPieceLeast;
+    threshold = piece * kAudioFrameBytes;
+  }
   int visited = 0;
   for (int i = 0; i < kInputTracks; i++) {
     int t = track >= 0 ? (i == 0 ? track : -1) : EngineRunLists.playTracks[i];
@@ -93,12 +168,12 @@ void RefillSourceRings(int track, int check) {
     if (!ts->sourceAtEnd.load()) {
       uint32_t fill = TrackRingFillBytes(ts);
       StreamRun.lastMeasuredFill = (int32_t)fill;
-      if (fill < kRefillThresholdBytes) {
+      if (fill < threshold) {
         if (check && fill < kUnderrunLimitBytes) {
           RaiseStopReason(kStopSourceUnderrun);
           break;
         }
-        RefillOneChunk(t);
+        RefillOneChunk(t, piece);
       }
     }
     // The disk thread yields so that it never starves the others, and not

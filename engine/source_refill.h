@@ -3,8 +3,12 @@
 // each track whose ring is under the refill threshold gets one chunk of
 // frames per round, taken entry after entry from its TrackStream; a ring
 // that has run almost dry while the transport runs stops the run (source
-// underrun). Two two-digit readouts on the MultiTrack transport bar show the
-// engine's CPU load and how far the disk is behind.
+// underrun). An offline render, which has no device to keep ahead of,
+// refills a few engine blocks at a time just before the mix takes them, on
+// the user-interface thread that mixes, so that what is read is still in
+// the processor's cache when it is mixed. Two two-digit readouts on the
+// MultiTrack transport bar show the engine's CPU load and how far the disk
+// is behind.
 //
 // Threads: RefillSourceRings runs on the disk thread (every millisecond of a
 // run) or on the user-interface thread for the pre-fill and offline passes;

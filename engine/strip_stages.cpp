@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -21,15 +22,6 @@ bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 
 int32_t Param(int channel, int parameter) {
   if (channel < 0 || channel >= kRunChannels || parameter < 0 || parameter >= kMixerParamCount) return 0;
   return EngineMixerParams[channel][parameter];
-}
-
-void ZeroBlock() { std::memset(Stage.block, 0, (size_t)Stage.frames * kAudioFrameBytes); }
-
-void ScaleBoth(AudioFrame* f, int32_t n, int32_t gain) {
-  for (int32_t i = 0; i < n; i++) {
-    f[i].left = MixGain(f[i].left, gain);
-    f[i].right = MixGain(f[i].right, gain);
-  }
 }
 
 // One side of a block (0 left, 1 right) through a ramped gain.
@@ -62,12 +54,39 @@ bool InPunchRange(int track, SamplePosition position) {
 
 bool SoloBusMode() { return Working.soloMode == 1 || Working.soloMode == 2; }
 
+// Both sides of a pan pair keep their gains through this block (see
+// ApplyRampedPair).
+bool PairSteady(const RampedGain& left, const RampedGain& right) {
+  return (left.current == left.target || right.current != kQ20Unity) &&
+         (right.current == right.target || left.current != kQ20Unity);
+}
+
+// A fader or pan of the stage block: steady, it joins the block's queued
+// gains; ramping, it runs frame by frame on the up-to-date block.
+void StageRampedGain(RampedGain& g) {
+  if (g.current == g.target) {
+    ScaleStageBlock({g.current, g.current});
+    return;
+  }
+  FlushStageBlock();
+  ApplyRampedGain(g, Stage.block, Stage.frames);
+}
+
+void StageRampedPair(RampedGain& left, RampedGain& right) {
+  if (PairSteady(left, right)) {
+    ScaleStageBlock({left.current, right.current});
+    return;
+  }
+  FlushStageBlock();
+  ApplyRampedPair(left, right, Stage.block, Stage.frames);
+}
+
 }  // namespace
 
 void ApplyRampedGain(RampedGain& g, AudioFrame* f, int32_t n) {
   int32_t cur = g.current, target = g.target;
   if (cur == target) {
-    if (cur != kQ20Unity) ScaleBoth(f, n, cur);
+    if (cur != kQ20Unity) ScaleFrames(f, n, {cur, cur});
     return;
   }
   int32_t step = g.step;
@@ -87,6 +106,11 @@ void ApplyRampedGain(RampedGain& g, AudioFrame* f, int32_t n) {
 // way against the left side's new value. So a move across the centre first
 // brings the attenuated side back to unity and then attenuates the other.
 void ApplyRampedPair(RampedGain& left, RampedGain& right, AudioFrame* f, int32_t n) {
+  // Both sides steady in this block (the usual case): one pass.
+  if (PairSteady(left, right)) {
+    if (left.current != kQ20Unity || right.current != kQ20Unity) ScaleFrames(f, n, {left.current, right.current});
+    return;
+  }
   if (left.current == left.target || right.current != kQ20Unity) ConstSide(left.current, f, n, 0);
   else RampSide(left, f, n, 0);
   if (right.current == right.target || left.current != kQ20Unity) ConstSide(right.current, f, n, 1);
@@ -97,13 +121,15 @@ void ApplyInputTrim(int channel, int parameter) {
   if (Idle()) return;
   int32_t v = Param(channel, parameter);
   if (v == 320) return;
-  ScaleBoth(Stage.block, Stage.frames, LevelGain(v));
+  const int32_t g = LevelGain(v);
+  ScaleStageBlock({g, g});
 }
 
 void ApplyPhaseInvert(int channel, int parameter) {
   if (Idle()) return;
   int32_t v = Param(channel, parameter);
   if (v < 1 || v > 3) return;
+  FlushStageBlock();
   AudioFrame* f = Stage.block;
   for (int32_t i = 0; i < Stage.frames; i++) {
     if (v != 3) f[i].left = (int32_t)(0u - (uint32_t)f[i].left);
@@ -113,6 +139,7 @@ void ApplyPhaseInvert(int channel, int parameter) {
 
 void ApplySwapLeftRight(int channel, int parameter) {
   if (Idle() || Param(channel, parameter) != 1) return;
+  FlushStageBlock();
   AudioFrame* f = Stage.block;
   for (int32_t i = 0; i < Stage.frames; i++) {
     int32_t t = f[i].left;
@@ -140,27 +167,30 @@ void ApplyMonoModeTo(AudioFrame* f, int32_t frames, int32_t mode) {
 
 void ApplyMonoMode(int channel, int parameter) {
   if (Idle()) return;
-  ApplyMonoModeTo(Stage.block, Stage.frames, Param(channel, parameter));
+  const int32_t mode = Param(channel, parameter);
+  if (mode < 1 || mode > 6) return;
+  FlushStageBlock();
+  ApplyMonoModeTo(Stage.block, Stage.frames, mode);
 }
 
 void ApplyFaderGain(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return;
-  ApplyRampedGain(ChannelGains[channel].fader, Stage.block, Stage.frames);
+  StageRampedGain(ChannelGains[channel].fader);
 }
 
 void ApplyAuxMasterFader(int aux) {
   if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
-  ApplyRampedGain(AuxMasterGains[aux].fader, Stage.block, Stage.frames);
+  StageRampedGain(AuxMasterGains[aux].fader);
 }
 
 void ApplyPanBalance(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return;
-  ApplyRampedPair(ChannelGains[channel].panLeft, ChannelGains[channel].panRight, Stage.block, Stage.frames);
+  StageRampedPair(ChannelGains[channel].panLeft, ChannelGains[channel].panRight);
 }
 
 void ApplyAuxMasterPan(int aux) {
   if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
-  ApplyRampedPair(AuxMasterGains[aux].panLeft, AuxMasterGains[aux].panRight, Stage.block, Stage.frames);
+  StageRampedPair(AuxMasterGains[aux].panLeft, AuxMasterGains[aux].panRight);
 }
 
 namespace {
@@ -170,9 +200,10 @@ int ApplyMuteGain(int channel) {
   RampedGain& g = ChannelGains[channel].mute;
   if (g.current == g.target) {
     if (g.current == kQ20Unity) return 0;
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
+  FlushStageBlock();
   ApplyRampedGain(g, Stage.block, Stage.frames);
   return 0;
 }
@@ -181,7 +212,7 @@ int ApplyMuteGain(int channel) {
 int ApplyInputMuteSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0 && MixerSolo.rtnSolos == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return ApplyMuteGain(channel);
@@ -190,7 +221,7 @@ int ApplyInputMuteSolo(int channel) {
 int ApplyReturnMuteSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return ApplyMuteGain(channel);
@@ -199,7 +230,7 @@ int ApplyReturnMuteSolo(int channel) {
 int ApplyOutputMuteSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.outputSolos != 0 && MixerSolo.count[channel] == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return ApplyMuteGain(channel);
@@ -208,7 +239,7 @@ int ApplyOutputMuteSolo(int channel) {
 int SilenceForReturnSolo(int channel) {
   if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.rtnSolos != 0 && MixerSolo.count[channel] == 0) {
-    ZeroBlock();
+    ZeroStageBlock();
     return 1;
   }
   return 0;
@@ -220,7 +251,7 @@ void FeedSoloBus(int channel) {
   uint32_t& w = MixRings.soloWrite[channel];
   SummingRing& bus = MixRings.soloBus;
   if (!bus.base) return;
-  if (MixerSolo.count[channel] != 0) AddIntoSummingRing(bus, w, Stage.block, (uint32_t)Stage.bytes);
+  if (MixerSolo.count[channel] != 0) AddStageIntoSummingRing(bus, w);
   else w = (w + (uint32_t)Stage.bytes) % bus.bytes;
 }
 
@@ -232,7 +263,7 @@ void FeedAuxMasterSoloBus(int aux) {
   if (!bus.base) return;
   int32_t k = Param(24 + aux, kRtnAuxMasterOut);
   bool toDeviceOutput = k >= 1 && k <= kRunOutputs && Param(30 + k - 1, kOutDeviceAssign1 + k - 1) != 0;
-  if (toDeviceOutput && MixerSolo.count[30 + k - 1] != 0) AddIntoSummingRing(bus, w, Stage.block, (uint32_t)Stage.bytes);
+  if (toDeviceOutput && MixerSolo.count[30 + k - 1] != 0) AddStageIntoSummingRing(bus, w);
   else w = (w + (uint32_t)Stage.bytes) % bus.bytes;
 }
 
@@ -240,6 +271,7 @@ void TapRecordInput(int channel) {
   if (Idle()) return;
   int s = RecordSlotOfChannel(channel);
   if (s < 0) return;
+  FlushStageBlock();
   RecordTapSlot& slot = RecordTapSlots[s];
   int32_t gain = LevelGain(slot.level);
   bool scale = slot.level != 320;
@@ -264,6 +296,7 @@ void TapRecordInput(int channel) {
 
 void MonitorPunchInput(int track) {
   if (Idle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kRunInputTracks) return;
+  FlushStageBlock();
   int proto = Prefs.audioMonitorSwitching;
   int s = RecordSlotOfTrack(track);
   bool inPunch = InPunchRange(track, Stage.position);
@@ -291,13 +324,14 @@ void MonitorPunchInput(int track) {
     slot.readOffset.store((r + (uint32_t)Stage.frames * fb) % slot.ringBytes);
     return;
   }
-  if (inPunch) ZeroBlock();
+  if (inPunch) ZeroStageBlock();
 }
 
 void SwitchTapeInputPlayback(int track) {
   if (Idle() || track < 0 || track >= kRunInputTracks || !EngineRunLists.liveHandled[track]) return;
   int proto = Prefs.audioMonitorSwitching;
   if (proto != 2 && proto != 3) return;
+  FlushStageBlock();
   TrackStream& s = TrackStreams[track];
   uint8_t* ring = TrackSources[track].sourceRing;
   if (!ring) return;
@@ -327,7 +361,7 @@ void SwitchTapeInputPlayback(int track) {
 
 void SilenceNonSynthTrack(int track) {
   if (Idle() || !SynthTracksOnly || track < 0 || track >= kRunInputTracks) return;
-  if (!EngineRunLists.softSynthFed[track]) ZeroBlock();
+  if (!EngineRunLists.softSynthFed[track]) ZeroStageBlock();
 }
 
 int32_t FloatToSample(float value) {
@@ -342,6 +376,7 @@ void FeedSoftSynthOutput(int track) {
   if (Idle() || track < 0 || track >= kRunInputTracks) return;
   int32_t k = MultiOutRoute.output[track];
   if (k < 1 || k > kSoftSynthOutputs || MultiOutIdle[k - 1]) return;
+  FlushStageBlock();   // the frames past the synth's stay as they were
   const float* left = SoftSynthOutputBuffers[k - 1][0];
   const float* right = MultiOutRoute.stereo[track] ? SoftSynthOutputBuffers[k - 1][1] : left;
   int32_t n = Stage.frames < kSoftSynthFrames ? Stage.frames : kSoftSynthFrames;

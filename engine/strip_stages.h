@@ -5,7 +5,8 @@
 // output feed. Each works in place on the stage context's block (Stage),
 // reads its settings from EngineMixerParams and its gains from the channel
 // gain words, and does nothing while a stop reason is set or the block holds
-// no frames. Pass thread only.
+// no frames. While a stage runs the strip, the steady gains only join the
+// block's queue (see StageContext in track_chains.h). Pass thread only.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,14 +17,6 @@
 #include "engine/engine_services.h"
 #include "plugins/plugin_services.h"
 #include "engine/wave_devices.h"
-
-// sample x gain (Q20): the 64-bit product shifted right arithmetically by 20,
-// keeping the low 32 bits.
-inline int32_t MixGain(int32_t sample, int32_t gain) {
-  return (int32_t)(uint32_t)(((int64_t)sample * gain) >> 20);
-}
-// Plain 32-bit sum with wrap-around (no clipping before the device).
-inline int32_t MixAdd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
 
 // Solo bus state: 0 no solo, 1 a solo was set, 2 the solo bus plays, 3 the
 // last solo was released (set by the mixer and the run set-up).

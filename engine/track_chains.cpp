@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
 #include "engine/sends_and_routing.h"
@@ -32,6 +33,7 @@ int32_t PlayStageStarved = 0;
 namespace {
 
 AudioFrame WorkBlock[kMaxEngineBlockFrames];
+bool StageBlockLagging = true;
 
 // Buffers of the mix's own, made once when the engine buffers are not there
 // (a program that has not run its start-up, such as the tests and benchmarks).
@@ -80,7 +82,28 @@ int32_t StartStageBlock(int channel, SamplePosition next, SamplePosition positio
   Stage.bytes = frames * (int32_t)kAudioFrameBytes;
   Stage.block = WorkBlock;
   Stage.position = position;
+  Stage.deferring = StageBlockLagging ? 1 : 0;
+  Stage.pendingGains = 0;
+  Stage.source = nullptr;
   return frames;
+}
+
+// The block's frames from a ring of whole frames: left there until a step
+// needs them (a ring of another shape is copied at once).
+void LoadStageBlock(const uint8_t* ring, uint32_t ringBytes, uint32_t offset) {
+  if (Stage.deferring && ring && ringBytes && ringBytes % kAudioFrameBytes == 0 && offset % kAudioFrameBytes == 0) {
+    Stage.source = ring;
+    Stage.sourceRingBytes = ringBytes;
+    Stage.sourceOffset = offset % ringBytes;
+    return;
+  }
+  CopyFromRing(ring, ringBytes, offset, Stage.block, (uint32_t)Stage.bytes);
+}
+
+// After a stage's strip (run or not): the block up to date, nothing deferred.
+void EndStageBlock() {
+  FlushStageBlock();
+  Stage.deferring = 0;
 }
 
 // At most one engine block of the frames a ring holds.
@@ -89,12 +112,31 @@ int32_t UpToOneBlock(uint32_t readyFrames) {
   return (int32_t)(readyFrames < block ? readyFrames : block);
 }
 
-void ZeroStage() { std::memset(Stage.block, 0, (size_t)Stage.bytes); }
+void ZeroStage() {
+  std::memset(Stage.block, 0, (size_t)Stage.bytes);
+  Stage.source = nullptr;
+  Stage.pendingGains = 0;
+}
+
+// A patch that is not switched to run leaves the block alone (the patch
+// runner's first test): no need to bring the block up to date for it.
+bool PatchMayRun(const int32_t* run, const int32_t* bypass, int channel) {
+  return channel < 0 || channel >= kFxChannelPatches || (run[channel] && !bypass[channel]);
+}
+void PrePatch(int channel) {
+  if (PatchMayRun(FxPatchRunFlags.preRun, FxPatchRunFlags.preBypass, channel)) FlushStageBlock();
+  RunPrePatch(channel);
+}
+void PostPatch(int channel) {
+  if (PatchMayRun(FxPatchRunFlags.postRun, FxPatchRunFlags.postBypass, channel)) FlushStageBlock();
+  RunPostPatch(channel);
+}
 
 int SoloMode() { return Working.soloMode; }
 
 // EQ and dynamics of an input strip, in the track's order.
 void RunEqAndDynamics(int track) {
+  FlushStageBlock();
   if (DynBeforeEq[track]) {
     ProcessChannelDynamics(track);
     ProcessChannelEq(track, kInEqInSw);
@@ -124,7 +166,7 @@ int32_t RunInputStrip(int track, InputStripKind kind) {
   if (!PreFxPatchBeforeEqDyn[track]) RunEqAndDynamics(track);
   MixAuxSends(track, 0, 0);
   if (kind != kPlayStrip) FeedSoftSynthOutput(track);
-  RunPrePatch(track);
+  PrePatch(track);
   if (!RecordTapBeforeEqDyn) {
     TapRecordInput(track);
     if (kind == kLiveStrip) SwitchTapeInputPlayback(track);
@@ -141,7 +183,7 @@ int32_t RunInputStrip(int track, InputStripKind kind) {
     MixAuxSends(track, 1, 0);
     ApplyPanBalance(track);
   }
-  RunPostPatch(track);
+  PostPatch(track);
   MixAuxSends(track, 1, 1);
   if (SoloMode() == 2) FeedSoloBus(track);
   SilenceForReturnSolo(track);
@@ -156,12 +198,12 @@ void RunReturnStrip(int rtn) {
   ApplyPhaseInvert(rtn, kRtnPhase);
   ApplySwapLeftRight(rtn, kRtnSwapLR);
   ApplyMonoMode(rtn, kRtnMonoMode);
-  RunPrePatch(rtn);
+  PrePatch(rtn);
   if (SoloMode() == 1) FeedSoloBus(rtn);
   ApplyReturnMuteSolo(rtn);
   ApplyFaderGain(rtn);
   ApplyPanBalance(rtn);
-  RunPostPatch(rtn);
+  PostPatch(rtn);
   if (SoloMode() == 2) FeedSoloBus(rtn);
   WriteChannelMeter(rtn);
   MixXyPanIntoOutputs(rtn);
@@ -171,12 +213,12 @@ void RunReturnStrip(int rtn) {
 void RunOutputStrip(int output, bool toDevices) {
   int ch = 30 + output;
   ApplyMonoMode(ch, kOutMonoMode);
-  RunPrePatch(ch);
+  PrePatch(ch);
   if (SoloMode() == 1) FeedSoloBus(ch);
   ApplyOutputMuteSolo(ch);
   ApplyFaderGain(ch);
   ApplyPanBalance(ch);
-  RunPostPatch(ch);
+  PostPatch(ch);
   if (SoloMode() == 2) FeedSoloBus(ch);
   WriteChannelMeter(ch);
   MixRun.outputProcessed[output] = 1;
@@ -268,13 +310,12 @@ void ZeroRing(uint8_t* base, uint32_t ringBytes, uint32_t offset, uint32_t bytes
   std::memset(base + offset, 0, first);
   if (bytes > first) std::memset(base, 0, bytes - first);
 }
-void AddSamples(int32_t* dst, const int32_t* src, uint32_t count) {
-  for (uint32_t i = 0; i < count; i++) dst[i] = MixAdd(dst[i], src[i]);
-}
 }  // namespace
 
-void AddIntoSummingRing(SummingRing& r, uint32_t& w, const AudioFrame* src, uint32_t n) {
-  if (!r.base || n == 0 || n > r.bytes) return;
+namespace {
+// A writer about to add n bytes: started at the reader if it had not
+// started, and the stretch no writer has reached yet cleared.
+void PrepareSummingRingWrite(SummingRing& r, uint32_t& w, uint32_t n) {
   uint32_t size = r.bytes;
   if (w >= kNotStarted) w = r.reader;
   uint32_t d = RingDistance(w, r.reader, size);
@@ -283,6 +324,13 @@ void AddIntoSummingRing(SummingRing& r, uint32_t& w, const AudioFrame* src, uint
     ZeroRing(r.base, size, r.clearedTo, d + n - h);
     r.clearedTo = (w + n) % size;
   }
+}
+}  // namespace
+
+void AddIntoSummingRing(SummingRing& r, uint32_t& w, const AudioFrame* src, uint32_t n) {
+  if (!r.base || n == 0 || n > r.bytes) return;
+  uint32_t size = r.bytes;
+  PrepareSummingRingWrite(r, w, n);
   if (src) {
     uint32_t off = w % size;
     uint32_t first = size - off < n ? size - off : n;
@@ -301,6 +349,80 @@ void AdvanceSummingRingReader(SummingRing& r, uint32_t n) {
   // the solo bus) would otherwise leave the cleared-up-to position behind
   // it, and the next writer would add onto old data.
   if (h < n) r.clearedTo = r.reader;
+}
+
+// ---------------------------------------------------------------------------
+// The stage block's lagging work
+
+namespace {
+bool StageLags() { return Stage.source != nullptr || Stage.pendingGains != 0; }
+
+// The frames of the block from `done` on as they are now: in the source ring
+// (up to its end) or in the block.
+const AudioFrame* LaggingFrames(uint32_t done, uint32_t* bytes) {
+  if (!Stage.source) return Stage.block + done / kAudioFrameBytes;
+  uint32_t at = (Stage.sourceOffset + done) % Stage.sourceRingBytes;
+  if (Stage.sourceRingBytes - at < *bytes) *bytes = Stage.sourceRingBytes - at;
+  return reinterpret_cast<const AudioFrame*>(Stage.source + at);
+}
+}  // namespace
+
+void FlushStageBlock() {
+  if (!StageLags()) return;
+  const uint32_t total = Stage.frames > 0 ? (uint32_t)Stage.frames * kAudioFrameBytes : 0;
+  for (uint32_t done = 0; done < total;) {
+    uint32_t bytes = total - done;
+    const AudioFrame* from = LaggingFrames(done, &bytes);
+    ScaleFramesChain(Stage.block + done / kAudioFrameBytes, from, (int32_t)(bytes / kAudioFrameBytes), Stage.pending,
+                     Stage.pendingGains);
+    done += bytes;
+  }
+  Stage.source = nullptr;
+  Stage.pendingGains = 0;
+}
+
+void ScaleStageBlock(FrameGains g) {
+  if (g.left == kQ20Unity && g.right == kQ20Unity) return;
+  if (!Stage.deferring) {
+    FlushStageBlock();
+    ScaleFrames(Stage.block, Stage.frames, g);
+    return;
+  }
+  if (Stage.pendingGains >= kMaxGainChain) FlushStageBlock();
+  Stage.pending[Stage.pendingGains++] = g;
+}
+
+void SetStageBlockLagging(bool on) { StageBlockLagging = on; }
+
+void ZeroStageBlock() {
+  if (Stage.frames > 0) std::memset(Stage.block, 0, (size_t)Stage.frames * kAudioFrameBytes);
+  Stage.source = nullptr;
+  Stage.pendingGains = 0;
+}
+
+void AddStageIntoSummingRing(SummingRing& r, uint32_t& w) {
+  const uint32_t n = Stage.bytes > 0 ? (uint32_t)Stage.bytes : 0;
+  const uint32_t start = w >= kNotStarted ? r.reader : w;
+  if (!StageLags() || !r.base || n == 0 || n > r.bytes || n != (uint32_t)Stage.frames * kAudioFrameBytes ||
+      r.bytes % kAudioFrameBytes || start % kAudioFrameBytes) {
+    FlushStageBlock();
+    AddIntoSummingRing(r, w, Stage.block, n);
+    return;
+  }
+  PrepareSummingRingWrite(r, w, n);
+  // In pieces that wrap neither the bus nor the source ring.
+  for (uint32_t done = 0; done < n;) {
+    uint32_t bytes = n - done;
+    const uint32_t at = (w + done) % r.bytes;
+    if (r.bytes - at < bytes) bytes = r.bytes - at;
+    const AudioFrame* from = LaggingFrames(done, &bytes);
+    ScaleFramesChainAdd(reinterpret_cast<AudioFrame*>(r.base + at), Stage.block + done / kAudioFrameBytes, from,
+                        (int32_t)(bytes / kAudioFrameBytes), Stage.pending, Stage.pendingGains);
+    done += bytes;
+  }
+  w = (w + n) % r.bytes;
+  Stage.source = nullptr;
+  Stage.pendingGains = 0;
 }
 
 int ResetMixEngineRings() {
@@ -511,8 +633,9 @@ int ProcessPlayTracks() {
       bool reached;
       frames = StartStageBlock(t, EngineAutomationCursor.nextPosition[t], s.processedPosition, frames, &reached);
       if (silence || !ring) ZeroStage();
-      else CopyFromRing(ring, kTrackSourceRingBytes, s.readOffset.load(), Stage.block, (uint32_t)Stage.bytes);
+      else LoadStageBlock(ring, kTrackSourceRingBytes, s.readOffset.load());
       int32_t taken = frames > 0 ? RunInputStrip(t, kPlayStrip) : 0;
+      EndStageBlock();
       if (reached) PlayAutomationForTrack(t);
       s.readOffset.store((s.readOffset.load() + (uint32_t)taken * kAudioFrameBytes) % kTrackSourceRingBytes);
       s.processedPosition += (SamplePosition)taken;
@@ -543,8 +666,9 @@ int ProcessLiveInputTracks() {
       std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[t];
       frames = StartStageBlock(t, EngineAutomationCursor.nextPosition[t], pos, frames, &reached);
       if (silence) ZeroStage();
-      else CopyFromRing(ring, kTrackSecondBlockBytes, MixRings.liveRead[t], Stage.block, (uint32_t)Stage.bytes);
+      else LoadStageBlock(ring, kTrackSecondBlockBytes, MixRings.liveRead[t]);
       if (frames > 0) RunInputStrip(t, kLiveStrip);
+      EndStageBlock();
       if (reached) PlayAutomationForTrack(t);
       if (!silence) MixRings.liveRead[t] = (MixRings.liveRead[t] + (uint32_t)frames * kAudioFrameBytes) % kTrackSecondBlockBytes;
       pos += (SamplePosition)frames;
@@ -592,6 +716,7 @@ int ProcessMonitoredRecordTracks() {
         CopyFromRing(slot.ring, slot.ringBytes, slot.readOffset.load(), Stage.block, (uint32_t)frames * 8);
       }
       if (frames > 0) RunInputStrip(t, kRecordStrip);
+      EndStageBlock();
       if (reached) PlayAutomationForTrack(t);
       if (!silence) slot.readOffset.store((slot.readOffset.load() + (uint32_t)frames * fb) % slot.ringBytes);
       pos += (SamplePosition)frames;
@@ -620,7 +745,7 @@ void ProcessAuxBuses() {
       std::atomic<uint32_t>& pos = EngineRunPositions.auxProcessed[a];
       frames = StartStageBlock(rtn, RtnSwitchAutomationCursor.nextPosition[a], pos, frames, &reached);
       if (silence) ZeroStage();
-      else CopyFromRing(r.base, r.bytes, r.reader, Stage.block, (uint32_t)Stage.bytes);
+      else LoadStageBlock(r.base, r.bytes, r.reader);
       uint32_t before = MixRings.returnWrite[a] + MixRings.auxToDeviceWrite[a];
       if (frames > 0) {
         if (SoloMode() == 1) FeedAuxMasterSoloBus(a);
@@ -630,6 +755,7 @@ void ProcessAuxBuses() {
         WriteChannelMeter(38 + a);
         RouteAuxMasterOutput(a);
       }
+      EndStageBlock();
       if (reached) PlayReturnStripSwitchAutomation(rtn);
       if (!silence) AdvanceSummingRingReader(r, (uint32_t)frames * kAudioFrameBytes);
       pos += (SamplePosition)frames;
@@ -659,8 +785,9 @@ int ProcessReturnList(const int32_t* list, bool fromInputs) {
       bool reached;
       std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[rtn];
       frames = StartStageBlock(rtn, EngineAutomationCursor.nextPosition[rtn], pos, frames, &reached);
-      CopyFromRing(MixRings.returnRing[k], MixRings.returnBytes, MixRings.returnRead[k], Stage.block, (uint32_t)Stage.bytes);
+      LoadStageBlock(MixRings.returnRing[k], MixRings.returnBytes, MixRings.returnRead[k]);
       if (frames > 0) RunReturnStrip(rtn);
+      EndStageBlock();
       if (reached) PlayAutomationForTrack(rtn);
       MixRings.returnRead[k] = (MixRings.returnRead[k] + (uint32_t)frames * kAudioFrameBytes) % MixRings.returnBytes;
       AdvanceHeldPosition(rtn, frames);
@@ -689,8 +816,9 @@ int ProcessOutputs(bool toDevices) {
       bool reached;
       std::atomic<uint32_t>& pos = EngineRunPositions.channelProcessed[ch];
       frames = StartStageBlock(ch, EngineAutomationCursor.nextPosition[ch], pos, frames, &reached);
-      CopyFromRing(r.base, r.bytes, r.reader, Stage.block, (uint32_t)Stage.bytes);
+      LoadStageBlock(r.base, r.bytes, r.reader);
       if (frames > 0) RunOutputStrip(o, toDevices);
+      EndStageBlock();
       if (reached) PlayAutomationForTrack(ch);
       AdvanceSummingRingReader(r, (uint32_t)frames * kAudioFrameBytes);
       AdvanceHeldPosition(ch, frames);

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include "engine/audio_block.h"
+#include "engine/gain_kernels.h"
 #include "engine/gain_loader.h"
 #include <atomic>
 #include "session/sample_position.h"
@@ -74,14 +75,47 @@ extern MixRingSet MixRings;
 
 // The stage context: written by a stage before it runs a strip; every
 // strip step reads it.
+//
+// While a stage's strip runs, the block may lag behind: its frames may still
+// be in the ring they come from, and the steady gains of the steps that only
+// scale (trim, fader, pan) are queued rather than applied. The next step that
+// reads or writes the block brings it up to date first (FlushStageBlock), and
+// an add into a bus does the lagging work in the same pass, so a plain strip
+// touches its frames twice (copy with trim, fader and pan with the add)
+// instead of five times. Outside the stages (exports, the device write, the
+// timecode strip) nothing lags.
 struct StageContext {
   int32_t channel;          // row 0-37 (the aux stage uses the Rtn of its aux)
   int32_t frames;           // frames in the block
   int32_t bytes;            // frames x 8 (a device block in the device write)
   AudioFrame* block;
   SamplePosition position;  // timeline position of the first frame
+  // The work the block lags by.
+  int32_t deferring;                  // 1 while a stage's strip runs: steady gains are queued
+  int32_t pendingGains;               // queued gain steps, applied in order
+  FrameGains pending[kMaxGainChain];
+  const uint8_t* source;              // not null: the block's frames are still in this ring
+  uint32_t sourceRingBytes;
+  uint32_t sourceOffset;              // byte of the block's first frame in it
 };
 extern StageContext Stage;
+
+// The block brought up to date: copied from its ring and scaled by the
+// queued gains; then nothing lags. Every step that reads or writes the block
+// (other than by the calls below) calls it first. Cheap when nothing lags.
+void FlushStageBlock();
+// A steady gain pair over the whole block (a unity pair does nothing):
+// queued while a stage's strip runs, applied at once otherwise.
+void ScaleStageBlock(FrameGains gains);
+// The block zeroed; whatever lagged is dropped.
+void ZeroStageBlock();
+// AddIntoSummingRing of the stage block (Stage.bytes), doing the work the
+// block lags by in the same pass.
+void AddStageIntoSummingRing(SummingRing& ring, uint32_t& writer);
+// On (the default), the stages let the block lag; off, every step works on
+// the block at once, as outside the stages (the tests hold the two to the
+// same frames). Only while no pass runs.
+void SetStageBlockLagging(bool on);
 
 // Binds the rings to their memory (the engine buffers, or buffers of its own
 // when those are not there) and clears every ring position, writer position,

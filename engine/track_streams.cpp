@@ -100,6 +100,7 @@ void ClearTrackStream(int track) {
   ts->overlapActive = 0;
   ts->overlapStart = 0;
   ts->overlapPosition = 0;
+  ts->chunkFramesDue = 0;
   ts->sourceAtEnd = 0;
   ts->finished = 0;
   ts->relocateRequest = 0;
@@ -441,6 +442,7 @@ void SetupTrackStream(int track, int entry) {
   if (track < 0 || track >= kInputTracks) return;
   TrackStream* ts = &TrackStreams[track];
   BindTrackStreamBuffers(track);
+  ts->chunkFramesDue = 0;   // a chunk made in pieces never reaches an entry's end: this is a new place
   const uint32_t engineRate = MtPlay.engineRate;
   EntrySource e;
   for (;;) {
@@ -509,6 +511,7 @@ int SetupTrackStreamAt(int track, int entry, uint32_t offset) {
   if (track < 0 || track >= kInputTracks) return 1;
   TrackStream* ts = &TrackStreams[track];
   if (BindTrackStreamBuffers(track) != 0) return 1;
+  ts->chunkFramesDue = 0;
   EntrySource e;
   if (ReadEntrySource(track, entry, &e) != 0 || e.missing) return 1;
   const uint32_t engineRate = MtPlay.engineRate;

@@ -86,6 +86,7 @@ struct TrackStream {
   int32_t overlapActive;               // the next entry is being read by the overlap stream
   SamplePosition overlapStart;         // from here the overlap stream's frames are added
   uint32_t overlapPosition;            // frames produced so far by the overlap stream
+  uint32_t chunkFramesDue;             // an offline render's refill chunk made in pieces: the frames still to come
   std::atomic<int32_t> sourceAtEnd;    // the entry list has been read to its end (refill)
   std::atomic<int32_t> finished;       // the mix has consumed the last frames (play-track stage)
   AudioFrame* ring;                    // the track's source ring (kSourceRingFrames frames), null until bound

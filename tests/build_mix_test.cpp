@@ -20,6 +20,7 @@
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
+#include "session/region_table.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
 #include "session/edl_tables.h"
@@ -150,6 +151,43 @@ TEST_F(BuildMix, WritesTheFramesThePlayPutOnTheDeviceWithTheirPeakData) {
   // running: the same session plays the same mix again.
   const std::string again = PlayThroughDevice();
   ExpectDeviceFileHoldsMix(again, Stereo16(mix), mix.samples.size() * 9 / 10);
+}
+
+// A render refills its rings a few blocks at a time and moves their unread
+// frames back to the rings' start; over many refill chunks, with tracks
+// that end early, late starts, SoftEdge ramps on a reversed entry and a gate
+// keyed from another track, the file still holds exactly the frames the
+// play put on the device.
+TEST_F(BuildMix, ALongRenderWithRampsReversalAndAKeyedGateEqualsThePlay) {
+  constexpr uint32_t kLong = 70000, kKeyed = 24000, kKeyedAt = 1500;
+  WavFixture key = PatternFile(kLong, 5);
+  for (uint32_t i = 0; i < kLong; i++)
+    if ((i / 5000) % 2) key.samples[2 * i] = key.samples[2 * i + 1] = 0;   // loud and silent stretches
+  ASSERT_TRUE(WriteWavFile(folder_ + "key.wav", key));
+  ASSERT_TRUE(WriteWavFile(folder_ + "keyed.wav", PatternFile(kKeyed, 31)));
+  ASSERT_TRUE(WriteWavFile(folder_ + "ramps.wav", PatternFile(30000, 47)));
+  ASSERT_GE(PlaceFile(3, folder_ + "key.wav", 0), 0);
+  ASSERT_GE(PlaceFile(4, folder_ + "keyed.wav", kKeyedAt), 0);
+  int region = -1;
+  ASSERT_EQ(AddRegion((folder_ + "ramps.wav").c_str(), nullptr, 4000, 24000, -1, &region), 0);
+  ASSERT_EQ(InsertMtEntry(-1, FindMtRowOfTrack(5), 12000, region, 0, 0, 0, 3000, 3000, -1, -1, 1, 1), 0);
+  RouteToOutput1(3, 300, 60);
+  RouteToOutput1(4, 310, 260);
+  RouteToOutput1(5, 305, 200);
+  SetConsoleValue(4, kInKeySource, 4);   // track 4's gate listens to track 3
+  SetConsoleValue(4, kInGateOn, 1);
+  SetConsoleValue(4, kInGateThreshold, 200);
+  SetConsoleValue(4, kInGateFloor, 120);
+  SetConsoleValue(4, kInGateAttack, 5);
+  SetConsoleValue(4, kInGateRelease, 20);
+
+  const std::string played = PlayThroughDevice();
+  ASSERT_FALSE(played.empty());
+  Build();
+  WavContents mix;
+  ASSERT_TRUE(ReadWav(MixPath(), &mix));
+  ASSERT_EQ(mix.frames, kLong);
+  ExpectDeviceFileHoldsMix(played, Stereo16(mix), mix.samples.size() * 9 / 10);
 }
 
 TEST_F(BuildMix, AtAnotherRateTheFileHoldsTheRangeScaledToThatRate) {

@@ -475,7 +475,8 @@ TEST_F(RecordRun, AMultiTakeLoopOfThreeRecordsThreeNamedTakesAndEnds) {
   EXPECT_FALSE(date.empty());
   const std::string path = folder + "Session_Vox.wav";
   ASSERT_TRUE(PumpUntil([&] { return TakesOf(path).size() == 3 && CurrentEngineState.load() == kEngineIdle; }, 90000))
-      << TakesOf(path).size() << " takes, pass " << MultiTakeLoop.passNumber;
+      << TakesOf(path).size() << " takes, pass " << MultiTakeLoop.passNumber << ", state "
+      << CurrentEngineState.load() << (Boxes.empty() ? "" : ", message: " + Boxes[0]);
   Pump(200);
   EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);   // nothing starts after the last pass
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
@@ -550,6 +551,9 @@ TEST_F(RecordRun, SoundFileRecordingRunsAtTheSoundFileRecordRateAndBits) {
   PressRecordButton();
   ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
   EXPECT_FALSE(RecordOutputsRunning());
+  // Without Tape Style monitoring no output device opens.
+  EXPECT_FALSE(SoundFileMonitorOutputOn());
+  for (int s = 0; s < 8; s++) EXPECT_EQ(WaveOutSlots[s].handle, nullptr) << s;
   EXPECT_EQ(WaveInSlots[0].format.nSamplesPerSec, 48000u);
   EXPECT_EQ(WaveInSlots[0].format.nBlockAlign, 8);
   EXPECT_EQ(SessionSampleRate, 44100u);
@@ -579,6 +583,82 @@ TEST_F(RecordRun, SoundFileRecordingRunsAtTheSoundFileRecordRateAndBits) {
   SoundFileRecordName[0] = 0;
   SoundFileRecordRate = 44100;
   SoundFileRecordBits = 16;
+}
+
+// Tape Style monitoring of a SoundFile run of the left input, REC and
+// REC/RDY: the SoundFile view's output device (out2) plays the fed left side
+// on both sides, after the preload's silence, and closes at the stop; the
+// REC run's record file holds the left side as well.
+TEST_F(RecordRun, TapeStyleSoundFileRunsPlayTheInputThroughTheSoundFileOutput) {
+  std::strcpy(SoundFileRecordName, (folder + "Mon.wav").c_str());
+  Prefs.audioMonitorSwitching = 2;
+  OutRing.assign(kWaveRingDefaultBytes, 0);
+  SetWaveSlotRing(false, 0, OutRing.data(), (uint32_t)OutRing.size());
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  SoundFileView.outputDevice = 0;
+  // Buffers long enough that a busy machine does not starve the device.
+  Prefs.outputBufferSize = 4096;
+  Prefs.outputPreloadCount = 8;
+  WavFixture signal;   // 16-bit stereo, the sides apart
+  signal.frames = 30000;
+  for (uint32_t i = 0; i < signal.frames; i++) {
+    signal.samples.push_back(static_cast<int32_t>((i * 7919u + 13u) % 0xFFFEu) - 0x7FFF);
+    signal.samples.push_back(static_cast<int32_t>(i % 200) * 100 - 10000);
+  }
+  std::string want;
+  for (uint32_t i = 0; i < signal.frames; i++) {
+    const int16_t v = static_cast<int16_t>(signal.samples[2 * i]);
+    for (int side = 0; side < 2; side++) want.append(reinterpret_cast<const char*>(&v), 2);
+  }
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceLeft, 0), 0);
+  const std::string path = RecordMeters[0].path;
+  for (int state : {kEngineRecord, kEngineRecordReady}) {
+    SCOPED_TRACE(state == kEngineRecord ? "REC" : "REC/RDY");
+    DeleteFileA(AudioFilePath("out2.raw").c_str());
+    pacedinput::Remove();
+    pacedinput::Install(&signal, 4 * 4096);
+    if (state == kEngineRecord) PressRecordButton();
+    else PressRecordMonitorButton();
+    ASSERT_EQ(CurrentEngineState.load(), state) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_TRUE(SoundFileMonitorOutputOn());
+    EXPECT_NE(WaveOutSlots[0].handle, nullptr);
+    EXPECT_FALSE(RecordOutputsRunning());   // the console stays out of it
+    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 16 * 4096; }, 30000))
+        << pacedinput::PlayedFrames() << " frames played";
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    EXPECT_FALSE(SoundFileMonitorOutputOn());
+    EXPECT_EQ(WaveOutSlots[0].handle, nullptr);
+    Pump(300);
+    ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out2.raw")), want, 4, want.size());
+  }
+  rendertest::WavContents got;
+  ASSERT_TRUE(rendertest::ReadWav(path, &got));
+  ASSERT_GE(got.frames, signal.frames);
+  for (uint32_t i = 0; i < signal.frames; i++) ASSERT_EQ(got.samples[i], signal.samples[2 * i]) << "frame " << i;
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
+}
+
+// Tape Style monitoring with no wave-out device behind the SoundFile view's
+// output refuses the recording with the message, before a record file is
+// made, and leaves no device open.
+TEST_F(RecordRun, TapeStyleSoundFileRecordingWithoutAnOutputDeviceIsRefused) {
+  std::strcpy(SoundFileRecordName, (folder + "NoOut.wav").c_str());
+  Prefs.audioMonitorSwitching = 3;
+  SoundFileView.outputDevice = 0;
+  ASSERT_GE(ArmRecordTrack(-2, kSourceDeviceStereo, 0), 0);
+  const std::string path = RecordMeters[0].path;
+  PressRecordButton();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "One Or More Outputs Are Assigned To InActive Out-Device 1 ");
+  EXPECT_FALSE(SoundFileMonitorOutputOn());
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  DisarmRecordTrack(-2);
+  SoundFileRecordName[0] = 0;
 }
 
 }  // namespace

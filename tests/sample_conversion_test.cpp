@@ -39,6 +39,36 @@ TEST(SampleConversion, EveryPlayedFormatConvertsToTwentyFourBitScale) {
   }
 }
 
+// Long blocks go through the wide loops eight samples at a time; every
+// length around their width, from any byte alignment, gives the sample
+// values themselves (16-bit x 256, 32-bit unchanged), mono on both sides.
+TEST(SampleConversion, LongBlocksOfEveryLengthGiveEachSampleItsValue) {
+  std::vector<uint8_t> bytes(8 * 1100 + 1);
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (uint8_t)(i * 151 + (i >> 3) * 7 + 0x80);
+  auto read16 = [](const uint8_t* p) { return (int32_t)(int16_t)(uint16_t)(p[0] | (p[1] << 8)); };
+  auto read32 = [](const uint8_t* p) { return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24); };
+  for (int32_t code : {3, 4, 9, 10}) {
+    const uint32_t size = PlayableFrameBytes(code);
+    for (uint32_t frames : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u}) {
+      for (size_t shift : {0, 1}) {
+        const uint8_t* in = bytes.data() + shift;
+        std::vector<AudioFrame> out(frames + 1, AudioFrame{77, 77});
+        ASSERT_EQ(ConvertToAudioBlock(in, code, frames, 0, out.data()), (int32_t)frames);
+        for (uint32_t i = 0; i < frames; i++) {
+          const uint8_t* f = in + (size_t)i * size;
+          AudioFrame want = code == 3 ? AudioFrame{read16(f) * 256, read16(f + 2) * 256}
+                            : code == 4 ? AudioFrame{read16(f) * 256, read16(f) * 256}
+                            : code == 9 ? AudioFrame{read32(f), read32(f + 4)}
+                                        : AudioFrame{read32(f), read32(f)};
+          ASSERT_EQ(out[i].left, want.left) << code << " " << frames << " " << i;
+          ASSERT_EQ(out[i].right, want.right) << code << " " << frames << " " << i;
+        }
+        EXPECT_EQ(out[frames].left, 77) << "nothing written past the block, code " << code;
+      }
+    }
+  }
+}
+
 TEST(SampleConversion, EightBitAndUnknownFormatsAreRefused) {
   uint8_t bytes[16] = {};
   AudioFrame out[2] = {{7, 7}, {7, 7}};

@@ -8,10 +8,16 @@
 // both cut filters in; "dyn", every track's gate and compressor with both key
 // filters in (the key's high-pass at 100 Hz and low-pass at 10 kHz);
 // "cuts+dyn", the 100 Hz low cut and 10 kHz high cut with that gate and
-// compressor (the chain the README compares with ecasound).
+// compressor (the chain the README compares with ecasound); "render", the
+// mix of Build Mix's benchmark (a) as a render runs it: trim, fader and pan
+// only, meters off, 4096-frame blocks, the rings refilled in 12288-frame
+// chunks when a track holds less than a block.
 //
 //   tools/build.sh x86_64
-//   /usr/lib/wine/wine64 build/x86_64/bin/mix_benchmark.exe [seconds]
+//   /usr/lib/wine/wine64 build/x86_64/bin/mix_benchmark.exe [seconds] [workload] [tracks]
+//
+// A workload name (plain, eq, dyn, cuts+dyn) and a track count run only that
+// case (for a profiler).
 //
 // The same 24 tracks through ecasound (per track a 100 Hz high-pass, a 10 kHz
 // low-pass, a noise gate and a compressor) for comparison, on a 20 s stereo
@@ -38,10 +44,14 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kBlockFrames = 512;
+constexpr int kRenderBlockFrames = 4096;
+constexpr uint32_t kRenderChunkFrames = 12288;
 constexpr uint32_t kSlotRingBytes = 0x180000;
 
-enum Workload { kPlain, kEq, kDynamics, kCutsAndDynamics };
-const char* const kWorkloadNames[] = {"plain", "eq", "dyn", "cuts+dyn"};
+enum Workload { kPlain, kEq, kDynamics, kCutsAndDynamics, kRender };
+const char* const kWorkloadNames[] = {"plain", "eq", "dyn", "cuts+dyn", "render"};
+
+int BlockFrames(Workload w) { return w == kRender ? kRenderBlockFrames : kBlockFrames; }
 
 void Console(int tracks, Workload w) {
   std::memset(EngineMixerParams, 0, sizeof(MixerValueArray));
@@ -82,6 +92,13 @@ void Console(int tracks, Workload w) {
     p[kInAttenuator] = 316;
     p[kInFader] = 300 + t % 10;
     p[kInPan] = 100 + 5 * t;
+    if (w == kRender) {   // as build_mix_benchmark sets them
+      p[kInAttenuator] = 316 - t % 4;
+      p[kInFader] = 300 + t % 8;
+      p[kInPan] = 40 + t * 10;
+      p[kInOutAssign1] = 1;
+      continue;
+    }
     p[kInXYPan] = 0xA000A0;
     p[kInOutAssign1] = 1;
     p[kInAux1Pan] = 160;
@@ -94,6 +111,10 @@ void Console(int tracks, Workload w) {
   r[kRtnOutAssign1] = 1;
   int32_t* o = EngineMixerParams[30];
   o[kOutDeviceAssign1] = 1; o[kOutFader] = 312; o[kOutPan] = 160;
+  if (w == kRender) {
+    std::memset(r, 0, sizeof(int32_t) * kMixerParamCount);
+    o[kOutFader] = 320;
+  }
 }
 
 void Setup(int tracks, Workload w, uint8_t* slotRing) {
@@ -102,8 +123,10 @@ void Setup(int tracks, Workload w, uint8_t* slotRing) {
   std::memset(&e, 0xFF, sizeof e);   // every list and slot -1
   for (int t = 0; t < tracks; t++) e.playTracks[t] = t;
   e.playTracks[tracks] = -1;
-  e.rtnFromAux[0] = 24; e.rtnFromAux[1] = -1;
-  e.auxBuses[0] = 0; e.auxBuses[1] = -1;
+  if (w != kRender) {
+    e.rtnFromAux[0] = 24; e.rtnFromAux[1] = -1;
+    e.auxBuses[0] = 0; e.auxBuses[1] = -1;
+  }
   e.usedOutputs[0] = 0; e.usedOutputs[1] = -1;
   e.playTrackCount = tracks;
   for (int t = 0; t < 24; t++) e.liveHandled[t] = e.softSynthFed[t] = 0;
@@ -111,8 +134,8 @@ void Setup(int tracks, Workload w, uint8_t* slotRing) {
   MtPlay.soloBusOnlySlot = -1;
   MtPlay.engineBits = 24;
   StreamRun.finishedCount = 0;
-  EngineRunSizes.engineFrames = kBlockFrames;
-  EngineRunSizes.engineBytes = kBlockFrames * 8;
+  EngineRunSizes.engineFrames = BlockFrames(w);
+  EngineRunSizes.engineBytes = BlockFrames(w) * 8;
   EngineRunSizes.latencyFrames = EngineRunSizes.latencyBytes = 0;
   for (int t = 0; t < 24; t++) {
     TrackStreams[t].readOffset.store(0);
@@ -129,25 +152,27 @@ void Setup(int tracks, Workload w, uint8_t* slotRing) {
   ResetMixEngineRings();
   MtPlay.engineRate = kRate;
   MtPlay.engineDither = 0;
+  Working.fullMixerMeters = Working.explodedMixerMeters = w == kRender ? 0 : 1;
   InitMixerMeters(0);
   InitAllChannelEq();
   InitAllChannelDynamics();
   LoadEngineGains();
-  ResetEngineLoadMeasure(kBlockFrames, kRate);
+  ResetEngineLoadMeasure(BlockFrames(w), kRate);
   PrefillCounter.store(1);
   PendingEngineStopReason.store(0);
   CurrentEngineState.store(kEngineOffline);
 }
 
-// Keeps every track's ring at least half full of noise, as the refill would.
-void TopUp(int tracks, const std::vector<AudioFrame>& noise) {
-  const uint32_t half = kTrackSourceRingBytes / 2;
+// Keeps every track's ring at least half full of noise (the render: at
+// least a block, in refill-sized chunks).
+void TopUp(int tracks, Workload wl, const std::vector<AudioFrame>& noise) {
+  const uint32_t least = wl == kRender ? kRenderBlockFrames * 8 : kTrackSourceRingBytes / 2;
   for (int t = 0; t < tracks; t++) {
     TrackStream& s = TrackStreams[t];
     uint32_t w = s.writeOffset.load();
     uint32_t fill = RingDistance(w, s.readOffset.load(), kTrackSourceRingBytes);
-    if (fill >= half) continue;
-    uint32_t bytes = (uint32_t)noise.size() * 8;
+    if (fill > least) continue;
+    uint32_t bytes = wl == kRender ? kRenderChunkFrames * 8 : (uint32_t)noise.size() * 8;
     CopyIntoRing(TrackSources[t].sourceRing, kTrackSourceRingBytes, w, noise.data(), bytes);
     s.writeOffset.store((w + bytes) % kTrackSourceRingBytes);
   }
@@ -172,14 +197,19 @@ int main(int argc, char** argv) {
   for (int t = 0; t < 24; t++) AllocTrackSourceBuffer(0, t, 0);
   LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
-  std::printf("Offline mix pass, %d s at %d Hz in %d-frame blocks\n", seconds, kRate, kBlockFrames);
+  std::printf("Offline mix pass, %d s at %d Hz in %d-frame blocks (render: %d)\n", seconds, kRate, kBlockFrames,
+              kRenderBlockFrames);
+  const char* only = argc > 2 ? argv[2] : nullptr;
+  const int onlyTracks = argc > 3 ? std::atoi(argv[3]) : 0;
   const int counts[] = {1, 8, 24};
-  for (Workload w : {kPlain, kEq, kDynamics, kCutsAndDynamics})
+  for (Workload w : {kPlain, kEq, kDynamics, kCutsAndDynamics, kRender})
   for (int tracks : counts) {
+    if (only && std::strcmp(only, kWorkloadNames[w]) != 0) continue;
+    if (onlyTracks && tracks != onlyTracks) continue;
     Setup(tracks, w, slotRing.data());
     int64_t spent = 0, done = 0;
     while (done < frames) {
-      TopUp(tracks, noise);
+      TopUp(tracks, w, noise);
       LARGE_INTEGER a, b;
       QueryPerformanceCounter(&a);
       int r = RunOfflineMixPass();
@@ -189,14 +219,14 @@ int main(int argc, char** argv) {
         return 1;
       }
       spent += b.QuadPart - a.QuadPart;
-      done += kBlockFrames;
+      done += BlockFrames(w);
       WaveOutSlots[0].writeOffset.store(0);
     }
     double secs = (double)spent / (double)freq.QuadPart;
     double fps = secs > 0 ? (double)done / secs : 0;
     double worstMs = 1000.0 * (double)EngineLoad.worstPassTicks / (double)freq.QuadPart;
     std::printf("%-8s tracks %2d: %12.0f frames/s (%7.1f x real time), worst pass %.3f ms (a block lasts %.3f ms)\n",
-                kWorkloadNames[w], tracks, fps, fps / kRate, worstMs, 1000.0 * kBlockFrames / kRate);
+                kWorkloadNames[w], tracks, fps, fps / kRate, worstMs, 1000.0 * BlockFrames(w) / kRate);
   }
   return 0;
 }

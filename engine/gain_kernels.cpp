@@ -1,0 +1,246 @@
+// The mix's gain and add loops (see gain_kernels.h).
+//
+// MixGain keeps bits 20-51 of the 64-bit product sample x gain. The wide
+// variants work on the even samples (the left ones) and the odd samples (the
+// right ones) as the low halves of 64-bit lanes: a 32 x 32 -> 64 multiply of
+// the low halves, then a logical shift right by 20 leaves bits 20-51 in the
+// low half again, ready for the next gain of a chain (the high half is never
+// read). At the end the odd lanes go back into the high halves. SSE2 only has
+// the unsigned multiply: for a negative sample s it gives the product plus
+// gain x 2^32, so gain x 2^12 comes off the shifted result. A negative gain
+// (none of the gain tables has one) takes the plain loop.
+//
+// Threads: any.
+#include "engine/gain_kernels.h"
+#include <atomic>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OSTREVAN_X86_KERNELS 1
+#endif
+
+namespace {
+
+// sum (when not null) += dst = src through the gains.
+void ChainPlain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+  for (int32_t i = 0; i < frames; i++) {
+    int32_t l = src[i].left, r = src[i].right;
+    for (int k = 0; k < count; k++) {
+      l = MixGain(l, g[k].left);
+      r = MixGain(r, g[k].right);
+    }
+    dst[i].left = l;
+    dst[i].right = r;
+    if (sum) {
+      sum[i].left = MixAdd(sum[i].left, l);
+      sum[i].right = MixAdd(sum[i].right, r);
+    }
+  }
+}
+
+void AddPlain(int32_t* dst, const int32_t* src, uint32_t count) {
+  for (uint32_t i = 0; i < count; i++) dst[i] = MixAdd(dst[i], src[i]);
+}
+
+bool NonNegative(const FrameGains* g, int count) {
+  for (int k = 0; k < count; k++)
+    if (g[k].left < 0 || g[k].right < 0) return false;
+  return true;
+}
+
+#ifdef OSTREVAN_X86_KERNELS
+
+// i686 calls may arrive with the stack aligned to 4 bytes only. (On x86_64
+// the stack cannot be realigned, so the AVX2 loops must not spill 32-byte
+// values: the gains of a chain fit in registers, 2 x 4 of the 16.)
+#ifdef __i386__
+#define KERNEL_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
+#define KERNEL_AVX2 __attribute__((target("avx2"), force_align_arg_pointer))
+#else
+#define KERNEL_SSE2 __attribute__((target("sse2")))
+#define KERNEL_AVX2 __attribute__((target("avx2")))
+#endif
+
+// Two frames a step; the gains are read inside the loop.
+KERNEL_SSE2 void ChainSse2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
+                           int count) {
+  const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+  int32_t i = 0;
+  for (; i + 2 <= frames; i += 2) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i even = x, odd = _mm_srli_epi64(x, 32);
+    for (int k = 0; k < count; k++) {
+      const __m128i gl = _mm_set1_epi32(g[k].left), gr = _mm_set1_epi32(g[k].right);
+      const __m128i ql = _mm_set1_epi32((int32_t)((uint32_t)g[k].left << 12));
+      const __m128i qr = _mm_set1_epi32((int32_t)((uint32_t)g[k].right << 12));
+      __m128i pe = _mm_srli_epi64(_mm_mul_epu32(even, gl), 20);
+      __m128i po = _mm_srli_epi64(_mm_mul_epu32(odd, gr), 20);
+      even = _mm_sub_epi32(pe, _mm_and_si128(_mm_srai_epi32(even, 31), ql));
+      odd = _mm_sub_epi32(po, _mm_and_si128(_mm_srai_epi32(odd, 31), qr));
+    }
+    if (count) x = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
+    if (sum) {
+      __m128i* to = reinterpret_cast<__m128i*>(sum + i);
+      _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), x));
+    }
+  }
+  ChainPlain(sum ? sum + i : nullptr, dst + i, src + i, frames - i, g, count);
+}
+
+KERNEL_SSE2 void AddSse2(int32_t* dst, const int32_t* src, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(a, b));
+  }
+  AddPlain(dst + i, src + i, count - i);
+}
+
+// Four frames a step, with the signed multiply; one loop for each chain
+// length and for adding or not, so that the gains stay in registers.
+template <int N, bool Add>
+KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g) {
+  __m256i gl[N > 0 ? N : 1], gr[N > 0 ? N : 1];
+#pragma GCC unroll 4
+  for (int k = 0; k < N; k++) {
+    gl[k] = _mm256_set1_epi32(g[k].left);
+    gr[k] = _mm256_set1_epi32(g[k].right);
+  }
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (N > 0) {
+      __m256i even = x, odd = _mm256_srli_epi64(x, 32);
+#pragma GCC unroll 4
+      for (int k = 0; k < N; k++) {
+        even = _mm256_srli_epi64(_mm256_mul_epi32(even, gl[k]), 20);
+        odd = _mm256_srli_epi64(_mm256_mul_epi32(odd, gr[k]), 20);
+      }
+      x = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), x);
+    if (Add) {
+      __m256i* to = reinterpret_cast<__m256i*>(sum + i);
+      _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), x));
+    }
+  }
+  _mm256_zeroupper();   // the caller's SSE code must not pay for dirty upper halves
+  ChainPlain(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g, N);
+}
+
+template <bool Add>
+KERNEL_AVX2 void ChainAvx2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
+                           int count) {
+  static_assert(kMaxGainChain == 4, "one loop for each chain length");
+  switch (count) {
+    case 0: ChainAvx2N<0, Add>(sum, dst, src, frames, g); return;
+    case 1: ChainAvx2N<1, Add>(sum, dst, src, frames, g); return;
+    case 2: ChainAvx2N<2, Add>(sum, dst, src, frames, g); return;
+    case 3: ChainAvx2N<3, Add>(sum, dst, src, frames, g); return;
+    default: ChainAvx2N<4, Add>(sum, dst, src, frames, g); return;
+  }
+}
+
+KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi32(a, b));
+  }
+  _mm256_zeroupper();
+  AddPlain(dst + i, src + i, count - i);
+}
+
+#endif
+
+bool Available(GainKernelSet set) {
+  switch (set) {
+    case kGainKernelsPlain: return true;
+#ifdef OSTREVAN_X86_KERNELS
+    case kGainKernelsSse2: __builtin_cpu_init(); return __builtin_cpu_supports("sse2");
+    case kGainKernelsAvx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+#endif
+    default: return false;
+  }
+}
+
+GainKernelSet Widest() {
+  for (int s = kGainKernelSetCount - 1; s > 0; s--)
+    if (Available((GainKernelSet)s)) return (GainKernelSet)s;
+  return kGainKernelsPlain;
+}
+
+std::atomic<int> Active{-1};
+
+GainKernelSet Current() {
+  int s = Active.load(std::memory_order_relaxed);
+  if (s < 0) {
+    s = Widest();
+    Active.store(s, std::memory_order_relaxed);
+  }
+  return (GainKernelSet)s;
+}
+
+}  // namespace
+
+bool GainKernelsAvailable(GainKernelSet set) { return Available(set); }
+GainKernelSet ActiveGainKernels() { return Current(); }
+
+bool SelectGainKernels(GainKernelSet set) {
+  if (!Available(set)) return false;
+  Active.store(set, std::memory_order_relaxed);
+  return true;
+}
+
+namespace {
+// The chain through the kernel set in use (count within 0-4).
+void Chain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+  if (frames <= 0) return;
+#ifdef OSTREVAN_X86_KERNELS
+  if (NonNegative(g, count)) {
+    switch (Current()) {
+      case kGainKernelsAvx2:
+        if (sum) ChainAvx2<true>(sum, dst, src, frames, g, count);
+        else ChainAvx2<false>(sum, dst, src, frames, g, count);
+        return;
+      case kGainKernelsSse2: ChainSse2(sum, dst, src, frames, g, count); return;
+      default: break;
+    }
+  }
+#endif
+  ChainPlain(sum, dst, src, frames, g, count);
+}
+
+int ChainLength(int count) { return count < 0 ? 0 : count > kMaxGainChain ? kMaxGainChain : count; }
+}  // namespace
+
+void ScaleFramesChain(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+  count = ChainLength(count);
+  if (count == 0) {
+    if (dst != src && frames > 0) std::memmove(dst, src, (size_t)frames * kAudioFrameBytes);
+    return;
+  }
+  Chain(nullptr, dst, src, frames, g, count);
+}
+
+void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
+                         int count) {
+  Chain(sum, dst, src, frames, g, ChainLength(count));
+}
+
+void ScaleFrames(AudioFrame* frames, int32_t count, FrameGains gains) { ScaleFramesChain(frames, frames, count, &gains, 1); }
+
+void AddSamples(int32_t* dst, const int32_t* src, uint32_t count) {
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx2: AddAvx2(dst, src, count); return;
+    case kGainKernelsSse2: AddSse2(dst, src, count); return;
+    default: break;
+  }
+#endif
+  AddPlain(dst, src, count);
+}

@@ -1,0 +1,43 @@
+// The inner loops of the mix: constant Q20 gains over a block of frames (one
+// gain a side, several in a row), and the wrapping add of one block into
+// another. Every kernel gives exactly what MixGain and MixAdd give sample by
+// sample (the real-time play and Build Mix must agree to the bit); the wide
+// variants (SSE2, AVX2) are chosen once from what the processor offers, and
+// the plain loops stay as the reference the tests hold them to.
+//
+// Threads: any (the kernels keep no state); SelectGainKernels only while no
+// pass runs (the tests).
+#pragma once
+#include <cstdint>
+#include "engine/audio_block.h"
+
+// The gains of one step: left samples by left, right samples by right (Q20).
+struct FrameGains {
+  int32_t left;
+  int32_t right;
+};
+
+// The most steps one chain applies.
+constexpr int kMaxGainChain = 4;
+
+// Every frame's left sample by gains.left and right sample by gains.right
+// (MixGain); in place.
+void ScaleFrames(AudioFrame* frames, int32_t count, FrameGains gains);
+// dst = src through gains[0], then gains[1], ... (count at most
+// kMaxGainChain; 0 copies); dst may be src.
+void ScaleFramesChain(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* gains, int count);
+// The same, and each result frame also added into sum (MixAdd); sum must
+// not overlap dst or src.
+void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* gains,
+                         int count);
+// dst[i] = dst[i] + src[i], 32-bit wrapping (MixAdd).
+void AddSamples(int32_t* dst, const int32_t* src, uint32_t count);
+
+// The kernel sets: the plain loops, SSE2, AVX2.
+enum GainKernelSet { kGainKernelsPlain, kGainKernelsSse2, kGainKernelsAvx2, kGainKernelSetCount };
+// Whether the processor runs the set.
+bool GainKernelsAvailable(GainKernelSet set);
+// The set in use: the widest available unless a test chose another.
+GainKernelSet ActiveGainKernels();
+// Uses the set from now on; false (and no change) when it is not available.
+bool SelectGainKernels(GainKernelSet set);
