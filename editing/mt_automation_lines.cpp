@@ -69,7 +69,8 @@ int DrawTrackAutomationLines(int row, int blit) {
     if (t <= 0) continue;   // too low to hold the lines
     const int type = MixerChannelTypeOfChannel(channel);
     const bool filtered = ViewFilterMode && AutomationTypeFilter.channelType == type;
-    EnterCriticalSection(&TrackProcessLock);
+    // Waits for the strip pass serving the plug-in requests sent meanwhile.
+    EnterLockServingSentMessages(&TrackProcessLock);
     int32_t count;
     AutomationEntry* list = AutomationListOf(channel, &count);
     int32_t lastX = INT32_MIN, lastType = -1;

@@ -129,7 +129,7 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
     if (IsEqParameter(parameter) || IsDynamicsParameter(parameter)) {
       // The pass never sees half-written coefficients (the engine thread
       // holds the lock already; it nests).
-      EnterCriticalSection(&TrackProcessLock);
+      EnterLockServingSentMessages(&TrackProcessLock);
       if (IsEqParameter(parameter)) ApplyEqParameter(channel, parameter, value);
       else ApplyDynamicsParameter(channel, parameter, value);
       LeaveCriticalSection(&TrackProcessLock);

@@ -249,7 +249,7 @@ int GetFirstSlopeInRange(int row, int filterDataType, int filterChannelType, Sam
                          SamplePosition end) {
   int channel = ChannelOfRow(row);
   if (channel < 0) return -1;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLockServingSentMessages(&TrackProcessLock);
   int32_t count;
   AutomationEntry* list = AutomationListOf(channel, &count);
   int slope = -1;

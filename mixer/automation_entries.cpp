@@ -24,8 +24,10 @@
 
 int32_t ActiveAutomationList[kMixerChannelCount];
 
+// The user-interface thread waits for the engine's strip pass while still
+// serving the host requests a plug-in in that pass sends it.
 AutomationListLocks::AutomationListLocks() {
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLockServingSentMessages(&TrackProcessLock);
   EnterCriticalSection(&AutomationDisplayLock);
 }
 AutomationListLocks::~AutomationListLocks() {
@@ -50,7 +52,7 @@ namespace {
 constexpr SamplePosition kNoEntry = 0xFFFFFFFFu;
 
 struct WalkLock {
-  WalkLock() { EnterCriticalSection(&TrackProcessLock); }
+  WalkLock() { EnterLockServingSentMessages(&TrackProcessLock); }
   ~WalkLock() { LeaveCriticalSection(&TrackProcessLock); }
 };
 

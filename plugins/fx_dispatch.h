@@ -15,14 +15,13 @@
 #include <windows.h>
 #include <cstdint>
 #include "plugins/plugin_services.h"
+#include "shell/critical_sections.h"
 
 extern CRITICAL_SECTION FxDispatchLock;
-// The user-interface thread, on which the plug-in system loads (0 before).
-extern DWORD FxHostThread;
-
-// Takes the lock; on the user-interface thread it keeps delivering messages
-// sent to its windows meanwhile (plug-in host requests from the lock's holder).
-void EnterFxHostLock(CRITICAL_SECTION* lock);
+// Takes the lock; on the user-interface thread (LockWaitUiThread, set where
+// the plug-in system loads) it keeps delivering messages sent to its windows
+// meanwhile (plug-in host requests from the lock's holder).
+inline void EnterFxHostLock(CRITICAL_SECTION* lock) { EnterLockServingSentMessages(lock); }
 
 // Host requests held while a run used what they change are served once the
 // user-interface thread is back in its message loop (the end of a run).

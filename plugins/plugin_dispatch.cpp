@@ -24,20 +24,6 @@ template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill)
 }
 }  // namespace
 
-void EnterFxHostLock(CRITICAL_SECTION* lock) {
-  if (!FxHostThread || GetCurrentThreadId() != FxHostThread) {
-    EnterCriticalSection(lock);
-    return;
-  }
-  while (!TryEnterCriticalSection(lock)) {
-    MSG m;
-    // Delivers messages sent by other threads (a plug-in's host request from
-    // the thread that holds the lock); posted messages stay queued.
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-  }
-}
-
 namespace {
 constexpr uint64_t kBlockAddressLimit = 0x100000000ull;
 bool FitsBlockWord(const void* p, size_t bytes) {

@@ -12,8 +12,6 @@
 #include "engine/engine_services.h"
 #include "mixer/mixer_services.h"
 
-DWORD FxHostThread = 0;
-
 namespace {
 constexpr uint32_t kListFileBytes = 65536;
 constexpr int kListFileLines = 500;
@@ -124,7 +122,7 @@ FxLowRecords* Allocated = nullptr;
 }  // namespace
 
 int LoadFxPlugIns() {
-  FxHostThread = GetCurrentThreadId();
+  LockWaitUiThread = GetCurrentThreadId();
   // Step 1: the block lives in low memory, so that its address fits the
   // interface's 32-bit words on 64-bit Windows too.
   auto* low = static_cast<FxLowRecords*>(FxAllocateLow(sizeof(FxLowRecords)));

@@ -13,6 +13,20 @@ CRITICAL_SECTION* const SharedLocks[kSharedLockCount] = {
     &RecordMeterLock, &TimeReadoutLock,
 };
 
+DWORD LockWaitUiThread = 0;
+
+void EnterLockServingSentMessages(CRITICAL_SECTION* lock) {
+  if (!LockWaitUiThread || GetCurrentThreadId() != LockWaitUiThread) {
+    EnterCriticalSection(lock);
+    return;
+  }
+  while (!TryEnterCriticalSection(lock)) {
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+  }
+}
+
 void EnterScreenBlitLock() { EnterCriticalSection(&ScreenBlitLock); }
 void LeaveScreenBlitLock() { LeaveCriticalSection(&ScreenBlitLock); }
 void EnterDibCopyLock() { EnterCriticalSection(&DibCopyLock); }

@@ -30,6 +30,17 @@ constexpr int kSharedLockCount = 18;
 // The locks in creation (and deletion) order.
 extern CRITICAL_SECTION* const SharedLocks[kSharedLockCount];
 
+// The user-interface thread as far as lock waits are concerned: set when the
+// plug-in system loads there (0 before). A plug-in called on another thread
+// with a lock held may send the host a request and wait for this thread.
+extern DWORD LockWaitUiThread;
+// Takes lock. On LockWaitUiThread it keeps delivering messages sent to its
+// windows while it waits (plug-in host requests from the lock's holder), so
+// that a holder waiting on a request cannot hang both threads; posted
+// messages stay queued. Nothing is held by the wait itself, so a request
+// served meanwhile finds every list whole. Elsewhere a plain wait.
+void EnterLockServingSentMessages(CRITICAL_SECTION* lock);
+
 // The drawing locks shared with the display threads (any thread).
 void EnterScreenBlitLock();
 void LeaveScreenBlitLock();

@@ -22,6 +22,7 @@
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
+#include "mixer/mixer_setter.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "session/edl_file.h"
@@ -409,6 +410,30 @@ struct FxRunnerTest : FxHostTest {
     StopFxProcessing();
     return out;
   }
+  // Starts a play of one track through a Pre patch on channel 0 of p.dll
+  // ("process e,3:0"), whose first block sends request 3 from the strip pass
+  // that holds the track lock, and returns once the plug-in is in that call
+  // (false, the play over, when it never gets there). Automation write is on
+  // and the cursor at 777.
+  bool PlayIntoARequestFromAPrePatch(std::thread* engine, std::atomic<bool>* done) {
+    HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
+    if (!inside) return false;
+    if (Add(kFxPrePatch, 0, 0) < 0) {
+      CloseHandle(inside);
+      return false;
+    }
+    MtCursor = 777;
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+    AutomationWriteEnabled = 1;
+    *engine = std::thread([this, done] {
+      Play({mixtest::Noise(4, 1200, 0x100000)});
+      *done = true;
+    });
+    const bool got = WaitForSingleObject(inside, 20000) == WAIT_OBJECT_0;
+    CloseHandle(inside);
+    if (!got) engine->join();
+    return got;
+  }
 };
 
 TEST_F(FxRunnerTest, APostPatchScalesTheOutputAndAFResLengthChangeStopsTheRun) {
@@ -732,34 +757,63 @@ TEST_F(FxRunnerTest, AnAutomationWriteDuringARequestFromAPrePatchCannotDeadlock)
   UndoTestSession session;
   StartUndoTestSession(&session, "fxtracklock", 10);
   ASSERT_EQ(Install({{"p.dll", "process e,3:0\n"}, {"q.dll", ""}}, "p.dll\r\nq.dll\r\n"), 0);
-  HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
-  ASSERT_TRUE(inside);
-  ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
   const int instance = Add(kFxPostPatch, 3, 1);
   ASSERT_GE(instance, 0);
-  MtCursor = 777;
-  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
-  AutomationWriteEnabled = 1;
-  const std::vector<AudioFrame> a = mixtest::Noise(4, 1200, 0x100000);
   std::atomic<bool> done{false};
-  std::thread engine([&] {
-    Play({a});
-    done = true;
-  });
-  ASSERT_EQ(WaitForSingleObject(inside, 20000), WAIT_OBJECT_0);
+  std::thread engine;
+  ASSERT_TRUE(PlayIntoARequestFromAPrePatch(&engine, &done));
   // The engine thread is inside the Pre patch now and sending its request.
   const int32_t words[7] = {1, instance, 3, 7, 55, 0, 127};
   std::memcpy(FxHost->hostIntArgs, words, sizeof words);
   SendMessageA(Shell.mainAlt, Shell.fxExecuteMessage, 100, 0);
   EXPECT_TRUE(PumpUntil([&] { return done.load() && MtMarkedArea.markIn == 777u; }));
   engine.join();
-  CloseHandle(inside);
   AutomationWriteEnabled = 0;
   int32_t n;
   AutomationEntry* l = AutomationListOf(3, &n);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(l[0].instance, instance);
   EXPECT_EQ(l[0].value, 55);
+  ClearAllFxPatches();
+  EndUndoTestSession();
+}
+
+// The user's own fader move with automation write on, made while a plug-in
+// in a Pre patch sends a request from the strip pass that holds the track
+// lock: the write waits for the pass while the request is served, then lands.
+// A watchdog ends the run if the two threads hang.
+TEST_F(FxRunnerTest, AUserAutomationWriteDuringARequestFromAPrePatchCannotDeadlock) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "fxuserlock", 10);
+  ASSERT_EQ(Install({{"p.dll", "process e,3:0\n"}}, "p.dll\r\n"), 0);
+  HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_TRUE(written);
+  std::atomic<bool> done{false};
+  std::thread engine;
+  ASSERT_TRUE(PlayIntoARequestFromAPrePatch(&engine, &done));
+  std::thread watchdog([&] {
+    if (WaitForSingleObject(written, 120000) == WAIT_OBJECT_0) return;
+    std::fprintf(stderr, "a user automation write and a plug-in request hung each other\n");
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+  });
+  // The engine thread is inside the Pre patch, holding the track lock and
+  // sending its request; the fader moves now.
+  MixerControlChange move{4, kInFader, 300, 0, 400, {-1, -1}, kChangeFromMouse, 0, nullptr};
+  ApplyMixerControlChange(move);
+  SetEvent(written);
+  watchdog.join();
+  // The mark-in request changes what the run uses: held until its end.
+  EXPECT_TRUE(PumpUntil([&] { return done.load() && MtMarkedArea.markIn == 777u; }));
+  engine.join();
+  CloseHandle(written);
+  AutomationWriteEnabled = 0;
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(4, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(l[0].position, 777u);
+  EXPECT_EQ(l[0].dataType, kInFader);
+  EXPECT_EQ(l[0].value, 300);
   ClearAllFxPatches();
   EndUndoTestSession();
 }
