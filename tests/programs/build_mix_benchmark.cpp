@@ -11,7 +11,8 @@
 // ratio for each part (the median of three runs each, taken in turn).
 //
 //   tools/build.sh x86_64
-//   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path]
+//   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path] [a]
+// With a third argument "a" only part (a) runs (for profiling it).
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const std::string ecasound = argc > 2 ? argv[2] : "/usr/bin/ecasound";
+  const bool onlyA = argc > 3 && std::string(argv[3]) == "a";
   const uint32_t frames = (uint32_t)seconds * 44100u;
   ResetRenderSession();
   const std::string folder = FreshScratchFolder("buildmix-bench");
@@ -185,6 +187,12 @@ int main(int argc, char** argv) {
   // (a) trim, fader and pan.
   double a1, a2;
   if (!sideBySide("", &a1, &a2)) return 1;
+  char what[160];
+  std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
+  if (onlyA) {
+    report(what, a1, a2, 3);
+    return 0;
+  }
   // (b) and EQ high- and low-cut, gate and compressor on every track.
   for (int t = 0; t < kTracks; t++) {
     SetConsoleValue(t, kInEqInSw, 1);
@@ -208,8 +216,6 @@ int main(int argc, char** argv) {
   }
   double b1, b2;
   if (!sideBySide(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6", &b1, &b2)) return 1;
-  char what[160];
-  std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
   report(what, a1, a2, 3);
   std::snprintf(what, sizeof what, "(b) the same with EQ high- and low-cut, gate and compressor on every track:");
   report(what, b1, b2, 1);
