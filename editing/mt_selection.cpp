@@ -952,8 +952,16 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     }
     return 0;
   }
-  if (Held(VK_MENU) || (keys & MK_LBUTTON)) {
-    if (Held(VK_MENU)) {
+  const bool alt = Held(VK_MENU), left = (keys & MK_LBUTTON) != 0;
+  if (!alt && !left && !MtSelectMode) return 0;   // the view's own click or hold
+  // Held for 200 ms the press drag-scrolls, as everywhere in the rows; only a
+  // shorter click opens the menu or changes the selection.
+  if (!WaitPumpingMessages(200, WM_RBUTTONUP)) {
+    StartMtDragScroll();
+    return 1;
+  }
+  if (alt || left) {
+    if (alt) {
       UseMtAltClick();
       SetMtHotTrackRow(hit.row, 1);
     }
@@ -961,12 +969,9 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     ShowMtEntryPropertiesMenu();
     return 1;
   }
-  if (MtSelectMode) {
-    if (Keys.shift) DeselectMtEntryAtPointer(1);
-    else ClearMtEntrySelection(1);
-    return 1;
-  }
-  return 0;
+  if (Keys.shift) DeselectMtEntryAtPointer(1);
+  else ClearMtEntrySelection(1);
+  return 1;
 }
 
 int HandleMtEntryRightButtonUp(POINT client, WPARAM) {

@@ -490,6 +490,7 @@ TEST_F(MtSelection, AltRightClickOpensThePropertiesMenu) {
   TimePopups.textEntry = ScriptedTextEntry;
   ScriptedTexts = {"10"};
   PropertiesChoice = kMenuSetSoftEdgeFirst + kSoftEdgeStart;
+  PostMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(X(kSecond + kSecond / 2), Y(2)));   // a quick click
   Mouse(WM_RBUTTONDOWN, X(kSecond + kSecond / 2), Y(2), 0, true);
   int count = 0;
   EXPECT_EQ(HotTrackRow, 2);
@@ -498,6 +499,52 @@ TEST_F(MtSelection, AltRightClickOpensThePropertiesMenu) {
   EXPECT_EQ(MtTrackList(2, &count)[0].softEdgeIn, 0);
   MtEntryPropertiesPopup = saved;
   TimePopups = savedPopups;
+}
+
+// Held for 200 ms, a right press in the rows drag-scrolls whatever is held
+// with it: with Alt or the left button no menu opens, in Select Mode the
+// selection stays as it was.
+int PropertiesMenus = 0;
+int CountedProperties(HMENU) {
+  PropertiesMenus++;
+  return 0;
+}
+TEST_F(MtSelection, AHeldRightPressInTheRowsDragScrollsWithAltTheLeftButtonOrInSelectMode) {
+  Put(2, kSecond);
+  int (*saved)(HMENU) = MtEntryPropertiesPopup;
+  MtEntryPropertiesPopup = CountedProperties;
+  const int x = X(kSecond + kSecond / 2), y = Y(2);
+  struct Case {
+    const char* what;
+    WPARAM keys;
+    bool alt, selectMode;
+  };
+  const Case cases[] = {
+      {"with Alt", 0, true, false}, {"with the left button", MK_LBUTTON, false, false}, {"in Select Mode", 0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MtSelectMode = c.selectMode ? 1 : 0;
+    if (c.selectMode) {
+      Mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);   // the entry selected
+      Mouse(WM_LBUTTONUP, x, y);
+    }
+    const std::vector<Placed> before = Entries();
+    PropertiesMenus = 0;
+    Mouse(WM_RBUTTONDOWN, x, y, c.keys | MK_RBUTTON, c.alt);
+    EXPECT_TRUE(MtDragScrollRuns());
+    EXPECT_EQ(PropertiesMenus, 0);
+    EXPECT_EQ(Entries(), before);
+    Mouse(WM_RBUTTONUP, x, y, 0);
+    EXPECT_FALSE(MtDragScrollRuns());
+    // Released within 200 ms the same press is a click again.
+    PostMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+    Mouse(WM_RBUTTONDOWN, x, y, c.keys | MK_RBUTTON, c.alt);
+    EXPECT_FALSE(MtDragScrollRuns());
+    if (c.selectMode) EXPECT_EQ(Entries()[0].selected, 0) << "a click clears the selection";
+    else EXPECT_EQ(PropertiesMenus, 1);
+  }
+  MtSelectMode = 0;
+  MtEntryPropertiesPopup = saved;
 }
 
 // Track selection in the number boxes: a press on row 3 dragged down to row 7
