@@ -355,10 +355,6 @@ bool TakesTrackProcessLock(WPARAM code) {
   }
 }
 
-bool ThisThreadHolds(const CRITICAL_SECTION& lock) {
-  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(lock.OwningThread)) == GetCurrentThreadId();
-}
-
 // A cursor move the engine's state refuses now is refused, not held.
 bool CursorMoveRefusedNow(WPARAM code) {
   if (code == 18) return EngineStreams();
@@ -366,7 +362,7 @@ bool CursorMoveRefusedNow(WPARAM code) {
 }
 
 bool MustBeHeld(WPARAM code) {
-  const bool insideAPass = ThisThreadHolds(FxPatchRunLock) || ThisThreadHolds(TrackProcessLock);
+  const bool insideAPass = LockHeldByThisThread(FxPatchRunLock) || LockHeldByThisThread(TrackProcessLock);
   if (ChangesWhatARunUses(code)) return insideAPass || FxHost->processingMode != kFxNoRun;
   return TakesTrackProcessLock(code) && insideAPass && !CursorMoveRefusedNow(code);
 }
