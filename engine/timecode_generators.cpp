@@ -116,6 +116,8 @@ void PrepareTimecodeGenerators(SamplePosition* start) {
   m.nextPiece = 0;
   m.rateBits = MtcRateBits(TimeBase.rateCode);
   m.runStart = *start;
+  m.endOfLastRun = TransportPosition.load();
+  m.transportMoved = m.endOfLastRun == *start;
 }
 
 void BuildLtcFrameBits() {
@@ -232,6 +234,12 @@ void SendMtcQuarterFrames(SamplePosition position) {
   const int32_t latency = PlayClock.latency.load();
   if ((uint64_t)PlayClock.playRate.load() * elapsed / 1000 < (uint64_t)(latency > 0 ? latency : 0)) return;
   if (position < m.runStart) return;
+  // Nor while the transport still shows where the last run ended: on a busy
+  // machine the lead-in can pass before the play clock's first reading.
+  if (!m.transportMoved) {
+    if (position == m.endOfLastRun) return;
+    m.transportMoved = true;
+  }
   const uint32_t rate = MtPlay.engineRate ? MtPlay.engineRate : SessionSampleRate;
   SmpteTime t;
   SamplesToSmpte(position, rate, &t, 0);

@@ -45,6 +45,8 @@ struct MtcGeneratorState {
   int32_t lastFrame;                         // total frame count last sent
   uint8_t rateBits;
   SamplePosition runStart;                   // the run's first whole frame
+  SamplePosition endOfLastRun;               // the transport position the run found
+  bool transportMoved;                       // the transport has left it
 };
 extern MtcGeneratorState MtcGenerator;
 

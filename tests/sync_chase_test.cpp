@@ -26,6 +26,7 @@
 #include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "session/time_base.h"
+#include "session/time_displays.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -279,6 +280,33 @@ bool SentCycles(const std::vector<uint32_t>& sent, std::vector<MtcCycle>* cycles
   return true;
 }
 }  // namespace
+
+// At a run's start the transport still shows where the last run ended until
+// the play clock's first reading. On a busy machine the lead-in can pass
+// before that reading: no quarter frame may carry the old time.
+TEST_F(SyncChase, NoQuarterFrameCarriesWhereTheLastRunEnded) {
+  Prefs.mtcOutId = 1;
+  SetSmpteFrameRate(kSmpte25);
+  SetSyncMode(kSyncModeGenerateMtc);
+  ASSERT_EQ(OpenMtcOut(), 0);
+  TransportPosition = FramesToSamples(1012, 44100);   // the last run ended at 00:00:40:12
+  SamplePosition start = FramesToSamples(250, 44100);   // this one starts at 00:00:10:00
+  PrepareTimecodeGenerators(&start);
+  MtPlay.engineRate = 44100;
+  PlayClock.playRate = 44100;
+  PlayClock.latency = 0;
+  PlayClock.startTime = PlayClockTimer() - 1000;   // the lead-in long past
+  MidiLoopback::ClearSent();
+  SendMtcQuarterFrames(TransportPosition.load());
+  EXPECT_TRUE(MidiLoopback::Sent(1).empty()) << "the last run's end was sent";
+  TransportPosition = FramesToSamples(251, 44100);   // the play clock's reading: the first frame after the start
+  SendMtcQuarterFrames(TransportPosition.load());
+  const std::vector<uint32_t> sent = MidiLoopback::Sent(1);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ((sent[0] >> 8) & 0xFF, 0x01u) << "piece 0: frames 1";
+  EXPECT_EQ((sent[2] >> 8) & 0xFF, 0x2Au) << "piece 2: seconds 10, low nibble";
+  CloseMtcOut();
+}
 
 TEST_F(SyncChase, GeneratedMtcFollowsEachPlayFromItsFirstWholeFrame) {
   Prefs.mtcOutId = 1;
