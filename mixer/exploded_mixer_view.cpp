@@ -152,17 +152,9 @@ void DestroyExplodedMixerWindow() {
 }
 
 void LayoutExplodedMixer(const RECT* sizing) {
-  RECT c = {};
-  if (sizing) {
-    c.right = std::max(0, int(sizing->right - sizing->left) - FrameX());
-    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - FrameY());
-  } else if (Views.explodedMixer) {
-    GetClientRect(Views.explodedMixer, &c);
-  }
+  const RECT c = MixerViewClient(Views.explodedMixer, sizing, FrameX(), FrameY());
   ExplodedMixer.client = c;
-  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
-  ExplodedMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
-  ExplodedMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  PlaceMixerViewTitleBoxes(c, TitleHeight(), &ExplodedMixer.closeBox, &ExplodedMixer.caption);
   S().visibleStrips = 1;
   V().headerHeight = Header();
 }

@@ -215,18 +215,10 @@ void HideFullMixer() {
 }
 
 void LayoutFullMixer(const RECT* sizing) {
-  RECT c = {};
-  if (sizing) {
-    c.right = std::max(0, int(sizing->right - sizing->left) - FrameX());
-    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - FrameY());
-  } else if (Views.fullMixer) {
-    GetClientRect(Views.fullMixer, &c);
-  }
+  const RECT c = MixerViewClient(Views.fullMixer, sizing, FrameX(), FrameY());
   FullMixer.client = c;
   FullMixer.stripArea = RECT{0, Header(), c.right, c.bottom};
-  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
-  FullMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
-  FullMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  PlaceMixerViewTitleBoxes(c, TitleHeight(), &FullMixer.closeBox, &FullMixer.caption);
   S().visibleStrips = VisibleFor(c.right);
   V().headerHeight = Header();
   FullMixer.rebuildFlag = 1;
@@ -698,15 +690,11 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
       break;
     case kMixerScrollVerticalMessage:
-      if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
-      SetCapture(w);
+      TakeMixerVerticalScroll(w);
       return 0;
     case kMixerScrollChannelMenuMessage: {
-      if (!FullMixer.scroll.undecided.exchange(0)) return 0;
-      POINT c;
-      GetCursorPos(&c);
-      const int choice = ShowMixerChannelMenu(w, c.x, c.y, CurrentMixerStrip, wp == 0);
-      if (choice < 0 || (choice == S().firstVisibleStrip && choice == CurrentMixerStrip)) return 0;
+      const int choice = ChooseMixerScrollChannel(w, FullMixer.scroll, wp, S().firstVisibleStrip);
+      if (choice < 0) return 0;
       ScrollFullMixerTo(choice);
       SetCurrentMixerStrip(choice);
       Invalidate();

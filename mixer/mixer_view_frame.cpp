@@ -351,6 +351,37 @@ void DecideMixerScrollDirection(HWND window, MixerScrollDrag& drag) {
   }
 }
 
+RECT MixerViewClient(HWND window, const RECT* sizing, int frameX, int frameY) {
+  RECT c = {};
+  if (sizing) {
+    c.right = std::max(0, int(sizing->right - sizing->left) - frameX);
+    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - frameY);
+  } else if (window) {
+    GetClientRect(window, &c);
+  }
+  return c;
+}
+
+void PlaceMixerViewTitleBoxes(const RECT& client, int titleHeight, RECT* closeBox, RECT* caption) {
+  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
+  *closeBox = RECT{client.right - close, 0, client.right, titleHeight};
+  *caption = RECT{0, 0, client.right - close, titleHeight};
+}
+
+void TakeMixerVerticalScroll(HWND window) {
+  if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
+  SetCapture(window);
+}
+
+int ChooseMixerScrollChannel(HWND window, MixerScrollDrag& drag, WPARAM wp, int firstVisibleStrip) {
+  if (!drag.undecided.exchange(0)) return -1;
+  POINT c;
+  GetCursorPos(&c);
+  const int slot = ShowMixerChannelMenu(window, c.x, c.y, CurrentMixerStrip, wp == 0);
+  if (slot < 0 || (slot == firstVisibleStrip && slot == CurrentMixerStrip)) return -1;
+  return slot;
+}
+
 int MixerScrollStep(const MixerScrollDrag& drag) {
   if (!drag.active.load() || !drag.vertical.load()) return 0;
   POINT c;

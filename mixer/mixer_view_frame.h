@@ -78,6 +78,19 @@ constexpr UINT kMixerScrollVerticalMessage = WM_USER + 13;   // decided vertical
 constexpr UINT kMixerScrollChannelMenuMessage = WM_USER + 3;  // decided horizontal: wParam 1 right
 constexpr UINT_PTR kMixerRightHoldTimer = 19;
 void BeginMixerScrollDrag(HWND window, MixerScrollDrag& drag, const RECT& stripArea, bool decideDirection);
+// A view's client rectangle: from the window rectangle being sized, less the
+// frame (WM_SIZING), or else from the window itself.
+RECT MixerViewClient(HWND window, const RECT* sizing, int frameX, int frameY);
+// The close box at the right end of the title bar and the caption left of it.
+void PlaceMixerViewTitleBoxes(const RECT& client, int titleHeight, RECT* closeBox, RECT* caption);
+
+// The view's answer to kMixerScrollVerticalMessage: it takes the mouse with
+// the vertical scroll cursor.
+void TakeMixerVerticalScroll(HWND window);
+// The view's answer to kMixerScrollChannelMenuMessage: the channel menu at
+// the cursor on the side of the move; the strip position to go to, -1 when
+// nothing is chosen or the choice is already the shown current strip.
+int ChooseMixerScrollChannel(HWND window, MixerScrollDrag& drag, WPARAM wp, int firstVisibleStrip);
 // Drag-follower thread: while undecided, posts one of the two messages to
 // the window once the cursor has moved 5 pixels.
 void DecideMixerScrollDirection(HWND window, MixerScrollDrag& drag);

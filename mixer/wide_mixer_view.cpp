@@ -126,12 +126,9 @@ void DestroyWideMixerWindow() {
 }
 
 void LayoutWideMixer(const RECT*) {
-  RECT c = {};
-  if (Views.wideMixer) GetClientRect(Views.wideMixer, &c);
+  const RECT c = MixerViewClient(Views.wideMixer, nullptr, 0, 0);
   WideMixer.client = c;
-  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
-  WideMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
-  WideMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  PlaceMixerViewTitleBoxes(c, TitleHeight(), &WideMixer.closeBox, &WideMixer.caption);
   S().visibleStrips = 1;
   V().headerHeight = Header();
 }

@@ -213,17 +213,9 @@ void HideZoomMixer() {
 }
 
 void LayoutZoomMixer(const RECT* sizing) {
-  RECT c = {};
-  if (sizing) {
-    c.right = std::max(0, int(sizing->right - sizing->left) - FrameX());
-    c.bottom = std::max(0, int(sizing->bottom - sizing->top) - FrameY());
-  } else if (Views.zoomMixer) {
-    GetClientRect(Views.zoomMixer, &c);
-  }
+  const RECT c = MixerViewClient(Views.zoomMixer, sizing, FrameX(), FrameY());
   ZoomMixer.client = c;
-  const int close = SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20;
-  ZoomMixer.closeBox = RECT{c.right - close, 0, c.right, TitleHeight()};
-  ZoomMixer.caption = RECT{0, 0, c.right - close, TitleHeight()};
+  PlaceMixerViewTitleBoxes(c, TitleHeight(), &ZoomMixer.closeBox, &ZoomMixer.caption);
   S().visibleStrips = std::min(VisibleFor(c.right), std::max(1, ZoomMixer.imageSlots));
   V().headerHeight = Header();
 }
@@ -447,15 +439,11 @@ LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
       break;
     case kMixerScrollVerticalMessage:
-      if (Shell.cursors[kCursorVScroll]) SetCursor(Shell.cursors[kCursorVScroll]);
-      SetCapture(w);
+      TakeMixerVerticalScroll(w);
       return 0;
     case kMixerScrollChannelMenuMessage: {
-      if (!ZoomMixer.scroll.undecided.exchange(0)) return 0;
-      POINT c;
-      GetCursorPos(&c);
-      const int slot = ShowMixerChannelMenu(w, c.x, c.y, CurrentMixerStrip, wp == 0);
-      if (slot < 0 || (slot == S().firstVisibleStrip && slot == CurrentMixerStrip)) return 0;
+      const int slot = ChooseMixerScrollChannel(w, ZoomMixer.scroll, wp, S().firstVisibleStrip);
+      if (slot < 0) return 0;
       ScrollZoomMixerTo(slot);
       SetCurrentMixerStrip(slot);
       Invalidate();
