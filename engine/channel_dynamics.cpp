@@ -557,6 +557,7 @@ void ProcessChannelDynamics(int row) {
   ChannelDynamicsState& d = ChannelDynamics[row];
   KeyBuilt = false;
   if (d.keyListen) {
+    FlushStageBlock();   // an internal key is the block itself
     BuildDynamicsKey(row);
     std::memcpy(Stage.block, KeyBlock, (size_t)Stage.frames * kAudioFrameBytes);
     return;
@@ -564,6 +565,7 @@ void ProcessChannelDynamics(int row) {
   const bool gate = d.gateOn != 0, comp = d.compOn != 0;
   const bool silenceScan = RemoveSilencePrescanActive != 0;
   if (!gate && !comp && !silenceScan) return;
+  FlushStageBlock();
   PlanMeterPoints(d, Stage.frames);
   bool ran = false;
   if (silenceScan) {

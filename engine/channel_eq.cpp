@@ -273,6 +273,7 @@ void InitAllChannelEq() {
 void ProcessChannelEq(int row, int eqInParameter) {
   if (Idle() || row < 0 || row >= kMixerInputChannelCount) return;
   if (eqInParameter < 0 || eqInParameter >= kMixerParamCount || EngineMixerParams[row][eqInParameter] != 1) return;
+  FlushStageBlock();
   ChannelEqState& q = ChannelEq[row];
   const int32_t* p = EngineMixerParams[row];
   const bool highPass = p[kInEqLoCutSw] == 1, lowPass = p[kInEqHiCutSw] == 1;

@@ -193,13 +193,17 @@ void RefillSourceRings(int track, int check) {
 }
 
 void RefillSourceRingsIfLow() {
+  // An offline render refills only a ring that cannot give the next block
+  // whole: a ring holding exactly one block (the usual case, as the render's
+  // pieces are whole blocks) then has nothing left to move to its start.
+  const uint32_t least = EngineRunSizes.engineFrames + (CurrentEngineState.load() == kEngineOffline ? 0 : 1);
   for (int i = 0; i < kInputTracks; i++) {
     int t = EngineRunLists.playTracks[i];
     if (t < 0 || t >= kInputTracks) break;
     TrackStream* ts = &TrackStreams[t];
     if (ts->finished.load()) continue;
     uint32_t fillFrames = TrackRingFillBytes(ts) / kAudioFrameBytes;
-    if (EngineRunSizes.engineFrames >= fillFrames && !ts->sourceAtEnd.load()) {
+    if (fillFrames < least && !ts->sourceAtEnd.load()) {
       RefillSourceRings(-1, 0);
       return;
     }

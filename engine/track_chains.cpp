@@ -134,9 +134,10 @@ void PostPatch(int channel) {
 
 int SoloMode() { return Working.soloMode; }
 
-// EQ and dynamics of an input strip, in the track's order.
+}  // namespace
+
+// Each brings the stage block up to date only when it is switched in.
 void RunEqAndDynamics(int track) {
-  FlushStageBlock();
   if (DynBeforeEq[track]) {
     ProcessChannelDynamics(track);
     ProcessChannelEq(track, kInEqInSw);
@@ -145,6 +146,8 @@ void RunEqAndDynamics(int track) {
     ProcessChannelDynamics(track);
   }
 }
+
+namespace {
 
 enum InputStripKind { kPlayStrip, kLiveStrip, kRecordStrip };
 

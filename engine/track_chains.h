@@ -104,6 +104,9 @@ extern StageContext Stage;
 // queued gains; then nothing lags. Every step that reads or writes the block
 // (other than by the calls below) calls it first. Cheap when nothing lags.
 void FlushStageBlock();
+// The EQ and dynamics of an input strip on the stage block, in the track's
+// order (dynamics first when it says so).
+void RunEqAndDynamics(int track);
 // A steady gain pair over the whole block (a unity pair does nothing):
 // queued while a stage's strip runs, applied at once otherwise.
 void ScaleStageBlock(FrameGains gains);

@@ -191,18 +191,9 @@ int32_t ProcessExportTrack() {
       ApplyPhaseInvert(t, kInPhase);
       ApplySwapLeftRight(t, kInSwapLR);
       ApplyMonoMode(t, kInMonoMode);
-      auto eqDyn = [t] {
-        if (DynBeforeEq[t]) {
-          ProcessChannelDynamics(t);
-          ProcessChannelEq(t, kInEqInSw);
-        } else {
-          ProcessChannelEq(t, kInEqInSw);
-          ProcessChannelDynamics(t);
-        }
-      };
-      if (!PreFxPatchBeforeEqDyn[t]) eqDyn();
+      if (!PreFxPatchBeforeEqDyn[t]) RunEqAndDynamics(t);
       RunPrePatch(t);
-      if (PreFxPatchBeforeEqDyn[t]) eqDyn();
+      if (PreFxPatchBeforeEqDyn[t]) RunEqAndDynamics(t);
       ApplyInputMuteSolo(t);
       ApplyFaderGain(t);
       ApplyPanBalance(t);
