@@ -190,6 +190,28 @@ TEST_F(BuildMix, ALongRenderWithRampsReversalAndAKeyedGateEqualsThePlay) {
   ExpectDeviceFileHoldsMix(played, Stereo16(mix), mix.samples.size() * 9 / 10);
 }
 
+// A render's rings are empty when the next pieces come, except where a
+// track ends inside a block: here the short track's last 2156 frames (59500
+// is 14 blocks of 4096 and 2156) are still unread when the long one needs
+// its next piece, and they move to the ring's start with it.
+TEST_F(BuildMix, ATrackEndingInsideABlockKeepsItsLastFramesThroughTheRingMove) {
+  ResetRenderSession();   // two tracks from the start, in step until one ends
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_TRUE(WriteWavFile(folder_ + "long.wav", PatternFile(90000, 3)));
+  ASSERT_TRUE(WriteWavFile(folder_ + "short.wav", PatternFile(59500, 19)));
+  ASSERT_GE(PlaceFile(0, folder_ + "long.wav", 0), 0);
+  ASSERT_GE(PlaceFile(1, folder_ + "short.wav", 0), 0);
+  RouteToOutput1(0, 308, 100);
+  RouteToOutput1(1, 300, 220);
+  const std::string played = PlayThroughDevice();
+  ASSERT_FALSE(played.empty());
+  Build();
+  WavContents mix;
+  ASSERT_TRUE(ReadWav(MixPath(), &mix));
+  ASSERT_EQ(mix.frames, 90000u);
+  ExpectDeviceFileHoldsMix(played, Stereo16(mix), mix.samples.size() * 9 / 10);
+}
+
 TEST_F(BuildMix, AtAnotherRateTheFileHoldsTheRangeScaledToThatRate) {
   struct Case {
     int32_t rate;
