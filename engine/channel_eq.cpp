@@ -103,18 +103,34 @@ inline int32_t RoundToSample(long double y) {
   return y != y ? 0 : INT32_MIN;
 }
 
-// One sample of one side through a section: `c` = {b0, b1, b2, a1, a2},
-// `h` = that side's {x[n-1], x[n-2], y[n-1], y[n-2]}. The products and sums
-// are taken in extended precision, in this order, from the double values.
-inline int32_t SectionStep(const double* c, double* h, int32_t in) {
-  const long double x = (long double)in;
-  const long double y = (long double)c[2] * h[1] + (long double)c[1] * h[0] + (long double)c[0] * x -
-                        (long double)c[4] * h[3] - (long double)c[3] * h[2];
-  h[1] = h[0];
-  h[0] = (double)in;
-  h[3] = h[2];
-  h[2] = (double)y;
+// One side's history in a section while a block runs: the last two inputs
+// (whole samples: as the int32 they were, which converts to the same value
+// the double history holds) and the last two outputs as doubles.
+struct SideHistory {
+  int32_t x1, x2;
+  double y1, y2;
+};
+
+// One sample of one side through a section: `c` = {b0, b1, b2, a1, a2}.
+// The products and sums are taken in extended precision, in this order,
+// from the double values.
+inline int32_t SectionStep(const double* c, SideHistory& h, int32_t in) {
+  const long double y = (long double)c[2] * h.x2 + (long double)c[1] * h.x1 + (long double)c[0] * in -
+                        (long double)c[4] * h.y2 - (long double)c[3] * h.y1;
+  h.x2 = h.x1;
+  h.x1 = in;
+  h.y2 = h.y1;
+  h.y1 = (double)y;
   return RoundToSample(y);
+}
+
+// The stored history {x[n-1], x[n-2], y[n-1], y[n-2]} of one side and back.
+SideHistory LoadSide(const double* h) { return {(int32_t)h[0], (int32_t)h[1], h[2], h[3]}; }
+void StoreSide(const SideHistory& s, double* h) {
+  h[0] = s.x1;
+  h[1] = s.x2;
+  h[2] = s.y1;
+  h[3] = s.y2;
 }
 
 // The running sections over the block, in order, frame by frame: each
@@ -125,7 +141,7 @@ inline int32_t SectionStep(const double* c, double* h, int32_t in) {
 void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
   struct Local {
     double c[5];
-    double h[2][4];
+    SideHistory h[2];
   } local[kEqBands + 2];
   for (int k = 0; k < count; k++) {
     const EqSection& s = *sections[k];
@@ -134,12 +150,16 @@ void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int3
     local[k].c[2] = s.b2;
     local[k].c[3] = s.a1;
     local[k].c[4] = s.a2;
-    std::memcpy(local[k].h, s.history, sizeof local[k].h);
+    for (int side = 0; side < 2; side++) local[k].h[side] = LoadSide(s.history[side]);
   }
   if (count == 2) {   // the cut filters alone: the common strip
     Local& p = local[0];
     Local& q = local[1];
     for (int32_t i = 0; i < n; i++) {
+      // The coefficients are read from memory at each use: a multiply by a
+      // double in memory is one instruction, where kept in registers they
+      // would be spilled as 80-bit values, which load slowly.
+      __asm__("" : "+m"(p.c), "+m"(q.c));
       const int32_t l = SectionStep(p.c, p.h[0], frames[i].left);
       const int32_t r = SectionStep(p.c, p.h[1], frames[i].right);
       frames[i].left = SectionStep(q.c, q.h[0], l);
@@ -149,6 +169,7 @@ void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int3
     for (int32_t i = 0; i < n; i++) {
       int32_t l = frames[i].left, r = frames[i].right;
       for (int k = 0; k < count; k++) {
+        __asm__("" : "+m"(local[k].c));
         l = SectionStep(local[k].c, local[k].h[0], l);
         r = SectionStep(local[k].c, local[k].h[1], r);
       }
@@ -156,7 +177,8 @@ void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int3
       frames[i].right = r;
     }
   }
-  for (int k = 0; k < count; k++) std::memcpy(sections[k]->history, local[k].h, sizeof local[k].h);
+  for (int k = 0; k < count; k++)
+    for (int side = 0; side < 2; side++) StoreSide(local[k].h[side], sections[k]->history[side]);
 }
 
 bool BlockIsSilent(const AudioFrame* f, int32_t n) {
