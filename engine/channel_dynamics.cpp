@@ -495,9 +495,14 @@ void BuildDynamicsKey(int row) {
                       TrackSources[k].sourceRing;
     if (live) {
       // The key track's frames at this track's own read position: both
-      // rings started at the same timeline position.
-      CopyFromRing(TrackSources[k].sourceRing, kTrackSourceRingBytes, TrackStreams[row].readOffset.load(), KeyBlock,
-                   (uint32_t)bytes);
+      // rings started at the same timeline position. Past the key track's
+      // last frame (it ends inside this block) its ring still holds frames
+      // of an earlier piece: the key is silent there.
+      const uint32_t from = TrackStreams[row].readOffset.load();
+      const uint32_t held = RingDistance(TrackStreams[k].writeOffset.load(), from, kTrackSourceRingBytes);
+      const uint32_t take = held < bytes ? held : (uint32_t)bytes;
+      CopyFromRing(TrackSources[k].sourceRing, kTrackSourceRingBytes, from, KeyBlock, take);
+      std::memset(reinterpret_cast<uint8_t*>(KeyBlock) + take, 0, bytes - take);
       ApplyMonoModeTo(KeyBlock, n, EngineMixerParams[k][kInMonoMode]);
     } else {
       std::memset(KeyBlock, 0, bytes);

@@ -212,6 +212,40 @@ TEST_F(BuildMix, ATrackEndingInsideABlockKeepsItsLastFramesThroughTheRingMove) {
   ExpectDeviceFileHoldsMix(played, Stereo16(mix), mix.samples.size() * 9 / 10);
 }
 
+// A gate keyed from a track that ends inside a block: past the key track's
+// last frame its ring still holds frames of an earlier piece (the rings
+// move to their start between pieces), which must not hold the gate open
+// for the rest of that block.
+TEST_F(BuildMix, AGateKeyedFromATrackThatEndsInsideABlockClosesAfterItsEnd) {
+  constexpr uint32_t kKeyEnd = 14 * 4096 + 2156, kBlockEnd = 15 * 4096, kLength = 90000;
+  ResetRenderSession();
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_TRUE(WriteWavFile(folder_ + "gated.wav", PatternFile(kLength, 9)));
+  ASSERT_TRUE(WriteWavFile(folder_ + "key.wav", PatternFile(kKeyEnd, 5)));
+  ASSERT_GE(PlaceFile(0, folder_ + "gated.wav", 0), 0);
+  ASSERT_GE(PlaceFile(1, folder_ + "key.wav", 0), 0);
+  RouteToOutput1(0, 320, 320);   // the gated track hard right
+  RouteToOutput1(1, 320, 0);     // the key hard left
+  SetConsoleValue(0, kInKeySource, 2);
+  SetConsoleValue(0, kInGateOn, 1);
+  SetConsoleValue(0, kInGateThreshold, 200);   // -30 dB: the key's every sample is above
+  SetConsoleValue(0, kInGateFloor, 120);       // -50 dB
+  SetConsoleValue(0, kInGateAttack, 5);
+  SetConsoleValue(0, kInGateRelease, 0);
+  SetConsoleValue(0, kInCompGain, 320);
+  Build();
+  WavContents mix;
+  ASSERT_TRUE(ReadWav(MixPath(), &mix));
+  ASSERT_EQ(mix.frames, kLength);
+  auto rightPeak = [&](uint32_t from, uint32_t to) {
+    int32_t peak = 0;
+    for (uint32_t i = from; i < to; i++) peak = std::max(peak, std::abs(mix.samples[2 * i + 1]));
+    return peak;
+  };
+  EXPECT_GT(rightPeak(kKeyEnd - 2000, kKeyEnd), 3000) << "open while the key plays";
+  EXPECT_LT(rightPeak(kKeyEnd + 1000, kBlockEnd), 100) << "at its floor soon after the key's last frame";
+}
+
 TEST_F(BuildMix, AtAnotherRateTheFileHoldsTheRangeScaledToThatRate) {
   struct Case {
     int32_t rate;
