@@ -57,9 +57,11 @@ bool NonNegative(const FrameGains* g, int count) {
 #ifdef __i386__
 #define KERNEL_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
 #define KERNEL_AVX2 __attribute__((target("avx2"), force_align_arg_pointer))
+#define KERNEL_AVX512 __attribute__((target("avx512f"), force_align_arg_pointer))
 #else
 #define KERNEL_SSE2 __attribute__((target("sse2")))
 #define KERNEL_AVX2 __attribute__((target("avx2")))
+#define KERNEL_AVX512 __attribute__((target("avx512f")))
 #endif
 
 // Two frames a step; the gains are read inside the loop.
@@ -144,6 +146,56 @@ KERNEL_AVX2 void ChainAvx2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* s
   }
 }
 
+// GCC 12's AVX-512 shift and multiply intrinsics pass an undefined vector
+// as their unused merge source, which its uninitialized-use warning takes
+// for a read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Eight frames a step, the same arithmetic as the AVX2 loop; the frames left
+// over go through that loop.
+template <int N, bool Add>
+KERNEL_AVX512 void ChainAvx512N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames,
+                                const FrameGains* g) {
+  __m512i gl[N > 0 ? N : 1], gr[N > 0 ? N : 1];
+#pragma GCC unroll 4
+  for (int k = 0; k < N; k++) {
+    gl[k] = _mm512_set1_epi32(g[k].left);
+    gr[k] = _mm512_set1_epi32(g[k].right);
+  }
+  int32_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    __m512i x = _mm512_loadu_si512(src + i);
+    if (N > 0) {
+      __m512i even = x, odd = _mm512_srli_epi64(x, 32);
+#pragma GCC unroll 4
+      for (int k = 0; k < N; k++) {
+        even = _mm512_srli_epi64(_mm512_mul_epi32(even, gl[k]), 20);
+        odd = _mm512_srli_epi64(_mm512_mul_epi32(odd, gr[k]), 20);
+      }
+      x = _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+    }
+    _mm512_storeu_si512(dst + i, x);
+    if (Add) _mm512_storeu_si512(sum + i, _mm512_add_epi32(_mm512_loadu_si512(sum + i), x));
+  }
+  _mm256_zeroupper();
+  ChainAvx2N<N, Add>(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g);
+}
+
+template <bool Add>
+KERNEL_AVX512 void ChainAvx512(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames,
+                               const FrameGains* g, int count) {
+  switch (count) {
+    case 0: ChainAvx512N<0, Add>(sum, dst, src, frames, g); return;
+    case 1: ChainAvx512N<1, Add>(sum, dst, src, frames, g); return;
+    case 2: ChainAvx512N<2, Add>(sum, dst, src, frames, g); return;
+    case 3: ChainAvx512N<3, Add>(sum, dst, src, frames, g); return;
+    default: ChainAvx512N<4, Add>(sum, dst, src, frames, g); return;
+  }
+}
+
+#pragma GCC diagnostic pop
+
 KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   uint32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -155,6 +207,14 @@ KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   AddPlain(dst + i, src + i, count - i);
 }
 
+KERNEL_AVX512 void AddAvx512(int32_t* dst, const int32_t* src, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    _mm512_storeu_si512(dst + i, _mm512_add_epi32(_mm512_loadu_si512(dst + i), _mm512_loadu_si512(src + i)));
+  _mm256_zeroupper();
+  AddAvx2(dst + i, src + i, count - i);
+}
+
 #endif
 
 bool Available(GainKernelSet set) {
@@ -163,6 +223,9 @@ bool Available(GainKernelSet set) {
 #ifdef OSTREVAN_X86_KERNELS
     case kGainKernelsSse2: __builtin_cpu_init(); return __builtin_cpu_supports("sse2");
     case kGainKernelsAvx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+    case kGainKernelsAvx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #endif
     default: return false;
   }
@@ -203,6 +266,10 @@ void Chain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t fram
 #ifdef OSTREVAN_X86_KERNELS
   if (NonNegative(g, count)) {
     switch (Current()) {
+      case kGainKernelsAvx512:
+        if (sum) ChainAvx512<true>(sum, dst, src, frames, g, count);
+        else ChainAvx512<false>(sum, dst, src, frames, g, count);
+        return;
       case kGainKernelsAvx2:
         if (sum) ChainAvx2<true>(sum, dst, src, frames, g, count);
         else ChainAvx2<false>(sum, dst, src, frames, g, count);
@@ -237,6 +304,7 @@ void ScaleFrames(AudioFrame* frames, int32_t count, FrameGains gains) { ScaleFra
 void AddSamples(int32_t* dst, const int32_t* src, uint32_t count) {
 #ifdef OSTREVAN_X86_KERNELS
   switch (Current()) {
+    case kGainKernelsAvx512: AddAvx512(dst, src, count); return;
     case kGainKernelsAvx2: AddAvx2(dst, src, count); return;
     case kGainKernelsSse2: AddSse2(dst, src, count); return;
     default: break;

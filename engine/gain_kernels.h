@@ -2,7 +2,7 @@
 // gain a side, several in a row), and the wrapping add of one block into
 // another. Every kernel gives exactly what MixGain and MixAdd give sample by
 // sample (the real-time play and Build Mix must agree to the bit); the wide
-// variants (SSE2, AVX2) are chosen once from what the processor offers, and
+// variants (SSE2, AVX2, AVX-512) are chosen once from what the processor offers, and
 // the plain loops stay as the reference the tests hold them to.
 //
 // Threads: any (the kernels keep no state); SelectGainKernels only while no
@@ -33,8 +33,9 @@ void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src
 // dst[i] = dst[i] + src[i], 32-bit wrapping (MixAdd).
 void AddSamples(int32_t* dst, const int32_t* src, uint32_t count);
 
-// The kernel sets: the plain loops, SSE2, AVX2.
-enum GainKernelSet { kGainKernelsPlain, kGainKernelsSse2, kGainKernelsAvx2, kGainKernelSetCount };
+// The kernel sets: the plain loops, SSE2, AVX2, AVX-512 (with AVX2 for the
+// frames left over).
+enum GainKernelSet { kGainKernelsPlain, kGainKernelsSse2, kGainKernelsAvx2, kGainKernelsAvx512, kGainKernelSetCount };
 // Whether the processor runs the set.
 bool GainKernelsAvailable(GainKernelSet set);
 // The set in use: the widest available unless a test chose another.

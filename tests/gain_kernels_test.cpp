@@ -130,11 +130,11 @@ TEST_P(GainKernels, SingleStepAndAddMatchTheReference) {
 }
 
 std::string SetName(const ::testing::TestParamInfo<GainKernelSet>& i) {
-  static const char* const kNames[] = {"Plain", "Sse2", "Avx2"};
+  static const char* const kNames[] = {"Plain", "Sse2", "Avx2", "Avx512"};
   return kNames[i.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySet, GainKernels, ::testing::Values(kGainKernelsPlain, kGainKernelsSse2, kGainKernelsAvx2),
+INSTANTIATE_TEST_SUITE_P(EverySet, GainKernels, ::testing::Values(kGainKernelsPlain, kGainKernelsSse2, kGainKernelsAvx2, kGainKernelsAvx512),
                          SetName);
 
 }  // namespace

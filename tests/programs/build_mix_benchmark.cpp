@@ -8,7 +8,11 @@
 // amplifiers) and pans (its pan law differs: the work is the same).
 // Part (b) adds EQ high- and low-cut, gate and compressor on every track
 // (ecasound: -efh, -efl, -enm, -ec). Prints both wall-clock times and their
-// ratio for each part (the median of three runs each, taken in turn).
+// ratio for each part (the median of three runs each, taken in turn), and
+// the processor time ecasound's process took: its wall-clock time goes up
+// in steps of about a quarter of a second (1 s tracks take it 0.5 s, nearly
+// all of it waiting), so its processor time is the fairer measure of its
+// work. Build Mix runs on one processor and does not wait.
 //
 //   tools/build.sh x86_64
 //   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path] [a]
@@ -70,12 +74,29 @@ std::string UnixPath(const std::string& windowsPath) {
   return p;
 }
 
+struct UnixRun {
+  double wall = -1;        // seconds, -1 when it could not be run
+  double processor = -1;   // user and system seconds of the program, -1 unknown
+};
+
+// A duration of the shell's `times` ("1m2.500s"), or -1.
+double TimesDuration(const char* text) {
+  int minutes = 0;
+  double seconds = 0;
+  return std::sscanf(text, "%dm%lfs", &minutes, &seconds) == 2 ? minutes * 60 + seconds : -1;
+}
+
 // Runs a Unix program through Wine's start (which does not wait for a Unix
-// process): a shell runs it and then makes a marker file, which is polled.
-// Its wall-clock time in seconds, or -1.
-double RunUnix(const std::string& program, const std::string& arguments, const std::string& marker) {
+// process): a shell runs it, writes the processor times of its children
+// (`times`, second line) beside the marker and then makes the marker file,
+// which is polled.
+UnixRun RunUnix(const std::string& program, const std::string& arguments, const std::string& marker) {
+  UnixRun run;
+  const std::string timesFile = marker + ".times";
   DeleteFileA(marker.c_str());
-  std::string command = "start.exe /unix /bin/sh -c \"" + program + " " + arguments + " && touch " + UnixPath(marker) + "\"";
+  DeleteFileA(timesFile.c_str());
+  std::string command = "start.exe /unix /bin/sh -c \"" + program + " " + arguments + " && times > " +
+                        UnixPath(timesFile) + " && touch " + UnixPath(marker) + "\"";
   std::vector<char> line(command.begin(), command.end());
   line.push_back(0);
   STARTUPINFOA si = {};
@@ -83,15 +104,24 @@ double RunUnix(const std::string& program, const std::string& arguments, const s
   PROCESS_INFORMATION pi = {};
   LARGE_INTEGER a, b;
   QueryPerformanceCounter(&a);
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return run;
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   for (int ms = 0; GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ms++) {
-    if (ms > 600000) return -1;
+    if (ms > 600000) return run;
     Sleep(1);
   }
   QueryPerformanceCounter(&b);
-  return Seconds(a, b);
+  run.wall = Seconds(a, b);
+  if (FILE* f = std::fopen(timesFile.c_str(), "r")) {
+    char shell[64], user[32], system[32];
+    if (std::fgets(shell, sizeof shell, f) && std::fscanf(f, "%31s %31s", user, system) == 2) {
+      const double u = TimesDuration(user), s = TimesDuration(system);
+      if (u >= 0 && s >= 0) run.processor = u + s;
+    }
+    std::fclose(f);
+  }
+  return run;
 }
 
 double Db(int32_t levelIndex) { return (levelIndex - 320) / 4.0; }
@@ -148,7 +178,7 @@ int main(int argc, char** argv) {
     return Seconds(a, b);
   };
   // ecasound: the same files, gains and pans (and effects), summed into one file.
-  auto ecasoundMix = [&](const char* effects) -> double {
+  auto ecasoundMix = [&](const char* effects) -> UnixRun {
     std::string args = "-q -z:mixmode,sum -f:s16_le,2,44100";
     for (int t = 0; t < kTracks; t++) {
       char chain[512];
@@ -161,31 +191,42 @@ int main(int argc, char** argv) {
     args += " -a:all -o:" + UnixPath(folder + "ecasound_mix.wav") + " -y:0";
     return RunUnix(ecasound, args, folder + "ecasound.done");
   };
-  auto report = [&](const char* what, double ours, double theirs, double target) {
+  auto report = [&](const char* what, double ours, const UnixRun& theirs, double target) {
     std::printf("%s\n  Build Mix: %.2f s (%.1f x real time)\n", what, ours, seconds / ours);
-    if (theirs > 0)
+    if (theirs.wall > 0) {
       std::printf("  ecasound:  %.2f s (%.1f x real time)\n  Build Mix is %.2f times as fast as ecasound (target: %.0f)\n",
-                  theirs, seconds / theirs, theirs / ours, target);
-    else
+                  theirs.wall, seconds / theirs.wall, theirs.wall / ours, target);
+      if (theirs.processor > 0)
+        std::printf("  ecasound's processor time: %.2f s, %.2f times Build Mix's time\n", theirs.processor,
+                    theirs.processor / ours);
+    } else {
       std::printf("  ecasound could not be run as %s\n", ecasound.c_str());
+    }
   };
 
   // Each side runs three times, in turn with the other, and its median
   // counts: the first runs would otherwise pay for the page cache still
   // writing back the track files just made.
   auto median = [](double x, double y, double z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
-  auto sideBySide = [&](const char* effects, double* ours, double* theirs) -> bool {
-    double o[3], t[3];
+  auto sideBySide = [&](const char* effects, double* ours, UnixRun* theirs) -> bool {
+    double o[3];
+    UnixRun t[3];
     for (int i = 0; i < 3; i++) {
       if ((o[i] = buildMix()) < 0) return false;
       t[i] = ecasoundMix(effects);
     }
     *ours = median(o[0], o[1], o[2]);
-    *theirs = t[0] < 0 || t[1] < 0 || t[2] < 0 ? -1 : median(t[0], t[1], t[2]);
+    auto both = [&](double UnixRun::*field) {
+      const double x = t[0].*field, y = t[1].*field, z = t[2].*field;
+      return x < 0 || y < 0 || z < 0 ? -1 : median(x, y, z);
+    };
+    theirs->wall = both(&UnixRun::wall);
+    theirs->processor = both(&UnixRun::processor);
     return true;
   };
   // (a) trim, fader and pan.
-  double a1, a2;
+  double a1;
+  UnixRun a2;
   if (!sideBySide("", &a1, &a2)) return 1;
   char what[160];
   std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
@@ -214,7 +255,8 @@ int main(int argc, char** argv) {
     SetConsoleValue(t, kInCompRelease, 20);
     SetConsoleValue(t, kInCompGain, 320);
   }
-  double b1, b2;
+  double b1;
+  UnixRun b2;
   if (!sideBySide(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6", &b1, &b2)) return 1;
   report(what, a1, a2, 3);
   std::snprintf(what, sizeof what, "(b) the same with EQ high- and low-cut, gate and compressor on every track:");
