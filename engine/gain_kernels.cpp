@@ -133,19 +133,6 @@ KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* 
   ChainPlain(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g, N);
 }
 
-template <bool Add>
-KERNEL_AVX2 void ChainAvx2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
-                           int count) {
-  static_assert(kMaxGainChain == 4, "one loop for each chain length");
-  switch (count) {
-    case 0: ChainAvx2N<0, Add>(sum, dst, src, frames, g); return;
-    case 1: ChainAvx2N<1, Add>(sum, dst, src, frames, g); return;
-    case 2: ChainAvx2N<2, Add>(sum, dst, src, frames, g); return;
-    case 3: ChainAvx2N<3, Add>(sum, dst, src, frames, g); return;
-    default: ChainAvx2N<4, Add>(sum, dst, src, frames, g); return;
-  }
-}
-
 // GCC 12's AVX-512 shift and multiply intrinsics pass an undefined vector
 // as their unused merge source, which its uninitialized-use warning takes
 // for a read.
@@ -182,19 +169,17 @@ KERNEL_AVX512 void ChainAvx512N(AudioFrame* sum, AudioFrame* dst, const AudioFra
   ChainAvx2N<N, Add>(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g);
 }
 
-template <bool Add>
-KERNEL_AVX512 void ChainAvx512(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames,
-                               const FrameGains* g, int count) {
-  switch (count) {
-    case 0: ChainAvx512N<0, Add>(sum, dst, src, frames, g); return;
-    case 1: ChainAvx512N<1, Add>(sum, dst, src, frames, g); return;
-    case 2: ChainAvx512N<2, Add>(sum, dst, src, frames, g); return;
-    case 3: ChainAvx512N<3, Add>(sum, dst, src, frames, g); return;
-    default: ChainAvx512N<4, Add>(sum, dst, src, frames, g); return;
-  }
-}
-
 #pragma GCC diagnostic pop
+
+// The wide loops of each chain length (0-4), with and without the add.
+using ChainLoop = void (*)(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g);
+static_assert(kMaxGainChain == 4, "one loop for each chain length");
+template <bool Add>
+const ChainLoop kAvx2Chains[] = {ChainAvx2N<0, Add>, ChainAvx2N<1, Add>, ChainAvx2N<2, Add>, ChainAvx2N<3, Add>,
+                                 ChainAvx2N<4, Add>};
+template <bool Add>
+const ChainLoop kAvx512Chains[] = {ChainAvx512N<0, Add>, ChainAvx512N<1, Add>, ChainAvx512N<2, Add>,
+                                   ChainAvx512N<3, Add>, ChainAvx512N<4, Add>};
 
 KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   uint32_t i = 0;
@@ -266,14 +251,8 @@ void Chain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t fram
 #ifdef OSTREVAN_X86_KERNELS
   if (NonNegative(g, count)) {
     switch (Current()) {
-      case kGainKernelsAvx512:
-        if (sum) ChainAvx512<true>(sum, dst, src, frames, g, count);
-        else ChainAvx512<false>(sum, dst, src, frames, g, count);
-        return;
-      case kGainKernelsAvx2:
-        if (sum) ChainAvx2<true>(sum, dst, src, frames, g, count);
-        else ChainAvx2<false>(sum, dst, src, frames, g, count);
-        return;
+      case kGainKernelsAvx512: (sum ? kAvx512Chains<true> : kAvx512Chains<false>)[count](sum, dst, src, frames, g); return;
+      case kGainKernelsAvx2: (sum ? kAvx2Chains<true> : kAvx2Chains<false>)[count](sum, dst, src, frames, g); return;
       case kGainKernelsSse2: ChainSse2(sum, dst, src, frames, g, count); return;
       default: break;
     }
