@@ -351,14 +351,17 @@ void ToggleReturnToStartButton() {
   QueueControllerOut(0, 0, 1158, ReturnToStartFlag);
 }
 
+bool RunMtNumpadZoomKey(WPARAM key, bool ctrl) {
+  if (key < VK_NUMPAD1 || key > VK_NUMPAD9) return false;
+  const int i = static_cast<int>(key - VK_NUMPAD1);
+  if (ctrl) SetMtTrackAmplitudeZoom(kNumpadAmplitude[i]);
+  else SetMtZoom(kNumpadZoom[i]);
+  return true;
+}
+
 int HandleMtKeyDown(WPARAM key) {
   const bool shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
-  if (key >= VK_NUMPAD1 && key <= VK_NUMPAD9) {
-    const int i = static_cast<int>(key - VK_NUMPAD1);
-    if (ctrl) SetMtTrackAmplitudeZoom(kNumpadAmplitude[i]);
-    else SetMtZoom(kNumpadZoom[i]);
-    return 1;
-  }
+  if (RunMtNumpadZoomKey(key, ctrl)) return 1;
   const bool recordingSetUp = ArmedMeterCount() > 0;
   switch (key) {
     case VK_BACK:   // Select Mode's Backspace is the selection's (mt_selection.cpp)

@@ -42,6 +42,10 @@ void SetMtAmplitudeZoom(int track, int32_t zoom);
 void HalveMtTrackAmplitudeZoom(int toLimit);
 void DoubleMtTrackAmplitudeZoom(int toLimit);
 void SetMtTrackAmplitudeZoom(int32_t zoom);
+// Numpad 1-9: the zoom of 1 to 65536 samples per pixel, with Ctrl the
+// amplitude zoom of 0x800000 down to 0x8000 (SetMtTrackAmplitudeZoom); the
+// MultiTrack and the mixer views share it. False for any other key.
+bool RunMtNumpadZoomKey(WPARAM key, bool ctrl);
 
 void ToggleMtWaveformMode();
 void ToggleMtAutomationDisplay();

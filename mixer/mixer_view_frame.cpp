@@ -657,16 +657,7 @@ bool RunMixerViewKey(WPARAM key, bool tab, bool numpad) {
     case 'O': ToggleApplyOffsetToAutomation(ctrl); return true;
     default: break;
   }
-  if (numpad && key >= VK_NUMPAD1 && key <= VK_NUMPAD9) {
-    static const uint32_t kZoom[9] = {1, 4, 16, 64, 256, 1024, 4096, 16384, 65536};
-    static const int32_t kAmplitude[9] = {0x800000, 0x400000, 0x200000, 0x100000, 0x80000,
-                                          0x40000,  0x20000,  0x10000,  0x8000};
-    const int i = static_cast<int>(key - VK_NUMPAD1);
-    if (ctrl) SetMtAmplitudeZoom(MtTrackOrder[HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? HotTrackRow : 0], kAmplitude[i]);
-    else SetMtZoom(kZoom[i]);
-    return true;
-  }
-  return false;
+  return numpad && RunMtNumpadZoomKey(key, ctrl);
 }
 
 bool RunMixerViewSysKey(WPARAM key) {

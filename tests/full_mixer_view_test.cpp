@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include "engine/channel_meters.h"
+#include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "mixer/fader_taper.h"
 #include "mixer/full_mixer_view.h"
@@ -555,6 +556,29 @@ TEST_F(FullMixerViewTest, KeysStepPageAndJumpTheCurrentStrip) {
   SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(FullMixerView.firstVisibleStrip, 24);
   SetKeyboardState(saved);
+}
+
+// Ctrl+numpad in the mixer view sets the amplitude zoom as in the
+// MultiTrack: of every track-selected input track when the HotTrack's track
+// is one of them.
+TEST_F(FullMixerViewTest, CtrlNumpadSetsTheAmplitudeZoomOfTheSelectedTracks) {
+  Show(10);
+  HotTrackRow = 1;
+  const int hot = MtTrackOrder[1], other = MtTrackOrder[4];
+  MtAmplitudeZoom[hot] = MtAmplitudeZoom[other] = 0x800000;
+  TrackSelectFlags.flag[hot] = TrackSelectFlags.flag[other] = 1;
+  TrackSelectFlags.count = 2;
+  BYTE keys[256], saved[256];
+  GetKeyboardState(keys);
+  std::memcpy(saved, keys, sizeof keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_NUMPAD4, 0);
+  SetKeyboardState(saved);
+  TrackSelectFlags.flag[hot] = TrackSelectFlags.flag[other] = 0;
+  TrackSelectFlags.count = 0;
+  EXPECT_EQ(MtAmplitudeZoom[hot], 0x100000);
+  EXPECT_EQ(MtAmplitudeZoom[other], 0x100000) << "a selected track beside the HotTrack";
 }
 
 TEST_F(FullMixerViewTest, VerticalScrollStaysWithinTheImage) {
