@@ -89,16 +89,18 @@ void ZoomMtOutFull() {
   if (MtView.samplesPerPixel < kMtMaxZoom) ApplyZoom(kMtMaxZoom, false);
 }
 
-HMENU BuildMtZoomMenu() {
+HMENU BuildSamplesPerPixelMenu(uint32_t checked) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return nullptr;
   for (uint32_t z = kMtMinZoom; z <= kMtMaxZoom; z *= 2) {
     char text[48];
     std::snprintf(text, sizeof text, "Zoom: %u\tSamples/Pixel", z);
-    AppendMenuA(menu, MF_STRING | (z == MtView.samplesPerPixel ? MF_CHECKED : 0), kMtZoomMenuIdFirst + z, text);
+    AppendMenuA(menu, MF_STRING | (z == checked ? MF_CHECKED : 0), kMtZoomMenuIdFirst + z, text);
   }
   return menu;
 }
+
+HMENU BuildMtZoomMenu() { return BuildSamplesPerPixelMenu(MtView.samplesPerPixel); }
 
 void ShowMtZoomMenu() {
   POINT at = {0, 0};

@@ -20,6 +20,10 @@ void SetMtZoom(uint32_t samplesPerPixel);
 // "Zoom: %u\tSamples/Pixel" (ids 10000 + the value), the current one checked.
 constexpr int kMtZoomMenuIdFirst = 10000;
 HMENU BuildMtZoomMenu();
+// A zoom menu of "Zoom: N\tSamples/Pixel" for N = 1, 2, 4 ... kMtMaxZoom,
+// with the id kMtZoomMenuIdFirst + N and `checked` (0: none) checked; the
+// MultiTrack's and the SoundFile view's.
+HMENU BuildSamplesPerPixelMenu(uint32_t checked);
 void ShowMtZoomMenu();
 
 // Cursor jumps: cursor and pending cursor, the view centred, the time shown,

@@ -3,6 +3,7 @@
 // rate. User-interface thread; the play display thread reaches the cursor
 // line, the marks and the full redraw (soundfile_drawing.cpp).
 #include "editing/soundfile_view.h"
+#include "editing/mt_zoom_and_marks.h"
 #include "editing/soundfile_meters.h"
 #include <algorithm>
 #include <cstdio>
@@ -626,14 +627,12 @@ int RunMenu(HMENU menu, int dx, int dy) {
 }
 
 void ShowSoundFileZoomMenu() {
-  HMENU m = CreatePopupMenu();
-  for (uint32_t z = 1; z <= kMaxSamplesPerPixel; z *= 2) {
-    char text[48];
-    snprintf(text, sizeof text, "Zoom: %u\tSamples/Pixel", z);
-    AppendMenuA(m, MF_STRING | (z == V().samplesPerPixel && !V().pixelsPerSample ? MF_CHECKED : 0), 10000 + z, text);
-  }
+  static_assert(kMaxSamplesPerPixel == kMtMaxZoom, "the views share the zoom menu");
+  HMENU m = BuildSamplesPerPixelMenu(V().pixelsPerSample ? 0 : V().samplesPerPixel);
+  if (!m) return;
   int id = RunMenu(m, 0, 0);
-  if (id > 10000) SetSoundFileZoom((uint32_t)(id - 10000));
+  if (id > kMtZoomMenuIdFirst && (uint32_t)(id - kMtZoomMenuIdFirst) <= kMaxSamplesPerPixel)
+    SetSoundFileZoom((uint32_t)(id - kMtZoomMenuIdFirst));
 }
 
 void ShowSoundFileDeviceMenu() {

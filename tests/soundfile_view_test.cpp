@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "session/session_services.h"
 #include "session/sound_file_table.h"
 #include "session/tempo_map.h"
+#include "tests/support/window_driver.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_window.h"
@@ -708,6 +710,37 @@ TEST_F(SoundFileViewTest, SampleInfoFollowsTheCursor) {
 }
 
 namespace {
+
+// A right press on the zoom buttons opens the zoom menu with the current
+// zoom checked; the fifth item is 16 samples per pixel.
+TEST_F(SoundFileViewTest, ZoomMenuOnTheZoomButtonsSetsTheChosenZoom) {
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  const int x = g.barLeft + 100, y = g.barTop + 20;
+  ASSERT_EQ(SoundFileView.pixelsPerSample, 0);
+  char want[64];
+  std::snprintf(want, sizeof want, "Zoom: %u\tSamples/Pixel", SoundFileView.samplesPerPixel);
+  std::string checked;
+  {
+    WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
+                      [&checked](HWND m) {
+                        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(m, MN_GETHMENU, 0, 0));
+                        for (int i = 0; menu && i < GetMenuItemCount(menu); i++)
+                          if (GetMenuState(menu, (UINT)i, MF_BYPOSITION) & MF_CHECKED) {
+                            char text[64] = {};
+                            GetMenuStringA(menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+                            checked = text;
+                          }
+                        for (int i = 0; i < 5; i++) PostKey(m, VK_DOWN);
+                        PostKey(m, VK_RETURN);
+                      });
+    SendMessageA(View(), WM_RBUTTONDOWN, MK_RBUTTON, At(x, y));
+  }
+  SendMessageA(View(), WM_RBUTTONUP, 0, At(x, y));
+  EXPECT_EQ(checked, want);
+  EXPECT_EQ(SoundFileView.samplesPerPixel, 16u);
+  EXPECT_EQ(SoundFileView.pixelsPerSample, 0);
+  EXPECT_EQ(Shell.popupMenuActive, 0);
+}
 
 // The record switch arms a recording into the view (meter target -2) only
 // while no track is armed, and disarms it again; the ruler band differs in
