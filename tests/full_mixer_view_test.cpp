@@ -542,12 +542,7 @@ TEST_F(FullMixerViewTest, KeysStepPageAndJumpTheCurrentStrip) {
   EXPECT_EQ(CurrentMixerStrip, 6);
   // Next and previous channel-type groups.
   ScrollFullMixerTo(3);
-  BYTE keys[256];
-  GetKeyboardState(keys);
-  BYTE saved[256];
-  std::memcpy(saved, keys, sizeof keys);
-  keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
-  SetKeyboardState(keys);
+  HeldKeys held({VK_CONTROL, VK_SHIFT});
   SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_RIGHT, 0);
   EXPECT_EQ(FullMixerView.firstVisibleStrip, 24);
   EXPECT_EQ(CurrentMixerStrip, 24);
@@ -555,7 +550,6 @@ TEST_F(FullMixerViewTest, KeysStepPageAndJumpTheCurrentStrip) {
   EXPECT_EQ(FullMixerView.firstVisibleStrip, 30);
   SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(FullMixerView.firstVisibleStrip, 24);
-  SetKeyboardState(saved);
 }
 
 // Ctrl+numpad in the mixer view sets the amplitude zoom as in the
@@ -568,13 +562,10 @@ TEST_F(FullMixerViewTest, CtrlNumpadSetsTheAmplitudeZoomOfTheSelectedTracks) {
   MtAmplitudeZoom[hot] = MtAmplitudeZoom[other] = 0x800000;
   TrackSelectFlags.flag[hot] = TrackSelectFlags.flag[other] = 1;
   TrackSelectFlags.count = 2;
-  BYTE keys[256], saved[256];
-  GetKeyboardState(keys);
-  std::memcpy(saved, keys, sizeof keys);
-  keys[VK_CONTROL] = 0x80;
-  SetKeyboardState(keys);
-  SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_NUMPAD4, 0);
-  SetKeyboardState(saved);
+  {
+    HeldKeys ctrl({VK_CONTROL});
+    SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_NUMPAD4, 0);
+  }
   TrackSelectFlags.flag[hot] = TrackSelectFlags.flag[other] = 0;
   TrackSelectFlags.count = 0;
   EXPECT_EQ(MtAmplitudeZoom[hot], 0x100000);
@@ -585,18 +576,13 @@ TEST_F(FullMixerViewTest, VerticalScrollStaysWithinTheImage) {
   Show(10, 400);
   SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_EQ(FullMixerView.verticalOffset, 20);
-  BYTE keys[256], saved[256];
-  GetKeyboardState(keys);
-  std::memcpy(saved, keys, sizeof keys);
-  keys[VK_CONTROL] = 0x80;
-  SetKeyboardState(keys);
+  HeldKeys ctrl({VK_CONTROL});
   SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_DOWN, 0);
   RECT c;
   GetClientRect(Views.fullMixer, &c);
   EXPECT_EQ(FullMixerView.verticalOffset, Skin(kSkinModuleFirst).height - (c.bottom - FullStripView.headerHeight));
   SendMessageA(Views.fullMixer, WM_KEYDOWN, VK_UP, 0);
   EXPECT_EQ(FullMixerView.verticalOffset, 0);
-  SetKeyboardState(saved);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The helper-thread user of the tests (see window_driver.h).
 #include "tests/support/window_driver.h"
+#include <cstring>
 
 WindowDriver::WindowDriver(std::function<HWND()> window, std::function<void(HWND)> action)
     : t([window, action] {
@@ -14,3 +15,13 @@ void TypeChars(HWND edit, const char* text) {
   for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
 }
 void PostKey(HWND w, WPARAM vk) { PostMessageA(w, WM_KEYDOWN, vk, 1); }
+
+HeldKeys::HeldKeys(std::initializer_list<int> keys) {
+  GetKeyboardState(saved);
+  BYTE state[256];
+  std::memcpy(state, saved, sizeof state);
+  for (int k : keys) state[k & 0xFF] = 0x80;
+  SetKeyboardState(state);
+}
+
+HeldKeys::~HeldKeys() { SetKeyboardState(saved); }

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 // Runs action on a helper thread once window() is non-null (given up after 5 s).
@@ -16,3 +17,11 @@ struct WindowDriver {
 
 void TypeChars(HWND edit, const char* text);   // WM_CHAR for each character
 void PostKey(HWND w, WPARAM vk);               // a key-down
+
+// The given keys held down in this thread's keyboard state (what
+// GetKeyState reads) for the object's life; the state before comes back.
+struct HeldKeys {
+  BYTE saved[256];
+  explicit HeldKeys(std::initializer_list<int> keys);
+  ~HeldKeys();
+};
