@@ -147,10 +147,7 @@ class EngineRun : public ::testing::Test {
     EngineControl.preloadPrompt = 0;
   }
   void TearDown() override {
-    if (CurrentEngineState.load() != kEngineIdle) {
-      RequestEngineStop(kStopUser);
-      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
-    }
+    rendertest::StopLeftoverRun();
     EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
     EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
     for (int s = 0; s < 8; s++) {

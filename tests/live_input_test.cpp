@@ -68,10 +68,7 @@ class LiveInput : public ::testing::Test {
     SessionSampleRate = 44100;
   }
   void TearDown() override {
-    if (CurrentEngineState.load() != kEngineIdle) {
-      RequestEngineStop(kStopUser);
-      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
-    }
+    rendertest::StopLeftoverRun();
     EXPECT_TRUE(rendertest::EngineIsIdle());
     EXPECT_FALSE(LiveInputModeRunning());
     WaveCalls = kWinmmWaveCalls;

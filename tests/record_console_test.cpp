@@ -74,10 +74,7 @@ class RecordConsole : public ::testing::Test {
     MtCursor = 3000;
   }
   void TearDown() override {
-    if (CurrentEngineState.load() != kEngineIdle) {
-      RequestEngineStop(kStopUser);
-      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
-    }
+    rendertest::StopLeftoverRun();
     EXPECT_TRUE(rendertest::EngineIsIdle());
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
     pacedinput::Remove();

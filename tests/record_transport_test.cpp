@@ -102,10 +102,7 @@ class RecordRun : public ::testing::Test {
     RunKeyHeld = [](int) { return false; };
   }
   void TearDown() override {
-    if (CurrentEngineState.load() != kEngineIdle) {
-      RequestEngineStop(kStopUser);
-      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
-    }
+    rendertest::StopLeftoverRun();
     EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
     EXPECT_EQ(WaveInSlots[0].handle, nullptr);
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);

@@ -54,6 +54,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/render_session.h"
 
 
 namespace {
@@ -210,10 +211,7 @@ class SoundFileViewTest : public ::testing::Test {
     Pump(20);
   }
   void TearDown() override {
-    if (CurrentEngineState.load() != kEngineIdle) {
-      RequestEngineStop(kStopUser);
-      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
-    }
+    rendertest::StopLeftoverRun();
     EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
     EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
     WaveCalls = kWinmmWaveCalls;

@@ -36,6 +36,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/engine_test_window.h"
+#include "tests/support/render_session.h"
 
 namespace {
 
@@ -181,10 +182,7 @@ class SyncChase : public ::testing::Test {
   }
   void TearDown() override {
     SetSyncMode(kSyncModeOff);
-    if (CurrentEngineState.load() != kEngineIdle) {
-      RequestEngineStop(kStopUser);
-      PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
-    }
+    rendertest::StopLeftoverRun();
     EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
     ReleaseSyncDevices();
     WorkerPassHook = nullptr;

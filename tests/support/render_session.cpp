@@ -27,6 +27,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -114,6 +115,12 @@ void ResetRenderSession() {
 }
 
 bool EngineIsIdle() { return CurrentEngineState.load() == kEngineIdle && !EngineRuns(); }
+
+void StopLeftoverRun() {
+  if (CurrentEngineState.load() == kEngineIdle) return;
+  RequestEngineStop(kStopUser);
+  PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000);
+}
 
 int PlaceFile(int track, const std::string& path, SamplePosition at) {
   WavContents c;

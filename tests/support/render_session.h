@@ -25,6 +25,9 @@ void PrepareRenderProcess();
 void ResetRenderSession();
 // The engine is idle again and holds no device (asserts in the caller).
 bool EngineIsIdle();
+// A run a test left going (a failed assertion) is stopped by the user's stop
+// and waited for, at most 5 s, before the next test.
+void StopLeftoverRun();
 
 // Region of the whole file placed on track at `at` through InsertMtEntry.
 // The Region index, or -1 after a test failure.
