@@ -69,6 +69,7 @@ int StartListening(bool chase) {
   s.triggered.store(0);
   SyncDevices.incomingWord.store(0);
   s.previousWord = 0;
+  s.watchdogWord = 0;
   IncomingTimeCode = {0, 0, 0, 0};
   MtcCollector& c = SyncDevices.collector;
   c.expected = 0;

@@ -16,9 +16,13 @@
 #include "engine/multitrack_play.h"
 #include "engine/sync_modes.h"
 #include "engine/timecode_generators.h"
+#include "mixer/mixer_labels.h"
+#include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
+#include "shell/main_window.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "resources/resource_ids.h"
@@ -36,6 +40,29 @@ void FeedCycle(int port, int h, int m, int s, int f, uint8_t rateBits, int first
   MtcQuarterFramePieces(h, m, s, f, rateBits, pieces);
   for (int p = firstPiece; p <= lastPiece; p++) MidiLoopback::Feed(port, 0xF1u | (uint32_t)pieces[p] << 8);
 }
+
+// A main window made as start-up makes it (MainWndProc with the program's
+// menu), to choose menu items in as the user does.
+struct MenuMainWindow {
+  HWND window = nullptr;
+  MenuMainWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = MainWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "MIDI_SYNC_TEST_MENU_MAIN";
+    wc.lpszMenuName = "MainMenu";
+    RegisterClassA(&wc);
+    window = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    Shell.mainMenu = GetMenu(window);
+    ModalPopupActive = false;
+  }
+  ~MenuMainWindow() {
+    Shell.mainMenu = nullptr;
+    DestroyWindow(window);
+  }
+  void Choose(UINT id) const { SendMessageA(window, WM_COMMAND, id, 0); }
+  bool Checked(UINT id) const { return MenuItemChecked(Shell.mainMenu, id); }
+};
 
 class MidiSync : public ::testing::Test {
  protected:
@@ -385,6 +412,72 @@ TEST_F(MidiSync, GeneratingModesNeedTheirOutputs) {
   EXPECT_EQ(LimitSyncSetting("25", 10), 10u);
   EXPECT_EQ(LimitSyncSetting("-3", 10), 10u);
   EXPECT_EQ(LimitSyncSetting("7", 10), 7u);
+}
+
+// The sync-mode items chosen in the main window's menu, with the SMPTE
+// output on wave-out slot 3's device: generating LTC labels output track 3
+// and reserves its output, leaving LTC takes that label off again, and no
+// mode touches the label of an input track or one the user gave an output.
+TEST_F(MidiSync, SyncModeItemsLabelTheLtcOutputTrackAndLeaveOtherLabelsAlone) {
+  MenuMainWindow main;
+  ASSERT_NE(main.window, nullptr);
+  SetTimeMode(kTimeModeSamples);
+  for (int s = 0; s < 8; s++) Prefs.waveOutId[s] = -1;
+  Prefs.waveOutId[2] = 0;
+  lstrcpynA(Prefs.waveOutName[2], "default", sizeof Prefs.waveOutName[2]);
+  lstrcpynA(Prefs.smpteOutName, "default", sizeof Prefs.smpteOutName);
+  ResolveSmpteWaveSlots();
+  ASSERT_EQ(LtcOutputSlot(), 2);
+  std::memset(MixerLabels, 0, sizeof MixerLabels);
+  lstrcpynA(MixerLabels[2], "Vox", kMixerLabelBytes);
+  ReservedOutputFlags[2] = 0;
+  auto choose = [&](UINT id) { main.Choose(id); };
+  auto label = [](int channel) { return std::string(MixerLabels[channel]); };
+
+  choose(IDM_SYNC_GEN_SMPTE);
+  EXPECT_EQ(SyncMode, kSyncModeGenerateSmpte);
+  EXPECT_TRUE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE));
+  EXPECT_EQ(TimeModeState.mode, kTimeModeSmpte);
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Smpte LTC") << "output track 3 carries the code";
+  EXPECT_EQ(ReservedOutputFlags[2], 1);
+  EXPECT_EQ(MixerParams.live[kMixerFirstOutputChannel + 2][kOutDeviceAssign1 + 2], 1);
+  EXPECT_EQ(label(2), "Vox") << "input track 3 keeps its label";
+
+  Prefs.mtcOutId = 0;
+  choose(IDM_SYNC_GEN_MTC);
+  EXPECT_EQ(SyncMode, kSyncModeGenerateMtc);
+  EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE));
+  EXPECT_TRUE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_MTC));
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "") << "without LTC the label goes again";
+  EXPECT_EQ(label(2), "Vox");
+  choose(IDM_SYNC_GEN_MTC);   // the current mode's item again: sync off
+  EXPECT_EQ(SyncMode, kSyncModeOff);
+  EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_MTC));
+
+  // A label of the user's own on the LTC track survives modes without LTC.
+  lstrcpynA(MixerLabels[kMixerFirstOutputChannel + 2], "Monitors", kMixerLabelBytes);
+  choose(IDM_SYNC_TRIGGER_MTC);
+  EXPECT_EQ(SyncMode, kSyncModeTriggerFromMtc);
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  choose(IDM_SYNC_TRIGGER_MTC);
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  EXPECT_EQ(label(2), "Vox");
+
+  // Generating both with neither output names each missing one.
+  Prefs.mtcOutId = -1;
+  Prefs.smpteOutName[0] = 0;
+  ResolveSmpteWaveSlots();
+  {
+    MessageBoxCatcher boxes;
+    choose(IDM_SYNC_GEN_SMPTE_MTC);
+    EXPECT_EQ(SyncMode, kSyncModeOff);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[0], "Sync Smpte Device Out Is Un-Assigned!");
+    EXPECT_EQ(boxes.texts[1], "Sync MTC Device Out Is Un-Assigned!");
+  }
+  EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE_MTC));
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  std::memset(MixerLabels, 0, sizeof MixerLabels);
 }
 
 TEST_F(MidiSync, ChaseSchedulesTheStartAndLeavesTheRunToTheMainWindow) {
