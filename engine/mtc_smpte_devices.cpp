@@ -93,6 +93,7 @@ void StopListening() {
   SyncTriggerState& s = SyncTrigger;
   WorkerThreads[kSyncWatchdogThread].suspendRequest.store(1);
   CloseMtcIn();
+  SyncDevices.mtcInLetGo = false;
   SyncWaiting = false;
   s.triggered.store(0);
   s.listening = false;
@@ -217,6 +218,20 @@ void CloseMtcIn() {
 }
 
 bool MtcInputUsesHandle(HMIDIIN handle) { return handle && SyncDevices.mtcIn == handle; }
+
+void LetGoOfMtcInput() {
+  SyncDeviceSet& d = SyncDevices;
+  if (!d.mtcIn || (!d.mtcInShared && Prefs.mtcInId != Prefs.midiControlInId)) return;
+  CloseMtcIn();
+  d.mtcInLetGo = true;
+}
+
+void RetakeMtcInput() {
+  SyncDeviceSet& d = SyncDevices;
+  if (!d.mtcInLetGo) return;
+  d.mtcInLetGo = false;
+  if (SyncTrigger.listening) OpenMtcIn();
+}
 
 void CALLBACK MtcSyncInProc(HMIDIIN, UINT message, DWORD_PTR, DWORD_PTR p1, DWORD_PTR) {
   if (message != MIM_DATA || (p1 & 0xFF) != 0xF1) return;

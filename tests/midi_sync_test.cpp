@@ -379,6 +379,60 @@ TEST_F(MidiSync, SharedControlInputCarriesTheQuarterFramesAndStaysOpen) {
   EXPECT_NE(MidiDevices.controlIn, nullptr);
 }
 
+// Chase listening on the Midi-Control input's device, and the user switches
+// "Midi-Control In Active" off and on again in the menu: the quarter frames
+// keep arriving through each change, on the MTC input's own handle while
+// the Midi-Control input is off and on its handle again once it is back.
+TEST_F(MidiSync, ChaseListeningFollowsTheControlInputItSharesThroughOffAndOn) {
+  MenuMainWindow main;
+  Prefs.midiControlInId = Prefs.mtcInId = 1;
+  main.Choose(IDM_MIDICTL_IN);
+  ASSERT_EQ(Working.midiControlInActive, 1);
+  SetSyncMode(kSyncModeChaseFromMtc);
+  ASSERT_TRUE(SyncListeningArmed());
+  ASSERT_EQ(MidiLoopback::OpenCount(true, 1), 1) << "listening shares the open input";
+  MessageBoxCatcher boxes;
+  FeedCycle(1, 0, 5, 0, 0, 0x60);
+  EXPECT_EQ(SyncDevices.incomingWord.load(), Word(0, 5, 0, 2));
+
+  main.Choose(IDM_MIDICTL_IN);   // off
+  ASSERT_EQ(Working.midiControlInActive, 0);
+  EXPECT_EQ(MidiDevices.controlIn, nullptr);
+  EXPECT_TRUE(MidiLoopback::InputOpen(1)) << "the MTC input holds the device now";
+  FeedCycle(1, 0, 5, 1, 0, 0x60);
+  EXPECT_EQ(SyncDevices.incomingWord.load(), Word(0, 5, 1, 2)) << "quarter frames still arrive";
+
+  main.Choose(IDM_MIDICTL_IN);   // on again: the device is given back to it
+  ASSERT_EQ(Working.midiControlInActive, 1);
+  EXPECT_TRUE(main.Checked(IDM_MIDICTL_IN));
+  EXPECT_EQ(MidiLoopback::OpenCount(true, 1), 3);
+  FeedCycle(1, 0, 5, 2, 0, 0x60);
+  EXPECT_EQ(SyncDevices.incomingWord.load(), Word(0, 5, 2, 2));
+  EXPECT_TRUE(SyncDevices.mtcInShared);
+  uint8_t m[3];
+  EXPECT_FALSE(PeekMidiControlMessage(m));
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  SetSyncMode(kSyncModeOff);
+  EXPECT_TRUE(MidiLoopback::InputOpen(1)) << "the Midi-Control input stays open";
+}
+
+// "Midi-Control Out Active" off in the menu: what the controller-out
+// mapping's scan found goes with the port, so nothing is queued for it.
+TEST_F(MidiSync, ControlOutputOffClearsTheMappingsFeatureFlags) {
+  MenuMainWindow main;
+  Prefs.midiControlOutId = 2;
+  main.Choose(IDM_MIDICTL_OUT);
+  ASSERT_EQ(Working.midiControlOutActive, 1);
+  // A mapping with meters and the four time readouts, as the scan finds it.
+  ControllerSurface.metersToController = 1;
+  for (int32_t& f : ControllerSurface.timeFeatures) f = 1;
+  main.Choose(IDM_MIDICTL_OUT);
+  EXPECT_EQ(Working.midiControlOutActive, 0);
+  EXPECT_EQ(MidiDevices.controlOut, nullptr);
+  EXPECT_EQ(ControllerSurface.metersToController, 0);
+  for (int32_t f : ControllerSurface.timeFeatures) EXPECT_EQ(f, 0);
+}
+
 TEST_F(MidiSync, AnMtcOutputSharingTheControlOutputLetsGoOfItWhenTheControlOutputCloses) {
   Prefs.midiControlOutId = Prefs.mtcOutId = 1;
   ToggleMidiControlOut();
