@@ -3,6 +3,7 @@
 #include "engine/mtc_smpte_devices.h"
 #include <cstdlib>
 #include <cstring>
+#include "engine/asio_driver_layer.h"
 #include "engine/midi_calls.h"
 #include "engine/midi_devices.h"
 #include "engine/sync_modes.h"
@@ -319,6 +320,12 @@ bool WaveOutName(UINT id, char* name, int size) {
 void FillSyncDeviceCombos(HWND combos[4], const int32_t ids[4]) {
   FillMidiInCombo(combos[0], ids[0]);
   FillMidiOutCombo(combos[1], ids[1]);
+  // Under ASIO the SMPTE devices are channel pairs of the driver, named as
+  // the wave slots are, so that the LTC output finds its slot by name.
+  if (Prefs.asioDriver) {
+    FillAsioSyncCombos(combos[2], combos[3], ids[2], ids[3]);
+    return;
+  }
   FillDeviceCombo(combos[2], WaveCalls.inGetNumDevs(), WaveInName, ids[2]);
   FillDeviceCombo(combos[3], WaveCalls.outGetNumDevs(), WaveOutName, ids[3]);
 }
