@@ -74,10 +74,14 @@ void ShowSetupFrame(SetupFrame& f) {
   ShowWindow(f.window, SW_SHOW);
   UpdateWindow(f.window);
   f.modalSet = EnterModalState();
+  // The main window too: a click outside the popup leaves it the focus, so
+  // its keys (Escape) still reach it.
+  if (f.modalSet && Shell.mainWindow) EnableWindow(Shell.mainWindow, FALSE);
 }
 
 void CloseSetupFrame(SetupFrame& f) {
   if (!f.window) return;
+  if (f.modalSet && Shell.mainWindow) EnableWindow(Shell.mainWindow, TRUE);   // before the popup goes: main is active next
   LeaveModalState(f.modalSet);
   f.modalSet = false;
   HWND w = f.window;

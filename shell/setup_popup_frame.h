@@ -3,8 +3,8 @@
 // popup's own registered while it is open, a top-most dialog-framed window
 // placed by the popup-position option, the skin's title bar with the title,
 // a toolbar plate with the popup's zones, one label per row, caption drag,
-// and the modal state (every view disabled, F-key recall blocked) from
-// show to close. Refused while the engine runs. User-interface thread only.
+// and the modal state (every view and the main window disabled, F-key
+// recall blocked) from show to close. Refused while the engine runs. User-interface thread only.
 #pragma once
 #include <windows.h>
 

@@ -143,7 +143,8 @@ class DeviceSetupPopups : public ::testing::Test {
 // popup's title bar, plate and label bitmaps), the combos of every row
 // starting at one x right of labels that hold their text and reaching to 4
 // pixels before the client's right edge, the modal state while open (views
-// disabled, F-keys and menu commands refused), and Escape as Cancel.
+// and the main window disabled, F-keys and menu commands refused), and
+// Escape as Cancel.
 TEST_F(DeviceSetupPopups, BothPopupsAreFramedAlignedModalAndCloseWithEscape) {
   // The Audio Device Setup popup's picture of the shared frame.
   OpenAudioSetup();
@@ -201,6 +202,7 @@ TEST_F(DeviceSetupPopups, BothPopupsAreFramedAlignedModalAndCloseWithEscape) {
     EXPECT_TRUE(ModalPopupActive.load());
     EXPECT_TRUE(FKeyRecallBlocked.load());
     EXPECT_FALSE(IsWindowEnabled(view));
+    EXPECT_FALSE(IsWindowEnabled(Shell.mainWindow)) << "a click there leaves the popup the focus";
     Command(c.command == IDM_MIDI_SETUP ? IDM_SYNC_SETUP : IDM_MIDI_SETUP);
     EXPECT_FALSE(MidiSetupPopupWindow() && SyncSetupPopupWindow()) << "no second popup opens";
 
@@ -214,6 +216,7 @@ TEST_F(DeviceSetupPopups, BothPopupsAreFramedAlignedModalAndCloseWithEscape) {
     EXPECT_FALSE(ModalPopupActive.load());
     EXPECT_FALSE(FKeyRecallBlocked.load());
     EXPECT_TRUE(IsWindowEnabled(view));
+    EXPECT_TRUE(IsWindowEnabled(Shell.mainWindow));
     // Escape with the popup itself focused, as it opens.
     Command(c.command);
     ASSERT_NE(c.window(), nullptr);
