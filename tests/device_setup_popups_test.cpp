@@ -8,6 +8,7 @@
 // change and restored.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <memory>
 #include <string>
 #include "engine/asio_driver_layer.h"
 #include "engine/engine_state.h"
@@ -19,12 +20,12 @@
 #include "session/session_format.h"
 #include "session/time_base.h"
 #include "shell/device_setup_popups.h"
-#include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/setup_popups.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
+#include "tests/support/menu_items.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
@@ -82,7 +83,8 @@ RECT ChildRect(HWND popup, HWND child) {
 
 class DeviceSetupPopups : public ::testing::Test {
  protected:
-  HWND main = nullptr, view = nullptr;
+  std::unique_ptr<MenuMainWindow> menu;
+  HWND view = nullptr;
   static void SetUpTestSuite() {
     PrepareSessionProcess();
     LoadTestSkin();
@@ -103,18 +105,11 @@ class DeviceSetupPopups : public ::testing::Test {
     ModalPopupActive = FKeyRecallBlocked = false;
     OpenMidiDevices();
     InitSyncDevices();
-    // The main window as start-up makes it, its menu chosen in, and a view.
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = MainWndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "DeviceSetupPopupsMain";
-    wc.lpszMenuName = "MainMenu";
-    RegisterClassA(&wc);
-    main = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(main, nullptr);
-    Shell.mainMenu = GetMenu(main);
+    // The main window's menu is chosen in; a view to see disabled.
+    menu = std::make_unique<MenuMainWindow>();
+    ASSERT_NE(menu->window, nullptr);
     view = CreateWindowExA(0, "KELVARION_MULTITRACK", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                           wc.hInstance, nullptr);
+                           GetModuleHandleA(nullptr), nullptr);
     Views.multiTrack = view;
   }
   void TearDown() override {
@@ -130,11 +125,10 @@ class DeviceSetupPopups : public ::testing::Test {
     CurrentEngineState = kEngineIdle;
     MidiLoopback::Remove();
     Views.multiTrack = nullptr;
-    Shell.mainMenu = nullptr;
     DestroyWindow(view);
-    DestroyWindow(main);
+    menu.reset();
   }
-  void Command(UINT id) { SendMessageA(main, WM_COMMAND, id, 0); }
+  void Command(UINT id) { menu->Choose(id); }
 };
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "session/session_format.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
-#include "shell/main_window.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "resources/resource_ids.h"
@@ -40,29 +39,6 @@ void FeedCycle(int port, int h, int m, int s, int f, uint8_t rateBits, int first
   MtcQuarterFramePieces(h, m, s, f, rateBits, pieces);
   for (int p = firstPiece; p <= lastPiece; p++) MidiLoopback::Feed(port, 0xF1u | (uint32_t)pieces[p] << 8);
 }
-
-// A main window made as start-up makes it (MainWndProc with the program's
-// menu), to choose menu items in as the user does.
-struct MenuMainWindow {
-  HWND window = nullptr;
-  MenuMainWindow() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = MainWndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "MIDI_SYNC_TEST_MENU_MAIN";
-    wc.lpszMenuName = "MainMenu";
-    RegisterClassA(&wc);
-    window = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, wc.hInstance, nullptr);
-    Shell.mainMenu = GetMenu(window);
-    ModalPopupActive = false;
-  }
-  ~MenuMainWindow() {
-    Shell.mainMenu = nullptr;
-    DestroyWindow(window);
-  }
-  void Choose(UINT id) const { SendMessageA(window, WM_COMMAND, id, 0); }
-  bool Checked(UINT id) const { return MenuItemChecked(Shell.mainMenu, id); }
-};
 
 class MidiSync : public ::testing::Test {
  protected:
