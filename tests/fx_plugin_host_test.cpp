@@ -147,12 +147,15 @@ struct FxHostTest : ::testing::Test {
   }
 };
 
+// Comments, an empty line, a missing DLL, one without FxInit, a comment
+// line longer than a name can be, and a last line without CR LF.
 TEST_F(FxHostTest, TheListFileNamesExactlyThePlugInsThatLoad) {
   ASSERT_EQ(Install({{"first.dll", "name First\n"},
                      {"second.dll", "name Second\n"},
                      {"last.dll", "name Last\n"},
                      {"noinit.dll", "", "fx_no_init.dll"}},
-                    "; native plug-ins\r\n\r\nfirst.dll\r\nmissing.dll\r\nnoinit.dll\r\n;second.dll\r\nSECOND.DLL\r\nlast.dll"),
+                    "; native plug-ins\r\n\r\nfirst.dll\r\n;" + std::string(200, '-') +
+                        "\r\nmissing.dll\r\nnoinit.dll\r\n;second.dll\r\nSECOND.DLL\r\nlast.dll"),
             0);
   ASSERT_EQ(FxPlugInList.count, 2);
   EXPECT_STREQ(FxPlugInList.name[0], "First");
