@@ -36,6 +36,15 @@
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/mixer_view_test_setup.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/undo_test_session.h"
+#include "engine/gain_loader.h"
+#include "engine/strip_stages.h"
+#include "mixer/automation_entries.h"
+#include <climits>
+#include <initializer_list>
+#include <vector>
+#include "session/edl_file.h"
+#include "session/edl_undo.h"
 
 namespace {
 
@@ -117,11 +126,12 @@ struct StripZoneHandlersTest : ::testing::Test {
   // The Exploded mixer on a strip, scrolled so the first Zoom zone record of
   // the type, parameter and handler is on screen; its client point (the hit
   // rectangle's middle, or the given strip point).
-  const MixerZoneRecord* ShowZone(int slot, int type, int parameter, int handler) {
+  const MixerZoneRecord* ShowZone(int slot, int type, int parameter, int handler, int minimum = INT32_MIN) {
     const MixerZoneTableRef t = MixerZoneTable(kZoomZoneTable);
     const MixerZoneRecord* found = nullptr;
     for (int i = 0; i < t.capacity && t.records[i].type != -1 && !found; i++)
-      if (t.records[i].type == type && t.records[i].parameter == parameter && t.records[i].handler == handler)
+      if (t.records[i].type == type && t.records[i].parameter == parameter && t.records[i].handler == handler &&
+          (minimum == INT32_MIN || t.records[i].minimum == minimum))
         found = &t.records[i];
     if (!found) return nullptr;
     ShowWindow(exploded, SW_SHOWNA);
@@ -133,6 +143,24 @@ struct StripZoneHandlersTest : ::testing::Test {
   }
   LPARAM ExplodedAt(int x, int y) {
     return MAKELPARAM(x, ExplodedStripView.headerHeight + y - ExplodedMixerView.verticalOffset);
+  }
+  // A press in the middle of a zone's hit rectangle on the Exploded mixer.
+  void PressExploded(const MixerZoneRecord* r, WPARAM keys = 0) {
+    SendMessageA(exploded, WM_LBUTTONDOWN, keys, ExplodedAt((r->hitLeft + r->hitRight) / 2, (r->hitTop + r->hitBottom) / 2));
+  }
+  void Select(std::initializer_list<int> channels) {
+    std::memset(&MixerSelection, 0, sizeof MixerSelection);
+    for (int c : channels) MixerSelection.selected[c] = 1;
+    MixerSelection.count = static_cast<int32_t>(channels.size());
+  }
+  // The entries of a channel's list of one data type.
+  static std::vector<AutomationEntry> EntriesOf(int channel, int dataType) {
+    std::vector<AutomationEntry> out;
+    int32_t n;
+    const AutomationEntry* l = AutomationListOf(channel, &n);
+    for (int i = 0; i < n; i++)
+      if (l[i].dataType == dataType) out.push_back(l[i]);
+    return out;
   }
 };
 
@@ -253,6 +281,50 @@ TEST_F(StripZoneHandlersTest, DamagedValuesAreHeldToTheZoneRange) {
   SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt((menu->hitLeft + menu->hitRight) / 2, (menu->hitTop + menu->hitBottom) / 2));
   EXPECT_EQ(itemsSeen, 61);
   EXPECT_EQ(Live(3, kInEq5Gain), 45);
+}
+
+// "L Only" picked from the phase menu (four states over a 0-1 range record)
+// comes back from the saved session, an undo state and its redo as it was.
+TEST_F(StripZoneHandlersTest, APhaseFromTheMenuSavesReopensAndUndoesAsPicked) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "phase-menu", 10);
+  const std::string path = session.folder + "song.edl";
+  auto pick = [&](int32_t value) {
+    const MixerZoneRecord* menu = ShowZone(1, kMixerInput, kInPhase, kZoneShowValueNameMenuWide);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->maximum, 3);
+    static UINT choice;
+    choice = 12000 + static_cast<UINT>(value);
+    MixerTrackPopupMenu = [](HMENU, int, int, HWND, UINT) -> UINT { return choice; };
+    SendMessageA(exploded, WM_LBUTTONDOWN, 0,
+                 ExplodedAt((menu->hitLeft + menu->hitRight) / 2, (menu->hitTop + menu->hitBottom) / 2));
+  };
+  pick(2);   // "L Only"
+  ASSERT_EQ(Live(1, kInPhase), 2);
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  lstrcpynA(EdlUndoLabel, "_Phase", sizeof EdlUndoLabel);
+  ASSERT_EQ(SaveEdlUndoState(0, kUndoFxPatches), 0);
+  pick(3);   // "R Only"
+  ASSERT_EQ(Live(1, kInPhase), 3);
+  UndoEdl(1);
+  EXPECT_EQ(MixerParams.staticMix[1][kInPhase], 2);
+  EXPECT_EQ(Live(1, kInPhase), 2);
+  RedoEdl(1);
+  EXPECT_EQ(Live(1, kInPhase), 3);
+
+  ResetAllMixerChannels();
+  ResyncMixerWithAutomation(0);
+  ASSERT_EQ(Live(1, kInPhase), 0);
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(OpenSessionFile(path.c_str(), 1), 0) << boxes.Last();
+  }
+  EXPECT_EQ(MixerParams.staticMix[1][kInPhase], 2);
+  EXPECT_EQ(Live(1, kInPhase), 2);
+  EndUndoTestSession();
 }
 
 TEST_F(StripZoneHandlersTest, KnobClickStepsAndAHeldKnobRateDragsThroughThePump) {
