@@ -233,6 +233,27 @@ TEST_F(StripZoneHandlersTest, SoloAndMuteToggle) {
   EXPECT_EQ(Live(4, kInMute), 0);
 }
 
+// A move of the aux master fader during play ramps at the fader slope.
+TEST_F(StripZoneHandlersTest, AnAuxMasterFaderMovedDuringPlayRampsAtTheFaderSlope) {
+  Working.faderSlope = 1000;
+  CurrentEngineState = kEngineMtPlay;
+  AuxMasterGains[0].fader = RampedGain{kGainUnity, kGainUnity, 0};   // as the run set it up
+  FullMixerView.firstVisibleStrip = 24;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(0, 13, 200), MK_LBUTTON);   // Rtn 1's aux master fader, travel 144-244
+  ASSERT_EQ(MixerDragMode, 1);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(full, &c);
+  Send(WM_MOUSEMOVE, MAKELPARAM(c.x, header + 300), MK_LBUTTON);   // below the travel: 0
+  Send(WM_LBUTTONUP, MAKELPARAM(c.x, header + 300));
+  EXPECT_EQ(Live(kMixerFirstRtnChannel, kRtnAuxMasterFader), 0);
+  EXPECT_EQ(AuxMasterGains[0].fader.target, 0);
+  EXPECT_EQ(AuxMasterGains[0].fader.current, kGainUnity) << "no jump";
+  EXPECT_EQ(AuxMasterGains[0].fader.step, -(kGainUnity / 1000));
+  CurrentEngineState = 0;
+}
+
 TEST_F(StripZoneHandlersTest, LabelEntryTakesShiftAndCtrlClicksAndGivesPlainClicksBack) {
   ScriptedTexts = {"Unused"};
   Send(WM_LBUTTONDOWN, At(1, 10, 250));   // plain click: back to the view, no prompt
