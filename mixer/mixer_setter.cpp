@@ -8,6 +8,7 @@
 #include "engine/record_files.h"
 #include "mixer/automation_entries.h"
 #include "mixer/strip_order_and_solo.h"
+#include "plugins/fx_patches.h"
 #include "session/edl_undo.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -180,6 +181,9 @@ void ResetMixerChannelToDefaults(int channel) {
       QueueControllerOut(0, c, p, v);
       if (writing) WriteAutomationEntry(-1, c, cursor, 0, p, v, lo, hi);
     }
+    EmptyFxPatch(kFxPrePatch, c);
+    EmptyFxPatch(kFxPostPatch, c);
+    if (type == kMixerOutput) EmptyFxPatch(kFxFResPatch, c - kMixerFirstOutputChannel);
   }
   UndoSuppressionCount--;
   RecomputeMixerSolos();
