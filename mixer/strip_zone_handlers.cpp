@@ -437,6 +437,25 @@ void SetOutputAssign(const MixerZoneContext& z, int channel, int parameter, int3
   ApplyMixerControlChange(ChangeOf(c, channel, parameter, value, false));
 }
 
+// Solo of the zone's strip and of every other selected strip set to `value`;
+// a strip whose solo already holds it is left alone, so that its count is
+// not raised or lowered twice.
+void SetSoloOfGesture(const MixerZoneContext& z, int parameter, int32_t value) {
+  auto solo = [&](int channel) {
+    if (MixerParams.live[channel][parameter] == value) return;
+    SoloWriteThrough = 1;
+    SetMixerControl(0, channel, parameter, value, 0, 1, 0);
+    SoloWriteThrough = 0;
+    int strip = GetMixerStripOfChannel(channel);
+    if (value) SoloOnMixerStrip(strip);
+    else SoloOffMixerStrip(strip);
+    RepaintMixerControlInViews(channel, parameter);
+    QueueControllerOut(0, channel, parameter, value);
+  };
+  solo(z.channel);
+  ForEachOtherSelected(z, solo);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -839,17 +858,9 @@ void ToggleSwitchZone() {
             (z.type == kMixerRtn && (p == kRtnFxPreSw || p == kRtnFxPostSw)) ||
             (z.type == kMixerOutput && (p == kOutFxPreSw || p == kOutFxPostSw));
   ApplyAbsolute(z, p, value, fx);
-  if (z.type == kMixerInput && p == kInKeyListen) {
-    // Solo follows key listen: the solo takes the listen value it had before.
-    MixerZoneContext s = z;
-    s.record.parameter = kInSolo;
-    s.record.minimum = 0;
-    s.record.maximum = 1;
-    MixerParams.live[z.channel][kInSolo] = Clamp(old, 0, 1);
-    CurrentZone = s;
-    ToggleSoloLikeSwitch();
-    CurrentZone = z;
-  }
+  // Solo follows key listen on every strip the switch moved.
+  if (z.type == kMixerInput && p == kInKeyListen && !MixerSolo.followsHotTrack)
+    SetSoloOfGesture(z, kInSolo, value == r.minimum ? 0 : 1);
   if (z.type == kMixerInput && p == kInMonoMode) RefreshBusUsageTables();
 }
 
@@ -879,19 +890,7 @@ void ToggleSoloLikeSwitch() {
   MixerZoneContext& z = CurrentZone;
   const MixerZoneRecord& r = z.record;
   if (MixerSolo.followsHotTrack || !ValidParameter(r.parameter)) return;
-  int32_t value = MixerParams.live[z.channel][r.parameter] == r.minimum ? r.maximum : r.minimum;
-  auto solo = [&](int channel) {
-    SoloWriteThrough = 1;
-    SetMixerControl(0, channel, r.parameter, value, r.minimum, r.maximum, 0);
-    SoloWriteThrough = 0;
-    int strip = GetMixerStripOfChannel(channel);
-    if (value) SoloOnMixerStrip(strip);
-    else SoloOffMixerStrip(strip);
-    RepaintMixerControlInViews(channel, r.parameter);
-    QueueControllerOut(0, channel, r.parameter, value);
-  };
-  solo(z.channel);
-  ForEachOtherSelected(z, solo);
+  SetSoloOfGesture(z, r.parameter, MixerParams.live[z.channel][r.parameter] == r.minimum ? r.maximum : r.minimum);
 }
 
 void ToggleOutputSwitch() {

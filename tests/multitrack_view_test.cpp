@@ -1065,6 +1065,31 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
 }
 
 
+// The solo switch starts solo following the HotTrack and shows pressed; a
+// second click ends it and the switch shows as it did before.
+TEST_F(MultiTrackKeysTest, TheSoloSwitchShowsPressedWhileSoloFollowsTheHotTrack) {
+  ClearSoloCounts();
+  const int left = MtView.buttonColumnWidth, top = MtView.titleHeight;
+  auto pixels = [&] {   // the window's own surface (the screen may show it later)
+    std::vector<COLORREF> v;
+    for (int y = 4; y <= 20; y += 2)
+      for (int x = 649; x <= 671; x += 2) v.push_back(GetPixel(MtSurfaces.windowDc, left + x, top + y));
+    return v;
+  };
+  auto click = [&] {
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left + 660, top + 12));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(left + 660, top + 12));
+  };
+  const std::vector<COLORREF> released = pixels();
+  click();
+  ASSERT_EQ(MixerSolo.followsHotTrack, 1);
+  EXPECT_NE(pixels(), released);
+  click();
+  EXPECT_EQ(MixerSolo.followsHotTrack, 0);
+  EXPECT_EQ(pixels(), released);
+  ClearSoloCounts();
+}
+
 // The sync switch turns sync off and back to the remembered mode; a right
 // click on the grid readout switches snap-to-grid, and neither grid click
 // acts while the engine streams.

@@ -233,6 +233,88 @@ TEST_F(StripZoneHandlersTest, SoloAndMuteToggle) {
   EXPECT_EQ(Live(4, kInMute), 0);
 }
 
+// A solo on selected strips changes only the strips whose solo differs: a
+// strip soloed already is not counted twice, and un-soloing the group leaves
+// no count behind (every lamp dark, nothing muted). Key listen and "Solo Aux
+// Mix Out-Device" on a soloed strip count nothing more either.
+TEST_F(StripZoneHandlersTest, SoloOfSelectedStripsCountsEachStripOnce) {
+  ClearSoloCounts();
+  Send(WM_LBUTTONDOWN, At(0, 10, 415));   // input 1 soloed alone
+  ASSERT_EQ(MixerSolo.count[0], 1);
+  Select({0, 1});
+  Send(WM_LBUTTONDOWN, At(1, 10, 415));   // input 2: both soloed
+  EXPECT_EQ(Live(0, kInSolo), 1);
+  EXPECT_EQ(Live(1, kInSolo), 1);
+  EXPECT_EQ(MixerSolo.count[0], 1);
+  EXPECT_EQ(MixerSolo.muteTotal, 2);
+  Send(WM_LBUTTONDOWN, At(0, 10, 415));   // input 1 again: both off
+  EXPECT_EQ(Live(0, kInSolo), 0);
+  EXPECT_EQ(Live(1, kInSolo), 0);
+  EXPECT_EQ(MixerSolo.count[0], 0);
+  EXPECT_EQ(MixerSolo.count[1], 0);
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+  EXPECT_EQ(MixerSolo.indicatorShown, 0);
+  Select({});
+
+  // Key listen on a soloed input: the solo stays one solo, and goes with the listen.
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));
+  const MixerZoneRecord* listen = ShowZone(2, kMixerInput, kInKeyListen, kZoneToggleSwitchZone);
+  ASSERT_NE(listen, nullptr);
+  PressExploded(listen);
+  EXPECT_EQ(Live(2, kInKeyListen), 1);
+  EXPECT_EQ(MixerSolo.count[2], 1);
+  EXPECT_EQ(MixerSolo.muteTotal, 1);
+  PressExploded(listen);
+  EXPECT_EQ(Live(2, kInSolo), 0);
+  EXPECT_EQ(MixerSolo.count[2], 0);
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+
+  // "Solo Aux Mix Out-Device" twice on aux 1 out to device out 1 (output 1),
+  // then output 1's solo off.
+  Live(kMixerFirstRtnChannel, kRtnAuxMasterOut) = 1;
+  const MixerZoneRecord* aux = ShowZone(0, kMixerInput, -1, kZoneShowAuxMixMenu, 1);
+  ASSERT_NE(aux, nullptr);
+  MixerTrackPopupMenu = [](HMENU, int, int, HWND, UINT) -> UINT { return 19810; };
+  PressExploded(aux);
+  PressExploded(aux);
+  const int out1 = kMixerFirstOutputChannel;
+  EXPECT_EQ(Live(out1, kOutSolo), 1);
+  EXPECT_EQ(MixerSolo.outputSolos, 1);
+  FullMixerView.firstVisibleStrip = 28;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // strip 30: output 1
+  EXPECT_EQ(Live(out1, kOutSolo), 0);
+  EXPECT_EQ(MixerSolo.outputSolos, 0);
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+  for (int c = 0; c < kMixerChannelCount; c++) EXPECT_EQ(MixerSolo.count[c], 0) << c;
+}
+
+// In a solo-bus mode an output's solo does not raise the total, and so its
+// un-solo leaves the solo of an input alone: the indicator stays and the
+// solo bus keeps running.
+TEST_F(StripZoneHandlersTest, InASoloBusModeAnOutputsUnSoloLeavesAnInputsSolo) {
+  ClearSoloCounts();
+  Working.soloMode = 1;
+  SoloBusState.store(0);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // input 3
+  EXPECT_EQ(SoloBusState.load(), 1);
+  SoloBusState.store(2);                  // the engine started the solo bus
+  FullMixerView.firstVisibleStrip = 28;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // output 1 on
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // and off
+  EXPECT_EQ(MixerSolo.muteTotal, 1);
+  EXPECT_EQ(MixerSolo.indicatorShown, 1);
+  EXPECT_EQ(SoloBusState.load(), 2);
+  FullMixerView.firstVisibleStrip = 0;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // input 3 off: nothing soloed
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+  EXPECT_EQ(SoloBusState.load(), 3);
+  Working.soloMode = 0;
+  SoloBusState.store(0);
+}
+
 // A move of the aux master fader during play ramps at the fader slope.
 TEST_F(StripZoneHandlersTest, AnAuxMasterFaderMovedDuringPlayRampsAtTheFaderSlope) {
   Working.faderSlope = 1000;
