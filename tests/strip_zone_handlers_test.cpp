@@ -315,6 +315,51 @@ TEST_F(StripZoneHandlersTest, InASoloBusModeAnOutputsUnSoloLeavesAnInputsSolo) {
   SoloBusState.store(0);
 }
 
+// With automation writing on during play: an XY pad drag on two selected
+// inputs writes an XY entry on each, marked as written in play; a mute click
+// writes one marked 0, a fader drag one marked 1.
+TEST_F(StripZoneHandlersTest, AutomationEntriesOfGroupMovesAndTheirPlayFlag) {
+  AutomationWriteEnabled = 1;
+  CurrentEngineState = kEngineMtPlay;
+  LastAutomationWrite = {-1, -1, -1, 0, 0};
+  MtCursor = 4410;
+  Select({0, 1});
+  Live(0, kInXYPan) = (100 << 16) | 100;
+  Live(1, kInXYPan) = (50 << 16) | 200;
+  const MixerZoneRecord* pad = ShowZone(0, kMixerInput, kInXYPan, kZoneBeginXYPanDrag);
+  ASSERT_NE(pad, nullptr);
+  PressExploded(pad, MK_LBUTTON);
+  ASSERT_EQ(MixerDragMode, 2);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(exploded, &c);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 10, c.y));   // right: X only
+  SendMessageA(exploded, WM_LBUTTONUP, 0, MAKELPARAM(c.x + 10, c.y));
+  const int32_t dx = (Live(0, kInXYPan) >> 16) - 100;
+  ASSERT_GT(dx, 0);
+  EXPECT_EQ(Live(1, kInXYPan), ((50 + dx) << 16) | 200);
+  for (int channel : {0, 1}) {
+    const std::vector<AutomationEntry> xy = EntriesOf(channel, kInXYPan);
+    EXPECT_EQ(xy.size(), 1u) << channel;
+    if (xy.empty()) continue;
+    EXPECT_EQ(xy[0].value, Live(channel, kInXYPan)) << channel;
+    EXPECT_EQ(xy[0].live, 1) << channel;
+  }
+  Select({});
+  Send(WM_LBUTTONDOWN, At(3, 10, 440));   // mute: a click
+  ASSERT_EQ(EntriesOf(3, kInMute).size(), 1u);
+  EXPECT_EQ(EntriesOf(3, kInMute)[0].live, 0);
+  Send(WM_LBUTTONDOWN, At(3, 13, 530), MK_LBUTTON);   // fader: a drag
+  GetCursorPos(&c);
+  ScreenToClient(full, &c);
+  Send(WM_MOUSEMOVE, MAKELPARAM(c.x, c.y - 8), MK_LBUTTON);
+  Send(WM_LBUTTONUP, MAKELPARAM(c.x, c.y - 8));
+  ASSERT_EQ(EntriesOf(3, kInFader).size(), 1u);
+  EXPECT_EQ(EntriesOf(3, kInFader)[0].live, 1);
+  CurrentEngineState = 0;
+  AutomationWriteEnabled = 0;
+}
+
 // A move of the aux master fader during play ramps at the fader slope.
 TEST_F(StripZoneHandlersTest, AnAuxMasterFaderMovedDuringPlayRampsAtTheFaderSlope) {
   Working.faderSlope = 1000;
@@ -334,6 +379,33 @@ TEST_F(StripZoneHandlersTest, AnAuxMasterFaderMovedDuringPlayRampsAtTheFaderSlop
   EXPECT_EQ(AuxMasterGains[0].fader.current, kGainUnity) << "no jump";
   EXPECT_EQ(AuxMasterGains[0].fader.step, -(kGainUnity / 1000));
   CurrentEngineState = 0;
+}
+
+// The input source's device menu names each assigned pair's device.
+TEST_F(StripZoneHandlersTest, TheSourceDeviceMenuNamesTheInputDevices) {
+  const Preferences saved = Prefs;
+  for (int p = 0; p < 8; p++) Prefs.waveInId[p] = -1;
+  Prefs.waveInId[0] = 0;
+  std::memset(Prefs.waveInName, 0, sizeof Prefs.waveInName);
+  std::strcpy(Prefs.waveInName[0], "Line 1/2");
+  const MixerZoneRecord* menu = ShowZone(0, kMixerInput, kInSource, kZoneShowOutputDeviceMenu);
+  ASSERT_NE(menu, nullptr);
+  static std::vector<std::string> texts;
+  texts.clear();
+  MixerTrackPopupMenu = [](HMENU m, int, int, HWND, UINT) -> UINT {
+    char text[128];
+    for (int i = 0; i < GetMenuItemCount(m); i++) {
+      GetMenuStringA(m, i, text, sizeof text, MF_BYPOSITION);
+      texts.push_back(text);
+    }
+    return 0;
+  };
+  PressExploded(menu);
+  ASSERT_EQ(texts.size(), 9u);
+  EXPECT_EQ(texts[0], "[- - -]\tMultiTrk");
+  EXPECT_EQ(texts[1], "[1-2]\t(Dev 01) - Line 1/2");
+  EXPECT_EQ(texts[2], "[3-4]\t(Dev 02) - - - -");
+  Prefs = saved;
 }
 
 TEST_F(StripZoneHandlersTest, LabelEntryTakesShiftAndCtrlClicksAndGivesPlainClicksBack) {
@@ -613,6 +685,29 @@ TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClic
   GetWindowRect(fader, &r);
   EXPECT_LE(r.right, screenW);
   EXPECT_LE(r.bottom, screenH);
+  EndPopupFader();
+  DestroyPopupFader();
+}
+
+// The popup fader on an XY text moves that half of every selected strip by
+// the same difference.
+TEST_F(StripZoneHandlersTest, PopupFaderOnAnXYHalfMovesTheSelectedStripsToo) {
+  ASSERT_EQ(CreatePopupFader(), 0);
+  Select({0, 1});
+  Live(0, kInXYPan) = (100 << 16) | 100;
+  Live(1, kInXYPan) = (50 << 16) | 200;
+  const MixerZoneRecord* text = ShowZone(0, kMixerInput, kInXYPan, kZoneBeginXYPanClickOrDrag);
+  ASSERT_NE(text, nullptr);
+  MixerWaitForButtonUp = NoWaitHeld;
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(text->drawLeft + 2, (text->hitTop + text->hitBottom) / 2));
+  ASSERT_EQ(PopupFaderState.kind, 2);   // the X half
+  HWND fader = Views.popupFader;
+  const int y = PopupFaderKnobY();
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 5));   // the first two moves only count
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 6));
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 10));
+  EXPECT_EQ(Live(0, kInXYPan), (110 << 16) | 100);
+  EXPECT_EQ(Live(1, kInXYPan), (60 << 16) | 200);
   EndPopupFader();
   DestroyPopupFader();
 }
