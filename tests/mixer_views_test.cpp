@@ -465,6 +465,42 @@ TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStr
   DestroyFullMixerWindow();
 }
 
+// A click on a section band of the Full mixer scrolls the visible Zoom and
+// Exploded mixers so that the section sits at the bottom of their strip
+// areas, and the Exploded mixer shows the channel.
+TEST_F(MixerViewsTest, AFullMixerSectionBandScrollsTheZoomAndExplodedMixersToItsSection) {
+  ASSERT_EQ(CreateFullMixerWindow(), 0);
+  HWND f = Views.fullMixer;
+  SetWindowPos(f, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowExplodedMixerForChannel(0, 1);
+  Pump(20);
+  auto press = [&](int slot, int y) {
+    const LPARAM at = MAKELPARAM(slot * FullStripView.stripWidth + 10, FullStripView.headerHeight + y);
+    SendMessageA(f, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(f, WM_LBUTTONUP, 0, at);
+  };
+  RECT zoom, exploded;
+  GetClientRect(Views.zoomMixer, &zoom);
+  GetClientRect(Views.explodedMixer, &exploded);
+  const int zoomArea = zoom.bottom - ZoomStripView.headerHeight;
+  const int explodedArea = exploded.bottom - ExplodedStripView.headerHeight;
+  ASSERT_LT(zoomArea, 3433);
+  ASSERT_LT(explodedArea, 3433);
+  press(3, 150);   // input 4's dynamics band: Zoom strip y 3433
+  EXPECT_EQ(CurrentMixerStrip, 3);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 3433 - zoomArea);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 3433 - explodedArea);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 3);
+  press(2, 10);    // the input band at the top: y 240, the strips' tops shown
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 0);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 0);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 2);
+  DestroyFullMixerWindow();
+}
+
 // An input row's gain-reduction bar shows in the Zoom, Exploded and Wide
 // strips of its channel: the lit image from the well's top down by the bar's
 // length, the strip background below it; the well lies clear of every zone
