@@ -92,6 +92,17 @@ struct MixerViewsTest : ::testing::Test {
     state[VK_RBUTTON] = 0;
     SetKeyboardState(state);
   }
+  // The Full mixer (8 strips) and the Zoom mixer (4 strips) on screen, and the
+  // Exploded mixer on input 1; the Full mixer's window.
+  static HWND ShowFullZoomAndExplodedMixers() {
+    if (CreateFullMixerWindow() != 0) return nullptr;
+    SetWindowPos(Views.fullMixer, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ShowExplodedMixerForChannel(0, 1);
+    return Views.fullMixer;
+  }
   static void Key(HWND w, WPARAM key, bool ctrl = false, bool shift = false) {
     BYTE state[256];
     GetKeyboardState(state);
@@ -433,13 +444,8 @@ TEST_F(MixerViewsTest, ZoomMixerStepsAtItsEdgesAndJumpsByGroup) {
 // Zoom mixer scrolls just enough to show it (not while locked), and the
 // Exploded mixer on screen shows its channel.
 TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStrip) {
-  ASSERT_EQ(CreateFullMixerWindow(), 0);
-  HWND f = Views.fullMixer;
-  SetWindowPos(f, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ShowExplodedMixerForChannel(0, 1);
+  HWND f = ShowFullZoomAndExplodedMixers();
+  ASSERT_NE(f, nullptr);
   const int32_t savedLink = Prefs.navLink3;
   Prefs.navLink3 = 1;
   Key(f, VK_END);
@@ -469,13 +475,8 @@ TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStr
 // Exploded mixers so that the section sits at the bottom of their strip
 // areas, and the Exploded mixer shows the channel.
 TEST_F(MixerViewsTest, AFullMixerSectionBandScrollsTheZoomAndExplodedMixersToItsSection) {
-  ASSERT_EQ(CreateFullMixerWindow(), 0);
-  HWND f = Views.fullMixer;
-  SetWindowPos(f, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ShowExplodedMixerForChannel(0, 1);
+  HWND f = ShowFullZoomAndExplodedMixers();
+  ASSERT_NE(f, nullptr);
   Pump(20);
   auto press = [&](int slot, int y) {
     const LPARAM at = MAKELPARAM(slot * FullStripView.stripWidth + 10, FullStripView.headerHeight + y);
