@@ -196,14 +196,20 @@ void RunPopup(bool sync) {
   }
   FillCombos();
   Popup.ready = true;
+  // Modal while open: the views are disabled, and menu commands and a close
+  // of the main window are refused until the popup is answered.
+  const bool modalSet = EnterModalState();
   HWND owner = Shell.mainWindow;
   if (owner) EnableWindow(owner, FALSE);
-  MSG msg;
+  MSG msg = {};
   while (!Popup.done && GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  // A quit message ends the popup as a Cancel; it is put back for the main loop.
+  if (!Popup.done && msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
   if (owner) EnableWindow(owner, TRUE);
+  LeaveModalState(modalSet);
   if (Popup.window) DestroyWindow(Popup.window);
   UnregisterClassA(cls, wc.hInstance);
   if (owner) SetForegroundWindow(owner);
