@@ -48,9 +48,12 @@ struct Started {
 };
 
 // Starts the program of s->folder with the arguments and waits, answering
-// the first-run tips (no default preferences yet) and any warning, until its
-// main window shows with no box in front.
+// its boxes, until its start-up has finished: the main window and the
+// MultiTrack view show (the start-up layout is recalled after the devices
+// are opened, whose warnings come before it), the first-run tips have been
+// answered when there is no default preferences file, and no box is left.
 void StartAndAnswerBoxes(DrivenProgram* program, const std::string& arguments, Started* s) {
+  const bool firstRun = GetFileAttributesA((s->folder + "Kelvarion.prf").c_str()) == INVALID_FILE_ATTRIBUTES;
   DeleteFileA(AudioFilePath(kPlayDeviceFile).c_str());
   s->startedAt = GetTickCount();
   ASSERT_TRUE(StartProgram(program, s->folder, arguments));
@@ -58,9 +61,12 @@ void StartAndAnswerBoxes(DrivenProgram* program, const std::string& arguments, S
       *program,
       [&] {
         s->main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0);
-        return s->main && IsWindowVisible(s->main) && !WaitForProgramWindow(*program, nullptr, "WELCOME", 0);
+        HWND multiTrack = WaitForProgramWindow(*program, "KELVARION_MULTITRACK", nullptr, 0);
+        const bool tipsAnswered = !firstRun || program->answeredBoxes.find("WELCOME: ") != std::string::npos;
+        return s->main && IsWindowVisible(s->main) && multiTrack && IsWindowVisible(multiTrack) && tipsAnswered &&
+               !WaitForProgramWindow(*program, nullptr, "WELCOME", 0);
       },
-      60000))
+      90000))
       << program->answeredBoxes;
 }
 
