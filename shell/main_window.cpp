@@ -522,6 +522,9 @@ bool RunCloseSequence() {
     if (answer == kMbResultYes && SaveSessionCommand(0) != 0) return false;   // not saved: keep the session
     SessionModified = false;
   }
+  // A close that came while a menu was open (the close then runs inside the
+  // menu's loop) closes the menu too, so that the loop returns.
+  EndMenu();
   PopupTitle[0] = 0;
   lstrcpynA(PopupPrompt, "Shutdown In Progress", sizeof PopupPrompt);
   ShowMessagePopup(-1, -1, 200, 64, -1, -1);
