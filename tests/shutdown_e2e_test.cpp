@@ -2,7 +2,7 @@
 // seconds and then closed: by the window's close (WM_CLOSE), by File > Exit,
 // and by a close that reaches the hidden MainAlt window (a tool that closes
 // the program's windows by class finds it first); with nothing open, with a
-// session open, after a play and during a play. Each close must end the
+// popup menu open, with a session open, after a play and during a play. Each close must end the
 // process with code 0 well within a minute, leave no window behind and write
 // no preferences (only the user's save writes them). A close while a modal
 // setup popup is open is refused and the program stays usable.
@@ -25,7 +25,7 @@ constexpr DWORD kCloseBoundMs = 60000;
 constexpr DWORD kRunBeforeCloseMs = 8000;
 
 enum class CloseBy { kWindowClose, kFileExit, kMainAltClose };
-enum class State { kNothingOpen, kSessionOpen, kAfterPlay, kDuringPlay };
+enum class State { kNothingOpen, kSessionOpen, kAfterPlay, kDuringPlay, kPopupMenuOpen };
 
 struct CloseCase {
   const char* name;
@@ -95,6 +95,7 @@ bool ReachState(DrivenProgram& program, const CloseCase& c, const Started& s) {
   const std::string device = AudioFilePath(kPlayDeviceFile);
   int64_t last = -1;
   DWORD grewAt = GetTickCount(), stableSince = GetTickCount();
+  bool menuAsked = false;
   return AnswerBoxesUntil(
       program,
       [&] {
@@ -113,6 +114,13 @@ bool ReachState(DrivenProgram& program, const CloseCase& c, const Started& s) {
           case State::kAfterPlay: return ranLongEnough && bytes > 0 && now - stableSince >= 3000;
           // Still playing: the device file grew within the last half second.
           case State::kDuringPlay: return ranLongEnough && bytes > 0 && now - grewAt < 500;
+          // File > Recent Sessions: its popup menu is being tracked.
+          case State::kPopupMenuOpen:
+            if (!ranLongEnough) return false;
+            if (!menuAsked) menuAsked = PostMessageA(s.main, WM_COMMAND, MAKEWPARAM(IDM_SESSION_RECENT, 0), 0) != 0;
+            for (HWND w : ProgramWindows(program))
+              if (WindowClass(w) == "#32768" && IsWindowVisible(w)) return true;
+            return false;
         }
         return false;
       },
@@ -164,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CloseCase{"close-nothing-open", CloseBy::kWindowClose, State::kNothingOpen},
                       CloseCase{"exit-nothing-open", CloseBy::kFileExit, State::kNothingOpen},
                       CloseCase{"mainalt-nothing-open", CloseBy::kMainAltClose, State::kNothingOpen},
+                      // The close is handled inside the menu's own loop, which takes the quit message.
+                      CloseCase{"close-menu-open", CloseBy::kWindowClose, State::kPopupMenuOpen},
                       CloseCase{"close-session-open", CloseBy::kWindowClose, State::kSessionOpen},
                       CloseCase{"exit-session-open", CloseBy::kFileExit, State::kSessionOpen},
                       CloseCase{"close-after-play", CloseBy::kWindowClose, State::kAfterPlay},
