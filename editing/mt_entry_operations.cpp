@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/rate_helpers.h"
 #include "session/edl_tables.h"
@@ -39,11 +40,6 @@ static void Warn(const char* text) {
 }
 static bool Confirmed(const char* text) {
   return ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONQUESTION, kMbOkCancel, -1, -1) == kMbResultOk;
-}
-
-bool MtEngineStreaming() {
-  int s = CurrentEngineState.load();
-  return s != kEngineIdle && s != kEngineRecordReady;
 }
 
 int MtInputTrackOfRow(int row) {
@@ -136,7 +132,7 @@ void SaveMtUndoState(const char* label, int undoKind) {
 }
 
 int BeginMtEditFrame(const char* label, int undoKind, int noPrompt) {
-  if (MtEngineStreaming()) return 1;
+  if (!EngineEditable()) return 1;
   PauseRamPreloadThread();
   SaveMtUndoState(label, undoKind);
   UndoSuppressionCount++;
@@ -474,7 +470,7 @@ int RegionsToAdd(int region, int32_t* regions) {
 
 int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int region, int selection, int reserved,
                            SelectGroupMask groupMask, int softEdgeIn, int softEdgeOut) {
-  if (MtEngineStreaming()) return 1;
+  if (!EngineEditable()) return 1;
   static int32_t regions[kSelectionLimit];
   const int n = RegionsToAdd(region, regions);
   if (n <= 0) return 1;
@@ -566,7 +562,7 @@ int DeleteMtEntry(int layer, int row, int index, int mode, int withAutomation) {
 
 int DeleteMtEntryAtPosition(int layer, int row, SamplePosition position, int mode) {
   if (row < 0 || row >= kMtRowCount || MtTrackOrder[row] == kMtControlTrack) return 1;
-  if (MtEngineStreaming()) return 1;
+  if (!EngineEditable()) return 1;
   if (MtSelectMode) {
     PauseRamPreloadThread();
     SaveMtUndoState("_Delete-MT-Entries", 5);

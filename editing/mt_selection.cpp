@@ -285,7 +285,7 @@ void FinishDrag() {
 // Select Mode and the selection
 
 int ToggleMtSelectMode() {
-  if (MtEngineStreaming() || MtRemoteSelectionHeld) return MtSelectMode;
+  if (!EngineEditable() || MtRemoteSelectionHeld) return MtSelectMode;
   if (!MtSelectMode) {
     MtSelectMode = 1;
     DrawMtLatchedButtons();
@@ -814,7 +814,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
     ToggleMtSelectMode();
     return 1;
   }
-  if (hit.area != kMtAreaRows || hit.row < 0 || !focusedBefore || MtEngineStreaming()) return 0;
+  if (hit.area != kMtAreaRows || hit.row < 0 || !focusedBefore || !EngineEditable()) return 0;
   // A press in an edge zone pages or scrolls the view and takes no entry.
   if (MtEdgeZoneAt(client.x) || MtVerticalEdgeAt(client.y)) return 0;
   MessageKeys held(keys);
@@ -881,7 +881,7 @@ int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
     BeginSlideMtEntry();
     return 1;
   }
-  if (MtSelectMode && (keys & MK_LBUTTON) && !(Keys.shift && Keys.ctrl) && !MtEngineStreaming()) {
+  if (MtSelectMode && (keys & MK_LBUTTON) && !(Keys.shift && Keys.ctrl) && EngineEditable()) {
     const MtMouseHit hit = HitTestMt(client);
     if (hit.area != kMtAreaRows || hit.row < 0) return 0;
     SelectMtEntryAtPointer(0, 1);
@@ -941,7 +941,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     if (MtSelectMode) ShowSelectGroupMenu();
     return 1;
   }
-  if (hit.area != kMtAreaRows || hit.row < 0 || MtEngineStreaming()) return 0;
+  if (hit.area != kMtAreaRows || hit.row < 0 || !EngineEditable()) return 0;
   if (Keys.shift && !Held(VK_MENU) && !(keys & MK_LBUTTON) && !MtSelectMode) {
     // Held for 200 ms: the slide; a shorter click is the view's own.
     WaitPumpingMessages(200, WM_RBUTTONUP);
@@ -1055,7 +1055,7 @@ int HandleMtSelectionKey(WPARAM key) {
     case VK_HOME:
     case VK_END: {
       if (!MtSelectMode) return 0;
-      if (MtEngineStreaming()) return 1;
+      if (!EngineEditable()) return 1;
       const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
       const int64_t anchor = MtSelectionAnchor.lastSelected;
       const int lastRow = kMtInputTrackCount - 1;

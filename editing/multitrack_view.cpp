@@ -104,12 +104,6 @@ int ClientBottom() { return G().body.bottom; }
 bool RowVisible(int row) { return row >= G().firstVisibleRow && row < G().firstVisibleRow + G().visibleRows && row < kMtRowCount; }
 int RowY(int row) { return G().rowY[row - G().firstVisibleRow]; }
 
-// The engine runs a transport that plays or records (editing is refused then).
-bool EngineStreams() {
-  int s = CurrentEngineState;
-  return s != kEngineIdle && s != kEngineRecordReady && s != kEngineLiveInput;
-}
-
 HBRUSH RowBrush(MtTrackKind kind) {
   static const COLORREF kColours[4] = {RGB(90, 90, 90), RGB(75, 75, 75), RGB(60, 60, 60), RGB(60, 60, 60)};
   static HBRUSH own[4];
@@ -1276,7 +1270,7 @@ void SetMtCursorFromMouse() {
 }
 
 void SetMtCursorFromX(int x) {
-  if (EngineStreams()) return;
+  if (EngineStreamsAudio()) return;
   SamplePosition position = MtPositionAtX(x);
   if (position > kTimelineLimit || position == MtPendingCursor) return;
   if (Working.snapToGrid) SnapPositionToGrid(&position, 50);

@@ -11,6 +11,7 @@
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/remove_silence.h"
 #include "mixer/automation_edits.h"
@@ -43,7 +44,6 @@ void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!",
 
 int TrackOf(int row) { return row >= 0 && row < kMtRowCount ? MtTrackOrder[row] : -1; }
 bool Selected(int track) { return track >= 0 && track < kMtRowCount && TrackSelectFlags.flag[track] != 0; }
-bool StreamingButMonitor() { return MtEngineStreaming(); }
 
 // The rows an operation on `row` acts on: the row alone, the rows of the
 // track-selected tracks when the row's track is one, or every row with Ctrl.
@@ -114,7 +114,7 @@ void ToggleTrackFxAutoBypass(int row) { ToggleTrackFlag(row, EdlTables.trackFxBy
 
 void ClearTrackEntries(int row, int layer, int withAutomation) {
   (void)layer;
-  if (StreamingButMonitor() || row < 0 || row >= kMtRowCount) return;
+  if (!EngineEditable() || row < 0 || row >= kMtRowCount) return;
   const bool ctrl = IsKeyDown(VK_CONTROL) != 0;
   SaveMtUndoState("_Clr-MTEntries", 5);
   const std::vector<int> rows = RowsConcerned(row, ctrl);
@@ -377,7 +377,7 @@ void ShowTrackHeaderMenu(int row) {
   AppendMenuA(menu, MF_STRING | grey, kMenuRemoveSilenceDefaults, text);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   const bool disabled = input && EdlTables.trackDisabled[track];
-  AppendMenuA(menu, MF_STRING | (input && !StreamingButMonitor() ? 0 : MF_GRAYED) | (disabled ? MF_CHECKED : 0),
+  AppendMenuA(menu, MF_STRING | (input && EngineEditable() ? 0 : MF_GRAYED) | (disabled ? MF_CHECKED : 0),
               kMenuDisableTrack, "Disable Track");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING | grey | (input && EdlTables.trackFxBypass[track] ? MF_CHECKED : 0), kMenuTrackFxAutoBypass,

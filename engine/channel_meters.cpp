@@ -4,6 +4,7 @@
 #include <cstring>
 #include "engine/channel_dynamics.h"
 #include "engine/channel_eq.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"

@@ -17,6 +17,28 @@
 void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
 
 // ---------------------------------------------------------------------------
+// The engine's state as every other part of the program asks about it: one
+// predicate per question. Any thread; each reads the state, the wave layer's
+// running count or the stop reason without locking.
+
+// The devices of a run are started (the wave layer's running count is not 0).
+bool EngineRuns();
+// No run is set up: EngineState 0 (a run's devices may still be stopping).
+bool EngineIdle();
+// Idle and no device started: nothing of a run is left.
+bool EngineAtRest();
+// The run only monitors input: REC/RDY or Live Input. Edits, snapshots and
+// the readouts go on as when the engine is idle.
+bool EngineMonitoringInputOnly();
+// A run plays, records or renders: neither idle nor only monitoring input.
+// The MultiTrack's cursor, keys and readouts wait while it streams.
+bool EngineStreamsAudio();
+// MultiTrack entry edits may run: idle, or REC/RDY, whose run reads no entry list.
+bool EngineEditable();
+// A stop reason waits for the stop to complete: the passes do no more work.
+inline bool EngineStopPending() { return PendingEngineStopReason.load(std::memory_order_relaxed) != kStopNone; }
+
+// ---------------------------------------------------------------------------
 // MIDI, sync and time-code devices
 #include "engine/midi_devices.h"
 #include "engine/mtc_smpte_devices.h"

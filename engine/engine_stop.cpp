@@ -15,6 +15,7 @@
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -41,11 +42,6 @@ const StopMessage kStopMessages[] = {
 };
 
 bool Completing = false;   // CompleteStopNow is running (its popups pump messages)
-
-bool OnUiThread() {
-  DWORD ui = WorkerControl.uiThreadId;
-  return ui == 0 || GetCurrentThreadId() == ui;
-}
 
 bool ClockThreadActive() {
   const WorkerThread& t = WorkerThreads[kTransportClockThread];

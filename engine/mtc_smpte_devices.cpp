@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -270,13 +271,13 @@ int StartMtcChaseTrigger() {
 
 void StopMtcTrigger() {
   if (SyncMode != kSyncModeTriggerFromMtc) return;
-  if (!OnSyncUiThread()) return PostSyncStopListening();
+  if (!OnUiThread()) return PostSyncStopListening();
   StopListening();
 }
 
 void StopMtcChaseTrigger() {
   if (SyncMode != kSyncModeChaseFromMtc) return;
-  if (!OnSyncUiThread()) return PostSyncStopListening();
+  if (!OnUiThread()) return PostSyncStopListening();
   StopListening();
 }
 

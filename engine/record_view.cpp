@@ -162,8 +162,6 @@ bool ClaimedByOther(const RecordMeterSlot& m, int device, int right) {
   return !own && DeviceSideClaimed(device, right);
 }
 
-bool EngineIdle() { return !EngineRuns() && CurrentEngineState.load() == kEngineIdle; }
-
 }  // namespace
 
 int (*RecordViewPopupMenu)(HMENU menu, HWND owner, int x, int y) = DefaultRecordMenu;
@@ -300,7 +298,7 @@ void ToggleRecordViewLock() {
 }
 
 void CloseRecordView() {
-  if (!EngineIdle()) return;
+  if (!EngineAtRest()) return;
   if (Views.record) ShowWindow(Views.record, SW_HIDE);
   if (IsKeyDown(VK_CONTROL)) CaptureRecordTemplate();
   if (SoundFileRecordMode()) {
@@ -315,7 +313,7 @@ void CloseRecordView() {
 // ---- Menus ------------------------------------------------------------------
 
 void ShowMeterTrackMenu(int slot) {
-  if (!EngineIdle() && !RecordButtons.runActive) return;
+  if (!EngineAtRest() && !RecordButtons.runActive) return;
   HMENU menu = CreatePopupMenu();
   int item = 0;
   for (int row = 0; row < kMtRowCount; row++) {
@@ -352,7 +350,7 @@ void ShowInputLevelMenu(int track) {
 
 void ShowMeterSourceMenu(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
-  const bool idle = EngineIdle();
+  const bool idle = EngineAtRest();
   HMENU menu = CreatePopupMenu();
   if (idle) {
     HMENU stereo = CreatePopupMenu(), mono = CreatePopupMenu(), channels = CreatePopupMenu();

@@ -7,6 +7,7 @@
 #include "editing/mt_entry_operations.h"
 #include "engine/build_mix.h"
 #include "engine/channel_dynamics.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/gain_loader.h"
 #include "engine/track_chains.h"

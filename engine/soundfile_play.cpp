@@ -5,6 +5,7 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "editing/soundfile_meters.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"

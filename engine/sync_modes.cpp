@@ -109,11 +109,6 @@ void AskSetting(const char* title, const char* hint, int32_t* value, uint32_t li
 
 }  // namespace
 
-bool OnSyncUiThread() {
-  DWORD ui = WorkerControl.uiThreadId;
-  return ui == 0 || GetCurrentThreadId() == ui;
-}
-
 void PostSyncStopListening() { Post(kMsgSyncAutoStop, 1); }
 
 bool IsSyncMessage(UINT m) { return m == kMsgSyncTriggerStart || m == kMsgSyncAutoStop || m == kMsgSyncAdoptRate; }

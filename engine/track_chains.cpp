@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <cstdlib>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/gain_kernels.h"
 #include "engine/multitrack_play.h"
@@ -56,16 +57,11 @@ void BindRing(SummingRing& r, void* engineBuffer, uint8_t** own, uint32_t bytes)
   r.clearedTo = 0;
 }
 
-bool StateSkipsAutomationCut() {
-  int s = CurrentEngineState.load();
-  return s == kEngineRecordReady || s == kEngineLiveInput;
-}
-
 // Cuts the block at the channel's next automation position; *reached tells
 // whether the block ends there.
 int32_t CutAtAutomation(SamplePosition next, SamplePosition position, int32_t frames, bool* reached) {
   *reached = false;
-  if (StateSkipsAutomationCut() || next == 0xFFFFFFFFu) return frames;
+  if (EngineMonitoringInputOnly() || next == 0xFFFFFFFFu) return frames;
   int64_t room = (int64_t)next - (int64_t)position;
   if (room > frames) return frames;
   *reached = true;

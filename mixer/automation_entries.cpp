@@ -19,6 +19,7 @@
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -194,7 +195,7 @@ bool IsNeverRecordedParameter(int type, int p) {
 }
 
 void ReportAutomationEntryLimit() {
-  if (GetCurrentThreadId() != WorkerControl.uiThreadId) {
+  if (!OnUiThread()) {
     if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kMsgAutomationLimit, 0, 0);
     return;
   }

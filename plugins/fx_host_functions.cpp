@@ -69,8 +69,7 @@ static_assert(sizeof(FxExchangeArea::tempo) == sizeof(TempoMapArrays::tempo), "s
 
 namespace {
 
-// The engine streams (anything but idle); Live Input only monitors.
-bool EngineStreams() { return CurrentEngineState.load() != 0; }
+// Live Input only monitors.
 bool OnlyMonitorsInput() { return CurrentEngineState.load() == kEngineLiveInput; }
 
 template <typename T> T* BlockPointer(uint32_t word) { return static_cast<T*>(FxAddressFromBlock(word)); }
@@ -78,7 +77,7 @@ template <typename T> T* BlockPointer(uint32_t word) { return static_cast<T*>(Fx
 // Codes 17, 18 and 52: refused while the engine streams (unless it only
 // monitors input) and beyond the timeline end.
 bool MayMoveCursorTo(SamplePosition position) {
-  return position <= kTimelineEnd && (!EngineStreams() || OnlyMonitorsInput());
+  return position <= kTimelineEnd && (EngineIdle() || OnlyMonitorsInput());
 }
 
 void MoveCursorTo(SamplePosition position) {
@@ -229,7 +228,7 @@ void RefreshMultiTrackSection(FxHostBlock* b) {
   int32_t y = MtView.rowsTop;
   if (visible >= 0 && visible < MtView.visibleRows && visible < kMtRowCount) y = MtView.rowY[visible];
   const int32_t top = y + 4, bottom = y + MtView.rowHeight - 4;
-  int drawable = !EngineStreams() && visible >= 0 && visible < MtView.visibleRows && Views.multiTrack &&
+  int drawable = EngineIdle() && visible >= 0 && visible < MtView.visibleRows && Views.multiTrack &&
                  IsWindowVisible(Views.multiTrack);
   const int channels = ChannelsUnderCursor(track);
   if (channels == 0) drawable = 0;
@@ -255,7 +254,7 @@ void RefreshMultiTrackSection(FxHostBlock* b) {
 
 void RefreshSoundFileSection(FxHostBlock* b) {
   const bool shows = SoundFileView.path[0] != 0;
-  int drawable = shows && !EngineStreams() && Views.soundFile && IsWindowVisible(Views.soundFile);
+  int drawable = shows && EngineIdle() && Views.soundFile && IsWindowVisible(Views.soundFile);
   const auto* file = reinterpret_cast<const WaveFileInfo*>(SoundFileView.file);
   const bool stereo = shows && file->channels == 2;
   const RECT& wave = SoundFileGeometry.wave;
@@ -357,8 +356,8 @@ bool TakesTrackProcessLock(WPARAM code) {
 
 // A cursor move the engine's state refuses now is refused, not held.
 bool CursorMoveRefusedNow(WPARAM code) {
-  if (code == 18) return EngineStreams();
-  return (code == 17 || code == 52) && EngineStreams() && !OnlyMonitorsInput();
+  if (code == 18) return !EngineIdle();
+  return (code == 17 || code == 52) && !EngineIdle() && !OnlyMonitorsInput();
 }
 
 bool MustBeHeld(WPARAM code) {
@@ -486,7 +485,7 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
       if (MayMoveCursorTo(static_cast<SamplePosition>(a))) MoveCursorTo(static_cast<SamplePosition>(a));
       break;
     case 18:
-      if (!EngineStreams()) {
+      if (EngineIdle()) {
         const SamplePosition p = FramesToSamples(static_cast<uint32_t>(a), SessionSampleRate);
         if (MayMoveCursorTo(p)) MoveCursorTo(p);
       }
@@ -578,7 +577,7 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
         if (row >= 0 && row < kMtRowCount) RedrawMtEntries(row, 0);
       }
       break;
-    case 70: if (!EngineStreams()) ToggleLiveInputMode(); break;
+    case 70: if (EngineIdle()) ToggleLiveInputMode(); break;
     case 100:
       WritePlugInAutomationEntry(b->hostIntArgs[0], b->hostIntArgs[1], b->hostIntArgs[2], b->hostIntArgs[3],
                                  b->hostIntArgs[4], b->hostIntArgs[5], b->hostIntArgs[6]);

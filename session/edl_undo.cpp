@@ -9,6 +9,7 @@
 #include "session/edl_undo.h"
 #include <cstdio>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "session/undo_history_view.h"
 #include "session/edl_undo_calls.h"
 

@@ -23,13 +23,6 @@
 #include "editing/multitrack_view.h"
 #include "engine/multitrack_play.h"
 
-// REC/RDY and Live Input only monitor input: edits, snapshots and the
-// readouts go on as when the engine is idle.
-bool EngineMonitoringInputOnly() {
-  const int state = CurrentEngineState;
-  return state == kEngineRecordReady || state == kEngineLiveInput;
-}
-
 TimeModeRecord TimeModeState;
 SamplePosition ZeroLocatePoint = 0;
 RelativeTimeRecord RelativeTime;
@@ -273,8 +266,7 @@ void DrawSyncWaitCaption() {
 }
 
 void RefreshTimeDisplays() {
-  const int state = CurrentEngineState;
-  const bool streams = state != 0 && !EngineMonitoringInputOnly();
+  const bool streams = EngineStreamsAudio();
   if (SoundFileFocused()) {
     if (!streams) ShowCurrentTime(SoundFileTimes.cursor, SoundFileTimes.fileRate, 1, 1, 0);
     else TimeDisplayFullRedrawPending = true;

@@ -2,6 +2,7 @@
 #include "shell/device_setup_popups.h"
 #include <cstdio>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/midi_devices.h"
 #include "engine/mtc_smpte_devices.h"

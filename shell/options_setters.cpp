@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "editing/editing_services.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_value_names.h"

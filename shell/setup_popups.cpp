@@ -36,10 +36,8 @@ struct SetupFrame {
   bool modalSet = false;
 };
 
-bool EngineBusy() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
-
 bool OpenFrame(SetupFrame& f, int plateWidth) {
-  if (f.window || EngineBusy()) return false;
+  if (f.window || !EngineAtRest()) return false;
   HINSTANCE inst = GetModuleHandleA(nullptr);
   HBITMAP background = SkinBitmaps[kSkinBkgrnd03].handle;
   f.brush = background ? CreatePatternBrush(background) : CreateSolidBrush(RGB(30, 32, 36));

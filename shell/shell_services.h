@@ -14,6 +14,10 @@
 #include "shell/title_bars.h"
 #include "shell/window_helpers.h"
 
+// The calling thread is the user-interface thread (taken as so before
+// start-up has recorded that thread, as in tests that run without it).
+bool OnUiThread();
+
 // Context help
 void HandleContextHelpMouse(UINT message, WPARAM wParam, LPARAM lParam);
 void ToggleContextHelpMode();

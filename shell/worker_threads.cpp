@@ -11,6 +11,7 @@
 #include <mmsystem.h>
 #include "engine/channel_eq.h"
 #include "engine/engine_state.h"
+#include "shell/shell_services.h"
 #include "shell/view_windows.h"
 #include "shell/preferences.h"
 #include "editing/editing_services.h"
@@ -865,4 +866,9 @@ void SetProcessPriorityClass(int priorityClass, bool force) {
     if (priorityClass == REALTIME_PRIORITY_CLASS)
       CheckMenuItem(menu, kMenuForceRealTimePriority, MF_BYCOMMAND | MF_CHECKED);
   }
+}
+
+bool OnUiThread() {
+  const DWORD ui = WorkerControl.uiThreadId;
+  return ui == 0 || GetCurrentThreadId() == ui;
 }
