@@ -38,6 +38,17 @@ bool EngineEditable();
 // A stop reason waits for the stop to complete: the passes do no more work.
 inline bool EngineStopPending() { return PendingEngineStopReason.load(std::memory_order_relaxed) != kStopNone; }
 
+// The Auto Audio-Monitor Switching Protocol option (Prefs.audioMonitorSwitching).
+enum AudioMonitorSwitching : int {
+  kMonitorSwitchingOff = 0,
+  kMonitorSwitchingZlm = 1,               // "RME ZLM Protocol"
+  kMonitorSwitchingTapePlayback = 2,      // "Tape Style - Playback / Input Switching"
+  kMonitorSwitchingTapeInputOn = 3,       // "Tape Style - Input Always On"
+};
+// One of the two Tape Style protocols: the record engine runs the outputs and
+// switches the monitored tracks between playback and input.
+bool TapeStyleMonitoring();
+
 // ---------------------------------------------------------------------------
 // MIDI, sync and time-code devices
 #include "engine/midi_devices.h"

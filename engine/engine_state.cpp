@@ -3,6 +3,7 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/wave_devices.h"
+#include "shell/preferences.h"
 
 std::atomic<int> CurrentEngineState{kEngineIdle};
 std::atomic<int> PendingEngineStopReason{kStopNone};
@@ -25,4 +26,9 @@ bool EngineStreamsAudio() { return !EngineIdle() && !EngineMonitoringInputOnly()
 bool EngineEditable() {
   const int state = CurrentEngineState.load();
   return state == kEngineIdle || state == kEngineRecordReady;
+}
+
+bool TapeStyleMonitoring() {
+  return Prefs.audioMonitorSwitching == kMonitorSwitchingTapePlayback ||
+         Prefs.audioMonitorSwitching == kMonitorSwitchingTapeInputOn;
 }

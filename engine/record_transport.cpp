@@ -96,9 +96,6 @@ static void SetTrackPunch(SamplePosition* positions, SamplePosition at) {
   }
 }
 
-// Tape Style monitoring plays the armed inputs through the console.
-static bool TapeStyleMonitoring() { return Prefs.audioMonitorSwitching == 2 || Prefs.audioMonitorSwitching == 3; }
-
 int RecordRunNeedsOutputs() {
   for (int i = 0; i < ArmedMeterCount(); i++)
     if (IsChannelSource(RecordMeters[ActiveMeterSlots[i]].sourceCode)) return 1;

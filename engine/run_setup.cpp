@@ -1,6 +1,7 @@
 // The run set-up, placement and relocation of the play tracks (see
 // run_setup.h for the threads).
 #include "engine/run_setup.h"
+#include "engine/engine_services.h"
 #include "engine/source_refill.h"
 #include "engine/track_streams.h"
 #include <cassert>
@@ -42,7 +43,6 @@ bool TrackHasEntries(int track) {
 void EndList(int32_t* list, int count) { list[count] = -1; }
 
 // Tape-style audio-monitor switching (the playback and input-always-on modes).
-bool TapeStyleSwitching() { return Prefs.audioMonitorSwitching == 2 || Prefs.audioMonitorSwitching == 3; }
 
 // Sets the stream up at entry, or, with no entry left, marks the track's
 // source at its end and the track finished.
@@ -170,7 +170,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
     } else if (source == 0 || includeAll) {
       if (entries) {
         r.playTracks[plays++] = t;
-      } else if (TapeStyleSwitching() && !noPlayTracks && TrackArmedForRecord(t)) {
+      } else if (TapeStyleMonitoring() && !noPlayTracks && TrackArmedForRecord(t)) {
         AllocTrackSourceBuffer(0, t, 0);
         r.playTracks[plays++] = t;
       }
@@ -178,7 +178,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
       AllocTrackSourceBuffer(0, t, 0);
       r.liveTrackSlot[lives] = SlotOf(source);
       r.liveTracks[lives++] = t;
-      if (TapeStyleSwitching() && entries) {
+      if (TapeStyleMonitoring() && entries) {
         r.playTracks[plays++] = t;
         r.liveHandled[t] = 1;
       }

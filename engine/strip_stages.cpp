@@ -5,6 +5,7 @@
 #include "engine/strip_stages.h"
 #include <cmath>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/gain_kernels.h"
 #include "engine/track_chains.h"
@@ -297,10 +298,9 @@ void TapRecordInput(int channel) {
 void MonitorPunchInput(int track) {
   if (Idle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kRunInputTracks) return;
   FlushStageBlock();
-  int proto = Prefs.audioMonitorSwitching;
   int s = RecordSlotOfTrack(track);
   bool inPunch = InPunchRange(track, Stage.position);
-  if ((proto == 2 || proto == 3) && s >= 0) {
+  if (TapeStyleMonitoring() && s >= 0) {
     RecordTapSlot& slot = RecordTapSlots[s];
     bool mono = MonoCode(slot.meterSource);
     uint32_t fb = mono ? 4 : 8;
@@ -311,7 +311,7 @@ void MonitorPunchInput(int track) {
       Stage.bytes = Stage.frames * (int32_t)kAudioFrameBytes;
     }
     uint32_t r = slot.readOffset.load();
-    if (inPunch || proto == 3) {
+    if (inPunch || Prefs.audioMonitorSwitching == kMonitorSwitchingTapeInputOn) {
       AudioFrame* f = Stage.block;
       for (int32_t i = 0; i < Stage.frames; i++) {
         int32_t v[2];
@@ -329,8 +329,7 @@ void MonitorPunchInput(int track) {
 
 void SwitchTapeInputPlayback(int track) {
   if (Idle() || track < 0 || track >= kRunInputTracks || !EngineRunLists.liveHandled[track]) return;
-  int proto = Prefs.audioMonitorSwitching;
-  if (proto != 2 && proto != 3) return;
+  if (!TapeStyleMonitoring()) return;
   FlushStageBlock();
   TrackStream& s = TrackStreams[track];
   uint8_t* ring = TrackSources[track].sourceRing;
@@ -344,7 +343,7 @@ void SwitchTapeInputPlayback(int track) {
   if (!InPunchRange(track, Stage.position)) {
     AudioFrame* f = Stage.block;
     uint32_t r = s.readOffset.load();
-    if (proto == 3) {
+    if (Prefs.audioMonitorSwitching == kMonitorSwitchingTapeInputOn) {
       for (uint32_t i = 0; i < n; i++) {
         AudioFrame v;
         CopyFromRing(ring, kTrackSourceRingBytes, r + i * 8, &v, 8);

@@ -244,8 +244,7 @@ bool OnList(const int32_t* list, int count, int value) {
 
 // A track the live pass feeds from its record ring (Tape Style monitoring).
 bool IsMonitoredRecordTrack(int t) {
-  const int proto = Prefs.audioMonitorSwitching;
-  return (proto == 2 || proto == 3) && ArmedRecordSlotCount > 0 && RecordSlotOfTrack(t) >= 0;
+  return TapeStyleMonitoring() && ArmedRecordSlotCount > 0 && RecordSlotOfTrack(t) >= 0;
 }
 
 bool IsPlayOrLiveTrack(int t) {
@@ -686,8 +685,7 @@ bool IsMonoMeterCode(int32_t code) {
 
 int ProcessMonitoredRecordTracks() {
   if (Stopped()) return 0;
-  int proto = Prefs.audioMonitorSwitching;
-  if ((proto != 2 && proto != 3) || ArmedRecordSlotCount <= 0) return 0;
+  if (!TapeStyleMonitoring() || ArmedRecordSlotCount <= 0) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
   for (int s = 0; s < kRecordTapSlots; s++) {

@@ -602,7 +602,7 @@ void UpdateTavixPositionAndDrift() {
 }
 
 void SendZlmMonitorMessages(int action) {
-  if (Prefs.audioMonitorSwitching != 1) return;
+  if (Prefs.audioMonitorSwitching != kMonitorSwitchingZlm) return;
   int left[kWaveSlotCount], right[kWaveSlotCount], used[kWaveSlotCount];
   for (int s = 0; s < kWaveSlotCount; s++) left[s] = right[s] = 1, used[s] = 0;
   for (int t = 0; t < kRecordTrackCount; t++) {
