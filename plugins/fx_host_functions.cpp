@@ -69,15 +69,12 @@ static_assert(sizeof(FxExchangeArea::tempo) == sizeof(TempoMapArrays::tempo), "s
 
 namespace {
 
-// Live Input only monitors.
-bool OnlyMonitorsInput() { return CurrentEngineState.load() == kEngineLiveInput; }
-
 template <typename T> T* BlockPointer(uint32_t word) { return static_cast<T*>(FxAddressFromBlock(word)); }
 
 // Codes 17, 18 and 52: refused while the engine streams (unless it only
 // monitors input) and beyond the timeline end.
 bool MayMoveCursorTo(SamplePosition position) {
-  return position <= kTimelineEnd && (EngineIdle() || OnlyMonitorsInput());
+  return position <= kTimelineEnd && (EngineIdle() || EngineMonitoringInputOnly());
 }
 
 void MoveCursorTo(SamplePosition position) {
@@ -357,7 +354,7 @@ bool TakesTrackProcessLock(WPARAM code) {
 // A cursor move the engine's state refuses now is refused, not held.
 bool CursorMoveRefusedNow(WPARAM code) {
   if (code == 18) return !EngineIdle();
-  return (code == 17 || code == 52) && !EngineIdle() && !OnlyMonitorsInput();
+  return (code == 17 || code == 52) && !EngineIdle() && !EngineMonitoringInputOnly();
 }
 
 bool MustBeHeld(WPARAM code) {

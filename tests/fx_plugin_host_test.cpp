@@ -635,6 +635,19 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
          EXPECT_EQ(MtCursor, 5u);
          CurrentEngineState = 0;
        }},
+      // REC/RDY and Live Input only monitor input: the cursor moves as when idle.
+      {"the cursor moves while the engine only monitors the record inputs", "17:999",
+       [] { MtCursor = 5; CurrentEngineState = kEngineRecordReady; },
+       [](const std::string&) {
+         EXPECT_EQ(MtCursor, 999u);
+         CurrentEngineState = 0;
+       }},
+      {"the cursor moves in Live Input Mode", "17:777",
+       [] { MtCursor = 5; CurrentEngineState = kEngineLiveInput; },
+       [](const std::string&) {
+         EXPECT_EQ(MtCursor, 777u);
+         CurrentEngineState = 0;
+       }},
       {"the synth-only flag and the lone Alt", "402:1,403:0",
        [] { SynthTracksOnly = 0; HookAltAlone = true; },
        [](const std::string&) {
