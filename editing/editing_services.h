@@ -181,7 +181,7 @@ struct SoundFileViewState {
   int32_t markFollowsPlay;
   int32_t pendingMark;           // cleared by CloseSoundFile
   RECT invertedArea;             // left = right when none
-  uint32_t playFileEnd;          // states 40-42: file end, mark end, loop range
+  uint32_t playFileEnd;          // SoundFile play (kEngineSfPlay..kEngineSfLoopMarked): file end, mark end, loop range
   uint32_t playMarkEnd;
   uint32_t loopBegin;
   uint32_t loopEnd;
@@ -193,7 +193,7 @@ struct SoundFileTimesRecord {
   bool hasFile;
   uint32_t fileRate, playRate;
   SamplePosition cursor, markBegin, markEnd, playPosition;
-  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (states 40-42)
+  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (kEngineSfPlay..kEngineSfLoopMarked)
   int samplesPerPixel;
   SamplePosition viewStart;                  // first sample of the waveform area
   int areaLeft, areaRight, cursorX;          // waveform area and the play cursor line's x (-1 none)
@@ -422,7 +422,7 @@ int ReadSoundFileFramesToPlayRing(int frames);       // frames read, -1 on a rea
 void PointSoundFileFeeder(const WaveFileInfo* file, uint32_t firstFrame);
 // The play ring the feeder reads into, from its start; null when none.
 const struct AudioFrame* SoundFilePlayRingFrames();
-void ServiceSoundFilePlaybackDevice();               // MixEngineThread, states 40-42
+void ServiceSoundFilePlaybackDevice();               // MixEngineThread, during SoundFile play
 void ServiceInputMonitorOutput();                    // MixEngineThread, states 1 and 2
 void MonitorInputToOutput();
 void DrawSoundFileMeters();                          // MeterDisplayThread

@@ -44,8 +44,6 @@ enum RenderKind { kRenderBuildMix, kRenderBuildMixToFx, kRenderMultiTrack, kRend
 
 void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
-int PendingStop() { return PendingEngineStopReason.load(); }
-
 // The range and outcome of the render being set up.
 struct RenderRange {
   SamplePosition start, end;
@@ -428,7 +426,7 @@ int RenderMultiTrackOffline(int playAfterwards, int render) {
       EnterRenderState(render ? "MultiTrack Render... {Esc} To Cancel" : "MultiTrack PreScan... {Esc} To Cancel", kind, r);
   bool cancelled;
   // 7. A stream set-up that failed leaves its reason: nothing is rendered.
-  if (int reason = PendingStop()) {
+  if (int reason = PendingEngineStopReason.load()) {
     ReportRenderStop(reason);
     cancelled = true;
   } else {

@@ -55,7 +55,6 @@ constexpr double kPi = 3.14159265358979;
 AudioFrame KeyBlock[kMaxEngineBlockFrames];
 bool KeyBuilt = false;
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 bool RowOk(int row) { return row >= 0 && row < kDynamicsRows; }
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t Mul(int32_t sample, int32_t gain) { return MixGain(sample, gain); }
@@ -483,7 +482,7 @@ void InitAllChannelDynamics() {
 // The strip step
 
 void BuildDynamicsKey(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   const int32_t n = Stage.frames;
   const size_t bytes = (size_t)n * kAudioFrameBytes;
@@ -514,7 +513,7 @@ void BuildDynamicsKey(int row) {
 }
 
 void ProcessGate(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   int32_t* s = reinterpret_cast<int32_t*>(Stage.block);
   const int32_t* k = reinterpret_cast<const int32_t*>(KeyBlock);
@@ -523,7 +522,7 @@ void ProcessGate(int row) {
 }
 
 void ProcessCompressor(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   int32_t* s = reinterpret_cast<int32_t*>(Stage.block);
   const int32_t* k = reinterpret_cast<const int32_t*>(KeyBlock);
@@ -540,7 +539,7 @@ int32_t LitSegments(int32_t gain) {
 }  // namespace
 
 void WriteGainReductionMeter(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   const bool gate = GateRuns(d), comp = d.compOn != 0;
   for (int i = 0; i < d.meterPoints; i++) {
@@ -558,7 +557,7 @@ void WriteGainReductionMeter(int row) {
 }
 
 void ProcessChannelDynamics(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   KeyBuilt = false;
   if (d.keyListen) {

@@ -41,7 +41,6 @@ inline double D(double x) {
 inline double D(double x) { return x; }
 #endif
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -293,7 +292,7 @@ void InitAllChannelEq() {
 }
 
 void ProcessChannelEq(int row, int eqInParameter) {
-  if (Idle() || row < 0 || row >= kMixerInputChannelCount) return;
+  if (StageIdle() || row < 0 || row >= kMixerInputChannelCount) return;
   if (eqInParameter < 0 || eqInParameter >= kMixerParamCount || EngineMixerParams[row][eqInParameter] != 1) return;
   FlushStageBlock();
   ChannelEqState& q = ChannelEq[row];

@@ -211,7 +211,7 @@ void InitMixerMeters(SamplePosition start) {
 
 void WriteChannelMeter(int row) {
   const int32_t n = Stage.frames;
-  if (row < 0 || row >= kMeterRows || n <= 0 || PendingEngineStopReason.load(std::memory_order_relaxed)) return;
+  if (row < 0 || row >= kMeterRows || n <= 0 || EngineStopPending()) return;
   ChannelMeterRow& m = ChannelMeters[row];
   if (!MetersActive()) {
     m.meterTime += (uint32_t)n;
@@ -376,7 +376,7 @@ void UpdateGainReductionMeter(int row, uint32_t clock) {
 }
 
 void UpdateMixerMetersTick() {
-  if (PendingEngineStopReason.load()) return;
+  if (EngineStopPending()) return;
   EnterCriticalSection(&MixerMeterLock);
   const uint32_t clock = TransportPosition.load();
   const EngineRunListsRecord& l = EngineRunLists;

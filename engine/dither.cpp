@@ -72,7 +72,7 @@ void LoadDitherTable() {
 void ApplyDither(int device) {
   DitherStateRecord& d = DitherState;
   if (MtPlay.engineDither == 0 || d.failed || d.samples == 0 || device < 0 || device >= kDitherDevices) return;
-  if (PendingEngineStopReason.load(std::memory_order_relaxed) || Stage.frames <= 0) return;
+  if (StageIdle()) return;
   uint32_t at = d.position[device] / 2;
   if (at >= d.samples) at = 0;
   AudioFrame* f = Stage.block;

@@ -36,7 +36,13 @@ bool EngineStreamsAudio();
 // MultiTrack entry edits may run: idle, or REC/RDY, whose run reads no entry list.
 bool EngineEditable();
 // A stop reason waits for the stop to complete: the passes do no more work.
-inline bool EngineStopPending() { return PendingEngineStopReason.load(std::memory_order_relaxed) != kStopNone; }
+inline bool EngineStopPending() { return PendingEngineStopReason.load() != kStopNone; }
+// Stores reason (an EngineStopReason) unless one is pending: the first reason
+// raised ends the run and is the one the stop shows. Any thread.
+inline void RaiseEngineStop(int reason) {
+  int none = kStopNone;
+  PendingEngineStopReason.compare_exchange_strong(none, reason);
+}
 
 // The Auto Audio-Monitor Switching Protocol option (Prefs.audioMonitorSwitching).
 enum AudioMonitorSwitching : int {

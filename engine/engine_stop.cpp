@@ -61,16 +61,11 @@ void ShowCentredPopup(const char* text, int width, int height, int milliseconds,
 void ShowForcingPopup() { ShowCentredPopup("Forcing Engine Shutdown...", 240, 64, 2000, 0); }
 
 
-void StoreReasonIfNone(int reason) {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
-
 // Off the user-interface thread a stop is only recorded: the mix engine
 // thread (or this message, when it does not run) has the main window
 // complete it.
 void RecordStopForUiThread(int reason) {
-  StoreReasonIfNone(reason);
+  RaiseEngineStop(reason);
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kMsgEngineStopped, 0, 0);
 }
 
@@ -80,7 +75,7 @@ void RecordStopForUiThread(int reason) {
 void WaitForMixEngineToLeaveItsPass() {
   WorkerThread& t = WorkerThreads[kMixEngineThread];
   if (!t.handle) return;
-  if (PendingEngineStopReason.load() == kStopNone) PendingEngineStopReason.store(kStopForced);
+  RaiseEngineStop(kStopForced);
   if (t.suspended.load() && MixEngineRunActive.load()) ResumeWorkerThread(kMixEngineThread);   // idle: let it see the stop
   for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)kMixPassExitTimeoutMs; Sleep(1)) {
     if (t.suspended.load() && !MixEngineRunActive.load()) return;
@@ -232,11 +227,11 @@ int StopEngine(int reason) {
   }
   if (ClockThreadActive()) {
     if (reason == kStopForced) {
-      StoreReasonIfNone(reason);
+      RaiseEngineStop(reason);
       ForceStop();
       return reason;
     }
-    StoreReasonIfNone(reason);
+    RaiseEngineStop(reason);
     return reason;
   }
   // The transport threads are not running: nothing will report the stop; it
@@ -258,8 +253,8 @@ void RequestEngineStop(int reason) {
     return;
   }
   if (ClockThreadActive()) {
-    if (PendingEngineStopReason.load() == kStopNone) {
-      StoreReasonIfNone(kStopUser);
+    if (!EngineStopPending()) {
+      RaiseEngineStop(kStopUser);
       return;
     }
     ForceStop();
@@ -277,13 +272,13 @@ void StopEngineForClose() {
   // No next take, restart or resumed Live Input after this stop.
   PendingFollowUpAction.store(kFollowNone);
   EngineControl.resumeState = 0;
-  StoreReasonIfNone(kStopUser);
+  RaiseEngineStop(kStopUser);
   WaitForMixEngineToLeaveItsPass();
   CompleteStopNow();
 }
 
 void CompleteEngineStop() {
-  if (PendingEngineStopReason.load() == kStopNone) return;
+  if (!EngineStopPending()) return;
   CompleteStopNow();
 }
 

@@ -10,6 +10,7 @@
 // an offline render), under FxPatchRunLock for each patch run.
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/engine_services.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
 #include "engine/track_streams.h"
@@ -20,7 +21,6 @@
 #include "shell/critical_sections.h"
 
 namespace {
-bool StopPending() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
 
 int32_t SilentOutput[2][kRunInputTracks];
 
@@ -74,7 +74,7 @@ int32_t TakenLength(int32_t original, int32_t frameBytes) {
 }
 
 void RunChannelPatch(int kind, int channel) {
-  if (StopPending() || Stage.frames <= 0 || channel < 0 || channel >= kFxChannelPatches) return;
+  if (StageIdle() || channel < 0 || channel >= kFxChannelPatches) return;
   const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
   const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
   if (!run[channel] || bypass[channel]) return;
@@ -114,7 +114,7 @@ void RunPrePatch(int channel) { RunChannelPatch(kFxPrePatch, channel); }
 void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
 
 void RunFinalResPatch(int output) {
-  if (StopPending() || Stage.frames <= 0 || output < 0 || output >= kFxFResPatches) return;
+  if (StageIdle() || output < 0 || output >= kFxFResPatches) return;
   if (!FxPatchRunFlags.fresRun[output] || FxPatchRunFlags.fresBypass[output] || FxPatchRunFlags.fresLengthChanged[output]) return;
   EnterCriticalSection(&FxPatchRunLock);
   const int32_t original = Stage.bytes;
@@ -137,7 +137,6 @@ void RunFinalResPatch(int output) {
   LeaveCriticalSection(&FxPatchRunLock);
   if (changed) {
     EngineControl.stopTrack = output;
-    int none = kStopNone;
-    PendingEngineStopReason.compare_exchange_strong(none, kStopFResBufferSize);
+    RaiseEngineStop(kStopFResBufferSize);
   }
 }

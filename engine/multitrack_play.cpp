@@ -204,7 +204,7 @@ int PrefillForPlay() {
   PrefillCounter = 1;
   RefillSourceRings(-1, 0);
   RefillSourceRings(-1, 0);
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) {
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) {
     RefillSourceRingsIfLow();
     RunPreloadMixPass();
   }

@@ -8,6 +8,7 @@
 // 32-bit word written only here (and mirrored into the Tavix status block).
 #include "engine/output_conversion.h"
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/strip_stages.h"
@@ -21,7 +22,6 @@ namespace {
 AudioFrame DeviceBlock[kMaxEngineBlockFrames];   // the engine block of one device
 int32_t DeviceOut[kMaxEngineBlockFrames * 2];    // its converted form (16-bit or 32-bit samples)
 
-bool Stopped() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
 
 int32_t ClampTo(int32_t x, int32_t limit) { return x > limit ? limit : x < -limit ? -limit : x; }
 
@@ -66,7 +66,7 @@ void FinishDeviceBlock(int d) {
 }  // namespace
 
 void PlaySoloBusOnDevice() {
-  if (Stopped() || !SoloBusMode() || Stage.frames <= 0) return;
+  if (EngineStopPending() || !SoloBusMode() || Stage.frames <= 0) return;
   int32_t was = SoloBusState.load();
   if (was == 1) SoloBusState.store(2);   // this block still plays the normal mix
   else if (was != 0 && was != 2) SoloBusState.store(0);
@@ -116,7 +116,7 @@ void AppendToSlotRing(WaveDeviceSlot& slot, const void* data, uint32_t bytes) {
 }  // namespace
 
 void WriteDeviceRingsToDevices() {
-  if (Stopped()) return;
+  if (EngineStopPending()) return;
   bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
   const int ltc = LtcSlot();
@@ -133,7 +133,7 @@ void WriteDeviceRingsToDevices() {
 }
 
 void WriteDeviceRingsToRenderBuffers() {
-  if (Stopped()) return;
+  if (EngineStopPending()) return;
   bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
   const int ltc = LtcSlot();

@@ -208,7 +208,7 @@ static void PrepareRecordConsole(SamplePosition start) {
   PrepareRecordTaps();
   PrepareRunConsole(start, kLivePlayEnd);
   PrefillCounter = 1;
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) RunLivePrefillPass();
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) RunLivePrefillPass();
   PrefillCounter = 0;
 }
 
@@ -614,7 +614,7 @@ int StartSrpPlay() {
 }
 
 void AutoPunchStep() {
-  if (CurrentEngineState.load() != kEngineSrp || PendingEngineStopReason.load() != kStopNone) return;
+  if (CurrentEngineState.load() != kEngineSrp || EngineStopPending()) return;
   const SamplePosition p = static_cast<SamplePosition>(TransportPosition.load());
   if (p < RecordButtons.autoPunchIn) {
     if (p >= AutoPunchOut() && RecordButtonState == 2) {

@@ -15,7 +15,6 @@ namespace {
 
 AudioFrame SendBlock[kMaxEngineBlockFrames];   // the scaled copy a destination receives
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
 // Adds the stage block into every summing ring of the list whose switch is
 // on, all at the same writer position; the position moves on when one took
@@ -51,7 +50,7 @@ inline int32_t XySide(int32_t sample, bool nodeOff, int32_t pair, RampedGain* si
 }  // namespace
 
 void MixAuxSends(int track, int postFader, int postFx) {
-  if (Idle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kRunInputTracks) return;
   const int32_t* p = EngineMixerParams[track];
   for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
@@ -85,17 +84,17 @@ void MixAuxSends(int track, int postFader, int postFx) {
 }
 
 void MixTrackIntoOutputBuses(int track) {
-  if (Idle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kRunInputTracks) return;
   MixIntoRings(MixRings.outputBus, &EngineMixerParams[track][kInOutAssign1], MixRings.routingWrite[track], false, -1);
 }
 
 void MixReturnIntoOutputBuses(int rtn) {
-  if (Idle() || rtn < 24 || rtn >= 30) return;
+  if (StageIdle() || rtn < 24 || rtn >= 30) return;
   MixIntoRings(MixRings.outputBus, &EngineMixerParams[rtn][kRtnOutAssign1], MixRings.routingWrite[rtn], false, -1);
 }
 
 void MixXyPanIntoOutputs(int channel) {
-  if (Idle() || channel < 0 || channel >= 30) return;
+  if (StageIdle() || channel < 0 || channel >= 30) return;
   bool input = channel < 24;
   const int32_t* p = EngineMixerParams[channel];
   if (!p[input ? kInXYPanIn : kRtnXYPanIn]) return;
@@ -147,7 +146,7 @@ void MixXyPanIntoOutputs(int channel) {
 }
 
 void RouteAuxMasterOutput(int aux) {
-  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || aux < 0 || aux >= kAuxMasterCount) return;
   const int32_t* p = EngineMixerParams[24 + aux];
   int32_t sel = p[kRtnAuxMasterOut];
   if (sel == 0) {
@@ -161,13 +160,13 @@ void RouteAuxMasterOutput(int aux) {
 }
 
 void MixOutputIntoOutputBuses(int output) {
-  if (Idle() || output < 0 || output >= kRunOutputs) return;
+  if (StageIdle() || output < 0 || output >= kRunOutputs) return;
   MixIntoRings(MixRings.outputBus, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output],
                true, output);
 }
 
 void MixOutputIntoDeviceRings(int output) {
-  if (Idle() || output < 0 || output >= kRunOutputs) return;
+  if (StageIdle() || output < 0 || output >= kRunOutputs) return;
   MixIntoRings(MixRings.deviceRing, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToDeviceWrite[output],
                false, -1);
 }

@@ -131,7 +131,7 @@ void FeedSoundFilePlayback() {
   SoundFileReaderState& r = SoundFileReader;
   EnterCriticalSection(&SourceRefillLock);
   const int state = CurrentEngineState.load();
-  if (PendingEngineStopReason.load() == kStopNone && !r.feederDone.load() &&
+  if (!EngineStopPending() && !r.feederDone.load() &&
       RingFill(r.writeOffset.load(), r.readOffset.load(), kSfPlayRingBytes) < kSfRefillLimitBytes) {
     int n = kSfFeedChunkFrames;
     for (int guard = 0; guard < 64; guard++) {
@@ -239,9 +239,9 @@ bool MoveSoundFileBlock() {
 
 void PrefillSoundFilePlayback() {
   const int slot = Slot();
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) {
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) {
     // The feeder fills a whole block before the device gets one.
-    while (!MoveSoundFileBlock() && PendingEngineStopReason.load() == kStopNone) FeedSoundFilePlayback();
+    while (!MoveSoundFileBlock() && !EngineStopPending()) FeedSoundFilePlayback();
     FeedSoundFilePlayback();
     (void)slot;
   }
@@ -250,7 +250,7 @@ void PrefillSoundFilePlayback() {
 }  // namespace
 
 void ServiceSoundFilePlaybackDevice() {
-  if (PendingEngineStopReason.load() != kStopNone) return;
+  if (EngineStopPending()) return;
   const int slot = Slot();
   if (slot < 0 || slot >= kWaveSlotCount) {
     MixEngineIdleRequest.store(1);
@@ -271,7 +271,7 @@ void ServiceSoundFilePlaybackDevice() {
   if (!MoveSoundFileBlock()) {
     Sleep(1);   // the feeder runs on; an empty device is the underrun test's to find
   }
-  if (d.emptyBuffers.load() != 0 && PendingEngineStopReason.load() == kStopNone && !SoundFileReader.endReached.load())
+  if (d.emptyBuffers.load() != 0 && !EngineStopPending() && !SoundFileReader.endReached.load())
     StopEngine(kStopPlayOverrun);
 }
 
@@ -304,7 +304,7 @@ void FillOutputRingFromInput() {
   if (MonitorMeter < 0 || MonitorMeter >= kRecordMeterSlots) return;
   const RecordMeterSlot& m = RecordMeters[MonitorMeter];
   const uint32_t block = SoundFileRun.blockFrames, frameBytes = m.mono ? 4 : 8;
-  while (PendingEngineStopReason.load() == kStopNone && MonitorRingHeld() < block) {
+  while (!EngineStopPending() && MonitorRingHeld() < block) {
     const uint32_t available = m.ring ? RingFill(m.ringWrite.load(), MonitorRead, kRecordRingBytes) / frameBytes : 0;
     const uint32_t n = available < block ? available : block;
     if (n == 0) {
@@ -343,7 +343,7 @@ void MonitorInputToOutput() {
 }
 
 void ServiceInputMonitorOutput() {
-  if (PendingEngineStopReason.load() != kStopNone) return;
+  if (EngineStopPending()) return;
   WaveDeviceSlot* d = MonitorSlot();
   if (!d) {
     MixEngineIdleRequest.store(1);
@@ -356,7 +356,7 @@ void ServiceInputMonitorOutput() {
     return;
   }
   MonitorInputToOutput();
-  if (d->emptyBuffers.load() != 0 && PendingEngineStopReason.load() == kStopNone) StopEngine(kStopPlayOverrun);
+  if (d->emptyBuffers.load() != 0 && !EngineStopPending()) StopEngine(kStopPlayOverrun);
 }
 
 int OpenSoundFileMonitorOutput(int rate, int bits) {
@@ -388,7 +388,7 @@ void PrefillSoundFileMonitor(int meterSlot) {
   MonitorMeter = meterSlot;
   MonitorRead = meterSlot >= 0 && meterSlot < kRecordMeterSlots ? RecordMeters[meterSlot].ringWrite.load() : 0;
   MonitorRingWrite = MonitorRingRead = 0;
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) MonitorInputToOutput();
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) MonitorInputToOutput();
 }
 
 void CloseSoundFileMonitorOutput() {

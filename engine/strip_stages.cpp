@@ -18,7 +18,6 @@ std::atomic<int32_t> SoloBusState{0};
 
 namespace {
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
 int32_t Param(int channel, int parameter) {
   if (channel < 0 || channel >= kRunChannels || parameter < 0 || parameter >= kMixerParamCount) return 0;
@@ -119,7 +118,7 @@ void ApplyRampedPair(RampedGain& left, RampedGain& right, AudioFrame* f, int32_t
 }
 
 void ApplyInputTrim(int channel, int parameter) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   int32_t v = Param(channel, parameter);
   if (v == 320) return;
   const int32_t g = LevelGain(v);
@@ -127,7 +126,7 @@ void ApplyInputTrim(int channel, int parameter) {
 }
 
 void ApplyPhaseInvert(int channel, int parameter) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   int32_t v = Param(channel, parameter);
   if (v < 1 || v > 3) return;
   FlushStageBlock();
@@ -139,7 +138,7 @@ void ApplyPhaseInvert(int channel, int parameter) {
 }
 
 void ApplySwapLeftRight(int channel, int parameter) {
-  if (Idle() || Param(channel, parameter) != 1) return;
+  if (StageIdle() || Param(channel, parameter) != 1) return;
   FlushStageBlock();
   AudioFrame* f = Stage.block;
   for (int32_t i = 0; i < Stage.frames; i++) {
@@ -167,7 +166,7 @@ void ApplyMonoModeTo(AudioFrame* f, int32_t frames, int32_t mode) {
 }
 
 void ApplyMonoMode(int channel, int parameter) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   const int32_t mode = Param(channel, parameter);
   if (mode < 1 || mode > 6) return;
   FlushStageBlock();
@@ -175,22 +174,22 @@ void ApplyMonoMode(int channel, int parameter) {
 }
 
 void ApplyFaderGain(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return;
+  if (StageIdle() || channel < 0 || channel >= kRunChannels) return;
   StageRampedGain(ChannelGains[channel].fader);
 }
 
 void ApplyAuxMasterFader(int aux) {
-  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || aux < 0 || aux >= kAuxMasterCount) return;
   StageRampedGain(AuxMasterGains[aux].fader);
 }
 
 void ApplyPanBalance(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return;
+  if (StageIdle() || channel < 0 || channel >= kRunChannels) return;
   StageRampedPair(ChannelGains[channel].panLeft, ChannelGains[channel].panRight);
 }
 
 void ApplyAuxMasterPan(int aux) {
-  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || aux < 0 || aux >= kAuxMasterCount) return;
   StageRampedPair(AuxMasterGains[aux].panLeft, AuxMasterGains[aux].panRight);
 }
 
@@ -211,7 +210,7 @@ int ApplyMuteGain(int channel) {
 }  // namespace
 
 int ApplyInputMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0 && MixerSolo.rtnSolos == 0) {
     ZeroStageBlock();
     return 1;
@@ -220,7 +219,7 @@ int ApplyInputMuteSolo(int channel) {
 }
 
 int ApplyReturnMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -229,7 +228,7 @@ int ApplyReturnMuteSolo(int channel) {
 }
 
 int ApplyOutputMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.outputSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -238,7 +237,7 @@ int ApplyOutputMuteSolo(int channel) {
 }
 
 int SilenceForReturnSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
   if (Working.soloMode == 0 && MixerSolo.rtnSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -247,7 +246,7 @@ int SilenceForReturnSolo(int channel) {
 }
 
 void FeedSoloBus(int channel) {
-  if (Idle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
+  if (StageIdle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
   if (channel < 0 || channel >= kRunChannels) return;
   uint32_t& w = MixRings.soloWrite[channel];
   SummingRing& bus = MixRings.soloBus;
@@ -257,7 +256,7 @@ void FeedSoloBus(int channel) {
 }
 
 void FeedAuxMasterSoloBus(int aux) {
-  if (Idle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
+  if (StageIdle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
   if (aux < 0 || aux >= kAuxMasterCount) return;
   uint32_t& w = MixRings.soloWrite[38 + aux];
   SummingRing& bus = MixRings.soloBus;
@@ -269,7 +268,7 @@ void FeedAuxMasterSoloBus(int aux) {
 }
 
 void TapRecordInput(int channel) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   int s = RecordSlotOfChannel(channel);
   if (s < 0) return;
   FlushStageBlock();
@@ -296,7 +295,7 @@ void TapRecordInput(int channel) {
 }
 
 void MonitorPunchInput(int track) {
-  if (Idle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kRunInputTracks) return;
   FlushStageBlock();
   int s = RecordSlotOfTrack(track);
   bool inPunch = InPunchRange(track, Stage.position);
@@ -328,7 +327,7 @@ void MonitorPunchInput(int track) {
 }
 
 void SwitchTapeInputPlayback(int track) {
-  if (Idle() || track < 0 || track >= kRunInputTracks || !EngineRunLists.liveHandled[track]) return;
+  if (StageIdle() || track < 0 || track >= kRunInputTracks || !EngineRunLists.liveHandled[track]) return;
   if (!TapeStyleMonitoring()) return;
   FlushStageBlock();
   TrackStream& s = TrackStreams[track];
@@ -359,7 +358,7 @@ void SwitchTapeInputPlayback(int track) {
 }
 
 void SilenceNonSynthTrack(int track) {
-  if (Idle() || !SynthTracksOnly || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || !SynthTracksOnly || track < 0 || track >= kRunInputTracks) return;
   if (!EngineRunLists.softSynthFed[track]) ZeroStageBlock();
 }
 
@@ -372,7 +371,7 @@ int32_t FloatToSample(float value) {
 }
 
 void FeedSoftSynthOutput(int track) {
-  if (Idle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kRunInputTracks) return;
   int32_t k = MultiOutRoute.output[track];
   if (k < 1 || k > kSoftSynthOutputs || MultiOutIdle[k - 1]) return;
   FlushStageBlock();   // the frames past the synth's stay as they were

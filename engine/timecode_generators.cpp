@@ -176,7 +176,7 @@ void WriteLtcSamples(int32_t* out, int32_t frames) {
 }
 
 void GenerateLtcBlock() {
-  if (PendingEngineStopReason.load() != kStopNone || !LtcGenerationOn()) return;
+  if (EngineStopPending() || !LtcGenerationOn()) return;
   const int slot = LtcOutputSlot();
   if (slot < 0 || slot >= kRunOutputs) return;
   int32_t n = (int32_t)EngineRunSizes.engineFrames;

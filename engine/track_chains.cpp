@@ -48,7 +48,6 @@ uint8_t* OwnReturn[kRunRtnTracks];
 uint8_t* OwnDevice[kRunOutputs];
 uint8_t* OwnSolo;
 
-bool Stopped() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
 
 void BindRing(SummingRing& r, void* engineBuffer, uint8_t** own, uint32_t bytes) {
   r.base = engineBuffer ? static_cast<uint8_t*>(engineBuffer) : OwnBuffer(own, bytes);
@@ -585,7 +584,7 @@ uint32_t OutputBusFramesReady(int output) {
 // Stages
 
 int ProcessPlayTracks() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   const int32_t blockFrames = (int32_t)EngineRunSizes.engineFrames;
   int blocked = 0;
@@ -600,7 +599,7 @@ int ProcessPlayTracks() {
     // is assigned to do not wait for it.
     if (!ring && !s.finished.load()) continue;
     int idle = 0;
-    while (!Stopped() && TrackNeedsProcessing(t, T)) {
+    while (!EngineStopPending() && TrackNeedsProcessing(t, T)) {
       int32_t frames;
       bool silence = false;
       if (s.finished.load()) {
@@ -646,7 +645,7 @@ int ProcessPlayTracks() {
 }
 
 int ProcessLiveInputTracks() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   CopyDeviceInputToLiveRings();
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
@@ -655,7 +654,7 @@ int ProcessLiveInputTracks() {
     if (t >= kRunInputTracks) continue;
     uint8_t* ring = TrackSources[t].second;
     int idle = 0;
-    while (!Stopped() && TrackNeedsProcessing(t, T)) {
+    while (!EngineStopPending() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = ring ? RingDistance(MixRings.liveWrite[t], MixRings.liveRead[t], kTrackSecondBlockBytes) / kAudioFrameBytes : 0;
       int32_t frames = UpToOneBlock(fill);
       bool silence = frames < 1;
@@ -684,7 +683,7 @@ bool IsMonoMeterCode(int32_t code) {
 }  // namespace
 
 int ProcessMonitoredRecordTracks() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   if (!TapeStyleMonitoring() || ArmedRecordSlotCount <= 0) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
@@ -695,7 +694,7 @@ int ProcessMonitoredRecordTracks() {
     bool mono = IsMonoMeterCode(slot.meterSource);
     uint32_t fb = mono ? 4 : 8;
     int idle = 0;
-    while (!Stopped() && TrackNeedsProcessing(t, T)) {
+    while (!EngineStopPending() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = RingDistance(slot.writeOffset.load(), slot.readOffset.load(), slot.ringBytes) / fb;
       int32_t frames = UpToOneBlock(fill);
       bool silence = frames < 1;
@@ -725,7 +724,7 @@ int ProcessMonitoredRecordTracks() {
 }
 
 void ProcessAuxBuses() {
-  if (Stopped()) return;
+  if (EngineStopPending()) return;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
@@ -733,7 +732,7 @@ void ProcessAuxBuses() {
     int rtn = 24 + a;
     SummingRing& r = MixRings.auxSend[a];
     int idle = 0;
-    while (!Stopped() && AuxBusNeedsProcessing(a, T)) {
+    while (!EngineStopPending() && AuxBusNeedsProcessing(a, T)) {
       uint32_t ready = AuxBusFramesReady(a) / kAudioFrameBytes;
       int32_t frames = UpToOneBlock(ready);
       bool silence = frames < 1;
@@ -772,7 +771,7 @@ int ProcessReturnList(const int32_t* list, bool fromInputs) {
     if (rtn < 24 || rtn >= 30) continue;
     int k = rtn - 24;
     int idle = 0;
-    while (!Stopped() && ReturnNeedsProcessing(rtn, T)) {
+    while (!EngineStopPending() && ReturnNeedsProcessing(rtn, T)) {
       uint32_t ready = RingDistance(MixRings.returnWrite[k], MixRings.returnRead[k], MixRings.returnBytes) / kAudioFrameBytes;
       int32_t frames = UpToOneBlock(ready);
       if (frames < 1) {
@@ -803,7 +802,7 @@ int ProcessOutputs(bool toDevices) {
     int ch = 30 + o;
     SummingRing& r = MixRings.outputBus[o];
     int idle = 0;
-    while (!Stopped() && (toDevices ? DeviceOutputNeedsProcessing(o, T) : SubmixOutputNeedsProcessing(o, T))) {
+    while (!EngineStopPending() && (toDevices ? DeviceOutputNeedsProcessing(o, T) : SubmixOutputNeedsProcessing(o, T))) {
       uint32_t ready = OutputBusFramesReady(o) / kAudioFrameBytes;
       int32_t frames = UpToOneBlock(ready);
       if (frames < 1) {
@@ -827,23 +826,23 @@ int ProcessOutputs(bool toDevices) {
 }  // namespace
 
 int ProcessReturnsFromAux() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   return ProcessReturnList(EngineRunLists.rtnFromAux, false);
 }
 
 int ProcessReturnsFromInputs() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   CopyDeviceInputToReturnRings();
   return ProcessReturnList(EngineRunLists.rtnLiveInputs, true);
 }
 
 int ProcessSubmixOutputs() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   return ProcessOutputs(false);
 }
 
 int ProcessDeviceOutputs() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   return ProcessOutputs(true);
 }
 

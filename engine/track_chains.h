@@ -99,6 +99,8 @@ struct StageContext {
   uint32_t sourceOffset;              // byte of the block's first frame in it
 };
 extern StageContext Stage;
+// A strip step has nothing to do: a stop is pending or the block is empty.
+inline bool StageIdle() { return EngineStopPending() || Stage.frames <= 0; }
 
 // The block brought up to date: copied from its ring and scaled by the
 // queued gains; then nothing lags. Every step that reads or writes the block

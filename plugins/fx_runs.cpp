@@ -81,8 +81,7 @@ void FillPositionWords(SamplePosition position) {
 // A plug-in asked the run to stop: the engine sees the reason at its next
 // pass and the stop completes as for the user's stop.
 void AskRunToStop() {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, kStopUser);
+  RaiseEngineStop(kStopUser);
 }
 
 }  // namespace
@@ -132,7 +131,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
 
 void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, int slot, int patch) {
   if (IsMissingFxPlugIn(plugIn) || plugIn < 0 || FxHost->processingMode == 0) return;
-  if (PendingEngineStopReason != 0) return;
+  if (EngineStopPending()) return;
   FxPatchView v = FxPatchOf(patch, channel);
   if (slot < 0 || slot >= kFxSlotsPerPatch || v.plugIn[slot] != plugIn || v.instance[slot] != instance) return;
   EnterFxHostLock(&FxDispatchLock);
