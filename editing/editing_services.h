@@ -11,6 +11,7 @@
 #pragma once
 #include "session/sample_position.h"
 #include "session/time_base.h"
+#include "session/track_layout.h"
 #include <windows.h>
 #include <atomic>
 #include <cstddef>
@@ -22,7 +23,6 @@ struct MtEntry;                    // session records: one 84-byte sequence entr
 // MultiTrack rows, geometry, cursor and HotTrack
 
 constexpr int32_t kMtRowCount = 39;          // 24 input, 6 Rtn, 8 output rows, the Control Track
-constexpr int32_t kMtInputTrackCount = 24;
 constexpr int32_t kMtControlTrack = 38;
 
 // Display row -> TrackNumber; the identity after a reset.

@@ -444,7 +444,7 @@ void SetSelectedEntriesReverse(int32_t value) {
 
 // Ratios stored in the older scale of 1,000,000 = 100 %.
 void UpgradeLegacyVariSpeedFactors() {
-  for (int track = 0; track < kMtInputTrackCount; track++) {
+  for (int track = 0; track < kInputTracks; track++) {
     int count = 0;
     MtEntry* list = MtTrackList(track, &count);
     for (int i = 0; list && i < count; i++)

@@ -1058,7 +1058,7 @@ int HandleMtSelectionKey(WPARAM key) {
       if (!EngineEditable()) return 1;
       const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
       const int64_t anchor = MtSelectionAnchor.lastSelected;
-      const int lastRow = kMtInputTrackCount - 1;
+      const int lastRow = kInputTracks - 1;
       if (key == VK_END) {
         if (ctrl) SelectMtEntriesInRange(HotTrackRow, lastRow, anchor, 0xFFFFFFFFll);
         else if (shift) SelectMtEntriesInRange(HotTrackRow, HotTrackRow, anchor, -2);

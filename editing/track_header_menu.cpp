@@ -92,13 +92,13 @@ namespace {
 // Disable and FX auto bypass: the clicked track toggles; a group takes its opposite state.
 void ToggleTrackFlag(int row, int32_t* flags, bool redraw) {
   const int track = TrackOf(row);
-  if (track < 0 || track >= kMtInputTrackCount) return;
+  if (track < 0 || track >= kInputTracks) return;
   const std::vector<int> rows = RowsConcerned(row, IsKeyDown(VK_CONTROL) != 0);
   const int32_t value = flags[track] ? 0 : 1;
   std::vector<int> changed;
   for (int r : rows) {
     const int t = TrackOf(r);
-    if (t < 0 || t >= kMtInputTrackCount) continue;
+    if (t < 0 || t >= kInputTracks) continue;
     flags[t] = value;
     changed.push_back(r);
   }
@@ -353,7 +353,7 @@ int RunTrackHeaderCommand(int id, int row) {
 void ShowTrackHeaderMenu(int row) {
   if (row < 0 || row >= kMtRowCount) return;
   const int track = TrackOf(row);
-  const bool input = track >= 0 && track < kMtInputTrackCount;
+  const bool input = track >= 0 && track < kInputTracks;
   const UINT grey = input ? 0 : MF_GRAYED;
   HMENU menu = CreatePopupMenu(), textures = CreatePopupMenu();
   if (!menu || !textures) return;

@@ -64,7 +64,7 @@ bool StartRender(RenderKind kind, RenderRange* range) {
                     EngineRunSizes.deviceBytesPerInputBlock);
   // Refusals.
   bool liveDevice = EngineRunLists.rtnLiveInputsPresent != 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
     if (EngineRunLists.liveTrackSlot[i] >= 0) liveDevice = true;
   if (liveDevice) {
     Warn("No Live Device Inputs Allowed In A Build Mix Operation!");
@@ -76,7 +76,7 @@ bool StartRender(RenderKind kind, RenderRange* range) {
   }
   if (EngineRunLists.xyPanOutputsPresent) {
     bool xyInput = false;
-    for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+    for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
       if (MixerParams.live[EngineRunLists.playTracks[i]][kInXYPanIn]) xyInput = true;
     if (!xyInput) {
       Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");

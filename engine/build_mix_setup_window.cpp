@@ -527,7 +527,7 @@ void BuildMixDefaultSlotName(int slot, const char* base, char* out) {
     const int row = BuildMixRun.hotTrackRow + k;
     if (row < 0 || row >= kMtRowCount) return;
     const int track = MtTrackOrder[row];
-    if (track < 0 || track >= kMtInputTrackCount) return;
+    if (track < 0 || track >= kInputTracks) return;
     LabelForFileName(MixerLabels[track], label, sizeof label);
     if (label[0]) std::snprintf(part, sizeof part, "_%s", label);
     else std::snprintf(part, sizeof part, "_Track%02u ", (unsigned)(track + 1));

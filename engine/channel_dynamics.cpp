@@ -18,7 +18,7 @@
 #include "session/edl_tables.h"
 #include "shell/preferences.h"
 
-ChannelDynamicsState ChannelDynamics[kDynamicsRows];
+ChannelDynamicsState ChannelDynamics[kInputTracks];
 
 namespace {
 
@@ -55,7 +55,7 @@ constexpr double kPi = 3.14159265358979;
 AudioFrame KeyBlock[kMaxEngineBlockFrames];
 bool KeyBuilt = false;
 
-bool RowOk(int row) { return row >= 0 && row < kDynamicsRows; }
+bool RowOk(int row) { return row >= 0 && row < kInputTracks; }
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t Mul(int32_t sample, int32_t gain) { return MixGain(sample, gain); }
 int32_t Amplitude(int32_t gain) { return (int32_t)(((int64_t)gain * 0x7FFFFF) >> 20); }
@@ -457,14 +457,14 @@ void InitChannelDynamics(int row) {
 void InitAllChannelDynamics() {
   for (ChannelDynamicsState& d : ChannelDynamics) d.active = 0;
   const EngineRunListsRecord& r = EngineRunLists;
-  for (int i = 0; i < kRunInputTracks && r.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && r.playTracks[i] >= 0; i++) {
     int t = r.playTracks[i];
-    if (t < kRunInputTracks && !r.liveHandled[t]) {
+    if (t < kInputTracks && !r.liveHandled[t]) {
       ChannelDynamics[t].active = 1;
       InitChannelDynamics(t);
     }
   }
-  for (int i = 0; i < kRunInputTracks && r.liveTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && r.liveTracks[i] >= 0; i++) {
     int t = r.liveTracks[i];
     if (!RowOk(t)) continue;
     ChannelDynamics[t].active = 1;
@@ -490,7 +490,7 @@ void BuildDynamicsKey(int row) {
     std::memcpy(KeyBlock, Stage.block, bytes);
   } else {
     const int k = d.keySource - 1;
-    const bool live = k >= 0 && k < kDynamicsRows && ChannelDynamics[k].active && !TrackStreams[k].finished.load() &&
+    const bool live = k >= 0 && k < kInputTracks && ChannelDynamics[k].active && !TrackStreams[k].finished.load() &&
                       TrackSources[k].sourceRing;
     if (live) {
       // The key track's frames at this track's own read position: both

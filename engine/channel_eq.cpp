@@ -259,7 +259,7 @@ void ResetChannelEqState(int row) {
 }
 
 void InitChannelEq(int row) {
-  if (row < 0 || row >= kMixerInputChannelCount) return;
+  if (row < 0 || row >= kInputTracks) return;
   ChannelEqState& q = ChannelEq[row];
   const int32_t* p = EngineMixerParams[row];
   // The console's frequency range is 1-243; a value outside it (a damaged
@@ -280,19 +280,19 @@ void InitChannelEq(int row) {
 
 void InitAllChannelEq() {
   const EngineRunListsRecord& r = EngineRunLists;
-  for (int i = 0; i < kRunInputTracks && r.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && r.playTracks[i] >= 0; i++) {
     int t = r.playTracks[i];
-    if (t < kRunInputTracks && !r.liveHandled[t]) InitChannelEq(t);
+    if (t < kInputTracks && !r.liveHandled[t]) InitChannelEq(t);
   }
-  for (int i = 0; i < kRunInputTracks && r.liveTracks[i] >= 0; i++) InitChannelEq(r.liveTracks[i]);
+  for (int i = 0; i < kInputTracks && r.liveTracks[i] >= 0; i++) InitChannelEq(r.liveTracks[i]);
   // A monitored record track runs the strip too: it must not run on the
   // coefficients of an earlier run (another rate, other settings).
   for (const RecordTapSlot& s : RecordTapSlots)
-    if (s.armed && s.track >= 0 && s.track < kRunInputTracks) InitChannelEq(s.track);
+    if (s.armed && s.track >= 0 && s.track < kInputTracks) InitChannelEq(s.track);
 }
 
 void ProcessChannelEq(int row, int eqInParameter) {
-  if (StageIdle() || row < 0 || row >= kMixerInputChannelCount) return;
+  if (StageIdle() || row < 0 || row >= kInputTracks) return;
   if (eqInParameter < 0 || eqInParameter >= kMixerParamCount || EngineMixerParams[row][eqInParameter] != 1) return;
   FlushStageBlock();
   ChannelEqState& q = ChannelEq[row];

@@ -13,6 +13,7 @@
 #include "engine/engine_stop.h"
 #include "engine/run_setup.h"
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 
 void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
 
@@ -89,7 +90,6 @@ extern int32_t RecordWaitState;      // 0 none
 bool TrackArmedForRecord(int track);
 int IsMtTrackRecordArmed(int track);
 void MoveMeterToTrack(int meter, int track);
-constexpr int kRecordTrackCount = 24;
 int RecordTrackInputSlot(int track, int32_t* meterSourceCode);
 // Re-derives every armed meter's record file names (useSetupCopies: from
 // Record Setup's working copies).
@@ -115,7 +115,6 @@ bool RecordingInSoundFileView();   // a meter records into the SoundFile view (t
 void DrawRecordButtonState(int phase);
 
 // What the record tap and the punch monitoring read.
-constexpr int kRecordTapSlots = 24;
 struct RecordTapSlot {
   int32_t armed;
   int32_t channel;           // mixer channel this slot records, -1 none
@@ -126,17 +125,17 @@ struct RecordTapSlot {
   uint32_t ringBytes;
   std::atomic<uint32_t> writeOffset, readOffset;
 };
-extern RecordTapSlot RecordTapSlots[kRecordTapSlots];
+extern RecordTapSlot RecordTapSlots[kInputTracks];
 extern int32_t ArmedRecordSlotCount;
 extern int32_t RecordButtonState;                       // 2 = recording engaged
-extern SamplePosition TrackPunchIn[kRunInputTracks];
-extern SamplePosition TrackPunchOut[kRunInputTracks];
+extern SamplePosition TrackPunchIn[kInputTracks];
+extern SamplePosition TrackPunchOut[kInputTracks];
 int RecordSlotOfChannel(int channel);   // the slot that records this channel, -1 none
 int RecordSlotOfTrack(int track);       // the slot of a play track, -1 none
 int FirstArmedRecordTrack();            // the track of the first armed meter, -1 none (or the SoundFile's)
 // Per-input signal flow flags kept with the session, and the global record-tap option.
-extern int32_t PreFxPatchBeforeEqDyn[kRunInputTracks];
-extern int32_t DynBeforeEq[kRunInputTracks];
+extern int32_t PreFxPatchBeforeEqDyn[kInputTracks];
+extern int32_t DynBeforeEq[kInputTracks];
 extern int32_t RecordTapBeforeEqDyn;
 
 int CreateRecordView();                       // 0, or 2

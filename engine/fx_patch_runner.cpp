@@ -22,7 +22,7 @@
 
 namespace {
 
-int32_t SilentOutput[2][kRunInputTracks];
+int32_t SilentOutput[2][kInputTracks];
 
 bool AllZero(const void* p, int32_t bytes) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -43,15 +43,15 @@ bool OnRunList(const int32_t* list, int count, int channel) {
 // no audio for this run.
 void FillSideChain(int source, int32_t* buffer, int32_t bytes) {
   if (!buffer || bytes <= 0) return;
-  const bool active = source >= 0 && source < kRunInputTracks &&
-                      (OnRunList(EngineRunLists.playTracks, kRunInputTracks, source) ||
-                       OnRunList(EngineRunLists.liveTracks, kRunInputTracks, source));
+  const bool active = source >= 0 && source < kInputTracks &&
+                      (OnRunList(EngineRunLists.playTracks, kInputTracks, source) ||
+                       OnRunList(EngineRunLists.liveTracks, kInputTracks, source));
   const TrackStream* ts = active ? &TrackStreams[source] : nullptr;
   if (!ts || ts->finished.load() || !ts->ring) {
     std::memset(buffer, 0, (size_t)bytes);
     return;
   }
-  const int reader = Stage.channel >= 0 && Stage.channel < kRunInputTracks ? Stage.channel : source;
+  const int reader = Stage.channel >= 0 && Stage.channel < kInputTracks ? Stage.channel : source;
   uint32_t at = TrackStreams[reader].readOffset.load() % kSourceRingBytes;
   at -= at % kAudioFrameBytes;
   const uint8_t* ring = reinterpret_cast<const uint8_t*>(ts->ring);
@@ -78,7 +78,7 @@ void RunChannelPatch(int kind, int channel) {
   const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
   const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
   if (!run[channel] || bypass[channel]) return;
-  const bool autoBypass = channel < kRunInputTracks && EdlTables.trackFxBypass[channel];
+  const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel];
   if (autoBypass && SilentOutput[kind][channel] && AllZero(Stage.block, Stage.bytes)) return;
   EnterCriticalSection(&FxPatchRunLock);
   const int32_t original = Stage.bytes;

@@ -58,9 +58,9 @@ namespace {
 // delivered something.
 uint64_t PlayRingsWritten() {
   uint64_t sum = 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     int t = EngineRunLists.playTracks[i];
-    if (t < kRunInputTracks) sum += TrackStreams[t].writeOffset.load() + ((uint64_t)TrackStreams[t].sourceAtEnd.load() << 32);
+    if (t < kInputTracks) sum += TrackStreams[t].writeOffset.load() + ((uint64_t)TrackStreams[t].sourceAtEnd.load() << 32);
   }
   return sum;
 }

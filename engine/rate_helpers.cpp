@@ -169,7 +169,7 @@ static void ScaleLoosePositions(uint32_t* const* positions, uint32_t oldRate, ui
 // One pass over everything RescaleSessionLists touches; the largest new value.
 static uint64_t RescalePass(SessionPositionLists* lists, int track, int channel, uint32_t oldRate, uint32_t newRate, bool apply) {
   uint64_t largest = 0;
-  for (int t = 0; t < kInputTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (track != -1 && track != t) continue;
     largest = Larger(largest, RescaleMtEntryList(lists->mtEntries[t], lists->mtEntryCounts[t], oldRate, newRate,
                                                  lists->regionSource, lists->releaseRegionRam, apply));
@@ -207,7 +207,7 @@ static void RowTargets(int row, int* track, int* channel) {
     return;
   }
   int t = TrackOfMtRow(row);
-  *track = t >= 0 && t < kInputTrackCount ? t : kInputTrackCount;
+  *track = t >= 0 && t < kInputTracks ? t : kInputTracks;
   *channel = t >= 0 && t < kMixerChannelCount ? t : kMixerChannelCount;
 }
 

@@ -74,7 +74,7 @@ void CaptureMeterInput(int slot) {
     }
   }
   const int level = m.track == -2 ? RecordInputLevels[kSfMeterLevel]
-                                  : RecordInputLevels[m.track >= 0 && m.track < kRecordTrackCount ? m.track : 0];
+                                  : RecordInputLevels[m.track >= 0 && m.track < kInputTracks ? m.track : 0];
   const int32_t g = LevelGain(level);
   const bool unity = level == 320;
   const int take = m.mono ? (m.sourceCode == kSourceDeviceRight ? 1 : 0) : -1;

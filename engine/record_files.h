@@ -70,7 +70,7 @@ struct RecordMeterSlot {
 };
 extern RecordMeterSlot RecordMeters[kRecordMeterSlots];
 extern int32_t ActiveMeterSlots[kRecordMeterSlots];   // slot indexes in row order, -1 ended
-constexpr int kSfMeterLevel = 24;                      // RecordInputLevels index of the SoundFile meter
+constexpr int kSfMeterLevel = kInputTracks;            // RecordInputLevels index of the SoundFile meter
 extern int32_t RecordInputLevels[25];                  // LevelTable indexes, 320 = 0 dB
 extern int32_t RecordPacking;                          // 2 packed, 3 unpacked (Record Setup)
 

@@ -92,7 +92,7 @@ void ToggleAutoRecordSrpLatch() {
 static void SetTrackPunch(SamplePosition* positions, SamplePosition at) {
   for (int i = 0; i < ArmedMeterCount(); i++) {
     const int t = RecordMeters[ActiveMeterSlots[i]].track;
-    if (t >= 0 && t < kRunInputTracks) positions[t] = at;
+    if (t >= 0 && t < kInputTracks) positions[t] = at;
   }
 }
 
@@ -118,7 +118,7 @@ int AssignMeterInputDevices(int clearFirst) {
     if (IsChannelSource(m.sourceCode)) {
       // The channel's strip feeds the ring (the record tap); its input
       // device, when it has one, is the meter's.
-      if (m.track == -2 || m.sourceIndex < 0 || m.sourceIndex >= kRecordTrackCount) {
+      if (m.track == -2 || m.sourceIndex < 0 || m.sourceIndex >= kInputTracks) {
         Warn(kInvalidInputDevice);
         return 1;
       }
@@ -149,7 +149,7 @@ int AssignMeterInputDevices(int clearFirst) {
 // device meter's track is monitored from it under Tape Style monitoring,
 // unless the track already takes its input as a live track.
 static bool OnLiveList(int track) {
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
     if (EngineRunLists.liveTracks[i] == track) return true;
   return false;
 }
@@ -171,7 +171,7 @@ static void PrepareRecordTaps() {
     RecordTapSlot& t = RecordTapSlots[s];
     if (!m.ring) continue;
     t.meterSource = m.sourceCode;
-    t.level = RecordInputLevels[m.track >= 0 && m.track < kRecordTrackCount ? m.track : kSfMeterLevel];
+    t.level = RecordInputLevels[m.track >= 0 && m.track < kInputTracks ? m.track : kSfMeterLevel];
     t.ring = m.ring;
     t.ringBytes = kRecordRingBytes;
     t.writeOffset = 0;
@@ -192,7 +192,7 @@ static int CheckRecordRunOutputs() {
   if (EngineRunLists.xyPanOutputsPresent) {
     bool xyInput = false;
     for (const int32_t* list : {EngineRunLists.playTracks, EngineRunLists.liveTracks})
-      for (int i = 0; i < kRunInputTracks && list[i] >= 0; i++) xyInput = xyInput || MixerParams.live[list[i]][kInXYPanIn] != 0;
+      for (int i = 0; i < kInputTracks && list[i] >= 0; i++) xyInput = xyInput || MixerParams.live[list[i]][kInXYPanIn] != 0;
     if (!xyInput) {
       Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
       return 1;

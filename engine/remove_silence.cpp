@@ -143,9 +143,9 @@ void RemoveSilenceOnTracks(int mode) {
   if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return;
   // 2. The HotTrack takes part when it is not group-selected.
   const int hotTrack = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? MtTrackOrder[HotTrackRow] : -1;
-  const bool hotAdded = hotTrack >= 0 && hotTrack < kMtInputTrackCount && !TrackSelectFlags.flag[hotTrack];
+  const bool hotAdded = hotTrack >= 0 && hotTrack < kInputTracks && !TrackSelectFlags.flag[hotTrack];
   bool analysed[24] = {};
-  for (int t = 0; t < kMtInputTrackCount; t++) analysed[t] = TrackSelectFlags.flag[t] != 0;
+  for (int t = 0; t < kInputTracks; t++) analysed[t] = TrackSelectFlags.flag[t] != 0;
   if (hotAdded) {
     ClickTrackSelect(HotTrackRow);
     analysed[hotTrack] = true;
@@ -155,7 +155,7 @@ void RemoveSilenceOnTracks(int mode) {
   const SamplePosition a = marked ? MtMarkedArea.markIn : 0;
   // 4. The buffers.
   FreeBuffers();
-  for (int t = 0; t < kMtInputTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (!analysed[t]) continue;
     SilenceTrackState& s = SilenceTracks[t];
     s.pairs = static_cast<SilencePair*>(VirtualAlloc(nullptr, kSilenceBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -175,7 +175,7 @@ void RemoveSilenceOnTracks(int mode) {
   // 6. One undo step for all the splits.
   BeginMtEditFrame("_Remove-Silence", 5, 1);
   // 7.
-  for (int t = 0; t < kMtInputTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     SilenceTrackState& s = SilenceTracks[t];
     if (!s.pairs) continue;
     if (s.overflow) {
@@ -201,7 +201,7 @@ void RemoveSilenceOnTracks(int mode) {
 
 void LoadRemoveSilenceSettings() {
   const int track = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? MtTrackOrder[HotTrackRow] : -1;
-  if (track < 0 || track >= kMtInputTrackCount) return;
+  if (track < 0 || track >= kInputTracks) return;
   const int32_t* p = MixerParams.live[track];
   Prefs.removeSilence[0] = p[kInGateAttack] < 0 ? 0 : p[kInGateAttack] > 120 ? 120 : p[kInGateAttack];
   Prefs.removeSilence[1] = p[kInGateRelease] < 0 ? 0 : p[kInGateRelease] > 73 ? 73 : p[kInGateRelease];

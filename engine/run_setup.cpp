@@ -81,7 +81,7 @@ void PlaceTrack(int track, SamplePosition position) {
 bool (*RunKeyHeld)(int virtualKey) = KeyHeldNow;
 
 int FindFirstEntryEndingAfter(int track, SamplePosition position) {
-  if (track < 0 || track >= kRunInputTracks) return -1;
+  if (track < 0 || track >= kInputTracks) return -1;
   const MtEntry* list = EdlTables.mt[track];
   const int32_t count = EdlTables.mtCount[track];
   if (!list) return -1;
@@ -112,7 +112,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 2. Every per-run position, counter and flag cleared; "not started" is -1.
   std::memset(&r, 0, sizeof r);
-  for (int32_t* list : {r.playTracks, r.liveTracks}) std::memset(list, 0xFF, sizeof(int32_t) * (kRunInputTracks + 1));
+  for (int32_t* list : {r.playTracks, r.liveTracks}) std::memset(list, 0xFF, sizeof(int32_t) * (kInputTracks + 1));
   for (int32_t* list : {r.rtnFromAux, r.rtnLiveInputs, r.auxBuses})
     std::memset(list, 0xFF, sizeof(int32_t) * (kRunRtnTracks + 1));
   std::memset(r.usedOutputs, 0xFF, sizeof r.usedOutputs);
@@ -148,18 +148,18 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   // 4. Which input tracks take part.
   bool selection = false;
   if (!RunKeyHeld(VK_CONTROL)) {
-    for (int t = 0; t < kRunInputTracks; t++) {
+    for (int t = 0; t < kInputTracks; t++) {
       if (TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t])) selection = true;
     }
   }
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     bool part = !selection || TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t]);
     r.takesPart[t] = part && !EdlTables.trackDisabled[t];
   }
 
   // 5, 6. The role of each track that takes part.
   int plays = 0, lives = 0;
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (!r.takesPart[t]) continue;
     r.softSynthFed[t] = TrackSoftSynthFed(t);
     const int32_t source = Params(t)[kInSource];
@@ -189,7 +189,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
     SamplePosition end = 0;
     ExtendEndByMidiModuleData(&end);
     if (end != 0) {
-      for (int t = 0; t < kRunInputTracks; t++)
+      for (int t = 0; t < kInputTracks; t++)
         if (r.takesPart[t]) {
           r.playTracks[plays++] = t;
           break;
@@ -288,15 +288,15 @@ void StartDeviceRingsAtLatency() {
 void PositionPlayTracks(SamplePosition position) {
   StreamRun.sourceAtEndCount = 0;
   StreamRun.finishedCount = 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     const int t = EngineRunLists.playTracks[i];
     TrackStreams[t].sourceAtEnd = 0;
     TrackStreams[t].finished = 0;
     PlaceTrack(t, position);
   }
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
     EngineRunPositions.channelProcessed[EngineRunLists.liveTracks[i]] = position;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
     EngineRunPositions.channelProcessed[EngineRunLists.playTracks[i]] = position;
   for (int a = 0; a < kRunRtnTracks; a++) EngineRunPositions.auxProcessed[a] = position;
   for (int c = kRunFirstRtn; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] = position;

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 
-constexpr int kRunInputTracks = 24;
 constexpr int kRunRtnTracks = 6;
 constexpr int kRunOutputs = 8;
 constexpr int kRunFirstRtn = 24;      // channel numbers
@@ -22,10 +22,10 @@ constexpr int kRunChannels = 38;
 
 // The run lists: channel numbers ended by -1 (one spare slot each).
 struct EngineRunListsRecord {
-  int32_t playTracks[kRunInputTracks + 1];     // streamed from their MT entries
+  int32_t playTracks[kInputTracks + 1];     // streamed from their MT entries
   int32_t playTrackCount;
-  int32_t liveTracks[kRunInputTracks + 1];     // fed from a wave-in device or a soft synth
-  int32_t liveTrackSlot[kRunInputTracks];      // per live-list position: wave-in slot, -1 soft synth
+  int32_t liveTracks[kInputTracks + 1];     // fed from a wave-in device or a soft synth
+  int32_t liveTrackSlot[kInputTracks];      // per live-list position: wave-in slot, -1 soft synth
   int32_t rtnFromAux[kRunRtnTracks + 1];       // Rtn tracks fed by their aux master
   int32_t rtnLiveInputs[kRunRtnTracks + 1];    // Rtn tracks fed by a return input
   int32_t rtnLiveSlot[kRunRtnTracks];          // per list position: wave-in slot
@@ -35,9 +35,9 @@ struct EngineRunListsRecord {
   int32_t rtnLiveInputsPresent;
   int32_t xyPanOutputsPresent;                 // some output is an XY-pan speaker output
   int32_t soloMode;                            // 2 when anything is soloed or the solo bus is on, else 0
-  int32_t takesPart[kRunInputTracks];
-  int32_t softSynthFed[kRunInputTracks];
-  int32_t liveHandled[kRunInputTracks];        // a play track handled by the live path (tape-style)
+  int32_t takesPart[kInputTracks];
+  int32_t softSynthFed[kInputTracks];
+  int32_t liveHandled[kInputTracks];        // a play track handled by the live path (tape-style)
 };
 extern EngineRunListsRecord EngineRunLists;
 

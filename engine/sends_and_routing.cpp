@@ -50,7 +50,7 @@ inline int32_t XySide(int32_t sample, bool nodeOff, int32_t pair, RampedGain* si
 }  // namespace
 
 void MixAuxSends(int track, int postFader, int postFx) {
-  if (StageIdle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks) return;
   const int32_t* p = EngineMixerParams[track];
   for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
@@ -84,7 +84,7 @@ void MixAuxSends(int track, int postFader, int postFx) {
 }
 
 void MixTrackIntoOutputBuses(int track) {
-  if (StageIdle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks) return;
   MixIntoRings(MixRings.outputBus, &EngineMixerParams[track][kInOutAssign1], MixRings.routingWrite[track], false, -1);
 }
 

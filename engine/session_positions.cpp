@@ -27,7 +27,7 @@ static_assert(sizeof(ControlTrackEntry) == kControlTrackEntryBytes, "");
 static_assert(offsetof(ControlTrackEntry, position) == kControlTrackEntryPositionOffset, "");
 static_assert(sizeof(RegionRecord) == kRegionRecordBytes, "");
 static_assert(offsetof(RegionRecord, timelinePosition) == kRegionTimelineOffset, "");
-static_assert(kInputTrackCount == kInputTracks && kMixerChannelCount == kMixerChannels, "");
+static_assert(kInputTracks == kInputTracks && kMixerChannelCount == kMixerChannels, "");
 
 // The Region's frames and its file's rate; 1 when it has no (valid) file.
 static int SessionRegionSource(int32_t r, uint32_t* frames, uint32_t* fileRate) {

@@ -295,7 +295,7 @@ void TapRecordInput(int channel) {
 }
 
 void MonitorPunchInput(int track) {
-  if (StageIdle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kInputTracks) return;
   FlushStageBlock();
   int s = RecordSlotOfTrack(track);
   bool inPunch = InPunchRange(track, Stage.position);
@@ -327,7 +327,7 @@ void MonitorPunchInput(int track) {
 }
 
 void SwitchTapeInputPlayback(int track) {
-  if (StageIdle() || track < 0 || track >= kRunInputTracks || !EngineRunLists.liveHandled[track]) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks || !EngineRunLists.liveHandled[track]) return;
   if (!TapeStyleMonitoring()) return;
   FlushStageBlock();
   TrackStream& s = TrackStreams[track];
@@ -358,7 +358,7 @@ void SwitchTapeInputPlayback(int track) {
 }
 
 void SilenceNonSynthTrack(int track) {
-  if (StageIdle() || !SynthTracksOnly || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || !SynthTracksOnly || track < 0 || track >= kInputTracks) return;
   if (!EngineRunLists.softSynthFed[track]) ZeroStageBlock();
 }
 
@@ -371,7 +371,7 @@ int32_t FloatToSample(float value) {
 }
 
 void FeedSoftSynthOutput(int track) {
-  if (StageIdle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks) return;
   int32_t k = MultiOutRoute.output[track];
   if (k < 1 || k > kSoftSynthOutputs || MultiOutIdle[k - 1]) return;
   FlushStageBlock();   // the frames past the synth's stay as they were

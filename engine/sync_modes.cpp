@@ -59,7 +59,7 @@ void Post(UINT message, WPARAM wParam) {
 }
 
 bool AnyTrackArmed() {
-  for (int t = 0; t < kRecordTrackCount; t++)
+  for (int t = 0; t < kInputTracks; t++)
     if (TrackArmedForRecord(t)) return true;
   return false;
 }

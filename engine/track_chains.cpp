@@ -247,7 +247,7 @@ bool IsMonitoredRecordTrack(int t) {
 }
 
 bool IsPlayOrLiveTrack(int t) {
-  return OnList(EngineRunLists.playTracks, kRunInputTracks, t) || OnList(EngineRunLists.liveTracks, kRunInputTracks, t) ||
+  return OnList(EngineRunLists.playTracks, kInputTracks, t) || OnList(EngineRunLists.liveTracks, kInputTracks, t) ||
          IsMonitoredRecordTrack(t);
 }
 
@@ -442,11 +442,11 @@ int ResetMixEngineRings() {
   }
   m.returnBytes = kBusRingBytesDefault;
   BindRing(m.soloBus, b.soloRing, &OwnSolo, kBusRingBytesDefault);
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     m.liveRead[t] = m.liveWrite[t] = 0;
     for (int a = 0; a < kAuxMasterCount; a++) m.auxSendWrite[t][a] = kNotStarted;
   }
-  for (int c = 0; c < kRunInputTracks + kRunRtnTracks; c++) m.routingWrite[c] = m.xyWrite[c] = 0;
+  for (int c = 0; c < kInputTracks + kRunRtnTracks; c++) m.routingWrite[c] = m.xyWrite[c] = 0;
   for (int r = 0; r < kMixRows; r++) m.soloWrite[r] = 0;
   // With a run latency every output and every Rtn track on a return input
   // holds back that many frames.
@@ -547,7 +547,7 @@ uint32_t AuxBusFramesReady(int aux) {
   const SummingRing& r = MixRings.auxSend[aux];
   bool any = false;
   uint32_t best = 0;
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     uint32_t w = MixRings.auxSendWrite[t][aux];
     if (w >= kNotStarted || !IsPlayOrLiveTrack(t)) continue;
     best = MinReady(best, &any, SummingRingHeld(r, w));
@@ -559,7 +559,7 @@ uint32_t OutputBusFramesReady(int output) {
   const SummingRing& r = MixRings.outputBus[output];
   bool any = false, xy = OutputXyDestination(output) >= 0;
   uint32_t best = 0;
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (!IsPlayOrLiveTrack(t)) continue;
     const int32_t* p = EngineMixerParams[t];
     if (p[kInOutAssign1 + output]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.routingWrite[t]));
@@ -589,9 +589,9 @@ int ProcessPlayTracks() {
   const int32_t blockFrames = (int32_t)EngineRunSizes.engineFrames;
   int blocked = 0;
   EnterCriticalSection(&TrackProcessLock);
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     int t = EngineRunLists.playTracks[i];
-    if (t >= kRunInputTracks || EngineRunLists.liveHandled[t]) continue;
+    if (t >= kInputTracks || EngineRunLists.liveHandled[t]) continue;
     TrackStream& s = TrackStreams[t];
     uint8_t* ring = TrackSources[t].sourceRing;
     // A track placed past its last entry is finished at once and may never
@@ -649,9 +649,9 @@ int ProcessLiveInputTracks() {
   CopyDeviceInputToLiveRings();
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
-    if (t >= kRunInputTracks) continue;
+    if (t >= kInputTracks) continue;
     uint8_t* ring = TrackSources[t].second;
     int idle = 0;
     while (!EngineStopPending() && TrackNeedsProcessing(t, T)) {
@@ -687,10 +687,10 @@ int ProcessMonitoredRecordTracks() {
   if (!TapeStyleMonitoring() || ArmedRecordSlotCount <= 0) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
-  for (int s = 0; s < kRecordTapSlots; s++) {
+  for (int s = 0; s < kInputTracks; s++) {
     RecordTapSlot& slot = RecordTapSlots[s];
     int t = slot.track;
-    if (!slot.armed || !slot.ring || t < 0 || t >= kRunInputTracks) continue;
+    if (!slot.armed || !slot.ring || t < 0 || t >= kInputTracks) continue;
     bool mono = IsMonoMeterCode(slot.meterSource);
     uint32_t fb = mono ? 4 : 8;
     int idle = 0;
@@ -850,7 +850,7 @@ int BuildRecordOutputList() {
   EngineRunListsRecord& r = EngineRunLists;
   if (r.usedOutputs[0] >= 0) return 0;
   const int track = FirstArmedRecordTrack();
-  if (track < 0 || track >= kRunInputTracks) return 1;
+  if (track < 0 || track >= kInputTracks) return 1;
   const int32_t* p = MixerParams.live[track];
   bool used[kRunOutputs] = {};
   for (int o = 0; o < kRunOutputs; o++) used[o] = p[kInOutAssign1 + o] != 0;
@@ -939,12 +939,12 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
 }  // namespace
 
 void CopyDeviceInputToLiveRings() {
-  int32_t slotOf[kRunInputTracks];
-  InputTarget targets[kRunInputTracks];
+  int32_t slotOf[kInputTracks];
+  InputTarget targets[kInputTracks];
   int n = 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
-    if (t >= kRunInputTracks) continue;
+    if (t >= kInputTracks) continue;
     slotOf[n] = EngineRunLists.liveTrackSlot[i];   // -1: fed by a soft synth
     targets[n] = {TrackSources[t].second, kTrackSecondBlockBytes, &MixRings.liveWrite[t]};
     n++;

@@ -59,11 +59,11 @@ struct MixRingSet {
   uint32_t returnBytes;
   uint32_t returnRead[kRunRtnTracks], returnWrite[kRunRtnTracks];
   // Live rings (TrackSources[track].second): device input of live tracks.
-  uint32_t liveRead[kRunInputTracks], liveWrite[kRunInputTracks];
+  uint32_t liveRead[kInputTracks], liveWrite[kInputTracks];
   // Writer positions.
-  uint32_t auxSendWrite[kRunInputTracks][kAuxMasterCount];   // kNotStarted until the first send
-  uint32_t routingWrite[kRunInputTracks + kRunRtnTracks];
-  uint32_t xyWrite[kRunInputTracks + kRunRtnTracks];
+  uint32_t auxSendWrite[kInputTracks][kAuxMasterCount];   // kNotStarted until the first send
+  uint32_t routingWrite[kInputTracks + kRunRtnTracks];
+  uint32_t xyWrite[kInputTracks + kRunRtnTracks];
   uint32_t outputToBusWrite[kRunOutputs];
   uint32_t outputToDeviceWrite[kRunOutputs];
   uint32_t auxToDeviceWrite[kAuxMasterCount];

@@ -605,7 +605,7 @@ void SendZlmMonitorMessages(int action) {
   if (Prefs.audioMonitorSwitching != kMonitorSwitchingZlm) return;
   int left[kWaveSlotCount], right[kWaveSlotCount], used[kWaveSlotCount];
   for (int s = 0; s < kWaveSlotCount; s++) left[s] = right[s] = 1, used[s] = 0;
-  for (int t = 0; t < kRecordTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     int32_t code = 0;
     int s = RecordTrackInputSlot(t, &code);
     if (s < 0 || s >= kWaveSlotCount) continue;

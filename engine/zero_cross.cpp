@@ -53,7 +53,7 @@ void SnapMtCursorToZeroCross(SamplePosition p) {
   // 1. The HotTrack's entry under p.
   if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return;
   const int track = MtTrackOrder[HotTrackRow];
-  if (track < 0 || track >= kMtInputTrackCount || EdlTables.mtCount[track] <= 0) return;
+  if (track < 0 || track >= kInputTracks || EdlTables.mtCount[track] <= 0) return;
   MtEntryInfo info = {};
   FindMtEntryAt(-1, track, p, &info);
   if (info.endOfList || info.beforeStart || !info.entry || (SamplePosition)info.end <= p) return;

@@ -33,7 +33,7 @@ int32_t ConvertLegacyEqQ(int32_t q, int32_t gain) {
 }
 
 void ConvertLegacyEqValues(int withEntries) {
-  for (int ch = 0; ch < kMixerInputChannelCount; ch++) {
+  for (int ch = 0; ch < kInputTracks; ch++) {
     for (int b = 0; b < kEqBands; b++) {
       int qp = kInEq5Q + 3 * b, gp = kInEq5Gain + 3 * b;
       int32_t g = MixerParams.staticMix[ch][gp];
@@ -45,7 +45,7 @@ void ConvertLegacyEqValues(int withEntries) {
   }
   if (!withEntries) return;
   AutomationListLocks locks;
-  for (int ch = 0; ch < kMixerInputChannelCount; ch++) {
+  for (int ch = 0; ch < kInputTracks; ch++) {
     int32_t count = 0;
     AutomationEntry* list = AutomationListOf(ch, &count);
     if (!list) continue;

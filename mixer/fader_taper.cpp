@@ -40,7 +40,7 @@ FaderTaper PresetTaper(int preset) {
 }
 
 void SetAuxOnInputs(int aux, int offsetInAux, int fromParameter, int constant) {
-  for (int c = 0; c < kMixerInputChannelCount; c++) {
+  for (int c = 0; c < kInputTracks; c++) {
     int p = kInAux1Pan + kInAuxStride * (aux - 1) + offsetInAux;
     int v = fromParameter >= 0 ? MixerParams.live[c][fromParameter] : constant;
     SetMixerControl(0, c, p, v, MixerParamRange.minimum[kMixerInput][p], MixerParamRange.maximum[kMixerInput][p], 0);

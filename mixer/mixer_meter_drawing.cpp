@@ -123,7 +123,7 @@ void DrawMixerMeterRow(int row) {
 }
 
 void DrawMixerGainReductionRow(int row) {
-  if (row < 0 || row >= kGainReductionRows) return;
+  if (row < 0 || row >= kInputTracks) return;
   const SkinBitmap& lit = Skin(SkinIndex("Mixer_Z_Meter_Dyn_GR"));
   EnterCriticalSection(&MixerPaintLock);
   for (int view = kMixerViewZoom; view < kMixerViewCount; view++) {

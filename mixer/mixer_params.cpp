@@ -311,7 +311,7 @@ void ReserveOutputChannel(int n) {
 
 void CopyMixerChannelSettings(int channel, SamplePosition position, int32_t* destination,
                               const int32_t* source, int mode) {
-  if (channel < 0 || channel >= kMixerInputChannelCount || !destination || !source) return;
+  if (channel < 0 || channel >= kInputTracks || !destination || !source) return;
   if (mode == 100) {
     for (int p = 0; p < kMixerParamCount; p++)
       if (p != kInFxPreSw && p != kInFxPostSw) destination[p] = source[p];

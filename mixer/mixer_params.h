@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 
 // ---------------------------------------------------------------------------
 // Channels
@@ -23,7 +24,6 @@ constexpr int32_t kMixerChannelCount = 38;     // 24 input, 6 Rtn, 8 output
 constexpr int32_t kMixerParamCount = 120;      // parameters per channel
 constexpr int32_t kMixerFirstRtnChannel = 24;
 constexpr int32_t kMixerFirstOutputChannel = 30;
-constexpr int32_t kMixerInputChannelCount = 24;
 constexpr int32_t kMixerRtnChannelCount = 6;
 constexpr int32_t kMixerOutputChannelCount = 8;
 constexpr int32_t kMixerTypeCount = 3;

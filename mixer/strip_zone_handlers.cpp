@@ -294,7 +294,7 @@ bool IsRateDragParameter(int type, int p) {
 // The strip kind that uses input pair `pair` as its source (1 input, 2
 // Rtn, 0 free), leaving out `except`.
 int PairUser(int pair, int except) {
-  for (int c = 0; c < kMixerInputChannelCount; c++)
+  for (int c = 0; c < kInputTracks; c++)
     if (c != except && MixerParams.live[c][kInSource] == pair) return 1;
   for (int c = kMixerFirstRtnChannel; c < kMixerFirstOutputChannel; c++)
     if (c != except && MixerParams.live[c][kRtnReturnInput] == pair) return 2;

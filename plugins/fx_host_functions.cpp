@@ -204,7 +204,7 @@ void ComputeLanes(int32_t top, int32_t bottom, uint32_t fullScale, bool stereo, 
 // The channel count of the sound file under the cursor on track t; 0 when
 // no entry lies there, 1 when its file cannot be read.
 int ChannelsUnderCursor(int track) {
-  if (track < 0 || track >= kMtInputTrackCount) return 0;
+  if (track < 0 || track >= kInputTracks) return 0;
   MtEntryInfo info = {};
   FindMtEntryAt(0, track, MtCursor, &info);
   if (info.endOfList || info.beforeStart || info.region < 0) return 0;
@@ -581,7 +581,7 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
       break;
     case 200: RefreshCursorAndMarks(); break;
     case 300:
-      if (a >= 0 && a < kMtInputTrackCount) {
+      if (a >= 0 && a < kInputTracks) {
         if (const char* path = BlockPointer<const char>(b->hostPtrArgs[0]))
           AutoAddSoundFileToMT(path, a, static_cast<SamplePosition>(b->hostIntArgs[0]));
       }

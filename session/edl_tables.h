@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include "session/session_records.h"
+#include "session/track_layout.h"
 
-constexpr int kInputTracks = 24;
 constexpr int kMixerChannels = 38;
 constexpr int kRegionGroupNames = 31;     // 0 "All Regions", 1-30 groups
 constexpr int kSelectGroupNames = 30;
