@@ -22,8 +22,7 @@ struct MtEntry;                    // session records: one 84-byte sequence entr
 // ---------------------------------------------------------------------------
 // MultiTrack rows, geometry, cursor and HotTrack
 
-constexpr int32_t kMtRowCount = 39;          // 24 input, 6 Rtn, 8 output rows, the Control Track
-constexpr int32_t kMtControlTrack = 38;
+constexpr int32_t kMtRowCount = kTrackRows;  // one display row per track of the track layout
 
 // Display row -> TrackNumber; the identity after a reset.
 extern int32_t MtTrackOrder[kMtRowCount];

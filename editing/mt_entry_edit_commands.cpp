@@ -144,7 +144,7 @@ void ClearMarkedMtEntries(int ripple) {
   SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
   if (markIn > markOut) { SamplePosition t = markIn; markIn = markOut; markOut = t; }
   if (markIn == markOut) return;
-  if (HotTrack() == kMtControlTrack) {
+  if (HotTrack() == kControlTrack) {
     ClearMarkedControlEntries();
     return;
   }

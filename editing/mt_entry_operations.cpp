@@ -561,7 +561,7 @@ int DeleteMtEntry(int layer, int row, int index, int mode, int withAutomation) {
 }
 
 int DeleteMtEntryAtPosition(int layer, int row, SamplePosition position, int mode) {
-  if (row < 0 || row >= kMtRowCount || MtTrackOrder[row] == kMtControlTrack) return 1;
+  if (row < 0 || row >= kMtRowCount || MtTrackOrder[row] == kControlTrack) return 1;
   if (!EngineEditable()) return 1;
   if (MtSelectMode) {
     PauseRamPreloadThread();

@@ -139,7 +139,7 @@ int TrackHeaderClick(const MtMouseHit& hit) {
   const int track = MtTrackOrder[hit.row];
   const POINT p = hit.local;
   if (InMtRect(p, kLabelBox)) {
-    if (track >= kMtControlTrack) { ShowControlTrackView(); return 1; }
+    if (track >= kControlTrack) { ShowControlTrackView(); return 1; }
     if (ArmedMeterCount() > 0 && EngineStreamsAudio()) return 1;
     if (Down(VK_MENU)) return 1;   // the secondary-mark click belongs to the track selection
     SetMtHotTrackRow(hit.row, 1);

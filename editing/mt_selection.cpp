@@ -74,7 +74,7 @@ int32_t SnapWasOnBeforeSelectMode = 0;
 
 void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
-bool IsControlRow(int row) { return row >= 0 && row < kMtRowCount && MtTrackOrder[row] == kMtControlTrack; }
+bool IsControlRow(int row) { return row >= 0 && row < kMtRowCount && MtTrackOrder[row] == kControlTrack; }
 int ClampRow(int row) { return std::max(0, std::min(kMtRowCount - 1, row)); }
 
 SamplePosition PositionAtX(int x) {
@@ -127,8 +127,8 @@ void SetKeyEntry(const MtEntry& e, int row) {
   MtKeyEntry.offset = e.offset;
   MtKeyEntry.row = row;
 }
-void ClearKeyEntry() { MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1}; }
-bool HasKeyEntry() { return MtKeyEntry.row >= 0 && MtKeyEntry.start != 0xFFFFFFFFu; }
+void ClearKeyEntry() { MtKeyEntry = {kNoPosition, kNoPosition, -1, -1}; }
+bool HasKeyEntry() { return MtKeyEntry.row >= 0 && MtKeyEntry.start != kNoPosition; }
 
 // The first entry whose end lies after the position, or -1.
 int EntryEndingAfter(MtEntry* list, int count, SamplePosition position) {
@@ -933,7 +933,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     }
     SetMtHotTrackRow(hit.row, 1);
     ScrollMixerToChannel(MtTrackOrder[hit.row], 0);
-    if (MtTrackOrder[hit.row] < kMtControlTrack) ShowTrackHeaderMenu(hit.row);
+    if (MtTrackOrder[hit.row] < kControlTrack) ShowTrackHeaderMenu(hit.row);
     return 1;
   }
   if (hit.area == kMtAreaButtonBar && InMtRect(hit.local, kSelectSwitch)) {

@@ -257,7 +257,7 @@ int GotoLocatePoint(int index) {
     return 0;
   }
   const SamplePosition point = t.position[index];
-  if (point == 0xFFFFFFFFu) return -1;
+  if (point == kNoPosition) return -1;
   if (CurrentEngineState == kEngineMtPlay) {
     // Play goes on from the point: stop, then the follow-up moves the cursor there and plays.
     EngineControl.locateTarget = point;
@@ -426,7 +426,7 @@ void RenameLocatePoint(int index) {
 
 void FormatLocatePointItem(int index, char* text, size_t size) {
   const LocatePointRecord& t = LocatePointTable;
-  const bool set = t.position[index] != 0xFFFFFFFFu;
+  const bool set = t.position[index] != kNoPosition;
   char name[kLocateNameBytes];
   std::snprintf(name, sizeof name, "%s", t.name[index]);
   char where[32] = "";

@@ -71,7 +71,7 @@ void SelectGroupEntries(int group) {
   if (!ValidGroup(group) || !InSelectMode()) return;
   if (group == MtSelectionAnchor.lastGroup || !IsSelectGroupUsed(group)) return;
   if (!IsKeyDown(VK_SHIFT)) ClearMtEntrySelection(1);
-  MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
+  MtKeyEntry = {kNoPosition, kNoPosition, -1, -1};
   MtSelectionAnchor = {0, 0, 0, -1};
   const SelectGroupMask bit = 1u << group;
   ForEachEntry([&](MtEntry& e, int row) {

@@ -149,7 +149,7 @@ void PlaySoundFileFromList() { PlaySelectedRegion(); }
 int LocateSoundFileFromMultiTrack() {
   if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return 0;
   const int track = MtTrackOrder[HotTrackRow];
-  if (track < 0 || track >= 24) return 0;
+  if (track < 0 || track >= kInputTracks) return 0;
   MtEntryInfo at = {};
   FindMtEntryAt(0, track, MtCursor, &at);
   if (at.beforeStart || at.endOfList) return 1;
@@ -158,7 +158,7 @@ int LocateSoundFileFromMultiTrack() {
   for (int k = 0; k < 8; k++) {
     if (!MixerParams.staticMix[track][kInOutAssign1 + k]) continue;
     for (int d = 0; d < 8; d++)
-      if (MixerParams.staticMix[30 + k][kOutDeviceAssign1 + d]) {
+      if (MixerParams.staticMix[kFirstOutputTrack + k][kOutDeviceAssign1 + d]) {
         device = d;
         break;
       }

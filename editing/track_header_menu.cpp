@@ -206,7 +206,7 @@ int SlipTrackRange(int row, int layer, SamplePosition from, SamplePosition to, u
     if (result == 0) MtDirtyRows[row] = 1;
     return result;
   }
-  if (TrackOf(row) == kMtControlTrack) return 1;   // the Control Track's cues are not kept yet
+  if (TrackOf(row) == kControlTrack) return 1;   // the Control Track's cues are not kept yet
   return MoveCopyAutomationRange(row, layer, -1, -1, from, to, row, layer, amount, earlier, 0);
 }
 

@@ -244,7 +244,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
     if (Selection.press.range) UseMtAltClick();
     Selection.press.inPress = true;
     ClickTrackSelect(hit.row, 0);
-  } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kMtControlTrack &&
+  } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kControlTrack &&
              IsKeyDown(VK_MENU)) {
     UseMtAltClick();
     EndTrackSelectPress();

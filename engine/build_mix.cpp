@@ -218,7 +218,7 @@ bool RenderWithoutWriting(const RenderRange& r) {
   for (SamplePosition u = r.start; u < r.end;) {
     int reason = RunOfflineMixPass();
     if (!reason) {
-      for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+      for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
         WaveDeviceSlot& s = WaveOutSlots[MtPlay.outSlotList[i]];
         s.writeOffset = 0;
       }

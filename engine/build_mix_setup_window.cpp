@@ -532,7 +532,7 @@ void BuildMixDefaultSlotName(int slot, const char* base, char* out) {
     if (label[0]) std::snprintf(part, sizeof part, "_%s", label);
     else std::snprintf(part, sizeof part, "_Track%02u ", (unsigned)(track + 1));
   } else if (UsedSlotCount() > 1) {
-    LabelForFileName(MixerLabels[kRunFirstOutput + slot], label, sizeof label);
+    LabelForFileName(MixerLabels[kFirstOutputTrack + slot], label, sizeof label);
     if (label[0]) std::snprintf(part, sizeof part, "_%s", label);
     else std::snprintf(part, sizeof part, "_Dev%02u ", (unsigned)(slot + 1));
   }

@@ -11,7 +11,7 @@
 #include "mixer/mixer_params.h"
 #include "session/session_format.h"
 
-ChannelEqState ChannelEq[kEqRows];
+ChannelEqState ChannelEq[kMixerChannelCount];
 
 namespace {
 
@@ -220,25 +220,25 @@ uint16_t SetStripFpuMode() {
 }
 
 void ComputeEqPeakingBandCoefs(int band, int row) {
-  if (band < 1 || band > kEqBands || row < 0 || row >= kEqRows) return;
+  if (band < 1 || band > kEqBands || row < 0 || row >= kMixerChannelCount) return;
   ChannelEqBand& b = ChannelEq[row].band[band - 1];
   PeakingCoefs(b.section, b.frequency, b.bandwidth, b.gain, StripSampleRate());
 }
 
 void ComputeEqHighPassCoefs(int row, int32_t frequency) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEq[row].highPassFrequency = frequency;
   CutCoefs(ChannelEq[row].highPass, frequency, StripSampleRate(), true);
 }
 
 void ComputeEqLowPassCoefs(int row, int32_t frequency) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEq[row].lowPassFrequency = frequency;
   CutCoefs(ChannelEq[row].lowPass, frequency, StripSampleRate(), false);
 }
 
 void ClampEqToNyquist(int row) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEqState& q = ChannelEq[row];
   const int32_t limit = (int32_t)NyquistLimit();
   for (int b = 1; b <= kEqBands; b++)
@@ -251,7 +251,7 @@ void ClampEqToNyquist(int row) {
 }
 
 void ResetChannelEqState(int row) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEqState& q = ChannelEq[row];
   for (ChannelEqBand& b : q.band) ClearSection(b.section);
   ClearSection(q.lowPass);

@@ -144,7 +144,7 @@ void ResetGainReduction(int row) {
 }
 
 uint32_t RowClockOffset(int row) {
-  return row >= kRunFirstOutput && row < kRunChannels ? EngineRunSizes.latencyFrames : 0;
+  return row >= kFirstOutputTrack && row < kMixerChannelCount ? EngineRunSizes.latencyFrames : 0;
 }
 
 void TickRow(int row, uint32_t clock) {
@@ -381,11 +381,11 @@ void UpdateMixerMetersTick() {
   const uint32_t clock = TransportPosition.load();
   const EngineRunListsRecord& l = EngineRunLists;
   TickList(l.playTracks, kInputTracks, 0, true, clock);
-  TickList(l.rtnFromAux, kRunRtnTracks, 0, false, clock);
-  TickList(l.usedOutputs, kRunOutputs, kRunFirstOutput, false, clock);
-  TickList(l.auxBuses, kRunRtnTracks, kMeterAuxRow, false, clock);
+  TickList(l.rtnFromAux, kRtnTracks, 0, false, clock);
+  TickList(l.usedOutputs, kOutputTracks, kFirstOutputTrack, false, clock);
+  TickList(l.auxBuses, kRtnTracks, kMeterAuxRow, false, clock);
   TickList(l.liveTracks, kInputTracks, 0, true, clock);
-  TickList(l.rtnLiveInputs, kRunRtnTracks, 0, false, clock);
+  TickList(l.rtnLiveInputs, kRtnTracks, 0, false, clock);
   LeaveCriticalSection(&MixerMeterLock);
 }
 

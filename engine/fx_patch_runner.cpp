@@ -74,7 +74,7 @@ int32_t TakenLength(int32_t original, int32_t frameBytes) {
 }
 
 void RunChannelPatch(int kind, int channel) {
-  if (StageIdle() || channel < 0 || channel >= kFxChannelPatches) return;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return;
   const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
   const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
   if (!run[channel] || bypass[channel]) return;
@@ -114,7 +114,7 @@ void RunPrePatch(int channel) { RunChannelPatch(kFxPrePatch, channel); }
 void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
 
 void RunFinalResPatch(int output) {
-  if (StageIdle() || output < 0 || output >= kFxFResPatches) return;
+  if (StageIdle() || output < 0 || output >= kOutputTracks) return;
   if (!FxPatchRunFlags.fresRun[output] || FxPatchRunFlags.fresBypass[output] || FxPatchRunFlags.fresLengthChanged[output]) return;
   EnterCriticalSection(&FxPatchRunLock);
   const int32_t original = Stage.bytes;

@@ -94,8 +94,8 @@ const int32_t PanTable[kPanTableSize] = {
   1048576,  // 160
 };
 
-ChannelGainState ChannelGains[kGainChannelCount];
-AuxMasterGainState AuxMasterGains[kAuxMasterCount];
+ChannelGainState ChannelGains[kMixerChannelCount];
+AuxMasterGainState AuxMasterGains[kAuxBuses];
 
 namespace {
 
@@ -134,7 +134,7 @@ void XyPanGains(int32_t word, XyPanGainSet* g) {
 }
 
 void LoadEngineGains() {
-  for (int c = 0; c < kGainChannelCount; c++) {
+  for (int c = 0; c < kMixerChannelCount; c++) {
     const int32_t* v = EngineMixerParams[c];
     ChannelGainState* g = &ChannelGains[c];
     int type = MixerChannelTypeOfChannel(c);
@@ -161,8 +161,8 @@ void LoadEngineGains() {
     Load(&g->xySub, LevelGain(v[type == kMixerInput ? kInXYSub : kRtnXYSub]));
     Load(&g->xyCentre, LevelGain(v[type == kMixerInput ? kInXYCenter : kRtnXYCenter]));
   }
-  for (int a = 0; a < kAuxMasterCount; a++) {
-    const int32_t* v = EngineMixerParams[kMixerFirstRtnChannel + a];
+  for (int a = 0; a < kAuxBuses; a++) {
+    const int32_t* v = EngineMixerParams[kFirstRtnTrack + a];
     AuxMasterGainState* g = &AuxMasterGains[a];
     Load(&g->fader, LevelGain(v[kRtnAuxMasterFader]));
     int32_t left, right;

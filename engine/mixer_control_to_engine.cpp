@@ -155,7 +155,7 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
       default: break;
     }
   } else if (type == kMixerRtn) {
-    AuxMasterGainState& aux = AuxMasterGains[channel - kMixerFirstRtnChannel];
+    AuxMasterGainState& aux = AuxMasterGains[channel - kFirstRtnTrack];
     switch (parameter) {
       case kRtnAuxMasterPan: SetPanTargets(aux.panLeft, aux.panRight, value, slope); break;
       case kRtnAuxMasterFader: SetRampedGainTarget(aux.fader, LevelGain(value), slope); break;
@@ -174,7 +174,7 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
       case kOutFxPreSw: SetBypass(&FxPatchRunFlags.preBypass[channel], value); break;
       case kOutFxPostSw: SetBypass(&FxPatchRunFlags.postBypass[channel], value); break;
       case kOutFxFResSw:
-        SetBypass(&FxPatchRunFlags.fresBypass[channel - kMixerFirstOutputChannel], value);
+        SetBypass(&FxPatchRunFlags.fresBypass[channel - kFirstOutputTrack], value);
         break;
       case kOutMute: SetMuteGainTarget(g.mute, value ? 0 : kGainUnity, slope); break;
       case kOutPan: SetPanTargets(g.panLeft, g.panRight, value, slope); break;
@@ -201,7 +201,7 @@ void ApplyOffsetToEngineCopy(int channel) {
 }
 
 void ApplyEqParameter(int row, int parameter, int32_t value) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   // Frequencies stay below half the running rate less 1000 Hz.
   const int32_t limit = (int32_t)(StripSampleRate() / 2) - 1000;
   auto frequency = [limit](int32_t index) {

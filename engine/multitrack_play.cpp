@@ -67,7 +67,7 @@ int RefuseStart() {
 
 
 bool PlayTracksHaveXyPanInput() {
-  for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
     if (On(EngineRunLists.playTracks[i], kInXYPanIn)) return true;
   return false;
 }
@@ -98,15 +98,15 @@ SamplePosition ComputeSequenceEnd(int track) {
     SamplePosition e = TrackEnd(t);
     if (e > end) end = e;
   };
-  if (track >= 0 && track < 24) {
+  if (track >= 0 && track < kInputTracks) {
     end = TrackEnd(track);
   } else if (track == -1) {
-    for (int t = 0; t < 24; t++) take(t);
+    for (int t = 0; t < kInputTracks; t++) take(t);
   } else if (track == -2) {
-    for (int t = 0; t < 24; t++)
+    for (int t = 0; t < kInputTracks; t++)
       if (TrackSelectFlags.flag[t]) take(t);
   } else if (track == -3) {
-    for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++) take(EngineRunLists.playTracks[i]);
+    for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) take(EngineRunLists.playTracks[i]);
   }
   MtPlay.sessionEnd = end;
   return end;
@@ -119,14 +119,14 @@ int CheckOutputAssignments() {
   MtPlay.outSlotList[0] = -1;
   char text[160];
   // 1. Output track n plays on slot n; every switch it has on must lead to a device output.
-  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && EngineRunLists.usedOutputs[i] >= 0; i++) {
     const int k = EngineRunLists.usedOutputs[i];
     bool any = false, valid = true;
-    for (int j = 0; j < kRunOutputs; j++) {
-      if (!On(kRunFirstOutput + k, kOutDeviceAssign1 + j)) continue;
+    for (int j = 0; j < kOutputTracks; j++) {
+      if (!On(kFirstOutputTrack + k, kOutDeviceAssign1 + j)) continue;
       any = true;
       MtPlay.usedOutSlots[j] = 1;
-      if (!On(kRunFirstOutput + j, kOutDeviceAssign1 + j)) valid = false;
+      if (!On(kFirstOutputTrack + j, kOutDeviceAssign1 + j)) valid = false;
     }
     if (!any || !valid) {
       std::snprintf(text, sizeof text, "Output Track %u Is Assigned To An InValid Destination!", (unsigned)(k + 1));
@@ -135,8 +135,8 @@ int CheckOutputAssignments() {
     }
   }
   // 2. Aux masters sent straight to a device.
-  for (int i = 0; i < kRunRtnTracks && EngineRunLists.auxBuses[i] >= 0; i++) {
-    int slot = SlotOf(Params(kRunFirstRtn + EngineRunLists.auxBuses[i])[kRtnAuxMasterOut]);
+  for (int i = 0; i < kRtnTracks && EngineRunLists.auxBuses[i] >= 0; i++) {
+    int slot = SlotOf(Params(kFirstRtnTrack + EngineRunLists.auxBuses[i])[kRtnAuxMasterOut]);
     if (slot >= 0) MtPlay.usedOutSlots[slot] = 1;
   }
   // 3. The LTC output.
@@ -178,12 +178,12 @@ int CheckOutputAssignments() {
 int CheckInputAssignments() {
   std::memset(MtPlay.usedInSlots, 0, sizeof MtPlay.usedInSlots);
   MtPlay.masterInSlot = -1;
-  for (int t = 0; t < 24; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     int slot = SlotOf(Params(t)[kInSource]);
     if (slot >= 0) MtPlay.usedInSlots[slot] = 1;
   }
-  for (int k = 0; k < kRunRtnTracks; k++) {
-    int slot = SlotOf(Params(kRunFirstRtn + k)[kRtnReturnInput]);
+  for (int k = 0; k < kRtnTracks; k++) {
+    int slot = SlotOf(Params(kFirstRtnTrack + k)[kRtnReturnInput]);
     if (slot >= 0) MtPlay.usedInSlots[slot] = 1;
   }
   for (int s = 0; s < kWaveSlotCount && MtPlay.masterInSlot < 0; s++)

@@ -49,7 +49,7 @@ int LtcSlot() { return LtcGenerationOn() ? LtcOutputSlot() : -1; }
 bool TakeDeviceBlock(int d) {
   SummingRing& ring = MixRings.deviceRing[d];
   if (!ring.base) return false;
-  Stage.channel = 30 + d;
+  Stage.channel = kFirstOutputTrack + d;
   Stage.frames = (int32_t)EngineRunSizes.engineFrames;
   Stage.bytes = (int32_t)EngineRunSizes.engineBytes;
   Stage.block = DeviceBlock;
@@ -82,7 +82,7 @@ void PlaySoloBusOnDevice() {
         Stage.block[i].right = MixGain(Stage.block[i].right, gain);
       }
     }
-  } else if (MtPlay.soloBusOnlySlot >= 0 && MtPlay.soloBusOnlySlot == Stage.channel - kRunFirstOutput) {
+  } else if (MtPlay.soloBusOnlySlot >= 0 && MtPlay.soloBusOnlySlot == Stage.channel - kFirstOutputTrack) {
     std::memset(Stage.block, 0, (size_t)Stage.bytes);
   }
   AdvanceSummingRingReader(bus, (uint32_t)Stage.bytes);
@@ -120,9 +120,9 @@ void WriteDeviceRingsToDevices() {
   bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
   const int ltc = LtcSlot();
-  for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
     int d = MtPlay.outSlotList[i];
-    if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
+    if (d >= kOutputTracks || !TakeDeviceBlock(d)) continue;
     if (d == Working.soloBusDevice) PlaySoloBusOnDevice();
     int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
     if (wide)
@@ -137,9 +137,9 @@ void WriteDeviceRingsToRenderBuffers() {
   bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
   const int ltc = LtcSlot();
-  for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
     int d = MtPlay.outSlotList[i];
-    if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
+    if (d >= kOutputTracks || !TakeDeviceBlock(d)) continue;
     int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
     if (!wide) {
       // Back to 24-bit scale, from the end so the widening never overwrites

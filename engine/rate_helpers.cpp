@@ -110,7 +110,7 @@ static uint64_t ScaleAutomationList(int32_t* list, int32_t count, uint32_t oldRa
 static uint64_t ScaleLocatePointArray(uint32_t* points, uint32_t oldRate, uint32_t newRate, bool apply) {
   uint64_t largest = 0;
   for (int i = 0; points && i < kLocatePointCount; i++) {
-    if (points[i] == kLocatePointUnset) continue;
+    if (points[i] == kNoPosition) continue;
     uint64_t position = ScaleRoundedWide(points[i], oldRate, newRate);
     largest = Larger(largest, position);
     if (apply) points[i] = (uint32_t)position;
@@ -307,7 +307,7 @@ void ScaleLocatePoints(uint32_t oldRate, uint32_t newRate) {
   SessionPositionLists lists;
   GetSessionPositionLists(&lists);
   for (int i = 0; lists.locatePoints && i < kLocatePointCount; i++) {
-    if (lists.locatePoints[i] == kLocatePointUnset) continue;
+    if (lists.locatePoints[i] == kNoPosition) continue;
     uint64_t position = ScaleRoundedWide(lists.locatePoints[i], oldRate, newRate);
     lists.locatePoints[i] = (uint32_t)(position > kTimelineEnd ? kTimelineEnd : position);
   }

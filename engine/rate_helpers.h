@@ -42,7 +42,6 @@ constexpr int kAutomationEntryWords = 16;
 constexpr int kAutomationEntryPosition = 1;
 constexpr int kControlTrackEntryBytes = 248;
 constexpr int kControlTrackEntryPositionOffset = 136;   // after kind, name[128], command
-constexpr uint32_t kLocatePointUnset = 0xFFFFFFFFu;
 
 // What the rescaling needs of an entry's Region: 0 with the Region's length in
 // frames of its sound file and that file's rate; 1 when the Region has no
@@ -58,7 +57,7 @@ struct SessionPositionLists {
   int32_t mtEntryCounts[kInputTracks];
   int32_t* automation[kMixerChannelCount];     // kAutomationEntryWords int32 per entry
   int32_t automationCounts[kMixerChannelCount];
-  uint32_t* locatePoints;                      // kLocatePointCount, kLocatePointUnset = not set
+  uint32_t* locatePoints;                      // kLocatePointCount, kNoPosition = not set
   uint8_t* cues;                               // kControlTrackEntryBytes per cue
   int32_t cueCount;
   uint8_t* regions;                            // kRegionRecordBytes per Region slot (state 2 = a Region, -1 ends)

@@ -27,7 +27,7 @@ static struct ClearedMeterSlots {
     }
   }
 } clearedMeterSlots;
-RecordTransportState RecordTransport = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, {0}, {0}, 0, 0, 0};
+RecordTransportState RecordTransport = {kNoPosition, kNoPosition, -1, {0}, {0}, 0, 0, 0};
 
 static const char kTroubleAllocating[] = "Trouble Allocating Record Buffer!";
 static const char kTroubleOpeningRecord[] =
@@ -210,7 +210,7 @@ void ContinuePeaks(RecordMeterSlot& m) {
 }
 
 void PrepareRecordSlotsAt(SamplePosition start) {
-  RecordTransport.punchIn = RecordTransport.punchOut = 0xFFFFFFFFu;
+  RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
   RecordTransport.takeAlignment = -1;
   RecordTransport.punchedIn = 0;
   RecordTransport.metersAtPunchOut = 0;

@@ -211,7 +211,7 @@ void CompleteAllTakes();
 struct RecordButtonsRecord {
   int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
   int32_t recReady;            // REC/RDY: 0 up, 2 down
-  SamplePosition autoPunchIn = 0xFFFFFFFFu;   // the auto punch-out point is RecordPunchPosition
+  SamplePosition autoPunchIn = kNoPosition;   // the auto punch-out point is RecordPunchPosition
   int32_t runUsesOutputs;
   SamplePosition recordStart, lastRecordStart;
   int32_t runActive;           // a record or monitor run holds the devices

@@ -49,7 +49,6 @@
 RecordButtonsRecord RecordButtons;
 
 static const char kInvalidInputDevice[] = "One Or More Meters Are Assigned To An In-Valid Input Device!";
-constexpr SamplePosition kNone = 0xFFFFFFFFu;
 // The span the progress marks filled last; -1 when nothing is drawn yet.
 static int ProgressLeft = -1, ProgressRight = -1;
 constexpr UINT kWaitCursorMessage = 1033;
@@ -249,10 +248,10 @@ static SamplePosition RecordMeterTimeBase(SamplePosition start) {
 static void PrepareRecordSlots(SamplePosition start) {
   PauseRamPreloadThread();
   StartRunPlayClock(start);
-  RecordButtons.autoPunchIn = kNone;
-  SetAutoPunchOut(kNone);
-  SetTrackPunch(TrackPunchIn, kNone);
-  SetTrackPunch(TrackPunchOut, kNone);
+  RecordButtons.autoPunchIn = kNoPosition;
+  SetAutoPunchOut(kNoPosition);
+  SetTrackPunch(TrackPunchIn, kNoPosition);
+  SetTrackPunch(TrackPunchOut, kNoPosition);
   PrepareRecordSlotsAt(start);
   ResetRecordMeters(RecordMeterTimeBase(start));
 }
@@ -350,11 +349,11 @@ int StartRecording() {
 }
 
 void PunchIn() {
-  SamplePosition at = RecordButtons.autoPunchIn != kNone ? RecordButtons.autoPunchIn : ClockPosition();
+  SamplePosition at = RecordButtons.autoPunchIn != kNoPosition ? RecordButtons.autoPunchIn : ClockPosition();
   if (at < RecordButtons.recordStart) at = RecordButtons.recordStart;
-  RecordButtons.autoPunchIn = kNone;
+  RecordButtons.autoPunchIn = kNoPosition;
   RecordTransport.punchIn = at;
-  RecordTransport.punchOut = kNone;
+  RecordTransport.punchOut = kNoPosition;
   RecordTransport.takeAlignment = -1;
   RecordTransport.autoPunchedOut = 0;
   ProgressLeft = ProgressRight = -1;
@@ -367,8 +366,8 @@ void PunchIn() {
 
 void PunchOut() {
   PunchOutPending = true;
-  const SamplePosition at = AutoPunchOut() != kNone ? AutoPunchOut() : ClockPosition();
-  SetAutoPunchOut(kNone);
+  const SamplePosition at = AutoPunchOut() != kNoPosition ? AutoPunchOut() : ClockPosition();
+  SetAutoPunchOut(kNoPosition);
   SetTrackPunch(TrackPunchOut, at);
   RecordTransport.punchOut = at;   // the writer completes the takes once it passes this
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kWaitCursorMessage, 0, 0);
@@ -398,12 +397,12 @@ void PressRecordButton() {
     return;
   }
   if (RecordButtons.srp) {
-    if (RecordButtons.autoPunchIn != kNone) {
+    if (RecordButtons.autoPunchIn != kNoPosition) {
       if (RecordWaitState == 0) {
         SetRecordWaiting(true);
         return;
       }
-      if (RecordWaitState == 2) RecordButtons.autoPunchIn = kNone;   // clicked again: punch in now
+      if (RecordWaitState == 2) RecordButtons.autoPunchIn = kNoPosition;   // clicked again: punch in now
       SetRecordWaiting(false);
     }
     RecordButtonState = 2;
@@ -538,8 +537,8 @@ static void PrepareSrpRun(SamplePosition start) {
     RecordButtons.autoPunchIn = MtMarkedArea.markIn;
     SetAutoPunchOut(MtMarkedArea.markOut);
   } else {
-    RecordButtons.autoPunchIn = kNone;
-    SetAutoPunchOut(kNone);
+    RecordButtons.autoPunchIn = kNoPosition;
+    SetAutoPunchOut(kNoPosition);
   }
   SetTrackPunch(TrackPunchIn, RecordButtons.autoPunchIn);
   SetTrackPunch(TrackPunchOut, AutoPunchOut());
@@ -703,8 +702,8 @@ void StopSrpPlay() {
   ResetCpuLoadDisplay();
   ResetDiskLoadDisplay();
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-  RecordButtons.autoPunchIn = kNone;
-  SetAutoPunchOut(kNone);
+  RecordButtons.autoPunchIn = kNoPosition;
+  SetAutoPunchOut(kNoPosition);
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
 }

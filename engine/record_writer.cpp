@@ -14,12 +14,12 @@
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/region_table.h"
+#include "session/sample_position.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 
-constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 constexpr UINT kArrowCursorMessage = 1034;
 
 // One conversion buffer for every meter: the writer runs on one thread at a time.

@@ -66,7 +66,7 @@ int32_t Magnitude(int32_t x) { return x < 0 ? (x == INT32_MIN ? INT32_MAX : -x) 
 }  // namespace
 
 bool SilenceDetectorReplacesGate(int track) {
-  return RemoveSilencePrescanActive != kSilenceNone && track >= 0 && track < 24 && SilenceTracks[track].pairs;
+  return RemoveSilencePrescanActive != kSilenceNone && track >= 0 && track < kInputTracks && SilenceTracks[track].pairs;
 }
 
 void DetectSilenceInKey(int track, const AudioFrame* key, int32_t frames, SamplePosition position, int32_t threshold,

@@ -114,12 +114,12 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   std::memset(&r, 0, sizeof r);
   for (int32_t* list : {r.playTracks, r.liveTracks}) std::memset(list, 0xFF, sizeof(int32_t) * (kInputTracks + 1));
   for (int32_t* list : {r.rtnFromAux, r.rtnLiveInputs, r.auxBuses})
-    std::memset(list, 0xFF, sizeof(int32_t) * (kRunRtnTracks + 1));
+    std::memset(list, 0xFF, sizeof(int32_t) * (kRtnTracks + 1));
   std::memset(r.usedOutputs, 0xFF, sizeof r.usedOutputs);
   std::memset(r.liveTrackSlot, 0xFF, sizeof r.liveTrackSlot);
   std::memset(r.rtnLiveSlot, 0xFF, sizeof r.rtnLiveSlot);
-  for (int c = 0; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] = 0;
-  for (int a = 0; a < kRunRtnTracks; a++) EngineRunPositions.auxProcessed[a] = 0;
+  for (int c = 0; c < kMixerChannelCount; c++) EngineRunPositions.channelProcessed[c] = 0;
+  for (int a = 0; a < kRtnTracks; a++) EngineRunPositions.auxProcessed[a] = 0;
   StreamRun.sourceAtEndCount = 0;
   StreamRun.finishedCount = 0;
   for (TrackStream& s : TrackStreams) {
@@ -142,7 +142,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 3. Solo mode of the run.
   bool soloed = SoloBusOn();
-  for (int c = 0; c < kRunChannels && !soloed; c++) soloed = MixerSolo.count[c] > 0;
+  for (int c = 0; c < kMixerChannelCount && !soloed; c++) soloed = MixerSolo.count[c] > 0;
   r.soloMode = soloed ? 2 : 0;
 
   // 4. Which input tracks take part.
@@ -202,11 +202,11 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 8. Rtn tracks with somewhere to go: return inputs, or fed by their aux master.
   int rtnLive = 0, rtnAux = 0;
-  bool rtnFromAux[kRunRtnTracks] = {};
-  for (int k = 0; k < kRunRtnTracks; k++) {
-    const int c = kRunFirstRtn + k;
+  bool rtnFromAux[kRtnTracks] = {};
+  for (int k = 0; k < kRtnTracks; k++) {
+    const int c = kFirstRtnTrack + k;
     bool routed = On(c, kRtnXYPanIn);
-    for (int o = 0; o < kRunOutputs; o++) routed = routed || On(c, kRtnOutAssign1 + o);
+    for (int o = 0; o < kOutputTracks; o++) routed = routed || On(c, kRtnOutAssign1 + o);
     if (!routed) continue;
     const int slot = SlotOf(Params(c)[kRtnReturnInput]);
     if (Params(c)[kRtnReturnInput] > 0 && slot >= 0) {
@@ -224,8 +224,8 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 9. Aux buses with somewhere to go.
   int auxes = 0;
-  for (int k = 0; k < kRunRtnTracks; k++) {
-    const int c = kRunFirstRtn + k;
+  for (int k = 0; k < kRtnTracks; k++) {
+    const int c = kFirstRtnTrack + k;
     if (SlotOf(Params(c)[kRtnAuxMasterOut]) >= 0 || (Params(c)[kRtnReturnInput] == 0 && rtnFromAux[k]))
       r.auxBuses[auxes++] = k;
   }
@@ -233,30 +233,30 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 10. Used outputs: what the tracks and Rtn tracks feed, the XY-pan speaker
   // outputs, and everything a used output feeds in turn.
-  bool used[kRunOutputs] = {};
+  bool used[kOutputTracks] = {};
   for (int i = 0; i < plays; i++)
-    for (int k = 0; k < kRunOutputs; k++) used[k] = used[k] || On(r.playTracks[i], kInOutAssign1 + k);
+    for (int k = 0; k < kOutputTracks; k++) used[k] = used[k] || On(r.playTracks[i], kInOutAssign1 + k);
   for (int i = 0; i < lives; i++)
-    for (int k = 0; k < kRunOutputs; k++) used[k] = used[k] || On(r.liveTracks[i], kInOutAssign1 + k);
+    for (int k = 0; k < kOutputTracks; k++) used[k] = used[k] || On(r.liveTracks[i], kInOutAssign1 + k);
   for (int i = 0; i < rtnAux; i++)
-    for (int k = 0; k < kRunOutputs; k++) used[k] = used[k] || On(r.rtnFromAux[i], kRtnOutAssign1 + k);
-  for (int k = 0; k < kRunOutputs; k++) {
+    for (int k = 0; k < kOutputTracks; k++) used[k] = used[k] || On(r.rtnFromAux[i], kRtnOutAssign1 + k);
+  for (int k = 0; k < kOutputTracks; k++) {
     for (int j = 0; j < 6; j++)
-      if (On(kRunFirstOutput + k, kOutXYDest1 + j)) {
+      if (On(kFirstOutputTrack + k, kOutXYDest1 + j)) {
         used[k] = true;
         r.xyPanOutputsPresent = 1;
       }
   }
   for (bool grew = true; grew;) {
     grew = false;
-    for (int k = 0; k < kRunOutputs; k++) {
+    for (int k = 0; k < kOutputTracks; k++) {
       if (!used[k]) continue;
-      for (int j = 0; j < kRunOutputs; j++)
-        if (j != k && !used[j] && On(kRunFirstOutput + k, kOutDeviceAssign1 + j)) used[j] = grew = true;
+      for (int j = 0; j < kOutputTracks; j++)
+        if (j != k && !used[j] && On(kFirstOutputTrack + k, kOutDeviceAssign1 + j)) used[j] = grew = true;
     }
   }
   int outs = 0;
-  for (int k = 0; k < kRunOutputs; k++)
+  for (int k = 0; k < kOutputTracks; k++)
     if (used[k]) r.usedOutputs[outs++] = k;
   EndList(r.usedOutputs, outs);
 
@@ -298,14 +298,14 @@ void PositionPlayTracks(SamplePosition position) {
     EngineRunPositions.channelProcessed[EngineRunLists.liveTracks[i]] = position;
   for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
     EngineRunPositions.channelProcessed[EngineRunLists.playTracks[i]] = position;
-  for (int a = 0; a < kRunRtnTracks; a++) EngineRunPositions.auxProcessed[a] = position;
-  for (int c = kRunFirstRtn; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] = position;
+  for (int a = 0; a < kRtnTracks; a++) EngineRunPositions.auxProcessed[a] = position;
+  for (int c = kFirstRtnTrack; c < kMixerChannelCount; c++) EngineRunPositions.channelProcessed[c] = position;
 }
 
 void RelocatePlayTrack(int track, int64_t position) {
-  if (track < 0 || track >= kRunChannels) return;
+  if (track < 0 || track >= kMixerChannelCount) return;
   SamplePosition at;
-  if (track >= kRunFirstRtn) {
+  if (track >= kFirstRtnTrack) {
     if (position >= 0) EngineRunPositions.channelProcessed[track] = (SamplePosition)position;
     at = EngineRunPositions.channelProcessed[track];
   } else {

@@ -22,7 +22,7 @@ AudioFrame SendBlock[kMaxEngineBlockFrames];   // the scaled copy a destination 
 void MixIntoRings(SummingRing* rings, const int32_t* switches, uint32_t& writer, bool skipOwn, int own) {
   bool took = false;
   uint32_t next = writer;
-  for (int o = 0; o < kRunOutputs; o++) {
+  for (int o = 0; o < kOutputTracks; o++) {
     if (!switches[o] || (skipOwn && o == own)) continue;
     uint32_t w = writer;
     AddStageIntoSummingRing(rings[o], w);
@@ -52,9 +52,9 @@ inline int32_t XySide(int32_t sample, bool nodeOff, int32_t pair, RampedGain* si
 void MixAuxSends(int track, int postFader, int postFx) {
   if (StageIdle() || track < 0 || track >= kInputTracks) return;
   const int32_t* p = EngineMixerParams[track];
-  for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
+  for (int i = 0; i < kAuxBuses && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
-    if (a >= kAuxMasterCount) continue;
+    if (a >= kAuxBuses) continue;
     int base = kInAux1Pan + 5 * a;
     if ((p[base + 3] != 0) != (postFader != 0) || (p[base + 4] != 0) != (postFx != 0)) continue;
     SummingRing& ring = MixRings.auxSend[a];
@@ -89,13 +89,13 @@ void MixTrackIntoOutputBuses(int track) {
 }
 
 void MixReturnIntoOutputBuses(int rtn) {
-  if (StageIdle() || rtn < 24 || rtn >= 30) return;
+  if (StageIdle() || rtn < kFirstRtnTrack || rtn >= kFirstOutputTrack) return;
   MixIntoRings(MixRings.outputBus, &EngineMixerParams[rtn][kRtnOutAssign1], MixRings.routingWrite[rtn], false, -1);
 }
 
 void MixXyPanIntoOutputs(int channel) {
-  if (StageIdle() || channel < 0 || channel >= 30) return;
-  bool input = channel < 24;
+  if (StageIdle() || channel < 0 || channel >= kFirstOutputTrack) return;
+  bool input = channel < kFirstRtnTrack;
   const int32_t* p = EngineMixerParams[channel];
   if (!p[input ? kInXYPanIn : kRtnXYPanIn]) return;
   FlushStageBlock();
@@ -107,7 +107,7 @@ void MixXyPanIntoOutputs(int channel) {
   const RampedGain pairs[6] = {g.xyFront, g.xyMiddle, g.xyRear, g.xyColumn, g.xySub, g.xyCentre};
   bool xStored = false, colStored = false, took = false;
   uint32_t next = MixRings.xyWrite[channel];
-  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && EngineRunLists.usedOutputs[i] >= 0; i++) {
     int o = EngineRunLists.usedOutputs[i];
     int dest = OutputXyDestination(o);
     if (dest < 0) continue;
@@ -146,27 +146,27 @@ void MixXyPanIntoOutputs(int channel) {
 }
 
 void RouteAuxMasterOutput(int aux) {
-  if (StageIdle() || aux < 0 || aux >= kAuxMasterCount) return;
-  const int32_t* p = EngineMixerParams[24 + aux];
+  if (StageIdle() || aux < 0 || aux >= kAuxBuses) return;
+  const int32_t* p = EngineMixerParams[kFirstRtnTrack + aux];
   int32_t sel = p[kRtnAuxMasterOut];
   if (sel == 0) {
     if (p[kRtnReturnInput] != 0) return;   // the Rtn takes a device input: the aux mix is dropped
     FlushStageBlock();
     CopyIntoRing(MixRings.returnRing[aux], MixRings.returnBytes, MixRings.returnWrite[aux], Stage.block, (uint32_t)Stage.bytes);
     MixRings.returnWrite[aux] = (MixRings.returnWrite[aux] + (uint32_t)Stage.bytes) % MixRings.returnBytes;
-  } else if (sel >= 1 && sel <= kRunOutputs) {
+  } else if (sel >= 1 && sel <= kOutputTracks) {
     AddStageIntoSummingRing(MixRings.deviceRing[sel - 1], MixRings.auxToDeviceWrite[aux]);
   }
 }
 
 void MixOutputIntoOutputBuses(int output) {
-  if (StageIdle() || output < 0 || output >= kRunOutputs) return;
-  MixIntoRings(MixRings.outputBus, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output],
+  if (StageIdle() || output < 0 || output >= kOutputTracks) return;
+  MixIntoRings(MixRings.outputBus, &EngineMixerParams[kFirstOutputTrack + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output],
                true, output);
 }
 
 void MixOutputIntoDeviceRings(int output) {
-  if (StageIdle() || output < 0 || output >= kRunOutputs) return;
-  MixIntoRings(MixRings.deviceRing, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToDeviceWrite[output],
+  if (StageIdle() || output < 0 || output >= kOutputTracks) return;
+  MixIntoRings(MixRings.deviceRing, &EngineMixerParams[kFirstOutputTrack + output][kOutDeviceAssign1], MixRings.outputToDeviceWrite[output],
                false, -1);
 }

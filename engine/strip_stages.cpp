@@ -20,7 +20,7 @@ namespace {
 
 
 int32_t Param(int channel, int parameter) {
-  if (channel < 0 || channel >= kRunChannels || parameter < 0 || parameter >= kMixerParamCount) return 0;
+  if (channel < 0 || channel >= kMixerChannelCount || parameter < 0 || parameter >= kMixerParamCount) return 0;
   return EngineMixerParams[channel][parameter];
 }
 
@@ -174,22 +174,22 @@ void ApplyMonoMode(int channel, int parameter) {
 }
 
 void ApplyFaderGain(int channel) {
-  if (StageIdle() || channel < 0 || channel >= kRunChannels) return;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return;
   StageRampedGain(ChannelGains[channel].fader);
 }
 
 void ApplyAuxMasterFader(int aux) {
-  if (StageIdle() || aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || aux < 0 || aux >= kAuxBuses) return;
   StageRampedGain(AuxMasterGains[aux].fader);
 }
 
 void ApplyPanBalance(int channel) {
-  if (StageIdle() || channel < 0 || channel >= kRunChannels) return;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return;
   StageRampedPair(ChannelGains[channel].panLeft, ChannelGains[channel].panRight);
 }
 
 void ApplyAuxMasterPan(int aux) {
-  if (StageIdle() || aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || aux < 0 || aux >= kAuxBuses) return;
   StageRampedPair(AuxMasterGains[aux].panLeft, AuxMasterGains[aux].panRight);
 }
 
@@ -210,7 +210,7 @@ int ApplyMuteGain(int channel) {
 }  // namespace
 
 int ApplyInputMuteSolo(int channel) {
-  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0 && MixerSolo.rtnSolos == 0) {
     ZeroStageBlock();
     return 1;
@@ -219,7 +219,7 @@ int ApplyInputMuteSolo(int channel) {
 }
 
 int ApplyReturnMuteSolo(int channel) {
-  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -228,7 +228,7 @@ int ApplyReturnMuteSolo(int channel) {
 }
 
 int ApplyOutputMuteSolo(int channel) {
-  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.outputSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -237,7 +237,7 @@ int ApplyOutputMuteSolo(int channel) {
 }
 
 int SilenceForReturnSolo(int channel) {
-  if (StageIdle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.rtnSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -247,7 +247,7 @@ int SilenceForReturnSolo(int channel) {
 
 void FeedSoloBus(int channel) {
   if (StageIdle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
-  if (channel < 0 || channel >= kRunChannels) return;
+  if (channel < 0 || channel >= kMixerChannelCount) return;
   uint32_t& w = MixRings.soloWrite[channel];
   SummingRing& bus = MixRings.soloBus;
   if (!bus.base) return;
@@ -257,13 +257,13 @@ void FeedSoloBus(int channel) {
 
 void FeedAuxMasterSoloBus(int aux) {
   if (StageIdle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
-  if (aux < 0 || aux >= kAuxMasterCount) return;
+  if (aux < 0 || aux >= kAuxBuses) return;
   uint32_t& w = MixRings.soloWrite[38 + aux];
   SummingRing& bus = MixRings.soloBus;
   if (!bus.base) return;
-  int32_t k = Param(24 + aux, kRtnAuxMasterOut);
-  bool toDeviceOutput = k >= 1 && k <= kRunOutputs && Param(30 + k - 1, kOutDeviceAssign1 + k - 1) != 0;
-  if (toDeviceOutput && MixerSolo.count[30 + k - 1] != 0) AddStageIntoSummingRing(bus, w);
+  int32_t k = Param(kFirstRtnTrack + aux, kRtnAuxMasterOut);
+  bool toDeviceOutput = k >= 1 && k <= kOutputTracks && Param(kFirstOutputTrack + k - 1, kOutDeviceAssign1 + k - 1) != 0;
+  if (toDeviceOutput && MixerSolo.count[kFirstOutputTrack + k - 1] != 0) AddStageIntoSummingRing(bus, w);
   else w = (w + (uint32_t)Stage.bytes) % bus.bytes;
 }
 

@@ -135,8 +135,8 @@ void SetupTrackExportRun(int track, uint32_t blockFrames, uint32_t inputFrames) 
   EngineRunListsRecord& r = EngineRunLists;
   AllocTrackSourceBuffer(0, track, 0);
   for (int i = 0; i <= kInputTracks; i++) r.playTracks[i] = r.liveTracks[i] = -1;
-  for (int i = 0; i <= kRunRtnTracks; i++) r.rtnFromAux[i] = r.rtnLiveInputs[i] = r.auxBuses[i] = -1;
-  for (int i = 0; i <= kRunOutputs; i++) r.usedOutputs[i] = -1;
+  for (int i = 0; i <= kRtnTracks; i++) r.rtnFromAux[i] = r.rtnLiveInputs[i] = r.auxBuses[i] = -1;
+  for (int i = 0; i <= kOutputTracks; i++) r.usedOutputs[i] = -1;
   r.playTracks[0] = track;
   r.playTrackCount = 1;
   r.hasLiveSources = r.rtnLiveInputsPresent = r.xyPanOutputsPresent = 0;
@@ -171,7 +171,7 @@ int32_t ProcessExportTrack() {
     bool reached = false;
     if (Export.withMixer) {
       SamplePosition next = EngineAutomationCursor.nextPosition[t];
-      if (next != 0xFFFFFFFFu && CurrentEngineState.load() == kEngineOffline) {
+      if (next != kNoPosition && CurrentEngineState.load() == kEngineOffline) {
         int64_t room = (int64_t)next - (int64_t)s.processedPosition.load();
         if (room < frames) {
           reached = true;

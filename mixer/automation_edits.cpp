@@ -82,7 +82,7 @@ void AllocateAutomationList(int, int channel) {
   EdlTables.automationCapacity[channel] = kAutomationListStart;
   EdlTables.automationCount[channel] = 0;
   // the cursors named indexes of the old list
-  EngineAutomationCursor.nextPosition[channel] = DisplayAutomationCursor.nextPosition[channel] = 0xFFFFFFFFu;
+  EngineAutomationCursor.nextPosition[channel] = DisplayAutomationCursor.nextPosition[channel] = kNoPosition;
   EngineAutomationCursor.nextIndex[channel] = DisplayAutomationCursor.nextIndex[channel] = 0;
 }
 

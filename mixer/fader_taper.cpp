@@ -206,9 +206,9 @@ void ClearAuxMix(int aux) {
 
 void SoloAuxMixOutDevice(int aux) {
   if (!ValidAux(aux)) return;
-  int d = MixerParams.live[kMixerFirstRtnChannel + aux - 1][kRtnAuxMasterOut];
+  int d = MixerParams.live[kFirstRtnTrack + aux - 1][kRtnAuxMasterOut];
   if (d < 1 || d > 8) return;
-  int channel = kMixerFirstOutputChannel + d - 1;
+  int channel = kFirstOutputTrack + d - 1;
   if (MixerParams.live[channel][kOutSolo]) return;   // soloed already: counted once
   SoloWriteThrough = 1;
   SetMixerControl(0, channel, kOutSolo, 1, 0, 1, 0);

@@ -60,7 +60,7 @@ extern int32_t DisableAutomation;     // no chase, refresh or playback
 extern int32_t OffsetMode;
 extern int32_t RelativeOffsetMode;
 
-// Per channel the position of the first entry not yet applied (0xFFFFFFFF
+// Per channel the position of the first entry not yet applied (kNoPosition
 // when nothing more is due) and its list index.
 struct AutomationCursorRecord {
   SamplePosition nextPosition[kMixerChannelCount];

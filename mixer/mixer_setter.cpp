@@ -184,7 +184,7 @@ void ResetMixerChannelToDefaults(int channel) {
     }
     EmptyFxPatch(kFxPrePatch, c);
     EmptyFxPatch(kFxPostPatch, c);
-    if (type == kMixerOutput) EmptyFxPatch(kFxFResPatch, c - kMixerFirstOutputChannel);
+    if (type == kMixerOutput) EmptyFxPatch(kFxFResPatch, c - kFirstOutputTrack);
   }
   UndoSuppressionCount--;
   RecomputeMixerSolos();

@@ -297,7 +297,7 @@ bool IsRateDragParameter(int type, int p) {
 int PairUser(int pair, int except) {
   for (int c = 0; c < kInputTracks; c++)
     if (c != except && MixerParams.live[c][kInSource] == pair) return 1;
-  for (int c = kMixerFirstRtnChannel; c < kMixerFirstOutputChannel; c++)
+  for (int c = kFirstRtnTrack; c < kFirstOutputTrack; c++)
     if (c != except && MixerParams.live[c][kRtnReturnInput] == pair) return 2;
   return 0;
 }
@@ -411,15 +411,15 @@ int LabelIndexOf(const MixerZoneContext& z) {
 
 int ChannelNumberInType(int channel) {
   int type = MixerChannelTypeOfChannel(channel);
-  return type == kMixerInput ? channel + 1 : type == kMixerRtn ? channel - kMixerFirstRtnChannel + 1
-                                                                 : channel - kMixerFirstOutputChannel + 1;
+  return type == kMixerInput ? channel + 1 : type == kMixerRtn ? channel - kFirstRtnTrack + 1
+                                                                 : channel - kFirstOutputTrack + 1;
 }
 
 // The own-pair rule of an output's assign block: the assign parameter
 // (4 + k) of pair k + 1 is set to value on output channel `channel`.
 void SetOutputAssign(const MixerZoneContext& z, int channel, int parameter, int32_t value) {
-  int n = channel - kMixerFirstOutputChannel;
-  if (n < 0 || n >= kMixerOutputChannelCount) return;
+  int n = channel - kFirstOutputTrack;
+  if (n < 0 || n >= kOutputTracks) return;
   int own = kOutDeviceAssign1 + n;
   MixerZoneContext c = z;
   c.channel = channel;
@@ -981,7 +981,7 @@ void ShowMeterPeakMenu() {
   EnterCriticalSection(&MixerMeterLock);
   if (id == 10000) {
     bool aux = z.type == kMixerRtn && (z.record.parameter == 6 || z.record.parameter == 7);
-    int row = aux ? 38 + (z.channel - kMixerFirstRtnChannel) : z.channel;
+    int row = aux ? 38 + (z.channel - kFirstRtnTrack) : z.channel;
     if (row >= 0 && row < 44) ClearChannelMeterClips(row);
   } else {
     for (int row = 0; row < 44; row++) ClearChannelMeterClips(row);

@@ -133,7 +133,7 @@ void ReplaceTempoMap(FxHostBlock* b) {
 
 // Code 50: solo a channel through the setter, counted at its strip.
 void SoloChannel(int channel, int on) {
-  if (channel < 0 || channel >= kFxChannelPatches) return;
+  if (channel < 0 || channel >= kMixerChannelCount) return;
   const int parameter = MixerSoloParameter(channel);
   const int strip = GetMixerStripOfChannel(channel);
   SoloWriteThrough = 1;
@@ -318,7 +318,7 @@ void RefreshFxHostBlock(int section) {
     case 7: {
       const int c = b->hostIntArgs[0];
       char* out = BlockPointer<char>(b->hostPtrArgs[0]);
-      if (c >= 0 && c < kFxChannelPatches && out) lstrcpynA(out, MixerLabels[c], 24);
+      if (c >= 0 && c < kMixerChannelCount && out) lstrcpynA(out, MixerLabels[c], 24);
       break;
     }
     default:

@@ -85,24 +85,24 @@ int32_t* RunFlag(int kind, int patch) {
 // output index of the channel (the first output below 30, the last above 37
 // when clampHigh). -1 when the channel has no such patch.
 int PatchOfChannel(int kind, int channel, bool clampHigh) {
-  if (kind != kFxFResPatch) return channel >= 0 && channel < kFxChannelPatches ? channel : -1;
-  if (channel >= kFxChannelPatches) return clampHigh ? kFxFResPatches - 1 : -1;
-  if (channel < 30) return 0;
+  if (kind != kFxFResPatch) return channel >= 0 && channel < kMixerChannelCount ? channel : -1;
+  if (channel >= kMixerChannelCount) return clampHigh ? kOutputTracks - 1 : -1;
+  if (channel < kFirstOutputTrack) return 0;
   return channel - 30;
 }
-int ChannelOfPatch(int kind, int patch) { return kind == kFxFResPatch ? 30 + patch : patch; }
+int ChannelOfPatch(int kind, int patch) { return kind == kFxFResPatch ? kFirstOutputTrack + patch : patch; }
 
 // Remove and Clear of an F-Res patch from a HotTrack that is no output: the
 // first output's track (below 30) or the last one's (above 37) becomes the
 // HotTrack, shown at the top, and the edit acts on it.
 int FResOutputForEdit(int channel) {
-  if (channel < 30) {
-    ShowMtTrack(30, 1);
+  if (channel < kFirstOutputTrack) {
+    ShowMtTrack(kFirstOutputTrack, 1);
     return 0;
   }
-  if (channel >= kFxChannelPatches) {
-    ShowMtTrack(37, 1);
-    return kFxFResPatches - 1;
+  if (channel >= kMixerChannelCount) {
+    ShowMtTrack(kMixerChannelCount - 1, 1);
+    return kOutputTracks - 1;
   }
   return channel - 30;
 }
@@ -186,10 +186,10 @@ int GetSelectedFxPatchRow(int kind, int quiet) {
 }
 
 void SetFxPatchSwitch(int channel, int patch, int on) {
-  if (channel < 0 || channel >= kFxChannelPatches) return;
+  if (channel < 0 || channel >= kMixerChannelCount) return;
   int parameter;
-  if (channel < 24) parameter = patch == 1 ? 43 : 42;
-  else if (channel < 30) parameter = patch == 1 ? 14 : 13;
+  if (channel < kFirstRtnTrack) parameter = patch == 1 ? 43 : 42;
+  else if (channel < kFirstOutputTrack) parameter = patch == 1 ? 14 : 13;
   else parameter = patch == 0 ? 1 : patch == 1 ? 2 : 3;
   int32_t& live = MixerParams.live[channel][parameter];
   if (on) {
@@ -202,7 +202,7 @@ void SetFxPatchSwitch(int channel, int patch, int on) {
 }
 
 int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
-  if (channel >= kFxChannelPatches || channel < 0) {
+  if (channel >= kMixerChannelCount || channel < 0) {
     Warn("HotTrack Is On An Invalid Track For FX Patch!");
     return -1;
   }
@@ -266,10 +266,10 @@ void ClearFxPatch(int kind, int channel) {
   FxSelection.patchRow[kind] = 0;   // the list holds only "[End Of List]", selected
   // Ctrl: every patch of the kind; else the selected channels (for F-Res the
   // outputs whose MultiTrack tracks are selected) when this one is selected.
-  const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+  const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
   const bool all = IsKeyDown(VK_CONTROL) != 0;
   auto selected = [kind](int q) {
-    return kind == kFxFResPatch ? TrackSelectFlags.flag[30 + q] != 0 : MixerSelection.selected[q] != 0;
+    return kind == kFxFResPatch ? TrackSelectFlags.flag[kFirstOutputTrack + q] != 0 : MixerSelection.selected[q] != 0;
   };
   const bool group = selected(patch);
   for (int q = 0; q < patches; q++) {
@@ -280,7 +280,7 @@ void ClearFxPatch(int kind, int channel) {
 }
 
 void EmptyFxPatch(int kind, int patch) {
-  if (patch < 0 || patch >= (kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches)) return;
+  if (patch < 0 || patch >= (kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount)) return;
   if (RunActive()) *RunFlag(kind, patch) = 0;
   FxPlugInNumber plugIns[kSlots];
   int32_t instances[kSlots];
@@ -295,7 +295,7 @@ void EmptyFxPatch(int kind, int patch) {
 
 void MoveFxPlugIn(int kind, int channel, int up) {
   const int row = GetSelectedFxPatchRow(kind, 0);
-  if (row < 0 || channel < 0 || channel >= kFxChannelPatches) return;
+  if (row < 0 || channel < 0 || channel >= kMixerChannelCount) return;
   const int patch = PatchOfChannel(kind, channel, false);
   const int count = FxPatchPlugInCount(kind, patch);
   if (row >= count) return;
@@ -320,14 +320,14 @@ void OpenFxPatchEditor(int kind, int row, int channel) {
   const int count = FxPatchPlugInCount(kind, patch);
   if (row < 0 || row >= count) return;
   FxPatchView v = FxPatchOf(kind, patch);
-  OpenFxEditor(v.plugIn[row], v.instance[row], kind == kFxFResPatch ? 30 + patch : channel, PatchWindow(kind),
+  OpenFxEditor(v.plugIn[row], v.instance[row], kind == kFxFResPatch ? kFirstOutputTrack + patch : channel, PatchWindow(kind),
                kind == kFxFResPatch);
 }
 
 void EmptyAllFxPatchSlots() {
   EnterFxHostLock(&FxPatchRunLock);
   for (int kind = 0; kind < 3; kind++) {
-    const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+    const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
     for (int q = 0; q < patches; q++) {
       FxPatchView v = FxPatchOf(kind, q);
       for (int i = 0; i < kSlots; i++) EmptySlot(v, i);
@@ -338,7 +338,7 @@ void EmptyAllFxPatchSlots() {
 
 void ClearAllFxPatches() {
   for (int kind = 0; kind < 3; kind++) {
-    const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+    const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
     for (int q = 0; q < patches; q++) {
       FxPlugInNumber plugIns[kSlots];
       int32_t instances[kSlots];

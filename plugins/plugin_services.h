@@ -10,6 +10,7 @@
 // its comment names another thread.
 #pragma once
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
@@ -226,20 +227,18 @@ const uint8_t* MissingFxPlugInData(int k, int* bytes);
 // parallel arrays indexed patch * 64 + slot. Plug-in -1 ends a patch.
 
 constexpr int32_t kFxSlotsPerPatch = 64;
-constexpr int32_t kFxChannelPatches = 38;
-constexpr int32_t kFxFResPatches = 8;
 
 struct FxPatchSlotArrays {       // Pre and Post patches
-  FxPlugInNumber plugIn[kFxChannelPatches * kFxSlotsPerPatch];   // -1 ends the patch
-  int32_t instance[kFxChannelPatches * kFxSlotsPerPatch];        // -1 in an empty slot
-  int32_t sideChainSource[kFxChannelPatches * kFxSlotsPerPatch]; // channel, -1 none (low byte 255)
-  int32_t* sideChainBuffer[kFxChannelPatches * kFxSlotsPerPatch];// filled by the engine per block
-  int32_t started[kFxChannelPatches * kFxSlotsPerPatch];         // 1 once started for this run
+  FxPlugInNumber plugIn[kMixerChannelCount * kFxSlotsPerPatch];   // -1 ends the patch
+  int32_t instance[kMixerChannelCount * kFxSlotsPerPatch];        // -1 in an empty slot
+  int32_t sideChainSource[kMixerChannelCount * kFxSlotsPerPatch]; // channel, -1 none (low byte 255)
+  int32_t* sideChainBuffer[kMixerChannelCount * kFxSlotsPerPatch];// filled by the engine per block
+  int32_t started[kMixerChannelCount * kFxSlotsPerPatch];         // 1 once started for this run
 };
 struct FxFResSlotArrays {        // F-Res patches (no side chain)
-  FxPlugInNumber plugIn[kFxFResPatches * kFxSlotsPerPatch];
-  int32_t instance[kFxFResPatches * kFxSlotsPerPatch];
-  int32_t started[kFxFResPatches * kFxSlotsPerPatch];
+  FxPlugInNumber plugIn[kOutputTracks * kFxSlotsPerPatch];
+  int32_t instance[kOutputTracks * kFxSlotsPerPatch];
+  int32_t started[kOutputTracks * kFxSlotsPerPatch];
 };
 extern FxPatchSlotArrays FxPrePatchSlots;
 extern FxPatchSlotArrays FxPostPatchSlots;
@@ -248,13 +247,13 @@ extern FxFResSlotArrays FxFResPatchSlots;
 // Per-patch flags of a run, set at run start by StartFxProcessing and read
 // by the FX patch runner; fresLengthChanged is set by the engine.
 struct FxPatchRunFlagsRecord {
-  int32_t preRun[kFxChannelPatches];      // the patch has a started slot
-  int32_t preBypass[kFxChannelPatches];   // its switch stood at 2 (bypassed) at run start
-  int32_t postRun[kFxChannelPatches];
-  int32_t postBypass[kFxChannelPatches];
-  int32_t fresRun[kFxFResPatches];
-  int32_t fresBypass[kFxFResPatches];
-  int32_t fresLengthChanged[kFxFResPatches];
+  int32_t preRun[kMixerChannelCount];      // the patch has a started slot
+  int32_t preBypass[kMixerChannelCount];   // its switch stood at 2 (bypassed) at run start
+  int32_t postRun[kMixerChannelCount];
+  int32_t postBypass[kMixerChannelCount];
+  int32_t fresRun[kOutputTracks];
+  int32_t fresBypass[kOutputTracks];
+  int32_t fresLengthChanged[kOutputTracks];
 };
 extern FxPatchRunFlagsRecord FxPatchRunFlags;
 

@@ -34,7 +34,6 @@ int32_t BlendedVariSpeed(int32_t factor) {
 
 namespace {
 
-constexpr int kTrackRows = 39;
 
 // The file, read whole, and a cursor over it.
 struct BlendReader {

@@ -73,15 +73,15 @@ int ConvertTrack(const EdlLoad& L, int32_t t) {
   t -= L.outputs;
   if (t < L.video) return -1;
   t -= L.video;
-  if (t < L.control) return t == 0 ? kMtControlTrack : -1;
+  if (t < L.control) return t == 0 ? kControlTrack : -1;
   return -1;
 }
 // File mixer channel c (inputs, Rtn, outputs) -> channel 0-37, -1 when dropped.
 int ConvertChannel(const EdlLoad& L, int32_t c) {
   if (c < 0) return -1;
-  if (!L.conversion) return c < kMixerChannels ? c : -1;
+  if (!L.conversion) return c < kMixerChannelCount ? c : -1;
   int t = c < L.inputs + L.returns + L.outputs ? ConvertTrack(L, c) : -1;
-  return t >= 0 && t < kMixerChannels ? t : -1;
+  return t >= 0 && t < kMixerChannelCount ? t : -1;
 }
 
 bool GrowOrFail(EdlLoad& L, int table, int32_t index, int track) {
@@ -293,7 +293,7 @@ bool ReadListSections(EdlLoad& L, int table) {
       if (index < 0 || (!L.conversion && index >= kInputTracks)) return Fail(L);
       target = index < kInputTracks && index < (L.conversion ? L.inputs : kInputTracks) ? index : -1;
     } else {
-      if (index < 0 || (!L.conversion && index >= kMixerChannels)) return Fail(L);
+      if (index < 0 || (!L.conversion && index >= kMixerChannelCount)) return Fail(L);
       target = ConvertChannel(L, index);
     }
     if (layer != 0) target = -1;
@@ -373,7 +373,7 @@ bool ReadMixer(EdlLoad& L) {
       int32_t count = length / kMixerLabelBytes, strips = L.inputs + L.returns + L.outputs;
       for (int32_t k = 0; k < count; k++) {
         int to = k < strips ? ConvertChannel(L, k) : -1;
-        if (k >= strips && k - strips < L.returns && k - strips < 6) to = kMixerChannels + (k - strips);
+        if (k >= strips && k - strips < L.returns && k - strips < 6) to = kMixerChannelCount + (k - strips);
         if (to >= 0) memcpy(MixerLabels[to], labels + k * kMixerLabelBytes, kMixerLabelBytes);
       }
     }
@@ -469,19 +469,19 @@ bool ReadFxPatchData(EdlLoad& L) {
   if (!Section(L, "FX PATCH DATA", 16)) return false;
   L.pos += 16;
   const bool apply = L.apply && L.loadFx;
-  int32_t filled[3][kFxChannelPatches] = {};   // plug-ins placed in each patch so far
+  int32_t filled[3][kMixerChannelCount] = {};   // plug-ins placed in each patch so far
   for (;;) {
     if (!Has(L, 4)) return Fail(L);
     int32_t kind = W(L, 0);
     if (kind == -1) { L.pos += 4; return true; }
     if (!Has(L, kEdlFxPatchRowBytes)) return Fail(L);
     int32_t channel = W(L, 4), slot = W(L, 8), saved = W(L, 12), instance = W(L, 16);
-    int32_t channelLimit = kind == 2 ? (L.conversion ? L.outputs : kFxFResPatches)
-                                     : (L.conversion ? L.inputs + L.returns + L.outputs : kMixerChannels);
+    int32_t channelLimit = kind == 2 ? (L.conversion ? L.outputs : kOutputTracks)
+                                     : (L.conversion ? L.inputs + L.returns + L.outputs : kMixerChannelCount);
     if (kind < 0 || kind > 2 || channel < 0 || channel >= channelLimit || slot < 0 || slot >= kFxSlotsPerPatch ||
         saved < 0 || saved >= kFxMaxPlugIns || instance < 0)
       return Fail(L);
-    int to = kind == 2 ? (channel < kFxFResPatches ? channel : -1) : ConvertChannel(L, channel);
+    int to = kind == 2 ? (channel < kOutputTracks ? channel : -1) : ConvertChannel(L, channel);
     if (to >= 0 && filled[kind][to] >= kFxSlotsPerPatch - 1) return Fail(L);
     const int32_t placed = to >= 0 ? filled[kind][to]++ : 0;
     if (apply && to >= 0) {

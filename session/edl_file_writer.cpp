@@ -213,7 +213,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
   for (int i = 0; i < kSelectGroupNames; i++) PutText(o, t.selectGroupNames[i], kGroupNameBytes);
   FlushIfFull(o);
 
-  PutListSections(o, "LAYER%.2u TRK%.2u A", kMixerChannels, t.automation, t.automationCapacity, t.automationCount);
+  PutListSections(o, "LAYER%.2u TRK%.2u A", kMixerChannelCount, t.automation, t.automationCapacity, t.automationCount);
 
   // Each plug-in writes its data straight behind its record header; the
   // buffer is emptied first so that it has the whole buffer to write into.
@@ -245,9 +245,9 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
     for (int i = 0; i < patches * kFxSlotsPerPatch; i++)
       if (plugIns[i] >= 0 && plugIns[i] < kFxMaxPlugIns) numberUsed[plugIns[i]] = true;
   };
-  notePresent(FxPrePatchSlots.plugIn, kFxChannelPatches);
-  notePresent(FxPostPatchSlots.plugIn, kFxChannelPatches);
-  notePresent(FxFResPatchSlots.plugIn, kFxFResPatches);
+  notePresent(FxPrePatchSlots.plugIn, kMixerChannelCount);
+  notePresent(FxPostPatchSlots.plugIn, kMixerChannelCount);
+  notePresent(FxFResPatchSlots.plugIn, kOutputTracks);
   auto noteMissing = [&](const FxPlugInNumber* plugIns, int patches) {
     for (int i = 0; i < patches * kFxSlotsPerPatch; i++) {
       const FxPlugInNumber p = plugIns[i];
@@ -262,9 +262,9 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
       missingNumber[k] = n;
     }
   };
-  noteMissing(FxPrePatchSlots.plugIn, kFxChannelPatches);
-  noteMissing(FxPostPatchSlots.plugIn, kFxChannelPatches);
-  noteMissing(FxFResPatchSlots.plugIn, kFxFResPatches);
+  noteMissing(FxPrePatchSlots.plugIn, kMixerChannelCount);
+  noteMissing(FxPostPatchSlots.plugIn, kMixerChannelCount);
+  noteMissing(FxFResPatchSlots.plugIn, kOutputTracks);
   for (int k = 0; k < kFxMaxPlugIns && !o.failed; k++) {
     if (missingNumber[k] == -1) continue;
     int bytes = 0;
@@ -291,11 +291,11 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
       PutWord(o, instances[patch * kFxSlotsPerPatch + slot]);
     }
   };
-  for (int channel = 0; channel < kFxChannelPatches; channel++) {
+  for (int channel = 0; channel < kMixerChannelCount; channel++) {
     patchRows(0, channel, FxPrePatchSlots.plugIn, FxPrePatchSlots.instance);
     patchRows(1, channel, FxPostPatchSlots.plugIn, FxPostPatchSlots.instance);
   }
-  for (int output = 0; output < kFxFResPatches; output++)
+  for (int output = 0; output < kOutputTracks; output++)
     patchRows(2, output, FxFResPatchSlots.plugIn, FxFResPatchSlots.instance);
   PutWord(o, -1);
   FlushIfFull(o);
@@ -560,7 +560,7 @@ void ActivateMainView() {
 int HotTrackChannel() {
   if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return 0;
   int track = MtTrackOrder[HotTrackRow];
-  return track >= 0 && track < kMixerChannels ? track : 0;
+  return track >= 0 && track < kMixerChannelCount ? track : 0;
 }
 
 int SaveSessionCommand(int mode) {

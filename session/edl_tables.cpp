@@ -88,7 +88,7 @@ int AllocEdlTables() {
     return 5;
   t.cueCapacity = kCueStart;
   t.cueCount = 0;
-  for (int i = 0; i < kMixerChannels; i++) {
+  for (int i = 0; i < kMixerChannelCount; i++) {
     if (!AllocBlock(reinterpret_cast<void**>(&t.automation[i]), kAutomationStart, sizeof(AutomationEntry)))
       return 5;
     t.automationCapacity[i] = kAutomationStart;
@@ -111,7 +111,7 @@ void FreeEdlTables() {
   }
   FreeBlock(t.cues); FreeBlock(t.cueList);
   t.cues = nullptr; t.cueList = nullptr; t.cueCapacity = t.cueCount = 0;
-  for (int i = 0; i < kMixerChannels; i++) {
+  for (int i = 0; i < kMixerChannelCount; i++) {
     FreeBlock(t.automation[i]); t.automation[i] = nullptr; t.automationCapacity[i] = t.automationCount[i] = 0;
   }
   for (int i = 0; i < kInputTracks; i++) FreeTrackSourceBuffers(i);
@@ -147,7 +147,7 @@ int GrowEdlTable(int table, int index, int layer, int track) {
       return GrowWithArrays(&t.cueCapacity, index, kCueStep, reinterpret_cast<void**>(&t.cues),
                             sizeof(ControlTrackEntry), reinterpret_cast<void**>(&t.cueList), sizeof(int32_t));
     case kTableAutomation:
-      if (track < 0 || track >= kMixerChannels) return 1;
+      if (track < 0 || track >= kMixerChannelCount) return 1;
       return GrowWithArrays(&t.automationCapacity[track], index, kAutomationStep,
                             reinterpret_cast<void**>(&t.automation[track]), sizeof(AutomationEntry), nullptr, 0);
     default:
@@ -194,7 +194,7 @@ void ClearEdlTables() {
   for (int i = 0; i < kInputTracks; i++) ClearTableBytes(t.mt[i], t.mtCapacity[i] * sizeof(MtEntry));
   ClearTableBytes(t.cues, t.cueCapacity * sizeof(ControlTrackEntry));
   ClearTableBytes(t.cueList, t.cueCapacity * sizeof(int32_t));
-  for (int i = 0; i < kMixerChannels; i++)
+  for (int i = 0; i < kMixerChannelCount; i++)
     ClearTableBytes(t.automation[i], t.automationCapacity[i] * sizeof(AutomationEntry));
   ResetMtView();
   ResetGroupsAndTrackFlags();
@@ -214,7 +214,7 @@ void ClearEdlTablesKeepFiles() {
   ClearTableBytes(t.cues, t.cueCapacity * sizeof(ControlTrackEntry));
   ClearTableBytes(t.cueList, t.cueCapacity * sizeof(int32_t));
   t.cueCount = 0;
-  for (int i = 0; i < kMixerChannels; i++) {
+  for (int i = 0; i < kMixerChannelCount; i++) {
     ClearTableBytes(t.automation[i], t.automationCapacity[i] * sizeof(AutomationEntry));
     t.automationCount[i] = 0;
   }

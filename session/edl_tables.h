@@ -18,7 +18,6 @@
 #include "session/session_records.h"
 #include "session/track_layout.h"
 
-constexpr int kMixerChannels = 38;
 constexpr int kRegionGroupNames = 31;     // 0 "All Regions", 1-30 groups
 constexpr int kSelectGroupNames = 30;
 constexpr int kGroupNameBytes = 48;
@@ -63,9 +62,9 @@ struct EdlTableSet {
   int32_t customCueCapacity;
   int32_t customCueCount;
 
-  AutomationEntry* automation[kMixerChannels];   // one list per channel, sorted by position
-  int32_t automationCapacity[kMixerChannels];
-  int32_t automationCount[kMixerChannels];
+  AutomationEntry* automation[kMixerChannelCount];   // one list per channel, sorted by position
+  int32_t automationCapacity[kMixerChannelCount];
+  int32_t automationCount[kMixerChannelCount];
 
   int32_t trackDisabled[kInputTracks];   // 0 off
   int32_t trackFxBypass[kInputTracks];   // 0 off

@@ -7,3 +7,11 @@
 #pragma once
 
 constexpr int kInputTracks = 24;
+constexpr int kRtnTracks = 6;
+constexpr int kOutputTracks = 8;
+constexpr int kFirstRtnTrack = kInputTracks;                          // 24
+constexpr int kFirstOutputTrack = kFirstRtnTrack + kRtnTracks;        // 30
+constexpr int kMixerChannelCount = kFirstOutputTrack + kOutputTracks; // 38: the tracks with a console channel
+constexpr int kControlTrack = kMixerChannelCount;                     // 38
+constexpr int kTrackRows = kControlTrack + 1;                         // 39: every track, the Control Track last
+constexpr int kAuxBuses = kRtnTracks;

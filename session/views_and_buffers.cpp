@@ -112,20 +112,16 @@ void FreeTavixStatusBlocks() {
 
 static void SetStartValues() {
   SessionLayoutSet& l = SessionLayout;
-  l.channels = 38;
-  l.controlTrack = 38;
-  l.firstReturn = 24;
-  l.firstOutput = 30;
-  l.rows = 39;
-  for (int i = 0; i < 39; i++) l.mtTrackOrder[i] = i;
-  for (int i = 0; i < 24; i++) {
+  l.rows = kTrackRows;
+  for (int i = 0; i < kTrackRows; i++) l.mtTrackOrder[i] = i;
+  for (int i = 0; i < kInputTracks; i++) {
     l.recordInputLevel[i] = 320;
     l.recordSource[i] = -1;
     l.recordState[i] = 0;
     l.trackLayer[i] = 0;
   }
   l.soundFileRecordLevel = 320;
-  for (int i = 0; i < 38; i++) l.mixerRows[i] = l.mixerValues[i];
+  for (int i = 0; i < kMixerChannelCount; i++) l.mixerRows[i] = l.mixerValues[i];
   HDC screen = Shell.mainWindow ? GetDC(Shell.mainWindow) : nullptr;
   for (auto& dc : l.memoryDc) if (!dc) dc = CreateCompatibleDC(screen);
   if (screen) ReleaseDC(Shell.mainWindow, screen);

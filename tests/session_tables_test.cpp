@@ -30,7 +30,7 @@ TEST_F(Tables, StartCapacitiesAndClearedEndRecords) {
     EXPECT_EQ(EdlTables.mtCapacity[t], 10);
     EXPECT_EQ(EdlTables.mt[t][0].kind, -1);
   }
-  for (int c = 0; c < kMixerChannels; c++) EXPECT_EQ(EdlTables.automationCapacity[c], 20);
+  for (int c = 0; c < kMixerChannelCount; c++) EXPECT_EQ(EdlTables.automationCapacity[c], 20);
   EXPECT_EQ(EdlTables.soundFiles[99].state, -1);
   EXPECT_EQ(EdlTables.regions[0].state, -1);
   EXPECT_STREQ(EdlTables.regionGroupNames[0], "All Regions");
