@@ -28,6 +28,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -71,8 +72,6 @@ struct MessageKeys {
 };
 
 int32_t SnapWasOnBeforeSelectMode = 0;
-
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 bool IsControlRow(int row) { return row >= 0 && row < kMtRowCount && MtTrackOrder[row] == kControlTrack; }
 int ClampRow(int row) { return std::max(0, std::min(kMtRowCount - 1, row)); }
@@ -248,7 +247,7 @@ int CheckMoveTracks() {
     for (int i = 0; list && i < count; i++) {
       if (list[i].selected != 1) continue;
       if (MtInputTrackOfRow(row + delta) < 0) {
-        Warn("Track Conflict... Move Cancelled!\n\nOne Or More Entries Are Destined For An Illegal Track!");
+        ShowWarning("Track Conflict... Move Cancelled!\n\nOne Or More Entries Are Destined For An Illegal Track!");
         return 1;
       }
       break;
@@ -701,7 +700,7 @@ void DropMtEntries() {
 void MoveSelectedEntriesToCursorByKey(int copy, int overwrite, int align, uint32_t alignOffset) {
   if (IsControlRow(HotTrackRow)) return;
   if (!HasKeyEntry()) {
-    Warn("No Key Entry Currently Selected!\nClick On An Entry To Use As The Key.");
+    ShowWarning("No Key Entry Currently Selected!\nClick On An Entry To Use As The Key.");
     return;
   }
   MtEntryDragStateRecord& d = MtEntryDragState;

@@ -14,6 +14,7 @@
 #include "session/tempo_map.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 
@@ -21,13 +22,11 @@ int (*SelectGroupPopup)(HMENU menu) = RunPopupMenuAtPointer;
 
 namespace {
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
 bool ValidGroup(int group) { return group >= 0 && group < kSelectGroupCount; }
 
 bool InSelectMode() {
   if (MtSelectMode) return true;
-  Warn("Select Mode Is Not Currently Active!");
+  ShowWarning("Select Mode Is Not Currently Active!");
   return false;
 }
 
@@ -96,7 +95,7 @@ void AddSelectedToSelectGroup(int group) {
     if (e.selected) e.selectGroups |= 1u << group, any = true;
   });
   if (!any) {
-    Warn("No MT Entries Currently Selected!");
+    ShowWarning("No MT Entries Currently Selected!");
     return;
   }
   UsedSelectGroupsMask |= 1u << group;
@@ -110,7 +109,7 @@ void RemoveSelectedFromSelectGroup(int group) {
     if (e.selected) e.selectGroups &= ~(1u << group), any = true;
   });
   if (!any) {
-    Warn("No MT Entries Currently Selected!");
+    ShowWarning("No MT Entries Currently Selected!");
     return;
   }
   UpdateUsedSelectGroupsMask();
@@ -147,7 +146,7 @@ void AssociateSelectedInRegionsView() {
   bool any = false;
   ForEachEntry([&](MtEntry& e, int) { any = any || e.selected; });
   if (!any) {
-    Warn("No MT Entries Currently Selected!");
+    ShowWarning("No MT Entries Currently Selected!");
     return;
   }
   if (RegionsListBox) SendMessageA(RegionsListBox, LB_SETSEL, FALSE, -1);

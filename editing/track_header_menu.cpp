@@ -23,6 +23,7 @@
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 int (*TrackHeaderPopup)(HMENU menu) = RunPopupMenuAtPointer;
@@ -39,8 +40,6 @@ const char kBoundaryConflict[] =
     "Marked Boundary Conflict!\nMake Sure The Boundary In The Direction Of The Move\nCompletely Encloses An Entire "
     "Sequence Entry.";
 constexpr SamplePosition kNoNext = 0xF0000000u;
-
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 int TrackOf(int row) { return row >= 0 && row < kMtRowCount ? MtTrackOrder[row] : -1; }
 bool Selected(int track) { return track >= 0 && track < kMtRowCount && TrackSelectFlags.flag[track] != 0; }
@@ -151,7 +150,7 @@ int CheckSlipBoundaries(int rows, int layer, SamplePosition from, SamplePosition
     while (i < count && list[i].end <= from) previousEnd = list[i++].end;
     if (i >= count) continue;
     if (earlier && list[i].start < from) {
-      Warn(kBoundaryConflict);
+      ShowWarning(kBoundaryConflict);
       return 1;
     }
     SamplePosition next = kNoNext;
@@ -161,13 +160,13 @@ int CheckSlipBoundaries(int rows, int layer, SamplePosition from, SamplePosition
         break;
       }
       if (!earlier && list[i].end > to) {
-        Warn(kBoundaryConflict);
+        ShowWarning(kBoundaryConflict);
         return 1;
       }
     }
     if (earlier) {
       if (from < *amount) {
-        Warn(kBoundaryConflict);
+        ShowWarning(kBoundaryConflict);
         return 1;
       }
       if (from - *amount < previousEnd) allowed = std::min<uint32_t>(allowed, from - previousEnd);

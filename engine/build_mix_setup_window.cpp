@@ -15,6 +15,7 @@
 #include "mixer/mixer_labels.h"
 #include "session/region_table.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
@@ -371,7 +372,7 @@ int ApplyBuildMixSetup() {
   for (int s = 0; s < kBuildMixSlots; s++) {
     if (!wanted(s)) continue;
     if (const char* failure = OpenSlotFiles(s, append)) {
-      EngineMessageBox(Shell.mainWindow, failure, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(failure, EngineMessageBox);
       CloseBuildMixFiles();
       return 1;
     }

@@ -2,6 +2,7 @@
 // compressor, dynamics gain and the gain-reduction meter feed. Integer
 // arithmetic throughout; the pass thread runs one row at a time.
 #include "engine/channel_dynamics.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "engine/channel_eq.h"
@@ -56,7 +57,6 @@ AudioFrame KeyBlock[kMaxEngineBlockFrames];
 bool KeyBuilt = false;
 
 bool RowOk(int row) { return row >= 0 && row < kInputTracks; }
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t Mul(int32_t sample, int32_t gain) { return MixGain(sample, gain); }
 int32_t Amplitude(int32_t gain) { return (int32_t)(((int64_t)gain * 0x7FFFFF) >> 20); }
 int64_t FramesOfMs(int32_t ms, uint32_t fs) { return (int64_t)ms * fs / 1000; }
@@ -263,21 +263,21 @@ int32_t KeyFilterSample(KeyFilter& f, int side, int32_t x, bool highPass) {
 void SetGateRange(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  d.gateFloorGain = LevelGain(Clamp(d.gateFloorIndex, 0, kLevelUnityIndex));
+  d.gateFloorGain = LevelGain(std::clamp(d.gateFloorIndex, 0, kLevelUnityIndex));
   d.gateFloorAmplitude = Amplitude(d.gateFloorGain);
 }
 
 void SetGateThreshold(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  d.gateThreshold = Amplitude(LevelGain(Clamp(d.gateThresholdIndex, 0, kLevelUnityIndex)));
+  d.gateThreshold = Amplitude(LevelGain(std::clamp(d.gateThresholdIndex, 0, kLevelUnityIndex)));
   if (d.gateThreshold == 0) d.gateThreshold = 1;
 }
 
 void ComputeGateAttackStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t ms = kAttack.ms[Clamp(d.gateAttackIndex, 0, kDynAttackCount - 1)];
+  const int32_t ms = kAttack.ms[std::clamp(d.gateAttackIndex, 0, kDynAttackCount - 1)];
   const int64_t frames = FramesOfMs(ms, StripSampleRate());
   d.gateAttackStep = ms == 0 ? 0x40000 : (int32_t)((kQ20Unity - d.gateFloorGain) / (frames > 0 ? frames : 1));
   d.gateRamping[0] = d.gateRamping[1] = 0;
@@ -287,7 +287,7 @@ void ComputeGateReleaseStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   d.gateHold = d.gateHoldCount[0] = d.gateHoldCount[1] = kGateHoldSamples;
-  const int32_t ms = kRelease.ms[Clamp(d.gateReleaseIndex, 0, kDynReleaseCount - 1)];
+  const int32_t ms = kRelease.ms[std::clamp(d.gateReleaseIndex, 0, kDynReleaseCount - 1)];
   const int64_t frames = FramesOfMs(ms, StripSampleRate());
   d.gateReleaseStep = ms == 0 ? 0x10000 : (int32_t)((kQ20Unity - d.gateFloorGain) / (frames > 0 ? frames : 1));
 }
@@ -295,17 +295,17 @@ void ComputeGateReleaseStep(int row) {
 void SetCompressorThresholdAndRatio(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t g = LevelGain(Clamp(d.compThresholdIndex, 0, kLevelUnityIndex));
+  const int32_t g = LevelGain(std::clamp(d.compThresholdIndex, 0, kLevelUnityIndex));
   d.compThreshold = Amplitude(g);
   if (d.compThreshold < 1) d.compThreshold = 1;
-  d.compRatio = DynRatioTable[Clamp(d.compRatioIndex, 0, kDynRatioCount - 1)];
+  d.compRatio = DynRatioTable[std::clamp(d.compRatioIndex, 0, kDynRatioCount - 1)];
   d.compGainFloor = (int32_t)(kQ20Unity - (int64_t)(kQ20Unity - g) * d.compRatio / 1024);
 }
 
 void ComputeCompressorAttackStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t ms = kAttack.ms[Clamp(d.compAttackIndex, 0, kDynAttackCount - 1)];
+  const int32_t ms = kAttack.ms[std::clamp(d.compAttackIndex, 0, kDynAttackCount - 1)];
   int64_t frames = FramesOfMs(ms > 1 ? ms : 1, StripSampleRate());
   int64_t step = (kQ20Unity - d.compGainFloor) / (frames > 0 ? frames : 1);
   if (step < 1) step = 1;
@@ -316,7 +316,7 @@ void ComputeCompressorAttackStep(int row) {
 void ComputeCompressorReleaseStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t ms = kRelease.ms[Clamp(d.compReleaseIndex, 0, kDynReleaseCount - 1)] + 40;
+  const int32_t ms = kRelease.ms[std::clamp(d.compReleaseIndex, 0, kDynReleaseCount - 1)] + 40;
   const int64_t frames = FramesOfMs(ms, StripSampleRate());
   int64_t step = (kQ20Unity - d.compGainFloor) / (frames > 0 ? frames : 1);
   if (step < 1) step = 1;

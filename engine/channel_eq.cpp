@@ -1,6 +1,7 @@
 // The channel EQ (see channel_eq.h): coefficient formulas in double
 // precision, sections in x87 extended precision.
 #include "engine/channel_eq.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "engine/engine_services.h"
@@ -42,7 +43,6 @@ inline double D(double x) { return x; }
 #endif
 
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void ClearSection(EqSection& s) { std::memset(s.history, 0, sizeof s.history); }
 
@@ -192,9 +192,9 @@ uint32_t NyquistLimit() { return StripSampleRate() / 2 - 1000; }
 
 const int32_t (&EqFrequencyTable)[kEqFrequencyCount] = kFrequencies.hz;
 
-int32_t EqFrequencyHz(int32_t index) { return kFrequencies.hz[Clamp(index, 0, kEqFrequencyCount - 1)]; }
-int32_t EqBandwidthTenths(int32_t index) { return Clamp(index, 0, kEqBandwidthCount - 1) + 1; }
-int32_t EqGainTenths(int32_t index) { return (Clamp(index, 0, kEqGainCount - 1) - 30) * 5; }
+int32_t EqFrequencyHz(int32_t index) { return kFrequencies.hz[std::clamp(index, 0, kEqFrequencyCount - 1)]; }
+int32_t EqBandwidthTenths(int32_t index) { return std::clamp(index, 0, kEqBandwidthCount - 1) + 1; }
+int32_t EqGainTenths(int32_t index) { return (std::clamp(index, 0, kEqGainCount - 1) - 30) * 5; }
 
 int EqBandBandwidthParam(int band) { return kInEq1Q - 3 * (band - 1); }
 int EqBandFrequencyParam(int band) { return kInEq1Freq - 3 * (band - 1); }
@@ -266,13 +266,13 @@ void InitChannelEq(int row) {
   // session) is taken at the nearest end, never as 0 Hz.
   for (int b = 1; b <= kEqBands; b++) {
     ChannelEqBand& band = q.band[b - 1];
-    band.frequency = EqFrequencyHz(Clamp(p[EqBandFrequencyParam(b)], 1, kEqFrequencyCount - 1));
+    band.frequency = EqFrequencyHz(std::clamp(p[EqBandFrequencyParam(b)], 1, kEqFrequencyCount - 1));
     band.bandwidth = EqBandwidthTenths(p[EqBandBandwidthParam(b)]);
     band.gain = EqGainTenths(p[EqBandGainParam(b)]);
     ComputeEqPeakingBandCoefs(b, row);
   }
-  ComputeEqLowPassCoefs(row, EqFrequencyHz(Clamp(p[kInEqHiCutFreq], 1, kEqFrequencyCount - 1)));
-  ComputeEqHighPassCoefs(row, EqFrequencyHz(Clamp(p[kInEqLoCutFreq], 1, kEqFrequencyCount - 1)));
+  ComputeEqLowPassCoefs(row, EqFrequencyHz(std::clamp(p[kInEqHiCutFreq], 1, kEqFrequencyCount - 1)));
+  ComputeEqHighPassCoefs(row, EqFrequencyHz(std::clamp(p[kInEqLoCutFreq], 1, kEqFrequencyCount - 1)));
   ResetChannelEqState(row);
   q.silentOutput = 1;
   ClampEqToNyquist(row);

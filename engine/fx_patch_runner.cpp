@@ -55,11 +55,7 @@ void FillSideChain(int source, int32_t* buffer, int32_t bytes) {
   uint32_t at = TrackStreams[reader].readOffset.load() % kSourceRingBytes;
   at -= at % kAudioFrameBytes;
   const uint8_t* ring = reinterpret_cast<const uint8_t*>(ts->ring);
-  uint8_t* out = reinterpret_cast<uint8_t*>(buffer);
-  uint32_t first = kSourceRingBytes - at;
-  if (first > (uint32_t)bytes) first = (uint32_t)bytes;
-  std::memcpy(out, ring + at, first);
-  if (first < (uint32_t)bytes) std::memcpy(out + first, ring, (size_t)bytes - first);
+  CopyFromRing(ring, kSourceRingBytes, at, buffer, (uint32_t)bytes);
   ApplyMonoModeTo(reinterpret_cast<AudioFrame*>(buffer), bytes / kAudioFrameBytes, EngineMixerParams[source][kInMonoMode]);
 }
 

@@ -31,6 +31,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -39,8 +40,6 @@ namespace {
 constexpr int32_t kPrefillAttemptLimit = 500;
 
 int LiveInputFlag = 0;
-
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 
 void MarkLiveMenuItem(bool on) {
@@ -155,13 +154,13 @@ void StartLiveInput() {
   StartDeviceRingsAtLatency();
   if (!EngineRunLists.hasLiveSources) {
     QueueControllerOut(0, 0, 1032, 0);
-    Warn("No Live Inputs Have Been Assigned!");
+    ShowWarning("No Live Inputs Have Been Assigned!", EngineMessageBox);
     QueueControllerOut(0, 0, 1026, 0);
     RefuseLiveInput();
     return;
   }
   if (EngineRunLists.usedOutputs[0] < 0) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     RefuseLiveInput();
     return;
   }

@@ -21,8 +21,6 @@ SyncDeviceSet SyncDevices = {};
 
 namespace {
 
-void Warn(const char* text) { ShowMidiWarning(text); }
-
 // Frames per second of an incoming rate code; 0 for one not recognised.
 int FramesPerSecondOf(int rateCode) {
   switch (rateCode) {
@@ -137,7 +135,7 @@ int LtcOutputSlot() { return SyncDevices.ltcOutSlot; }
 int OpenMtcOut() {
   SyncDeviceSet& d = SyncDevices;
   if (Prefs.mtcOutId < 0) {
-    Warn("Sync MTC Device Out Is Un-Assigned!");
+    ShowWarning("Sync MTC Device Out Is Un-Assigned!", MidiCalls.messageBox);
     return 1;
   }
   if (Prefs.mtcOutId == Prefs.midiControlOutId && MidiDevices.controlOut) {
@@ -150,7 +148,7 @@ int OpenMtcOut() {
   d.mtcOutShared = false;
   HMIDIOUT h = nullptr;
   if (MidiCalls.outOpen(&h, (UINT)Prefs.mtcOutId, (DWORD_PTR)Shell.mainWindow, 0, CALLBACK_WINDOW) != MMSYSERR_NOERROR) {
-    Warn("Sync MTC Device Out Driver Is Currently Not Available!");
+    ShowWarning("Sync MTC Device Out Driver Is Currently Not Available!", MidiCalls.messageBox);
     return 1;
   }
   MidiCalls.outReset(h);
@@ -179,7 +177,7 @@ void ForgetSharedMtcOut(HMIDIOUT handle) {
 int OpenMtcIn() {
   SyncDeviceSet& d = SyncDevices;
   if (Prefs.mtcInId < 0) {
-    Warn("Attempt To Open An Un-Assigned Midi In Device!");
+    ShowWarning("Attempt To Open An Un-Assigned Midi In Device!", MidiCalls.messageBox);
     return 1;
   }
   if (Prefs.mtcInId == Prefs.midiControlInId && MidiDevices.controlIn) {
@@ -195,7 +193,7 @@ int OpenMtcIn() {
   d.mtcInShared = false;
   HMIDIIN h = nullptr;
   if (MidiCalls.inOpen(&h, (UINT)Prefs.mtcInId, (DWORD_PTR)MtcSyncInProc, 0, CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
-    Warn("Sync MTC Device In Driver Is Currently Not Available!");
+    ShowWarning("Sync MTC Device In Driver Is Currently Not Available!", MidiCalls.messageBox);
     return 1;
   }
   MidiCalls.inReset(h);

@@ -20,6 +20,7 @@
 #include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
@@ -33,8 +34,6 @@ namespace {
 constexpr int kSyncTriggerFromMtc = 5;
 constexpr int kSyncChaseFromMtc = 7;
 constexpr int kSyncTriggerFromSmpte = 4;
-
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 const int32_t* Params(int channel) { return MixerParams.live[channel]; }
 bool On(int channel, int param) { return Params(channel)[param] != 0; }
@@ -130,7 +129,7 @@ int CheckOutputAssignments() {
     }
     if (!any || !valid) {
       std::snprintf(text, sizeof text, "Output Track %u Is Assigned To An InValid Destination!", (unsigned)(k + 1));
-      Warn(text);
+      ShowWarning(text, EngineMessageBox);
       return 1;
     }
   }
@@ -143,7 +142,7 @@ int CheckOutputAssignments() {
   if (LtcGenerationOn()) {
     int slot = LtcOutputSlot();
     if (slot < 0 || slot >= kWaveSlotCount) {
-      Warn("Sync Smpte Device Out Is Un-Assigned!");
+      ShowWarning("Sync Smpte Device Out Is Un-Assigned!", EngineMessageBox);
       return 1;
     }
     MtPlay.usedOutSlots[slot] = 1;
@@ -162,7 +161,7 @@ int CheckOutputAssignments() {
   for (int s = 0; s < kWaveSlotCount; s++) {
     if (MtPlay.usedOutSlots[s] && Prefs.waveOutId[s] < 0) {
       std::snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)(s + 1));
-      Warn(text);
+      ShowWarning(text, EngineMessageBox);
       MtPlay.masterOutSlot = -1;
       return 1;
     }
@@ -192,7 +191,7 @@ int CheckInputAssignments() {
     if (MtPlay.usedInSlots[s] && Prefs.waveInId[s] < 0) {
       char text[160];
       std::snprintf(text, sizeof text, "One Or More Inputs Are Assigned To InActive In-Device %u ", (unsigned)(s + 1));
-      Warn(text);
+      ShowWarning(text, EngineMessageBox);
       MtPlay.masterInSlot = -1;
       return 1;
     }
@@ -267,18 +266,18 @@ int StartMtPlay(int state) {
   StartDeviceRingsAtLatency();
   // 5. Refusals.
   if (EngineRunLists.usedOutputs[0] < 0) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     return RefuseStart();
   }
   if (EngineRunLists.xyPanOutputsPresent && !PlayTracksHaveXyPanInput()) {
-    Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+    ShowWarning("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!", EngineMessageBox);
     return RefuseStart();
   }
   SamplePosition end = ComputeSequenceEnd(-3);
   ExtendEndByMidiModuleData(&end);
   if (end == 0) {
     if (!EngineRunLists.hasLiveSources) {
-      Warn("All Active Tracks Are Currently Empty!");
+      ShowWarning("All Active Tracks Are Currently Empty!", EngineMessageBox);
       return RefuseStart();
     }
     end = kLivePlayEnd;

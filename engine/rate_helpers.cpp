@@ -7,6 +7,7 @@
 #include <cstring>
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 // Quotient of p / d rounded up when the remainder is at least d / 2. A
@@ -232,10 +233,8 @@ int RescaleSessionToRate(int row, uint32_t oldRate, uint32_t newRate) {
   LeaveCriticalSection(&EdlLock);
   SetCursor(previous);
   if (result != 0)
-    ShowMessageBox(Shell.mainWindow,
-                   "Sample Rate Change Not Allowed!\n"
-                   "Session Positions Would Pass The End Of The Timeline At The New Rate.",
-                   "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("Sample Rate Change Not Allowed!\n"
+                "Session Positions Would Pass The End Of The Timeline At The New Rate.");
   return result;
 }
 

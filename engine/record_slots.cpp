@@ -22,6 +22,7 @@
 #include "session/wave_files.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 
@@ -369,7 +370,7 @@ int DeriveRecordFileName(int slot, int setupCopy) {
     bad = RecordBaseName(setupCopy, base) || BuildTrackRecordPath(base, label, m.track, path);
   }
   if (bad) {
-    ShowMessageBox(Shell.mainWindow, kRecordNameTooLong, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning(kRecordNameTooLong);
     target[0] = 0;
     return 1;
   }
@@ -439,7 +440,7 @@ void ResolveRecordFileName(int slot, int setupCopy) {
   if (!path[0]) return;
   while (PathTakenByOther(slot, path, setupCopy))
     if (InsertA(path)) {
-      ShowMessageBox(Shell.mainWindow, kRecordNameTooLong, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(kRecordNameTooLong);
       path[0] = 0;
       return;
     }
@@ -453,7 +454,7 @@ void ResolveRecordFileName(int slot, int setupCopy) {
   // Another format: the format-suffixed name once; whatever is there then is
   // the opening's business.
   if (AppendFormatToRecordFileName(path, want, wantRate) != 0) {
-    ShowMessageBox(Shell.mainWindow, kRecordNameTooLong, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning(kRecordNameTooLong);
     path[0] = 0;
   }
 }

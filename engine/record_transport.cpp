@@ -62,7 +62,6 @@ static int32_t RecordLatch = 0;
 static SamplePosition AutoPunchOut() { return static_cast<SamplePosition>(RecordPunchPosition); }
 static void SetAutoPunchOut(SamplePosition at) { RecordPunchPosition = static_cast<int32_t>(at); }
 
-static void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 static void RedrawRecordRemote() {
   if (Views.recordRemote) InvalidateRect(Views.recordRemote, nullptr, FALSE);
 }
@@ -118,7 +117,7 @@ int AssignMeterInputDevices(int clearFirst) {
       // The channel's strip feeds the ring (the record tap); its input
       // device, when it has one, is the meter's.
       if (m.track == -2 || m.sourceIndex < 0 || m.sourceIndex >= kInputTracks) {
-        Warn(kInvalidInputDevice);
+        ShowWarning(kInvalidInputDevice, EngineMessageBox);
         return 1;
       }
       const int32_t source = MixerParams.live[m.sourceIndex][kInSource];
@@ -130,7 +129,7 @@ int AssignMeterInputDevices(int clearFirst) {
       continue;
     }
     if (m.sourceIndex < 0 || m.sourceIndex >= kWaveSlotCount || !IsWaveSlotAssigned(1, m.sourceIndex)) {
-      Warn(kInvalidInputDevice);
+      ShowWarning(kInvalidInputDevice, EngineMessageBox);
       return 1;
     }
     m.inputDevice = m.sourceIndex;
@@ -185,7 +184,7 @@ static void PrepareRecordTaps() {
 // 1 after the message.
 static int CheckRecordRunOutputs() {
   if (EngineRunLists.usedOutputs[0] < 0 && BuildRecordOutputList()) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     return 1;
   }
   if (EngineRunLists.xyPanOutputsPresent) {
@@ -193,7 +192,7 @@ static int CheckRecordRunOutputs() {
     for (const int32_t* list : {EngineRunLists.playTracks, EngineRunLists.liveTracks})
       for (int i = 0; i < kInputTracks && list[i] >= 0; i++) xyInput = xyInput || MixerParams.live[list[i]][kInXYPanIn] != 0;
     if (!xyInput) {
-      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      ShowWarning("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!", EngineMessageBox);
       return 1;
     }
   }

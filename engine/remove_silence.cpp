@@ -18,6 +18,7 @@
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -179,9 +180,7 @@ void RemoveSilenceOnTracks(int mode) {
     SilenceTrackState& s = SilenceTracks[t];
     if (!s.pairs) continue;
     if (s.overflow) {
-      ShowMessageBox(Shell.mainWindow,
-                     "Max Limit Of Split Positions Reached!\nTry Marking A Smaller Section And Process Again.",
-                     "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning("Max Limit Of Split Positions Reached!\nTry Marking A Smaller Section And Process Again.");
       break;
     }
     const int row = FindMtRowOfTrack(t) < kMtRowCount ? FindMtRowOfTrack(t) : t;

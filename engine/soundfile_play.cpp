@@ -11,6 +11,7 @@
 #include "engine/record_files.h"
 #include "engine/multitrack_play.h"
 #include "engine/sample_conversion.h"
+#include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "session/session_records.h"
 #include "session/time_displays.h"
@@ -18,6 +19,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -40,13 +42,9 @@ uint8_t* PlayRing() { return static_cast<uint8_t*>(AudioWorkBuffers.soundFileSou
 
 void CopyIntoPlayRing(const void* data, uint32_t bytes) {
   uint32_t w = SoundFileReader.writeOffset.load();
-  uint32_t first = kSfPlayRingBytes - w < bytes ? kSfPlayRingBytes - w : bytes;
-  std::memcpy(PlayRing() + w, data, first);
-  std::memcpy(PlayRing(), static_cast<const uint8_t*>(data) + first, bytes - first);
+  CopyIntoRing(PlayRing(), kSfPlayRingBytes, w, data, bytes);
   SoundFileReader.writeOffset.store((w + bytes) % kSfPlayRingBytes);
 }
-
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 int Slot() { return WaveRun.masterOut; }
 
@@ -199,9 +197,7 @@ void ConvertBlockToDevice(WaveDeviceSlot& d) {
   if (!d.ring || !d.ringBytes) return;
   const uint32_t bytes = SoundFileRun.outBytes;
   uint32_t w = d.writeOffset.load();
-  uint32_t first = d.ringBytes - w < bytes ? d.ringBytes - w : bytes;
-  std::memcpy(d.ring + w, DeviceOut, first);
-  std::memcpy(d.ring, reinterpret_cast<uint8_t*>(DeviceOut) + first, bytes - first);
+  CopyIntoRing(d.ring, d.ringBytes, w, DeviceOut, bytes);
   w = (w + bytes) % d.ringBytes;
   d.writeOffset.store(w);
   if (d.status) d.status->writeOffset = w;
@@ -368,7 +364,7 @@ int OpenSoundFileMonitorOutput(int rate, int bits) {
   if (Prefs.waveOutId[slot] < 0 || !WaveOutSlots[slot].ring) {
     char text[96];
     snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)slot + 1);
-    Warn(text);
+    ShowWarning(text, EngineMessageBox);
     return 1;
   }
   WaveOutSlots[slot].active = 1;
@@ -408,7 +404,7 @@ int StartSoundFilePlayback(int state) {
   if (!IsOpenStoredHandle(SoundFileInfo()->handle)) return 1;
   PendingEngineStopReason.store(kStopNone);
   if (state != kEngineSfPlay && v.markBegin >= v.markEnd) {
-    Warn("No Currently Marked SF Area!");
+    ShowWarning("No Currently Marked SF Area!", EngineMessageBox);
     return 1;
   }
   const uint32_t length = v.length = SoundFileFrames();
@@ -429,7 +425,7 @@ int StartSoundFilePlayback(int state) {
   if (Prefs.waveOutId[slot] < 0 || !WaveOutSlots[slot].ring) {
     char text[96];
     snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)slot + 1);
-    Warn(text);
+    ShowWarning(text, EngineMessageBox);
     WaveRun.masterOut = -1;
     return 1;
   }
@@ -471,7 +467,7 @@ int StartSoundFilePlayback(int state) {
     CurrentEngineState.store(kEngineIdle);
     PendingEngineStopReason.store(kStopNone);
     ResumeRamPreloadThread();
-    Warn("Trouble Reading File!");
+    ShowWarning("Trouble Reading File!", EngineMessageBox);
     return 1;
   }
   ShowCurrentTime(start, v.rate, 1, 1, 0);
@@ -508,5 +504,5 @@ void StopSoundFilePlayback() {
   }
   EraseSoundFilePlayCursor(-1);
   FollowSoundFileCursor();
-  if (SoundFileReader.readFailed.exchange(0)) Warn("Trouble Reading File!");
+  if (SoundFileReader.readFailed.exchange(0)) ShowWarning("Trouble Reading File!", EngineMessageBox);
 }

@@ -22,6 +22,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
@@ -43,8 +44,6 @@ namespace {
 
 constexpr UINT kMenuModeFirst = IDM_SYNC_GEN_SMPTE;   // the items of modes 1-7 in order
 constexpr UINT kMenuAdvance = IDM_SYNC_ADVANCE, kMenuDelay = IDM_SYNC_DELAY_FRAMES, kMenuLatency = IDM_SYNC_LATENCY;
-
-void Warn(const char* text) { ShowMidiWarning(text); }
 
 void CheckItem(UINT id, bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
@@ -158,11 +157,11 @@ void SetSyncMode(int mode) {
   for (UINT id = kMenuModeFirst; id < kMenuModeFirst + 7; id++) CheckItem(id, false);
   bool refused = false;
   if ((mode == kSyncModeGenerateSmpte || mode == kSyncModeGenerateBoth) && LtcOutputSlot() < 0) {
-    Warn("Sync Smpte Device Out Is Un-Assigned!");
+    ShowWarning("Sync Smpte Device Out Is Un-Assigned!", MidiCalls.messageBox);
     refused = true;
   }
   if (!refused && (mode == kSyncModeGenerateMtc || mode == kSyncModeGenerateBoth) && Prefs.mtcOutId < 0) {
-    Warn("Sync MTC Device Out Is Un-Assigned!");
+    ShowWarning("Sync MTC Device Out Is Un-Assigned!", MidiCalls.messageBox);
     refused = true;
   }
   if (refused) {
@@ -203,7 +202,7 @@ void AskSmpteStartOffset() {
     if (TimePopups.smpteEntry(Shell.mainWindow, p.x, p.y) != 0) break;   // Esc keeps the old offset
     const SmpteTime& e = SmpteEntryFields;
     if (TimeBase.dropFrame && !(e.frames == 0 && e.seconds == 0 && e.minutes % 10 == 0)) {
-      Warn("For Proper Operation,\nSmpte/Mtc Start Offset Must Be Set On An Even\n10 Min Boundary When Using Drop Frame!");
+      ShowWarning("For Proper Operation,\nSmpte/Mtc Start Offset Must Be Set On An Even\n10 Min Boundary When Using Drop Frame!", MidiCalls.messageBox);
       continue;
     }
     o.frames = e.frames;

@@ -25,6 +25,7 @@
 #include "session/region_table.h"
 #include "session/regions_view.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
@@ -96,7 +97,7 @@ bool EntryIsMono(const MtEntry* e) {
 void ReportTrouble(const char* text, const char* path) {
   char message[MAX_PATH + 256];
   std::snprintf(message, sizeof message, "%s\n%s", text, path);
-  ShowMessageBox(Shell.mainWindow, message, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+  ShowWarning(message);
 }
 
 // Appends the frames to the export buffer; writes it when it holds a chunk

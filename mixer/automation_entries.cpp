@@ -198,7 +198,7 @@ void ReportAutomationEntryLimit() {
     if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kMsgAutomationLimit, 0, 0);
     return;
   }
-  ShowMessageBox(nullptr, "Max Automation Entry Limit Reached!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+  ShowWarning("Max Automation Entry Limit Reached!");
 }
 
 namespace {

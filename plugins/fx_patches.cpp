@@ -8,6 +8,7 @@
 #include "plugins/fx_patches.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 #include "editing/editing_services.h"
@@ -39,8 +40,6 @@ const uint8_t* MissingFxPlugInData(int k, int* bytes) {
 
 namespace {
 constexpr int kSlots = kFxSlotsPerPatch;
-
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 bool RunActive() { return FxHost->processingMode != 0; }
 
@@ -156,11 +155,11 @@ void FxSlotDisplayName(FxPlugInNumber p, char* out, int size) {
 
 int GetSingleSelectedFxChoice(int quiet) {
   if (FxSelection.choiceCount <= 0) {
-    if (!quiet) Warn("No Currently Selected Item(s)!");
+    if (!quiet) ShowWarning("No Currently Selected Item(s)!");
     return -1;
   }
   if (FxSelection.choiceCount > 1) {
-    if (!quiet) Warn("Multiple Items Are Currently Selected!");
+    if (!quiet) ShowWarning("Multiple Items Are Currently Selected!");
     return -1;
   }
   return FxSelection.choices[0];
@@ -169,9 +168,9 @@ int GetSingleSelectedFxChoice(int quiet) {
 int GetSelectedFxChoices() {
   int n = FxSelection.choiceCount;
   if (n > kSelectionLimit)
-    Warn("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
+    ShowWarning("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
   if (n <= 0) {
-    Warn("No Currently Selected Item(s)!");
+    ShowWarning("No Currently Selected Item(s)!");
     return -1;
   }
   if (n > kFxMaxPlugIns) n = kFxMaxPlugIns;   // the list holds no more rows
@@ -181,7 +180,7 @@ int GetSelectedFxChoices() {
 
 int GetSelectedFxPatchRow(int kind, int quiet) {
   int row = FxSelection.patchRow[kind];
-  if (row < 0 && !quiet) Warn("No Currently Selected Item(s)!");
+  if (row < 0 && !quiet) ShowWarning("No Currently Selected Item(s)!");
   return row;
 }
 
@@ -203,7 +202,7 @@ void SetFxPatchSwitch(int channel, int patch, int on) {
 
 int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
   if (channel >= kMixerChannelCount || channel < 0) {
-    Warn("HotTrack Is On An Invalid Track For FX Patch!");
+    ShowWarning("HotTrack Is On An Invalid Track For FX Patch!");
     return -1;
   }
   const int patch = PatchOfChannel(kind, channel, false);
@@ -211,7 +210,7 @@ int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
   if (plugIn == -1) return -1;
   const int count = FxPatchPlugInCount(kind, patch);
   if (count >= kSlots - 1) {
-    Warn("Maximum FX Assigned To This Patch!");
+    ShowWarning("Maximum FX Assigned To This Patch!");
     return -1;
   }
   SaveUndo(kind, 0);

@@ -11,6 +11,7 @@
 #include "shell/drawing_helpers.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 EdlTableSet EdlTables;
@@ -19,10 +20,6 @@ TrackSourceBuffers TrackSources[kInputTracks];
 
 static void* DefaultRealloc(void* block, size_t bytes) { return std::realloc(block, bytes); }
 void* (*EdlRealloc)(void*, size_t) = DefaultRealloc;
-
-void ShowSessionWarning(const char* text) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 
 // Grows one block of records to newCapacity records of size bytes each; the
 // new records are 0xFF. False (block untouched) when memory runs out.
@@ -259,7 +256,7 @@ void AllocTrackSourceBuffer(int layer, int track, int release) {
   if (!ok) {
     // Release what was made, so the next call tries again from the start.
     FreeTrackSourceBuffers(track);
-    ShowSessionWarning("Trouble Allocating Track Source Buffer!");
+    ShowWarning("Trouble Allocating Track Source Buffer!");
   }
 }
 
@@ -281,7 +278,7 @@ int AllocLibraryTables(int n) {
   }
   if (!ok) {
     FreeLibraryTables(n);
-    ShowSessionWarning("Trouble Allocating Edl Buffers!");
+    ShowWarning("Trouble Allocating Edl Buffers!");
     return 1;
   }
   return 0;

@@ -100,9 +100,6 @@ constexpr uint32_t kTrackReadBlockBytes = 524288;
 // Memory the tables are grown with; tests swap it to make growth fail.
 extern void* (*EdlRealloc)(void* block, size_t bytes);
 
-// Shows text in the WARNING box with the exclamation icon.
-void ShowSessionWarning(const char* text);
-
 int AllocEdlTables();        // 0, or 5 at the first failed allocation
 void FreeEdlTables();
 // 0 done (or nothing needed), 5 out of memory or unknown table, 1 track out of range.

@@ -75,9 +75,9 @@ static bool ChooseImportDestination(char* chosen) {
 int ImportMarkedSfAreaAsNewRegion() {
   SoundFileViewState& v = SoundFileView;
   if (!v.path[0]) return 1;
-  if (v.markBegin == v.markEnd) { ShowSessionWarning("No Currently Marked SF Area!"); return 1; }
+  if (v.markBegin == v.markEnd) { ShowWarning("No Currently Marked SF Area!"); return 1; }
   if (GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0) != 0) {
-    ShowSessionWarning("Max Region Limit Reached!");
+    ShowWarning("Max Region Limit Reached!");
     return 1;
   }
   char dest[MAX_PATH];
@@ -118,7 +118,7 @@ int UpdateRegionFromMarkedSfArea() {
   SoundFileViewState& v = SoundFileView;
   EdlTableSet& t = EdlTables;
   if (!v.path[0]) return 1;
-  if (v.markBegin == v.markEnd) { ShowSessionWarning("No Currently Marked SF Area!"); return 1; }
+  if (v.markBegin == v.markEnd) { ShowWarning("No Currently Marked SF Area!"); return 1; }
   int region = GetSingleSelectedRegion(RegionsListBox);
   if (region < 0) return 1;
   RegionInfo info = {};
@@ -194,7 +194,7 @@ int TrimRegionsAtSplice() {
     leftRate = EffectiveFileRate(e.leftRegion, e.leftEntry);
     uint32_t amount = ScaleRounded(e.leftAmount, SessionSampleRate, leftRate);
     if (!e.later) {
-      if (amount >= r.end - r.start) { ShowSessionWarning(kZero); return 1; }
+      if (amount >= r.end - r.start) { ShowWarning(kZero); return 1; }
       leftLimit = r.end - r.start - 1;
     } else {
       uint32_t frames = FileFrames(e.leftRegion);
@@ -210,7 +210,7 @@ int TrimRegionsAtSplice() {
       rightLimit = r.start;
       if (amount > rightLimit) e.rightAmount = ScaleRounded(rightLimit, rightRate, SessionSampleRate);
     } else {
-      if (amount >= r.end - r.start) { ShowSessionWarning(kZero); return 1; }
+      if (amount >= r.end - r.start) { ShowWarning(kZero); return 1; }
       rightLimit = r.end - r.start - 1;
     }
   }

@@ -12,6 +12,7 @@
 #include "shell/path_helpers.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -146,8 +147,6 @@ int ClickedZone(HWND w, LPARAM lp, const Zone* zones, int zoneCount) {
   return -1;
 }
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
 HWND MakeChild(HWND parent, const char* cls, DWORD style, int x, int y, int w, int h, int id) {
   HWND c = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
@@ -218,7 +217,7 @@ void SelectDevice(int row) {
   }
   for (int s = 0; s < 8; s++) {
     if (s != slot && ids[s] == k - 1) {
-      Warn("You Can Not Select The Same Driver For Two Different Devices!");
+      ShowWarning("You Can Not Select The Same Driver For Two Different Devices!");
       SendMessageA(combo, CB_SETCURSEL, (WPARAM)(ids[slot] + 1), 0);
       return;
     }
@@ -372,7 +371,7 @@ void PathZone(int zone) {
     case kZoneCurrent: {
       const int row = Paths.focusedAtClick;
       if (row < 0) {
-        Warn("Please Select One Of The Path Choices First!");
+        ShowWarning("Please Select One Of The Path Choices First!");
       } else if (const char* inUse = FolderInUse(row)) {
         char text[kPrefsPathChars];
         lstrcpynA(text, inUse, kPathFieldMaxChars + 1);
@@ -509,7 +508,7 @@ void ClosePathSetup() {
 void BrowseForPathField() {
   const int row = Paths.focusedAtClick;
   if (row < 0) {
-    Warn("Please Select One Of The Path Choices First!");
+    ShowWarning("Please Select One Of The Path Choices First!");
     return;
   }
   GetWindowTextA(Paths.fields[row], Paths.browse, kPathFieldMaxChars + 1);
