@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "session/edl_tables.h"
+#include "editing/editing_services.h"
 #include "session/region_audio_copy.h"
 #include "session/region_table.h"
 #include "engine/ram_preload.h"
@@ -254,8 +255,8 @@ void LocateNextMtEntryOfRegion() {
     LocateWalk.entry = 0;
   }
   EdlTableSet& t = EdlTables;
-  for (; LocateWalk.row < SessionLayout.rows; LocateWalk.row++, LocateWalk.entry = 0) {
-    int track = SessionLayout.mtTrackOrder[LocateWalk.row];
+  for (; LocateWalk.row < kTrackRows; LocateWalk.row++, LocateWalk.entry = 0) {
+    int track = MtTrackOrder[LocateWalk.row];   // the MultiTrack's display order
     if (track < 0 || track >= kInputTracks || !t.mt[track]) continue;
     const MtEntry* e = t.mt[track];
     for (int k = LocateWalk.entry; k < t.mtCapacity[track] && e[k].kind != kEndRecord; k++) {

@@ -41,7 +41,7 @@ int AllocAudioWorkBuffers() {
   for (auto& p : b.smallBlock) if (!Take(&p, kSmallBlockBytes)) return 5;
   for (auto& p : b.readBlock) if (!Take(&p, kReadBlockBytes)) return 5;
   if (!Take(&b.soundFileSource, kSoundFileSourceBytes)) {
-    ShowSessionWarning("Trouble Allocating SoundFile Source Buffer!");
+    ShowWarning("Trouble Allocating SoundFile Source Buffer!");
     return 5;
   }
   return 0;
@@ -112,8 +112,6 @@ void FreeTavixStatusBlocks() {
 
 static void SetStartValues() {
   SessionLayoutSet& l = SessionLayout;
-  l.rows = kTrackRows;
-  for (int i = 0; i < kTrackRows; i++) l.mtTrackOrder[i] = i;
   for (int i = 0; i < kInputTracks; i++) {
     l.recordInputLevel[i] = 320;
     l.recordSource[i] = -1;

@@ -57,8 +57,6 @@ extern WaveSlotBufferSet WaveSlotBuffers;
 
 // The start values that InitViewsAndBuffers sets.
 struct SessionLayoutSet {
-  int rows;                     // 39
-  int mtTrackOrder[kTrackRows]; // display row -> TrackNumber
   int recordInputLevel[kInputTracks];   // level index, 320 = 0 dB
   int soundFileRecordLevel;
   int recordSource[kInputTracks];       // remembered record sources, -1 none

@@ -197,7 +197,6 @@ TEST(ViewsAndBuffers, CreatesTheViewsInOrderAndShutsDown) {
   EXPECT_NE(WaveSlotBuffers.outputHeaders[7], nullptr);
   EXPECT_EQ(static_cast<char*>(WaveSlotBuffers.inputTavix[1]) - static_cast<char*>(WaveSlotBuffers.tavixBlocks[1]), 32);
   EXPECT_EQ(SessionLayout.trackRefillThreshold, 0x100000u);
-  EXPECT_EQ(SessionLayout.mtTrackOrder[38], 38);
   EXPECT_EQ(EdlTables.soundFiles[0].state, -1);
   HWND mt = Views.multiTrack;
 
