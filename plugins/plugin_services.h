@@ -43,12 +43,23 @@ enum FxProcessingMode : int32_t {
   kFxNoRun = 0, kFxRealTimeRun = 1, kFxBuildMixToFiles = 2, kFxBuildMixToFx = 4, kFxRenderOrPreScan = 5,
 };
 
-// Host functions a plug-in asks for with "VekFxExecuteFunction" (wParam);
-// the ones the other subsystems name.
+// Host functions a plug-in asks for with "VekFxExecuteFunction" (wParam).
+// Codes 25, 26 and 34, and any not named here, do nothing.
 enum FxExecuteFunctionCode : int32_t {
-  kFxFnRender = 1, kFxFnRenderThenPlay = 2, kFxFnPlay = 19, kFxFnRecord = 20, kFxFnRecordReady = 21,
-  kFxFnStop = 22, kFxFnSolo = 50, kFxFnModalViews = 51, kFxFnWriteAutomation = 100,
-  kFxFnRefreshCursorAndMarks = 200, kFxFnAddSoundFile = 300, kFxFnMidiOnlyPlay = 402,
+  kFxFnRender = 1, kFxFnRenderThenPlay = 2, kFxFnSetMarkIn = 3, kFxFnSetMarkOut = 4, kFxFnClearMarks = 5,
+  kFxFnSplitKeep = 6, kFxFnSplitMark = 7, kFxFnSplitRemove = 8, kFxFnSplitDelete = 9,
+  kFxFnEnterSelectMode = 10, kFxFnLeaveSelectMode = 11, kFxFnRaiseUndoSuppress = 12,
+  kFxFnLowerUndoSuppress = 13, kFxFnSaveUndoState = 14, kFxFnUndo = 15, kFxFnRefreshHostBlock = 16,
+  kFxFnMoveCursor = 17, kFxFnMoveCursorToFrames = 18, kFxFnPlay = 19, kFxFnRecord = 20,
+  kFxFnRecordReady = 21, kFxFnStop = 22, kFxFnSetModified = 23, kFxFnShowTrack = 24,
+  kFxFnUpdateAllViews = 27, kFxFnRaiseRedrawSuspend = 28, kFxFnLowerRedrawSuspend = 29,
+  kFxFnFramesToPosition = 30, kFxFnPositionToFrames = 31, kFxFnSnapPosition = 32, kFxFnSetGrid = 33,
+  kFxFnSendTempoMap = 35, kFxFnTextEntry = 40, kFxFnMessageBox = 41, kFxFnDriveToUnc = 42,
+  kFxFnUncToDrive = 43, kFxFnKeepOnMonitorHalf = 44, kFxFnSolo = 50, kFxFnModalViews = 51,
+  kFxFnMoveCursorSnapped = 52, kFxFnSetTempo = 53, kFxFnReplaceTempoMap = 54, kFxFnRedrawTrack = 60,
+  kFxFnToggleLiveInput = 70, kFxFnWriteAutomation = 100, kFxFnRefreshCursorAndMarks = 200,
+  kFxFnAddSoundFile = 300, kFxFnMidiModuleShown = 400, kFxFnMidiModuleHidden = 401, kFxFnMidiOnlyPlay = 402,
+  kFxFnClearLoneAlt = 403, kFxFnOpenSynthEditor = 404, kFxFnThirdFKeyFile = 405,
 };
 
 // ---------------------------------------------------------------------------
