@@ -164,10 +164,6 @@ int MoveCopyAutomationRange(int destinationRow, int destinationLayer, int filter
 // Automation lines over the MultiTrack rows: a display row, -1 or above 37 all visible, -2 dirty; 0.
 int DrawTrackAutomationLines(int row, int blit);
 void RemapPlugInAutomationSlots();
-// A plug-in parameter change written as an automation entry at the
-// MultiTrack cursor; 0 when written or when automation writing is off.
-int WritePlugInAutomationEntry(int plugIn, int instance, int channel, int parameter, int value, int minimum,
-                               int maximum);
 void SortAllAutomationLists();
 void UpdateAutomationDisplayDuringPlay();   // meter thread step
 void SetDefaultSlopeMs(int which);          // 0 mute, 1 fader, 2 pan
