@@ -498,7 +498,7 @@ int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int regi
       SamplePosition at = position;
       if (regions[k] >= 0 && regions[k] < EdlTables.regionCapacity) {
         const uint32_t own = static_cast<uint32_t>(EdlTables.regions[regions[k]].timelinePosition);
-        if (own != 0xFFFFFFFFu && own <= kTimelineEnd) at = own;
+        if (own != kNoPosition && own <= kTimelineEnd) at = own;
       }
       InsertingFlag = 1;
       result = InsertMtEntry(layer, target, at, regions[k], selection, reserved, groupMask, softEdgeIn, softEdgeOut,

@@ -262,8 +262,8 @@ void ApplyXY(const MixerZoneContext& z, int32_t x, int32_t y, bool relative, boo
 
 void XYPanDragMove(MixerZoneContext& z, POINT p) {
   if (p.x == Drag.lastX && p.y == Drag.lastY) return;
-  Drag.xPos = std::clamp(Drag.xPos + (p.x - Drag.lastX), 0, Drag.padRight - Drag.padLeft);
-  Drag.yPos = std::clamp(Drag.yPos + (Drag.lastY - p.y), 0, Drag.padBottom - Drag.padTop);
+  Drag.xPos = std::clamp<int32_t>(Drag.xPos + (p.x - Drag.lastX), 0, Drag.padRight - Drag.padLeft);
+  Drag.yPos = std::clamp<int32_t>(Drag.yPos + (Drag.lastY - p.y), 0, Drag.padBottom - Drag.padTop);
   Drag.lastX = p.x;
   Drag.lastY = p.y;
   int32_t x = Drag.scale > 0 ? Drag.xMin + Drag.xPos * 1000 / Drag.scale : Drag.xMin;
@@ -505,7 +505,7 @@ void BeginTaperPointDrag() {
   Drag.travel = travel;
   if (!StartMouseDrag(z, knob, clip, kCursorHand, 0)) return;
   z.move = [](MixerZoneContext& zone, POINT p) {
-    const int32_t percent = std::clamp((Drag.highEnd - p.y) * 100 / Drag.travel, 0, 100);
+    const int32_t percent = std::clamp<int32_t>((Drag.highEnd - p.y) * 100 / Drag.travel, 0, 100);
     const int32_t before = LiveFaderTaper.position[Drag.taperPoint];
     MoveCustomTaperNode(Drag.taperPoint, percent);
     if (LiveFaderTaper.position[Drag.taperPoint] == before) return;
