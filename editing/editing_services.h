@@ -11,6 +11,7 @@
 #pragma once
 #include "session/sample_position.h"
 #include "session/time_base.h"
+#include "session/track_layout.h"
 #include <windows.h>
 #include <atomic>
 #include <cstddef>
@@ -21,9 +22,7 @@ struct MtEntry;                    // session records: one 84-byte sequence entr
 // ---------------------------------------------------------------------------
 // MultiTrack rows, geometry, cursor and HotTrack
 
-constexpr int32_t kMtRowCount = 39;          // 24 input, 6 Rtn, 8 output rows, the Control Track
-constexpr int32_t kMtInputTrackCount = 24;
-constexpr int32_t kMtControlTrack = 38;
+constexpr int32_t kMtRowCount = kTrackRows;  // one display row per track of the track layout
 
 // Display row -> TrackNumber; the identity after a reset.
 extern int32_t MtTrackOrder[kMtRowCount];
@@ -181,7 +180,7 @@ struct SoundFileViewState {
   int32_t markFollowsPlay;
   int32_t pendingMark;           // cleared by CloseSoundFile
   RECT invertedArea;             // left = right when none
-  uint32_t playFileEnd;          // states 40-42: file end, mark end, loop range
+  uint32_t playFileEnd;          // SoundFile play (kEngineSfPlay..kEngineSfLoopMarked): file end, mark end, loop range
   uint32_t playMarkEnd;
   uint32_t loopBegin;
   uint32_t loopEnd;
@@ -193,7 +192,7 @@ struct SoundFileTimesRecord {
   bool hasFile;
   uint32_t fileRate, playRate;
   SamplePosition cursor, markBegin, markEnd, playPosition;
-  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (states 40-42)
+  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (kEngineSfPlay..kEngineSfLoopMarked)
   int samplesPerPixel;
   SamplePosition viewStart;                  // first sample of the waveform area
   int areaLeft, areaRight, cursorX;          // waveform area and the play cursor line's x (-1 none)
@@ -422,7 +421,7 @@ int ReadSoundFileFramesToPlayRing(int frames);       // frames read, -1 on a rea
 void PointSoundFileFeeder(const WaveFileInfo* file, uint32_t firstFrame);
 // The play ring the feeder reads into, from its start; null when none.
 const struct AudioFrame* SoundFilePlayRingFrames();
-void ServiceSoundFilePlaybackDevice();               // MixEngineThread, states 40-42
+void ServiceSoundFilePlaybackDevice();               // MixEngineThread, during SoundFile play
 void ServiceInputMonitorOutput();                    // MixEngineThread, states 1 and 2
 void MonitorInputToOutput();
 void DrawSoundFileMeters();                          // MeterDisplayThread

@@ -38,8 +38,6 @@ bool AskAdjust(ConflictAnswer* a) {
   return a->answer == kMbResultYes;
 }
 
-void Warn(const char* text) { VariSpeedMessage(text, kMbOk); }
-
 int DefaultMessage(const char* text, int type) {
   return ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, type, -1, -1);
 }
@@ -344,8 +342,8 @@ void SweepEntryVariSpeed(MtEntryInfo* entry, int32_t destination) {
   MtEntry* e;
   if (!EntryOnHotTrack(entry, &e)) return;
   const uint32_t markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
-  if (markIn >= markOut) { Warn("No Currently Marked MT Area!"); return; }
-  if (markIn < e->start || markOut > e->end) { Warn("Marked Area Out Of Range!"); return; }
+  if (markIn >= markOut) { VariSpeedMessage("No Currently Marked MT Area!", kMbOk); return; }
+  if (markIn < e->start || markOut > e->end) { VariSpeedMessage("Marked Area Out Of Range!", kMbOk); return; }
   const int32_t r0 = RatioOrUnity(e->variSpeed);
   destination = Limit(destination);
   if (destination == r0) return;
@@ -444,7 +442,7 @@ void SetSelectedEntriesReverse(int32_t value) {
 
 // Ratios stored in the older scale of 1,000,000 = 100 %.
 void UpgradeLegacyVariSpeedFactors() {
-  for (int track = 0; track < kMtInputTrackCount; track++) {
+  for (int track = 0; track < kInputTracks; track++) {
     int count = 0;
     MtEntry* list = MtTrackList(track, &count);
     for (int i = 0; list && i < count; i++)

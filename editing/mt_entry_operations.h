@@ -26,8 +26,6 @@ enum MtSplitModeCode : int {
 constexpr int32_t kMtEntryKind = 3;
 constexpr int32_t kVariSpeedUnity = 100000000;   // ratio 1.0
 
-// True while the engine streams: any run but idle and record-monitor-only.
-bool MtEngineStreaming();
 // The input track shown in a display row, or -1 (row out of range, or a Rtn,
 // output or Control Track row).
 int MtInputTrackOfRow(int row);

@@ -119,11 +119,11 @@ void PageMtRowsUpWithHotTrack() {
 // the Control Track 38.
 void ShowNextMtTrackGroup() {
   if (HotTrackRow >= kMtRowCount - 1) return;
-  ShowMtTrack(HotTrackRow < 24 ? 24 : HotTrackRow < 30 ? 30 : 38, 1);
+  ShowMtTrack(HotTrackRow < kFirstRtnTrack ? kFirstRtnTrack : HotTrackRow < kFirstOutputTrack ? kFirstOutputTrack : kControlTrack, 1);
 }
 
 void ShowPreviousMtTrackGroup() {
-  ShowMtTrack(HotTrackRow > 30 ? 30 : HotTrackRow > 24 ? 24 : 0, 1);
+  ShowMtTrack(HotTrackRow > kFirstOutputTrack ? kFirstOutputTrack : HotTrackRow > kFirstRtnTrack ? kFirstRtnTrack : 0, 1);
 }
 
 MtTrackGroupMemory MtGroupMemory[3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};

@@ -110,5 +110,5 @@ void ScrollMtRowsDown();
 void ScrollMtRowsUp();
 // Window sizing: the height a dragged frame snaps to (whole rows, 1..39).
 int MtSnappedWindowHeight(int proposedHeight);
-// The position under a client x; 0xFFFFFFFF when it would lie past the timeline end.
+// The position under a client x; kNoPosition when it would lie past the timeline end.
 SamplePosition MtPositionAtX(int x);

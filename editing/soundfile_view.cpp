@@ -44,7 +44,6 @@ constexpr uint32_t kMaxSamplesPerPixel = 0x200000;
 
 SoundFileViewState& V() { return SoundFileView; }
 bool HasFile() { return IsOpenStoredHandle(SoundFileInfo()->handle); }
-bool Idle() { return CurrentEngineState.load() == kEngineIdle && !EngineRuns(); }
 bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 uint32_t Length() { return V().length = SoundFileFrames(); }
 
@@ -341,7 +340,7 @@ void SoundFileCursorToEnd() {
 }
 
 void SetSoundFileCursorFromMouse() {
-  if (!Idle() || !HasFile()) return;
+  if (!EngineAtRest() || !HasFile()) return;
   int64_t f = SoundFileXToFrame(SoundFileMouse.x);
   if (f > kMaxPosition) return;
   f = std::min<int64_t>(f, Length());
@@ -532,7 +531,7 @@ void DragMarkToCursor() {
 }  // namespace
 
 void ToggleSoundFilePlay() {
-  if (!Idle()) {
+  if (!EngineAtRest()) {
     RequestEngineStop(kStopUser);
     return;
   }
@@ -563,15 +562,15 @@ void HandleKey(WPARAM key) {
     case VK_SPACE: ToggleSoundFilePlay(); break;
     case VK_PRIOR: if (shift) VerticalCommand(0); break;
     case VK_NEXT: if (shift) VerticalCommand(1); break;
-    case VK_END: if (Idle() && HasFile()) CursorKey(Length()); break;
-    case VK_HOME: if (Idle() && HasFile() && v.cursor != 0) CursorKey(0); break;
+    case VK_END: if (EngineAtRest() && HasFile()) CursorKey(Length()); break;
+    case VK_HOME: if (EngineAtRest() && HasFile() && v.cursor != 0) CursorKey(0); break;
     case VK_LEFT:
-      if (!Idle() || !HasFile()) break;
+      if (!EngineAtRest() || !HasFile()) break;
       if (ctrl) { if (v.markBegin != v.markEnd && v.cursor != v.markBegin) CursorKey(v.markBegin); }
       else if (v.cursor >= v.samplesPerPixel) CursorKey((int64_t)v.cursor - v.samplesPerPixel);
       break;
     case VK_RIGHT:
-      if (!Idle() || !HasFile()) break;
+      if (!EngineAtRest() || !HasFile()) break;
       if (ctrl) { if (v.markBegin != v.markEnd && v.cursor != v.markEnd) CursorKey(v.markEnd); }
       else CursorKey((int64_t)v.cursor + v.samplesPerPixel);
       break;
@@ -582,7 +581,7 @@ void HandleKey(WPARAM key) {
     case 'C': ClearMarks(); break;
     case 'Z': if (HasFile()) SnapSfCursorToZeroCross(v.cursor); break;
     case 'R':
-      if (Idle() && HasFile()) {
+      if (EngineAtRest() && HasFile()) {
         char path[MAX_PATH];
         strcpy(path, v.path);
         RefreshPeakData(path, 0);
@@ -596,9 +595,9 @@ void HandleKey(WPARAM key) {
         Readout();
       } else if (Views.multiTrack) ActivateView(Views.multiTrack);
       break;
-    case 'N': if (Idle()) CreateRegionFromMarkedSfArea(); break;
-    case 'I': if (Idle()) ImportMarkedSfAreaAsNewRegion(); break;
-    case 'U': if (Idle()) UpdateRegionFromMarkedSfArea(); break;
+    case 'N': if (EngineAtRest()) CreateRegionFromMarkedSfArea(); break;
+    case 'I': if (EngineAtRest()) ImportMarkedSfAreaAsNewRegion(); break;
+    case 'U': if (EngineAtRest()) UpdateRegionFromMarkedSfArea(); break;
     case VK_ADD: if (ctrl) ZoomSoundFileFullIn(); else ZoomSoundFileIn(); break;
     case VK_SUBTRACT: if (ctrl) ZoomSoundFileToFit(); else ZoomSoundFileOut(); break;
     default:
@@ -636,7 +635,7 @@ void ShowSoundFileZoomMenu() {
 }
 
 void ShowSoundFileDeviceMenu() {
-  if (!Idle()) return;
+  if (!EngineAtRest()) return;
   HMENU m = CreatePopupMenu();
   for (int s = 0; s < 8; s++) {
     char text[96];
@@ -673,7 +672,7 @@ void ButtonBarClick(bool right) {
   else if (InRect(x, y, 446, 10, 524, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkBegin(); }
   else if (InRect(x, y, 528, 10, 607, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkEnd(); }
   else if (InRect(x, y, 642, 10, 685, 29)) ShowSoundFileDeviceMenu();
-  else if (InRect(x, y, 701, 6, 721, 22)) { if (Idle()) ToggleSoundFileRecordArm(); }
+  else if (InRect(x, y, 701, 6, 721, 22)) { if (EngineAtRest()) ToggleSoundFileRecordArm(); }
   else buttonBarClickHandled = false;
 }
 
@@ -761,7 +760,7 @@ void LeftPress(HWND w) {
   }
   const int state = CurrentEngineState.load();
   if (y > g.rulerTop) {
-    if (!Idle() || !HasFile()) return;
+    if (!EngineAtRest() || !HasFile()) return;
     if (const int zone = EdgeZoneAt(x)) {   // a step, and no drag
       EdgeScrollStep(zone);
       return;
@@ -791,7 +790,7 @@ void LeftPress(HWND w) {
     StopEngine(kStopUser);
     return;
   }
-  if (!Idle() || !HasFile()) return;
+  if (!EngineAtRest() || !HasFile()) return;
   if (const int zone = EdgeZoneAt(x)) {
     EdgeScrollStep(zone);
     return;
@@ -927,7 +926,7 @@ LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_SETFOCUS:
       Shell.focusedView = w;
-      if (Idle()) { Readout(); MarkReadout(); }
+      if (EngineAtRest()) { Readout(); MarkReadout(); }
       DrawSoundFileTitle(0);
       return 0;
     case WM_KILLFOCUS: DrawSoundFileTitle(0); return 0;

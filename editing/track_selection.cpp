@@ -5,6 +5,7 @@
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_rows.h"
 #include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
 #include "session/session_records.h"
 #include "shell/preferences.h"
 #include "shell/skin.h"
@@ -214,7 +215,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   if (hit.area != kMtAreaTrackHeader || hit.row < 0) return 0;
   if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_CONTROL) && !(keys & MK_SHIFT)) {
     // Ctrl: back to the default track order, this row the HotTrack.
-    if (MtEngineStreaming()) return 1;
+    if (!EngineEditable()) return 1;
     if (std::any_of(MixerSolo.count, MixerSolo.count + kMixerChannelCount, [](int32_t n) { return n > 0; }))
       ClearAllMixerSolos(1);
     SaveMtUndoState("_Reset-Track-Order", 1);
@@ -225,7 +226,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_SHIFT) && !(keys & MK_CONTROL)) {
     // Shift: the solos are cleared; the selected tracks are gathered at this
     // row, or without a selection this row's track is dragged to another.
-    if (MtEngineStreaming()) return 1;
+    if (!EngineEditable()) return 1;
     ClearAllMixerSolos(1);
     SaveMtUndoState("_Re-Order Tracks", 1);
     if (AnyTrackSelected()) {
@@ -243,7 +244,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
     if (Selection.press.range) UseMtAltClick();
     Selection.press.inPress = true;
     ClickTrackSelect(hit.row, 0);
-  } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kMtControlTrack &&
+  } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kControlTrack &&
              IsKeyDown(VK_MENU)) {
     UseMtAltClick();
     EndTrackSelectPress();

@@ -26,6 +26,7 @@
 #include "session/edl_undo.h"
 #include "session/region_table.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "session/sound_file_table.h"
 #include "session/time_displays.h"
@@ -41,10 +42,6 @@ BuildMixRunRecord BuildMixRun;
 namespace {
 
 enum RenderKind { kRenderBuildMix, kRenderBuildMixToFx, kRenderMultiTrack, kRenderPreScan };
-
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
-int PendingStop() { return PendingEngineStopReason.load(); }
 
 // The range and outcome of the render being set up.
 struct RenderRange {
@@ -66,29 +63,29 @@ bool StartRender(RenderKind kind, RenderRange* range) {
                     EngineRunSizes.deviceBytesPerInputBlock);
   // Refusals.
   bool liveDevice = EngineRunLists.rtnLiveInputsPresent != 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
     if (EngineRunLists.liveTrackSlot[i] >= 0) liveDevice = true;
   if (liveDevice) {
-    Warn("No Live Device Inputs Allowed In A Build Mix Operation!");
+    ShowWarning("No Live Device Inputs Allowed In A Build Mix Operation!", EngineMessageBox);
     return false;
   }
   if (EngineRunLists.usedOutputs[0] < 0) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     return false;
   }
   if (EngineRunLists.xyPanOutputsPresent) {
     bool xyInput = false;
-    for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+    for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
       if (MixerParams.live[EngineRunLists.playTracks[i]][kInXYPanIn]) xyInput = true;
     if (!xyInput) {
-      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      ShowWarning("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!", EngineMessageBox);
       return false;
     }
   }
   SamplePosition end = ComputeSequenceEnd(-3);
   if (kind != kRenderBuildMixToFx) ExtendEndByMidiModuleData(&end);
   if (end == 0) {
-    Warn("All Active Tracks Are Currently Empty!");
+    ShowWarning("All Active Tracks Are Currently Empty!", EngineMessageBox);
     return false;
   }
   // The range.
@@ -116,7 +113,7 @@ bool StartRender(RenderKind kind, RenderRange* range) {
     start = kind == kRenderPreScan ? MtCursor : 0;
   }
   if (start >= end) {
-    if (build) Warn("All Active Tracks Are Currently Empty Within Marked Range!");
+    if (build) ShowWarning("All Active Tracks Are Currently Empty Within Marked Range!", EngineMessageBox);
     return false;
   }
   range->start = start;
@@ -220,7 +217,7 @@ bool RenderWithoutWriting(const RenderRange& r) {
   for (SamplePosition u = r.start; u < r.end;) {
     int reason = RunOfflineMixPass();
     if (!reason) {
-      for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+      for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
         WaveDeviceSlot& s = WaveOutSlots[MtPlay.outSlotList[i]];
         s.writeOffset = 0;
       }
@@ -391,10 +388,8 @@ void BuildMixToFiles(int hotTrackRow) {
   ConverterAside.clear();
   ConverterAside.shrink_to_fit();
   if (writeFailed) {
-    EngineMessageBox(Shell.mainWindow,
-                     "Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\nMake Sure There Is "
-                     "Enough Disk Space For The Operation.",
-                     "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\nMake Sure There Is "
+                "Enough Disk Space For The Operation.", EngineMessageBox);
   } else if (!cancelled) {
     // 9.
     if (hotTrackRow < 0 && firstFile[0]) OpenSoundFile(firstFile, 0, 1);
@@ -428,7 +423,7 @@ int RenderMultiTrackOffline(int playAfterwards, int render) {
       EnterRenderState(render ? "MultiTrack Render... {Esc} To Cancel" : "MultiTrack PreScan... {Esc} To Cancel", kind, r);
   bool cancelled;
   // 7. A stream set-up that failed leaves its reason: nothing is rendered.
-  if (int reason = PendingStop()) {
+  if (int reason = PendingEngineStopReason.load()) {
     ReportRenderStop(reason);
     cancelled = true;
   } else {

@@ -12,6 +12,7 @@
 #include "session/session_services.h"
 #include "session/wave_files.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/string_helpers.h"
 
@@ -27,7 +28,7 @@ static struct ClearedMeterSlots {
     }
   }
 } clearedMeterSlots;
-RecordTransportState RecordTransport = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, {0}, {0}, 0, 0, 0};
+RecordTransportState RecordTransport = {kNoPosition, kNoPosition, -1, {0}, {0}, 0, 0, 0};
 
 static const char kTroubleAllocating[] = "Trouble Allocating Record Buffer!";
 static const char kTroubleOpeningRecord[] =
@@ -99,7 +100,7 @@ void AllocateRecordBuffers(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
   if (!m.meterRing) m.meterRing = static_cast<uint8_t*>(malloc(kRecordMeterRingBytes));
   if (!m.ring) m.ring = static_cast<uint8_t*>(malloc(kRecordRingBytes));
-  if (!m.meterRing || !m.ring) ShowMessageBox(nullptr, kTroubleAllocating, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+  if (!m.meterRing || !m.ring) ShowWarning(kTroubleAllocating);
 }
 
 void FreeRecordBuffers(int slot) {
@@ -191,7 +192,7 @@ int OpenRecordFiles() {
     }
     if (r != 0) {
       CloseMeterRecordFiles(ActiveMeterSlots[i]);
-      ShowMessageBox(nullptr, message ? message : kTroubleOpeningRecord, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(message ? message : kTroubleOpeningRecord);
       return 1;
     }
   }
@@ -210,7 +211,7 @@ void ContinuePeaks(RecordMeterSlot& m) {
 }
 
 void PrepareRecordSlotsAt(SamplePosition start) {
-  RecordTransport.punchIn = RecordTransport.punchOut = 0xFFFFFFFFu;
+  RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
   RecordTransport.takeAlignment = -1;
   RecordTransport.punchedIn = 0;
   RecordTransport.metersAtPunchOut = 0;

@@ -70,7 +70,7 @@ struct RecordMeterSlot {
 };
 extern RecordMeterSlot RecordMeters[kRecordMeterSlots];
 extern int32_t ActiveMeterSlots[kRecordMeterSlots];   // slot indexes in row order, -1 ended
-constexpr int kSfMeterLevel = 24;                      // RecordInputLevels index of the SoundFile meter
+constexpr int kSfMeterLevel = kInputTracks;            // RecordInputLevels index of the SoundFile meter
 extern int32_t RecordInputLevels[25];                  // LevelTable indexes, 320 = 0 dB
 extern int32_t RecordPacking;                          // 2 packed, 3 unpacked (Record Setup)
 
@@ -211,7 +211,7 @@ void CompleteAllTakes();
 struct RecordButtonsRecord {
   int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
   int32_t recReady;            // REC/RDY: 0 up, 2 down
-  SamplePosition autoPunchIn = 0xFFFFFFFFu;   // the auto punch-out point is RecordPunchPosition
+  SamplePosition autoPunchIn = kNoPosition;   // the auto punch-out point is RecordPunchPosition
   int32_t runUsesOutputs;
   SamplePosition recordStart, lastRecordStart;
   int32_t runActive;           // a record or monitor run holds the devices

@@ -208,7 +208,7 @@ void DrawRecordMeterPicture(HDC dc, int x, int y, int slot) { DrawPicture(dc, x,
 
 void UpdateRecordMetersTick() {
   EnterCriticalSection(&RecordMeterLock);
-  if (PendingEngineStopReason.load() == kStopNone) {
+  if (!EngineStopPending()) {
     AutoPunchStep();
     const uint32_t clock = MtPlayPosition;
     for (int i = 0; i < ArmedMeterCount(); i++) {

@@ -14,21 +14,16 @@
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/region_table.h"
+#include "session/sample_position.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 
-constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 constexpr UINT kArrowCursorMessage = 1034;
 
 // One conversion buffer for every meter: the writer runs on one thread at a time.
 static uint8_t ConvertBuffer[kRecordConvertBytes];
-
-static void RaiseStop(int reason) {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
 
 static bool WriteAll(HANDLE file, const void* data, uint32_t bytes) {
   DWORD wrote = 0;
@@ -38,7 +33,7 @@ static bool WriteAll(HANDLE file, const void* data, uint32_t bytes) {
 int WriteRecordPeaks(int slot, const uint8_t* data, uint32_t bytes, int final) {
   RecordMeterSlot& m = RecordMeters[slot];
   if (AccumulatePeaksInto(m.peaks, data, bytes, final) != 0) {
-    RaiseStop(kStopDiskWrite);
+    RaiseEngineStop(kStopDiskWrite);
     return -1;
   }
   return static_cast<int>(bytes);
@@ -72,9 +67,9 @@ static uint32_t ConvertRingSamples(SampleFormatCode code, const uint8_t* data, u
 int WriteRecordAudio(int slot, const uint8_t* data, uint32_t bytes, int final) {
   RecordMeterSlot& m = RecordMeters[slot];
   uint32_t stored = ConvertRingSamples(m.formatCode, data, bytes, ConvertBuffer);
-  if (bytes > 0 && stored == 0) { RaiseStop(kStopDiskWrite); return -1; }
+  if (bytes > 0 && stored == 0) { RaiseEngineStop(kStopDiskWrite); return -1; }
   if (WriteRecordPeaks(slot, ConvertBuffer, stored, final) < 0) return -1;
-  if (stored && !WriteAll(m.wav, ConvertBuffer, stored)) { RaiseStop(kStopDiskWrite); return -1; }
+  if (stored && !WriteAll(m.wav, ConvertBuffer, stored)) { RaiseEngineStop(kStopDiskWrite); return -1; }
   return static_cast<int>(stored);
 }
 
@@ -204,7 +199,7 @@ void CompleteTake(int slot) {
     SamplePosition end = RecordTransport.punchOut != kNoPosition ? RecordTransport.punchOut : m.position;
     b = end > in ? end - in : 0;
     if (b >= l && !RecordTransport.autoPunchedOut) b -= l;
-    if (MultiTakeLoop.active && PendingEngineStopReason.load() != kStopNone) b = 0;
+    if (MultiTakeLoop.active && EngineStopPending()) b = 0;
     takeStart = m.framesInFile + offset;
     // Never past the audio the file holds.
     const uint32_t held = (size - m.dataOffset) / m.bytesPerFrame;
@@ -239,9 +234,9 @@ void CompleteTake(int slot) {
   PunchOutPending = false;
   RedrawMtEntries(-2, 1);
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kArrowCursorMessage, 0, 0);
-  if (MultiTakeLoop.active && PendingEngineStopReason.load() == kStopNone) {
+  if (MultiTakeLoop.active && !EngineStopPending()) {
     PendingFollowUpAction = kFollowNextTake;
-    RaiseStop(kStopNextTake);
+    RaiseEngineStop(kStopNextTake);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "session/wave_files.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
@@ -43,7 +44,7 @@ int CutRecordFiles(RecordMeterSlot& m, uint32_t cut) {
   ok = ok && SetFilePointer(m.peak, static_cast<LONG>(peakAt & 0xFFFFFFFFu), &peakHigh, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
        SetEndOfFile(m.peak);
   if (!ok) {
-    ShowMessageBox(Shell.mainWindow, "Trouble Writing File!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("Trouble Writing File!");
     return 1;
   }
   m.framesInFile = cut;
@@ -152,7 +153,7 @@ void ReTakeMenu(int choice) {
     else if (choice == 1) {
       const uint32_t cursor = SoundFileView.cursor;
       if (cursor < m.lastTakeFileStart) {
-        ShowMessageBox(Shell.mainWindow, kBeforeLast, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+        ShowWarning(kBeforeLast);
         SetCursor(old);
         return;
       }
@@ -175,7 +176,7 @@ void ReTakeMenu(int choice) {
       } else if (choice == 1) {
         const SamplePosition p = MtCursor, s = m.lastTakeStart;
         if (p < s) {
-          ShowMessageBox(Shell.mainWindow, kBeforeLast, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+          ShowWarning(kBeforeLast);
           break;
         }
         // A cursor past the take's end cuts at the take's end: the file

@@ -163,7 +163,7 @@ static HANDLE OpenFitting(const char* path, const WaveFileInfo& info) {
 
 static int PeakTrouble() {
   CloseSoundFile(1);
-  ShowSessionWarning("Trouble Building Peak Data File!");
+  ShowWarning("Trouble Building Peak Data File!");
   return 1;
 }
 

@@ -27,8 +27,6 @@ constexpr int kPlateButtonWidth = 40;
 
 WNDPROC originalListProc = nullptr;
 
-bool EngineIdle() { return CurrentEngineState.load() == kEngineIdle; }
-
 int ClientW(HWND w) { RECT r; GetClientRect(w, &r); return r.right; }
 int ClientH(HWND w) { RECT r; GetClientRect(w, &r); return r.bottom; }
 

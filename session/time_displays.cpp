@@ -23,13 +23,6 @@
 #include "editing/multitrack_view.h"
 #include "engine/multitrack_play.h"
 
-// REC/RDY and Live Input only monitor input: edits, snapshots and the
-// readouts go on as when the engine is idle.
-bool EngineMonitoringInputOnly() {
-  const int state = CurrentEngineState;
-  return state == kEngineRecordReady || state == kEngineLiveInput;
-}
-
 TimeModeRecord TimeModeState;
 SamplePosition ZeroLocatePoint = 0;
 RelativeTimeRecord RelativeTime;
@@ -131,9 +124,9 @@ void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int s
   EnterCriticalSection(&TimeReadoutLock);
   if (!soundFileView) {
     int state = CurrentEngineState;
-    if (state == 0 || state == 2 || state == 10) {
+    if (state == kEngineIdle || state == kEngineRecordReady || state == kEngineLiveInput) {
       EnterCriticalSection(&FxActiveListLock);
-      if (state == 0) NotifyFxPositionChange(position);
+      if (state == kEngineIdle) NotifyFxPositionChange(position);
       else UpdateFxPositionFields(position);
       LeaveCriticalSection(&FxActiveListLock);
     }
@@ -273,8 +266,7 @@ void DrawSyncWaitCaption() {
 }
 
 void RefreshTimeDisplays() {
-  const int state = CurrentEngineState;
-  const bool streams = state != 0 && !EngineMonitoringInputOnly();
+  const bool streams = EngineStreamsAudio();
   if (SoundFileFocused()) {
     if (!streams) ShowCurrentTime(SoundFileTimes.cursor, SoundFileTimes.fileRate, 1, 1, 0);
     else TimeDisplayFullRedrawPending = true;
@@ -372,28 +364,25 @@ void UpdateMtPlayTime() {
   SamplePosition p = TransportPosition;
   const int state = CurrentEngineState;
   const uint32_t rate = PlayClock.playRate;
-  if (state == 20) {
+  if (state == kEngineMtPlay) {
     SamplePosition end = MtSequenceEnd();
     if (p > end) {
       if (p - end > rate) {
-        int none = 0;
-        PendingEngineStopReason.compare_exchange_strong(none, 1);
+        RaiseEngineStop(kStopUser);
       }
       p = end;
     }
-  } else if (state == 26) {
+  } else if (state == kEngineMtPlayMarked) {
     if (p > MtMarkedArea.markOut) {
       p = MtMarkedArea.markOut;
-      int none = 0;
-      PendingEngineStopReason.compare_exchange_strong(none, 1);
+      RaiseEngineStop(kStopUser);
     }
-  } else if (state == 27) {
+  } else if (state == kEngineMtLoopMarked) {
     if (p >= MtMarkedArea.markOut) {
       p = MtMarkedArea.markOut;
-      if (PendingEngineStopReason == 0) {
-        PendingFollowUpAction = 27;
-        int none = 0;
-        PendingEngineStopReason.compare_exchange_strong(none, 1);
+      if (!EngineStopPending()) {
+        PendingFollowUpAction = kFollowLoopMarked;
+        RaiseEngineStop(kStopUser);
       }
     }
   }
@@ -404,11 +393,11 @@ void UpdateMtPlayTime() {
 void UpdateSfPlayTime() {
   SamplePosition p = TransportPosition;
   const int state = CurrentEngineState;
-  if (state == 40) {
+  if (state == kEngineSfPlay) {
     if (p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
-  } else if (state == 41) {
+  } else if (state == kEngineSfPlayMarked) {
     if (p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
-  } else if (state == 42) {
+  } else if (state == kEngineSfLoopMarked) {
     const SamplePosition start = SoundFileTimes.loopStart, end = SoundFileTimes.loopEnd;
     if (end > start && p >= end) {
       // The clock goes back by one loop length, so that the time played past
@@ -535,7 +524,7 @@ void FollowMtPlayCursor() {
         ShowMarkedTime(PlayClock.playRate, 1, 0, 1);
       }
       const int state = CurrentEngineState;
-      if (state == 1 || state == 3) DrawRecordingProgressBars(1);
+      if (state == kEngineRecord || state == kEngineSrp) DrawRecordingProgressBars(1);
     }
   }
   LeaveCriticalSection(&MtDrawLock);
@@ -551,9 +540,9 @@ void FollowSf(bool clamp) {
     SamplePosition p = TransportPosition;
     if (clamp) {
       const int state = CurrentEngineState;
-      if (state == 40 && p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
-      else if (state == 41 && p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
-      else if (state == 42 && p > SoundFileTimes.loopEnd && SoundFileTimes.loopEnd > SoundFileTimes.loopStart)
+      if (state == kEngineSfPlay && p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
+      else if (state == kEngineSfPlayMarked && p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
+      else if (state == kEngineSfLoopMarked && p > SoundFileTimes.loopEnd && SoundFileTimes.loopEnd > SoundFileTimes.loopStart)
         p = p + SoundFileTimes.loopStart - SoundFileTimes.loopEnd;
     }
     SoundFileTimes.cursor = p;

@@ -2,6 +2,7 @@
 // default arrangements, capture, store and recall, and the F-key handler.
 // User-interface thread only.
 #include "shell/fkey_layouts.h"
+#include "shell/little_endian.h"
 #include "shell/skin.h"
 #include <algorithm>
 #include <cassert>
@@ -48,11 +49,6 @@ const char kTroubleWriting[] = "Trouble Writing File!";
 constexpr int32_t kMaxCoordinate = 32767;
 constexpr int32_t kMaxExtent = 16384;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void Warn(const char* text) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 
 // The views a layout places by a shown flag and rectangle alone (Library 0 has
 // its rectangle in four arrays of six).
@@ -151,22 +147,22 @@ void ClampFKeyLayoutSet(FKeyLayoutSet* s) {
     if (!IsViewNumber(*focused)) *focused = kViewMain;
     int32_t* state = &s->value[kFkMainState][slot];
     if (*state != kFKeyMaximised) *state = 0;
-    PutRect(s, slot, kFkMainRect, Clamp(s->value[2][slot], -kMaxCoordinate, kMaxCoordinate),
-            Clamp(s->value[3][slot], -kMaxCoordinate, kMaxCoordinate), Clamp(s->value[4][slot], 0, kMaxExtent),
-            Clamp(s->value[5][slot], 0, kMaxExtent));
+    PutRect(s, slot, kFkMainRect, std::clamp(s->value[2][slot], -kMaxCoordinate, kMaxCoordinate),
+            std::clamp(s->value[3][slot], -kMaxCoordinate, kMaxCoordinate), std::clamp(s->value[4][slot], 0, kMaxExtent),
+            std::clamp(s->value[5][slot], 0, kMaxExtent));
     for (const CapturedView& v : kCapturedViews) {
       int32_t* shown = &s->value[v.shown][slot];
       if (*shown != kFKeyShown) *shown = 0;
-      PutRect(s, slot, Clamp(s->value[v.x][slot], -kMaxCoordinate, kMaxCoordinate),
-              Clamp(s->value[v.y][slot], -kMaxCoordinate, kMaxCoordinate), Clamp(s->value[v.w][slot], 0, kMaxExtent),
-              Clamp(s->value[v.h][slot], 0, kMaxExtent), v.x, v.y, v.w, v.h);
+      PutRect(s, slot, std::clamp(s->value[v.x][slot], -kMaxCoordinate, kMaxCoordinate),
+              std::clamp(s->value[v.y][slot], -kMaxCoordinate, kMaxCoordinate), std::clamp(s->value[v.w][slot], 0, kMaxExtent),
+              std::clamp(s->value[v.h][slot], 0, kMaxExtent), v.x, v.y, v.w, v.h);
     }
     for (int a : {kFkFullVOffset, kFkZoomVOffset, kFkWideVOffset, kFkExplodedVOffset})
-      s->value[a][slot] = Clamp(s->value[a][slot], 0, kMaxCoordinate);
+      s->value[a][slot] = std::clamp(s->value[a][slot], 0, kMaxCoordinate);
     for (int a : {kFkFullFirstStrip, kFkZoomFirstStrip})
-      s->value[a][slot] = Clamp(s->value[a][slot], 0, kMixerChannelCount - 1);
-    s->value[kFkMtRowHeight][slot] = Clamp(s->value[kFkMtRowHeight][slot], 0, kMaxExtent);
-    s->value[kFkRecordFirstMeter][slot] = Clamp(s->value[kFkRecordFirstMeter][slot], 0, 1023);
+      s->value[a][slot] = std::clamp(s->value[a][slot], 0, kMixerChannelCount - 1);
+    s->value[kFkMtRowHeight][slot] = std::clamp(s->value[kFkMtRowHeight][slot], 0, kMaxExtent);
+    s->value[kFkRecordFirstMeter][slot] = std::clamp(s->value[kFkRecordFirstMeter][slot], 0, 1023);
   }
 }
 
@@ -176,7 +172,7 @@ const char* ParseFKeyFile(const void* bytes, size_t size, FKeyLayoutSet* out) {
   if (size < kFKeyFileBytes || size > kFKeyLayoutSetBytes) return kTroubleReading;
   const uint8_t* b = static_cast<const uint8_t*>(bytes);
   if (memcmp(b, kFKeyMagic, sizeof kFKeyMagic) != 0) return kTroubleReading;
-  int32_t version = static_cast<int32_t>(b[32] | b[33] << 8 | b[34] << 16 | static_cast<uint32_t>(b[35]) << 24);
+  int32_t version = ReadLeInt32(b + 32);
   if (version <= 9) return kOutdated;
   memcpy(out, b, kFKeyFileBytes);   // little-endian ints on every target
   memcpy(out->endMarker, kFKeyEndMarker, 32);
@@ -219,13 +215,13 @@ int LoadFKeyFile(const char* path, bool useDefault, int alt) {
   BOOL ok = ReadFile(f, buffer, kFKeyLayoutSetBytes + 1, &got, nullptr);   // one more: a longer file is no .fky
   CloseHandle(f);
   if (!ok) {
-    Warn(kTroubleReading);
+    ShowWarning(kTroubleReading);
     return 1;
   }
   FKeyLayoutSet parsed;
   const char* problem = ParseFKeyFile(buffer, got, &parsed);
   if (problem) {
-    Warn(problem);
+    ShowWarning(problem);
     return 1;
   }
   set = parsed;
@@ -242,7 +238,7 @@ int WriteFKeyFile(const char* path, int alt) {
   snprintf(temp, sizeof temp, "%s.new", path);
   HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    Warn(kTroubleCreating);
+    ShowWarning(kTroubleCreating);
     return 1;
   }
   DWORD wrote = 0;
@@ -250,7 +246,7 @@ int WriteFKeyFile(const char* path, int alt) {
   CloseHandle(f);
   if (!ok || !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileA(temp);
-    Warn(ok ? kTroubleCreating : kTroubleWriting);
+    ShowWarning(ok ? kTroubleCreating : kTroubleWriting);
     return 1;
   }
   return 0;

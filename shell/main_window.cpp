@@ -198,8 +198,7 @@ void HandleActivateApp(HWND window, WPARAM active, LPARAM otherThread) {
 void RegisterFxExecuteMessage() {
   Shell.fxExecuteMessage = RegisterWindowMessageA("VekFxExecuteFunction");
   if (Shell.fxExecuteMessage == 0)
-    ShowMessageBox(Shell.mainWindow, "FX System Msg Register Failure!\nSome FX Functions May Be Limited.",
-                   "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("FX System Msg Register Failure!\nSome FX Functions May Be Limited.");
 }
 
 void DispatchMenuCommand(WPARAM wParam) {

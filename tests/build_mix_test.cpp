@@ -74,11 +74,11 @@ class BuildMix : public ::testing::Test {
     SetConsoleValue(2, kInAux1Pan + 1, 300);
     SetConsoleValue(2, kInAux1Pan, 160);
     SetConsoleValue(2, kInAux1Pan + 3, 1);
-    SetConsoleValue(kRunFirstRtn, kRtnAuxMasterFader, 310);
-    SetConsoleValue(kRunFirstRtn, kRtnAuxMasterPan, 160);
-    SetConsoleValue(kRunFirstRtn, kRtnFader, 316);
-    SetConsoleValue(kRunFirstRtn, kRtnPan, 120);
-    SetConsoleValue(kRunFirstRtn, kRtnOutAssign1, 1);
+    SetConsoleValue(kFirstRtnTrack, kRtnAuxMasterFader, 310);
+    SetConsoleValue(kFirstRtnTrack, kRtnAuxMasterPan, 160);
+    SetConsoleValue(kFirstRtnTrack, kRtnFader, 316);
+    SetConsoleValue(kFirstRtnTrack, kRtnPan, 120);
+    SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1, 1);
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
   }
@@ -337,7 +337,7 @@ TEST_F(BuildMix, ToTheHotTrackPlacesEachOutputsFileAndOneUndoTakesThemAway) {
   // Output 2 carries track B as well, on its own device slot.
   Prefs.waveOutId[1] = 0;
   SetConsoleValue(1, kInOutAssign1 + 1, 1);
-  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
+  SetConsoleValue(kFirstOutputTrack + 1, kOutDeviceAssign1 + 1, 1);
   lstrcpynA(MixerLabels[5], "Bass/DI", kMixerLabelBytes);
   lstrcpynA(SessionPath, (folder_ + "song.edl").c_str(), MAX_PATH);
   Prefs.autoEdlUndo = 1;
@@ -384,7 +384,7 @@ TEST_F(BuildMix, TheSetupWindowNamesTheFilesAndItsFieldsChangeTheBuild) {
   // a label with path characters cannot leave the folder.
   Prefs.waveOutId[1] = 0;
   SetConsoleValue(1, kInOutAssign1 + 1, 1);
-  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
+  SetConsoleValue(kFirstOutputTrack + 1, kOutDeviceAssign1 + 1, 1);
   {
     EngineBoxes boxes(kMbResultYes);
     WindowAnswerer cancel("KELVARION_BUILDMIXSETUP", nullptr, VK_ESCAPE);
@@ -401,7 +401,7 @@ TEST_F(BuildMix, TheSetupWindowNamesTheFilesAndItsFieldsChangeTheBuild) {
 
   // A click on device 2's mode field makes it mono; output labels name the files.
   BuildMixSettings.fileName[0][0] = BuildMixSettings.fileName[1][0] = 0;
-  lstrcpynA(MixerLabels[kRunFirstOutput + 1], "../Mix:1", kMixerLabelBytes);
+  lstrcpynA(MixerLabels[kFirstOutputTrack + 1], "../Mix:1", kMixerLabelBytes);
   std::thread clicker([] {
     HWND w = nullptr;
     for (int i = 0; i < 1000 && !(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)); i++) Sleep(10);

@@ -23,9 +23,9 @@ namespace {
 
 std::string ReadBytes(const std::string& path) { return ReadWholeFile(path); }
 int32_t WordAt(const std::string& s, size_t offset) {
-  return EdlWord(reinterpret_cast<const uint8_t*>(s.data() + offset));
+  return ReadLeInt32(reinterpret_cast<const uint8_t*>(s.data() + offset));
 }
-void PutWordAt(std::string& s, size_t offset, int32_t v) { EdlPutWord(reinterpret_cast<uint8_t*>(&s[offset]), v); }
+void PutWordAt(std::string& s, size_t offset, int32_t v) { WriteLe32(reinterpret_cast<uint8_t*>(&s[offset]), v); }
 // Offset of a section tag (the padded 15 characters), npos when absent.
 size_t TagAt(const std::string& s, const char* name, size_t from = 0) {
   uint8_t tag[16];

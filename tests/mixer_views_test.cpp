@@ -161,9 +161,9 @@ TEST_F(MixerViewsTest, WideMixerChangesChannelWithItsKeys) {
 
 TEST_F(MixerViewsTest, ExplodedMixerClosesOnAPlainRightClickAndShowsTheChosenChannel) {
   HWND e = Views.explodedMixer;
-  ShowExplodedMixerForChannel(kMixerFirstRtnChannel + 2, 1);
+  ShowExplodedMixerForChannel(kFirstRtnTrack + 2, 1);
   EXPECT_TRUE(IsWindowVisible(e));
-  EXPECT_EQ(ExplodedMixerView.shownSlot, kMixerFirstRtnChannel + 2);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, kFirstRtnTrack + 2);
   const LPARAM inStrip = MAKELPARAM(40, ExplodedStripView.headerHeight + 100);
   SendMessageA(e, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, inStrip);
   SendMessageA(e, WM_RBUTTONUP, MK_LBUTTON, inStrip);   // with the left button held: nothing

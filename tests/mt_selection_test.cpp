@@ -71,7 +71,7 @@ std::ostream& operator<<(std::ostream& os, const Placed& p) {
 // Every entry of the input tracks, row by row.
 std::vector<Placed> Entries() {
   std::vector<Placed> v;
-  for (int row = 0; row < kMtInputTrackCount; row++) {
+  for (int row = 0; row < kInputTracks; row++) {
     int count = 0;
     MtEntry* list = MtTrackList(row, &count);
     for (int i = 0; list && i < count; i++) v.push_back({row, list[i].start, list[i].end, list[i].selected});
