@@ -542,11 +542,14 @@ void ArmTrackFromTemplate(int track) {
     if (ArmRecordTrack(t, RecordTemplate.sourceCode[i], RecordTemplate.sourceIndex[i]) < 0) return;
     if (i + 1 == count) return;
     const int gap = RecordTemplate.trackOffset[i] > 0 ? RecordTemplate.trackOffset[i] : 0;
-    int row = FindMtRowOfTrack(t) + 1 + gap;
-    while (row < kMtRowCount && !RowHoldsInputTrack(row)) row++;
+    // The row the gap names, or, when it holds no input track, the first
+    // input track below the row of t.
+    const int from = FindMtRowOfTrack(t);
+    int row = from + 1 + gap;
+    if (row < kMtRowCount && !RowHoldsInputTrack(row))
+      for (row = from + 1; row < kMtRowCount && !RowHoldsInputTrack(row);) row++;
     if (row >= kMtRowCount) return;
     t = MtTrackOrder[row];
-    if (TrackArmedForRecord(t)) return;
   }
 }
 

@@ -290,6 +290,24 @@ TEST_F(RecordSlots, TheRecordButtonArmsFromTheTemplateWithCtrlAndResetsLevelsWit
   EXPECT_TRUE(TrackArmedForRecord(3));
 }
 
+// The gap names a row that shows no input track (an output, moved up): the
+// next meter goes to the first input track below the last one armed, not
+// past the row the gap named.
+TEST_F(RecordSlots, ATemplateGapOntoARowWithoutAnInputTrackArmsTheNextInputTrackBelow) {
+  RecordTemplate.count = 3;
+  for (int i = 0; i < 3; i++) {
+    RecordTemplate.sourceCode[i] = kSourceDeviceStereo;
+    RecordTemplate.sourceIndex[i] = i;
+    RecordTemplate.trackOffset[i] = 0;
+  }
+  RecordTemplate.trackOffset[0] = 2;   // track 5 (row 4) to row 7
+  RecordTemplate.trackOffset[1] = 1;
+  std::swap(MtTrackOrder[7], MtTrackOrder[30]);   // row 7 shows output 1
+  ArmTrackFromTemplate(4);
+  EXPECT_EQ(Layout(), "4:D-01S 5:D-02S 6:D-03S");
+  std::swap(MtTrackOrder[7], MtTrackOrder[30]);
+}
+
 TEST_F(RecordSlots, ASessionFileWithTemplateEntriesThatNameNoSourceLoadsThemAsNone) {
   RecordTemplate.count = 3;
   const int32_t codes[3] = {kSourceDeviceLeft, 0x12345678, kSourceChannelStereo};
