@@ -159,7 +159,7 @@ void StartLiveInput() {
   InitStreamBuffers(EngineRunSizes.engineFrames, EngineRunSizes.deviceBytesPerEngineBlock, EngineRunSizes.inputFrames,
                     EngineRunSizes.deviceBytesPerInputBlock);
   StartDeviceRingsAtLatency();
-  if (!EngineRunLists.hasLiveSources) {
+  if (EngineRunLists.liveTracks[0] < 0) {   // Rtn return inputs alone are no live-input track
     QueueControllerOut(0, 0, 1032, 0);
     Warn("No Live Inputs Have Been Assigned!");
     QueueControllerOut(0, 0, 1026, 0);

@@ -115,17 +115,24 @@ TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
   ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
 }
 
+// A Rtn track's return input is no live-input track: with only that the
+// mode is refused as with nothing.
 TEST_F(LiveInput, WithoutALiveInputOrAnOutputTheModeIsRefusedAndNothingStaysOpen) {
-  struct Case { bool source, output; const char* message; };
-  for (Case c : {Case{false, true, "No Live Inputs Have Been Assigned!"},
-                 Case{true, false, "No Active Track Is Assigned To A Valid Output!"}}) {
-    SCOPED_TRACE(c.message);
+  struct Case { bool source, output, returnInput; const char* message; };
+  for (Case c : {Case{false, true, false, "No Live Inputs Have Been Assigned!"},
+                 Case{false, true, true, "No Live Inputs Have Been Assigned!"},
+                 Case{true, false, false, "No Active Track Is Assigned To A Valid Output!"}}) {
+    SCOPED_TRACE(std::string(c.message) + (c.returnInput ? " (a return input)" : ""));
     rendertest::ResetRenderSession();
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     Prefs.waveInId[0] = 0;
     Boxes.clear();
     if (c.source) rendertest::SetConsoleValue(0, kInSource, 1);
     if (c.output) rendertest::RouteToOutput1(0, 320, 160);
+    if (c.returnInput) {
+      rendertest::SetConsoleValue(kRunFirstRtn, kRtnReturnInput, 1);
+      rendertest::SetConsoleValue(kRunFirstRtn, kRtnOutAssign1, 1);
+    }
     ToggleLiveInputMode();
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0], c.message);
