@@ -163,6 +163,43 @@ TEST_F(SetupPopups, WithAsioOkRestartsTheDriverOnTheNewPairs) {
   EXPECT_NE(log.find("createBuffers 6 256"), std::string::npos) << log;   // two inputs, four outputs
 }
 
+// Slots on the driver's pairs 3 and 1 (not the first ones): each list holds
+// every pair of the driver by its first channel's name, the slots show their
+// own pairs, and a choice stores the pair it names.
+TEST_F(SetupPopups, WithAsioTheListsHoldEveryPairOfTheDriverAndShowEachSlotsOwn) {
+  CoInitialize(nullptr);
+  ASSERT_TRUE(RegisterTestAsioDriver());
+  const std::string folder = MakeScratchFolder("asio-pairs");
+  WriteTestAsioSettings(folder, "inputs=2\noutputs=6\npreferred=256\nclock=step\n");
+  Prefs.asioDriver = 1;
+  lstrcpynA(Prefs.asioDriverName, kTestAsioName, 32);
+  Prefs.waveOutId[0] = 2;
+  Prefs.waveOutId[1] = 0;
+  StartAsioDriver();
+  ASSERT_EQ(AsioDriver.loaded, 1);
+  ASSERT_EQ(AsioDriver.usedOutputs, 4);
+  OpenAudioSetup();
+  HWND popup = AudioSetupPopupWindow();
+  ASSERT_NE(popup, nullptr);
+  for (int row = 0; row < 4; row++) {
+    HWND combo = GetDlgItem(popup, kAudioSetupDeviceCombo + row);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 4) << row;
+    const char* names[4] = {"Not Assigned", "Asio - Test Out 01", "Asio - Test Out 03", "Asio - Test Out 05"};
+    for (int e = 0; e < 4; e++) {
+      char text[64] = {};
+      SendMessageA(combo, CB_GETLBTEXT, e, (LPARAM)text);
+      EXPECT_STREQ(text, names[e]) << row << " " << e;
+    }
+  }
+  EXPECT_EQ(Selection(popup, kAudioSetupDeviceCombo), 3);
+  EXPECT_EQ(Selection(popup, kAudioSetupDeviceCombo + 1), 1);
+  EXPECT_EQ(Selection(popup, kAudioSetupDeviceCombo + 2), 0);
+  Choose(popup, kAudioSetupDeviceCombo + 2, 2);   // slot 3 onto pair 1
+  EXPECT_EQ(AudioSetupWorkingCopy().outIds[2], 1);
+  EXPECT_STREQ(AudioSetupWorkingCopy().outNames[2], "Asio - Test Out 03");
+  ClickZone(popup, kAudioSetupCancelZone);
+}
+
 // Browse in Default File Path Setup, with the real folder chooser: the field
 // gets the chosen folder with its trailing backslash, not the chooser's
 // "Browse" text after it.
