@@ -10,7 +10,9 @@
 // trigger is refused.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +34,10 @@
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
+#include "session/wave_files.h"
+#include "engine/asio_driver_layer.h"
+#include "engine/soundfile_play.h"
+#include "mixer/mixer_params.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -47,6 +53,8 @@
 #include "tests/support/paced_wave_input.h"
 #include "tests/support/wav_fixtures.h"
 #include "tests/support/view_test_setup.h"
+#include "tests/support/window_driver.h"
+#include "tests/support/test_asio_driver.h"
 
 namespace {
 using rendertest::Pump;
@@ -146,6 +154,19 @@ class RecordRun : public ::testing::Test {
     }
     return out;
   }
+  // The record file's frames from `from` on (count of them) are the fed
+  // input from input frame `first` on, frame for frame.
+  void ExpectFileHoldsInput(const std::string& path, uint32_t from, uint32_t count, uint32_t first) {
+    const std::string wav = ReadWholeFile(path);
+    ASSERT_GE(wav.size(), 44u + 4u * (static_cast<size_t>(from) + count)) << path;
+    ASSERT_LE(first + count, input.frames);
+    for (uint32_t f = 0; f < count; f++) {
+      int16_t got[2];
+      std::memcpy(got, wav.data() + 44 + 4 * (static_cast<size_t>(from) + f), 4);
+      ASSERT_EQ(got[0], input.samples[2 * (first + f)]) << "file frame " << from + f;
+      ASSERT_EQ(got[1], input.samples[2 * (first + f) + 1]) << "file frame " << from + f;
+    }
+  }
   // REC until the input device has completed some buffers, then Stop.
   void RecordUntilStopped() {
     PressRecordButton();
@@ -158,15 +179,20 @@ class RecordRun : public ::testing::Test {
   }
 };
 
+// REC of a known input: the take is the input from its first frame, placed
+// at the cursor; a second REC appends the next take to the same file.
 TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  pacedinput::InstallFreeRunning(&input, 4096);
   RecordUntilStopped();
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
-  std::string first = ReadWholeFile(folder + "Session_Vox.wav");
+  const std::string path = folder + "Session_Vox.wav";
+  std::string first = ReadWholeFile(path);
   ASSERT_GT(first.size(), 44u);
   const uint32_t frames1 = (first.size() - 44) / 4;
-  EXPECT_EQ(first.find_first_not_of('\0', 44), std::string::npos);   // the ALSA capture's silence
+  EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(first.data()) + 40), 4u * frames1);
+  ExpectFileHoldsInput(path, 0, frames1, 0);
   int count = 0;
   MtEntry* list = MtTrackList(0, &count);
   ASSERT_EQ(count, 1);
@@ -174,14 +200,18 @@ TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
   EXPECT_EQ(list[0].end, 7000u + frames1);
   EXPECT_EQ(MtCursor, 7000u + frames1);   // at the end of the take
 
+  pacedinput::InstallFreeRunning(&input, 4096);   // the input from its start again
   RecordUntilStopped();
-  std::string both = ReadWholeFile(folder + "Session_Vox.wav");
+  std::string both = ReadWholeFile(path);
   ASSERT_GT(both.size(), first.size());
+  const uint32_t frames2 = (both.size() - 44) / 4 - frames1;
+  EXPECT_EQ(both.substr(44, 4 * frames1), first.substr(44));
+  ExpectFileHoldsInput(path, frames1, frames2, 0);
   list = MtTrackList(0, &count);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(list[1].start, 7000u + frames1);
   EXPECT_EQ(EdlTables.regions[list[1].region].start, frames1);
-  EXPECT_EQ(EdlTables.regions[list[1].region].end, (both.size() - 44) / 4);
+  EXPECT_EQ(EdlTables.regions[list[1].region].end, frames1 + frames2);
 }
 
 // With "Record-Mark Display" on, REC marks the recorded span of the armed
@@ -348,15 +378,7 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   EXPECT_STREQ(take.name, "Vox");
   // The take holds the input from the mark start on: the first frame
   // captured is the run's start (no latency in this run).
-  const std::string wav = ReadWholeFile(folder + "Session_Vox.wav");
-  ASSERT_GE((wav.size() - 44) / 4, take.end);
-  for (uint32_t f = take.start; f < take.end; f++) {
-    int16_t got[2];
-    std::memcpy(got, wav.data() + 44 + 4 * f, 4);
-    const uint32_t i = 10000 + (f - take.start);
-    ASSERT_EQ(got[0], input.samples[2 * i]) << "file frame " << f;
-    ASSERT_EQ(got[1], input.samples[2 * i + 1]) << "file frame " << f;
-  }
+  ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, 20000, 10000);
   EXPECT_EQ(MtCursor, 30000u);   // at the end of the take
   // The MultiTrack played through the device meanwhile.
   Pump(300);
@@ -432,6 +454,9 @@ TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
   EXPECT_EQ(list[0].start, in);
   EXPECT_LE(list[0].end, out);   // the manual punch-out keeps the run latency off the end
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  // The take is the input from the punch-in on (the run started at 0).
+  const RegionRecord& take = EdlTables.regions[list[0].region];
+  ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, take.end - take.start, in);
 }
 
 // SRP in a session with nothing routed to an output is refused with its
