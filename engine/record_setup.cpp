@@ -7,6 +7,7 @@
 #include "editing/editing_services.h"
 #include "engine/build_mix_setup_window.h"
 #include "engine/engine_services.h"
+#include "engine/engine_state.h"
 #include "engine/record_files.h"
 #include "engine/record_meters.h"
 #include "mixer/mixer_labels.h"
@@ -187,7 +188,13 @@ void ChooseRecordFile(int slot) {
   Redraw();
 }
 
+// The settings are chosen before recording: while a run holds the devices
+// the writer has the record files open and the engine runs at the session's
+// rate and bits, so nothing is applied (the popup does not open then).
+static bool RunHoldsTheDevices() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
+
 int ApplyRecordSetup() {
+  if (RunHoldsTheDevices()) return 1;
   CloseRecordFiles();
   strcpy(RecordFileBaseName, RecordSetupWorking.baseName);
   for (int i = 0; i < ArmedMeterCount(); i++) {
@@ -280,7 +287,7 @@ void CloseRecordSetup() {
 }
 
 int OpenRecordSetup() {
-  if (Setup.window) return 1;
+  if (Setup.window || RunHoldsTheDevices()) return 1;
   strcpy(RecordSetupWorking.baseName, RecordFileBaseName);
   for (int i = 0; i < ArmedMeterCount(); i++) {
     RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];

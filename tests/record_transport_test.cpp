@@ -214,6 +214,63 @@ TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
   EXPECT_EQ(EdlTables.regions[list[1].region].end, frames1 + frames2);
 }
 
+// Record Setup is for the settings before recording: its zone on the
+// Record-Remote Transport opens nothing while REC runs (OK there would close
+// the record files under the writer), and the take is whole.
+TEST_F(RecordRun, RecordSetupDoesNotOpenWhileRecTakesItsFiles) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordRemoteTransportWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_RECORDREMOTE";
+  UnregisterClassA(wc.lpszClassName, wc.hInstance);
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  ASSERT_EQ(CreateRecordRemoteView(), 0);
+  HWND remote = Views.recordRemote;
+  auto click = [&](int x, int y) {
+    SendMessageA(remote, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(remote, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  pacedinput::InstallFreeRunning(&input, 4096);
+  click(190, 55);   // REC
+  ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+  // Were it to open (its loop runs inside the click), the user presses OK.
+  std::atomic<bool> opened{false}, clicked{false};
+  std::thread user([&] {
+    while (!clicked.load()) {
+      if (HWND w = RecordSetupPopupWindow()) {
+        opened = true;
+        PostMessageA(w, WM_KEYDOWN, VK_RETURN, 1);
+        return;
+      }
+      Sleep(5);
+    }
+  });
+  click(77, 18);   // Setup
+  clicked = true;
+  user.join();
+  EXPECT_FALSE(opened.load());
+  EXPECT_EQ(RecordSetupPopupWindow(), nullptr);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 16; }, 10000));
+  EXPECT_EQ(CurrentEngineState.load(), kEngineRecord);
+  click(40, 55);    // Stop
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+  const std::string path = folder + "Session_Vox.wav";
+  const std::string wav = ReadWholeFile(path);
+  ASSERT_GT(wav.size(), 44u);
+  const uint32_t frames = (wav.size() - 44) / 4;
+  EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(wav.data()) + 40), 4u * frames);
+  ExpectFileHoldsInput(path, 0, frames, 0);
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].end - list[0].start, frames);
+  DestroyRecordRemoteTransport();
+}
+
 // With "Record-Mark Display" on, REC marks the recorded span of the armed
 // track's MultiTrack row while it runs: from the punch-in to the play
 // cursor, 4 pixels inside the row; other rows stay unmarked.
