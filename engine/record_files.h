@@ -51,6 +51,10 @@ struct RecordMeterSlot {
   std::atomic<uint32_t> ringRead;    // the writer reads next here
   SamplePosition position;           // timeline position of the frame at ringRead
   std::atomic<int32_t> writeState;   // 0 idle, 1 writing, 2 past the punch-out
+  // Frames between the first frame written for the take and the punch-in;
+  // -1 not yet set. Each meter has its own: meters on different input
+  // devices reach the punch-in at different ring positions.
+  int32_t takeAlignment;
   HANDLE wav, peak;                  // null when closed
   SampleFormatCode formatCode;
   uint32_t dataOffset, bytesPerFrame, framesInFile;
@@ -77,7 +81,6 @@ extern int32_t RecordPacking;                          // 2 packed, 3 unpacked (
 // The punch state of the run the record transport drives.
 struct RecordTransportState {
   SamplePosition punchIn, punchOut;                    // -1 none
-  int32_t takeAlignment;                               // frames, -1 not yet set for the take
   std::atomic<int32_t> punchedIn;
   std::atomic<uint32_t> metersAtPunchOut;
   int32_t autoPunchedOut;                              // the punch-out came from the marked area
@@ -197,6 +200,11 @@ void ContinuePeaks(RecordMeterSlot& m);
 // Capture (InputCaptureThread): one meter; a mixer-channel meter takes the
 // console's record tap as its ring's write offset.
 void CaptureMeterInput(int slot);
+// The record capture of the running record run reads this input device (an
+// armed meter takes its input from it): the device's read offset is the
+// capture's, and the console's live and return copies read the device
+// through a reader of their own. Any thread.
+bool RecordCaptureTakesDevice(int device);
 // The record taps' write offsets taken over by their meters (the stop, after
 // the console's last pass).
 void PublishRecordTaps();

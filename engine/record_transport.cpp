@@ -358,7 +358,6 @@ void PunchIn() {
   RecordButtons.autoPunchIn = kNone;
   RecordTransport.punchIn = at;
   RecordTransport.punchOut = kNone;
-  RecordTransport.takeAlignment = -1;
   RecordTransport.autoPunchedOut = 0;
   ProgressLeft = ProgressRight = -1;
   BeginTakeWriting();

@@ -16,6 +16,7 @@
 #include "engine/gain_kernels.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
+#include "engine/record_files.h"
 #include "engine/sends_and_routing.h"
 #include "engine/strip_stages.h"
 #include "engine/wave_devices.h"
@@ -892,8 +893,15 @@ struct InputTarget {
   uint32_t* write;
 };
 
+// Where the console reads each input device next while the record capture
+// reads it too: two readers of one device each need the whole input, so the
+// device's own read offset stays the capture's and the console keeps this
+// one. The run set-up starts it with the device rings.
+uint32_t ConsoleInputRead[kWaveSlotCount];
+
 // Converts the captured input of every slot the targets use into their
-// rings, then moves each used slot's read position on by what was copied.
+// rings, then moves the slot's read position (or the console's own reader of
+// it) on by what was copied.
 void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
   bool wide = MtPlay.engineBits > 16;
   uint32_t devFrame = wide ? 8 : 4;
@@ -903,11 +911,12 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
     if (!used) continue;
     WaveDeviceSlot& slot = WaveInSlots[s];
     if (!slot.ring || slot.ringBytes == 0) continue;
-    uint32_t read = slot.readOffset.load();
+    const bool shared = RecordCaptureTakesDevice(s);
+    uint32_t read = shared ? ConsoleInputRead[s] : slot.readOffset.load();
     uint32_t amount;
     if (WaveRun.tavixInInUse && slot.status) {
-      amount = RingDistance(slot.status->writeOffset, slot.status->readOffset, slot.ringBytes);
-      read = slot.status->readOffset;
+      if (!shared) read = slot.status->readOffset;
+      amount = RingDistance(slot.status->writeOffset, read, slot.ringBytes);
       if (amount < WaveRun.inBytes) continue;
     } else {
       amount = RingDistance(slot.writeOffset.load(), read, slot.ringBytes);
@@ -939,11 +948,19 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
       *targets[k].write = (*targets[k].write + frames * 8) % targets[k].ringBytes;
     }
     uint32_t next = (read + frames * devFrame) % slot.ringBytes;
+    if (shared) {
+      ConsoleInputRead[s] = next;
+      continue;
+    }
     slot.readOffset.store(next);
     if (slot.status) slot.status->readOffset = next;
   }
 }
 }  // namespace
+
+void StartConsoleInputReads() {
+  for (int s = 0; s < kWaveSlotCount; s++) ConsoleInputRead[s] = WaveInSlots[s].readOffset.load();
+}
 
 void CopyDeviceInputToLiveRings() {
   int32_t slotOf[kRunInputTracks];

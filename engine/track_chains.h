@@ -171,6 +171,9 @@ int OutputXyDestination(int output);
 
 void CopyDeviceInputToLiveRings();
 void CopyDeviceInputToReturnRings();
+// The console's own readers of the input devices start where the devices'
+// read offsets stand (a record run's start, after the device rings are set).
+void StartConsoleInputReads();
 
 // Set by ProcessPlayTracks when a play track's ring was empty outside the
 // pre-fill (the pass gives up the locks and waits for the refill).

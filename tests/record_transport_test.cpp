@@ -442,6 +442,40 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   EXPECT_NE(ReadWholeFile(AudioFilePath("out2.raw")).find_first_not_of('\0'), std::string::npos);
 }
 
+// Channel 3 plays input device 1 live while track 1 records it: the console
+// and the record capture each read the whole input, so the take is still the
+// input frame for frame, at its place.
+TEST_F(RecordRun, AnSrpTakeWithALiveChannelOnTheRecordedDeviceHoldsTheFedInput) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;   // REC waits for the mark start
+  rendertest::SetConsoleValue(2, kInSource, 1);
+  rendertest::RouteToOutput1(2, 320, 160);
+  struct LiveChannelOff {
+    ~LiveChannelOff() {
+      rendertest::SetConsoleValue(2, kInSource, 0);
+      rendertest::SetConsoleValue(2, kInOutAssign1, 0);
+    }
+  } off;
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  bool live = false;
+  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) live = live || EngineRunLists.liveTracks[i] == 2;
+  EXPECT_TRUE(live) << "channel 3 takes part as a live-input track";
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000))
+      << "position " << TransportPosition.load();
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].start, 10000u);
+  EXPECT_EQ(list[0].end, 30000u);
+  const RegionRecord& take = EdlTables.regions[list[0].region];
+  ASSERT_EQ(take.end - take.start, 20000u);
+  ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, 20000, 10000);
+}
+
 // With no marked area ahead of the cursor there are no automatic points: a
 // latch (the option, or Shift inverting it) punches in at the start of play.
 TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
@@ -514,6 +548,56 @@ TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
   // The take is the input from the punch-in on (the run started at 0).
   const RegionRecord& take = EdlTables.regions[list[0].region];
   ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, take.end - take.start, in);
+}
+
+// REC under the ASIO driver model, on the project's test driver stepped by
+// the test: the take starts after the run latency, which under "Asio Skip
+// First Buffer PreLoad" holds one engine block more (the first output buffer
+// goes out empty).
+TEST_F(RecordRun, AnAsioTakeWithoutTheFirstBufferPreloadStartsAnEngineBlockLater) {
+  CoInitialize(nullptr);
+  ASSERT_TRUE(RegisterTestAsioDriver());
+  WriteTestAsioSettings(folder, "inputs=2\noutputs=2\npreferred=256\nclock=step\n");
+  Prefs.asioDriver = 1;
+  lstrcpynA(Prefs.asioDriverName, kTestAsioName, 32);
+  Prefs.waveInId[0] = 0;
+  StartAsioDriver();
+  struct DriverStops {
+    ~DriverStops() {
+      rendertest::StopLeftoverRun();
+      StopAsioDriver();
+      Prefs.asioDriver = Prefs.asioSkipFirstPreload = 0;
+    }
+  } stops;
+  ASSERT_EQ(AsioDriver.loaded, 1);
+  ASSERT_EQ(Prefs.outputBufferSize, 256);
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  const std::string path = folder + "Session_Vox.wav";
+  uint32_t before = 0;
+  for (int skip : {0, 1}) {
+    SCOPED_TRACE(skip);
+    Prefs.asioSkipFirstPreload = skip;
+    MtCursor = MtPlay.playFrom = 7000 + 10000 * skip;
+    PressRecordButton();
+    ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+    StepTestAsio(17);   // the first switch brings no input: 16 blocks of 256
+    // Until the capture has taken the 4096 frames into the record ring.
+    ASSERT_TRUE(PumpUntil([] { return RecordMeters[ActiveMeterSlots[0]].ringWrite.load() >= 4096u * 8; }, 10000))
+        << RecordMeters[ActiveMeterSlots[0]].ringWrite.load() << " ring bytes, " << AsioDriver.switchCount.load()
+        << " switches";
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    const uint32_t frames = static_cast<uint32_t>((ReadWholeFile(path).size() - 44) / 4);
+    ASSERT_EQ(frames - before, 4096u);
+    std::vector<const RegionRecord*> takes = TakesOf(path);
+    ASSERT_EQ(takes.size(), static_cast<size_t>(skip + 1));
+    const uint32_t latency = skip ? 256 : 0;
+    EXPECT_EQ(takes[skip]->start, before + latency);
+    EXPECT_EQ(takes[skip]->end, frames);
+    EXPECT_EQ(takes[skip]->timelinePosition, static_cast<int32_t>(7000 + 10000 * skip));
+    before = frames;
+  }
 }
 
 // SRP in a session with nothing routed to an output is refused with its
