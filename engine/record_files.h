@@ -214,6 +214,9 @@ int WriteRecordAudio(int slot, const uint8_t* data, uint32_t bytes, int final);
 int WriteRecordPeaks(int slot, const uint8_t* data, uint32_t bytes, int final);
 void CompleteTake(int slot);
 void CompleteAllTakes();
+// The SoundFile view reopens the record file and marks start..end with its
+// cursor at start (user-interface thread).
+void ShowTakeInSoundFileView(const char* path, uint32_t start, uint32_t end);
 
 // The record transport's buttons and run.
 struct RecordButtonsRecord {

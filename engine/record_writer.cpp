@@ -10,9 +10,11 @@
 #include "engine/record_files.h"
 #include "engine/record_transport.h"
 #include "engine/run_setup.h"
+#include "engine/soundfile_play.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
+#include "session/time_displays.h"
 #include "session/region_table.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
@@ -172,6 +174,44 @@ void FlushRecordRings(int only, int final) {
   }
 }
 
+// The take of a record file the SoundFile view shows, kept for the
+// user-interface thread: the disk thread completes takes while SRP plays on,
+// the view is opened and marked where its window lives.
+namespace {
+struct SoundFileViewTake {
+  std::atomic<int32_t> pending;
+  char path[MAX_PATH];
+  uint32_t start, frames;
+} ViewTake;
+}  // namespace
+
+static void KeepTakeForSoundFileView(const char* path, uint32_t start, uint32_t frames) {
+  lstrcpynA(ViewTake.path, path, MAX_PATH);
+  ViewTake.start = start;
+  ViewTake.frames = frames;
+  ViewTake.pending = 1;
+}
+
+void ShowTakeInSoundFileView(const char* path, uint32_t start, uint32_t end) {
+  if (OpenSoundFileQuiet(path) != 0) return;
+  SoundFileViewState& v = SoundFileView;
+  v.length = SoundFileFrames();
+  v.markBegin = start < v.length ? start : v.length;
+  v.markEnd = end < v.length ? end : v.length;
+  if (v.markEnd < v.markBegin) v.markEnd = v.markBegin;
+  v.cursor = v.playStart = v.markBegin;
+  v.redrawPending = 1;
+  ShowSoundFileCursor();
+  ShowCurrentTime(v.cursor, v.rate, 1, 1, 0);
+}
+
+void ShowRecordedTakeInSoundFileView() {
+  if (!ViewTake.pending.exchange(0)) return;
+  char path[MAX_PATH];
+  lstrcpynA(path, ViewTake.path, MAX_PATH);
+  ShowTakeInSoundFileView(path, ViewTake.start, ViewTake.start + ViewTake.frames);
+}
+
 // The RIFF and data lengths of a record file from its size (the data chunk
 // is the file's last).
 static void SetRecordHeaderLengths(RecordMeterSlot& m, uint32_t size) {
@@ -247,6 +287,7 @@ void CompleteTake(int slot) {
   m.framesInFile = (size - m.dataOffset) / m.bytesPerFrame;
   m.takeAlignment = -1;
   ContinuePeaks(m);
+  if (m.track >= 0 && lstrcmpiA(SoundFileView.path, m.path) == 0) KeepTakeForSoundFileView(m.path, takeStart, b);
   for (int i = 0; i < ArmedMeterCount(); i++)
     if (RecordMeters[ActiveMeterSlots[i]].writeState.load() != 0) return;
   RecordTransport.punchedIn = 0;

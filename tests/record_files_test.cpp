@@ -24,7 +24,6 @@
 #include "engine/gain_loader.h"
 #include "engine/run_setup.h"
 #include "engine/soundfile_play.h"
-#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -474,6 +473,25 @@ TEST_F(ReTake, ToTheLastRecordStartCutsFileAndPeaksAndTheNextTakeAppendsThere) {
   ASSERT_EQ(count, 2);
   EXPECT_EQ(EdlTables.regions[list[1].region].start, 1000u);
   EXPECT_EQ(EdlTables.regions[list[1].region].end, 1600u);
+}
+
+// The record file open in the SoundFile view: a MultiTrack take marks its
+// audio there, and ReTake shows the file cut with the cursor at its end.
+TEST_F(ReTake, TheSoundFileViewShowingTheRecordFileFollowsTakesAndReTake) {
+  ASSERT_EQ(OpenSoundFileQuiet(wav.c_str()), 0);
+  ASSERT_EQ(SoundFileFrames(), 4000u);
+  RecordTake(20000, 600);   // file frames 4000-4599
+  ShowRecordedTakeInSoundFileView();   // what the main window does when the take is complete
+  EXPECT_EQ(SoundFileFrames(), 4600u);
+  EXPECT_EQ(SoundFileView.markBegin, 4000u);
+  EXPECT_EQ(SoundFileView.markEnd, 4600u);
+  EXPECT_EQ(SoundFileView.cursor, 4000u);
+  MessageBoxCatcher boxes(IDOK);
+  ReTakeMenu(0);
+  ExpectFileCutAt(4000);
+  EXPECT_EQ(SoundFileFrames(), 4000u);
+  EXPECT_EQ(SoundFileView.cursor, 4000u);
+  CloseSoundFile(0);
 }
 
 TEST_F(ReTake, ToTheCursorCutsInsideTheTakeAndACursorPastItsEndKeepsTheWholeTake) {

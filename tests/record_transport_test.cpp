@@ -476,6 +476,41 @@ TEST_F(RecordRun, AnSrpTakeWithALiveChannelOnTheRecordedDeviceHoldsTheFedInput) 
   ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, 20000, 10000);
 }
 
+// The record file open in the SoundFile view: the SRP take punched out at the
+// mark end is marked there as soon as it is placed, the view showing the
+// file with the take's frames.
+TEST_F(RecordRun, AnSrpTakeIntoTheFileTheSoundFileViewShowsIsMarkedThere) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;
+  const std::string path = folder + "Session_Vox.wav";
+  for (int pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(pass);
+    pacedinput::Install(&input, 4 * 4096);
+    PressRecordReadyButton();
+    ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+    ASSERT_TRUE(PumpUntil([&] { return TakesOf(path).size() == static_cast<size_t>(pass + 1) && !PunchOutPending; }, 30000));
+    if (pass == 1) {
+      // Still playing: the take reached the view while SRP runs on.
+      const RegionRecord* take = TakesOf(path)[1];
+      ASSERT_TRUE(PumpUntil([&] { return SoundFileView.markEnd == take->end; }, 5000))
+          << "mark " << SoundFileView.markBegin << "-" << SoundFileView.markEnd;
+      EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);
+      EXPECT_EQ(SoundFileView.markBegin, take->start);
+      EXPECT_EQ(SoundFileView.cursor, take->start);
+      EXPECT_EQ(SoundFileFrames(), (ReadWholeFile(path).size() - 44) / 4);
+    }
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    if (pass == 0) {
+      ASSERT_EQ(OpenSoundFileQuiet(path.c_str()), 0);   // the user opens the record file in the view
+      ASSERT_EQ(SoundFileFrames(), (ReadWholeFile(path).size() - 44) / 4);
+    }
+    MtCursor = MtPlay.playFrom = 0;
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  CloseSoundFile(0);
+}
+
 // With no marked area ahead of the cursor there are no automatic points: a
 // latch (the option, or Shift inverting it) punches in at the start of play.
 TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
