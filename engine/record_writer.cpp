@@ -9,15 +9,18 @@
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
 #include "engine/record_transport.h"
+#include "engine/track_streams.h"
 #include "engine/run_setup.h"
 #include "engine/soundfile_play.h"
 #include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
+#include "plugins/plugin_services.h"
 #include "session/time_displays.h"
 #include "session/region_table.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
+#include "shell/critical_sections.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 
@@ -272,11 +275,19 @@ void CompleteTake(int slot) {
     if (b > 0 && AddRegion(m.path, name[0] ? name : nullptr, takeStart, takeStart + b, static_cast<int32_t>(in),
                            &region) == 0) {
       BeginMtRedrawHold();
+      // With the Region audio in RAM the refill must not read the track's
+      // entries while the take goes in, and rebuilds its stream afterwards.
+      const bool inRam = Working.regionAudioInRam != 0;
+      if (inRam) EnterCriticalSection(&SourceRefillLock);
       int row = FindMtRowOfTrack(m.track);
       ClearMtRange(-1, row, in, in + b, 0);
       AddMtEntry(-1, row, in, region, 0, 0, 0, -1, -1, -1, -1, -1, 1);
       if (Prefs.autoRecordSoftEdgeMs > 0) ApplyAutoRecordSoftEdges(row, in, Prefs.autoRecordSoftEdgeMs);
       RecordTransport.lastTakeEnd = in + b;
+      if (inRam) {
+        if (CurrentEngineState.load() != kEngineIdle && m.track < kInputTracks) TrackStreams[m.track].relocateRequest = 1;
+        LeaveCriticalSection(&SourceRefillLock);
+      }
       if (row >= 0 && row < kMtRowCount) MtDirtyRows[row] = 1;
       EndMtRedrawHold();
       m.lastTakeStart = in;
@@ -292,8 +303,10 @@ void CompleteTake(int slot) {
     if (RecordMeters[ActiveMeterSlots[i]].writeState.load() != 0) return;
   RecordTransport.punchedIn = 0;
   RecordTransport.metersAtPunchOut = 0;
+  const SamplePosition out = RecordTransport.punchOut;
   RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
   PunchOutPending = false;
+  NotifyMidiModuleRecordStop(out);
   RedrawMtEntries(-2, 1);
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kArrowCursorMessage, 0, 0);
   if (MultiTakeLoop.active && PendingEngineStopReason.load() == kStopNone) {

@@ -24,6 +24,7 @@
 #include "engine/gain_loader.h"
 #include "engine/run_setup.h"
 #include "engine/soundfile_play.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -350,6 +351,21 @@ TEST_F(Recording, SamplesPastFullScaleAreClippedInEveryFormat) {
     EXPECT_GT(clipped, 1000);   // most of the ramp lies past full scale
     DisarmRecordTrack(0);
   }
+}
+
+// With the Region audio held in RAM, a take placed while a run plays marks
+// its track for the refill to rebuild the stream.
+TEST_F(Recording, ATakeWithTheAudioInRamAsksTheRefillToRebuildTheTrack) {
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  for (int inRam : {0, 1}) {
+    SCOPED_TRACE(inRam);
+    Working.regionAudioInRam = inRam;
+    TrackStreams[0].relocateRequest = 0;
+    RecordTake(5000 + 10000 * inRam, 1000);
+    EXPECT_EQ(TrackStreams[0].relocateRequest.load(), inRam);
+  }
+  Working.regionAudioInRam = 0;
+  TrackStreams[0].relocateRequest = 0;
 }
 
 TEST_F(Recording, AWriterStalledLongerThanTheRingEndsTheRunAndKeepsEveryFrameUpToIt) {
