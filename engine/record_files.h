@@ -178,6 +178,17 @@ extern int32_t RecordViewLocked;
 void ReTakeMenu(int choice);
 void PromptMultiTakeLoopCount();
 int OpenRecordSetup();
+// What the Record Setup window shows, in its client pixels: the strip's four
+// buttons (text empty) and every field with its text and DrawText format,
+// drawn with RecordSetupFieldFont; the count (at most capacity).
+struct RecordSetupZone {
+  RECT rect;
+  char text[MAX_PATH + 16];
+  UINT format;
+  int32_t button;
+};
+int RecordSetupZones(RecordSetupZone* out, int capacity);
+HGDIOBJ RecordSetupFieldFont();
 
 void AllocateRecordBuffers(int slot);
 void FreeRecordBuffers(int slot);
