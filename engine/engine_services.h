@@ -106,6 +106,8 @@ extern int32_t RecordTapBeforeEqDyn;
 
 int CreateRecordView();                       // 0, or 2
 int CreateRecordRemoteView();
+// The Record-Remote Transport's window size: its whole face and the frame.
+SIZE RecordRemoteWindowSize();
 LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);
 

@@ -20,10 +20,12 @@
 #include "engine/record_files.h"
 #include "engine/record_meters.h"
 #include "engine/record_multitake.h"
+#include "engine/record_transport.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
 #include "session/session_services.h"
+#include "shell/fkey_layouts.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -377,6 +379,38 @@ TEST_F(RecordViewTest, RecordSetupShowsEveryZoneWholeInsideItsWindow) {
     for (int i = 0; i < n; i++) EXPECT_GE(Skin(SkinIndex(bitmap)).width, zones[i].rect.right) << bitmap;
   Working.sessionBits = 16;
   RecordPacking = 2;
+}
+
+// The Record-Remote Transport in the default window layout shows its whole
+// face: every button, pressed image and zone lies inside its client area.
+TEST_F(RecordViewTest, TheDefaultLayoutShowsTheWholeRecordRemoteTransport) {
+  UnregisterClassA("KELVARION_RECORDREMOTE", GetModuleHandleA(nullptr));
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordRemoteTransportWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_RECORDREMOTE";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  ASSERT_EQ(CreateRecordRemoteView(), 0);
+  SetDefaultStartupLayout(0);
+  RecallFKeyLayout(0, true);
+  ShowRecordRemoteTransport();
+  Pump(20);
+  RECT client = {};
+  GetClientRect(Views.recordRemote, &client);
+  SaveScreenshot("record_remote_transport");
+  const SkinBitmap& face = Skin(SkinIndex("Audio_Record_Remote"));
+  EXPECT_GE(client.right, face.width);
+  EXPECT_GE(client.bottom, face.height);
+  // Hit and pressed-image rectangles of the face.
+  const RECT zones[] = {{10, 8, 49, 28},   {53, 8, 101, 28},  {105, 11, 200, 25}, {15, 41, 83, 79},
+                        {89, 41, 157, 79}, {163, 41, 231, 79}, {237, 41, 305, 79}};
+  for (const RECT& z : zones) {
+    RECT inside;
+    IntersectRect(&inside, &z, &client);
+    EXPECT_TRUE(EqualRect(&inside, &z)) << z.left << "," << z.top << "-" << z.right << "," << z.bottom << " in "
+                                        << client.right << " x " << client.bottom;
+  }
+  DestroyRecordRemoteTransport();
 }
 
 TEST_F(RecordViewTest, TheWheelAndTheArrowKeysScrollTheColumns) {
