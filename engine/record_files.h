@@ -158,8 +158,10 @@ void ArmTrackFromTemplate(int track);
 // source (-1, -1); the count is limited to 16.
 void ValidateRecordTemplate(RecordTemplateRecord& t);
 // The record arm of a MultiTrack input row (Shift resets the input levels,
-// Ctrl arms from the template).
+// Ctrl arms from the template). In a session without a file it first says
+// why the session must be saved (this notice) and opens the save dialog.
 void ClickTrackRecordArm(int track);
+extern const char kSaveSessionBeforeArming[];
 // The .mrt bytes of a template (296 + 12 x count); and the parse of a file's
 // 256-byte header and the body after it into out: 0, 1 too short, 2 not a
 // record template (out untouched on failure).

@@ -518,6 +518,9 @@ void CaptureRecordTemplate() {
   RecordTemplate = t;
 }
 
+const char kSaveSessionBeforeArming[] =
+    "The Session Must Be Saved Before A Track Is Armed!\nIts Record Files Are Named After The Session File.";
+
 static bool RowHoldsInputTrack(int row) {
   if (row < 0 || row >= kMtRowCount) return false;
   const int track = MtTrackOrder[row];
@@ -563,8 +566,15 @@ void ClickTrackRecordArm(int track) {
     DisarmRecordTrack(track);
     return;
   }
-  if (!SessionPath[0] && SaveSessionFile(nullptr, 1, 0, -1, -1) != 0) return;
-  if (!SessionPath[0]) return;
+  // The record files are named after the session and its takes become its
+  // Regions: a session without a file is saved first, and the user is told
+  // why before the save dialog opens.
+  if (!SessionPath[0]) {
+    if (ShowMessageBox(Shell.mainWindow, kSaveSessionBeforeArming, "NOTICE!", MB_ICONINFORMATION, kMbOkCancel, -1, -1) !=
+        kMbResultOk)
+      return;
+    if (SaveSessionFile(nullptr, 1, 0, -1, -1) != 0 || !SessionPath[0]) return;
+  }
   if (IsKeyDown(VK_SHIFT)) ResetRecordInputLevels();
   if (IsKeyDown(VK_CONTROL)) ArmTrackFromTemplate(track);
   else ArmRecordTrack(track, -1, -1);
