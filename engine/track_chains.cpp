@@ -653,7 +653,7 @@ int ProcessPlayTracks() {
 
 int ProcessLiveInputTracks() {
   if (Stopped()) return 0;
-  CopyDeviceInputToLiveRings();
+  CopyDeviceInputToConsole();
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
   for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
@@ -840,7 +840,7 @@ int ProcessReturnsFromAux() {
 
 int ProcessReturnsFromInputs() {
   if (Stopped()) return 0;
-  CopyDeviceInputToReturnRings();
+  CopyDeviceInputToConsole();
   return ProcessReturnList(EngineRunLists.rtnLiveInputs, true);
 }
 
@@ -962,9 +962,13 @@ void StartConsoleInputReads() {
   for (int s = 0; s < kWaveSlotCount; s++) ConsoleInputRead[s] = WaveInSlots[s].readOffset.load();
 }
 
-void CopyDeviceInputToLiveRings() {
-  int32_t slotOf[kRunInputTracks];
-  InputTarget targets[kRunInputTracks];
+// The live-input tracks and the Rtn tracks fed from inputs read the devices
+// together: each copy fills every ring that takes a device from what has
+// come in since the last, so a track and a Rtn on one device both get all of
+// it, whichever stage of the pass copies first.
+void CopyDeviceInputToConsole() {
+  int32_t slotOf[kRunInputTracks + kRunRtnTracks];
+  InputTarget targets[kRunInputTracks + kRunRtnTracks];
   int n = 0;
   for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
@@ -973,13 +977,6 @@ void CopyDeviceInputToLiveRings() {
     targets[n] = {TrackSources[t].second, kTrackSecondBlockBytes, &MixRings.liveWrite[t]};
     n++;
   }
-  CopyDeviceInput(slotOf, targets, n);
-}
-
-void CopyDeviceInputToReturnRings() {
-  int32_t slotOf[kRunRtnTracks];
-  InputTarget targets[kRunRtnTracks];
-  int n = 0;
   for (int i = 0; i < kRunRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
     int k = EngineRunLists.rtnLiveInputs[i] - 24;
     if (k < 0 || k >= kRunRtnTracks) continue;

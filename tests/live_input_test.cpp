@@ -20,6 +20,7 @@
 #include "engine/run_setup.h"
 #include "engine/wave_device_calls.h"
 #include "engine/wave_devices.h"
+#include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_format.h"
@@ -105,6 +106,37 @@ TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
     EXPECT_EQ(CurrentEngineState.load(), kEngineLiveInput);
     // The menu command again: the mode stops, with no message.
     ToggleLiveInputMode();   // the handler of "Live Input Mode"
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    Pump(300);
+    for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  ExpectNothingOpen();
+  const std::vector<int32_t> want = ExpectedMix({{&signal, 0, 300, 90}});
+  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
+}
+
+// Channel 1 plays input device 1 on output 1 while Rtn 1 takes the same
+// device as its return input (its output switch 2 on): the channel still
+// gets the whole input, so output 1 plays the fed signal through its strip
+// sample for sample.
+TEST_F(LiveInput, AReturnOnTheChannelsDeviceLeavesTheChannelTheWholeInput) {
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  const WavFixture signal = PatternFile(60000, 4);
+  pacedinput::Install(&signal, kAheadFrames);
+  rendertest::SetConsoleValue(0, kInSource, 1);
+  rendertest::RouteToOutput1(0, 300, 90);
+  rendertest::SetConsoleValue(kRunFirstRtn, kRtnReturnInput, 1);
+  rendertest::SetConsoleValue(kRunFirstRtn, kRtnOutAssign1 + 1, 1);
+  {
+    rendertest::StopPopupCatcher popups;
+    ToggleLiveInputMode();
+    ASSERT_EQ(CurrentEngineState.load(), kEngineLiveInput) << (Boxes.empty() ? "" : Boxes[0]);
+    ASSERT_EQ(EngineRunLists.rtnLiveInputs[0], kRunFirstRtn);
+    ASSERT_EQ(EngineRunLists.rtnLiveSlot[0], 0);
+    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
+        << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
+    ToggleLiveInputMode();
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
     Pump(300);
     for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
