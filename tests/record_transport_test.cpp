@@ -167,6 +167,28 @@ class RecordRun : public ::testing::Test {
       ASSERT_EQ(got[1], input.samples[2 * (first + f) + 1]) << "file frame " << from + f;
     }
   }
+  // The file's frames from `from` on (count of them) are one unbroken
+  // stretch of the fed input (the pattern repeats every 7500 frames: the
+  // stretch is found from its first frames).
+  void ExpectFileHoldsInputStretch(const std::string& path, uint32_t from, uint32_t count) {
+    const std::string wav = ReadWholeFile(path);
+    ASSERT_GE(wav.size(), 44u + 4u * (static_cast<size_t>(from) + count)) << path;
+    ASSERT_GE(count, 16u);
+    auto frame = [&](uint32_t f, int c) {
+      int16_t v[2];
+      std::memcpy(v, wav.data() + 44 + 4 * (static_cast<size_t>(from) + f), 4);
+      return static_cast<int32_t>(v[c]);
+    };
+    uint32_t first = 0;
+    for (; first < 7500; first++) {
+      bool same = true;
+      for (uint32_t f = 0; f < 16 && same; f++)
+        same = frame(f, 0) == input.samples[2 * (first + f)] && frame(f, 1) == input.samples[2 * (first + f) + 1];
+      if (same) break;
+    }
+    ASSERT_LT(first, 7500u) << "the file's frame " << from << " is no frame of the input";
+    ExpectFileHoldsInput(path, from, count < input.frames - first ? count : input.frames - first, first);
+  }
   // REC until the input device has completed some buffers, then Stop.
   void RecordUntilStopped() {
     PressRecordButton();
@@ -371,6 +393,7 @@ TEST_F(RecordRun, TheRecordRemoteButtonsAndKeysDriveTheRuns) {
   EXPECT_NE(GetWindowLongA(remote, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   ShowRecordRemoteTransport();
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  pacedinput::InstallFreeRunning(&input, 4096);
   auto click = [&](int x, int y) {
     SendMessageA(remote, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessageA(remote, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
@@ -396,9 +419,14 @@ TEST_F(RecordRun, TheRecordRemoteButtonsAndKeysDriveTheRuns) {
   click(40, 55);
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   int count = 0;
-  MtTrackList(0, &count);
-  EXPECT_EQ(count, 2);   // two takes, one from each REC
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 2);   // two takes, one from each REC
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  // Each take is the input it recorded, unbroken.
+  for (int i = 0; i < 2; i++) {
+    const RegionRecord& take = EdlTables.regions[list[i].region];
+    ExpectFileHoldsInputStretch(folder + "Session_Vox.wav", take.start, take.end - take.start);
+  }
   SendMessageA(remote, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(remote));
   DestroyRecordRemoteTransport();
@@ -541,6 +569,9 @@ TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
   MtEntry* list = MtTrackList(0, &count);
   ASSERT_GE(count, 1);
   EXPECT_EQ(list[0].start, 8000u);
+  // The takes hold the input, unbroken.
+  for (const RegionRecord* take : TakesOf(folder + "Session_Vox.wav"))
+    ExpectFileHoldsInputStretch(folder + "Session_Vox.wav", take->start, take->end - take->start);
 }
 
 // REC pressed again while it waits for the automatic punch-in (the Enter
