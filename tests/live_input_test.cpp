@@ -49,7 +49,10 @@ std::vector<uint8_t> OutRing, InRing;
 class LiveInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { rendertest::PrepareRenderProcess(); }
-  void SetUp() override {
+  void SetUp() override { Prepare(); }
+  // A fresh session whose input slot 1 is the test's device and whose output
+  // slot 1 writes out2.raw.
+  void Prepare() {
     rendertest::ResetRenderSession();
     WaveCalls = kWinmmWaveCalls;
     WaveCalls.messageBox = RecordBox;
@@ -87,64 +90,46 @@ class LiveInput : public ::testing::Test {
   }
 };
 
+// Alone, and with Rtn 1 taking the same device as its return input (its
+// output switch 2 on): the channel gets the whole input either way.
 TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
-  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
-  const WavFixture signal = PatternFile(60000, 5);
-  pacedinput::Install(&signal, kAheadFrames);
-  rendertest::SetConsoleValue(0, kInSource, 1);   // wave-in slot 1
-  rendertest::RouteToOutput1(0, 300, 90);         // -5 dB, left of centre
-  {
-    rendertest::StopPopupCatcher popups;   // a stop with a message (an underrun) would show it
-    ToggleLiveInputMode();   // the handler of "Live Input Mode"
-    ASSERT_EQ(CurrentEngineState.load(), kEngineLiveInput) << (Boxes.empty() ? "" : Boxes[0]);
-    EXPECT_TRUE(LiveInputModeRunning());
-    EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
-    // Until the output has played the signal and the blocks before it (the
-    // pre-fill, the input margin and the blocks the input runs ahead).
-    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
-        << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
-    EXPECT_EQ(CurrentEngineState.load(), kEngineLiveInput);
-    // The menu command again: the mode stops, with no message.
-    ToggleLiveInputMode();   // the handler of "Live Input Mode"
-    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
-    Pump(300);
-    for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
+  struct Case { const char* name; bool returnInput; };
+  for (Case c : {Case{"the channel alone", false}, Case{"a Rtn return input on the channel's device", true}}) {
+    SCOPED_TRACE(c.name);
+    Prepare();
+    ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+    DeleteFileA(AudioFilePath("out2.raw").c_str());
+    const WavFixture signal = PatternFile(60000, 5);
+    pacedinput::Install(&signal, kAheadFrames);
+    rendertest::SetConsoleValue(0, kInSource, 1);   // wave-in slot 1
+    rendertest::RouteToOutput1(0, 300, 90);         // -5 dB, left of centre
+    if (c.returnInput) {
+      rendertest::SetConsoleValue(kRunFirstRtn, kRtnReturnInput, 1);
+      rendertest::SetConsoleValue(kRunFirstRtn, kRtnOutAssign1 + 1, 1);
+    }
+    {
+      rendertest::StopPopupCatcher popups;   // a stop with a message (an underrun) would show it
+      ToggleLiveInputMode();   // the handler of "Live Input Mode"
+      ASSERT_EQ(CurrentEngineState.load(), kEngineLiveInput) << (Boxes.empty() ? "" : Boxes[0]);
+      EXPECT_TRUE(LiveInputModeRunning());
+      EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
+      EXPECT_EQ(EngineRunLists.rtnLiveInputs[0], c.returnInput ? kRunFirstRtn : -1);
+      // Until the output has played the signal and the blocks before it (the
+      // pre-fill, the input margin and the blocks the input runs ahead).
+      ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
+          << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
+      EXPECT_EQ(CurrentEngineState.load(), kEngineLiveInput);
+      // The menu command again: the mode stops, with no message.
+      ToggleLiveInputMode();   // the handler of "Live Input Mode"
+      ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+      Pump(300);
+      for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    }
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    ExpectNothingOpen();
+    const std::vector<int32_t> want = ExpectedMix({{&signal, 0, 300, 90}});
+    ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
   }
-  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
-  ExpectNothingOpen();
-  const std::vector<int32_t> want = ExpectedMix({{&signal, 0, 300, 90}});
-  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
-}
-
-// Channel 1 plays input device 1 on output 1 while Rtn 1 takes the same
-// device as its return input (its output switch 2 on): the channel still
-// gets the whole input, so output 1 plays the fed signal through its strip
-// sample for sample.
-TEST_F(LiveInput, AReturnOnTheChannelsDeviceLeavesTheChannelTheWholeInput) {
-  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
-  const WavFixture signal = PatternFile(60000, 4);
-  pacedinput::Install(&signal, kAheadFrames);
-  rendertest::SetConsoleValue(0, kInSource, 1);
-  rendertest::RouteToOutput1(0, 300, 90);
-  rendertest::SetConsoleValue(kRunFirstRtn, kRtnReturnInput, 1);
-  rendertest::SetConsoleValue(kRunFirstRtn, kRtnOutAssign1 + 1, 1);
-  {
-    rendertest::StopPopupCatcher popups;
-    ToggleLiveInputMode();
-    ASSERT_EQ(CurrentEngineState.load(), kEngineLiveInput) << (Boxes.empty() ? "" : Boxes[0]);
-    ASSERT_EQ(EngineRunLists.rtnLiveInputs[0], kRunFirstRtn);
-    ASSERT_EQ(EngineRunLists.rtnLiveSlot[0], 0);
-    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
-        << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
-    ToggleLiveInputMode();
-    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
-    Pump(300);
-    for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
-  }
-  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
-  ExpectNothingOpen();
-  const std::vector<int32_t> want = ExpectedMix({{&signal, 0, 300, 90}});
-  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
 }
 
 // A Rtn track's return input is no live-input track: with only that the

@@ -75,6 +75,19 @@ struct Recording : ::testing::Test {
     PendingEngineStopReason = kStopNone;
     for (int32_t& level : RecordInputLevels) level = 320;
   }
+  // A case of its own: a fresh session and folder, the session's bits and
+  // packing, both devices' rings and ramps from their start.
+  void StartCase(int bits = 16, int packing = 2) {
+    ResetSessionTables();
+    folder = FreshScratchFolder("record");
+    strcpy(RecordFileBaseName, (folder + "Session").c_str());
+    Working.sessionBits = bits;
+    RecordPacking = packing;
+    for (int d = 0; d < 2; d++) {
+      fed[d] = 0;
+      WaveInSlots[d].readOffset = WaveInSlots[d].writeOffset = 0;
+    }
+  }
   // Left and right of frame i of the ramp, at 24-bit scale; device 2 plays
   // the ramp from further on.
   static int32_t Left(uint32_t i) { return static_cast<int32_t>((i * 977u) % 0xFFFFFFu) - 0x7FFFFF; }
@@ -99,6 +112,21 @@ struct Recording : ::testing::Test {
       }
     }
     WaveInSlots[device].writeOffset = at;
+  }
+  // An SRP run's record side from start, in 16 bits, not punched in yet.
+  void OpenSrpRun(SamplePosition start) {
+    MtPlay.engineBits = 16;
+    ASSERT_EQ(OpenRecordFiles(), 0);
+    CurrentEngineState = kEngineSrp;
+    PrepareRecordSlotsAt(start);
+  }
+  // One tick of the capture and one round of the writer after frames came
+  // to each device in use (device 2 gets frames2).
+  void CaptureRound(uint32_t frames, uint32_t frames2 = 0) {
+    Deliver(frames, 0);
+    if (frames2) Deliver(frames2, 1);
+    ProcessRecordInputTick();
+    FlushRecordRings(-1);
   }
   // A REC run: the inputs are captured from start with the punch-in there;
   // frames arrive in device buffers of 1024, the writer runs after each
@@ -140,12 +168,7 @@ TEST_F(Recording, TakesOfARampAreStoredExactlyAndTheNextTakeAppends) {
   struct Case { int bits, packing; SampleFormatCode code; };
   for (Case c : {Case{16, 2, 3}, Case{24, 2, 7}, Case{24, 3, 11}}) {
     SCOPED_TRACE(c.bits * 10 + c.packing);
-    ResetSessionTables();
-    folder = FreshScratchFolder("record");
-    strcpy(RecordFileBaseName, (folder + "Session").c_str());
-    Working.sessionBits = c.bits;
-    RecordPacking = c.packing;
-    fed[0] = 0;
+    StartCase(c.bits, c.packing);
     ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
     const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[0]];
     EXPECT_EQ(std::string(m.path), folder + "Session_Vox.wav");
@@ -183,24 +206,15 @@ TEST_F(Recording, TakesOfARampAreStoredExactlyAndTheNextTakeAppends) {
 
 TEST_F(Recording, APunchRangeGivesATakeOfExactlyItsLength) {
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceLeft, 0), 0);
-  MtPlay.engineBits = 16;
-  ASSERT_EQ(OpenRecordFiles(), 0);
-  CurrentEngineState = kEngineSrp;
-  PrepareRecordSlotsAt(10000);
+  OpenSrpRun(10000);
   // The punch-in is noticed after its audio has passed the writer: it backs up.
-  Deliver(3000);
-  ProcessRecordInputTick();
-  FlushRecordRings(-1);
+  CaptureRound(3000);
   RecordTransport.punchIn = 10500;
   RecordTransport.punchOut = 12000;
   RecordTransport.autoPunchedOut = 1;
   Prefs.autoRecordSoftEdgeMs = 10;   // the take gets SoftEdges of 10 ms
   BeginTakeWriting();
-  for (int i = 0; i < 200; i++) {
-    Deliver(1024);
-    ProcessRecordInputTick();
-    FlushRecordRings(-1);
-  }
+  for (int i = 0; i < 200; i++) CaptureRound(1024);
   CurrentEngineState = kEngineIdle;
   int count = 0;
   MtEntry* list = MtTrackList(0, &count);
@@ -228,31 +242,16 @@ TEST_F(Recording, APunchRangeGivesATakeOfExactlyItsLength) {
 TEST_F(Recording, MetersOnTwoDevicesEachTakeTheirInputFromThePunchIn) {
   for (SamplePosition in : {SamplePosition(10500), SamplePosition(14000)}) {
     SCOPED_TRACE(in);
-    ResetSessionTables();
-    folder = FreshScratchFolder("record");
-    strcpy(RecordFileBaseName, (folder + "Session").c_str());
-    fed[0] = fed[1] = 0;
-    for (int d = 0; d < 2; d++) WaveInSlots[d].readOffset = WaveInSlots[d].writeOffset = 0;
+    StartCase();
     ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
     ASSERT_GE(ArmRecordTrack(1, kSourceDeviceStereo, 1), 0);
-    MtPlay.engineBits = 16;
-    ASSERT_EQ(OpenRecordFiles(), 0);
-    CurrentEngineState = kEngineSrp;
-    PrepareRecordSlotsAt(10000);
-    Deliver(3000, 0);
-    Deliver(2000, 1);
-    ProcessRecordInputTick();
-    FlushRecordRings(-1);
+    OpenSrpRun(10000);
+    CaptureRound(3000, 2000);
     RecordTransport.punchIn = in;
     RecordTransport.punchOut = in + 1500;
     RecordTransport.autoPunchedOut = 1;
     BeginTakeWriting();
-    for (int i = 0; i < 200; i++) {
-      Deliver(1024, 0);
-      Deliver(1024, 1);
-      ProcessRecordInputTick();
-      FlushRecordRings(-1);
-    }
+    for (int i = 0; i < 200; i++) CaptureRound(1024, 1024);
     CurrentEngineState = kEngineIdle;
     EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
     for (int track = 0; track < 2; track++) {
@@ -282,19 +281,10 @@ TEST_F(Recording, AStopRightAfterThePunchInKeepsTheInputBeforeItOutOfTheTake) {
   struct Case { uint32_t after; bool take; };
   for (Case c : {Case{1000, true}, Case{300, false}}) {
     SCOPED_TRACE(c.after);
-    ResetSessionTables();
-    folder = FreshScratchFolder("record");
-    strcpy(RecordFileBaseName, (folder + "Session").c_str());
-    fed[0] = 0;
-    WaveInSlots[0].readOffset = WaveInSlots[0].writeOffset = 0;
+    StartCase();
     ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
-    MtPlay.engineBits = 16;
-    ASSERT_EQ(OpenRecordFiles(), 0);
-    CurrentEngineState = kEngineSrp;
-    PrepareRecordSlotsAt(10000);
-    Deliver(1000);
-    ProcessRecordInputTick();
-    FlushRecordRings(-1);   // not punched in: passed over
+    OpenSrpRun(10000);
+    CaptureRound(1000);   // not punched in: passed over
     RecordTransport.punchIn = 11500;
     BeginTakeWriting();
     Deliver(c.after);
@@ -329,12 +319,7 @@ TEST_F(Recording, SamplesPastFullScaleAreClippedInEveryFormat) {
   struct Case { int bits, packing; SampleFormatCode code; };
   for (Case c : {Case{16, 2, 3}, Case{24, 2, 7}, Case{24, 3, 11}}) {
     SCOPED_TRACE(c.bits * 10 + c.packing);
-    ResetSessionTables();
-    folder = FreshScratchFolder("record");
-    strcpy(RecordFileBaseName, (folder + "Session").c_str());
-    Working.sessionBits = c.bits;
-    RecordPacking = c.packing;
-    fed[0] = 0;
+    StartCase(c.bits, c.packing);
     ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
     RecordInputLevels[0] = 400;   // +20 dB
     RecordTake(5000, 2000);

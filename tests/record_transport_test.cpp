@@ -167,6 +167,23 @@ class RecordRun : public ::testing::Test {
       ASSERT_EQ(got[1], input.samples[2 * (first + f) + 1]) << "file frame " << from + f;
     }
   }
+  // Stops the SRP run and expects its one take over the marked area
+  // 10000-30000, holding the input from the mark start on (the first frame
+  // captured is the run's start: no latency in these runs).
+  void ExpectTheTakeOverTheMark() {
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    int count = 0;
+    MtEntry* list = MtTrackList(0, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].start, 10000u);
+    EXPECT_EQ(list[0].end, 30000u);
+    const RegionRecord& take = EdlTables.regions[list[0].region];
+    ASSERT_EQ(take.end - take.start, 20000u);
+    EXPECT_STREQ(take.name, "Vox");
+    ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, 20000, 10000);
+  }
   // The file's frames from `from` on (count of them) are one unbroken
   // stretch of the fed input (the pattern repeats every 7500 frames: the
   // stretch is found from its first frames).
@@ -451,19 +468,7 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);   // SRP plays on after the take
   EXPECT_EQ(RecordWaitState, 0);
   EXPECT_FALSE(RecordButtonDown());
-  PressRecordStopButton();
-  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
-  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
-  MtEntry* list = MtTrackList(0, &count);
-  ASSERT_EQ(count, 1);
-  EXPECT_EQ(list[0].start, 10000u);
-  EXPECT_EQ(list[0].end, 30000u);
-  const RegionRecord& take = EdlTables.regions[list[0].region];
-  EXPECT_EQ(take.end - take.start, 20000u);
-  EXPECT_STREQ(take.name, "Vox");
-  // The take holds the input from the mark start on: the first frame
-  // captured is the run's start (no latency in this run).
-  ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, 20000, 10000);
+  ExpectTheTakeOverTheMark();
   EXPECT_EQ(MtCursor, 30000u);   // at the end of the take
   // The MultiTrack played through the device meanwhile.
   Pump(300);
@@ -492,16 +497,7 @@ TEST_F(RecordRun, AnSrpTakeWithALiveChannelOnTheRecordedDeviceHoldsTheFedInput) 
   int count = 0;
   ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000))
       << "position " << TransportPosition.load();
-  PressRecordStopButton();
-  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
-  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
-  MtEntry* list = MtTrackList(0, &count);
-  ASSERT_EQ(count, 1);
-  EXPECT_EQ(list[0].start, 10000u);
-  EXPECT_EQ(list[0].end, 30000u);
-  const RegionRecord& take = EdlTables.regions[list[0].region];
-  ASSERT_EQ(take.end - take.start, 20000u);
-  ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, 20000, 10000);
+  ExpectTheTakeOverTheMark();
 }
 
 // The record file open in the SoundFile view: the SRP take punched out at the
