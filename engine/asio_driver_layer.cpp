@@ -187,14 +187,23 @@ int OpenPair(bool input, int rate, int pair) {
   return 0;
 }
 
+// Every channel pair of the loaded driver in one direction, as the driver
+// names it (entry p + 1 is pair p, the assignment the setup popups store),
+// after "Not Assigned"; the assigned pair selected.
 void FillPairCombo(HWND combo, bool input, int32_t selected) {
   if (!combo) return;
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Not Assigned");
-  const int pairs = AsioDriver.loaded ? UsedPairs(input) : 0;
+  const int32_t channels = input ? AsioDriver.inputChannels : AsioDriver.outputChannels;
+  const int pairs = AsioDriver.loaded && AsioDriver.driver ? channels / 2 : 0;
   for (int p = 0; p < pairs; p++) {
+    AsioChannelInfo first = {};
+    first.channel = 2 * p;
+    first.isInput = input ? 1 : 0;
+    if (AsioDriver.driver->getChannelInfo(&first) != kAsioOk) std::snprintf(first.name, sizeof first.name, "%d", 2 * p + 1);
+    first.name[31] = 0;
     char name[32];
-    PairName(AsioDriver.channels[PairIndex(input, p)], name);
+    PairName(first, name);
     SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)name);
   }
   if (selected < -1 || selected >= pairs) selected = -1;

@@ -85,6 +85,10 @@ void PressRecordStopButton();
 void ReleaseRecordButtons();
 void ReleaseRecordMonitorButton();   // the REC/RDY button drawn released, its pressed flag cleared
 bool RecordButtonDown();             // REC is down (punched in)
+// After a take into the file the SoundFile view shows: the view reopens it
+// with the take marked (user-interface thread; the main window calls it
+// when a take completes, the stop after its final flush).
+void ShowRecordedTakeInSoundFileView();
 extern int32_t RecordPunchPosition;  // -1 none
 extern int32_t RecordWaitState;      // 0 none
 bool TrackArmedForRecord(int track);
@@ -140,6 +144,8 @@ extern int32_t RecordTapBeforeEqDyn;
 
 int CreateRecordView();                       // 0, or 2
 int CreateRecordRemoteView();
+// The Record-Remote Transport's window size: its whole face and the frame.
+SIZE RecordRemoteWindowSize();
 LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);
 

@@ -152,7 +152,7 @@ void StartLiveInput() {
   InitStreamBuffers(EngineRunSizes.engineFrames, EngineRunSizes.deviceBytesPerEngineBlock, EngineRunSizes.inputFrames,
                     EngineRunSizes.deviceBytesPerInputBlock);
   StartDeviceRingsAtLatency();
-  if (!EngineRunLists.hasLiveSources) {
+  if (EngineRunLists.liveTracks[0] < 0) {   // Rtn return inputs alone are no live-input track
     QueueControllerOut(0, 0, 1032, 0);
     ShowWarning("No Live Inputs Have Been Assigned!", EngineMessageBox);
     QueueControllerOut(0, 0, 1026, 0);

@@ -45,12 +45,24 @@ void PublishRecordTaps() {
   for (int i = 0; i < kRecordMeterSlots && ActiveMeterSlots[i] >= 0; i++) PublishTap(ActiveMeterSlots[i]);
 }
 
+bool RecordCaptureTakesDevice(int device) {
+  const int state = CurrentEngineState.load();
+  if (state != kEngineRecord && state != kEngineRecordReady && state != kEngineSrp) return false;
+  for (int i = 0; i < kRecordMeterSlots && ActiveMeterSlots[i] >= 0; i++) {
+    const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
+    if (m.inputDevice == device && m.ring && !IsChannelSource(m.sourceCode)) return true;
+  }
+  return false;
+}
+
+// A mixer-channel meter copies nothing here: the console's record tap fills
+// its ring, and the console reads the channel's input device through its own
+// reader, so a device meter on the same device still gets all of its input.
 void CaptureMeterInput(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
   const int dev = m.inputDevice;
   if (IsChannelSource(m.sourceCode)) {
     PublishTap(slot);
-    if (dev >= 0 && dev < kWaveSlotCount) DeviceBytesTaken[dev] = -1;   // the console takes that input
     return;
   }
   if (dev < 0 || dev >= kWaveSlotCount || !m.ring) return;

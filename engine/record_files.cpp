@@ -6,6 +6,7 @@
 #include "engine/engine_services.h"
 #include "engine/multitrack_play.h"
 #include "engine/record_meters.h"
+#include "engine/track_chains.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
@@ -24,11 +25,11 @@ int32_t RecordPacking = 2;
 static struct ClearedMeterSlots {
   ClearedMeterSlots() {
     for (RecordMeterSlot& m : RecordMeters) {
-      m.track = m.sourceCode = m.sourceIndex = m.inputDevice = m.lastTakeRegion = -1;
+      m.track = m.sourceCode = m.sourceIndex = m.inputDevice = m.lastTakeRegion = m.takeAlignment = -1;
     }
   }
 } clearedMeterSlots;
-RecordTransportState RecordTransport = {kNoPosition, kNoPosition, -1, {0}, {0}, 0, 0, 0};
+RecordTransportState RecordTransport = {kNoPosition, kNoPosition, {0}, {0}, 0, 0, 0};
 
 static const char kTroubleAllocating[] = "Trouble Allocating Record Buffer!";
 static const char kTroubleOpeningRecord[] =
@@ -212,14 +213,15 @@ void ContinuePeaks(RecordMeterSlot& m) {
 
 void PrepareRecordSlotsAt(SamplePosition start) {
   RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
-  RecordTransport.takeAlignment = -1;
   RecordTransport.punchedIn = 0;
   RecordTransport.metersAtPunchOut = 0;
   RecordTransport.autoPunchedOut = 0;
+  StartConsoleInputReads();
   for (int i = 0; i < ArmedMeterCount(); i++) {
     RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
     m.position = start;
     m.writeState = 0;
+    m.takeAlignment = -1;
     m.ringWrite = 0;
     m.ringRead = 0;
     if (m.wav) {
@@ -234,7 +236,11 @@ void PrepareRecordSlotsAt(SamplePosition start) {
 }
 
 void BeginTakeWriting() {
-  for (int i = 0; i < ArmedMeterCount(); i++) RecordMeters[ActiveMeterSlots[i]].writeState = 1;
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
+    m.takeAlignment = -1;
+    m.writeState = 1;
+  }
   RecordTransport.punchedIn = 1;
   RecordTransport.retakeAvailable = 1;
 }

@@ -519,6 +519,9 @@ void CaptureRecordTemplate() {
   RecordTemplate = t;
 }
 
+const char kSaveSessionBeforeArming[] =
+    "The Session Must Be Saved Before A Track Is Armed!\nIts Record Files Are Named After The Session File.";
+
 static bool RowHoldsInputTrack(int row) {
   if (row < 0 || row >= kMtRowCount) return false;
   const int track = MtTrackOrder[row];
@@ -543,11 +546,14 @@ void ArmTrackFromTemplate(int track) {
     if (ArmRecordTrack(t, RecordTemplate.sourceCode[i], RecordTemplate.sourceIndex[i]) < 0) return;
     if (i + 1 == count) return;
     const int gap = RecordTemplate.trackOffset[i] > 0 ? RecordTemplate.trackOffset[i] : 0;
-    int row = FindMtRowOfTrack(t) + 1 + gap;
-    while (row < kMtRowCount && !RowHoldsInputTrack(row)) row++;
+    // The row the gap names, or, when it holds no input track, the first
+    // input track below the row of t.
+    const int from = FindMtRowOfTrack(t);
+    int row = from + 1 + gap;
+    if (row < kMtRowCount && !RowHoldsInputTrack(row))
+      for (row = from + 1; row < kMtRowCount && !RowHoldsInputTrack(row);) row++;
     if (row >= kMtRowCount) return;
     t = MtTrackOrder[row];
-    if (TrackArmedForRecord(t)) return;
   }
 }
 
@@ -561,8 +567,15 @@ void ClickTrackRecordArm(int track) {
     DisarmRecordTrack(track);
     return;
   }
-  if (!SessionPath[0] && SaveSessionFile(nullptr, 1, 0, -1, -1) != 0) return;
-  if (!SessionPath[0]) return;
+  // The record files are named after the session and its takes become its
+  // Regions: a session without a file is saved first, and the user is told
+  // why before the save dialog opens.
+  if (!SessionPath[0]) {
+    if (ShowMessageBox(Shell.mainWindow, kSaveSessionBeforeArming, "NOTICE!", MB_ICONINFORMATION, kMbOkCancel, -1, -1) !=
+        kMbResultOk)
+      return;
+    if (SaveSessionFile(nullptr, 1, 0, -1, -1) != 0 || !SessionPath[0]) return;
+  }
   if (IsKeyDown(VK_SHIFT)) ResetRecordInputLevels();
   if (IsKeyDown(VK_CONTROL)) ArmTrackFromTemplate(track);
   else ArmRecordTrack(track, -1, -1);

@@ -353,7 +353,6 @@ void PunchIn() {
   RecordButtons.autoPunchIn = kNoPosition;
   RecordTransport.punchIn = at;
   RecordTransport.punchOut = kNoPosition;
-  RecordTransport.takeAlignment = -1;
   RecordTransport.autoPunchedOut = 0;
   ProgressLeft = ProgressRight = -1;
   BeginTakeWriting();
@@ -636,6 +635,7 @@ static void FinishTakes(SamplePosition otherwise) {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
   PunchOutPending = false;
+  ShowRecordedTakeInSoundFileView();
   if (Prefs.returnToStart) MtCursor = RecordButtons.recordStart;
   else if (RecordTransport.lastTakeEnd) MtCursor = RecordTransport.lastTakeEnd;
   else MtCursor = otherwise;
@@ -660,17 +660,8 @@ static void FinishSoundFileTake() {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
   PunchOutPending = false;
-  SoundFileViewState& v = SoundFileView;
-  if (RecordMeters[0].framesInFile > 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
-    const uint32_t start = RecordMeters[0].lastTakeFileStart;
-    v.length = SoundFileFrames();
-    v.markBegin = start < v.length ? start : v.length;
-    v.markEnd = v.length;
-    v.cursor = v.playStart = v.markBegin;
-    v.redrawPending = 1;
-    ShowSoundFileCursor();
-    ShowCurrentTime(v.cursor, v.rate, 1, 1, 0);
-  }
+  if (RecordMeters[0].framesInFile > 0)
+    ShowTakeInSoundFileView(RecordMeters[0].path, RecordMeters[0].lastTakeFileStart, RecordMeters[0].framesInFile);
   QueueControllerOut(0, 0, 1008, 1);
 }
 

@@ -57,6 +57,8 @@ int CutRecordFiles(RecordMeterSlot& m, uint32_t cut) {
   SetFilePointer(m.wav, 0, nullptr, FILE_END);
   RereadSoundFileHeader(m.path);
   if (m.lastTakeFileStart > cut) m.lastTakeFileStart = cut;
+  // The SoundFile view showing the file shows it cut, its cursor at the end.
+  if (lstrcmpiA(SoundFileView.path, m.path) == 0 && OpenSoundFileQuiet(m.path) == 0) SoundFileCursorToEnd();
   return 0;
 }
 
@@ -159,7 +161,7 @@ void ReTakeMenu(int choice) {
       }
       cut = cursor;
     }
-    if (CutRecordFiles(m, cut) == 0 && lstrcmpiA(SoundFileView.path, m.path) == 0 && OpenSoundFileQuiet(m.path) == 0) SoundFileCursorToEnd();
+    CutRecordFiles(m, cut);
   } else {
     BeginMtRedrawHold();
     for (int i = 0; i < ArmedMeterCount(); i++) {

@@ -17,6 +17,7 @@
 #include "engine/gain_kernels.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
+#include "engine/record_files.h"
 #include "engine/sends_and_routing.h"
 #include "engine/strip_stages.h"
 #include "engine/wave_devices.h"
@@ -646,7 +647,7 @@ int ProcessPlayTracks() {
 
 int ProcessLiveInputTracks() {
   if (EngineStopPending()) return 0;
-  CopyDeviceInputToLiveRings();
+  CopyDeviceInputToConsole();
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterCriticalSection(&TrackProcessLock);
   for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
@@ -832,7 +833,7 @@ int ProcessReturnsFromAux() {
 
 int ProcessReturnsFromInputs() {
   if (EngineStopPending()) return 0;
-  CopyDeviceInputToReturnRings();
+  CopyDeviceInputToConsole();
   return ProcessReturnList(EngineRunLists.rtnLiveInputs, true);
 }
 
@@ -885,8 +886,15 @@ struct InputTarget {
   uint32_t* write;
 };
 
+// Where the console reads each input device next while the record capture
+// reads it too: two readers of one device each need the whole input, so the
+// device's own read offset stays the capture's and the console keeps this
+// one. The run set-up starts it with the device rings.
+uint32_t ConsoleInputRead[kWaveSlotCount];
+
 // Converts the captured input of every slot the targets use into their
-// rings, then moves each used slot's read position on by what was copied.
+// rings, then moves the slot's read position (or the console's own reader of
+// it) on by what was copied.
 void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
   bool wide = MtPlay.engineBits > 16;
   uint32_t devFrame = wide ? 8 : 4;
@@ -896,11 +904,12 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
     if (!used) continue;
     WaveDeviceSlot& slot = WaveInSlots[s];
     if (!slot.ring || slot.ringBytes == 0) continue;
-    uint32_t read = slot.readOffset.load();
+    const bool shared = RecordCaptureTakesDevice(s);
+    uint32_t read = shared ? ConsoleInputRead[s] : slot.readOffset.load();
     uint32_t amount;
     if (WaveRun.tavixInInUse && slot.status) {
-      amount = RingDistance(slot.status->writeOffset, slot.status->readOffset, slot.ringBytes);
-      read = slot.status->readOffset;
+      if (!shared) read = slot.status->readOffset;
+      amount = RingDistance(slot.status->writeOffset, read, slot.ringBytes);
       if (amount < WaveRun.inBytes) continue;
     } else {
       amount = RingDistance(slot.writeOffset.load(), read, slot.ringBytes);
@@ -932,15 +941,27 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
       *targets[k].write = (*targets[k].write + frames * 8) % targets[k].ringBytes;
     }
     uint32_t next = (read + frames * devFrame) % slot.ringBytes;
+    if (shared) {
+      ConsoleInputRead[s] = next;
+      continue;
+    }
     slot.readOffset.store(next);
     if (slot.status) slot.status->readOffset = next;
   }
 }
 }  // namespace
 
-void CopyDeviceInputToLiveRings() {
-  int32_t slotOf[kInputTracks];
-  InputTarget targets[kInputTracks];
+void StartConsoleInputReads() {
+  for (int s = 0; s < kWaveSlotCount; s++) ConsoleInputRead[s] = WaveInSlots[s].readOffset.load();
+}
+
+// The live-input tracks and the Rtn tracks fed from inputs read the devices
+// together: each copy fills every ring that takes a device from what has
+// come in since the last, so a track and a Rtn on one device both get all of
+// it, whichever stage of the pass copies first.
+void CopyDeviceInputToConsole() {
+  int32_t slotOf[kInputTracks + kRtnTracks];
+  InputTarget targets[kInputTracks + kRtnTracks];
   int n = 0;
   for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
@@ -949,13 +970,6 @@ void CopyDeviceInputToLiveRings() {
     targets[n] = {TrackSources[t].second, kTrackSecondBlockBytes, &MixRings.liveWrite[t]};
     n++;
   }
-  CopyDeviceInput(slotOf, targets, n);
-}
-
-void CopyDeviceInputToReturnRings() {
-  int32_t slotOf[kRtnTracks];
-  InputTarget targets[kRtnTracks];
-  int n = 0;
   for (int i = 0; i < kRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
     int k = EngineRunLists.rtnLiveInputs[i] - 24;
     if (k < 0 || k >= kRtnTracks) continue;

@@ -171,8 +171,12 @@ bool OutputFeedsDevices(int output);
 // Output XY destination 0-5 (switches 28-33), -1 none.
 int OutputXyDestination(int output);
 
-void CopyDeviceInputToLiveRings();
-void CopyDeviceInputToReturnRings();
+// The device input that has come in, copied into every live-input track's
+// and input-fed Rtn track's ring (the live and the return stages both call it).
+void CopyDeviceInputToConsole();
+// The console's own readers of the input devices start where the devices'
+// read offsets stand (a record run's start, after the device rings are set).
+void StartConsoleInputReads();
 
 // Set by ProcessPlayTracks when a play track's ring was empty outside the
 // pre-fill (the pass gives up the locks and waits for the refill).

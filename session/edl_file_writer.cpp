@@ -542,14 +542,14 @@ void* EdlWorkBuffer() {
 
 int RunSessionSaveDialog(const char* title, const char* folder, int x, int y, char* path) {
   lstrcpynA(DialogTitleText, title, sizeof DialogTitleText);
-  if (!SaveFileDialog("", folder, kDialogFilterList, 1, ".edl", true, Shell.mainWindow, true, x, y)) return 0;
+  if (!SaveFileDialog("", folder, kDialogFilterList, 3, ".edl", true, Shell.mainWindow, true, x, y)) return 0;
   lstrcpynA(path, DialogSaveFileName, MAX_PATH);
   return path[0] != 0;
 }
 
 int RunSessionOpenDialog(const char* title, const char* folder, char* path) {
   lstrcpynA(DialogTitleText, title, sizeof DialogTitleText);
-  if (!OpenFileDialog("", folder, kDialogFilterList, 1, ".edl", false, Shell.mainWindow, true)) return 0;
+  if (!OpenFileDialog("", folder, kDialogFilterList, 3, ".edl", false, Shell.mainWindow, true)) return 0;
   lstrcpynA(path, DialogOpenFileName, MAX_PATH);
   return path[0] != 0;
 }

@@ -318,6 +318,7 @@ void SetDefaultStartupLayout(int alt) {
   const int patchX = choicesX + choicesW + 4, patchH = lowerH / 2 - 2;
   int wideH = 400, wideOffset = 0;
   const int wideMin = 120;
+  const SIZE remote = RecordRemoteWindowSize();   // the whole face
   if (sw < 1152 && wideH > room - 200) { int cut = wideH - std::max(wideMin, room - 200); wideH -= cut; wideOffset = cut; }
   else if (sh < 768 && wideH > room - 1) { int cut = wideH - std::max(wideMin, room - 1); wideH -= cut; wideOffset = cut; }
 
@@ -342,7 +343,7 @@ void SetDefaultStartupLayout(int alt) {
     PutRect(s, slot, kFkFxPostRect, patchX, lowerY + patchH + 4, 300, patchH);
     PutRect(s, slot, kFkFxFResRect, 40, 40, 300, 300);
     PutRect(s, slot, kFkRecordRect, 100, top, 600, 300);
-    PutRect(s, slot, kFkRemoteRect, 100, top + 304, 300, 80);
+    PutRect(s, slot, kFkRemoteRect, 100, top + 304, remote.cx, remote.cy);
     PutRect(s, slot, kFkWideRect, m.workLeft, bottom - wideH, 600, wideH);
     s->value[kFkWideVOffset][slot] = wideOffset;
     PutRect(s, slot, kFkGalleryRect, mtX, top, 400, 300);

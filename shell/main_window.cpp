@@ -101,7 +101,10 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case kMsgRedrawMixerControl: RedrawMixerControl(static_cast<int>(wParam), static_cast<int>(lParam)); break;
     case kMsgPunchOutWait: SetCursorByName(reinterpret_cast<LPCSTR>(IDC_WAIT)); break;
-    case kMsgTakeCompleted: SetCursorByName(reinterpret_cast<LPCSTR>(IDC_ARROW)); break;
+    case kMsgTakeCompleted:
+      SetCursorByName(reinterpret_cast<LPCSTR>(IDC_ARROW));
+      ShowRecordedTakeInSoundFileView();
+      break;
     case kMsgRegionsPreloaded: DrawRegionsTitle(true, false); break;
     case kMsgAsioReset:
       if (EngineRunning) {

@@ -280,8 +280,9 @@ void ApplyScreenResolution() {
   CreateMultiTrackWindow();
   DestroySoundFileWindow();
   CreateSoundFileWindow();
-  LoadFKeyFile(nullptr, true, 0);
-  LoadFKeyFile(nullptr, true, 1);
+  // Each set from the file named on the command line, else the default file.
+  for (int alt = 0; alt < 2; alt++)
+    LoadFKeyFile(Shell.fkyPath[alt][0] ? Shell.fkyPath[alt] : nullptr, Shell.fkyPath[alt][0] == 0, alt);
   RecallFKeyLayout(0, true);
   UpdateResolutionMenuText();
 }

@@ -394,8 +394,10 @@ void BrowseForPathField() {
   if (!BrowseForFolder("Browse", Paths.browse, kFolderFilterList, 0, Paths.frame.window, at.x + 20, at.y + 20, false))
     return;
   if (!Paths.frame.window) return;
+  // The chooser returns the folder with the "Browse" text as its file name.
   char folder[kPrefsPathChars];
   lstrcpynA(folder, DialogOpenFileName, kPathFieldMaxChars + 1);
+  StripToFolder(folder);
   SetWindowTextA(Paths.fields[row], folder);
 }
 

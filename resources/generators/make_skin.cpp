@@ -979,9 +979,31 @@ void Paint(Canvas& cv, const std::string& n) {
     return;
   }
   if (n == "Audio_DirX_PropPage_Bypass") { Cap(cv, 0, 0, cv.w, cv.h, "BYPASS", true, kAmber); return; }
+  // Record Setup: the button strip and its two row plates, their buttons and
+  // fields at the window's zones (the strip's page, Cancel and OK buttons;
+  // the settings row's rate, bits and third field; a file row's label, file
+  // and mode fields).
+  if (n == "Audio_BMS_Btn_Bar_Y") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, 141);
+    cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+    Cap(cv, 1, 1, 30, 28, "<", false, kAmber);
+    Cap(cv, 33, 1, 62, 28, ">", false, kAmber);
+    Cap(cv, 385, 1, 453, 28, "CANCEL", false, kAmber);
+    Cap(cv, 456, 1, 491, 28, "OK", false, kAmber);
+    return;
+  }
   if (n == "Audio_BMS_BkPlate_01" || n == "Audio_BMS_BkPlate_02") {
     cv.Brushed(0, 0, cv.w, cv.h, kPanel, n.back()); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
-    for (int y = 10; y + 20 < cv.h; y += 26) { Plate(cv, 110, y, cv.w - 10, y + 20, Rgb(20, 22, 26)); }
+    const Colour well = Rgb(20, 22, 26);
+    if (n.back() == '1') {
+      Engraved(cv, 4, 10, 60, 28, "RATE", kLabelDim);
+      Engraved(cv, 164, 10, 226, 28, "BITS", kLabelDim);
+      for (int l : {63, 230, 400}) Plate(cv, l - 1, 9, l + 87, 29, well);
+    } else {
+      Plate(cv, 1, 9, 61, 29, well);
+      Plate(cv, 71, 9, 427, 29, well);
+      Plate(cv, 441, 9, 487, 29, well);
+    }
     return;
   }
   if (n == "Audio_UserInput_Smpte") {
