@@ -11,7 +11,14 @@ UINT RealWriteBlock(HFILE file, const char* data, UINT count) {
   return _lwrite(file, data, count);
 }
 
-// The SZDD signature that starts a compressed file, then the method byte.
+// The header of a compressed (SZDD) file, little-endian:
+//   offset  size  meaning
+//        0     8  signature "SZDD" 88 F0 27 33
+//        8     1  method, 'A' (the only one the expansion knows)
+//        9     1  last letter of the plain name
+//       10     4  expanded size in bytes
+// Then the compressed data, which has no end mark: a file cut short simply
+// expands to fewer bytes.
 constexpr unsigned char CompressedMagic[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
 constexpr std::size_t CompressedHeaderBytes = 14;
 
