@@ -76,9 +76,10 @@ TEST(PendrasilFlows, LeavingBeforeTheInstallInstallsNothing) {
 }
 
 // A relative folder typed in the path dialog would be made on the disk in the
-// drive: it is refused and the dialog stays. Enter in the path edit installs,
+// drive: it is refused and the dialog stays. Enter in the path edit installs;
+// a group name that would break the command is refused and the dialog stays;
 // Esc in the group dialog leaves out the group and Enter closes the completion.
-TEST(PendrasilFlows, ARelativeFolderIsRefusedAndTheKeysGoOn) {
+TEST(PendrasilFlows, RefusedEntriesKeepTheirDialogAndTheKeysGoOn) {
   PrepareSetup(nullptr);
   if (HasFatalFailure()) return;
   SetupRun run(SetupFolder);
@@ -102,6 +103,15 @@ TEST(PendrasilFlows, ARelativeFolderIsRefusedAndTheKeysGoOn) {
 
   HWND group = run.Wait("PENDRASILMSG", 560);
   ASSERT_TRUE(group) << "no group dialog";
+  // A name that would change the group command is refused before it is sent
+  // (a comma would make the group "Ostrevan" and put the items there).
+  for (const char* name : {"Ostrevan, Mix", "Ostrevan (demo", "Ostrevan [2.8"}) {
+    SCOPED_TRACE(name);
+    SetText(GetDlgItem(group, 560), name);
+    PressKey(GetDlgItem(group, 560), VK_RETURN);
+    ASSERT_TRUE(DismissMessageBox(run)) << "the group name was taken";
+    ASSERT_TRUE(IsWindow(group)) << "the group dialog closed";
+  }
   PressKey(GetDlgItem(group, 560), VK_ESCAPE);
   HWND complete = run.Wait("PENDRASILMSG", 520);
   ASSERT_TRUE(complete) << "Esc in the group dialog did not go on to the completion";
