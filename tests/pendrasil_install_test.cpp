@@ -182,7 +182,9 @@ TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
   EXPECT_EQ(UpdateFxIniFile(folder, {}, path), FxListResult::Done) << "nothing to add needs no file";
 
   // A list longer than any read buffer: a line near its end is found, the
-  // new line goes after the last byte, and nothing before it changes.
+  // new line goes after the last byte, and nothing before it changes. (The
+  // program loads only the start of such a list; moving the user's lines to
+  // make room would rewrite them, so the line is added at the end all the same.)
   std::string big;
   for (int i = 0; big.size() < 70000; ++i) big += "PlugIn" + std::to_string(i) + ".dll\r\n";
   big += "Late.dll\r\n";
