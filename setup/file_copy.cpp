@@ -36,9 +36,11 @@ long ExpectedExpandedSize(const char* source) {
   const bool sized = GetFileSizeEx(file, &size) != 0;
   CloseHandle(file);
   if (!read || !sized || size.QuadPart > 0x7FFFFFFF) return -1;
+  // A file shorter than the signature is a plain one, even when it starts
+  // like it, and the expansion copies it as it is.
   const std::size_t have = got;
-  const std::size_t compare = have < sizeof CompressedMagic ? have : sizeof CompressedMagic;
-  if (have == 0 || std::memcmp(header, CompressedMagic, compare) != 0) return static_cast<long>(size.QuadPart);
+  if (have < sizeof CompressedMagic || std::memcmp(header, CompressedMagic, sizeof CompressedMagic) != 0)
+    return static_cast<long>(size.QuadPart);
   if (have < CompressedHeaderBytes || header[8] != 'A') return -1;
   const std::uint32_t expanded = static_cast<std::uint32_t>(header[10]) | static_cast<std::uint32_t>(header[11]) << 8 |
                                  static_cast<std::uint32_t>(header[12]) << 16 |

@@ -48,6 +48,14 @@ TEST(PendrasilCopy, ExpandsCompressedAndPlainFilesAndCountsBlocks) {
             static_cast<long>(ReadWholeFile(disks + "plain\\OSTRVNSY.TXT").size()));
   ASSERT_EQ(CopyOneFile((disks + "disk1\\OSTREVAN.TXT").c_str(), (out + "win.txt").c_str(), counter), CopyResult::Done);
   EXPECT_EQ(ReadWholeFile(out + "win.txt"), ReadWholeFile(disks + "disk1\\OSTREVAN.TXT"));
+  // Plain files shorter than the compressed signature, even when they start
+  // like it, are copied as they are.
+  for (const char* plain : {"SZ", "SZDD\x88\xF0\x27"}) {
+    SCOPED_TRACE(plain);
+    ASSERT_TRUE(WriteWholeFile(out + "short.txt", plain));
+    ASSERT_EQ(CopyOneFile((out + "short.txt").c_str(), (out + "short.out").c_str(), counter), CopyResult::Done);
+    EXPECT_EQ(ReadWholeFile(out + "short.out"), plain);
+  }
 
   // The count runs across files: a large file counts its full blocks, the
   // rest carries on into the next file. Skip mode reads and counts too.
