@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "tests/pendrasil_e2e_driver.h"
@@ -75,6 +76,18 @@ TEST(PendrasilFlows, LeavingBeforeTheInstallInstallsNothing) {
   }
 }
 
+// Each text typed in the dialog's edit and entered with Enter is refused with
+// a message, and the dialog stays open for another.
+void ExpectRefused(SetupRun& run, HWND dialog, int edit, std::initializer_list<const char*> texts) {
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    SetText(GetDlgItem(dialog, edit), text);
+    PressKey(GetDlgItem(dialog, edit), VK_RETURN);
+    ASSERT_TRUE(DismissMessageBox(run)) << "the text was taken";
+    ASSERT_TRUE(IsWindow(dialog)) << "the dialog closed";
+  }
+}
+
 // A relative folder typed in the path dialog would be made on the disk in the
 // drive: it is refused and the dialog stays. Enter in the path edit installs;
 // a group name that would break the command is refused and the dialog stays;
@@ -89,13 +102,8 @@ TEST(PendrasilFlows, RefusedEntriesKeepTheirDialogAndTheKeysGoOn) {
   PressKey(welcome, VK_RETURN);
   HWND path = run.Wait("PENDRASILMSG", 550);
   ASSERT_TRUE(path) << "no path dialog";
-  for (const char* relative : {"Ostrevan", "C:Ostrevan", "\\Ostrevan"}) {
-    SCOPED_TRACE(relative);
-    SetText(GetDlgItem(path, 550), relative);
-    PressKey(GetDlgItem(path, 550), VK_RETURN);
-    ASSERT_TRUE(DismissMessageBox(run)) << "the relative folder was taken";
-    ASSERT_TRUE(IsWindow(path)) << "the path dialog closed";
-  }
+  ExpectRefused(run, path, 550, {"Ostrevan", "C:Ostrevan", "\\Ostrevan"});
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(Exists(SetupFolder + "Ostrevan")) << "a folder was made in the setup folder";
   EXPECT_FALSE(Exists("C:\\Ostrevan"));
   SetText(GetDlgItem(path, 550), "C:\\Ostrevan");
@@ -105,13 +113,8 @@ TEST(PendrasilFlows, RefusedEntriesKeepTheirDialogAndTheKeysGoOn) {
   ASSERT_TRUE(group) << "no group dialog";
   // A name that would change the group command is refused before it is sent
   // (a comma would make the group "Ostrevan" and put the items there).
-  for (const char* name : {"Ostrevan, Mix", "Ostrevan (demo", "Ostrevan [2.8"}) {
-    SCOPED_TRACE(name);
-    SetText(GetDlgItem(group, 560), name);
-    PressKey(GetDlgItem(group, 560), VK_RETURN);
-    ASSERT_TRUE(DismissMessageBox(run)) << "the group name was taken";
-    ASSERT_TRUE(IsWindow(group)) << "the group dialog closed";
-  }
+  ExpectRefused(run, group, 560, {"Ostrevan, Mix", "Ostrevan (demo", "Ostrevan [2.8"});
+  if (HasFatalFailure()) return;
   PressKey(GetDlgItem(group, 560), VK_ESCAPE);
   HWND complete = run.Wait("PENDRASILMSG", 520);
   ASSERT_TRUE(complete) << "Esc in the group dialog did not go on to the completion";
