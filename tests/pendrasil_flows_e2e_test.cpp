@@ -36,6 +36,17 @@ void PrepareSetup(const std::function<std::string(const std::string&)>& edit) {
   }
 }
 
+// Install in the welcome dialog, then OK in the path dialog with the folder
+// it shows.
+void StartTheInstall(SetupRun& run) {
+  HWND welcome = run.Wait("PENDRASILMSG", 530);
+  ASSERT_TRUE(welcome) << "no welcome dialog";
+  Click(welcome, 530);
+  HWND path = run.Wait("PENDRASILMSG", 550);
+  ASSERT_TRUE(path) << "no path dialog";
+  Click(path, 504);
+}
+
 // Enter and Esc reach the dialogs through the program's own message loop, as
 // the buttons do; leaving the welcome or path dialog ends the program with
 // nothing installed.
@@ -196,12 +207,8 @@ TEST(PendrasilFlows, AFailureEndsTheInstallAfterItsMessage) {
     if (HasFatalFailure()) return;
     SetupRun run(SetupFolder);
     ASSERT_TRUE(run.started);
-    HWND welcome = run.Wait("PENDRASILMSG", 530);
-    ASSERT_TRUE(welcome);
-    Click(welcome, 530);
-    HWND path = run.Wait("PENDRASILMSG", 550);
-    ASSERT_TRUE(path);
-    Click(path, 504);
+    StartTheInstall(run);
+    if (HasFatalFailure()) return;
     if (c.throughGroupDialog) {
       HWND group = run.Wait("PENDRASILMSG", 560);
       ASSERT_TRUE(group) << "the install failed before the group";
@@ -225,12 +232,8 @@ TEST(PendrasilFlows, AKeyAtADiskPromptWithoutTheDiskEndsTheInstall) {
   if (HasFatalFailure()) return;
   SetupRun run("A:\\");
   ASSERT_TRUE(run.started);
-  HWND welcome = run.Wait("PENDRASILMSG", 530);
-  ASSERT_TRUE(welcome);
-  Click(welcome, 530);
-  HWND path = run.Wait("PENDRASILMSG", 550);
-  ASSERT_TRUE(path);
-  Click(path, 504);
+  StartTheInstall(run);
+  if (HasFatalFailure()) return;
   // The prompt waits for a key once the files of disk 1 are in.
   const std::string lastOfDisk1 = Program + "Ostrevan.chm";
   const std::string original = paths.bin.substr(0, paths.bin.find_last_of('\\')) + "\\program\\Ostrevan.chm";
