@@ -91,33 +91,38 @@ bool StartRender(RenderKind kind, RenderRange* range) {
     Warn("All Active Tracks Are Currently Empty!");
     return false;
   }
-  // The range.
+  // The range: a marked area, or the whole sequence. With time code
+  // generated the run starts on a whole SMPTE frame: the mark start moves
+  // to the next one, the mark end stays where the user put it.
   const bool marked = MtMarkedArea.markIn != MtMarkedArea.markOut;
   SamplePosition start = 0;
   if (marked) {
     start = MtMarkedArea.markIn;
-    if (LtcGenerationOn()) {
-      PrepareTimecodeGenerators(&start);
-      if (start != MtMarkedArea.markIn) {
-        SamplePosition length = MtMarkedArea.markOut - MtMarkedArea.markIn;
-        MtMarkedArea.markIn = start;
-        MtMarkedArea.markOut = start + length;
-        RedrawMtMarks(1);
-      }
-    }
-    if (build) end = MtMarkedArea.markOut;
-    else if (MtMarkedArea.markOut < end) end = MtMarkedArea.markOut;
-    MtCursor = start;
-    MtPlay.playFrom = start;
-    UpdateMtCursorPosition();
+    if (LtcGenerationOn()) PrepareTimecodeGenerators(&start);
   } else {
     SamplePosition zero = 0;
     if (LtcGenerationOn()) PrepareTimecodeGenerators(&zero);
     start = kind == kRenderPreScan ? MtCursor : 0;
   }
-  if (start >= end) {
+  // Nothing to render from a start at or past the sequence end (or past the
+  // mark end); a build says so, a render quietly does nothing.
+  const SamplePosition rangeEnd = marked && MtMarkedArea.markOut < end ? MtMarkedArea.markOut : end;
+  if (start >= rangeEnd) {
     if (build) Warn("All Active Tracks Are Currently Empty Within Marked Range!");
     return false;
+  }
+  // A build renders to the mark end even past the sequence end.
+  if (marked && build) end = MtMarkedArea.markOut;
+  else end = rangeEnd;
+  if (marked) {
+    if (start != MtMarkedArea.markIn) {
+      MtMarkedArea.markIn = start;
+      RedrawMtMarks(1);
+      ShowMarkedTime(SessionSampleRate, 1, 0, 0);
+    }
+    MtCursor = start;
+    MtPlay.playFrom = start;
+    UpdateMtCursorPosition();
   }
   range->start = start;
   range->end = end;

@@ -20,12 +20,15 @@
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
+#include "engine/sync_modes.h"
+#include "engine/mtc_smpte_devices.h"
 #include "session/region_table.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
+#include "session/time_base.h"
 #include "shell/shell_state.h"
 #include "session/wave_files.h"
 #include "shell/popups.h"
@@ -244,6 +247,76 @@ TEST_F(BuildMix, AGateKeyedFromATrackThatEndsInsideABlockClosesAfterItsEnd) {
   };
   EXPECT_GT(rightPeak(kKeyEnd - 2000, kKeyEnd), 3000) << "open while the key plays";
   EXPECT_LT(rightPeak(kKeyEnd + 1000, kBlockEnd), 100) << "at its floor soon after the key's last frame";
+}
+
+// A marked area that starts at or after the sequence end holds nothing:
+// Build Mix and Build Mix To Fx refuse it with their message before the
+// setup window, and no file is made. One that starts before the end builds
+// up to the mark end.
+TEST_F(BuildMix, AMarkedAreaStartingAtTheSequenceEndOrLaterIsRefused) {
+  struct Case {
+    SamplePosition in, out;
+    bool toFx;
+    uint32_t frames;   // 0: refused
+  } cases[] = {{kTotal + 1000, kTotal + 5000, false, 0},
+               {kTotal, kTotal + 5000, false, 0},
+               {kTotal + 1000, kTotal + 5000, true, 0},
+               {kTotal - 1000, kTotal + 1000, false, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in << ".." << c.out << (c.toFx ? " To Fx" : ""));
+    DeleteFileA(MixPath().c_str());
+    MtMarkedArea.markIn = c.in;
+    MtMarkedArea.markOut = c.out;
+    EngineBoxes boxes(kMbResultYes);
+    WindowAnswerer ok("KELVARION_BUILDMIXSETUP", nullptr, VK_RETURN);
+    if (c.toFx) BuildMixToFx();
+    else BuildMixToFiles(-1);
+    WavContents mix;
+    if (c.frames == 0) {
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_EQ(boxes.texts[0], "All Active Tracks Are Currently Empty Within Marked Range!");
+      EXPECT_EQ(ok.answered.load(), 0) << "refused before the setup window";
+      EXPECT_FALSE(ReadWav(MixPath(), &mix));
+    } else {
+      EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+      ASSERT_TRUE(ReadWav(MixPath(), &mix));
+      EXPECT_EQ(mix.frames, c.frames);
+    }
+  }
+}
+
+// With SMPTE generated a build starts on a whole SMPTE frame: the mark start
+// moves to the next one (1470 frames at 30 fps); the mark end stays where
+// the user put it, and the build ends there. The time code plays on device
+// 2, which gets a file of its own; the mix keeps its remembered name.
+TEST_F(BuildMix, WithTimeCodeGeneratedOnlyTheMarkStartMovesToAWholeFrame) {
+  Build();
+  WavContents whole;
+  ASSERT_TRUE(ReadWav(MixPath(), &whole));
+  Prefs.waveOutId[1] = 0;
+  lstrcpynA(Prefs.waveOutName[1], "Time Code Out", sizeof Prefs.waveOutName[1]);
+  lstrcpynA(Prefs.smpteOutName, "Time Code Out", sizeof Prefs.smpteOutName);
+  SetSmpteFrameRate(kSmpte30NonDrop);
+  SetSyncMode(kSyncModeGenerateSmpte);
+  ResolveSmpteWaveSlots();
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 30000;
+  Build();
+  SetSyncMode(kSyncModeOff);
+  Prefs.smpteOutName[0] = 0;
+  ResolveSmpteWaveSlots();
+  EXPECT_EQ(MtMarkedArea.markIn, 1470u);
+  EXPECT_EQ(MtMarkedArea.markOut, 30000u);
+  WavContents mix, ltc;
+  ASSERT_TRUE(ReadWav(MixPath(), &mix));   // the remembered name
+  ASSERT_TRUE(ReadWav(MixPath("_Dev02 "), &ltc));
+  EXPECT_EQ(ltc.frames, 30000u - 1470u);
+  ASSERT_EQ(mix.frames, 30000u - 1470u);
+  for (size_t i = 0; i < mix.samples.size(); i++)
+    if (mix.samples[i] != whole.samples[2 * 1470 + i]) {
+      ADD_FAILURE() << "sample " << i << ": " << mix.samples[i] << " for " << whole.samples[2 * 1470 + i];
+      break;
+    }
 }
 
 TEST_F(BuildMix, AtAnotherRateTheFileHoldsTheRangeScaledToThatRate) {
