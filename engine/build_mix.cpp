@@ -286,7 +286,7 @@ void BuildMixToFiles(int hotTrackRow) {
     c.aside = ConverterAside.data();
     c.asideFrames = (uint32_t)ConverterAside.size();
     if (convert && BuildMixRun.slotOpen[s]) InitRateConverter(&c, SessionSampleRate, buildRate, kRateConverterBuildMix);
-    ResetMixPeakState(s);
+    ResetMixPeakState(s, BuildMixRun.slotOpen[s] ? BuildMixRun.framesBefore[s] : 0);
   }
 
   // 4. The loop.

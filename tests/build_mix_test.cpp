@@ -122,6 +122,28 @@ std::vector<int32_t> Stereo16(const WavContents& w) {
   return out;
 }
 
+// The PeakData beside a 16-bit mix, as a rebuild from the file finds it:
+// peak frame k holds each channel's largest magnitude over the file's frames
+// 256k to 256k + 255. A build appended at frame `appendedAt` starts inside a
+// block whose earlier frames have no peak frame: that block's holds the peaks
+// of its new frames.
+void ExpectPeakDataOfMix(const WavContents& mix, const std::string& peakPath, uint32_t appendedAt = 0) {
+  const std::string peaks = ReadFileBytes(peakPath);
+  const int channels = mix.channels;
+  ASSERT_EQ(peaks.size(), (size_t)(mix.frames / 256) * 2 * channels);
+  for (uint32_t p = 0; p < mix.frames / 256; p++) {
+    int32_t want[2] = {0, 0};
+    const uint32_t from = appendedAt > p * 256 && appendedAt < p * 256 + 256 ? appendedAt : p * 256;
+    for (uint32_t f = from; f < p * 256 + 256; f++)
+      for (int c = 0; c < channels; c++) want[c] = std::max(want[c], std::abs(mix.samples[f * channels + c]));
+    for (int c = 0; c < channels; c++) {
+      uint16_t got;
+      std::memcpy(&got, peaks.data() + (p * channels + c) * 2, 2);
+      ASSERT_EQ(got, want[c]) << "peak frame " << p << " channel " << c;
+    }
+  }
+}
+
 }  // namespace
 
 TEST_F(BuildMix, WritesTheFramesThePlayPutOnTheDeviceWithTheirPeakData) {
@@ -137,18 +159,7 @@ TEST_F(BuildMix, WritesTheFramesThePlayPutOnTheDeviceWithTheirPeakData) {
   ExpectDeviceFileHoldsMix(played, Stereo16(mix), mix.samples.size() * 9 / 10);
 
   // One peak frame per 256 frames: the largest magnitude of each side.
-  const std::string peaks = ReadFileBytes(folder_ + "Untitled_Mix.wpd");
-  ASSERT_EQ(peaks.size(), (size_t)(kTotal / 256) * 4);
-  for (uint32_t p = 0; p < kTotal / 256; p++) {
-    int32_t want[2] = {0, 0};
-    for (uint32_t f = p * 256; f < p * 256 + 256; f++)
-      for (int side = 0; side < 2; side++) want[side] = std::max(want[side], std::abs(mix.samples[f * 2 + side]));
-    for (int side = 0; side < 2; side++) {
-      int16_t got;
-      std::memcpy(&got, peaks.data() + p * 4 + side * 2, 2);
-      ASSERT_EQ(got, std::min(want[side], 32767)) << "peak frame " << p << " side " << side;
-    }
-  }
+  ExpectPeakDataOfMix(mix, folder_ + "Untitled_Mix.wpd");
 
   // The render leaves nothing behind that would keep the next play from
   // running: the same session plays the same mix again.
@@ -361,6 +372,7 @@ TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
     ASSERT_TRUE(ReadWav(MixPath(), &mix));
     EXPECT_EQ(mix.formatCode, GetSampleFormatCode(c.bits, c.mono, c.packing));
     ASSERT_EQ(mix.frames, kTotal);
+    if (c.bits == 16) ExpectPeakDataOfMix(mix, folder_ + "Untitled_Mix.wpd");
     const int shift = c.bits > 16 ? 8 : 0;
     // Dither (when it is on) may move a sample by a step of the 16-bit scale.
     // A wide mono mix averages the sides before the cut to 16 bits: it may
@@ -383,7 +395,19 @@ TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
   }
 }
 
+// The appended part goes after the file's 38000 frames, 112 frames into a
+// 256-frame block: its peak frames keep to the file's own blocks, so the
+// click of track 4 at 12000 shows in the overview where the file holds it.
 TEST_F(BuildMix, AppendingAddsOnlyTheNewPart) {
+  WavFixture click;
+  click.formatCode = 3;
+  click.frames = 20000;
+  click.samples.assign(2 * click.frames, 0);
+  click.samples[2 * 12000] = 20000;
+  click.samples[2 * 12000 + 1] = -20000;
+  ASSERT_TRUE(WriteWavFile(folder_ + "click.wav", click));
+  ASSERT_GE(PlaceFile(3, folder_ + "click.wav", 0), 0);
+  RouteToOutput1(3, 320, 160);
   Build();
   const std::string first = ReadFileBytes(MixPath());
   WavContents one;
@@ -403,7 +427,7 @@ TEST_F(BuildMix, AppendingAddsOnlyTheNewPart) {
       ADD_FAILURE() << "appended sample " << i << ": " << two.samples[kTotal * 2 + i] << " for " << one.samples[10000 * 2 + i];
       break;
     }
-  EXPECT_EQ(ReadFileBytes(folder_ + "Untitled_Mix.wpd").size(), (size_t)(kTotal / 256 + 5000 / 256) * 4);
+  ExpectPeakDataOfMix(two, folder_ + "Untitled_Mix.wpd", kTotal);
 }
 
 TEST_F(BuildMix, ToTheHotTrackPlacesEachOutputsFileAndOneUndoTakesThemAway) {
