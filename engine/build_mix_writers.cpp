@@ -1,9 +1,10 @@
 // Build Mix sample and PeakData writers (see build_mix_writers.h).
 //
 // File layouts written per frame, from AudioBlock samples L and R (24-bit
-// scale, arithmetic shifts):
+// scale, arithmetic shifts; a value past the width keeps its low bits, as
+// the device conversion without soft clipping does, for mono and stereo alike):
 //   code 3      L >> 8, R >> 8 as 16-bit                         4 bytes
-//   code 4      ((L >> 1) + (R >> 1), held to 24 bits) >> 8      2 bytes
+//   code 4      ((L >> 1) + (R >> 1)) >> 8 as 16-bit             2 bytes
 //   codes 5, 7  L, R as 3 little-endian bytes each               6 bytes
 //   codes 6, 8  (L >> 1) + (R >> 1) as 3 bytes                   3 bytes
 //   codes 9, 11 L, R as 32-bit words                             8 bytes
@@ -30,7 +31,6 @@ uint8_t ConvertBuffer[kConvertFrames * 8];
 
 bool Writable(int code) { return code >= 3 && code <= 12; }
 int32_t MonoOf(const AudioFrame& f) { return (f.left >> 1) + (f.right >> 1); }
-int32_t Hold24(int32_t x) { return x > 0x7FFFFF ? 0x7FFFFF : x < -0x800000 ? -0x800000 : x; }
 
 void Put16(uint8_t*& p, int32_t v) {
   p[0] = (uint8_t)v;
@@ -73,7 +73,7 @@ uint32_t ConvertMixFrames(int code, const AudioFrame* f, uint32_t count, uint8_t
       for (uint32_t i = 0; i < count; i++) Put16(p, f[i].left >> 8), Put16(p, f[i].right >> 8);
       break;
     case 4:
-      for (uint32_t i = 0; i < count; i++) Put16(p, Hold24(MonoOf(f[i])) >> 8);
+      for (uint32_t i = 0; i < count; i++) Put16(p, MonoOf(f[i]) >> 8);
       break;
     case 5: case 7:
       for (uint32_t i = 0; i < count; i++) Put24(p, f[i].left), Put24(p, f[i].right);

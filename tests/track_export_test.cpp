@@ -1,7 +1,8 @@
 // Export of tracks on the real engine and files: Export Track(s) through
 // its save dialog over a marked area (one file per track of exactly the
 // mark's length, stereo and mono, named after the track labels), with the
-// channel strip (fader, pan, mute), and an export into a file that cannot
+// channel strip (fader, pan, mute; samples a fader carries past 16 bits
+// keep their low bits in mono as in stereo), and an export into a file that cannot
 // be created or written: a message, and no half file left behind.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -91,6 +92,45 @@ TEST_F(TrackExport, WithMixerProcessingTheStripShapesTheTrack) {
   const std::vector<int32_t> want = ExpectedMix({{&stereo_, 0, 300, 100}});
   for (uint32_t i = 0; i < kFrames * 2; i++) ASSERT_EQ(zero.samples[i], want[i]) << i;
   for (int32_t v : one.samples) ASSERT_EQ(v, 0) << "a muted track exports silence";
+}
+
+// A fader above 0 dB on a loud track carries samples past 16 bits: a mono
+// export keeps their low bits as a stereo one does (and as the device
+// conversion without soft clipping does), so the mono file of a track holds
+// the stereo file's left side.
+TEST_F(TrackExport, AMonoExportTreatsOverRangeSamplesAsAStereoExportDoes) {
+  WavFixture loudStereo, loudMono;
+  loudStereo.formatCode = 3;
+  loudMono.formatCode = 4;
+  loudStereo.frames = loudMono.frames = 4000;
+  for (uint32_t i = 0; i < 4000; i++) {
+    const int32_t v = (int32_t)((i * 131) % 60001) - 30000;
+    loudMono.samples.push_back(v);
+    loudStereo.samples.push_back(v);
+    loudStereo.samples.push_back(v);
+  }
+  ASSERT_TRUE(WriteWavFile(folder_ + "loud-s.wav", loudStereo));
+  ASSERT_TRUE(WriteWavFile(folder_ + "loud-m.wav", loudMono));
+  ASSERT_GE(PlaceFile(4, folder_ + "loud-s.wav", 0), 0);
+  ASSERT_GE(PlaceFile(5, folder_ + "loud-m.wav", 0), 0);
+  RouteToOutput1(4, 400, 160);
+  RouteToOutput1(5, 400, 160);
+  ASSERT_EQ(ExportTrackToFile((folder_ + "loud-s-out.wav").c_str(), 4, 1), 0);
+  ASSERT_EQ(ExportTrackToFile((folder_ + "loud-m-out.wav").c_str(), 5, 1), 0);
+  WavContents stereo, mono;
+  ASSERT_TRUE(ReadWav(folder_ + "loud-s-out.wav", &stereo));
+  ASSERT_TRUE(ReadWav(folder_ + "loud-m-out.wav", &mono));
+  ASSERT_EQ(mono.formatCode, 4);
+  ASSERT_EQ(stereo.frames, 4000u);
+  ASSERT_EQ(mono.frames, 4000u);
+  const std::vector<int32_t> want = ExpectedMix({{&loudStereo, 0, 400, 160}});
+  int overRange = 0;
+  for (uint32_t i = 0; i < 4000; i++) {
+    overRange += want[2 * i] > 32767 || want[2 * i] < -32768;
+    ASSERT_EQ(stereo.samples[2 * i], (int16_t)want[2 * i]) << "stereo frame " << i;
+    ASSERT_EQ(mono.samples[i], stereo.samples[2 * i]) << "mono frame " << i;
+  }
+  EXPECT_GT(overRange, 100) << "the fader carries many samples past 16 bits";
 }
 
 TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
