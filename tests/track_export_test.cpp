@@ -2,11 +2,14 @@
 // its save dialog over a marked area (one file per track of exactly the
 // mark's length, stereo and mono, named after the track labels), with the
 // channel strip (fader, pan, mute; samples a fader carries past 16 bits
-// keep their low bits in mono as in stereo), and an export into a file that cannot
-// be created or written: a message, and no half file left behind.
+// keep their low bits in mono as in stereo), an export into a file that
+// cannot be created or written: a message, and no half file left behind; and
+// the Region export from the File menu into the folder its dialog starts in.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include "editing/editing_services.h"
 #include "engine/build_mix_writers.h"
@@ -15,9 +18,14 @@
 #include "engine/track_export.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
+#include "resources/resource_ids.h"
+#include "session/region_table.h"
 #include "session/session_services.h"
+#include "shell/main_window.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 
@@ -38,7 +46,7 @@ class TrackExport : public ::testing::Test {
     for (uint32_t i = 0; i < kFrames; i++) mono_.samples.push_back(-3000 + (int32_t)(i * 7 % 6000));
     ASSERT_TRUE(WriteWavFile(folder_ + "s.wav", stereo_));
     ASSERT_TRUE(WriteWavFile(folder_ + "m.wav", mono_));
-    ASSERT_GE(PlaceFile(0, folder_ + "s.wav", 0), 0);
+    ASSERT_GE(stereoRegion_ = PlaceFile(0, folder_ + "s.wav", 0), 0);
     ASSERT_GE(PlaceFile(1, folder_ + "m.wav", 2000), 0);
     lstrcpynA(MixerLabels[1], "Vox/Lead", kMixerLabelBytes);
   }
@@ -49,6 +57,7 @@ class TrackExport : public ::testing::Test {
   }
   std::string folder_;
   WavFixture stereo_, mono_;
+  int stereoRegion_ = -1;
   BOOL (*realWrite_)(HANDLE, const void*, DWORD, DWORD*) = MixFileWrite;
 };
 
@@ -131,6 +140,57 @@ TEST_F(TrackExport, AMonoExportTreatsOverRangeSamplesAsAStereoExportDoes) {
     ASSERT_EQ(mono.samples[i], stereo.samples[2 * i]) << "mono frame " << i;
   }
   EXPECT_GT(overRange, 100) << "the fader carries many samples past 16 bits";
+}
+
+// "Export Region(s) To SoundFile(s)" from the File menu with no folder
+// remembered and no session folder: the folder dialog starts in the
+// SoundFile Record Path (not the Playback Path), and OK there exports the
+// selected Region into that folder, named after the Region.
+TEST_F(TrackExport, TheRegionExportStartsInTheRecordPathAndExportsThere) {
+  const std::string playback = folder_ + "playback\\", record = folder_ + "record\\";
+  CreateDirectoryA(playback.c_str(), nullptr);
+  CreateDirectoryA(record.c_str(), nullptr);
+  LastRegionExportFolder[0] = 0;
+  Working.sessionFolder[0] = 0;
+  lstrcpynA(Working.soundFileFolder, playback.c_str(), MAX_PATH);
+  lstrcpynA(Working.newSoundFileFolder, record.c_str(), MAX_PATH);
+  ASSERT_EQ(SelectRegionInList(stereoRegion_), 0);
+  RegionInfo info = {};
+  info.index = stereoRegion_;
+  ASSERT_EQ(GetRegionInfo(&info), 0);
+  // The user presses OK in the folder dialog as it opens, then No to the
+  // PeakData question (any other box is closed and counted).
+  std::atomic<bool> done{false}, dialogShown{false};
+  std::vector<std::string> boxes;
+  std::thread user([&] {
+    HWND lastBox = nullptr;
+    for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 30000; Sleep(20)) {
+      HWND dialog = FindWindowA(nullptr, "Select Destination Folder");
+      if (dialog && IsWindowVisible(dialog) && !dialogShown) {
+        dialogShown = true;
+        Sleep(200);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+      }
+      HWND box = FindWindowA("KELVARION_MESSAGE", nullptr);
+      if (box && IsWindowVisible(box) && box != lastBox) {
+        lastBox = box;
+        boxes.push_back(WaitForStaticTexts(box, 2000));
+        PostMessageA(box, WM_KEYDOWN, boxes.back() == "Create Kelvarion PeakData Files Also?" ? 'N' : VK_RETURN, 0);
+      }
+    }
+  });
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_REGION_EXPORT, 0);
+  done = true;
+  user.join();
+  EXPECT_TRUE(dialogShown);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Create Kelvarion PeakData Files Also?");
+  Working.soundFileFolder[0] = Working.newSoundFileFolder[0] = 0;
+  WavContents exported;
+  ASSERT_TRUE(ReadWav(record + info.region.name + ".wav", &exported)) << "not in " << record;
+  EXPECT_EQ(exported.frames, kFrames);
+  EXPECT_EQ(exported.samples, stereo_.samples);
+  EXPECT_STREQ(LastRegionExportFolder, record.c_str());
 }
 
 TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
