@@ -362,7 +362,6 @@ void BuildMixToFiles(int hotTrackRow) {
   }
   // 7. Headers; the placement on the HotTrack and the rows below.
   char firstFile[MAX_PATH] = "";
-  int row = hotTrackRow;
   for (int s = 0; s < kBuildMixSlots; s++) {
     if (!BuildMixRun.slotOpen[s]) continue;
     MixWriterSlot& w = MixWriterSlots[s];
@@ -379,14 +378,12 @@ void BuildMixToFiles(int hotTrackRow) {
     w.wavFile = w.peakFile = nullptr;
     BuildMixRun.slotOpen[s] = 0;
     RereadSoundFileHeader(path);
-    if (place) {
-      if (framesNow > BuildMixRun.framesBefore[s]) {
-        int region = -1;
-        if (AddRegion(path, nullptr, BuildMixRun.framesBefore[s], framesNow, (int32_t)r.start, &region) == 0 &&
-            region >= 0)
-          InsertMtEntry(-1, row, r.start, region, 0, 0, 0, 0, 0, -1, -1, -1, 1);
-      }
-      row++;
+    const int row = BuildMixSlotRow(s);
+    if (place && row >= 0 && framesNow > BuildMixRun.framesBefore[s]) {
+      int region = -1;
+      if (AddRegion(path, nullptr, BuildMixRun.framesBefore[s], framesNow, (int32_t)r.start, &region) == 0 &&
+          region >= 0)
+        InsertMtEntry(-1, row, r.start, region, 0, 0, 0, 0, 0, -1, -1, -1, 1);
     }
   }
   if (place) RedrawMtEntries(-1, 0);

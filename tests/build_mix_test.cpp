@@ -476,6 +476,47 @@ TEST_F(BuildMix, ToTheHotTrackPlacesEachOutputsFileAndOneUndoTakesThemAway) {
   SessionPath[0] = 0;
 }
 
+// Output 1 set to None in the setup window (two clicks on its mode field)
+// makes no file; output 2's file keeps the row its name was made for: with
+// the HotTrack on row 5 it is named after track 7 and placed on track 7.
+TEST_F(BuildMix, ToTheHotTrackAnOutputSetToNoneLeavesTheNextOnItsOwnRow) {
+  Prefs.waveOutId[1] = 0;
+  SetConsoleValue(1, kInOutAssign1 + 1, 1);
+  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
+  lstrcpynA(SessionPath, (folder_ + "song.edl").c_str(), MAX_PATH);
+  std::thread clicker([] {
+    HWND w = nullptr;
+    for (int i = 0; i < 1000 && !(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)); i++) Sleep(10);
+    if (!w) return;
+    const RECT r = BuildMixSetupZoneRect(kBmzDeviceMode0);
+    for (int click = 0; click < 2; click++) {   // Stereo -> Mono -> None
+      Sleep(100);
+      PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    Sleep(100);
+    PostMessageA(w, WM_KEYDOWN, VK_RETURN, 0);
+  });
+  {
+    EngineBoxes boxes(kMbResultYes);
+    BuildMixToFiles(5);
+  }
+  clicker.join();
+  SessionPath[0] = 0;
+  EXPECT_EQ(BuildMixSettings.mode[0], 4);
+  const std::string two = folder_ + "song_Mix_Track07 .wav";
+  EXPECT_STREQ(BuildMixSettings.fileName[1], two.c_str());
+  EXPECT_EQ(GetFileAttributesA((folder_ + "song_Mix_Track06 .wav").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(EdlTables.mtCount[5], 0) << "nothing on the None output's row";
+  ASSERT_EQ(EdlTables.mtCount[6], 1);
+  RegionInfo info = {};
+  info.index = EdlTables.mt[6][0].region;
+  ASSERT_EQ(GetRegionInfo(&info), 0);
+  WaveFileInfo file = {};
+  file.tableIndex = info.region.soundFile;
+  ASSERT_EQ(GetSoundFileInfo(&file), 0);
+  EXPECT_EQ(lstrcmpiA(file.path, two.c_str()), 0) << file.path;
+}
+
 TEST_F(BuildMix, TheSetupWindowNamesTheFilesAndItsFieldsChangeTheBuild) {
   // Two used outputs without labels: "_Dev01 " and "_Dev02 " before ".wav";
   // a label with path characters cannot leave the folder.
