@@ -258,7 +258,10 @@ void CloseBuildMixFiles() {
 void BuildMixToFiles(int hotTrackRow) {
   RenderRange r;
   if (!StartRender(kRenderBuildMix, &r)) return;
-  for (int s = 0; s < kBuildMixSlots; s++) BuildMixRun.slotUsed[s] = MtPlay.usedOutSlots[s];
+  // A slot the run uses for the solo bus alone gets no file: the offline pass
+  // has no solo bus, so it could only hold silence.
+  for (int s = 0; s < kBuildMixSlots; s++)
+    BuildMixRun.slotUsed[s] = MtPlay.usedOutSlots[s] && s != MtPlay.soloBusOnlySlot;
   BuildMixRun.hotTrackRow = hotTrackRow;
   char shownFile[MAX_PATH];
   lstrcpynA(shownFile, SoundFileView.path, MAX_PATH);
@@ -321,8 +324,8 @@ void BuildMixToFiles(int hotTrackRow) {
       bool first = true;
       for (int s = 0; s < kBuildMixSlots; s++) {
         WaveDeviceSlot& ring = WaveOutSlots[s];
-        if (!BuildMixRun.slotUsed[s]) continue;
-        if (BuildMixRun.slotOpen[s] && !writeFailed) {
+        if (!MtPlay.usedOutSlots[s]) continue;
+        if (BuildMixRun.slotUsed[s] && BuildMixRun.slotOpen[s] && !writeFailed) {
           AudioFrame* frames = reinterpret_cast<AudioFrame*>(ring.ring);
           uint32_t out = bytes;
           if (convert) {

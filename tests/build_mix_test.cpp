@@ -25,6 +25,7 @@
 #include "session/region_table.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
@@ -560,6 +561,28 @@ TEST_F(BuildMix, TheSetupWindowNamesTheFilesAndItsFieldsChangeTheBuild) {
   ASSERT_TRUE(ReadWav(folder_ + "Untitled_Mix_--Mix-1.wav", &mono));
   EXPECT_EQ(mono.formatCode, 4);
   EXPECT_EQ(mono.frames, kTotal);
+}
+
+// With the solo bus on, its device is used by the run for the solo bus
+// alone: the offline pass has no solo bus, so the build makes no file for it,
+// and the one output's file keeps its plain name.
+TEST_F(BuildMix, TheSoloBusDeviceGetsNoFile) {
+  Prefs.waveOutId[1] = 0;
+  Working.soloMode = 1;
+  Working.soloBusDevice = 1;
+  SetConsoleValue(0, kInSolo, 1);
+  RecomputeMixerSolos();   // as a session saved with the solo loads it
+  ASSERT_TRUE(SoloBusOn());
+  Build();
+  SetConsoleValue(0, kInSolo, 0);
+  RecomputeMixerSolos();
+  Working.soloMode = 0;
+  Working.soloBusDevice = 0;
+  WavContents mix;
+  ASSERT_TRUE(ReadWav(MixPath(), &mix));
+  EXPECT_EQ(mix.frames, kTotal);
+  EXPECT_EQ(GetFileAttributesA(MixPath("_Dev01 ").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(MixPath("_Dev02 ").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(BuildMix, CustomRatesAreHeldToTheirRange) {
