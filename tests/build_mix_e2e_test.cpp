@@ -3,7 +3,8 @@
 // the "Build Mix To New SoundFile(s)" menu command and its setup window
 // (confirmed with Enter): the new WAV file holds the session's mix, the
 // frames its MultiTrack play puts on the device; a gated and a ducked track
-// fading out build and play the gates' samples exactly.
+// fading out build and play the gates' samples exactly; a session whose
+// Build Mix settings are damaged is refused, and Build Mix goes on.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cmath>
@@ -189,4 +190,45 @@ TEST(BuildMixE2E, AGatedTrackThatFadesOutBuildsAndPlaysTheGatesSamples) {
   if (!done) return;
   ASSERT_EQ(built.samples.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(built.samples[i], want[i]) << "sample " << i;
+}
+
+// A session file whose Build Mix rate was damaged (0x7FFFFFFF, or -1) is
+// refused when the program opens it, and Build Mix afterwards refuses plainly
+// as without a session ("No Active Track Is Assigned To A Valid Output!"):
+// the program goes on and ends cleanly.
+TEST(BuildMixE2E, ASessionWithADamagedBuildMixRateIsRefusedAndBuildMixGoesOn) {
+  for (int32_t rate : {0x7FFFFFFF, -1}) {
+    SCOPED_TRACE(rate);
+    const std::string folder = MakeProgramFolder("build-mix-damaged");
+    ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+    const WavFixture a = PatternFile(20000, 0), b = PatternFile(20000, 11);
+    const std::string song = WritePlaySong(folder, a, b, 1000, [] {});
+    ASSERT_FALSE(song.empty());
+    std::string bytes = ReadWholeFile(song);
+    const size_t tag = bytes.find("BUILDMIX DATA");
+    ASSERT_NE(tag, std::string::npos);
+    std::memcpy(&bytes[tag + 16], &rate, 4);
+    ASSERT_TRUE(WriteWholeFile(song, bytes));
+
+    DrivenProgram program;
+    ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
+    HWND main = WaitForMainWindow(program);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(AnswerBoxesUntil(
+        program, [&] { return program.answeredBoxes.find("Incorrect File Format!") != std::string::npos; }, 60000))
+        << program.answeredBoxes;
+    PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
+    EXPECT_TRUE(AnswerBoxesUntil(
+        program,
+        [&] {
+          // Were the session taken, its setup window would show: confirming it is what stopped the program.
+          if (HWND setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) PressKey(setup, VK_RETURN);
+          return program.answeredBoxes.find("No Active Track Is Assigned To A Valid Output!") != std::string::npos ||
+                 !program.Running();
+        },
+        60000))
+        << program.answeredBoxes;
+    EXPECT_TRUE(program.Running()) << "the program stopped";
+    CloseProgram(program, main);
+  }
 }
