@@ -396,9 +396,13 @@ void BuildMixToFiles(int hotTrackRow) {
   ConverterAside.clear();
   ConverterAside.shrink_to_fit();
   if (writeFailed) {
+    // The build stops at the failed write: the file is short (its header
+    // says so) and, in the HotTrack variant, not placed.
     EngineMessageBox(Shell.mainWindow,
-                     "Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\nMake Sure There Is "
-                     "Enough Disk Space For The Operation.",
+                     hotTrackRow >= 0 ? "Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\n"
+                                        "Make Sure There Is Enough Disk Space For The Operation."
+                                      : "Trouble Writing BuildMix File!\nThe Mix Is Incomplete.\n"
+                                        "Make Sure There Is Enough Disk Space For The Operation.",
                      "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
   } else if (!cancelled) {
     // 9.

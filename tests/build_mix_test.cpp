@@ -29,6 +29,7 @@
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
+#include "session/sound_file_table.h"
 #include "session/time_base.h"
 #include "shell/shell_state.h"
 #include "session/wave_files.h"
@@ -593,22 +594,39 @@ TEST_F(BuildMix, CustomRatesAreHeldToTheirRange) {
   for (const Case& c : cases) EXPECT_EQ(ClampCustomBuildMixRate(c.in), c.out) << c.in;
 }
 
+// The disk fills up during the build: the build stops with its message, the
+// file keeps what was written with a header that says so, nothing is placed
+// on the HotTrack and no SoundFile view opens on a build to file.
 TEST_F(BuildMix, AFailedBlockWriteIsReportedAndNothingIsPlaced) {
-  static int writes;
-  writes = 0;
-  MixFileWrite = [](HANDLE f, const void* d, DWORD n, DWORD* w) -> BOOL {
-    if (++writes > 1) {
-      *w = 0;
-      SetLastError(ERROR_DISK_FULL);
-      return FALSE;
-    }
-    return WriteFile(f, d, n, w, nullptr);
-  };
-  std::vector<std::string> boxes = Build(kMbResultYes, 8);
-  MixFileWrite = realWrite_;
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_NE(boxes.back().find("Trouble Writing BuildMix File!"), std::string::npos) << boxes.back();
-  EXPECT_EQ(EdlTables.mtCount[8], 0) << "a short file must not be placed";
+  struct Case {
+    int hotTrackRow;
+    const char* message;
+  } cases[] = {{8, "Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\n"},
+               {-1, "Trouble Writing BuildMix File!\nThe Mix Is Incomplete.\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hotTrackRow);
+    CloseSoundFile(0);
+    static int writes;
+    writes = 0;
+    MixFileWrite = [](HANDLE f, const void* d, DWORD n, DWORD* w) -> BOOL {
+      if (++writes > 1) {
+        *w = 0;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+      }
+      return WriteFile(f, d, n, w, nullptr);
+    };
+    std::vector<std::string> boxes = Build(kMbResultYes, c.hotTrackRow);
+    MixFileWrite = realWrite_;
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().rfind(c.message, 0), 0u) << boxes.back();
+    EXPECT_EQ(EdlTables.mtCount[8], 0) << "a short file must not be placed";
+    EXPECT_EQ(SoundFileView.path[0], 0) << "no SoundFile view on a short file";
+    const std::string path = BuildMixSettings.fileName[0];
+    WavContents mix;
+    ASSERT_TRUE(ReadWav(path, &mix)) << path;
+    EXPECT_EQ(mix.frames, kBuildMixChunkBytes / 8) << "the first chunk, with its header";
+  }
 }
 
 TEST_F(BuildMix, AnyStopReasonRaisedDuringTheRenderEndsItWithItsMessage) {
