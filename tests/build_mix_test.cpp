@@ -358,15 +358,12 @@ TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
   ASSERT_TRUE(ReadWav(MixPath(), &base));
   ASSERT_EQ(base.frames, kTotal);
   struct Case {
-    int32_t bits, packing, mono, dither;
-  } cases[] = {{16, 2, 0, 1}, {16, 2, 1, 0}, {20, 2, 0, 0}, {20, 3, 0, 1}, {24, 2, 0, 0},
-               {24, 3, 0, 0}, {24, 2, 1, 0}, {24, 3, 1, 1}, {20, 3, 1, 0}};
+    int32_t bits, packing, mono;
+  } cases[] = {{16, 2, 1}, {20, 2, 0}, {20, 3, 0}, {24, 2, 0}, {24, 3, 0}, {24, 2, 1}, {24, 3, 1}, {20, 3, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, packing " << c.packing << ", mono " << c.mono << ", dither "
-                                    << c.dither);
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, packing " << c.packing << ", mono " << c.mono);
     BuildMixSettings.bits = c.bits;
     BuildMixSettings.packing = c.packing;
-    BuildMixSettings.ditherType = c.dither;
     BuildMixSettings.baseMono = c.mono;
     for (int s = 0; s < kBuildMixSlots; s++) BuildMixSettings.mode[s] = c.mono;
     Build();
@@ -376,10 +373,9 @@ TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
     ASSERT_EQ(mix.frames, kTotal);
     if (c.bits == 16) ExpectPeakDataOfMix(mix, folder_ + "Untitled_Mix.wpd");
     const int shift = c.bits > 16 ? 8 : 0;
-    // Dither (when it is on) may move a sample by a step of the 16-bit scale.
     // A wide mono mix averages the sides before the cut to 16 bits: it may
     // round differently by one.
-    const int32_t tolerance = c.dither ? 2 : c.mono && c.bits > 16 ? 1 : 0;
+    const int32_t tolerance = c.mono && c.bits > 16 ? 1 : 0;
     int bad = 0;
     for (uint32_t f = 0; f < kTotal && bad < 5; f++) {
       int32_t l = base.samples[f * 2], r = base.samples[f * 2 + 1];
@@ -395,6 +391,49 @@ TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
       }
     }
   }
+}
+
+// Dither type 1 on a build: the file is the undithered build plus the type's
+// noise table from the data file beside the program, played in order from
+// the start of the build, the same value on both sides; in a 16-bit file
+// the value moves by the table's 16-bit steps, in a 20-bit one by its value
+// times 16, in a 24-bit one by its value itself.
+TEST_F(BuildMix, DitherAddsTheTypesTableInOrderFromTheStartOfTheBuild) {
+  char savedFolder[MAX_PATH];
+  std::memcpy(savedFolder, Shell.programFolder, MAX_PATH);
+  lstrcpynA(Shell.programFolder, TestBinFolder().c_str(), MAX_PATH);
+  const std::string data = ReadFileBytes(TestBinFolder() + "Configuration\\KelvarionData.dat");
+  ASSERT_GE(data.size(), 512u);
+  int32_t offset, length;
+  std::memcpy(&offset, data.data(), 4);
+  std::memcpy(&length, data.data() + 4, 4);
+  ASSERT_TRUE(offset >= 512 && length >= 2 && (size_t)offset + length <= data.size());
+  std::vector<int16_t> table((size_t)length / 2);
+  std::memcpy(table.data(), data.data() + offset, table.size() * 2);
+  struct Case {
+    int32_t bits, packing;
+  } cases[] = {{16, 2}, {20, 3}, {24, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    BuildMixSettings.bits = c.bits;
+    BuildMixSettings.packing = c.packing;
+    BuildMixSettings.ditherType = 0;
+    Build();
+    WavContents plain, dithered;
+    ASSERT_TRUE(ReadWav(MixPath(), &plain));
+    BuildMixSettings.ditherType = 1;
+    Build();
+    ASSERT_TRUE(ReadWav(MixPath(), &dithered));
+    ASSERT_EQ(dithered.frames, plain.frames);
+    for (uint32_t f = 0; f < plain.frames; f++) {
+      const int16_t raw = table[f % table.size()];
+      const int32_t noise = c.bits == 16 ? (int8_t)(uint8_t)raw : c.bits == 20 ? (int16_t)(uint16_t)(raw << 4) : raw;
+      for (int side = 0; side < 2; side++)
+        ASSERT_EQ(dithered.samples[2 * f + side], plain.samples[2 * f + side] + noise) << "frame " << f << " side " << side;
+    }
+  }
+  BuildMixSettings.ditherType = 0;
+  std::memcpy(Shell.programFolder, savedFolder, MAX_PATH);
 }
 
 // The appended part goes after the file's 38000 frames, 112 frames into a
