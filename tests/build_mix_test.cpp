@@ -7,6 +7,7 @@
 // stop reason raised during the render.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "engine/build_mix_setup_window.h"
 #include "engine/build_mix_writers.h"
 #include "engine/engine_state.h"
+#include "engine/gain_loader.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
 #include "engine/sync_modes.h"
@@ -350,6 +352,70 @@ TEST_F(BuildMix, AtAnotherRateTheFileHoldsTheRangeScaledToThatRate) {
     for (uint32_t i = mix.frames / 4; i < mix.frames / 2; i++) largest = std::max(largest, std::abs(mix.samples[i * 2]));
     EXPECT_GT(largest, 1000);
   }
+}
+
+// A 1 kHz tone built at another rate keeps its pitch and level, and the
+// file ends on the tone, not on padding: up from a 44.1 kHz session to 48
+// kHz, and down from a 48 kHz session to 22.05 kHz.
+TEST_F(BuildMix, AToneBuiltAtAnotherRateKeepsItsPitchAndLevelToTheEnd) {
+  struct Case {
+    uint32_t sessionRate, buildRate;
+  } cases[] = {{44100, 48000}, {48000, 22050}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sessionRate << " to " << c.buildRate);
+    ResetRenderSession();
+    Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+    SessionSampleRate = c.sessionRate;
+    const uint32_t frames = c.sessionRate * 2;   // 2 s
+    const double amplitude = 12000;
+    WavFixture tone;
+    tone.rate = c.sessionRate;
+    tone.frames = frames;
+    for (uint32_t i = 0; i < frames; i++) {
+      const int32_t v = (int32_t)std::lround(amplitude * std::sin(2 * 3.14159265358979 * 1000.0 * i / c.sessionRate));
+      tone.samples.push_back(v);
+      tone.samples.push_back(v);
+    }
+    ASSERT_TRUE(WriteWavFile(folder_ + "tone.wav", tone));
+    ASSERT_GE(PlaceFile(0, folder_ + "tone.wav", 0), 0);
+    RouteToOutput1(0, 320, 160);
+    BuildMixSettings.rate = (int32_t)c.buildRate;
+    Build();
+    WavContents mix;
+    ASSERT_TRUE(ReadWav(MixPath(), &mix));
+    EXPECT_EQ(mix.rate, c.buildRate);
+    ASSERT_EQ(mix.frames, (uint32_t)MulDiv((int)frames, (int)c.buildRate, (int)c.sessionRate));
+    // Pitch: rising zero crossings over the middle second.
+    const uint32_t from = mix.frames / 4, to = from + c.buildRate;
+    int crossings = 0;
+    double sum = 0;
+    for (uint32_t i = from; i < to; i++) {
+      const int32_t a = mix.samples[2 * i], b = mix.samples[2 * i + 2];
+      crossings += a < 0 && b >= 0;
+      sum += (double)a * a;
+    }
+    EXPECT_NEAR(crossings, 1000, 1) << "1 kHz";
+    // Level: the source's own level through the centre pan (about -3 dB).
+    int32_t left, right;
+    PanLawGains(160, &left, &right);
+    const double want = amplitude / std::sqrt(2.0) * left / 1048576.0;
+    EXPECT_NEAR(std::sqrt(sum / c.buildRate), want, want * 0.01);
+    // No frame lost or doubled where the chunks meet: every frame of the
+    // middle second lies on the one sine that fits them best.
+    const double w = 2 * 3.14159265358979 * 1000.0 / c.buildRate;
+    double sc = 0, cc = 0;
+    for (uint32_t i = from; i < to; i++) sc += mix.samples[2 * i] * std::sin(w * i), cc += mix.samples[2 * i] * std::cos(w * i);
+    const double a = 2 * sc / c.buildRate, b = 2 * cc / c.buildRate;
+    double worst = 0;
+    for (uint32_t i = from; i < to; i++)
+      worst = std::max(worst, std::fabs(mix.samples[2 * i] - (a * std::sin(w * i) + b * std::cos(w * i))));
+    EXPECT_LT(worst, want * 0.02) << "off the sine";
+    // The last frames carry the tone.
+    int32_t tail = 0;
+    for (uint32_t i = mix.frames - 100; i < mix.frames; i++) tail = std::max(tail, std::abs(mix.samples[2 * i]));
+    EXPECT_GT(tail, want);
+  }
+  SessionSampleRate = 44100;
 }
 
 TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
