@@ -35,6 +35,8 @@
 #include "session/time_base.h"
 #include "shell/shell_state.h"
 #include "session/wave_files.h"
+#include "resources/resource_ids.h"
+#include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "tests/support/expected_mix.h"
@@ -104,13 +106,16 @@ class BuildMix : public ::testing::Test {
     return ReadFileBytes(device);
   }
 
-  // Build Mix To New SoundFile(s) through the setup window, confirmed with
-  // Enter; existing files are answered with `answer`.
+  // "Build Mix To New SoundFile(s)" (or, with a HotTrack row, "Build Mix To
+  // Current HotTrack" with the HotTrack there) from the menu, through the
+  // setup window confirmed with Enter; existing files are answered with `answer`.
   std::vector<std::string> Build(int answer = kMbResultYes, int hotTrackRow = -1) {
     EngineBoxes boxes(answer);
     WindowAnswerer ok("KELVARION_BUILDMIXSETUP", nullptr, VK_RETURN);
     MessageBoxCatcher others;
-    BuildMixToFiles(hotTrackRow);
+    if (hotTrackRow >= 0) HotTrackRow = hotTrackRow;
+    MainWndProc(Shell.mainWindow, WM_COMMAND, hotTrackRow >= 0 ? IDM_BUILD_MIX_TO_HOTTRACK : IDM_BUILD_MIX_TO_FILES, 0);
+    HotTrackRow = 0;
     EXPECT_EQ(ok.answered.load(), 1) << "the setup window did not show";
     return boxes.texts;
   }
@@ -761,14 +766,17 @@ TEST_F(BuildMix, AnyStopReasonRaisedDuringTheRenderEndsItWithItsMessage) {
   EXPECT_GE(played.size(), (size_t)kTotal * 4 * 9 / 10);
 }
 
+// "Build Mix To Fx Modules" renders the whole session through its setup
+// window and writes nothing; so do the MultiTrack renders.
 TEST_F(BuildMix, ToFxAndTheMultiTrackRendersWriteNothing) {
   {
     EngineBoxes boxes(kMbResultYes);
     WindowAnswerer ok("KELVARION_BUILDMIXSETUP", nullptr, VK_RETURN);
-    BuildMixToFx();
+    MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_BUILD_MIX_TO_FX, 0);
     EXPECT_EQ(ok.answered.load(), 1);
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
   }
+  EXPECT_GE(EngineRunPositions.channelProcessed[kRunFirstOutput].load(), kTotal) << "rendered to the end";
   EXPECT_EQ(GetFileAttributesA(MixPath().c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(RenderMultiTrackOffline(0, 1), 0);
   // A PreScan without a mark starts at the cursor: at the end there is
