@@ -25,6 +25,7 @@
 #include "mixer/mixer_setter.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
+#include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
@@ -453,6 +454,33 @@ TEST_F(FxRunnerTest, APostPatchScalesTheOutputAndAFResLengthChangeStopsTheRun) {
   Play({a});
   EXPECT_EQ(PendingEngineStopReason.load(), kStopFResBufferSize);
   EXPECT_EQ(FxPatchRunFlags.fresLengthChanged[0], 1);
+}
+
+// "Clear Current Channel" on an output empties its Post and F-Res patches:
+// their plug-ins are destroyed and the output sounds dry again; another
+// channel's patch stays.
+TEST_F(FxRunnerTest, ClearCurrentChannelEmptiesTheChannelsPatches) {
+  ASSERT_EQ(Install({{"half.dll", "gain 1/2\n"}}, "half.dll\r\n"), 0);
+  const std::vector<AudioFrame> a = mixtest::Noise(5, 3000, 0x400000);
+  const std::vector<AudioFrame> dry = Play({a});
+  ASSERT_GE(Add(kFxPostPatch, 30, 0), 0);
+  ASSERT_GE(Add(kFxFResPatch, 30, 0), 0);
+  ASSERT_GE(Add(kFxPrePatch, 1, 0), 0);
+  CurrentMixerStrip = GetMixerStripOfChannel(30);
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_MIXER_CLEAR_CHANNEL, 0);
+  EXPECT_EQ(FxPatchPlugInCount(kFxPostPatch, 30), 0);
+  EXPECT_EQ(FxPatchPlugInCount(kFxFResPatch, 0), 0);
+  EXPECT_EQ(FxPatchPlugInCount(kFxPrePatch, 1), 1);
+  EXPECT_EQ(MixerParams.live[30][kOutFxPostSw], 0);
+  const std::string log = LogOf("half.dll");
+  EXPECT_NE(log.find("destroy instance"), std::string::npos) << log;
+  const std::vector<AudioFrame> after = Play({a});
+  ASSERT_EQ(after.size(), dry.size());
+  for (size_t i = 0; i < dry.size(); i++) {
+    ASSERT_EQ(after[i].left, dry[i].left) << i;
+    ASSERT_EQ(after[i].right, dry[i].right) << i;
+  }
+  CurrentMixerStrip = 0;
 }
 
 // Block lengths from a Pre patch: a longer one is not taken (the strip's
