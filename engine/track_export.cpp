@@ -244,10 +244,11 @@ int ExportTrackToFile(const char* path, int track, int withMixer) {
   if (Export.file == INVALID_HANDLE_VALUE) {
     Export.file = nullptr;
     Export.track = -1;
+    // This track's file alone: the command goes on with the next track.
     ReportTrouble("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName "
                   "Characters.",
                   path);
-    return 2;
+    return 0;
   }
   WaveFileInfo info = {};
   info.handle = StoreHandle(Export.file);

@@ -3,7 +3,8 @@
 // mark's length, stereo and mono, named after the track labels), with the
 // channel strip (fader, pan, mute; samples a fader carries past 16 bits
 // keep their low bits in mono as in stereo), an export into a file that
-// cannot be created or written: a message, and no half file left behind; and
+// cannot be created (a message, the other tracks still export) or written (a
+// message, no half file left behind, the command ends); and
 // the Region export from the File menu into the folder its dialog starts in.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -197,7 +198,7 @@ TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
   const std::string nowhere = folder_ + "no such folder\\t.wav";
   {
     MessageBoxCatcher boxes;
-    EXPECT_EQ(ExportTrackToFile(nowhere.c_str(), 0, 0), 2);
+    EXPECT_EQ(ExportTrackToFile(nowhere.c_str(), 0, 0), 0);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_NE(boxes.texts[0].find("Trouble Creating Or Opening File"), std::string::npos) << boxes.texts[0];
   }
@@ -215,4 +216,36 @@ TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
   }
   MixFileWrite = realWrite_;
   EXPECT_EQ(GetFileAttributesA(full.c_str()), INVALID_FILE_ATTRIBUTES) << "no truncated file passes for an export";
+}
+
+// Track 1's file name is taken by a folder: the command reports that file and
+// still exports track 2.
+TEST_F(TrackExport, ATrackWhoseFileCannotBeCreatedIsReportedAndTheNextTrackStillExports) {
+  ASSERT_TRUE(CreateDirectoryA((folder_ + "take_Track_01.wav").c_str(), nullptr));
+  // The user answers the save dialog, then closes each message with Enter.
+  std::atomic<bool> done{false};
+  std::vector<std::string> boxes;
+  std::thread user([&] {
+    HWND lastBox = nullptr;
+    for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 60000; Sleep(20)) {
+      HWND box = FindWindowA("KELVARION_MESSAGE", nullptr);
+      if (box && IsWindowVisible(box) && box != lastBox) {
+        lastBox = box;
+        boxes.push_back(WaitForStaticTexts(box, 2000));
+        PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+      }
+    }
+  });
+  {
+    WindowAnswerer dialog(nullptr, "Export Path And Base Name", 0, folder_ + "take.wav");
+    ExportTracksToSoundFiles(0);
+    EXPECT_EQ(dialog.answered.load(), 1);
+  }
+  done = true;
+  user.join();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Trouble Creating Or Opening File"), std::string::npos) << boxes[0];
+  WavContents two;
+  ASSERT_TRUE(ReadWav(folder_ + "take_Vox-Lead.wav", &two));
+  EXPECT_EQ(two.frames, kFrames + 2000);
 }
