@@ -518,14 +518,19 @@ void BuildMixDefaultBaseName(char* out) {
   lstrcpynA(out, path, MAX_PATH);
 }
 
+int BuildMixSlotRow(int slot) {
+  if (BuildMixRun.hotTrackRow < 0 || slot < 0 || slot >= kBuildMixSlots || !UsedSlot(slot)) return -1;
+  int k = 0;
+  for (int s = 0; s < slot; s++) k += UsedSlot(s) ? 1 : 0;
+  return BuildMixRun.hotTrackRow + k;
+}
+
 void BuildMixDefaultSlotName(int slot, const char* base, char* out) {
   out[0] = 0;
   if (slot < 0 || slot >= kBuildMixSlots || !UsedSlot(slot)) return;
   char part[64] = "", label[kMixerLabelBytes + 8];
   if (BuildMixRun.hotTrackRow >= 0) {
-    int k = 0;
-    for (int s = 0; s < slot; s++) k += UsedSlot(s) ? 1 : 0;
-    const int row = BuildMixRun.hotTrackRow + k;
+    const int row = BuildMixSlotRow(slot);
     if (row < 0 || row >= kMtRowCount) return;
     const int track = MtTrackOrder[row];
     if (track < 0 || track >= kInputTracks) return;

@@ -130,8 +130,11 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
         x = 0;
       } else {
         if (gain != kQ20Unity) x = Mul(x, gain);
-        if (hold > 1) hold--;
-        if (hold <= 1) {
+        // The hold counts down to 1 and stays there: the gain falls from the
+        // quiet sample after the one that brought it to 1.
+        if (hold > 1) {
+          hold--;
+        } else {
           gain -= release;
           if (gain < floor) gain = floor;
         }
@@ -150,8 +153,9 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
         if (gain != floor) ramp = 1;
       } else {
         if (gain < kQ20Unity) x = Mul(x, gain);
-        if (hold > 1) hold--;
-        if (hold <= 1 && gain < kQ20Unity) {
+        if (hold > 1) {
+          hold--;
+        } else if (gain < kQ20Unity) {
           gain += release;
           if (gain > 0xFFFFF) gain = kQ20Unity;
         }

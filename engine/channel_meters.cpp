@@ -6,9 +6,11 @@
 #include "engine/channel_eq.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"
 #include "engine/run_setup.h"
+#include "engine/sync_modes.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/mixer_services.h"
@@ -386,6 +388,14 @@ void UpdateMixerMetersTick() {
   TickList(l.auxBuses, kRtnTracks, kMeterAuxRow, false, clock);
   TickList(l.liveTracks, kInputTracks, 0, true, clock);
   TickList(l.rtnLiveInputs, kRtnTracks, 0, false, clock);
+  // The time code's output meters what the LTC stage wrote, also when no
+  // track feeds that output (a fed one is in the outputs' list already).
+  if (LtcGenerationOn()) {
+    const int slot = LtcOutputSlot();
+    bool listed = false;
+    for (int i = 0; i < kOutputTracks && l.usedOutputs[i] >= 0; i++) listed = listed || l.usedOutputs[i] == slot;
+    if (slot >= 0 && slot < kOutputTracks && !listed) TickRow(kFirstOutputTrack + slot, clock);
+  }
   LeaveCriticalSection(&MixerMeterLock);
 }
 

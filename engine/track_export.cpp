@@ -245,10 +245,11 @@ int ExportTrackToFile(const char* path, int track, int withMixer) {
   if (Export.file == INVALID_HANDLE_VALUE) {
     Export.file = nullptr;
     Export.track = -1;
+    // This track's file alone: the command goes on with the next track.
     ReportTrouble("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName "
                   "Characters.",
                   path);
-    return 2;
+    return 0;
   }
   WaveFileInfo info = {};
   info.handle = StoreHandle(Export.file);
@@ -391,7 +392,7 @@ void ExportSoundFilesToFolder() {
   char start[MAX_PATH];
   if (LastRegionExportFolder[0]) lstrcpynA(start, LastRegionExportFolder, MAX_PATH);
   else if (Working.sessionFolder[0]) lstrcpynA(start, Working.sessionFolder, MAX_PATH);
-  else if (Working.soundFileFolder[0]) lstrcpynA(start, Working.soundFileFolder, MAX_PATH);
+  else if (Working.newSoundFileFolder[0]) lstrcpynA(start, Working.newSoundFileFolder, MAX_PATH);
   else std::snprintf(start, sizeof start, "%sAudio\\", Shell.programFolder);
   lstrcpynA(DialogTitleText, "Select Destination Folder", sizeof DialogTitleText);
   POINT cursor;
@@ -399,10 +400,10 @@ void ExportSoundFilesToFolder() {
   if (!BrowseForFolder("Destination Folder", start, kFolderFilterList, 1, Shell.mainWindow, cursor.x + 20, cursor.y + 20,
                        true))
     return;
+  // The dialog gives the folder it ended in with the name field's text after
+  // it ("Destination Folder"): the folder is what stands before that name.
   char folder[MAX_PATH];
-  lstrcpynA(folder, DialogOpenFileName, MAX_PATH);
-  size_t n = std::strlen(folder);
-  if (n && folder[n - 1] != '\\' && n + 1 < MAX_PATH) std::strcat(folder, "\\");
+  FolderOf(DialogOpenFileName, folder);
   lstrcpynA(LastRegionExportFolder, folder, MAX_PATH);
   // 3.
   const int withPeak = ShowMessageBox(Shell.mainWindow, "Create Kelvarion PeakData Files Also?", "NOTICE!",

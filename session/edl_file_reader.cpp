@@ -171,11 +171,16 @@ void ApplyHeaderCursor(EdlLoad& L) {
 // ---------------------------------------------------------------------------
 // The fixed part: SESSION FORMAT to MIXER TEMPLATE.
 
+// The bits and the dither type a session (and a Build Mix, which starts
+// from the session's) can have: 16, 20 or 24 bits; dither 0 (off) to 3.
+bool FormatBitsValid(int32_t bits) { return bits == 16 || bits == 20 || bits == 24; }
+bool DitherTypeValid(int32_t type) { return type >= 0 && type <= 3; }
+
 bool ReadSessionFormat(EdlLoad& L) {
   L.pos = kEdlSessionFormatOffset;
   if (!Section(L, "SESSION FORMAT", kEdlSessionFormatBytes)) return false;
   int32_t rate = W(L, 16);
-  if (rate < 1000 || rate > 1000000) return Fail(L);
+  if (rate < 1000 || rate > 1000000 || !FormatBitsValid(W(L, 20)) || !DitherTypeValid(W(L, 24))) return Fail(L);
   if (L.apply) {
     // Taken as it stands: the rate setter would rescale the header's
     // positions (applied above, already at the file's rate), and a setter
@@ -497,8 +502,18 @@ bool ReadFxPatchData(EdlLoad& L) {
   }
 }
 
+// A Build Mix setting the setup window can hold: a rate of 3000-400000 Hz,
+// packing 2 (packed) or 3, a mode 0 (Stereo), 1 (Mono) or 4 (None).
+bool BuildMixRateValid(int32_t rate) { return rate >= 3000 && rate <= 400000; }
+bool BuildMixModeValid(int32_t mode) { return mode == 0 || mode == 1 || mode == 4; }
+
 bool ReadBuildMixData(EdlLoad& L) {
   if (!Section(L, "BUILDMIX DATA", kEdlBuildMixFixedBytes)) return false;
+  // Every value is checked: a render reads them as they stand.
+  const int32_t packing = W(L, 24), mono = W(L, 292);
+  if (!BuildMixRateValid(W(L, 16)) || !FormatBitsValid(W(L, 20)) || (packing != 2 && packing != 3) ||
+      !DitherTypeValid(W(L, 28)) || (mono != 0 && mono != 1))
+    return Fail(L);
   if (L.apply) {
     BuildMixSettingsRecord& b = BuildMixSettings;
     b.rate = W(L, 16);
@@ -514,7 +529,9 @@ bool ReadBuildMixData(EdlLoad& L) {
     if (!Has(L, 4)) return Fail(L);
     int32_t slot = W(L, 0);
     if (slot == -1) { L.pos += 4; return true; }
-    if (!Has(L, kEdlBuildMixRowBytes) || slot < 0 || (!L.conversion && slot >= kBuildMixSlots)) return Fail(L);
+    if (!Has(L, kEdlBuildMixRowBytes) || slot < 0 || (!L.conversion && slot >= kBuildMixSlots) ||
+        !BuildMixModeValid(W(L, 264)))
+      return Fail(L);
     if (L.apply && slot < kBuildMixSlots) {
       CopyText(BuildMixSettings.fileName[slot], At(L, 4), kEdlPathBytes);
       BuildMixSettings.mode[slot] = W(L, 264);

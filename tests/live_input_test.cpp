@@ -104,8 +104,8 @@ TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
     rendertest::SetConsoleValue(0, kInSource, 1);   // wave-in slot 1
     rendertest::RouteToOutput1(0, 300, 90);         // -5 dB, left of centre
     if (c.returnInput) {
-      rendertest::SetConsoleValue(kRunFirstRtn, kRtnReturnInput, 1);
-      rendertest::SetConsoleValue(kRunFirstRtn, kRtnOutAssign1 + 1, 1);
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnReturnInput, 1);
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1 + 1, 1);
     }
     {
       rendertest::StopPopupCatcher popups;   // a stop with a message (an underrun) would show it
@@ -113,7 +113,7 @@ TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
       ASSERT_EQ(CurrentEngineState.load(), kEngineLiveInput) << (Boxes.empty() ? "" : Boxes[0]);
       EXPECT_TRUE(LiveInputModeRunning());
       EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
-      EXPECT_EQ(EngineRunLists.rtnLiveInputs[0], c.returnInput ? kRunFirstRtn : -1);
+      EXPECT_EQ(EngineRunLists.rtnLiveInputs[0], c.returnInput ? kFirstRtnTrack : -1);
       // Until the output has played the signal and the blocks before it (the
       // pre-fill, the input margin and the blocks the input runs ahead).
       ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
@@ -147,8 +147,8 @@ TEST_F(LiveInput, WithoutALiveInputOrAnOutputTheModeIsRefusedAndNothingStaysOpen
     if (c.source) rendertest::SetConsoleValue(0, kInSource, 1);
     if (c.output) rendertest::RouteToOutput1(0, 320, 160);
     if (c.returnInput) {
-      rendertest::SetConsoleValue(kRunFirstRtn, kRtnReturnInput, 1);
-      rendertest::SetConsoleValue(kRunFirstRtn, kRtnOutAssign1, 1);
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnReturnInput, 1);
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1, 1);
     }
     ToggleLiveInputMode();
     ASSERT_EQ(Boxes.size(), 1u);

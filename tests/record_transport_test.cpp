@@ -492,7 +492,7 @@ TEST_F(RecordRun, AnSrpTakeWithALiveChannelOnTheRecordedDeviceHoldsTheFedInput) 
   PressRecordReadyButton();
   ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
   bool live = false;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) live = live || EngineRunLists.liveTracks[i] == 2;
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) live = live || EngineRunLists.liveTracks[i] == 2;
   EXPECT_TRUE(live) << "channel 3 takes part as a live-input track";
   int count = 0;
   ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000))
