@@ -36,8 +36,7 @@ UINT DefaultTrackPopupMenu(HMENU menu, int x, int y, HWND owner, UINT align) {
   UINT id = static_cast<UINT>(TrackPopupMenu(menu, (align & (TPM_CENTERALIGN | TPM_RIGHTALIGN)) | TPM_TOPALIGN | TPM_RETURNCMD |
                                                        TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                              x, y, 0, owner, nullptr));
-  MSG m;
-  while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
+  FlushMouseMessages();
   return id;
 }
 

@@ -43,6 +43,17 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "start: no display given; Ostrevan runs on Xvfb $DISPLAY"
 fi
 
+# Windows. No window manager runs on the Xvfb started here, and Wine would
+# wait two seconds for one at every window the program hides, so that a close
+# took a quarter of a minute: Wine places Ostrevan's windows itself there, as
+# in the tests' prefix. On a display of the caller's its window manager does.
+x11_key='HKCU\Software\Wine\AppDefaults\Ostrevan.exe\X11 Driver'
+if [ -n "$xvfb_pid" ]; then
+  "$WINE64" reg add "$x11_key" /v Managed /d N /f >/dev/null 2>&1 || true
+else
+  "$WINE64" reg delete "$x11_key" /v Managed /f >/dev/null 2>&1 || true
+fi
+
 # Sound. Without a sound card (and no sound server a desktop would run), Wine
 # offers no wave device at all and every play and Build Mix is refused; so the
 # program gets one ALSA device that writes what it plays into a WAV file,

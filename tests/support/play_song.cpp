@@ -16,12 +16,6 @@
 
 namespace {
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
 void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
   EdlTableSet& t = EdlTables;
   ASSERT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, track), 0);
@@ -129,7 +123,7 @@ void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std:
   const bool stopped = AnswerBoxesUntil(
       *program,
       [&] {
-        const int64_t now = FileBytes(file);
+        const int64_t now = FileByteCount(file);
         if (whilePlaying) whilePlaying(now);
         if (now != last) {
           last = now;
