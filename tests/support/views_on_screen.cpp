@@ -106,12 +106,14 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   ASSERT_TRUE(StartProgram(&program, folder, ""));
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
   ASSERT_NE(main, nullptr);
+  // Start-up ends with the first-start tips; the views are drawn from then on.
   HWND mt = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
     mt = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
-    return mt && IsWindowVisible(mt) && !AnyBoxShown(program);
-  }, 30000)) << program.answeredBoxes;
-  program.answeredBoxes.clear();   // the first-start tips
+    return program.answeredBoxes.find("WELCOME") != std::string::npos && mt && IsWindowVisible(mt) &&
+           !AnyBoxShown(program);
+  }, 60000)) << program.answeredBoxes;
+  program.answeredBoxes.clear();
 
   auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
@@ -133,6 +135,16 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
       {IDM_VIEW_FULL_MIXER, "KELVARION_FULLMIXER", "full-mixer"},
       {IDM_VIEW_MULTITRACK, "KELVARION_MULTITRACK", nullptr},
   };
+  // From F6 (the mixers and the MultiTrack) each item shows its view; the
+  // Regions view was left below the screen's bottom edge first, as a layout
+  // stored on a higher screen leaves it.
+  keybd_event(VK_F6, 0, 0, 0);
+  keybd_event(VK_F6, 0, KEYEVENTF_KEYUP, 0);
+  WaitForTheViewsToSettle(program);
+  if (HWND regions = WaitForProgramWindow(program, "KELVARION_REGIONS", nullptr, 0)) {
+    EXPECT_FALSE(IsWindowVisible(regions));
+    SetWindowPos(regions, nullptr, 200, GetSystemMetrics(SM_CYSCREEN) + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   for (const Item& item : items) {
     PostMessageA(main, WM_COMMAND, item.id, 0);
     const std::string step = std::string("view-") + (item.name ? item.name : "multitrack");

@@ -14,7 +14,7 @@ std::string ShownWindowsOffScreen(const DrivenProgram& program);
 // fewer than four colours: a window nothing is drawn in.
 std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program);
 // Starts the program in a fresh folder, answers its first boxes and waits
-// for the MultiTrack; then presses F1-F12 and chooses the View items one by
-// one, failing the test for each step that leaves a shown view off the
-// screen or empty. A screenshot of each step is saved as PREFIX-STEP.png.
+// for the MultiTrack; then presses F1-F12 and, from F6 with the Regions view
+// left below the screen, chooses the View items one by one, failing the test
+// for each step that leaves a shown view off the screen or empty. A screenshot of each step is saved as PREFIX-STEP.png.
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix);
