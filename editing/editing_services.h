@@ -134,6 +134,15 @@ struct TrackSelectRecord {
 };
 extern TrackSelectRecord TrackSelectFlags;
 extern int32_t TrackSecondaryFlags[kMtRowCount];
+// Which input tracks a run takes while no Ctrl is held: when some input track
+// is track-selected, or (withSecondary) carries its secondary mark, exactly
+// those; otherwise all of them. True when the marks decide it.
+bool TrackMarksChooseRunTracks(bool withSecondary);
+// Input track t is so marked (track-selected, or secondarily with withSecondary).
+bool TrackMarkedForRuns(int track, bool withSecondary);
+// The marked input tracks as the MultiTrack title shows them ("1-3, 7"); empty
+// when the marks choose none.
+void FormatTracksMarkedForRuns(char* text, size_t size);
 
 // Bit g (0-29) of an entry's select-group word: the entry is in group g + 1.
 typedef uint32_t SelectGroupMask;

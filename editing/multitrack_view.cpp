@@ -750,15 +750,36 @@ void DrawMultiTrackTitle(int repaintFrame) {
   DrawChildTitleBar(w, dc, true, false);
   char text[400];
   FormatMultiTrackTitle(text, sizeof text);
+  char marked[128];
+  FormatMultiTrackSelectionNote(marked, sizeof marked);
   EnterCriticalSection(&MtDrawLock);
   RECT r = {10, 0, G().caption.right, G().titleHeight};
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(dc, ProgramFont());
+  if (marked[0]) {
+    // The note of the tracks that take part, at the right end of the bar; the
+    // title keeps the rest.
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, marked, int(std::strlen(marked)), &size);
+    RECT note = {std::max(r.left + (r.right - r.left) / 2, r.right - 6 - size.cx), 0, r.right - 6, r.bottom};
+    COLORREF old = SetTextColor(dc, kMtSelectionNoteColour);
+    DrawViewTitleText(dc, marked, note);
+    SetTextColor(dc, old);
+    r.right = note.left - 12;
+  }
   COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+  DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   SelectObject(dc, oldFont);
   LeaveCriticalSection(&MtDrawLock);
+}
+
+void FormatMultiTrackSelectionNote(char* text, size_t size) {
+  if (size == 0) return;
+  text[0] = 0;
+  char tracks[100];
+  FormatTracksMarkedForRuns(tracks, sizeof tracks);
+  if (tracks[0]) std::snprintf(text, size, "Only Selected Tracks Play / Mix: %s", tracks);
 }
 
 void DrawMtLatchedButtons() {

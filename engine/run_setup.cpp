@@ -146,14 +146,10 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
   r.soloMode = soloed ? 2 : 0;
 
   // 4. Which input tracks take part.
-  bool selection = false;
-  if (!RunKeyHeld(VK_CONTROL)) {
-    for (int t = 0; t < kInputTracks; t++) {
-      if (TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t])) selection = true;
-    }
-  }
+  const bool withSecondary = !RemoveSilencePrescanActive;
+  const bool selection = !RunKeyHeld(VK_CONTROL) && TrackMarksChooseRunTracks(withSecondary);
   for (int t = 0; t < kInputTracks; t++) {
-    bool part = !selection || TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t]);
+    bool part = !selection || TrackMarkedForRuns(t, withSecondary);
     r.takesPart[t] = part && !EdlTables.trackDisabled[t];
   }
 

@@ -309,7 +309,7 @@ void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right) {
   HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
   COLORREF old =
       SetTextColor(dc, Shell.focusedView == window ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
   LeaveCriticalSection(&MixerPaintLock);

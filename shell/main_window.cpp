@@ -47,6 +47,7 @@ void SetCursorByName(LPCSTR name) { SetCursor(LoadCursorA(nullptr, name)); }
 // Shows a view window, brings it to the top, focuses it and checks its item.
 void ShowViewCommand(HWND view, UINT id) {
   if (!view) return;
+  KeepWindowOnScreen(view);   // a view left past a screen edge comes back into sight
   ShowWindow(view, SW_SHOW);
   BringWindowToTop(view);
   ActivateView(view);

@@ -44,6 +44,7 @@
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -1264,3 +1265,42 @@ TEST_F(MtSelection, ShiftPressInTheEdgeZonePagesInsteadOfDragging) {
 }
 
 }  // namespace
+
+// While track marks decide which tracks play and go into a mix, the
+// MultiTrack title says so at its right end and names them; the note follows
+// every click and goes with the last mark.
+TEST_F(MtSelection, TheTitleNamesTheTracksTheMarksLetPlay) {
+  const int x = MtView.buttonColumnWidth + 20, lx = MtView.buttonColumnWidth + 60;
+  auto note = [] {
+    char text[128];
+    FormatMultiTrackSelectionNote(text, sizeof text);
+    return std::string(text);
+  };
+  auto noteDrawn = [] {
+    Pump(2);
+    RECT bar;
+    GetClientRect(MtSurfaces.window, &bar);
+    bar.bottom = MtView.titleHeight;
+    const ScreenCapture c = CaptureClient(MtSurfaces.window, &bar);
+    for (int y = 0; y < c.height; y++)
+      for (int px = 0; px < c.width; px++)
+        if (c.At(px, y) == kMtSelectionNoteColour) return true;
+    return false;
+  };
+  EXPECT_EQ(note(), "");
+  EXPECT_FALSE(noteDrawn());
+  for (int row : {1, 2, 3, 6}) {
+    Mouse(WM_LBUTTONDOWN, x, MtView.rowY[row] + 12, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, x, MtView.rowY[row] + 12);
+  }
+  EXPECT_EQ(note(), "Only Selected Tracks Play / Mix: 2-4, 7");
+  EXPECT_TRUE(noteDrawn());
+  Mouse(WM_LBUTTONDOWN, lx, MtView.rowY[10] + 12, MK_LBUTTON, true);   // a secondary mark on track 11
+  Mouse(WM_LBUTTONUP, lx, MtView.rowY[10] + 12);
+  EXPECT_EQ(note(), "Only Selected Tracks Play / Mix: 2-4, 7, 11");
+  Mouse(WM_RBUTTONDOWN, x, MtView.rowY[2] + 12);   // clears the track selection
+  EXPECT_EQ(note(), "Only Selected Tracks Play / Mix: 11");
+  Mouse(WM_RBUTTONDOWN, lx, MtView.rowY[0] + 12, 0, true);   // Alt: the secondary marks cleared
+  EXPECT_EQ(note(), "");
+  EXPECT_FALSE(noteDrawn());
+}

@@ -811,7 +811,9 @@ void FullLampSprite(Canvas& cv, const std::string& n) {
 void GenericHeader(Canvas& cv, const std::string& n) {
   if (EndsWith(n, "_Client_Y") || EndsWith(n, "_Client_X")) { Tile(cv, uint32_t(n.size()) * 7); return; }
   std::vector<const char*> caps;
-  if (StartsWith(n, "Audio_Reg_")) caps = {"REGIONS", "SORT", "FIND", "GROUP"};
+  // The Regions plate is a plain ground: its view draws the add and group
+  // buttons and the group's name over it.
+  if (StartsWith(n, "Audio_Reg_")) caps = {};
   else if (StartsWith(n, "Audio_FXChoices")) caps = {"GROUP", "NATIVE", "DX", "VST"};
   else if (StartsWith(n, "Audio_FXPre")) caps = {"PRE", "ADD", "BYPASS"};
   else if (StartsWith(n, "Audio_FXPst")) caps = {"POST", "ADD", "BYPASS"};
