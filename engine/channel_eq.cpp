@@ -138,7 +138,11 @@ void StoreSide(const SideHistory& s, double* h) {
 // gives the same samples as running each section over the whole block in
 // turn (a section's output depends only on its own input and history), and
 // lets the independent recursions of the sides and sections overlap.
-void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
+// Built without the straight-line vectoriser: it would pair a side's two
+// outputs (and two inputs) into one vector store, so each output would go
+// from the x87 to memory and back through a vector register before the next
+// sample's multiply could load it, which lengthens every recursion.
+__attribute__((optimize("no-tree-slp-vectorize"))) void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
   struct Local {
     double c[5];
     SideHistory h[2];
