@@ -132,16 +132,20 @@ void StoreSide(const SideHistory& s, double* h) {
   h[3] = s.y2;
 }
 
-// The running sections over the block, in order, frame by frame: each
-// frame's side goes through every section before the next frame, which
-// gives the same samples as running each section over the whole block in
-// turn (a section's output depends only on its own input and history), and
-// lets the independent recursions of the sides and sections overlap.
-void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
+// One or two running sections over the block, in order, frame by frame:
+// each frame's side goes through both before the next frame, which gives the
+// same samples as running each over the whole block in turn (a section's
+// output depends only on its own input and history), and lets the four
+// independent recursions of the two sides and two sections overlap.
+// Built without the straight-line vectoriser: it would pair a side's two
+// outputs (and two inputs) into one vector store, so each output would go
+// from the x87 to memory and back through a vector register before the next
+// sample's multiply could load it, which lengthens every recursion.
+__attribute__((optimize("no-tree-slp-vectorize"))) void RunSectionPair(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
   struct Local {
     double c[5];
     SideHistory h[2];
-  } local[kEqBands + 2];
+  } local[2];
   for (int k = 0; k < count; k++) {
     const EqSection& s = *sections[k];
     local[k].c[0] = s.b0;
@@ -151,7 +155,7 @@ void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int3
     local[k].c[4] = s.a2;
     for (int side = 0; side < 2; side++) local[k].h[side] = LoadSide(s.history[side]);
   }
-  if (count == 2) {   // the cut filters alone: the common strip
+  if (count == 2) {
     Local& p = local[0];
     Local& q = local[1];
     for (int32_t i = 0; i < n; i++) {
@@ -165,19 +169,24 @@ void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int3
       frames[i].right = SectionStep(q.c, q.h[1], r);
     }
   } else {
+    Local& p = local[0];
     for (int32_t i = 0; i < n; i++) {
-      int32_t l = frames[i].left, r = frames[i].right;
-      for (int k = 0; k < count; k++) {
-        __asm__("" : "+m"(local[k].c));
-        l = SectionStep(local[k].c, local[k].h[0], l);
-        r = SectionStep(local[k].c, local[k].h[1], r);
-      }
-      frames[i].left = l;
-      frames[i].right = r;
+      __asm__("" : "+m"(p.c));
+      frames[i].left = SectionStep(p.c, p.h[0], frames[i].left);
+      frames[i].right = SectionStep(p.c, p.h[1], frames[i].right);
     }
   }
   for (int k = 0; k < count; k++)
     for (int side = 0; side < 2; side++) StoreSide(local[k].h[side], sections[k]->history[side]);
+}
+
+// The running sections over the block, in order, two at a time: a frame
+// through more than two in turn would wait at each for the rounded sample of
+// the one before, a chain longer than the processor can look ahead over,
+// where a pair keeps four recursions going side by side. Each section keeps
+// its own operations in its own order, so the samples are the same.
+void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
+  for (int k = 0; k < count; k += 2) RunSectionPair(sections + k, count - k < 2 ? count - k : 2, frames, n);
 }
 
 bool BlockIsSilent(const AudioFrame* f, int32_t n) {
