@@ -252,7 +252,10 @@ void PaintFrameParts(HDC dc) {
   snprintf(label, sizeof label, "D-%02uS", (unsigned)V().outputDevice + 1);
   RECT lr = {g.barLeft + 642, g.barTop + 10, g.barLeft + 685, g.barTop + 29};
   SetTextColor(dc, SkinColours.panelText);
-  DrawTextA(dc, label, -1, &lr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  // The field is narrower than the label in the program font: the small font, never cut.
+  HGDIOBJ oldFont = Shell.smallFont ? SelectObject(dc, Shell.smallFont) : nullptr;
+  DrawTextA(dc, label, -1, &lr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
+  if (oldFont) SelectObject(dc, oldFont);
   if (V().zoomLock) CopyFromBitmap(dc, g.barLeft + 266, g.barTop + 4, 22, 32, Skin(SkinIndex("Audio_SF_Sw_Lock")).handle, 0, 0);
   if (RecordingInSoundFileView())
     CopyFromBitmap(dc, g.barLeft + 701, g.barTop + 6, 26, 22, Skin(SkinIndex("Audio_SF_Sw_Record")).handle, 0, 0);

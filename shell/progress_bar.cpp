@@ -74,7 +74,11 @@ LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, SkinColours.titleText ? SkinColours.titleText : RGB(255, 255, 0));
     RECT t = {12, 1, 266, 20};
-    DrawTextA(dc, ProgressText, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    // A text too long for the bold font is written in the small one rather than cut.
+    RECT need = t;
+    DrawTextA(dc, ProgressText, -1, &need, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    if (need.right > t.right && Shell.smallFont) SelectObject(dc, Shell.smallFont);
+    DrawTextA(dc, ProgressText, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     if (oldFont) SelectObject(dc, oldFont);
     // A repaint would otherwise lose the percentage and the bar until the next update.
     if (Progress.lastDrawn >= 0) DrawPercentAndBar(dc);

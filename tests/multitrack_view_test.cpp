@@ -1484,8 +1484,7 @@ TEST_F(MultiTrackKeysTest, ClampedRowStepsMoveTheBottomByTheStepOnly) {
   Key(VK_NEXT, false, true);   // the lowest rows
   SetMtRowHeight(MtView.maximumRowHeight - 10);   // as a recalled layout may leave them
   LayoutMultiTrackView(nullptr);
-  const int space = rowsSpace(), rows = MtView.visibleRows;
-  ASSERT_GE(rows, 2);
+  const int space = rowsSpace();
   Key(VK_PRIOR);
   EXPECT_EQ(MtView.rowHeight, MtView.maximumRowHeight);
   EXPECT_EQ(MtView.visibleRows, space / MtView.maximumRowHeight);

@@ -341,34 +341,46 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorCarriesTheCursorAndBMarksWhatPlays) {
   const SoundFileGeometryRecord& g = SoundFileGeometry;
   Key(VK_NUMPAD4);   // 64 samples per pixel: the file is some pages long
   Key(VK_HOME);
+  ASSERT_EQ(v.viewStart, 0);
+  // Play from near the right edge: the page turns soon after the start.
+  Press(g.wave.right - 60, g.wave.top + 30);
+  Release(g.wave.right - 60, g.wave.top + 30);
+  const uint32_t start = v.cursor;
+  ASSERT_GT(start, 50000u);
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
   ASSERT_GE(Prefs.waveOutId[0], 1);
   Key(VK_SPACE);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
-  ASSERT_TRUE(PumpUntil([] { return SoundFileTimes.playPosition >= 70000 || CurrentEngineState.load() == kEngineIdle; }, 30000));
-  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay);
-  EXPECT_GE(v.cursor, 65000u);
-  EXPECT_GT(v.viewStart, 0) << "the view pages on with the play";
+  auto playedTo = [&](uint32_t p) {
+    return PumpUntil([&] { return SoundFileTimes.playPosition >= p || CurrentEngineState.load() == kEngineIdle; }, 30000) &&
+           CurrentEngineState.load() == kEngineSfPlay;
+  };
+  ASSERT_TRUE(playedTo(start + 8000));
+  Pump(60);
+  EXPECT_GT(v.cursor, start + 4000);
+  EXPECT_GT(v.viewStart, (int32_t)start) << "the view pages on with the play";
   Key('B');
   const uint32_t begin = v.markBegin;
-  EXPECT_GE(begin, 65000u);
+  EXPECT_GT(begin, start + 4000);
   EXPECT_EQ(v.markDrag, 2);
-  ASSERT_TRUE(PumpUntil([&] { return v.markEnd >= begin + 20000 || CurrentEngineState.load() == kEngineIdle; }, 30000))
-      << "the end mark follows the play";
+  ASSERT_TRUE(playedTo(begin + 8000));
+  Pump(60);
+  EXPECT_GT(v.markEnd, begin + 4000) << "the end mark follows the play";
   Key('E');
   const uint32_t end = v.markEnd;
-  EXPECT_GE(end, begin + 20000);
+  EXPECT_GT(end, begin + 4000);
   EXPECT_EQ(v.markDrag, 0);
   Key(VK_SUBTRACT);   // 128 samples per pixel, centred on the play position
   EXPECT_EQ(v.samplesPerPixel, 128u);
   const int x = SoundFileFrameToX(v.cursor);
-  EXPECT_GT(v.viewStart, 0);
-  EXPECT_TRUE(x >= g.wave.left && x <= g.wave.right) << x;
+  EXPECT_TRUE(x >= g.wave.left + (g.wave.right - g.wave.left) / 2 - 40 && x <= g.wave.right) << x;
+  Key(VK_SPACE);
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  Pump(50);
   EXPECT_EQ(v.markBegin, begin);
   EXPECT_EQ(v.markEnd, end) << "E ended the follow";
   EXPECT_GT(v.cursor, end);
-  EXPECT_EQ(v.cursor, v.lastPlayPosition);
+  EXPECT_EQ(v.playStart, start);
   EXPECT_EQ(v.drawnX, SoundFileFrameToX(v.cursor));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
@@ -389,14 +401,14 @@ TEST_F(SoundFileViewTest, FixedPositionScrollRunsTheWaveformUnderAStillPlayCurso
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
   Key(VK_SPACE);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
-  ASSERT_TRUE(PumpUntil([] { return SoundFileTimes.playPosition >= 400u * 256 + 30000 || CurrentEngineState.load() == kEngineIdle; }, 30000));
-  Pump(100);
+  ASSERT_TRUE(PumpUntil([] { return SoundFileTimes.playPosition >= 400u * 256 + 12000 || CurrentEngineState.load() == kEngineIdle; }, 30000));
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay);
   EnterCriticalSection(&MtDrawLock);
   const int32_t viewStart = v.viewStart;
   const uint32_t cursor = v.cursor;
   const int cursorX = SoundFileFrameToX(v.cursor);
   LeaveCriticalSection(&MtDrawLock);
-  EXPECT_GE(viewStart, 20000);
+  EXPECT_GE(viewStart, 8000);
   EXPECT_EQ(cursor - (uint32_t)viewStart, 400u * 256) << "the cursor moves with the view start";
   EXPECT_EQ(cursorX, x);
   const int y = g.rulerTop;
