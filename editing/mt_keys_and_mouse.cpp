@@ -93,7 +93,11 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kLoopMarkedButton)) { PressMtLoopMarkedAreaButton(); return 1; }
   if (InMtRect(p, kReturnToStartSwitch)) { ToggleReturnToStartButton(); return 1; }
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
-  if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
+  if (InMtRect(p, kAutomationSwitch)) {
+    if (Down(VK_SHIFT)) ToggleDisableAutomation();   // Shift: automation off and on altogether
+    else ToggleAutomationWrite();
+    return 1;
+  }
   if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
   if (InMtRect(p, kSyncSwitch)) { ToggleSyncModeSwitch(1); return 1; }
   if (InMtRect(p, kGridReadout)) {

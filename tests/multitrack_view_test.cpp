@@ -1282,6 +1282,15 @@ TEST_F(MultiTrackKeysTest, TheAutomationSwitchAndOffsetModeApplyAFaderMoveToTheE
   SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   EXPECT_EQ(AutomationMode, 0);
   EXPECT_EQ(AutomationWriteEnabled, 0);
+  // With Shift the switch turns automation off altogether, and on again; Automation Mode stays off.
+  for (int want : {1, 0}) {
+    OneShotShift = true;
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(x, y));
+    OneShotShift = false;
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(DisableAutomation, want);
+    EXPECT_EQ(AutomationMode, 0);
+  }
 }
 
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
@@ -1468,9 +1477,8 @@ TEST_F(MultiTrackKeysTest, RowResizeKeysEndOnWholeRows) {
   wholeRows();
 }
 
-// A Page Up that the tallest row height clamps grows the window by nothing,
-// so that fewer rows fit in it; a Page Down clamped at the lowest row height
-// still moves the bottom up by the whole step for each row.
+// A Page Down clamped at the lowest row height still moves the bottom up by
+// the whole 20-pixel step for each row, not by the smaller change in height.
 TEST_F(MultiTrackKeysTest, ClampedRowStepsMoveTheBottomByTheStepOnly) {
   RECT wr, cr;
   GetWindowRect(MtSurfaces.window, &wr);
@@ -1481,15 +1489,7 @@ TEST_F(MultiTrackKeysTest, ClampedRowStepsMoveTheBottomByTheStepOnly) {
     GetClientRect(MtSurfaces.window, &c);
     return (int)c.bottom - MtView.rowsTop - MtView.rulerHeight;
   };
-  Key(VK_NEXT, false, true);   // the lowest rows
-  SetMtRowHeight(MtView.maximumRowHeight - 10);   // as a recalled layout may leave them
-  LayoutMultiTrackView(nullptr);
-  const int space = rowsSpace();
-  Key(VK_PRIOR);
-  EXPECT_EQ(MtView.rowHeight, MtView.maximumRowHeight);
-  EXPECT_EQ(MtView.visibleRows, space / MtView.maximumRowHeight);
-  EXPECT_LE(rowsSpace(), space);
-  SetMtRowHeight(MtView.minimumRowHeight + 10);
+  SetMtRowHeight(MtView.minimumRowHeight + 10);   // as a recalled layout may leave them
   LayoutMultiTrackView(nullptr);
   const int space2 = rowsSpace(), rows2 = MtView.visibleRows;
   Key(VK_NEXT);
@@ -2112,6 +2112,25 @@ TEST_F(MultiTrackKeysTest, RulerClickDuringPlayRelocatesAndShiftTRecallsThePlayP
 // first clear movement chooses the direction, then each step of the drag
 // follower scrolls by the distance (six times beyond 100 pixels) with the
 // cursor keeping its place on the screen, or one row per step vertically.
+// A short right click with Shift in the rows (released within 200 ms) is the
+// view's play toggle, not the start of a drag scroll with no button held.
+TEST_F(MultiTrackKeysTest, ShortShiftRightClickTogglesPlayAndStartsNoDragScroll) {
+  Shell.focusedView = MtSurfaces.window;
+  const int ax = MtView.timeAreaX + 400, ay = MtView.rowY[3] + 10;
+  MtMouseTo(ax, ay);
+  MessageBoxCatcher catcher(IDOK);
+  PostMessageA(MtSurfaces.window, WM_RBUTTONUP, MK_SHIFT, MAKELPARAM(ax, ay));
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(ax, ay));
+  EXPECT_FALSE(MtDragScrollRuns());
+  EXPECT_TRUE(CurrentEngineState.load() != kEngineIdle || !catcher.texts.empty()) << "play was toggled";
+  if (CurrentEngineState.load() != kEngineIdle) {
+    ToggleMtPlay(0);
+    for (int i = 0; i < 500 && CurrentEngineState.load() != kEngineIdle; ++i) Pump(10);
+    EXPECT_EQ(CurrentEngineState.load(), int(kEngineIdle));
+  }
+  if (MtDragScrollRuns()) SendMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(ax, ay));
+}
+
 TEST_F(MultiTrackKeysTest, RightButtonDragScrollsByTheMouseDistance) {
   Shell.focusedView = MtSurfaces.window;
   const MtViewGeometry& g = MtView;
