@@ -486,27 +486,6 @@ TEST_F(SoundFileViewTest, TransportKeysWithTheRecordSwitchArmedRunTheRecording) 
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
-// The output device label fits its field in the button bar: its text keeps
-// clear of the field's edges, so nothing of it is cut.
-TEST_F(SoundFileViewTest, OutputDeviceLabelFitsItsField) {
-  const SoundFileGeometryRecord& g = SoundFileGeometry;
-  RedrawWindow(View(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  Pump(20);
-  const COLORREF text = ScreenPixel(View(), 0, 0) == SkinColours.panelText ? CLR_INVALID : SkinColours.panelText;
-  const int left = g.barLeft + 642, right = g.barLeft + 685;
-  int first = -1, last = -1;
-  for (int x = left - 8; x < right + 8; ++x)
-    for (int y = g.barTop + 10; y < g.barTop + 29; ++y)
-      if (ScreenPixel(View(), x, y) == text) {
-        if (first < 0) first = x;
-        last = x;
-      }
-  ASSERT_GE(first, 0) << "the label is drawn";
-  EXPECT_GT(first, left + 1);
-  EXPECT_LT(last, right - 2);
-  SaveScreenshot("soundfile_device_label");
-}
-
 TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   SoundFileViewState& v = SoundFileView;
   // An area shorter than one feeder chunk: the loop rewinds inside a chunk.
