@@ -33,7 +33,7 @@ int32_t TrackSecondaryFlags[kMtRowCount];
 SelectGroupMask UsedSelectGroupsMask = 0;
 SmpteTime SmpteEntryFields = {0, 0, 0, 0, 0, 0};
 SoundFileViewState SoundFileView;
-SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false, false};
+SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false};
 std::atomic<bool> SoundFileRedrawPending{false};
 ControlTrackTriggerRecord ControlTrackTriggerSettings = {0, 0, -1, -1, -1, 0, {}};
 ControlTrackTriggerMapRecord ControlTrackTriggerMap;

@@ -205,7 +205,7 @@ struct SoundFileTimesRecord {
   int samplesPerPixel;
   SamplePosition viewStart;                  // first sample of the waveform area
   int areaLeft, areaRight, cursorX;          // waveform area and the play cursor line's x (-1 none)
-  bool pageRedrawPending, markEndFollowsPlay;
+  bool pageRedrawPending;                    // a page turn of the play display waits for its redraw
 };
 extern SoundFileTimesRecord SoundFileTimes;
 extern std::atomic<bool> SoundFileRedrawPending;
@@ -436,7 +436,12 @@ void MonitorInputToOutput();
 void DrawSoundFileMeters();                          // MeterDisplayThread
 void ResetSoundFileMeterDisplay();
 void DrawSoundFileWaveform(int blit);                // waveform and ruler into the back buffer
+// The ruler band; during play from the cursor with fixed-position scroll the
+// fixed play cursor stands there instead of the time ruler.
 void DrawSoundFileRuler(int blit);
+// Play from the cursor in fixed-position scroll mode: set as such a run
+// starts, cleared as it stops (before the stop draws the time ruler back).
+extern std::atomic<bool> SoundFileFixedCursorRun;
 void DrawSoundFileMarks(int blit);
 void DrawSoundFilePlayCursor(int x);                 // -1: the remembered x; also PlayDisplayThread
 void EraseSoundFilePlayCursor(int x = -1);           // also PlayDisplayThread
@@ -445,6 +450,7 @@ void RedrawSoundFileWaveformFull();
 void ResetSoundFileZoom();
 void ZoomSoundFileToFit();
 void FollowSoundFileCursor();
+void PageSoundFileToCursor();                        // the line to the cursor; a new page only when it is off screen
 void ShowSoundFileCursor();
 void ShowSoundFileCursorLevels();
 void SetSoundFileCursorFromMouse();

@@ -88,7 +88,11 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kLoopMarkedButton)) { PressMtLoopMarkedAreaButton(); return 1; }
   if (InMtRect(p, kReturnToStartSwitch)) { ToggleReturnToStartButton(); return 1; }
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
-  if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
+  if (InMtRect(p, kAutomationSwitch)) {
+    if (Down(VK_SHIFT)) ToggleDisableAutomation();   // Shift: automation off and on altogether
+    else ToggleAutomationWrite();
+    return 1;
+  }
   if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
   if (InMtRect(p, kSyncSwitch)) { ToggleSyncModeSwitch(1); return 1; }
   if (InMtRect(p, kGridReadout)) {
@@ -248,9 +252,15 @@ int LeftPressInRows(const MtMouseHit& hit, POINT client) {
 
 }  // namespace
 
+// One pixel's samples, or with snap-to-grid on to the next or previous grid point.
 void StepMtCursorByPixel(int direction) {
   const uint32_t spp = MtView.samplesPerPixel ? MtView.samplesPerPixel : 1;
   int64_t p = static_cast<int64_t>(MtCursor) + direction * static_cast<int64_t>(spp);
+  if (Working.snapToGrid) {
+    SamplePosition snapped = MtCursor;
+    SnapPositionToGrid(&snapped, direction > 0 ? 0 : 100);
+    p = snapped;
+  }
   p = std::max<int64_t>(0, std::min<int64_t>(p, kTimelineLimit));
   MtCursor = MtPendingCursor = static_cast<SamplePosition>(p);
   UpdateMtCursorPosition();

@@ -15,6 +15,7 @@
 #include "editing/track_selection.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/engine_stop.h"
 #include "engine/ram_preload.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
@@ -942,8 +943,13 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
   }
   if (hit.area != kMtAreaRows || hit.row < 0 || !EngineEditable()) return 0;
   if (Keys.shift && !Held(VK_MENU) && !(keys & MK_LBUTTON) && !MtSelectMode) {
-    // Held for 200 ms: the slide; a shorter click is the view's own.
-    WaitPumpingMessages(200, WM_RBUTTONUP);
+    // Held for 200 ms: the slide. A shorter click is the view's own play
+    // toggle, run here: the wait has taken its release, which the view's
+    // own wait would miss and take the click for a held drag scroll.
+    if (WaitPumpingMessages(200, WM_RBUTTONUP)) {
+      if (!MtDropState.active) ToggleMtPlay(0);
+      return 1;
+    }
     if (GetAsyncKeyState(VK_RBUTTON) & 0x8000) {
       SetMtHotTrackRow(hit.row, 1);
       BeginSlideMtEntry();

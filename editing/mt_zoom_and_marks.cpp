@@ -13,6 +13,7 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "editing/mt_entry_operations.h"
+#include "engine/zero_cross.h"
 #include "engine/engine_services.h"
 #include "session/session_format.h"
 #include "session/session_records.h"
@@ -145,6 +146,7 @@ void SetMarkInAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
   if (MtSelectMode || (EngineStreamsAudio() && !playing)) return;
+  if (Prefs.autoZeroCross) SnapMtCursorToZeroCross(MtCursor);
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markOut) + (static_cast<int64_t>(MtCursor) - m.markIn);
     m.markOut = static_cast<SamplePosition>(std::max<int64_t>(0, std::min<int64_t>(moved, kTimelineLimit)));
@@ -162,6 +164,7 @@ void SetMarkOutAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
   if (MtSelectMode || (EngineStreamsAudio() && !playing)) return;
+  if (Prefs.autoZeroCross) SnapMtCursorToZeroCross(MtCursor);
   if (playing) m.markDragMode = 0;
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markIn) + (static_cast<int64_t>(MtCursor) - m.markOut);

@@ -383,6 +383,7 @@ void DrawEntriesOfRows(int arg, int blit, int keepRuler) {
   }
   DrawRowOverlays(arg);
   if (blit) BlitMtRows(arg);
+  if (blit && !keepRuler) BlitMtRect(&g.ruler, 0, 0);   // the ruler just drawn for this zoom and position
   if (arg == -2) std::fill(MtDirtyRows, MtDirtyRows + kMtRowCount, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/record_files.h"
 #include "engine/soundfile_play.h"
 #include "engine/zero_cross.h"
 #include "resources/resource_ids.h"
@@ -250,7 +251,10 @@ void PaintFrameParts(HDC dc) {
   snprintf(label, sizeof label, "D-%02uS", (unsigned)V().outputDevice + 1);
   RECT lr = {g.barLeft + 642, g.barTop + 10, g.barLeft + 685, g.barTop + 29};
   SetTextColor(dc, SkinColours.panelText);
-  DrawTextA(dc, label, -1, &lr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  // The field is narrower than the label in the program font: the small font, never cut.
+  HGDIOBJ oldFont = Shell.smallFont ? SelectObject(dc, Shell.smallFont) : nullptr;
+  DrawTextA(dc, label, -1, &lr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
+  if (oldFont) SelectObject(dc, oldFont);
   if (V().zoomLock) CopyFromBitmap(dc, g.barLeft + 266, g.barTop + 4, 22, 32, Skin(SkinIndex("Audio_SF_Sw_Lock")).handle, 0, 0);
   if (RecordingInSoundFileView())
     CopyFromBitmap(dc, g.barLeft + 701, g.barTop + 6, 26, 22, Skin(SkinIndex("Audio_SF_Sw_Record")).handle, 0, 0);
@@ -331,6 +335,23 @@ void FollowSoundFileCursor() {
     DrawSoundFilePlayCursor(x);
   } else ShowSoundFileCursor();
   EndSfRedrawHold();
+}
+
+void PageSoundFileToCursor() {
+  SoundFileViewState& v = V();
+  const int x = SoundFileFrameToX(v.cursor);
+  EraseSoundFilePlayCursor(-1);
+  if (v.viewStart < 0 || (int64_t)v.cursor < v.viewStart || x > SoundFileGeometry.wave.right) {
+    v.viewStart = (int32_t)v.cursor;
+    v.playStart = v.cursor;
+    RedrawSoundFileWaveform(1);
+    PublishSoundFileTimes();
+    DrawSoundFilePlayCursor(SoundFileGeometry.wave.left);
+    return;
+  }
+  if (v.redrawPending) RedrawSoundFileWaveform(1);
+  PublishSoundFileTimes();
+  DrawSoundFilePlayCursor(x);
 }
 
 void SoundFileCursorToEnd() {
@@ -454,7 +475,6 @@ void SetSoundFileMarkBegin() {
   if (CurrentEngineState.load() == kEngineSfPlay) {
     v.markDrag = 2;
     v.markEnd = v.markBegin + 1;
-    SoundFileTimes.markEndFollowsPlay = true;
   }
   DrawSoundFileMarks(1);
   MarkReadout();
@@ -465,10 +485,7 @@ void SetSoundFileMarkEnd() {
   SoundFileViewState& v = V();
   if (!HasFile()) return;
   if (Prefs.autoZeroCross) SnapSfCursorToZeroCross(v.cursor);
-  if (CurrentEngineState.load() == kEngineSfPlay) {
-    v.markDrag = 0;
-    SoundFileTimes.markEndFollowsPlay = false;
-  }
+  if (CurrentEngineState.load() == kEngineSfPlay) v.markDrag = 0;   // the end no longer follows the play
   uint32_t old = v.markEnd;
   v.markEnd = v.cursor;
   if (Held(VK_SHIFT)) {
@@ -558,8 +575,20 @@ void CursorKey(int64_t to) {
 void HandleKey(WPARAM key) {
   SoundFileViewState& v = V();
   const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
+  // With a recording set up (any record track armed) the transport keys are the recording's.
+  const bool armed = ArmedMeterCount() > 0;
   switch (key) {
-    case VK_SPACE: ToggleSoundFilePlay(); break;
+    case VK_BACK: if (armed && Idle()) ReTakeMenu(ctrl ? 2 : shift ? 1 : 0); break;
+    case VK_RETURN:
+      if (!armed) break;
+      if (RecordButtonDown()) PressRecordReadyButton();   // punches out
+      else PressRecordButton();
+      break;
+    case VK_SPACE:
+      if (!armed) ToggleSoundFilePlay();
+      else if (Idle()) PressRecordReadyButton();
+      else PressRecordStopButton();
+      break;
     case VK_PRIOR: if (shift) VerticalCommand(0); break;
     case VK_NEXT: if (shift) VerticalCommand(1); break;
     case VK_END: if (EngineAtRest() && HasFile()) CursorKey(Length()); break;

@@ -113,7 +113,6 @@ void CompleteStopNow() {
   SendZlmMonitorMessages(0);
   StopPerState(CurrentEngineState.load());
   MtMarkedArea.markDragMode = 0;   // the mark no longer follows play
-  SoundFileTimes.markEndFollowsPlay = false;
   ReleaseMtPlayButtons();
   ReleaseRecordButtons();
   const int reason = PendingEngineStopReason.load();

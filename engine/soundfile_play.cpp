@@ -470,11 +470,19 @@ int StartSoundFilePlayback(int state) {
     ShowWarning("Trouble Reading File!", EngineMessageBox);
     return 1;
   }
-  ShowCurrentTime(start, v.rate, 1, 1, 0);
-  FollowSoundFileCursor();
+  SoundFileFixedCursorRun = state == kEngineSfPlay && Working.soundFileFixedScroll;
+  if (SoundFileFixedCursorRun) {
+    // The play cursor stands still and the waveform runs under it.
+    ShowSoundFileCursor();
+    DrawSoundFileRuler(1);
+  } else {
+    ShowCurrentTime(start, v.rate, 1, 1, 0);
+    FollowSoundFileCursor();
+  }
   PrimeWaveDevices(slot);
   EngineRunning = EngineRuns();
   if (!EngineRuns()) {
+    SoundFileFixedCursorRun = false;
     StopWaveDevices(slot);
     CloseWaveOutDevice(slot);
     WaveOutSlots[slot].active = 0;
@@ -497,12 +505,15 @@ void StopSoundFilePlayback() {
   SoundFileView.markDrag = 0;
   ResetSoundFileMeterDisplay();
   ShowCurrentTime(SoundFileView.cursor, SoundFileView.rate, 1, 1, 0);
-  // The play display may have paged the view on: the line goes back to the cursor.
-  if (SoundFileTimes.pageRedrawPending || SoundFileView.viewStart != (int32_t)SoundFileTimes.viewStart) {
-    SoundFileView.viewStart = (int32_t)SoundFileTimes.viewStart;
-    SoundFileView.redrawPending = 1;
+  // A page turn of the play display that is not drawn yet is drawn now.
+  if (SoundFileTimes.pageRedrawPending) SoundFileView.redrawPending = 1;
+  if (SoundFileFixedCursorRun.exchange(false)) {
+    DrawSoundFileRuler(1);   // the time ruler again
+    SoundFileView.drawnX = -1;
+    PageSoundFileToCursor();
+  } else {
+    EraseSoundFilePlayCursor(-1);
+    FollowSoundFileCursor();
   }
-  EraseSoundFilePlayCursor(-1);
-  FollowSoundFileCursor();
   if (SoundFileReader.readFailed.exchange(0)) ShowWarning("Trouble Reading File!", EngineMessageBox);
 }

@@ -168,7 +168,7 @@ void PlayDisplayWork(int s) {
     case kEngineRecord:
       if (RecordingInSoundFileView()) {
         ShowSfPlayTime();
-        FollowSfPlayCursorSimple();
+        FollowSfPlayCursor();
       } else {
         UpdateMtPlayTime();
         FollowMtPlayCursor();
@@ -191,7 +191,7 @@ void PlayDisplayWork(int s) {
       break;
     case kEngineSfPlay:
       UpdateSfPlayTime();
-      if (Working.soundFileFixedScroll) ScrollSfWithPlay();
+      if (SoundFileFixedCursorRun) ScrollSfWithPlay();
       else FollowSfPlayCursor();
       break;
     case kEngineSfPlayMarked:
