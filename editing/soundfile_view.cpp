@@ -578,7 +578,7 @@ void HandleKey(WPARAM key) {
   // With a recording set up (any record track armed) the transport keys are the recording's.
   const bool armed = ArmedMeterCount() > 0;
   switch (key) {
-    case VK_BACK: if (armed && Idle()) ReTakeMenu(ctrl ? 2 : shift ? 1 : 0); break;
+    case VK_BACK: if (armed && EngineAtRest()) ReTakeMenu(ctrl ? 2 : shift ? 1 : 0); break;
     case VK_RETURN:
       if (!armed) break;
       if (RecordButtonDown()) PressRecordReadyButton();   // punches out
@@ -586,7 +586,7 @@ void HandleKey(WPARAM key) {
       break;
     case VK_SPACE:
       if (!armed) ToggleSoundFilePlay();
-      else if (Idle()) PressRecordReadyButton();
+      else if (EngineAtRest()) PressRecordReadyButton();
       else PressRecordStopButton();
       break;
     case VK_PRIOR: if (shift) VerticalCommand(0); break;
