@@ -302,6 +302,10 @@ void PositionPlayTracks(SamplePosition position) {
   for (int c = kRunFirstRtn; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] = position;
 }
 
+void RequestTrackSourceRestart(int track) {
+  if (track >= 0 && track < kInputTracks) TrackStreams[track].relocateRequest = 1;
+}
+
 void RelocatePlayTrack(int track, int64_t position) {
   if (track < 0 || track >= kRunChannels) return;
   SamplePosition at;
