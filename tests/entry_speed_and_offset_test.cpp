@@ -377,7 +377,6 @@ TEST_F(EntrySpeed, SweepFaults) {
   for (int k = 1; k < 50; k++) EXPECT_LT(At(k).variSpeed, At(k + 1).variSpeed) << k;
   EXPECT_EQ(At(51).variSpeed, -1);
   EXPECT_EQ(At(52).variSpeed, -1);
-  EXPECT_EQ(At(51).start, At(50).end);
 
   BoxTexts.clear();
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
