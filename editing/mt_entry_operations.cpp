@@ -223,9 +223,10 @@ void PushMtEntries(int layer, int track, int fromIndex, uint32_t amount, int ear
   SamplePosition previousNewEnd = 0;
   for (int i = fromIndex; i < count; i++) {
     MtEntry& e = list[i];
+    // The entry behind the gap stays, and so does its automation.
+    if (!all && i != fromIndex && e.start > previousNewEnd) break;
     if (e.start < spanStart) spanStart = e.start;
     if (e.end > spanEnd) spanEnd = e.end;
-    if (!all && i != fromIndex && e.start > previousNewEnd) break;
     uint32_t length = e.end - e.start;
     e.start = Shifted(e.start, amount, earlier);
     e.end = e.start + length;
@@ -372,8 +373,8 @@ static int PrepareNewEntry(int layer, int row, int* region, int variSpeed, int* 
   return 0;
 }
 
-static bool BeyondTimeline(SamplePosition position, uint32_t length) {
-  if (static_cast<uint64_t>(position) + length <= kTimelineEnd) return false;
+bool BeyondTimeline(uint64_t position, uint64_t length) {
+  if (position + length <= kTimelineEnd) return false;
   ShowWarning("Entry Extends Past The End Of The Timeline!\nOperation Cancelled.");
   return true;
 }
@@ -447,10 +448,12 @@ int InsertMtEntry(int layer, int row, SamplePosition position, int region, int s
 }
 
 // The Region's length at the session rate without vari-speed; 0 when unreadable.
-uint32_t RegionSessionLength(int region) {
+uint32_t RegionSessionLength(int region, bool* fileMissing) {
   RegionInfo r;
   WaveFileInfo f;
+  if (fileMissing) *fileMissing = false;
   if (ReadRegionAndFile(region, &r, &f) != 0) return 0;
+  if (fileMissing) *fileMissing = f.handle == kMissing;
   return MtEntryLengthOf(r.region.end - r.region.start, f.sampleRate, -1);
 }
 

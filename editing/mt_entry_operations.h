@@ -35,8 +35,13 @@ MtEntry* MtTrackList(int track, int* count);
 // Entry length at the session rate: the Region's frames through the file's
 // rate and the vari-speed ratio (-1 or 0: none).
 uint32_t MtEntryLengthOf(uint32_t regionFrames, uint32_t fileRate, int32_t variSpeed);
+// Whether an entry there would pass the end of the timeline (after the
+// warning); positions in 64 bits, so that a sum past 32 bits is caught too.
+bool BeyondTimeline(uint64_t position, uint64_t length);
 // The Region's length at the session rate without vari-speed; 0 when unreadable.
-uint32_t RegionSessionLength(int region);
+// fileMissing: the Region's sound file could not be opened (its rate is then
+// only a default).
+uint32_t RegionSessionLength(int region, bool* fileMissing = nullptr);
 
 // Shifts entries from fromIndex later (or earlier, floor 0) by amount; unless
 // all, stops at the first gap; the track's automation in the span follows.

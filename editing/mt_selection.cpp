@@ -241,7 +241,8 @@ DestinationGap FindDestinationGap(int track, uint64_t position, bool copy) {
 
 // 1 after the warning when a moved entry would land on a row that shows no input track.
 int CheckMoveTracks() {
-  const int delta = MtEntryDragState.rowDelta;
+  const MtEntryDragStateRecord& d = MtEntryDragState;
+  const int delta = d.rowDelta;
   for (int row = 0; row < kMtRowCount; row++) {
     int count = 0;
     MtEntry* list = MtTrackList(MtInputTrackOfRow(row), &count);
@@ -253,6 +254,17 @@ int CheckMoveTracks() {
       }
       break;
     }
+  }
+  // A later move is refused before anything moves when an entry would pass
+  // the timeline's end (in 64 bits: the sum may pass 32).
+  for (int row = 0; row < kMtRowCount && !d.earlier; row++) {
+    int count = 0;
+    MtEntry* list = MtTrackList(MtInputTrackOfRow(row), &count);
+    for (int i = count - 1; list && i >= 0; i--)
+      if (list[i].selected == 1) {
+        if (BeyondTimeline(static_cast<uint64_t>(list[i].start) + d.amount, EntryLength(list[i]))) return 1;
+        break;
+      }
   }
   return 0;
 }

@@ -101,10 +101,9 @@ void ToggleTrackFlag(int row, int32_t* flags, bool redraw) {
     flags[t] = value;
     changed.push_back(r);
   }
-  if (redraw) {
-    RedrawRows(changed);
-    SessionModified = true;
-  }
+  if (redraw) RedrawRows(changed);
+  // The flags are saved with the session: a change must not be lost at close.
+  if (!changed.empty()) SessionModified = true;
 }
 }  // namespace
 

@@ -298,6 +298,10 @@ void PositionPlayTracks(SamplePosition position) {
   for (int c = kFirstRtnTrack; c < kMixerChannelCount; c++) EngineRunPositions.channelProcessed[c] = position;
 }
 
+void RequestTrackSourceRestart(int track) {
+  if (track >= 0 && track < kInputTracks) TrackStreams[track].relocateRequest = 1;
+}
+
 void RelocatePlayTrack(int track, int64_t position) {
   if (track < 0 || track >= kMixerChannelCount) return;
   SamplePosition at;

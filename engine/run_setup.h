@@ -69,6 +69,9 @@ void PositionPlayTracks(SamplePosition position);
 constexpr int64_t kRelocateKeepBuffered = -1;      // relocate right after what the ring holds
 constexpr uint32_t kRelocateKeptFrames = 8192;     // of the ring, what still plays before a relocation
 void RelocatePlayTrack(int track, int64_t position);
+// An entry of the input track changed during a run (its ratio or reverse):
+// the disk thread relocates the track's stream at its next refill.
+void RequestTrackSourceRestart(int track);
 
 // Index of the first entry of the track's list whose end plus SoftEdge-out
 // lies after position; -1 when there is none.

@@ -344,6 +344,24 @@ TEST_F(MtSelection, KeyMovesToTheCursor) {
   EXPECT_TRUE(boxes.texts.size() == 1) << boxes.Last();
 }
 
+// A key move that would carry a far entry past the timeline's end (here past
+// 32 bits) is refused with a message before anything moves.
+TEST_F(MtSelection, AKeyMovePastTheTimelineEndIsRefusedAndMovesNothing) {
+  Put(0, 0);
+  Put(1, 0xE0000000u);
+  Key('S');
+  Key('A', false, true);   // select all: the entry at 0 is the key
+  MessageBoxCatcher boxes(IDOK);
+  const std::vector<Placed> before = Entries();
+  MtCursor = 0x30000000u;
+  Key(VK_BACK);
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(boxes.Last(), "Entry Extends Past The End Of The Timeline!\nOperation Cancelled.");
+  Key(VK_INSERT);   // the overwriting move is refused the same way
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
 // A drag begun with Alt shows in the marked-time readout how far the entry
 // has moved from where the pointer was; the release brings the marked time back.
 TEST_F(MtSelection, AnAltDragShowsTheDistanceAsRelativeTime) {
@@ -702,6 +720,11 @@ TEST_F(MtSelection, TrackHeaderMenuCommands) {
   EXPECT_EQ(EdlTables.trackDisabled[2], 1);
   choose(1, kMenuDisableTrack);
   EXPECT_EQ(EdlTables.trackDisabled[1] + EdlTables.trackDisabled[2], 0);
+  // FX auto bypass is saved with the session, so its change marks it modified.
+  SessionModified = false;
+  choose(1, kMenuTrackFxAutoBypass);
+  EXPECT_EQ(EdlTables.trackFxBypass[1] + EdlTables.trackFxBypass[2], 2);
+  EXPECT_TRUE(SessionModified);
   TrackSelectFlags.flag[1] = TrackSelectFlags.flag[2] = 0;
   TrackSelectFlags.count = 0;
 
