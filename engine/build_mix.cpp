@@ -108,7 +108,6 @@ bool StartRender(RenderKind kind, RenderRange* range) {
     if (build) end = MtMarkedArea.markOut;
     else if (MtMarkedArea.markOut < end) end = MtMarkedArea.markOut;
     MtCursor = start;
-    MtPlay.playFrom = start;
     UpdateMtCursorPosition();
   } else {
     SamplePosition zero = 0;

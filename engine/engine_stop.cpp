@@ -165,7 +165,6 @@ void ResumeAfterRun(bool preloadToo) {
 
 void Locate(SamplePosition position) {
   MtCursor = position;
-  MtPlay.playFrom = position;
   UpdateMtCursorPosition();
   ShowCurrentTime(position, SessionSampleRate, 1, 0, 0);
   RefreshMixerFromAutomation(position, 0);
@@ -307,7 +306,6 @@ void RunEngineFollowUp() {
         MultiTakeLoop.passNumber = 1;
       } else {
         MtCursor = MultiTakeLoop.startPosition;
-        MtPlay.playFrom = MultiTakeLoop.startPosition;
         PressRecordReadyButton();
       }
       break;
@@ -328,16 +326,15 @@ void RunEngineFollowUp() {
       } else {
         MtCursor = EngineControl.locateTarget.load();
       }
-      MtPlay.playFrom = MtCursor;
       SelectControlTrackEntriesAtPosition(MtCursor, 0);
       PressMtPlayButton();
       break;
     case kFollowPlayMarked:
-      MtCursor = MtPlay.playFrom = MtPlay.playAreaStart[0];
+      MtCursor = MtPlay.playAreaStart[0];
       PressMtPlayMarkedAreaButton();
       break;
     case kFollowLoopMarked:
-      MtCursor = MtPlay.playFrom = MtPlay.playAreaStart[1];
+      MtCursor = MtPlay.playAreaStart[1];
       PressMtLoopMarkedAreaButton();
       break;
     case kFollowSfLoop: StartSoundFilePlayback(kEngineSfLoopMarked); break;

@@ -136,7 +136,7 @@ class RecordRun : public ::testing::Test {
     ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
     MtMarkedArea.markIn = 10000;
     MtMarkedArea.markOut = 30000;
-    MtCursor = MtPlay.playFrom = 0;
+    MtCursor = 0;
   }
   static std::vector<const RegionRecord*> TakesOf(const std::string& path) {
     std::vector<const RegionRecord*> out;
@@ -372,7 +372,7 @@ TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
   struct Case { int option; bool shift; };
   for (Case c : {Case{1, false}, Case{0, true}}) {
     SCOPED_TRACE(c.option);
-    MtCursor = MtPlay.playFrom = 8000;
+    MtCursor = 8000;
     Prefs.autoRecordSrpLatch = c.option;
     static bool shift;
     shift = c.shift;
