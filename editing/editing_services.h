@@ -11,6 +11,7 @@
 #pragma once
 #include "session/sample_position.h"
 #include "session/time_base.h"
+#include "shell/preferences.h"
 #include <windows.h>
 #include <atomic>
 #include <cstddef>
@@ -70,8 +71,10 @@ extern int32_t MtWaveformMode;               // entries show waveforms
 extern int32_t MtAutomationDisplay;          // automation lines over the entries
 extern int32_t MtPlayButtonStates[3];        // Play, Play Marked, Loop Marked: 0 up, 2 held by a running start
 extern SamplePosition MtPreviousCursor;
-// Transport switch: a stopped run puts the cursor back at its start.
-extern int32_t ReturnToStartFlag;
+// Transport switch: a stopped run puts the cursor back at its start. The
+// switch is the preference itself (saved with the preferences, read by the
+// stops of play and record), not a copy of it.
+inline int32_t& ReturnToStartFlag = Prefs.returnToStart;
 // A drag move of selected entries runs (the readout then shows the drag's own times).
 extern int32_t MtSelectedEntriesDragMoving;
 
