@@ -121,3 +121,8 @@ void SetRecordTapBeforeEqDyn(int on) {
   CheckItem(IDM_MIXER_RECORD_TAP_BEFORE_EQ, RecordTapBeforeEqDyn);
 }
 void ToggleRecordTapBeforeEqDyn() { SetRecordTapBeforeEqDyn(!RecordTapBeforeEqDyn); }
+
+void ClearMixerSignalFlow() {
+  MixerSignalFlow = MixerSignalFlowRecord{};
+  SetRecordTapBeforeEqDyn(0);
+}
