@@ -21,6 +21,22 @@ WavFixture PatternFile(uint32_t frames, int seed) {
   return f;
 }
 
+WavFixture PositionFile(uint32_t frames) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    f.samples.push_back(1 + (int32_t)(i % 30000));
+    f.samples.push_back(-1 - (int32_t)(i / 30000));
+  }
+  return f;
+}
+
+int64_t FramePositionOf(int16_t left, int16_t right) {
+  if (left < 1 || left > 30000 || right > -1) return -1;
+  return (int64_t)(left - 1) + 30000 * (int64_t)(-1 - right);
+}
+
 std::vector<int32_t> ExpectedMix(const std::vector<ExpectedMixTrack>& tracks) {
   uint32_t total = 0;
   for (const ExpectedMixTrack& t : tracks) total = std::max(total, t.at + t.file->frames + t.tail);

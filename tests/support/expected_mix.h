@@ -13,6 +13,11 @@
 
 // A 16-bit stereo file of known, never silent frames; seed makes another pattern.
 WavFixture PatternFile(uint32_t frames, int seed);
+// A 16-bit stereo file whose every frame tells its own position (never
+// silent, unique up to 983,040,000 frames): left 1 + i % 30000, right
+// -(1 + i / 30000); FramePositionOf reads a frame back (-1: not such a frame).
+WavFixture PositionFile(uint32_t frames);
+int64_t FramePositionOf(int16_t left, int16_t right);
 
 // One track of the mix: its file placed at frame `at`, fader (level index)
 // and pan; `strip`, when given, works on the file's frames at 24-bit scale

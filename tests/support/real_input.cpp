@@ -1,0 +1,103 @@
+// The user's own input (see real_input.h).
+#include "tests/support/real_input.h"
+#include <vector>
+#include "shell/skin.h"
+
+namespace {
+
+void Send(std::vector<INPUT>& inputs) {
+  if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  inputs.clear();
+}
+
+INPUT Key(WORD vk, bool up) {
+  INPUT in = {};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  if (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_HOME || vk == VK_END ||
+      vk == VK_INSERT || vk == VK_DELETE || vk == VK_PRIOR || vk == VK_NEXT)
+    in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  return in;
+}
+
+INPUT Button(DWORD flags) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  return in;
+}
+
+}  // namespace
+
+void MovePointerTo(HWND w, POINT client) {
+  POINT p = client;
+  ClientToScreen(w, &p);
+  SetCursorPos(p.x, p.y);
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((p.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+  in.mi.dy = static_cast<LONG>((p.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+  Sleep(50);
+}
+
+void ClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers) {
+  MovePointerTo(w, client);
+  std::vector<INPUT> in;
+  for (WORD m : modifiers) in.push_back(Key(m, false));
+  in.push_back(Button(MOUSEEVENTF_LEFTDOWN));
+  Send(in);
+  Sleep(120);
+  in.push_back(Button(MOUSEEVENTF_LEFTUP));
+  for (auto m = modifiers.end(); m != modifiers.begin();) in.push_back(Key(*--m, true));
+  Send(in);
+  Sleep(50);
+}
+
+void DoubleClickAt(HWND w, POINT client) {
+  MovePointerTo(w, client);
+  std::vector<INPUT> in = {Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP), Button(MOUSEEVENTF_LEFTDOWN),
+                           Button(MOUSEEVENTF_LEFTUP)};
+  Send(in);
+  Sleep(50);
+}
+
+void TypeKey(WORD key, std::initializer_list<WORD> modifiers) {
+  std::vector<INPUT> in;
+  for (WORD m : modifiers) in.push_back(Key(m, false));
+  in.push_back(Key(key, false));
+  Send(in);
+  Sleep(30);
+  in.push_back(Key(key, true));
+  for (auto m = modifiers.end(); m != modifiers.begin();) in.push_back(Key(*--m, true));
+  Send(in);
+  Sleep(50);
+}
+
+bool BringToFront(HWND w, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  do {
+    if (GetForegroundWindow() == w) return true;
+    SetForegroundWindow(w);
+    Sleep(50);
+  } while (GetTickCount() - start < milliseconds);
+  return GetForegroundWindow() == w;
+}
+
+MtLayout MeasureMtLayout(HWND multiTrack) {
+  MtLayout m;
+  RECT c = {};
+  GetClientRect(multiTrack, &c);
+  m.clientRight = c.right;
+  m.clientBottom = c.bottom;
+  const int buttonColumn = Skin(SkinIndex("Audio_MT_Client_X")).width;
+  m.timeAreaX = buttonColumn + Skin(SkinIndex("Audio_MT_In_Track")).width;
+  m.rowsTop = SkinMetrics.viewTitleHeight + Skin(SkinIndex("Audio_MT_Client_Y")).height;
+  m.rulerTop = c.bottom - Skin(SkinIndex("Audio_MT_Mstr_Track")).height;
+  m.buttonBarLeft = buttonColumn;
+  m.buttonBarTop = SkinMetrics.viewTitleHeight;
+  return m;
+}
