@@ -98,7 +98,6 @@ void SetMeterPeakHold(int kind) {
   const int kinds[] = {1, 2, 50, 20};
   Working.meterPeakHold = kind;
   Working.peakHoldRunning = kind == 1 ? 0 : 2;
-  MeterSettings.peakHoldMode = kind;
   for (int i = 0; i < 4; i++) CheckItem(ids[i], kinds[i] == kind);
 }
 
@@ -108,8 +107,6 @@ void SetMeterResponse(int kind) {
   Working.meterResponse = kind;
   Working.meterResponseStep = 2 << (kind - 1);
   Working.meterResponseBlock = 4 << (kind - 1);
-  MeterSettings.smallFallStep = Working.meterResponseStep;
-  MeterSettings.largeFallStep = Working.meterResponseBlock;
   for (int i = 0; i < 3; i++) CheckItem(ids[i], i + 1 == kind);
 }
 

@@ -628,6 +628,7 @@ void OpenPreferencesFile() {
   OpenMidiDevices();
   InitSyncDevices();
   RefreshMenuChecks();
+  ShowHotChannelColor();
   DrawMultiTrackTitle(0);
   StartAsioDriver();
 

@@ -65,6 +65,21 @@ int32_t ReferenceEqFrequencyHz(int index);
 ReferenceEqSection ReferencePeakingSection(double hz, double octaves, double db, double fs);
 ReferenceEqSection ReferenceCutSection(double hz, double fs, bool highPass);
 void RunReferenceSection(ReferenceEqSection& section, std::vector<AudioFrame>& frames);
+
+// The channel compressor written out on its own, with the channel as its own
+// key and the dynamics gain at unity: threshold (level index), ratio (the
+// ratio table's value over 1024), attack and release (milliseconds of the
+// console's tables), each side over blocks of `block` frames as the strip
+// gets them, half-wave by half-wave: a half-wave's peak sets the target
+// gain, toward which the gain moves by the attack or release step a frame.
+struct ReferenceCompressor {
+  int thresholdIndex;
+  int32_t ratioValue;
+  int attackMs;
+  int releaseMs;
+};
+void RunReferenceCompressor(const ReferenceCompressor& c, std::vector<AudioFrame>& frames, uint32_t block,
+                            uint32_t rate);
 // The calling thread's x87 control word, read and loaded.
 uint16_t FpuControlWord();
 void LoadFpuControlWord(uint16_t word);
