@@ -12,6 +12,7 @@
 #include "engine/multitrack_play.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
+#include "editing/mt_entry_edit_commands.h"
 #include "editing/mt_entry_operations.h"
 #include "engine/engine_services.h"
 #include "session/session_format.h"
@@ -150,6 +151,7 @@ void SetMarkInAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
   if (MtSelectMode || !(EngineIdleOrMonitoring() || playing)) return;
+  SnapMtCursorForEdit();
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markOut) + (static_cast<int64_t>(MtCursor) - m.markIn);
     m.markOut = static_cast<SamplePosition>(std::max<int64_t>(0, std::min<int64_t>(moved, kTimelineLimit)));
@@ -167,6 +169,7 @@ void SetMarkOutAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
   if (MtSelectMode || !(EngineIdleOrMonitoring() || playing)) return;
+  SnapMtCursorForEdit();
   if (playing) m.markDragMode = 0;
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markIn) + (static_cast<int64_t>(MtCursor) - m.markOut);
