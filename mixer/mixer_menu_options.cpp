@@ -48,6 +48,7 @@ void RunInputFlagMenu(const char* title, int32_t* flags) {
       for (int k = 0; k < kMixerInputChannelCount; k++) flags[k] = state;
     else
       flags[i] = state;
+    SessionModified = true;   // the session file keeps the flags
   }
 }
 
@@ -117,7 +118,10 @@ void SetRecordTapBeforeEqDyn(int on) {
   RecordTapBeforeEqDyn = on ? 1 : 0;
   CheckItem(IDM_MIXER_RECORD_TAP_BEFORE_EQ, RecordTapBeforeEqDyn);
 }
-void ToggleRecordTapBeforeEqDyn() { SetRecordTapBeforeEqDyn(!RecordTapBeforeEqDyn); }
+void ToggleRecordTapBeforeEqDyn() {
+  SetRecordTapBeforeEqDyn(!RecordTapBeforeEqDyn);
+  SessionModified = true;   // the session file keeps the option
+}
 
 void ClearMixerSignalFlow() {
   MixerSignalFlow = MixerSignalFlowRecord{};

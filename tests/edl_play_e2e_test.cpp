@@ -36,12 +36,6 @@
 
 namespace {
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
 // The session of two tracks from the start and kLate frames later, saved
 // with the console values `console` sets on top of the plain routing, played
 // by the real program as "song.edl /p" through out2; the device file must

@@ -262,6 +262,18 @@ TEST_F(MenuSettings, EachSettingChangesWhatItsUserDoes) {
                          samples);
        },
        "EQ, then dynamics", "dynamics, then EQ"},
+      {"Eq / Dyn and Pre-Fx Patch Signal Flow: the session file keeps them, so closing asks to save",
+       [&] { SessionModified = false; },   // as a save leaves it
+       [&] {   // each of the three marks the session modified
+         ChooseInputOfPopup(IDM_MIXER_DYN_ROUTING, 3);
+         SessionModified = false;
+         ChooseInputOfPopup(IDM_MIXER_PREFX_ROUTING, 3);
+         if (!SessionModified) return;
+         SessionModified = false;
+         Choose(IDM_MIXER_RECORD_TAP_BEFORE_EQ);
+       },
+       [&] { return std::string(SessionModified ? "modified" : "unmodified"); },
+       "unmodified", "modified"},
       {"Pre-Fx Patch Signal Flow: \"Pre-Fx Patch Routed Before Eq / Dyn\" for input 1: the Pre patch's place",
        [&] {
          ASSERT_GE(PlaceFile(0, folder_ + "square.wav", 0), 0);

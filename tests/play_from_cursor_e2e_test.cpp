@@ -32,34 +32,15 @@
 namespace {
 
 constexpr uint32_t kRate = 44100;
-constexpr uint32_t kSamplesPerPixel = 4096;   // the zoom of a session just opened
+constexpr uint32_t kSamplesPerPixel = MtPointer::kSamplesPerPixel;   // the zoom of a session just opened
 constexpr uint32_t kFrames = 60 * kRate;      // the entry on track 1, from 0
 constexpr uint32_t kRegionBAt = 10 * kRate;   // Region B's entry on track 2 (not routed: silent)
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
-// The program's windows and where the user's pointer goes in them.
+// The running program: its MultiTrack window as the user's pointer sees it.
 struct MultiTrackUser {
   DrivenProgram program;
-  HWND main = nullptr, multiTrack = nullptr;
-  MtLayout layout;
-  POINT Ruler(double fraction) const {
-    return {layout.timeAreaX + (int)((layout.clientRight - layout.timeAreaX) * fraction), layout.rulerTop + 12};
-  }
-  POINT FirstRow(double fraction) const {   // track 1, the HotTrack
-    return {Ruler(fraction).x, layout.rowsTop + 20};
-  }
-  POINT ButtonBar(int x, int y) const { return {layout.buttonBarLeft + x, layout.buttonBarTop + y}; }
-  uint32_t PositionAt(POINT p) const { return (uint32_t)(p.x - layout.timeAreaX) * kSamplesPerPixel; }
-  // A click on the view's caption makes it the focused view and moves nothing.
-  void FocusMultiTrack() const {
-    BringToFront(multiTrack);
-    ClickAt(multiTrack, {300, layout.buttonBarTop / 2});
-  }
+  HWND main = nullptr;
+  MtPointer mt;
   HWND ProgramWindowOfClass(const char* name, DWORD milliseconds) {
     HWND w = nullptr;
     AnswerBoxesUntil(program, [&] { return (w = WaitForProgramWindow(program, name, nullptr, 0)) && IsWindowVisible(w); },
@@ -77,9 +58,8 @@ struct PlayedFrom {
   std::string mismatch;
 };
 
-PlayedFrom ReadPlayed(const std::string& device) {
+PlayedFrom ReadPlayed(const std::string& played) {
   PlayedFrom r;
-  const std::string played = ReadWholeFile(device);
   const size_t n = played.size() / 4;
   size_t i = 0;
   const int16_t* s = reinterpret_cast<const int16_t*>(played.data());
@@ -130,18 +110,19 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
 
   MultiTrackUser user;
   ASSERT_TRUE(StartProgram(&user.program, folder, "\"" + song + "\""));
-  user.multiTrack = user.ProgramWindowOfClass("KELVARION_MULTITRACK", 90000);
-  ASSERT_NE(user.multiTrack, nullptr) << user.program.answeredBoxes;
+  user.mt.window = user.ProgramWindowOfClass("KELVARION_MULTITRACK", 90000);
+  ASSERT_NE(user.mt.window, nullptr) << user.program.answeredBoxes;
   user.main = WaitForProgramWindow(user.program, "KELVARION_MAIN", "Ostrevan", 1000);
   ASSERT_NE(user.main, nullptr);
   ASSERT_EQ(LoadTestSkin(), kStartupOk);
-  user.layout = MeasureMtLayout(user.multiTrack);
-  ASSERT_GT(user.layout.clientRight - user.layout.timeAreaX, 400);
+  user.mt.layout = MeasureMtLayout(user.mt.window);
+  const MtLayout& layout = user.mt.layout;
+  ASSERT_GT(layout.clientRight - layout.timeAreaX, 400);
   // The whole entry is in view at the zoom a session opens with.
-  ASSERT_LT(kFrames / kSamplesPerPixel, (uint32_t)(user.layout.clientRight - user.layout.timeAreaX));
+  ASSERT_LT(kFrames / kSamplesPerPixel, (uint32_t)(layout.clientRight - layout.timeAreaX));
 
-  const POINT playButton = user.ButtonBar(181, 55), locate1 = user.ButtonBar(312, 56),
-              timeReadout = user.ButtonBar(130, 22);
+  const MtPointer& mt = user.mt;
+  const POINT playButton = mt.ButtonBar(181, 55), locate1 = mt.ButtonBar(312, 56), timeReadout = mt.ButtonBar(130, 22);
   struct Move {
     const char* how;
     std::function<uint32_t()> move;   // moves the cursor; where it must be
@@ -151,8 +132,8 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
   const Move moves[] = {
       {"a click in the ruler 60% across",
        [&] {
-         ClickAt(user.multiTrack, user.Ruler(0.6));
-         return user.PositionAt(user.Ruler(0.6));
+         ClickAt(mt.window, mt.Ruler(0.6));
+         return mt.PositionAt(mt.Ruler(0.6));
        }},
       {"Home, after the play left the cursor where it stopped, and the Play button",
        [&] {
@@ -162,19 +143,19 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
        true},
       {"a click in the track's row",
        [&] {
-         ClickAt(user.multiTrack, user.FirstRow(0.3));
-         return user.PositionAt(user.FirstRow(0.3));
+         ClickAt(mt.window, mt.FirstRow(0.3));
+         return mt.PositionAt(mt.FirstRow(0.3));
        }},
       {"the same click again, after the play moved the cursor on",
        [&] {
-         ClickAt(user.multiTrack, user.FirstRow(0.3));
-         return user.PositionAt(user.FirstRow(0.3));
+         ClickAt(mt.window, mt.FirstRow(0.3));
+         return mt.PositionAt(mt.FirstRow(0.3));
        }},
       {"a ruler click, then Right three times and Left once",
        [&] {
-         ClickAt(user.multiTrack, user.Ruler(0.4));
+         ClickAt(mt.window, mt.Ruler(0.4));
          for (WORD key : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT}) TypeKey(key);
-         return user.PositionAt(user.Ruler(0.4)) + 2 * kSamplesPerPixel;
+         return mt.PositionAt(mt.Ruler(0.4)) + 2 * kSamplesPerPixel;
        }},
       {"End, then Left twice",
        [&] {
@@ -187,15 +168,15 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
       {"locate point 1: stored with Shift at a ruler click, recalled after Home",
        [&] {
          TypeKey(VK_HOME);   // the view back at the start (End moved it)
-         ClickAt(user.multiTrack, user.Ruler(0.2));
-         ClickAt(user.multiTrack, locate1, {VK_SHIFT});
+         ClickAt(mt.window, mt.Ruler(0.2));
+         ClickAt(mt.window, locate1, {VK_SHIFT});
          TypeKey(VK_HOME);
-         ClickAt(user.multiTrack, locate1);
-         return user.PositionAt(user.Ruler(0.2));
+         ClickAt(mt.window, locate1);
+         return mt.PositionAt(mt.Ruler(0.2));
        }},
       {"the SMPTE entry popup of the time readout: 00:00:30:00",
        [&] {
-         ClickAt(user.multiTrack, timeReadout);
+         ClickAt(mt.window, timeReadout);
          HWND popup = user.ProgramWindowOfClass("KELVARION_USERINPUTSMPTE", 10000);
          EXPECT_NE(popup, nullptr) << "no SMPTE entry popup";
          if (!popup) return 0u;
@@ -229,40 +210,20 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
        }},
       {"a double click on the entry while another view has the focus",
        [&] {
-         DoubleClickAt(user.multiTrack, user.FirstRow(0.15));
-         return user.PositionAt(user.FirstRow(0.15));
+         DoubleClickAt(mt.window, mt.FirstRow(0.15));
+         return mt.PositionAt(mt.FirstRow(0.15));
        }},
   };
 
   for (const Move& m : moves) {
     SCOPED_TRACE(m.how);
-    user.FocusMultiTrack();
+    mt.Focus();
     const uint32_t cursor = m.move();
     Sleep(300);
-    user.FocusMultiTrack();
-    DeleteFileA(device.c_str());
-    if (m.playButtonStarts) ClickAt(user.multiTrack, playButton);
-    else TypeKey(VK_SPACE);
     // Half a second of play, then Space stops it (or the entry's end does).
-    const int64_t enough = m.endsByItself ? 1 : kRate * 2;
-    EXPECT_TRUE(AnswerBoxesUntil(user.program, [&] { return FileBytes(device) >= enough; }, 30000))
-        << "no play; boxes: " << user.program.answeredBoxes;
-    if (!m.endsByItself) TypeKey(VK_SPACE);
-    int64_t last = -1;
-    DWORD stableSince = GetTickCount();
-    AnswerBoxesUntil(
-        user.program,
-        [&] {
-          const int64_t now = FileBytes(device);
-          if (now != last) {
-            last = now;
-            stableSince = GetTickCount();
-          }
-          return GetTickCount() - stableSince >= 1500;
-        },
-        30000);
-    const PlayedFrom played = ReadPlayed(device);
-    EXPECT_EQ(played.first, (int64_t)cursor);
+    const PlayedFrom played = ReadPlayed(PlayThenStop(user.program, mt, device, m.endsByItself ? 1 : kRate * 2,
+                                                      m.playButtonStarts ? &playButton : nullptr, m.endsByItself));
+    EXPECT_EQ(played.first, (int64_t)cursor) << "boxes: " << user.program.answeredBoxes;
     EXPECT_EQ(played.mismatch, "");
     EXPECT_GE(played.frames, m.endsByItself ? 2 * kSamplesPerPixel : 4096u);
     if (played.first != (int64_t)cursor) SaveScreenshot("wrong-start");

@@ -16,12 +16,6 @@
 
 namespace {
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
 void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition end) {
   EdlTableSet& t = EdlTables;
   ASSERT_EQ(GrowEdlTable(kTableMtEntries, 1, 0, track), 0);

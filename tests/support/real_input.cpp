@@ -2,6 +2,8 @@
 #include "tests/support/real_input.h"
 #include <vector>
 #include "shell/skin.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -100,4 +102,39 @@ MtLayout MeasureMtLayout(HWND multiTrack) {
   m.buttonBarLeft = buttonColumn;
   m.buttonBarTop = SkinMetrics.viewTitleHeight;
   return m;
+}
+
+POINT MtPointer::Ruler(double fraction) const {
+  return {layout.timeAreaX + (int)((layout.clientRight - layout.timeAreaX) * fraction), layout.rulerTop + 12};
+}
+POINT MtPointer::FirstRow(double fraction) const { return {Ruler(fraction).x, layout.rowsTop + 20}; }
+POINT MtPointer::ButtonBar(int x, int y) const { return {layout.buttonBarLeft + x, layout.buttonBarTop + y}; }
+uint32_t MtPointer::PositionAt(POINT p) const { return (uint32_t)(p.x - layout.timeAreaX) * kSamplesPerPixel; }
+void MtPointer::Focus() const {
+  BringToFront(window);
+  ClickAt(window, {300, layout.buttonBarTop / 2});
+}
+
+std::string PlayThenStop(DrivenProgram& program, const MtPointer& mt, const std::string& device, int64_t bytes,
+                         const POINT* play, bool endsByItself) {
+  mt.Focus();
+  DeleteFileA(device.c_str());
+  if (play) ClickAt(mt.window, *play);
+  else TypeKey(VK_SPACE);
+  const bool started = AnswerBoxesUntil(program, [&] { return FileBytes(device) >= bytes; }, 30000);
+  if (started && !endsByItself) TypeKey(VK_SPACE);
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  AnswerBoxesUntil(
+      program,
+      [&] {
+        const int64_t now = FileBytes(device);
+        if (now != last) {
+          last = now;
+          stableSince = GetTickCount();
+        }
+        return GetTickCount() - stableSince >= 1500;
+      },
+      30000);
+  return ReadWholeFile(device);
 }

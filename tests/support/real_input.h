@@ -6,7 +6,9 @@
 // Test threads only.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 
 // Moves the pointer to the client point of window w.
 void MovePointerTo(HWND w, POINT client);
@@ -31,3 +33,26 @@ struct MtLayout {
   int buttonBarLeft = 0, buttonBarTop = 0;   // origin of the button bar's rectangles
 };
 MtLayout MeasureMtLayout(HWND multiTrack);
+
+// Where the user's pointer goes in the MultiTrack window of the running
+// program, with the view at its start and the zoom a session opens with
+// (4096 samples a pixel).
+struct MtPointer {
+  static constexpr uint32_t kSamplesPerPixel = 4096;
+  HWND window = nullptr;
+  MtLayout layout;
+  POINT Ruler(double fraction) const;      // that far across the time area
+  POINT FirstRow(double fraction) const;   // in the first row (track 1)
+  POINT ButtonBar(int x, int y) const;     // a point of the button bar's rectangles
+  uint32_t PositionAt(POINT p) const;      // the timeline position under p
+  void Focus() const;                      // a click on the caption: the focused view, nothing moved
+};
+
+struct DrivenProgram;
+// Starts a MultiTrack play as the user does (Space, or a click at `play` in
+// the MultiTrack window) with the device file emptied, waits until it holds
+// at least `bytes`, stops the play with Space (unless it ends by itself) and
+// returns the device file once it has stopped growing. Boxes that show meanwhile are
+// answered (program.answeredBoxes says which).
+std::string PlayThenStop(DrivenProgram& program, const MtPointer& mt, const std::string& device, int64_t bytes,
+                         const POINT* play = nullptr, bool endsByItself = false);

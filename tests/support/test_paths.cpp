@@ -60,3 +60,9 @@ std::string AudioFilePath(const char* name) {
   for (char& c : p) if (c == '/') c = '\\';
   return p;
 }
+
+int64_t FileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
+  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+}

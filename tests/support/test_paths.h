@@ -1,6 +1,7 @@
 // Paths the tests use: the folder of the test program (bin/, where the
 // program and the helper programs are built) and fresh scratch folders.
 #pragma once
+#include <cstdint>
 #include <string>
 
 std::string TestBinFolder();                       // with a trailing backslash
@@ -13,4 +14,5 @@ bool CopyFileTo(const std::string& from, const std::string& to);
 // (default.raw, out2.raw-out4.raw), under $OSTREVAN_TEST_ROOT/audio.
 std::string AudioFilePath(const char* name);
 std::string ReadWholeFile(const std::string& path);   // empty when unreadable
+int64_t FileBytes(const std::string& path);           // -1 when there is no such file
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
