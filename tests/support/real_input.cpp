@@ -31,6 +31,20 @@ INPUT Button(DWORD flags) {
   return in;
 }
 
+// Waits until the program behind the window (or the foreground window) has
+// taken the input sent so far: the modifiers its handlers read with
+// GetAsyncKeyState must still be down when it handles the click or key.
+void WaitUntilTaken(HWND w) {
+  if (!w) w = GetForegroundWindow();
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  HANDLE process = pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid) : nullptr;
+  if (process) {
+    WaitForInputIdle(process, 3000);
+    CloseHandle(process);
+  }
+}
+
 }  // namespace
 
 void MovePointerTo(HWND w, POINT client) {
@@ -53,6 +67,7 @@ void ClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers) {
   in.push_back(Button(MOUSEEVENTF_LEFTDOWN));
   Send(in);
   Sleep(120);
+  WaitUntilTaken(w);
   in.push_back(Button(MOUSEEVENTF_LEFTUP));
   for (auto m = modifiers.end(); m != modifiers.begin();) in.push_back(Key(*--m, true));
   Send(in);
@@ -73,6 +88,7 @@ void TypeKey(WORD key, std::initializer_list<WORD> modifiers) {
   in.push_back(Key(key, false));
   Send(in);
   Sleep(30);
+  WaitUntilTaken(nullptr);
   in.push_back(Key(key, true));
   for (auto m = modifiers.end(); m != modifiers.begin();) in.push_back(Key(*--m, true));
   Send(in);
