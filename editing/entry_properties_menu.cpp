@@ -19,8 +19,7 @@ int RunPopupMenuAtPointer(HMENU menu) {
   POINT p = {0, 0};
   GetCursorPos(&p);
   int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, p.x, p.y, 0, Shell.mainWindow, nullptr);
-  MSG m;   // clicks queued while the menu was up belong to it
-  while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
+  FlushMouseMessages();   // clicks queued while the menu was up belong to it
   return id;
 }
 

@@ -9,9 +9,15 @@
 
 namespace {
 
-// value x 100 x t / F without the zero divisor of value x 100 / (F / t).
-int32_t Scaled(int64_t value, int64_t full, int32_t t) { return (int32_t)(value * 100 * t / full); }
-int32_t Part(int64_t part, int64_t whole, int32_t t) { return (int32_t)(part * t / whole); }
+// part / (whole / t), in integers: the row's share of the whole first. A row
+// too low for lines (t 0 or less) gets no height; the share is at least 1.
+int32_t Part(int64_t part, int64_t whole, int32_t t) {
+  if (t <= 0) return 0;
+  const int64_t share = whole / t;
+  return (int32_t)(part / (share > 0 ? share : 1));
+}
+// value x 100 / (F / t).
+int32_t Scaled(int64_t value, int64_t full, int32_t t) { return Part(value * 100, full, t); }
 
 HPEN PenOf(int group, bool dimmed) {
   if (group == kLineOther) return dimmed ? SkinPens.grey160 : SkinPens.white1;
@@ -61,7 +67,8 @@ int DrawTrackAutomationLines(int row, int blit) {
   HDC dc = MtBackDc();
   HGDIOBJ oldPen = SelectObject(dc, PenOf(kLineOther, dimmed));
   for (int r = g.firstVisibleRow; r < g.firstVisibleRow + g.visibleRows && r < kMtRowCount; r++) {
-    if (row == -2 ? !MtDirtyRows[r] : row <= 37 && r != row) continue;
+    // -2 the dirty rows; a display row alone; -1 and every value above 37 all visible rows.
+    if (row == -2 ? !MtDirtyRows[r] : row >= 0 && row <= 37 && r != row) continue;
     int channel = MtTrackOrder[r];
     if (channel < 0 || channel >= kMixerChannelCount) continue;   // the Control Track
     const int32_t y = g.rowY[r - g.firstVisibleRow];

@@ -19,6 +19,6 @@ struct AutomationLineShape {
   int32_t slopeWidth;  // 1 the slope's width is used (else one sample)
 };
 // The group, height and shape of an entry of a channel type in a row of
-// usable height t (the row height less 24): heights are v x 100 x t / F and
-// the like, in 64 bits.
+// usable height t (the row height less 24): heights are v x 100 / (F / t)
+// and the like, in integers (0 for t of 0 or less).
 AutomationLineShape AutomationLineShapeOf(int channelType, int dataType, int32_t value, int32_t t);

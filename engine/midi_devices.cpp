@@ -37,6 +37,21 @@ uint32_t NextRingOffset(uint32_t offset, uint32_t step, uint32_t size) {
   return offset >= size ? 0 : offset;
 }
 
+// Closes the Midi-Control input; an MTC input listening through it takes
+// its device back on its own unless every MIDI device is closing.
+void CloseControlInput(bool retakeMtc) {
+  MidiDeviceSet& m = MidiDevices;
+  if (m.controlIn) {
+    LetGoOfMtcInput();
+    HMIDIIN h = m.controlIn;
+    MidiCalls.inReset(h);
+    MidiCalls.inClose(h);
+    m.controlIn = nullptr;
+    if (retakeMtc) RetakeMtcInput();
+  }
+  m.ringRead.store(m.ringWrite.load());
+}
+
 // Control output state the surface is left in, sent at once.
 void SendFinalControllerState() {
   SendTransportStateToController();
@@ -71,12 +86,13 @@ void OpenMidiDevices() {
   }
   if (Working.midiControlInActive) OpenMidiControlIn();
   if (Working.midiControlOutActive) OpenMidiControlOut();
+  RetakeMtcInput();   // listening that went on while the devices were closed
 }
 
 void CloseMidiDevices() {
   MidiDeviceSet& m = MidiDevices;
   if (m.controlOut) SendFinalControllerState();
-  CloseMidiControlIn();
+  CloseControlInput(false);
   CloseMidiControlOut();
   for (int d = 0; d < kMidiRecordDevices; d++) {
     uint32_t ignored = 0;
@@ -102,31 +118,26 @@ int OpenMidiControlIn() {
     return 1;
   }
   if (!m.controlRing) return 1;
-  CloseMidiControlIn();
+  // An MTC input may hold the device: it shares the new handle after.
+  LetGoOfMtcInput();
+  CloseControlInput(false);
   HMIDIIN h = nullptr;
   if (MidiCalls.inOpen(&h, (UINT)Prefs.midiControlInId, (DWORD_PTR)MidiControlInProc, 0, CALLBACK_FUNCTION) !=
       MMSYSERR_NOERROR) {
     Warn("MIDI Device In Driver Is Currently Not Available!");
     m.controlIn = nullptr;
+    RetakeMtcInput();
     return 1;
   }
   MidiCalls.inReset(h);
   m.ringRead.store(m.ringWrite.load());
   m.controlIn = h;
   MidiCalls.inStart(h);
+  RetakeMtcInput();
   return 0;
 }
 
-void CloseMidiControlIn() {
-  MidiDeviceSet& m = MidiDevices;
-  if (m.controlIn) {
-    HMIDIIN h = m.controlIn;
-    MidiCalls.inReset(h);
-    MidiCalls.inClose(h);
-    m.controlIn = nullptr;
-  }
-  m.ringRead.store(m.ringWrite.load());
-}
+void CloseMidiControlIn() { CloseControlInput(true); }
 
 int OpenMidiControlOut() {
   MidiDeviceSet& m = MidiDevices;
@@ -187,6 +198,10 @@ void ToggleMidiControlOut() {
     Working.midiControlOutActive = 0;
     CloseMidiControlOut();
     CheckMidiControlMarks();
+    // What the mapping's scan found goes with the port: no meters or times
+    // are queued for a surface that is switched off.
+    ControllerSurface.metersToController = 0;
+    std::memset(ControllerSurface.timeFeatures, 0, sizeof ControllerSurface.timeFeatures);
   }
 }
 

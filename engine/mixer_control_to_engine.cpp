@@ -107,6 +107,16 @@ int32_t DefaultAutomationSlope(int type, int parameter) {
   return 1;
 }
 
+int32_t DefaultEngineRampSlope(int type, int parameter) {
+  // The XY sub and centre levels and the aux master fader ramp as faders, the
+  // aux master pan as a pan; their automation entries keep slope 1.
+  if ((type == kMixerInput && (parameter == kInXYSub || parameter == kInXYCenter)) ||
+      (type == kMixerRtn && (parameter == kRtnXYSub || parameter == kRtnXYCenter || parameter == kRtnAuxMasterFader)))
+    return Working.faderSlope;
+  if (type == kMixerRtn && parameter == kRtnAuxMasterPan) return Working.panSlope;
+  return DefaultAutomationSlope(type, parameter);
+}
+
 int32_t OffsetMixerValue(int channel, int parameter, int32_t value, int32_t minimum, int32_t maximum) {
   if (!OffsetMode) return value;
   int32_t offset = OffsetOf(channel, parameter);
@@ -120,7 +130,7 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
   if (minimum == -1) minimum = MixerParamRange.minimum[type][parameter];
   if (maximum == -1) maximum = MixerParamRange.maximum[type][parameter];
   value = OffsetMixerValue(channel, parameter, value, minimum, maximum);
-  if (slope == -1) slope = DefaultAutomationSlope(type, parameter);
+  if (slope == -1) slope = DefaultEngineRampSlope(type, parameter);
   // The EQ and dynamics stages read the value from the engine's copy.
   MixerParams.engineCopy[channel][parameter] = value;
 

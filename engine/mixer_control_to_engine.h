@@ -25,10 +25,16 @@ void SetMuteGainTarget(RampedGain& gain, int32_t target, int32_t slope);
 // The default ramp of a parameter of a channel type: the mute, fader or pan
 // slope of the preferences (Working), 1 for every other parameter.
 int32_t DefaultAutomationSlope(int type, int parameter);
+// The ramp of a value handed over with slope -1 (a move of the console
+// during play): the default slope of the entries, and the fader slope for
+// the XY sub and centre levels and the aux master fader, the pan slope for
+// the aux master pan.
+int32_t DefaultEngineRampSlope(int type, int parameter);
 
 // Hands one value to the engine (see the file comment). set is always 0;
 // minimum and maximum -1 take the parameter's range (used by the offset
-// clamp); slope -1 the parameter's default slope, 1 at once, else frames.
+// clamp); slope -1 the parameter's DefaultEngineRampSlope, 1 at once, else
+// frames.
 void ApplyMixerControlToEngine(int set, int channel, int parameter, int value, int minimum, int maximum, int slope);
 // In Offset Mode adds the trim offset to the whole engineCopy of the channel
 // (-1 every channel), clamped to each parameter's range; nothing otherwise.

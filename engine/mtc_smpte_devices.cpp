@@ -3,6 +3,7 @@
 #include "engine/mtc_smpte_devices.h"
 #include <cstdlib>
 #include <cstring>
+#include "engine/asio_driver_layer.h"
 #include "engine/midi_calls.h"
 #include "engine/midi_devices.h"
 #include "engine/sync_modes.h"
@@ -69,6 +70,7 @@ int StartListening(bool chase) {
   s.triggered.store(0);
   SyncDevices.incomingWord.store(0);
   s.previousWord = 0;
+  s.watchdogWord = 0;
   IncomingTimeCode = {0, 0, 0, 0};
   MtcCollector& c = SyncDevices.collector;
   c.expected = 0;
@@ -92,6 +94,7 @@ void StopListening() {
   SyncTriggerState& s = SyncTrigger;
   WorkerThreads[kSyncWatchdogThread].suspendRequest.store(1);
   CloseMtcIn();
+  SyncDevices.mtcInLetGo = false;
   SyncWaiting = false;
   s.triggered.store(0);
   s.listening = false;
@@ -217,6 +220,20 @@ void CloseMtcIn() {
 
 bool MtcInputUsesHandle(HMIDIIN handle) { return handle && SyncDevices.mtcIn == handle; }
 
+void LetGoOfMtcInput() {
+  SyncDeviceSet& d = SyncDevices;
+  if (!d.mtcIn || (!d.mtcInShared && Prefs.mtcInId != Prefs.midiControlInId)) return;
+  CloseMtcIn();
+  d.mtcInLetGo = true;
+}
+
+void RetakeMtcInput() {
+  SyncDeviceSet& d = SyncDevices;
+  if (!d.mtcInLetGo) return;
+  d.mtcInLetGo = false;
+  if (SyncTrigger.listening) OpenMtcIn();
+}
+
 void CALLBACK MtcSyncInProc(HMIDIIN, UINT message, DWORD_PTR, DWORD_PTR p1, DWORD_PTR) {
   if (message != MIM_DATA || (p1 & 0xFF) != 0xF1) return;
   MtcCollector& c = SyncDevices.collector;
@@ -303,6 +320,12 @@ bool WaveOutName(UINT id, char* name, int size) {
 void FillSyncDeviceCombos(HWND combos[4], const int32_t ids[4]) {
   FillMidiInCombo(combos[0], ids[0]);
   FillMidiOutCombo(combos[1], ids[1]);
+  // Under ASIO the SMPTE devices are channel pairs of the driver, named as
+  // the wave slots are, so that the LTC output finds its slot by name.
+  if (Prefs.asioDriver) {
+    FillAsioSyncCombos(combos[2], combos[3], ids[2], ids[3]);
+    return;
+  }
   FillDeviceCombo(combos[2], WaveCalls.inGetNumDevs(), WaveInName, ids[2]);
   FillDeviceCombo(combos[3], WaveCalls.outGetNumDevs(), WaveOutName, ids[3]);
 }

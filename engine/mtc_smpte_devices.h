@@ -32,6 +32,7 @@ struct SyncDeviceSet {
   char* mtcBuffer;         // kMtcBurstBufferBytes
   HMIDIIN mtcIn;
   bool mtcInShared;        // the Midi-Control input's handle
+  bool mtcInLetGo;         // given up while the Midi-Control input changes
   MtcCollector collector;
   // hours << 24 | minutes << 16 | seconds << 8 | frames, compared unsigned.
   std::atomic<uint32_t> incomingWord;
@@ -52,6 +53,13 @@ void CloseMtcIn();
 void ForgetSharedMtcOut(HMIDIOUT handle);
 // True when quarter frames arriving on this input belong to the MTC input.
 bool MtcInputUsesHandle(HMIDIIN handle);
+// The Midi-Control input is about to open or close: an MTC input on its
+// device (sharing its handle, or holding the device itself) lets go of it,
+// and RetakeMtcInput takes it back once the Midi-Control input has changed:
+// shared when that is open on the MTC device, else on a handle of its own.
+// Only an input let go this way is taken back (and listening must still be on).
+void LetGoOfMtcInput();
+void RetakeMtcInput();
 
 void CALLBACK MtcSyncInProc(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2);
 

@@ -3,6 +3,7 @@
 #include "engine/sync_modes.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "editing/editing_services.h"
 #include "editing/smpte_entry_popup.h"
 #include "engine/engine_state.h"
@@ -12,6 +13,7 @@
 #include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_devices.h"
+#include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
@@ -43,6 +45,8 @@ namespace {
 
 constexpr UINT kMenuModeFirst = IDM_SYNC_GEN_SMPTE;   // the items of modes 1-7 in order
 constexpr UINT kMenuAdvance = IDM_SYNC_ADVANCE, kMenuDelay = IDM_SYNC_DELAY_FRAMES, kMenuLatency = IDM_SYNC_LATENCY;
+
+constexpr char kLtcTrackLabel[] = "Smpte LTC";
 
 void Warn(const char* text) { ShowMidiWarning(text); }
 
@@ -160,12 +164,13 @@ void SetSyncMode(int mode) {
   StopMtcChaseTrigger();
   SyncMode = mode;
   for (UINT id = kMenuModeFirst; id < kMenuModeFirst + 7; id++) CheckItem(id, false);
+  // Each output the mode needs and lacks is named: both of them for mode 3.
   bool refused = false;
   if ((mode == kSyncModeGenerateSmpte || mode == kSyncModeGenerateBoth) && LtcOutputSlot() < 0) {
     Warn("Sync Smpte Device Out Is Un-Assigned!");
     refused = true;
   }
-  if (!refused && (mode == kSyncModeGenerateMtc || mode == kSyncModeGenerateBoth) && Prefs.mtcOutId < 0) {
+  if ((mode == kSyncModeGenerateMtc || mode == kSyncModeGenerateBoth) && Prefs.mtcOutId < 0) {
     Warn("Sync MTC Device Out Is Un-Assigned!");
     refused = true;
   }
@@ -181,12 +186,15 @@ void SetSyncMode(int mode) {
   if (mode != kSyncModeOff) SetTimeMode(1);
   DrawTimeModeLabel();
   NotifyFxSyncSettingsChanged();
+  // The LTC slot is also the output track that carries the code. Without LTC
+  // only the label this wrote is taken off again: the user's own stays.
   const int slot = LtcOutputSlot();
+  const int track = kMixerFirstOutputChannel + slot;
   if (LtcGenerationOn()) {
-    SetMtTrackLabel(slot, "Smpte LTC");
+    SetMtTrackLabel(track, kLtcTrackLabel);
     ReserveOutputChannel(slot);
-  } else if (slot >= 0) {
-    SetMtTrackLabel(slot, "");
+  } else if (slot >= 0 && std::strncmp(MixerLabels[track], kLtcTrackLabel, kMixerLabelBytes) == 0) {
+    SetMtTrackLabel(track, "");
   }
   if (mode == kSyncModeChaseFromMtc) StartMtcChaseTrigger();
 }
@@ -351,8 +359,10 @@ void ComputeSyncTriggerStart() {
 void CheckSyncAutoStop() {
   SyncTriggerState& s = SyncTrigger;
   if (!Working.syncAutoStopDetect || !s.triggered.load()) return;
+  // Only code that went on counts: a code that stopped, or jumped back (the
+  // tape rewound and rolled again), ends the run, and chasing listens anew.
   const uint32_t word = SyncDevices.incomingWord.load();
-  if (word != s.watchdogWord) {
+  if (word > s.watchdogWord) {
     s.watchdogWord = word;
     return;
   }

@@ -520,7 +520,7 @@ void FinishStretchAutomation() {
 }
 
 void ChangeSlopeOfMarkedAutomation() {
-  if (RefusedWhilePlaying() || !AutomationMode) return;
+  if (RefusedWhilePlaying() || !AutomationMode || !HasMarkedArea()) return;
   int first = GetFirstSlopeInRange(HotTrackRow, ActiveFilterDataType(), ActiveFilterChannelType(),
                                    MtMarkedArea.markIn, MtMarkedArea.markOut);
   if (first == -1) return;

@@ -307,6 +307,9 @@ int WriteAutomationEntry(int layer, int channel, SamplePosition position, int li
   if (OffsetMode) return 1;
   if (channel < 0 || channel >= kMixerChannelCount || dataType < 0 || dataType >= kMixerParamCount) return 1;
   int type = MixerChannelTypeOfChannel(channel);
+  // Numbers that hold no value (label and meter zones, the unused number,
+  // the terminator and what follows it) get no entry.
+  if (!IsMixerParamRecorded(type, dataType) && !IsNeverRecordedParameter(type, dataType)) return 1;
   if (minimum == -1) minimum = MixerParamRange.minimum[type][dataType];
   if (maximum == -1) maximum = MixerParamRange.maximum[type][dataType];
   if (IsNeverRecordedParameter(type, dataType)) {

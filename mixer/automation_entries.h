@@ -61,7 +61,8 @@ void SortAutomationEntries(int channel, bool dropNeverRecorded);
 // A change of this parameter is never recorded: it goes to staticMix only.
 bool IsNeverRecordedParameter(int type, int parameter);
 
-// 0 written; 1 not (offset mode, never-recorded, thinned, or the list is full).
+// 0 written; 1 not (offset mode, never-recorded, a number holding no value,
+// thinned, or the list is full).
 int WriteAutomationEntry(int layer, int channel, SamplePosition position, int live, int dataType, int value,
                          int minimum, int maximum);
 int WriteAutomationOverMarkedRange(int layer, int channel, int slope, int dataType, int value, int minimum,

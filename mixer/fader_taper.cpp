@@ -209,6 +209,7 @@ void SoloAuxMixOutDevice(int aux) {
   int d = MixerParams.live[kMixerFirstRtnChannel + aux - 1][kRtnAuxMasterOut];
   if (d < 1 || d > 8) return;
   int channel = kMixerFirstOutputChannel + d - 1;
+  if (MixerParams.live[channel][kOutSolo]) return;   // soloed already: counted once
   SoloWriteThrough = 1;
   SetMixerControl(0, channel, kOutSolo, 1, 0, 1, 0);
   SoloWriteThrough = 0;

@@ -127,7 +127,7 @@ void DrawMarker(HDC dc) {
   const int k = CurrentMixerStrip, f = S().firstVisibleStrip;
   FullMixer.markerSlot = -1;
   if (!dc || k < f || k >= f + S().visibleStrips) return;
-  static HBRUSH marker = CreateSolidBrush(RGB(255, 200, 40));
+  HBRUSH marker = MixerHotChannelBrush();
   const int x = (k - f) * StripWidth();
   RECT l = {x, Header(), x + 2, FullMixer.client.bottom};
   RECT r = {x + StripWidth() - 2, Header(), x + StripWidth(), FullMixer.client.bottom};
@@ -443,6 +443,11 @@ void DrawFullMixerChannelBand(HDC dc) {
 void ZoomToFullMixerSection(MixerZoneContext& zone) {
   SetCurrentMixerStrip(zone.slot);
   ScrollMixerToChannel(zone.channel, 0);
+  // The section band's record holds the section's y in the Zoom strip; the
+  // Exploded mixer shows the channel already (ScrollMixerToChannel).
+  const int sectionY = zone.record.maximum;
+  ScrollZoomMixerToSection(sectionY);
+  if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer)) ScrollExplodedMixerToSection(sectionY);
   ZoneNotHandled = 1;
 }
 
@@ -679,7 +684,11 @@ LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       FollowFullMixerCurrentStrip();
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (!FullMixer.singleClick) DoubleClickFullMixerZone();
+      // The second press of a double click: a section band explodes its
+      // section; where the first click was taken (a switch, a fader) it is
+      // a press of its own, so a double-clicked mute toggles twice.
+      if (FullMixer.singleClick) return FullMixerWndProc(w, WM_LBUTTONDOWN, wp, lp);
+      DoubleClickFullMixerZone();
       return 0;
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP:

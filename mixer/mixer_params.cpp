@@ -6,6 +6,7 @@
 #include "engine/engine_state.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_services.h"
+#include "mixer/mixer_value_names.h"
 #include "session/session_services.h"
 #include "shell/preferences.h"
 
@@ -266,6 +267,10 @@ void ClearUnsetMixerValues() {
       if (v == -1) v = 0;
       if (p >= MixerParamTerminator(type)) continue;   // no value lives there
       int32_t lo = MixerParamRange.minimum[type][p], hi = MixerParamRange.maximum[type][p];
+      // The phase range record says 0-1, but the phase menu sets all four
+      // states ("Off", "Both", "L Only", "R Only"): the menu's range holds.
+      if ((type == kMixerInput && p == kInPhase) || (type == kMixerRtn && p == kRtnPhase))
+        hi = MixerValueNames[kNamesPhase].count - 1;
       bool xy = (type == kMixerInput && p == kInXYPan) || (type == kMixerRtn && p == kRtnXYPan);
       if (xy) {
         // X and Y each within 0-320

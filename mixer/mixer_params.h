@@ -226,7 +226,8 @@ void FillTrimWithResetValues();
 // The caller re-syncs live (ResyncMixerWithAutomation).
 void ResetAllMixerChannels();
 // Every -1 among the 38 x 120 staticMix values becomes 0 and every value is
-// held to its parameter's range (XY pan words by their X and Y halves), so
+// held to its parameter's range (XY pan words by their X and Y halves, the
+// phases to their menu's four states), so
 // that no value read from a file indexes a table outside it (after a
 // session, undo state, blend or mix template has been read).
 void ClearUnsetMixerValues();

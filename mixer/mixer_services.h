@@ -161,7 +161,7 @@ int DeleteAutomationInRange(int row, int layer, int filterDataType, int filterCh
 int MoveCopyAutomationRange(int destinationRow, int destinationLayer, int filterDataType, int filterChannelType,
                             SamplePosition start, SamplePosition end, int sourceRow, int sourceLayer, uint32_t amount,
                             int earlier, int copy);
-// Automation lines over the MultiTrack rows: a display row, above 37 all visible, -2 dirty; 0.
+// Automation lines over the MultiTrack rows: a display row, -1 or above 37 all visible, -2 dirty; 0.
 int DrawTrackAutomationLines(int row, int blit);
 void RemapPlugInAutomationSlots();
 // A plug-in parameter change written as an automation entry at the

@@ -8,6 +8,7 @@
 #include "engine/record_files.h"
 #include "mixer/automation_entries.h"
 #include "mixer/strip_order_and_solo.h"
+#include "plugins/fx_patches.h"
 #include "session/edl_undo.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -41,25 +42,13 @@ void RedrawAfterChannelWrite() {
   else RedrawMtEntries(-1, 1);
 }
 
-// Steps 2-5 of the protocol for one channel.
-void SetRepaintFeedbackWrite(const MixerControlChange& c, int channel, int value, int residue) {
-  SetMixerControl(0, channel, c.parameter, value, c.minimum, c.maximum, residue);
-  RepaintMixerControlInViews(channel, c.parameter);
-  for (int l : c.linked)
-    if (l != -1) RepaintMixerControlInViews(channel, l);
-  if (c.echo) QueueControllerOut(0, channel, c.parameter, value);
-  if (AutomationWriteEnabled)
-    WriteAutomationEntry(-1, channel, MtCursor, MixerTransportRunning() ? 1 : 0, c.parameter, value, c.minimum,
-                         c.maximum);
-}
-
 // A relative move by `difference` on another channel, with its residue.
 void MoveRelative(const MixerControlChange& c, int channel, int parameter, int difference) {
   MixerControlChange other = c;
   other.parameter = parameter;
   int32_t target = MixerParams.live[channel][parameter] + MixerParams.residue[channel][parameter] + difference;
   int32_t value = Clamp(target, c.minimum, c.maximum);
-  SetRepaintFeedbackWrite(other, channel, value, target - value);
+  ApplyMixerControlToStrip(other, channel, value, target - value);
 }
 
 void KeyEqLink(const MixerControlChange& c, int channel, int difference) {
@@ -109,6 +98,19 @@ void SetMixerControl(int set, int channel, int parameter, int value, int minimum
   if (MixerTransportRunning()) ApplyMixerControlToEngine(set, channel, parameter, value, minimum, maximum, -1);
 }
 
+void ApplyMixerControlToStrip(const MixerControlChange& c, int channel, int value, int residue) {
+  SetMixerControl(0, channel, c.parameter, value, c.minimum, c.maximum, residue);
+  RepaintMixerControlInViews(channel, c.parameter);
+  for (int l : c.linked)
+    if (l != -1) RepaintMixerControlInViews(channel, l);
+  if (c.echo) QueueControllerOut(0, channel, c.parameter, value);
+  // A drag's entries say whether the transport ran; a click's, step's,
+  // menu's or switch's say 0.
+  if (AutomationWriteEnabled)
+    WriteAutomationEntry(-1, channel, MtCursor, c.drag && MixerTransportRunning() ? 1 : 0, c.parameter, value,
+                         c.minimum, c.maximum);
+}
+
 void RepaintMixerControlInViews(int channel, int parameter) {
   int strip = GetMixerStripOfChannel(channel);
   if (strip < 0) return;
@@ -122,7 +124,7 @@ int ApplyMixerControlChange(const MixerControlChange& c) {
   if (c.channel < 0 || c.channel >= kMixerChannelCount || c.parameter < 0 || c.parameter >= kMixerParamCount)
     return 0;
   int old = MixerParams.live[c.channel][c.parameter];
-  SetRepaintFeedbackWrite(c, c.channel, c.value, 0);
+  ApplyMixerControlToStrip(c, c.channel, c.value, 0);
   int difference = c.value - old;
   KeyEqLink(c, c.channel, difference);
   if (c.source == kChangeFromMouse) SessionModified = true;
@@ -180,6 +182,9 @@ void ResetMixerChannelToDefaults(int channel) {
       QueueControllerOut(0, c, p, v);
       if (writing) WriteAutomationEntry(-1, c, cursor, 0, p, v, lo, hi);
     }
+    EmptyFxPatch(kFxPrePatch, c);
+    EmptyFxPatch(kFxPostPatch, c);
+    if (type == kMixerOutput) EmptyFxPatch(kFxFResPatch, c - kMixerFirstOutputChannel);
   }
   UndoSuppressionCount--;
   RecomputeMixerSolos();

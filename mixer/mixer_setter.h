@@ -42,10 +42,14 @@ struct MixerControlChange {
   int source;           // MixerChangeSource
   int echo;             // queue the value to the control surface
   const int32_t* group; // same-type strips collected at the start of the gesture, -1 ended; null none
+  int drag;             // a drag (its automation entries carry the transport-running flag), else 0
 };
 // The change protocol of one gesture step: the setter, repaint, feedback,
 // automation write, the key-EQ link with Shift, the modified flag and the
 // group move. Returns the old live value.
 int ApplyMixerControlChange(const MixerControlChange& change);
+// Steps 2-5 of the protocol on one strip: the setter with the residue, the
+// repaint with the linked parameters, feedback and the automation write.
+void ApplyMixerControlToStrip(const MixerControlChange& change, int channel, int value, int residue);
 // Repaints one parameter of a channel in the four mixer views.
 void RepaintMixerControlInViews(int channel, int parameter);

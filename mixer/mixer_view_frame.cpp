@@ -33,6 +33,12 @@ int MixerSkinHeight(int skin, int fallback) {
   return skin >= 0 && Skin(skin).height > 0 ? Skin(skin).height : fallback;
 }
 
+HBRUSH MixerHotChannelBrush() {
+  if (SkinBrushes.hotChannel) return SkinBrushes.hotChannel;
+  static HBRUSH fallback = CreateSolidBrush(RGB(255, 0, 0));   // before the skin's brushes exist
+  return fallback;
+}
+
 namespace {
 
 // The left and right wells of a level meter whose zones (parameter p, then

@@ -15,6 +15,9 @@ int MixerStripBackground(int kind, int type);
 // Width and height of a skin bitmap (with a fallback when the skin lacks it).
 int MixerSkinWidth(int skin, int fallback);
 int MixerSkinHeight(int skin, int fallback);
+// The brush of the Full and Zoom mixers' current-strip markers: "Mixer Hot
+// Channel Color".
+HBRUSH MixerHotChannelBrush();
 
 // Fills a view record at creation: strip kind 1 (Zoom, Exploded) or 2
 // (Wide), the one-channel flag, its view state, and the Zoom strip's meter wells.

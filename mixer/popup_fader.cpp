@@ -132,6 +132,7 @@ MixerControlChange ChangeOfCurrent(int32_t value) {
   c.source = kChangeFromMouse;
   c.echo = 1;
   c.group = MixerSameTypeList.count > 0 ? MixerSameTypeList.strips : nullptr;
+  c.drag = 1;
   return c;
 }
 
@@ -202,10 +203,7 @@ void DragPopupFaderPairValue() {
   int32_t x = (live >> 16) & 0xFFFF, y = live & 0xFFFF;
   if (PopupFaderState.kind == 2) x = PopupFaderState.value;
   else y = PopupFaderState.value;
-  int32_t packed = (x << 16) | y;
-  MixerControlChange c = ChangeOfCurrent(packed);
-  c.group = nullptr;
-  ApplyMixerControlChange(c);
+  ApplyXYPanPairValue(x, y);
 }
 
 LRESULT CALLBACK PopupFaderWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

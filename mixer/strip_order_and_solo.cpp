@@ -130,14 +130,19 @@ void SoloOffMixerStrip(int strip, int fromFollow) {
   int c = MixerStripOrder[strip];
   int type = MixerChannelTypeOfChannel(c);
   Down(MixerSolo.count[c]);
-  Down(MixerSolo.muteTotal);
   if (type != kMixerOutput) {
+    Down(MixerSolo.muteTotal);
     if (type == kMixerRtn) Down(MixerSolo.rtnSolos);
     if (MixerSolo.muteTotal == 0)
       for (int r = kMixerFirstRtnChannel; r < kMixerFirstOutputChannel; r++) Down(MixerSolo.count[r]);
   } else {
     Down(MixerSolo.outputSolos);
-    if (Working.soloMode == 0) PropagateOutputSolo(c - kMixerFirstOutputChannel, -1);
+    // In a solo-bus mode the output's solo did not raise the total: the
+    // solos of inputs and returns keep theirs.
+    if (Working.soloMode == 0) {
+      Down(MixerSolo.muteTotal);
+      PropagateOutputSolo(c - kMixerFirstOutputChannel, -1);
+    }
   }
   UpdateSoloIndicator();
 }
@@ -154,8 +159,10 @@ void RecomputeMixerSolos() {
 void ClearAllMixerSolos(int redraw) {
   MixerSolo.muteTotal = MixerSolo.rtnSolos = MixerSolo.outputSolos = 0;
   if (MixerSolo.followsHotTrack) {
-    RedrawSoloIndicator(0);
+    // The mode drew the pressed button without the indicator's shown flag:
+    // the mode ends, then the button bar is drawn without it.
     MixerSolo.followsHotTrack = 0;
+    DrawMtSoloIndicator(0);
   }
   bool running = MixerTransportRunning();
   for (int c = 0; c < kMixerChannelCount; c++) {

@@ -36,8 +36,7 @@ UINT DefaultTrackPopupMenu(HMENU menu, int x, int y, HWND owner, UINT align) {
   UINT id = static_cast<UINT>(TrackPopupMenu(menu, (align & (TPM_CENTERALIGN | TPM_RIGHTALIGN)) | TPM_TOPALIGN | TPM_RETURNCMD |
                                                        TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                              x, y, 0, owner, nullptr));
-  MSG m;
-  while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
+  FlushMouseMessages();
   return id;
 }
 
@@ -78,7 +77,8 @@ int32_t LiveValue(const MixerZoneContext& z, int channel) {
 }
 int32_t LiveValue(const MixerZoneContext& z) { return LiveValue(z, z.channel); }
 
-MixerControlChange ChangeOf(const MixerZoneContext& z, int channel, int parameter, int32_t value, bool group) {
+MixerControlChange ChangeOf(const MixerZoneContext& z, int channel, int parameter, int32_t value, bool group,
+                            bool drag = false) {
   MixerControlChange c;
   c.channel = channel;
   c.parameter = parameter;
@@ -90,13 +90,14 @@ MixerControlChange ChangeOf(const MixerZoneContext& z, int channel, int paramete
   c.source = kChangeFromMouse;
   c.echo = 1;
   c.group = group && MixerSameTypeList.count > 0 ? MixerSameTypeList.strips : nullptr;
+  c.drag = drag ? 1 : 0;
   return c;
 }
 
 // A drag or step: the same difference on the other selected strips, with residue.
-void ApplyRelative(const MixerZoneContext& z, int32_t value) {
+void ApplyRelative(const MixerZoneContext& z, int32_t value, bool drag) {
   ApplyMixerControlChange(ChangeOf(z, z.channel, z.record.parameter, Clamp(value, z.record.minimum, z.record.maximum),
-                                   true));
+                                   true, drag));
 }
 
 // The other selected strips of the gesture, by channel.
@@ -110,14 +111,16 @@ void ForEachOtherSelected(const MixerZoneContext& z, F f) {
   }
 }
 
-// A menu, switch or reset: every selected strip gets the same value. With
-// onlyWithPatch, a selected strip changes only when its own value is not 0.
-void ApplyAbsolute(const MixerZoneContext& z, int parameter, int32_t value, bool onlyWithPatch = false) {
+// A menu, switch or reset (a drag's when `drag`): every selected strip gets
+// the same value. With onlyWithPatch, a selected strip changes only when its
+// own value is not 0.
+void ApplyAbsolute(const MixerZoneContext& z, int parameter, int32_t value, bool onlyWithPatch = false,
+                   bool drag = false) {
   value = Clamp(value, z.record.minimum, z.record.maximum);
-  ApplyMixerControlChange(ChangeOf(z, z.channel, parameter, value, false));
+  ApplyMixerControlChange(ChangeOf(z, z.channel, parameter, value, false, drag));
   ForEachOtherSelected(z, [&](int channel) {
     if (onlyWithPatch && MixerParams.live[channel][parameter] == 0) return;
-    ApplyMixerControlChange(ChangeOf(z, channel, parameter, value, false));
+    ApplyMixerControlChange(ChangeOf(z, channel, parameter, value, false, drag));
   });
 }
 
@@ -180,7 +183,7 @@ void FaderDragMove(MixerZoneContext& z, POINT p) {
   value = Clamp(value, r.minimum, r.maximum);
   if (p.y <= Drag.lowEnd) value = r.maximum;
   if (p.y >= Drag.highEnd) value = r.minimum;
-  if (value != MixerParams.live[z.channel][r.parameter]) ApplyRelative(z, value);
+  if (value != MixerParams.live[z.channel][r.parameter]) ApplyRelative(z, value, true);
 }
 
 // ---- Sliders
@@ -201,7 +204,7 @@ void SliderDragMove(MixerZoneContext& z, POINT p) {
   if (p.x >= Drag.highEnd) value = r.maximum;
   if (p.x <= Drag.lowEnd) value = r.minimum;
   if (value == MixerParams.live[z.channel][r.parameter]) return;
-  ApplyRelative(z, value);
+  ApplyRelative(z, value, true);
   if (ThresholdOverlayParameter == r.parameter) {
     EraseSoundFileThresholdOverlay();
     DrawThresholdOverlay();
@@ -227,20 +230,20 @@ void XYOf(const MixerZoneContext& z, int channel, int32_t* x, int32_t* y) {
   *y = Clamp(LowHalf(v), l.yMin, l.yMax);
 }
 
-// Sets the XY value and moves the other selected strips by each half's
-// difference, each half with its own residue.
-void ApplyXY(const MixerZoneContext& z, int32_t x, int32_t y, bool relative) {
+// Sets the XY value; the other selected strips move by each half's
+// difference, each half with its own residue (relative), or take the value
+// (absolute). Each strip runs the whole protocol, its automation entry too.
+void ApplyXY(const MixerZoneContext& z, int32_t x, int32_t y, bool relative, bool drag) {
   XYLimits l = LimitsOf(z.record);
   int p = z.record.parameter;
   int32_t oldX, oldY;
   XYOf(z, z.channel, &oldX, &oldY);
   x = Clamp(x, l.xMin, l.xMax);
   y = Clamp(y, l.yMin, l.yMax);
-  MixerControlChange c = ChangeOf(z, z.channel, p, Pack(x, y), false);
-  c.minimum = z.record.minimum;
-  c.maximum = z.record.maximum;
+  MixerControlChange c = ChangeOf(z, z.channel, p, Pack(x, y), false, drag);
   ApplyMixerControlChange(c);
   int32_t dx = x - oldX, dy = y - oldY;
+  if (relative && dx == 0 && dy == 0) return;
   ForEachOtherSelected(z, [&](int channel) {
     int32_t ox, oy;
     XYOf(z, channel, &ox, &oy);
@@ -253,10 +256,7 @@ void ApplyXY(const MixerZoneContext& z, int32_t x, int32_t y, bool relative) {
       rx = tx - cx; ry = ty - cy;
       tx = cx; ty = cy;
     }
-    int32_t value = Pack(tx, ty);
-    SetMixerControl(0, channel, p, value, z.record.minimum, z.record.maximum, Pack(rx, ry));
-    RepaintMixerControlInViews(channel, p);
-    QueueControllerOut(0, channel, p, value);
+    ApplyMixerControlToStrip(c, channel, Pack(tx, ty), Pack(rx, ry));
   });
 }
 
@@ -274,7 +274,7 @@ void XYPanDragMove(MixerZoneContext& z, POINT p) {
   if (p.y <= Drag.padTop) y = Drag.yMax;
   int32_t ox, oy;
   XYOf(z, z.channel, &ox, &oy);
-  if (Clamp(x, Drag.xMin, Drag.xMax) != ox || Clamp(y, Drag.yMin, Drag.yMax) != oy) ApplyXY(z, x, y, true);
+  if (Clamp(x, Drag.xMin, Drag.xMax) != ox || Clamp(y, Drag.yMin, Drag.yMax) != oy) ApplyXY(z, x, y, true, true);
 }
 
 // ---- Knobs and sources
@@ -319,7 +319,7 @@ int32_t StepSource(int type, int channel, int32_t from, int direction, int32_t m
   return from > 0 ? 0 : -1;
 }
 
-void ApplyKnobStep(MixerZoneContext& z, int32_t steps) {
+void ApplyKnobStep(MixerZoneContext& z, int32_t steps, bool drag) {
   const MixerZoneRecord& r = z.record;
   int32_t old = LiveValue(z);
   if (IsSourceParameter(z.type, r.parameter)) {
@@ -330,14 +330,15 @@ void ApplyKnobStep(MixerZoneContext& z, int32_t steps) {
       value = next;
     }
     if (value == old) return;
-    MixerControlChange c = ChangeOf(z, z.channel, r.parameter, value, false);
+    MixerControlChange c = ChangeOf(z, z.channel, r.parameter, value, false, drag);
     ApplyMixerControlChange(c);
-    if (value == 0) ForEachOtherSelected(z, [&](int ch) { ApplyMixerControlChange(ChangeOf(z, ch, r.parameter, 0, false)); });
+    if (value == 0)
+      ForEachOtherSelected(z, [&](int ch) { ApplyMixerControlChange(ChangeOf(z, ch, r.parameter, 0, false, drag)); });
     RefreshBusUsageTables();
     return;
   }
   int32_t value = Clamp(old + steps, r.minimum, r.maximum);
-  if (value != old) ApplyRelative(z, value);
+  if (value != old) ApplyRelative(z, value, drag);
 }
 
 void KnobDragMove(MixerZoneContext& z, POINT p) {
@@ -347,7 +348,7 @@ void KnobDragMove(MixerZoneContext& z, POINT p) {
   if (steps == 0) return;
   if (steps <= 2) MixerDragWait(100);
   MixerDragWait(50);
-  ApplyKnobStep(z, d < 0 ? steps : -steps);
+  ApplyKnobStep(z, d < 0 ? steps : -steps, true);
 }
 
 // The popup fader beside the zone's draw rectangle.
@@ -435,6 +436,25 @@ void SetOutputAssign(const MixerZoneContext& z, int channel, int parameter, int3
     ReservedOutputFlags[n] = 0;
   }
   ApplyMixerControlChange(ChangeOf(c, channel, parameter, value, false));
+}
+
+// Solo of the zone's strip and of every other selected strip set to `value`;
+// a strip whose solo already holds it is left alone, so that its count is
+// not raised or lowered twice.
+void SetSoloOfGesture(const MixerZoneContext& z, int parameter, int32_t value) {
+  auto solo = [&](int channel) {
+    if (MixerParams.live[channel][parameter] == value) return;
+    SoloWriteThrough = 1;
+    SetMixerControl(0, channel, parameter, value, 0, 1, 0);
+    SoloWriteThrough = 0;
+    int strip = GetMixerStripOfChannel(channel);
+    if (value) SoloOnMixerStrip(strip);
+    else SoloOffMixerStrip(strip);
+    RepaintMixerControlInViews(channel, parameter);
+    QueueControllerOut(0, channel, parameter, value);
+  };
+  solo(z.channel);
+  ForEachOtherSelected(z, solo);
 }
 
 }  // namespace
@@ -560,7 +580,7 @@ void BeginXYPanClickOrDrag() {
   XYOf(z, z.channel, &x, &y);
   if (xHalf) x += lower ? 1 : -1;
   else y += lower ? -1 : 1;
-  ApplyXY(z, x, y, true);
+  ApplyXY(z, x, y, true, false);
 }
 
 void BeginKnobDrag() {
@@ -573,7 +593,7 @@ void BeginKnobDrag() {
   }
   if (MixerWaitForButtonUp(200)) {
     bool up = z.stripY < (r.drawTop + r.drawBottom) / 2;
-    ApplyKnobStep(z, up ? 1 : -1);
+    ApplyKnobStep(z, up ? 1 : -1, false);
     EraseSoundFileThresholdOverlay();
     return;
   }
@@ -664,7 +684,7 @@ void ResetZoneToDefault() {
   if (r.resetValue == -1 || !ValidParameter(r.parameter) || !ValidChannel(z.channel)) return;
   int32_t value = LiveValue(z);
   if (r.resetWindow != -1 && std::abs(value - r.resetValue) > r.resetWindow) return;
-  ApplyAbsolute(z, r.parameter, r.resetValue);
+  ApplyAbsolute(z, r.parameter, r.resetValue, false, true);
   if (IsSourceParameter(z.type, r.parameter)) RefreshBusUsageTables();
 }
 
@@ -677,7 +697,13 @@ void ResetXYPanToDefault(int half) {
   XYOf(z, z.channel, &x, &y);
   if (half != 3) x = HighHalf(r.resetValue);
   if (half != 2) y = LowHalf(r.resetValue);
-  ApplyXY(z, x, y, false);
+  ApplyXY(z, x, y, false, true);
+}
+
+void ApplyXYPanPairValue(int32_t x, int32_t y) {
+  const MixerZoneContext& z = CurrentZone;
+  if (!ValidParameter(z.record.parameter) || !ValidChannel(z.channel)) return;
+  ApplyXY(z, x, y, true, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -697,7 +723,7 @@ void StepControlValue() {
     step = (ctrl ? big : 1) * (z.stripY < r.drawTop ? 1 : -1);
   }
   int32_t value = Clamp(LiveValue(z) + step, r.minimum, r.maximum);
-  if (value != LiveValue(z)) ApplyRelative(z, value);
+  if (value != LiveValue(z)) ApplyRelative(z, value, false);
 }
 
 void ShowValueNameMenu() { ValueMenu(false); }
@@ -789,9 +815,9 @@ void ShowOutputDeviceMenu() {
   }
   for (int p = 1; p <= 8; p++) {
     int32_t device = inputs ? Prefs.waveInId[p - 1] : Prefs.waveOutId[p - 1];
-    const char* name = inputs ? "" : Prefs.waveOutName[p - 1];
+    const char* name = inputs ? Prefs.waveInName[p - 1] : Prefs.waveOutName[p - 1];
     if (device == -1) std::snprintf(text, sizeof text, "[%u-%u]\t(Dev %02u) - - - -", 2 * p - 1, 2 * p, p);
-    else std::snprintf(text, sizeof text, "[%u-%u]\t(Dev %02u) - %.31s", 2 * p - 1, 2 * p, p, name[0] ? name : "Device");
+    else std::snprintf(text, sizeof text, "[%u-%u]\t(Dev %02u) - %.32s", 2 * p - 1, 2 * p, p, name);
     bool checked = valueMode ? current == p
                              : ValidParameter(r.parameter + p - 1) &&
                                    MixerParams.live[z.channel][r.parameter + p - 1] == r.resetValue;
@@ -839,17 +865,9 @@ void ToggleSwitchZone() {
             (z.type == kMixerRtn && (p == kRtnFxPreSw || p == kRtnFxPostSw)) ||
             (z.type == kMixerOutput && (p == kOutFxPreSw || p == kOutFxPostSw));
   ApplyAbsolute(z, p, value, fx);
-  if (z.type == kMixerInput && p == kInKeyListen) {
-    // Solo follows key listen: the solo takes the listen value it had before.
-    MixerZoneContext s = z;
-    s.record.parameter = kInSolo;
-    s.record.minimum = 0;
-    s.record.maximum = 1;
-    MixerParams.live[z.channel][kInSolo] = Clamp(old, 0, 1);
-    CurrentZone = s;
-    ToggleSoloLikeSwitch();
-    CurrentZone = z;
-  }
+  // Solo follows key listen on every strip the switch moved.
+  if (z.type == kMixerInput && p == kInKeyListen && !MixerSolo.followsHotTrack)
+    SetSoloOfGesture(z, kInSolo, value == r.minimum ? 0 : 1);
   if (z.type == kMixerInput && p == kInMonoMode) RefreshBusUsageTables();
 }
 
@@ -879,19 +897,7 @@ void ToggleSoloLikeSwitch() {
   MixerZoneContext& z = CurrentZone;
   const MixerZoneRecord& r = z.record;
   if (MixerSolo.followsHotTrack || !ValidParameter(r.parameter)) return;
-  int32_t value = MixerParams.live[z.channel][r.parameter] == r.minimum ? r.maximum : r.minimum;
-  auto solo = [&](int channel) {
-    SoloWriteThrough = 1;
-    SetMixerControl(0, channel, r.parameter, value, r.minimum, r.maximum, 0);
-    SoloWriteThrough = 0;
-    int strip = GetMixerStripOfChannel(channel);
-    if (value) SoloOnMixerStrip(strip);
-    else SoloOffMixerStrip(strip);
-    RepaintMixerControlInViews(channel, r.parameter);
-    QueueControllerOut(0, channel, r.parameter, value);
-  };
-  solo(z.channel);
-  ForEachOtherSelected(z, solo);
+  SetSoloOfGesture(z, r.parameter, MixerParams.live[z.channel][r.parameter] == r.minimum ? r.maximum : r.minimum);
 }
 
 void ToggleOutputSwitch() {

@@ -53,6 +53,9 @@ void EndKnobRateDrag();
 // 2 the x half, 3 the y half.
 void ResetZoneToDefault();
 void ResetXYPanToDefault(int half);
+// A dragged XY value (x and y halves) of the current zone through the change
+// protocol, the other selected strips moved by each half's difference.
+void ApplyXYPanPairValue(int32_t x, int32_t y);
 
 // Seams of the timed parts: the rate drag's waits (50 or 150 ms a step) and
 // the 200 ms wait for the left button after a knob or XY-text press (1

@@ -54,7 +54,7 @@ void DrawMarker(HDC dc) {
   const int k = CurrentMixerStrip, f = S().firstVisibleStrip;
   ZoomMixer.markerSlot = -1;
   if (!dc || k < f || k >= f + S().visibleStrips) return;
-  static HBRUSH marker = CreateSolidBrush(RGB(255, 200, 40));
+  HBRUSH marker = MixerHotChannelBrush();
   const int x = (k - f) * StripWidth();
   RECT l = {x, Header(), x + 2, ZoomMixer.client.bottom};
   RECT r = {x + StripWidth() - 2, Header(), x + StripWidth(), ZoomMixer.client.bottom};
@@ -253,6 +253,14 @@ void ScrollZoomMixerToRow(int channel, int top) {
   S().verticalOffset = top;
   Clamp();
   Invalidate();
+}
+
+void ScrollZoomMixerToSection(int sectionY) {
+  if (!Visible()) return;
+  S().verticalOffset = std::max(0, std::min(sectionY - AreaHeight(), ImageHeight() - AreaHeight()));
+  Clamp();
+  Invalidate();
+  DrawZoomMixerCurrentChannelMarker(CurrentMixerStrip);
 }
 
 void ShowZoomMixerStrip(int slot) {

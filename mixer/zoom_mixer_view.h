@@ -25,6 +25,9 @@ void ScrollZoomMixerTo(int slot);
 // When the view is visible and shows the channel's strip: the strip image
 // row `top` at the top of the strip area (held to the image), redrawn.
 void ScrollZoomMixerToRow(int channel, int top);
+// When the view is visible: image y `sectionY` at the bottom of the strip
+// area (held to the image), redrawn with the current-strip marker.
+void ScrollZoomMixerToSection(int sectionY);
 // Scrolls just enough to show a strip position.
 void ShowZoomMixerStrip(int slot);
 void StepZoomMixerCurrentStrip(int right, int page);

@@ -4,13 +4,17 @@
 // they refresh (RefreshFxHostBlock, sections 1-7).
 //
 // Host functions are served on the user-interface thread only. A request
-// sent from another thread (a plug-in calling from its processing on the
-// engine thread under FxPatchRunLock, or from its position call on the clock
-// thread under FxActiveListLock) is posted back to the window and served
-// once the user-interface thread returns to its message loop: the sender
-// goes on at once, so it never waits for a thread that may be waiting for
-// the lock it holds. Such a request reads its block words when it is served,
-// and its results are not waited for.
+// sent from another thread (a plug-in's own thread, say) is served while
+// the sender waits, and finds its results in the block when its call
+// returns. The exception is a sender that may hold a lock of the engine or
+// the plug-in host (a plug-in calling from its processing on the engine
+// thread under FxPatchRunLock, from its position call on the clock thread
+// under FxActiveListLock): serving may need that lock, or this thread may be
+// waiting for it, so only the requests that take no lock and open nothing
+// (conversions, block refreshes, counters) are served while it waits. The
+// others are kept with their words, as held requests are, and served once
+// this thread is back in its message loop; that sender goes on at once and
+// does not wait for their results.
 //
 // A request that would tear down or change what a processing pass is using
 // is held instead of served: undo (which restores the patches and the
@@ -31,6 +35,7 @@
 // plug-in hands over must lie below 4 GB on 64-bit Windows, as its block
 // words cannot hold more.
 #include <cstring>
+#include <initializer_list>
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
 #include "shell/critical_sections.h"
@@ -332,6 +337,33 @@ void RefreshFxHostBlock(int section) {
 
 namespace {
 
+// A thread other than this one holds the lock (a request's sender may be
+// that thread, blocked in its send: its locks stay as they are meanwhile).
+bool HeldByAnotherThread(const CRITICAL_SECTION& lock) {
+  return lock.RecursionCount > 0 &&
+         static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(lock.OwningThread)) != GetCurrentThreadId();
+}
+
+// Codes whose service takes no lock, waits for nothing and opens no window:
+// answered even while their sender holds a host lock.
+bool AnswersFromTheBlock(WPARAM code) {
+  switch (code) {
+    case 12: case 13: case 16: case 23: case 28: case 29: case 30: case 31: case 32: case 42: case 43: case 44:
+    case 402: case 403: case 405:
+      return true;
+    default: return false;
+  }
+}
+
+// Whether a request sent from another thread is served while its sender waits.
+bool SenderMayWait(WPARAM code) {
+  if (AnswersFromTheBlock(code)) return true;
+  for (const CRITICAL_SECTION* lock : {&MixPassLock, &TrackProcessLock, &FxPatchRunLock, &FxActiveListLock,
+                                       &FxDispatchLock})
+    if (HeldByAnotherThread(*lock)) return false;
+  return true;
+}
+
 // The serving of the held requests, posted to the request window. Any
 // other sender of this code only has them served where they may be.
 constexpr WPARAM kServeHeldRequests = 0x7FFF0001;
@@ -441,13 +473,15 @@ void ExecuteFxFunction(WPARAM code, LPARAM arg) {
     if (sent) ReplyMessage(0);
     return;
   }
-  if (sent) {
-    // Sent from another thread: served later, the sender goes on now.
-    HWND w = FxWindowFromWord(FxHost->requestWindow);
-    if (Shell.fxExecuteMessage && w) PostMessageA(w, Shell.fxExecuteMessage, code, arg);
+  if (sent && (code == kServeHeldRequests || !SenderMayWait(code))) {
+    // Its sender may hold what serving needs: kept with its words for the
+    // message loop, and the sender goes on now.
+    if (code == kServeHeldRequests) PostServing();
+    else Hold(code, arg);
     ReplyMessage(0);
     return;
   }
+  // A sender on another thread waits for this.
   if (code == kServeHeldRequests) ServeHeldRequests();
   else ServeNow(code, arg);
 }

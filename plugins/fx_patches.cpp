@@ -274,18 +274,23 @@ void ClearFxPatch(int kind, int channel) {
   const bool group = selected(patch);
   for (int q = 0; q < patches; q++) {
     if (!all && (group ? !selected(q) : q != patch)) continue;
-    if (RunActive()) *RunFlag(kind, q) = 0;
-    FxPlugInNumber plugIns[kSlots];
-    int32_t instances[kSlots];
-    const int n = TakePatch(kind, q, plugIns, instances);
-    for (int i = 0; i < n; i++) {
-      DropFxPlugInReference(plugIns[i]);
-      if (RunActive()) StopFxInstance(plugIns[i], instances[i]);
-      DestroyFxInstance(plugIns[i], instances[i]);
-    }
-    SetFxPatchSwitch(ChannelOfPatch(kind, q), kind, 0);
+    EmptyFxPatch(kind, q);
   }
   SessionModified = true;
+}
+
+void EmptyFxPatch(int kind, int patch) {
+  if (patch < 0 || patch >= (kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches)) return;
+  if (RunActive()) *RunFlag(kind, patch) = 0;
+  FxPlugInNumber plugIns[kSlots];
+  int32_t instances[kSlots];
+  const int n = TakePatch(kind, patch, plugIns, instances);
+  for (int i = 0; i < n; i++) {
+    DropFxPlugInReference(plugIns[i]);
+    if (RunActive()) StopFxInstance(plugIns[i], instances[i]);
+    DestroyFxInstance(plugIns[i], instances[i]);
+  }
+  SetFxPatchSwitch(ChannelOfPatch(kind, patch), kind, 0);
 }
 
 void MoveFxPlugIn(int kind, int channel, int up) {

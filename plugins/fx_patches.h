@@ -41,6 +41,9 @@ void RemoveFxPlugIn(int kind, int channel);
 // when the channel is selected (in the mixer; for F-Res its output's track
 // in the MultiTrack) every selected one.
 void ClearFxPatch(int kind, int channel);
+// Empties one patch (channel, or output 0-7 for F-Res): its plug-ins stopped
+// and destroyed, its switch off; no undo state, no selection.
+void EmptyFxPatch(int kind, int patch);
 void MoveFxPlugIn(int kind, int channel, int up);
 void OpenFxPatchEditor(int kind, int row, int channel);
 void SetFxPatchSwitch(int channel, int patch, int on);

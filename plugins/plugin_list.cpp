@@ -92,15 +92,14 @@ int ReadNativeListFile(uint8_t* buffer) {
   uint32_t at = 0;
   for (int line = 0; line < kListFileLines && at < got; line++) {
     uint32_t end = at;
-    bool ended = false;
-    for (int i = 0; i < kListLineChars && end < got; i++, end++) {
-      if (buffer[end] == 0) return 0;
-      if (buffer[end] == '\r') { ended = true; break; }
-    }
-    if (!ended) return 0;   // a last line without CR, or one of 128 characters or more
+    while (end < got && buffer[end] != '\r' && buffer[end] != 0) end++;
+    if (end >= got || buffer[end] == 0) return 0;   // a last line without CR, or the text's end
+    // A line of 128 characters or more names no DLL (a long comment, say):
+    // it is passed over, and the lines after it still count.
+    const bool tooLong = end - at >= (uint32_t)kListLineChars;
     buffer[end] = 0;
     const char* text = reinterpret_cast<const char*>(buffer + at);
-    if (text[0] != ';' && text[0] != 0) LoadNativePlugIn(text);
+    if (!tooLong && text[0] != ';' && text[0] != 0) LoadNativePlugIn(text);
     at = end + 2;
   }
   return 0;

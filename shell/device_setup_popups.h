@@ -1,8 +1,11 @@
-// The "Midi Device Setup" and "Sync Device Setup" popups of the Options menu:
-// the Midi-Control in and out devices, and the MTC and SMPTE devices. Each
-// edits a working copy of its Preferences fields; OK closes and reopens the
-// devices with the new choice, Cancel drops it. Modal; refused while the
-// engine runs. User-interface thread only.
+// The "Midi Device Setup" and "Sync Device Setup" popups of the Options menu,
+// on the setup popups' shared frame: the Midi-Control in and out devices,
+// and the MTC and SMPTE devices. Each edits a working copy of its
+// Preferences fields; OK closes and reopens the devices with the new
+// choice, Cancel (or Escape, or closing the window) drops it. Modal while
+// open (no view starts a run, no F-key recalls a layout); refused while the
+// engine runs, and OK waits while a run started meanwhile holds the devices.
+// User-interface thread only.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -14,6 +17,8 @@ struct DeviceChoice {
 
 void OpenMidiSetup();
 void OpenSyncSetup();
+void CloseMidiSetup();   // as Cancel; nothing when closed
+void CloseSyncSetup();
 HWND MidiSetupPopupWindow();   // null when closed
 HWND SyncSetupPopupWindow();
 LRESULT CALLBACK MidiSetupWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

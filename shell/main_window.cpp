@@ -191,7 +191,6 @@ void HandleActivateApp(HWND window, WPARAM active, LPARAM otherThread) {
     DropMainTopMost();
     if (foreground) BringWindowToTop(foreground);
   }
-  (void)window;
 }
 
 }  // namespace
@@ -504,8 +503,13 @@ void DispatchMenuCommand(WPARAM wParam) {
   if (pause) ResumeRamPreloadThread();
 }
 
-bool RunCloseSequence(HWND window) {
-  if (ModalPopupActive) return false;
+// The close of either window of the main class, the main window or the hidden
+// MainAlt (a tool that closes the program's windows by class reaches MainAlt
+// first), ends the program: once the views are hidden and the session closed
+// there is nothing left to go back to. A close that comes after the sequence
+// has run (the pause is set, the quit is on its way) is ignored.
+bool RunCloseSequence() {
+  if (ModalPopupActive || GlobalPauseFlag) return false;
   // A close from outside (the taskbar, the window manager, the desktop
   // shutting down) may come during a run: the run ends first, so nothing
   // plays from the buffers the close frees.
@@ -518,6 +522,9 @@ bool RunCloseSequence(HWND window) {
     if (answer == kMbResultYes && SaveSessionCommand(0) != 0) return false;   // not saved: keep the session
     SessionModified = false;
   }
+  // A close that came while a menu was open (the close then runs inside the
+  // menu's loop) closes the menu too, so that the loop returns.
+  EndMenu();
   PopupTitle[0] = 0;
   lstrcpynA(PopupPrompt, "Shutdown In Progress", sizeof PopupPrompt);
   ShowMessagePopup(-1, -1, 200, 64, -1, -1);
@@ -527,7 +534,7 @@ bool RunCloseSequence(HWND window) {
   PauseRamPreloadThread();
   CloseSession(1, 1, 1);
   HideAllViews();
-  if (window == Shell.mainWindow) PostQuitMessage(0);
+  PostQuitMessage(0);
   return true;
 }
 
@@ -554,7 +561,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       DrawMainBackground(reinterpret_cast<HDC>(wParam));
       return 1;
     case WM_CLOSE:
-      RunCloseSequence(window);
+      RunCloseSequence();
       return 0;
     case WM_ACTIVATEAPP:
       HandleActivateApp(window, wParam, lParam);

@@ -33,5 +33,6 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void RegisterFxExecuteMessage();
 // WM_COMMAND dispatch of the menu ids.
 void DispatchMenuCommand(WPARAM wParam);
-// The close sequence; returns true when the close went ahead.
-bool RunCloseSequence(HWND window);
+// The close sequence of the main window and MainAlt; returns true when the
+// close went ahead (the quit message is then posted).
+bool RunCloseSequence();

@@ -12,6 +12,7 @@
 #include "shell/path_helpers.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/setup_popup_frame.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -19,150 +20,21 @@
 
 namespace {
 
-constexpr int kLabelHeight = 24;
 // Label widths that hold the longest label of each popup in the bold font.
 constexpr int kAudioLabelWidth = 164, kPathLabelWidth = 206;
 constexpr int kClientRows = 274;   // client height below the title bar
+constexpr int kLabelHeight = kSetupLabelHeight;
 
 int TitleHeight() { return ViewTitleBarHeight(); }
 
-// One popup of the frame while it is open.
-struct SetupFrame {
-  const char* className;
-  WNDPROC proc;
-  HWND window = nullptr;
-  HDC dc = nullptr;
-  HBRUSH brush = nullptr;
-  bool modalSet = false;
-};
-
-bool EngineBusy() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
-
-bool OpenFrame(SetupFrame& f, int plateWidth) {
-  if (f.window || EngineBusy()) return false;
-  HINSTANCE inst = GetModuleHandleA(nullptr);
-  HBITMAP background = SkinBitmaps[kSkinBkgrnd03].handle;
-  f.brush = background ? CreatePatternBrush(background) : CreateSolidBrush(RGB(30, 32, 36));
-  WNDCLASSA wc = {};
-  wc.style = CS_BYTEALIGNCLIENT | CS_CLASSDC;
-  wc.lpfnWndProc = f.proc;
-  wc.hInstance = inst;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = f.brush;
-  wc.lpszClassName = f.className;
-  RegisterClassA(&wc);
-  const DWORD style = WS_POPUP | WS_DLGFRAME | WS_CLIPCHILDREN;
-  RECT r = {0, 0, plateWidth, TitleHeight() + kClientRows};
-  AdjustWindowRectEx(&r, style, FALSE, WS_EX_TOPMOST);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  int x = -1, y = -1;
-  PlacePopupByOption(&x, &y, w, h);
-  f.window = CreateWindowExA(WS_EX_TOPMOST, f.className, "", style, x, y, w, h, Shell.mainWindow, nullptr, inst,
-                             nullptr);
-  if (!f.window) {
-    UnregisterClassA(f.className, inst);
-    DeleteObject(f.brush);
-    f.brush = nullptr;
-    return false;
-  }
-  f.dc = GetDC(f.window);
-  SetBkMode(f.dc, TRANSPARENT);
-  if (Shell.boldFont) SelectObject(f.dc, Shell.boldFont);
-  return true;
-}
-
-void ShowFrame(SetupFrame& f) {
-  ShowWindow(f.window, SW_SHOW);
-  UpdateWindow(f.window);
-  f.modalSet = EnterModalState();
-}
-
-void CloseFrame(SetupFrame& f) {
-  if (!f.window) return;
-  LeaveModalState(f.modalSet);
-  f.modalSet = false;
-  HWND w = f.window;
-  f.window = nullptr;
-  ReleaseDC(w, f.dc);
-  f.dc = nullptr;
-  DestroyWindow(w);
-  UnregisterClassA(f.className, GetModuleHandleA(nullptr));
-  if (f.brush) DeleteObject(f.brush);
-  f.brush = nullptr;
-}
-
-struct Zone {
-  RECT rect;
-  const char* text;
-};
-
-// Title bar, title, the toolbar plate with its zones, and one label per row.
-void PaintFrame(HWND w, HDC dc, const char* title, const Zone* zones, int zoneCount, const int* rowYs,
-                const char* const* labels, int rowCount, int labelWidth) {
-  RECT c;
-  GetClientRect(w, &c);
-  const int t = TitleHeight();
-  DrawChildTitleBar(w, dc, false, false);
-  HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(255, 255, 255));
-  RECT band = {TitleBarTextMargin(), 0, c.right, t};
-  DrawTextA(dc, title, -1, &band, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-  RECT plate = {0, t, c.right, t + 28};
-  HBRUSH plateBrush = CreateSolidBrush(RGB(72, 76, 84));
-  FillRect(dc, &plate, plateBrush);
-  DeleteObject(plateBrush);
-  for (int i = 0; i < zoneCount; i++) {
-    RECT z = zones[i].rect;
-    OffsetRect(&z, 0, t);
-    FillRect(dc, &z, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    DrawEdge(dc, &z, EDGE_RAISED, BF_RECT);
-    DrawTextA(dc, zones[i].text, -1, &z, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  }
-  SetTextColor(dc, RGB(0, 0, 0));
-  for (int r = 0; r < rowCount; r++) {
-    RECT l = {4, rowYs[r], 4 + labelWidth, rowYs[r] + kLabelHeight};
-    FillRect(dc, &l, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-    DrawEdge(dc, &l, EDGE_SUNKEN, BF_RECT);
-    DrawTextA(dc, labels[r], -1, &l, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  }
-  if (oldFont) SelectObject(dc, oldFont);
-}
-
-// A left click: the caption drags, the zones above the rows answer. Returns
-// the index of the zone hit, or -1.
-int ClickedZone(HWND w, LPARAM lp, const Zone* zones, int zoneCount) {
-  LastClickPoint = {(short)LOWORD(lp), (short)HIWORD(lp)};
-  SetFocus(w);
-  const int t = TitleHeight();
-  if (LastClickPoint.y >= t + 40) return -1;
-  RECT c;
-  GetClientRect(w, &c);
-  RECT caption = {0, 0, c.right, t - 1};
-  if (HitTestLastClick(&caption, 0, 0)) {
-    BeginCaptionDrag(w);
-    return -1;
-  }
-  for (int i = 0; i < zoneCount; i++)
-    if (HitTestLastClick(&zones[i].rect, 0, t)) return i;
-  return -1;
-}
-
 void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
-HWND MakeChild(HWND parent, const char* cls, DWORD style, int x, int y, int w, int h, int id) {
-  HWND c = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
-  if (c && Shell.boldFont) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(Shell.boldFont), 0);
-  return c;
-}
 
 // ---- Audio Device Setup -------------------------------------------------
 
 constexpr int kAudioPlateWidth = 494;
-const Zone kAudioZones[] = {{kAudioSetupPageZone, "Page"},   {kAudioSetupDirectionZone, "Out / In"},
-                            {kAudioSetupResetZone, "Reset"}, {kAudioSetupCancelZone, "Cancel"},
-                            {kAudioSetupOkZone, "OK"}};
+const SetupZone kAudioZones[] = {{kAudioSetupPageZone, "Page"},   {kAudioSetupDirectionZone, "Out / In"},
+                                 {kAudioSetupResetZone, "Reset"}, {kAudioSetupCancelZone, "Cancel"},
+                                 {kAudioSetupOkZone, "OK"}};
 enum { kZonePage, kZoneDirection, kZoneReset, kZoneCancel, kZoneOk };
 
 struct AudioSetupState {
@@ -267,11 +139,11 @@ void PaintAudioSetup(HWND w, HDC dc) {
     ys[r] = AudioRowY(r);
   }
   // The page and direction zones name what they show.
-  Zone zones[5];
+  SetupZone zones[5];
   std::memcpy(zones, kAudioZones, sizeof zones);
   zones[kZonePage].text = Audio.page ? "5-8" : "1-4";
   zones[kZoneDirection].text = Audio.input ? "In" : "Out";
-  PaintFrame(w, dc, title, zones, 5, ys, rows, 6, kAudioLabelWidth);
+  PaintSetupFrame(w, dc, title, zones, 5, ys, rows, 6, kAudioLabelWidth);
   if (Prefs.asioDriver) {
     RECT box = {4 + kAudioLabelWidth + 4, ys[5], 4 + kAudioLabelWidth + 4 + 150, ys[5] + kLabelHeight};
     HBRUSH grey = CreateSolidBrush(RGB(160, 160, 160));
@@ -316,9 +188,9 @@ void AudioZone(int zone) {
 
 constexpr int kPathPlateWidth = 694;
 constexpr int kPathRows = 7;
-const Zone kPathZones[] = {{kPathSetupBrowseZone, "Browse"}, {kPathSetupCurrentZone, "Current Folder"},
-                           {kPathSetupResetZone, "Reset"},   {kPathSetupCancelZone, "Cancel"},
-                           {kPathSetupOkZone, "OK"}};
+const SetupZone kPathZones[] = {{kPathSetupBrowseZone, "Browse"}, {kPathSetupCurrentZone, "Current Folder"},
+                                {kPathSetupResetZone, "Reset"},   {kPathSetupCancelZone, "Cancel"},
+                                {kPathSetupOkZone, "OK"}};
 enum { kZoneBrowse, kZoneCurrent, kZonePathReset, kZonePathCancel, kZonePathOk };
 const char* const kPathLabels[kPathRows] = {"Session EDL Path",        "SoundFile Playback Path",
                                             "SoundFile Record Path",   "Mix Template Path",
@@ -413,28 +285,30 @@ void OpenAudioSetup() {
   w.inPreload = Prefs.inputPreloadCount;
   Audio.input = false;
   Audio.page = 0;
-  if (!OpenFrame(Audio.frame, kAudioPlateWidth)) return;
+  if (!OpenSetupFrame(Audio.frame, kAudioPlateWidth, kClientRows)) return;
   HWND p = Audio.frame.window;
   RECT c;
   GetClientRect(p, &c);
   const int comboLeft = 4 + kAudioLabelWidth + 4;
   const DWORD comboStyle = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
   for (int r = 0; r < 4; r++)
-    Audio.devices[r] = MakeChild(p, "COMBOBOX", comboStyle, comboLeft, AudioRowY(r), c.right - 4 - comboLeft, 200,
-                                 kAudioSetupDeviceCombo + r);
-  Audio.preload = MakeChild(p, "COMBOBOX", comboStyle, comboLeft, AudioRowY(4), 150, 200, kAudioSetupPreloadCombo);
-  Audio.bufferSize = MakeChild(p, "COMBOBOX", comboStyle, comboLeft, AudioRowY(5), 150, 200, kAudioSetupBufferCombo);
+    Audio.devices[r] = MakeSetupChild(p, "COMBOBOX", comboStyle, comboLeft, AudioRowY(r), c.right - 4 - comboLeft,
+                                      200, kAudioSetupDeviceCombo + r);
+  Audio.preload =
+      MakeSetupChild(p, "COMBOBOX", comboStyle, comboLeft, AudioRowY(4), 150, 200, kAudioSetupPreloadCombo);
+  Audio.bufferSize =
+      MakeSetupChild(p, "COMBOBOX", comboStyle, comboLeft, AudioRowY(5), 150, 200, kAudioSetupBufferCombo);
   FillDeviceCombos();
   FillSizeLists();
   if (Prefs.asioDriver) {
     ShowWindow(Audio.bufferSize, SW_HIDE);
     EnableWindow(Audio.bufferSize, FALSE);
   }
-  ShowFrame(Audio.frame);
+  ShowSetupFrame(Audio.frame);
 }
 
 void CloseAudioSetup() {
-  CloseFrame(Audio.frame);
+  CloseSetupFrame(Audio.frame);
   for (HWND& d : Audio.devices) d = nullptr;
   Audio.preload = Audio.bufferSize = nullptr;
 }
@@ -470,7 +344,7 @@ LRESULT CALLBACK AudioSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONDOWN: {
-      const int zone = ClickedZone(w, lp, kAudioZones, 5);
+      const int zone = ClickedSetupZone(w, lp, kAudioZones, 5);
       if (zone >= 0) AudioZone(zone);
       return 0;
     }
@@ -485,14 +359,14 @@ LRESULT CALLBACK AudioSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 HWND PathSetupPopupWindow() { return Paths.frame.window; }
 
 void OpenPathSetup() {
-  if (!OpenFrame(Paths.frame, kPathPlateWidth)) return;
+  if (!OpenSetupFrame(Paths.frame, kPathPlateWidth, kClientRows)) return;
   HWND p = Paths.frame.window;
   RECT c;
   GetClientRect(p, &c);
   const int left = 4 + kPathLabelWidth;
   for (int r = 0; r < kPathRows; r++) {
-    Paths.fields[r] = MakeChild(p, "EDIT", WS_DLGFRAME | ES_AUTOHSCROLL | WS_TABSTOP, left, PathRowY(r),
-                                c.right - 4 - left, kLabelHeight, kPathSetupField + r);
+    Paths.fields[r] = MakeSetupChild(p, "EDIT", WS_DLGFRAME | ES_AUTOHSCROLL | WS_TABSTOP, left, PathRowY(r),
+                                     c.right - 4 - left, kLabelHeight, kPathSetupField + r);
     SendMessageA(Paths.fields[r], EM_LIMITTEXT, kPathFieldMaxChars, 0);
     char text[kPrefsPathChars];
     lstrcpynA(text, PrefsPathField(r), kPathFieldMaxChars + 1);
@@ -500,11 +374,11 @@ void OpenPathSetup() {
   }
   Paths.browse[0] = 0;
   Paths.focusedAtClick = -1;
-  ShowFrame(Paths.frame);
+  ShowSetupFrame(Paths.frame);
 }
 
 void ClosePathSetup() {
-  CloseFrame(Paths.frame);
+  CloseSetupFrame(Paths.frame);
   for (HWND& f : Paths.fields) f = nullptr;
 }
 
@@ -533,7 +407,7 @@ LRESULT CALLBACK PathSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(w, &ps);
       int ys[kPathRows];
       for (int r = 0; r < kPathRows; r++) ys[r] = PathRowY(r);
-      PaintFrame(w, dc, "Default File Path Setup", kPathZones, 5, ys, kPathLabels, kPathRows, kPathLabelWidth);
+      PaintSetupFrame(w, dc, "Default File Path Setup", kPathZones, 5, ys, kPathLabels, kPathRows, kPathLabelWidth);
       EndPaint(w, &ps);
       return 0;
     }
@@ -543,7 +417,7 @@ LRESULT CALLBACK PathSetupWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       HWND focus = GetFocus();
       for (int r = 0; r < kPathRows; r++)
         if (focus && focus == Paths.fields[r]) Paths.focusedAtClick = r;
-      const int zone = ClickedZone(w, lp, kPathZones, 5);
+      const int zone = ClickedSetupZone(w, lp, kPathZones, 5);
       if (zone >= 0) PathZone(zone);
       return 0;
     }

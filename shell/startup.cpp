@@ -404,10 +404,22 @@ int RunOstrevan(HINSTANCE instance, const char* commandLine, int) {
   std::snprintf(Shell.commandLine, sizeof Shell.commandLine, "%s", commandLine ? commandLine : "");
   OpenCommandLineFiles();
   MSG msg = {};
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  int quitCode = 0;
+  for (;;) {
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+      quitCode = static_cast<int>(msg.wParam);
+      break;
+    }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+    // The close has run (it set the global pause and posted the quit): the
+    // loop ends here even when a loop the close ran inside, a popup menu's
+    // or a popup's, took the quit message out of the queue.
+    if (GlobalPauseFlag) {
+      if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quitCode = static_cast<int>(msg.wParam);
+      break;
+    }
   }
   ShutdownApplication();
-  return static_cast<int>(msg.wParam);
+  return quitCode;
 }

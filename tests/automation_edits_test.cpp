@@ -145,6 +145,20 @@ TEST_F(AutomationEditsTest, SlopesToTheNextEntryAndTheOffsetApply) {
   EXPECT_EQ(l[2].value, 400);
 }
 
+// Without a marked area (mark in equal to mark out) the slope change does
+// nothing, also to the entries at that one position.
+TEST_F(AutomationEditsTest, ChangingTheSlopesWithoutAMarkedAreaChangesNothing) {
+  Fill(2, {{0, kInFader, 300}, {0, kInPan, 10}});
+  int32_t n;
+  AutomationEntry* l = AutomationListOf(2, &n);
+  l[0].slope = l[1].slope = 500;
+  OneShotShift = true;   // slopes to the next entry: no prompt
+  ChangeSlopeOfMarkedAutomation();
+  OneShotShift = false;
+  EXPECT_EQ(l[0].slope, 500);
+  EXPECT_EQ(l[1].slope, 500);
+}
+
 TEST_F(AutomationEditsTest, SlopeMillisecondsConvertAtTheSessionRate) {
   struct { uint32_t ms; int32_t frames; } cases[] = {{20, 961}, {0, 1}, {20833, 999985}, {30000, 999999}};
   for (auto& c : cases) EXPECT_EQ(SlopeFramesOfMs(c.ms, 48000), c.frames) << c.ms;

@@ -92,7 +92,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   const bool stopped = AnswerBoxesUntil(
       program,
       [&] {
-        const int64_t now = FileBytes(deviceFile);
+        const int64_t now = FileByteCount(deviceFile);
         if (now != last) {
           last = now;
           stableSince = GetTickCount();
@@ -265,7 +265,7 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
   HWND main = nullptr;
   ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
   // Under way: a second of the mix has reached the device.
-  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileBytes(deviceFile) >= 44100 * 4; }, 60000))
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(deviceFile) >= 44100 * 4; }, 60000))
       << "the play did not start; boxes: " << program.answeredBoxes;
   PostMessageA(main, WM_CLOSE, 0, 0);
   bool crashed = false;

@@ -21,6 +21,7 @@
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_painters.h"
 #include "mixer/strip_zone_tables.h"
+#include "shell/options_setters.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -209,6 +210,34 @@ TEST_F(FullMixerViewTest, ClickOnALampBandMakesTheStripCurrentAndGivesThePressBa
   EXPECT_EQ(CurrentMixerStrip, 3);
   EXPECT_EQ(CurrentZone.record.maximum, 240);
   EXPECT_EQ(CurrentZone.channel, 3);
+}
+
+// The current-strip marker is drawn in "Mixer Hot Channel Color".
+TEST_F(FullMixerViewTest, TheCurrentStripMarkerTakesTheHotChannelColour) {
+  Show(8);
+  const int32_t saved = Working.hotChannelColor;
+  Working.hotChannelColor = RGB(0, 255, 0);
+  ChooseHotChannelColor();   // the proposed colour accepted
+  SetCurrentMixerStrip(2);
+  Pump(20);
+  const int y = FullStripView.headerHeight + 300;
+  EXPECT_EQ(ScreenPixel(2 * kStrip, y), (Pixel{0, 255, 0}));
+  EXPECT_EQ(ScreenPixel(3 * kStrip - 1, y), (Pixel{0, 255, 0}));
+  EXPECT_NE(ScreenPixel(2 * kStrip + 2, y), (Pixel{0, 255, 0}));
+  Working.hotChannelColor = saved;
+  ChooseHotChannelColor();
+}
+
+// A double click on a mute switch toggles it twice: the second press is a press.
+TEST_F(FullMixerViewTest, ADoubleClickOnAMuteTogglesItTwice) {
+  Show(8);
+  const LPARAM mute = MAKELPARAM(1 * kStrip + 10, FullStripView.headerHeight + 440);
+  SendMessageA(Views.fullMixer, WM_LBUTTONDOWN, MK_LBUTTON, mute);
+  SendMessageA(Views.fullMixer, WM_LBUTTONUP, 0, mute);
+  ASSERT_EQ(MixerParams.live[1][kInMute], 1);
+  SendMessageA(Views.fullMixer, WM_LBUTTONDBLCLK, MK_LBUTTON, mute);
+  SendMessageA(Views.fullMixer, WM_LBUTTONUP, 0, mute);
+  EXPECT_EQ(MixerParams.live[1][kInMute], 0);
 }
 
 // A drag along the channel band selects the strips it passes, also when the

@@ -25,6 +25,7 @@
 #include "mixer/mixer_setter.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
+#include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
@@ -44,6 +45,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/undo_test_session.h"
+#include "tests/support/wav_fixtures.h"
 
 namespace {
 
@@ -68,6 +70,18 @@ template <typename F> bool PumpUntil(F done, DWORD milliseconds = 20000) {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     if (done()) return true;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  return done();
+}
+
+// Serves only the messages other threads send to this thread's windows
+// until done() holds; posted messages wait in the queue meanwhile.
+template <typename F> bool ServeSentUntil(F done, DWORD milliseconds = 20000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
   }
   return done();
 }
@@ -134,12 +148,15 @@ struct FxHostTest : ::testing::Test {
   }
 };
 
+// Comments, an empty line, a missing DLL, one without FxInit, a comment
+// line longer than a name can be, and a last line without CR LF.
 TEST_F(FxHostTest, TheListFileNamesExactlyThePlugInsThatLoad) {
   ASSERT_EQ(Install({{"first.dll", "name First\n"},
                      {"second.dll", "name Second\n"},
                      {"last.dll", "name Last\n"},
                      {"noinit.dll", "", "fx_no_init.dll"}},
-                    "; native plug-ins\r\n\r\nfirst.dll\r\nmissing.dll\r\nnoinit.dll\r\n;second.dll\r\nSECOND.DLL\r\nlast.dll"),
+                    "; native plug-ins\r\n\r\nfirst.dll\r\n;" + std::string(200, '-') +
+                        "\r\nmissing.dll\r\nnoinit.dll\r\n;second.dll\r\nSECOND.DLL\r\nlast.dll"),
             0);
   ASSERT_EQ(FxPlugInList.count, 2);
   EXPECT_STREQ(FxPlugInList.name[0], "First");
@@ -455,6 +472,33 @@ TEST_F(FxRunnerTest, APostPatchScalesTheOutputAndAFResLengthChangeStopsTheRun) {
   EXPECT_EQ(FxPatchRunFlags.fresLengthChanged[0], 1);
 }
 
+// "Clear Current Channel" on an output empties its Post and F-Res patches:
+// their plug-ins are destroyed and the output sounds dry again; another
+// channel's patch stays.
+TEST_F(FxRunnerTest, ClearCurrentChannelEmptiesTheChannelsPatches) {
+  ASSERT_EQ(Install({{"half.dll", "gain 1/2\n"}}, "half.dll\r\n"), 0);
+  const std::vector<AudioFrame> a = mixtest::Noise(5, 3000, 0x400000);
+  const std::vector<AudioFrame> dry = Play({a});
+  ASSERT_GE(Add(kFxPostPatch, 30, 0), 0);
+  ASSERT_GE(Add(kFxFResPatch, 30, 0), 0);
+  ASSERT_GE(Add(kFxPrePatch, 1, 0), 0);
+  CurrentMixerStrip = GetMixerStripOfChannel(30);
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_MIXER_CLEAR_CHANNEL, 0);
+  EXPECT_EQ(FxPatchPlugInCount(kFxPostPatch, 30), 0);
+  EXPECT_EQ(FxPatchPlugInCount(kFxFResPatch, 0), 0);
+  EXPECT_EQ(FxPatchPlugInCount(kFxPrePatch, 1), 1);
+  EXPECT_EQ(MixerParams.live[30][kOutFxPostSw], 0);
+  const std::string log = LogOf("half.dll");
+  EXPECT_NE(log.find("destroy instance"), std::string::npos) << log;
+  const std::vector<AudioFrame> after = Play({a});
+  ASSERT_EQ(after.size(), dry.size());
+  for (size_t i = 0; i < dry.size(); i++) {
+    ASSERT_EQ(after[i].left, dry[i].left) << i;
+    ASSERT_EQ(after[i].right, dry[i].right) << i;
+  }
+  CurrentMixerStrip = 0;
+}
+
 // Block lengths from a Pre patch: a longer one is not taken (the strip's
 // buffers are sized for the engine block), a shorter one is taken and the
 // first such plug-in is remembered for the title bar.
@@ -553,6 +597,7 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
     std::function<void()> before;
     std::function<void(const std::string& log)> check;
   };
+  const std::string wav = folder + "added.wav";
   const std::vector<Case> cases = {
       {"counts never go below 0", "13:0,29:0,12:0,12:0,13:0,28:0",
        [] { UndoSuppressionCount = 0; MtRedrawSuspendCount = 0; },
@@ -594,9 +639,19 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
          EXPECT_EQ(CurrentTempoCursor.tempo, 100000u);
          EXPECT_EQ(CurrentTempoCursor.numerator, 3u);
        }},
-      // Only the call for an input track reaches the file (and warns that it cannot open it).
-      {"a sound file for a track that is no input is ignored", "t92=C:\\no such file.wav,w60=0,300:24,300:3", [] {},
-       [](const std::string&) {}},
+      // Of the two calls only the one for an input track places the file.
+      {"a sound file for a track that is no input is ignored", "t92=" + wav + ",w60=2000,300:24,300:3",
+       [&] {
+         WavFixture f;
+         ASSERT_TRUE(WriteWavFile(wav, f));
+       },
+       [](const std::string& log) {
+         int entries = 0;
+         for (int t = 0; t < kMtInputTrackCount; t++) entries += EdlTables.mtCount[t];
+         EXPECT_EQ(entries, 1) << log;
+         ASSERT_EQ(EdlTables.mtCount[3], 1);
+         EXPECT_EQ(EdlTables.mt[3][0].start, 2000u);
+       }},
       {"addresses the host hands over can be read", "405:0,s92,16:6,s92,16:3,i92",
        [] {
          lstrcpynA(Shell.fkyPath[2], "C:\\third.fky", MAX_PATH);
@@ -655,7 +710,7 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
     const std::string log = LogOf("s.dll");
     c.check(log);
     if (c.script.find("41:") != std::string::npos) EXPECT_EQ(boxes.Last(), "Plug-in says hello");
-    else EXPECT_EQ(boxes.texts.size(), c.script.find("300:3") != std::string::npos ? 1u : 0u) << boxes.Last();
+    else EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
     ClearAllFxPatches();
     UnloadFxPlugIns();
   }
@@ -720,6 +775,54 @@ TEST_F(FxHostTest, PlugInAutomationFollowsItsPlugInToItsNumberInTheOpeningList) 
     EXPECT_EQ(l[0].parameterIndex, 3);
     EXPECT_EQ(l[0].value, 77);
   }
+}
+
+// A plug-in's own thread sends its requests and reads their results when
+// each call returns: a conversion's result, and two message boxes sent back
+// to back, each with its own text. Only sent messages are served until the
+// script ends, so a request answered before it is served shows.
+TEST_F(FxHostTest, ARequestFromAPlugInsOwnThreadIsServedWhileTheSenderWaits) {
+  StartUntitledSession();
+  MessageBoxCatcher boxes;
+  ASSERT_EQ(Install({{"t.dll", "thread w60=-5,31:44100,t92=First,t96=Caption,w64=0,w68=0,w76=-1,w80=-1,41:0,"
+                               "t92=Second,41:0\n"}},
+                    "t.dll\r\n"),
+            0);
+  ASSERT_GE(Add(kFxPostPatch, 1, 0), 0);
+  EXPECT_TRUE(ServeSentUntil([&] { return LogOf("t.dll").find("thread script done") != std::string::npos; }));
+  PumpUntil([] { return false; }, 300);   // whatever was left for the message loop
+  const std::string log = LogOf("t.dll");
+  EXPECT_NE(log.find("called 31:44100 result 0 int60 " + std::to_string(SamplesToFrames(44100, 44100)) + " "),
+            std::string::npos)
+      << log;
+  ASSERT_EQ(boxes.texts.size(), 2u);
+  EXPECT_EQ(boxes.texts[0], "First");
+  EXPECT_EQ(boxes.texts[1], "Second");
+  EXPECT_NE(log.find("called 41:0 result 0 int60 "), std::string::npos);
+}
+
+// From its processing the engine thread holds FxPatchRunLock: a conversion
+// is still answered while it waits, and a mark, which would wait for locks,
+// is kept with its words and made once the user-interface thread is back in
+// its loop.
+TEST_F(FxRunnerTest, ARequestFromProcessingGetsItsResultAndTheRestAreKeptForTheLoop) {
+  ASSERT_EQ(Install({{"p.dll", "process w60=-5,31:44100,3:0\n"}}, "p.dll\r\n"), 0);
+  ASSERT_GE(Add(kFxPostPatch, 30, 0), 0);
+  MtCursor = 555;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    Play({mixtest::Noise(6, 1200, 0x100000)});
+    done = true;
+  });
+  EXPECT_TRUE(ServeSentUntil([&] { return LogOf("p.dll").find("process script done") != std::string::npos; }));
+  EXPECT_EQ(MtMarkedArea.markIn, 0u) << "not made while the processing holds its lock";
+  EXPECT_TRUE(PumpUntil([&] { return done.load() && MtMarkedArea.markIn == 555u; }));
+  engine.join();
+  const std::string log = LogOf("p.dll");
+  EXPECT_NE(log.find("called 31:44100 result 0 int60 " + std::to_string(SamplesToFrames(44100, 44100)) + " "),
+            std::string::npos)
+      << log;
 }
 
 // A plug-in asking for a host function from its processing, on the engine

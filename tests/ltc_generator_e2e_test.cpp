@@ -190,15 +190,17 @@ struct RateCase {
   int rateCode;
   int fps;
   int bitLength, frameLength, remainder;
+  bool drop;   // drop-frame numbering: the frames carry bit 10
 };
 
 }  // namespace
 
 TEST(LtcGeneratorE2E, PlaysConsecutiveFramesOfTheSessionTimeWithTheFrameLengthsOfEachRate) {
   const RateCase cases[] = {
-      {kSmpte2997NonDrop, 30, 18, 1471, 14},
-      {kSmpte25, 25, 22, 1764, 0},
-      {kSmpte30NonDrop, 30, 18, 1470, 0},
+      {kSmpte2997NonDrop, 30, 18, 1471, 14, false},
+      {kSmpte2997Drop, 30, 18, 1471, 14, true},
+      {kSmpte25, 25, 22, 1764, 0, false},
+      {kSmpte30NonDrop, 30, 18, 1470, 0, false},
   };
   for (const RateCase& c : cases) {
     SCOPED_TRACE(c.rateCode);
@@ -217,7 +219,7 @@ TEST(LtcGeneratorE2E, PlaysConsecutiveFramesOfTheSessionTimeWithTheFrameLengthsO
       const int n = (int)i;
       EXPECT_EQ(frames[i].frames, n % c.fps) << i;
       EXPECT_EQ(frames[i].seconds, n / c.fps) << i;
-      EXPECT_FALSE(frames[i].drop);
+      EXPECT_EQ(frames[i].drop, c.drop) << i;
       {
         const int want = c.frameLength + (n % c.fps < c.remainder ? 1 : 0);
         EXPECT_EQ((int)(frames[i + 1].start - frames[i].start), want) << "frame " << i;

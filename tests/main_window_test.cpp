@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheSessionOpen) {
   std::string text;
   std::thread answer = AnswerSaveQuestion('Y', &text);
   EngineRunning = true;   // the save is refused while the engine runs
-  EXPECT_FALSE(RunCloseSequence(Shell.mainWindow));
+  EXPECT_FALSE(RunCloseSequence());
   EngineRunning = false;
   answer.join();
   EXPECT_NE(text.find("Update Current EditList File Before Exiting?"), std::string::npos) << text;
@@ -76,17 +76,21 @@ TEST_F(MainWindowTest, NoClosesWithoutSavingAndCancelKeepsEverything) {
   SessionModified = true;
   std::string text;
   std::thread cancel = AnswerSaveQuestion(VK_ESCAPE, &text);
-  EXPECT_FALSE(RunCloseSequence(Shell.mainWindow));
+  EXPECT_FALSE(RunCloseSequence());
   cancel.join();
   EXPECT_TRUE(SessionModified);
   EXPECT_FALSE(QuitPosted());
 
   std::thread no = AnswerSaveQuestion('N', &text);
-  EXPECT_TRUE(RunCloseSequence(Shell.mainWindow));
+  EXPECT_TRUE(RunCloseSequence());
   no.join();
   EXPECT_FALSE(SessionModified);
   EXPECT_TRUE(GlobalPauseFlag);
   EXPECT_TRUE(QuitPosted());
+  // A second close on its way (a tool closes both windows of the class) finds
+  // the close done: no second sequence, no second quit.
+  EXPECT_FALSE(RunCloseSequence());
+  EXPECT_FALSE(QuitPosted());
 }
 
 TEST_F(MainWindowTest, ModalPopupRefusesCloseAndCommands) {

@@ -37,6 +37,7 @@
 #include "shell/view_windows.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/menu_items.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -120,21 +121,6 @@ class MenuSettings : public ::testing::Test {
     mt.lpszClassName = "KELVARION_MULTITRACK";
     ASSERT_NE(RegisterClassA(&mt), 0);
     PrepareRenderProcess();
-    // The main window procedure with the program's menu, for the commands
-    // and their check marks.
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = MainWndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "MENU_SETTINGS_MAIN";
-    wc.lpszMenuName = "MainMenu";
-    RegisterClassA(&wc);
-    MenuWindow = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, wc.hInstance,
-                                 nullptr);
-    ASSERT_NE(MenuWindow, nullptr);
-  }
-  static void TearDownTestSuite() {
-    Shell.mainMenu = nullptr;
-    DestroyWindow(MenuWindow);
   }
 
   void SetUp() override {
@@ -144,8 +130,6 @@ class MenuSettings : public ::testing::Test {
     lstrcpynA(Working.sessionFolder, folder_.c_str(), MAX_PATH);
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
-    Shell.mainMenu = GetMenu(MenuWindow);
-    ModalPopupActive = false;
     InitMenuChecks();
     MtView.rowHeight = 0;
     MtView.firstVisibleRow = 0;
@@ -161,7 +145,7 @@ class MenuSettings : public ::testing::Test {
     Working.newSoundFileFolder[0] = Working.sessionFolder[0] = 0;
   }
 
-  void Choose(UINT id) { SendMessageA(MenuWindow, WM_COMMAND, id, 0); }
+  void Choose(UINT id) { menu_.Choose(id); }
   // A popup-menu command whose menu opens again after each choice: the
   // input (0 the first) is toggled, then the menu closed.
   void ChooseInputOfPopup(UINT id, int input) {
@@ -205,10 +189,9 @@ class MenuSettings : public ::testing::Test {
     SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
   }
 
-  static HWND MenuWindow;
+  MenuMainWindow menu_;   // the main window procedure with the program's menu
   std::string folder_;
 };
-HWND MenuSettings::MenuWindow = nullptr;
 
 }  // namespace
 

@@ -16,6 +16,9 @@
 #include "engine/multitrack_play.h"
 #include "engine/sync_modes.h"
 #include "engine/timecode_generators.h"
+#include "mixer/mixer_labels.h"
+#include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
@@ -352,6 +355,60 @@ TEST_F(MidiSync, SharedControlInputCarriesTheQuarterFramesAndStaysOpen) {
   EXPECT_NE(MidiDevices.controlIn, nullptr);
 }
 
+// Chase listening on the Midi-Control input's device, and the user switches
+// "Midi-Control In Active" off and on again in the menu: the quarter frames
+// keep arriving through each change, on the MTC input's own handle while
+// the Midi-Control input is off and on its handle again once it is back.
+TEST_F(MidiSync, ChaseListeningFollowsTheControlInputItSharesThroughOffAndOn) {
+  MenuMainWindow main;
+  Prefs.midiControlInId = Prefs.mtcInId = 1;
+  main.Choose(IDM_MIDICTL_IN);
+  ASSERT_EQ(Working.midiControlInActive, 1);
+  SetSyncMode(kSyncModeChaseFromMtc);
+  ASSERT_TRUE(SyncListeningArmed());
+  ASSERT_EQ(MidiLoopback::OpenCount(true, 1), 1) << "listening shares the open input";
+  MessageBoxCatcher boxes;
+  FeedCycle(1, 0, 5, 0, 0, 0x60);
+  EXPECT_EQ(SyncDevices.incomingWord.load(), Word(0, 5, 0, 2));
+
+  main.Choose(IDM_MIDICTL_IN);   // off
+  ASSERT_EQ(Working.midiControlInActive, 0);
+  EXPECT_EQ(MidiDevices.controlIn, nullptr);
+  EXPECT_TRUE(MidiLoopback::InputOpen(1)) << "the MTC input holds the device now";
+  FeedCycle(1, 0, 5, 1, 0, 0x60);
+  EXPECT_EQ(SyncDevices.incomingWord.load(), Word(0, 5, 1, 2)) << "quarter frames still arrive";
+
+  main.Choose(IDM_MIDICTL_IN);   // on again: the device is given back to it
+  ASSERT_EQ(Working.midiControlInActive, 1);
+  EXPECT_TRUE(main.Checked(IDM_MIDICTL_IN));
+  EXPECT_EQ(MidiLoopback::OpenCount(true, 1), 3);
+  FeedCycle(1, 0, 5, 2, 0, 0x60);
+  EXPECT_EQ(SyncDevices.incomingWord.load(), Word(0, 5, 2, 2));
+  EXPECT_TRUE(SyncDevices.mtcInShared);
+  uint8_t m[3];
+  EXPECT_FALSE(PeekMidiControlMessage(m));
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  SetSyncMode(kSyncModeOff);
+  EXPECT_TRUE(MidiLoopback::InputOpen(1)) << "the Midi-Control input stays open";
+}
+
+// "Midi-Control Out Active" off in the menu: what the controller-out
+// mapping's scan found goes with the port, so nothing is queued for it.
+TEST_F(MidiSync, ControlOutputOffClearsTheMappingsFeatureFlags) {
+  MenuMainWindow main;
+  Prefs.midiControlOutId = 2;
+  main.Choose(IDM_MIDICTL_OUT);
+  ASSERT_EQ(Working.midiControlOutActive, 1);
+  // A mapping with meters and the four time readouts, as the scan finds it.
+  ControllerSurface.metersToController = 1;
+  for (int32_t& f : ControllerSurface.timeFeatures) f = 1;
+  main.Choose(IDM_MIDICTL_OUT);
+  EXPECT_EQ(Working.midiControlOutActive, 0);
+  EXPECT_EQ(MidiDevices.controlOut, nullptr);
+  EXPECT_EQ(ControllerSurface.metersToController, 0);
+  for (int32_t f : ControllerSurface.timeFeatures) EXPECT_EQ(f, 0);
+}
+
 TEST_F(MidiSync, AnMtcOutputSharingTheControlOutputLetsGoOfItWhenTheControlOutputCloses) {
   Prefs.midiControlOutId = Prefs.mtcOutId = 1;
   ToggleMidiControlOut();
@@ -385,6 +442,72 @@ TEST_F(MidiSync, GeneratingModesNeedTheirOutputs) {
   EXPECT_EQ(LimitSyncSetting("25", 10), 10u);
   EXPECT_EQ(LimitSyncSetting("-3", 10), 10u);
   EXPECT_EQ(LimitSyncSetting("7", 10), 7u);
+}
+
+// The sync-mode items chosen in the main window's menu, with the SMPTE
+// output on wave-out slot 3's device: generating LTC labels output track 3
+// and reserves its output, leaving LTC takes that label off again, and no
+// mode touches the label of an input track or one the user gave an output.
+TEST_F(MidiSync, SyncModeItemsLabelTheLtcOutputTrackAndLeaveOtherLabelsAlone) {
+  MenuMainWindow main;
+  ASSERT_NE(main.window, nullptr);
+  SetTimeMode(kTimeModeSamples);
+  for (int s = 0; s < 8; s++) Prefs.waveOutId[s] = -1;
+  Prefs.waveOutId[2] = 0;
+  lstrcpynA(Prefs.waveOutName[2], "default", sizeof Prefs.waveOutName[2]);
+  lstrcpynA(Prefs.smpteOutName, "default", sizeof Prefs.smpteOutName);
+  ResolveSmpteWaveSlots();
+  ASSERT_EQ(LtcOutputSlot(), 2);
+  std::memset(MixerLabels, 0, sizeof MixerLabels);
+  lstrcpynA(MixerLabels[2], "Vox", kMixerLabelBytes);
+  ReservedOutputFlags[2] = 0;
+  auto choose = [&](UINT id) { main.Choose(id); };
+  auto label = [](int channel) { return std::string(MixerLabels[channel]); };
+
+  choose(IDM_SYNC_GEN_SMPTE);
+  EXPECT_EQ(SyncMode, kSyncModeGenerateSmpte);
+  EXPECT_TRUE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE));
+  EXPECT_EQ(TimeModeState.mode, kTimeModeSmpte);
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Smpte LTC") << "output track 3 carries the code";
+  EXPECT_EQ(ReservedOutputFlags[2], 1);
+  EXPECT_EQ(MixerParams.live[kMixerFirstOutputChannel + 2][kOutDeviceAssign1 + 2], 1);
+  EXPECT_EQ(label(2), "Vox") << "input track 3 keeps its label";
+
+  Prefs.mtcOutId = 0;
+  choose(IDM_SYNC_GEN_MTC);
+  EXPECT_EQ(SyncMode, kSyncModeGenerateMtc);
+  EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE));
+  EXPECT_TRUE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_MTC));
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "") << "without LTC the label goes again";
+  EXPECT_EQ(label(2), "Vox");
+  choose(IDM_SYNC_GEN_MTC);   // the current mode's item again: sync off
+  EXPECT_EQ(SyncMode, kSyncModeOff);
+  EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_MTC));
+
+  // A label of the user's own on the LTC track survives modes without LTC.
+  lstrcpynA(MixerLabels[kMixerFirstOutputChannel + 2], "Monitors", kMixerLabelBytes);
+  choose(IDM_SYNC_TRIGGER_MTC);
+  EXPECT_EQ(SyncMode, kSyncModeTriggerFromMtc);
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  choose(IDM_SYNC_TRIGGER_MTC);
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  EXPECT_EQ(label(2), "Vox");
+
+  // Generating both with neither output names each missing one.
+  Prefs.mtcOutId = -1;
+  Prefs.smpteOutName[0] = 0;
+  ResolveSmpteWaveSlots();
+  {
+    MessageBoxCatcher boxes;
+    choose(IDM_SYNC_GEN_SMPTE_MTC);
+    EXPECT_EQ(SyncMode, kSyncModeOff);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[0], "Sync Smpte Device Out Is Un-Assigned!");
+    EXPECT_EQ(boxes.texts[1], "Sync MTC Device Out Is Un-Assigned!");
+  }
+  EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE_MTC));
+  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  std::memset(MixerLabels, 0, sizeof MixerLabels);
 }
 
 TEST_F(MidiSync, ChaseSchedulesTheStartAndLeavesTheRunToTheMainWindow) {

@@ -243,6 +243,9 @@ TEST_F(MixerModelTest, UnsetStaticValuesReadFromAFileBecomeZeroAndOthersKeepToTh
   MixerParams.staticMix[11][kInFader] = 5000;       // and the level table past its end
   MixerParams.staticMix[12][kInXYPan] = 0x7FFF0010;  // X out of range, Y in range
   MixerParams.staticMix[25][kRtnFader] = 401;
+  MixerParams.staticMix[6][kInPhase] = 3;           // "R Only": the phase menu's states, past its 0-1 record
+  MixerParams.staticMix[7][kInPhase] = 9;
+  MixerParams.staticMix[26][kRtnPhase] = 2;         // "L Only"
   MixerParams.live[3][kInFader] = -1;
   ClearUnsetMixerValues();
   EXPECT_EQ(MixerParams.staticMix[3][kInFader], 0);
@@ -251,6 +254,9 @@ TEST_F(MixerModelTest, UnsetStaticValuesReadFromAFileBecomeZeroAndOthersKeepToTh
   EXPECT_EQ(MixerParams.staticMix[11][kInFader], 400);
   EXPECT_EQ(MixerParams.staticMix[12][kInXYPan], (320 << 16) | 0x10);
   EXPECT_EQ(MixerParams.staticMix[25][kRtnFader], 400);
+  EXPECT_EQ(MixerParams.staticMix[6][kInPhase], 3);
+  EXPECT_EQ(MixerParams.staticMix[7][kInPhase], 3);
+  EXPECT_EQ(MixerParams.staticMix[26][kRtnPhase], 2);
   EXPECT_EQ(MixerParams.staticMix[4][kInFader], 320);
   EXPECT_EQ(MixerParams.live[3][kInFader], -1);    // only the static mix
 }

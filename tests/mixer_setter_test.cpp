@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 #include "editing/editing_services.h"
 #include "engine/gain_loader.h"
 #include "engine/run_setup.h"
@@ -17,6 +19,7 @@
 #include "mixer/mixer_setter.h"
 #include "mixer/strip_order_and_solo.h"
 #include "plugins/plugin_services.h"
+#include "resources/resource_ids.h"
 #include "session/edl_tables.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -131,6 +134,34 @@ TEST_F(MixerTest, ClearCurrentChannelRaisesAndLowersTheUndoSuppression) {
   EXPECT_EQ(MixerParams.live[5][kInFader], 320);
   EXPECT_EQ(MixerParams.live[5][kInSource], 3);   // sources stay while playing
   UndoSuppressionCount = 0;
+}
+
+// The channel snapshot writes an entry for every recorded parameter of the
+// channel and none for the numbers that hold no value (label and meter
+// zones, the terminator and the numbers after it); "Clear Current Channel"
+// with writing on likewise.
+TEST_F(MixerTest, SnapshotAndClearWriteEntriesOnlyForParametersThatHoldValues) {
+  auto typesOf = [](int channel) {
+    std::vector<int> types;
+    int32_t n;
+    const AutomationEntry* l = AutomationListOf(channel, &n);
+    for (int i = 0; i < n; i++) types.push_back(l[i].dataType);
+    std::sort(types.begin(), types.end());
+    return types;
+  };
+  MtCursor = 1000;
+  CurrentMixerStrip = GetMixerStripOfChannel(kMixerFirstRtnChannel);
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_MIXER_SNAPSHOT_TO_AUTOMATION, 0);
+  EXPECT_EQ(typesOf(kMixerFirstRtnChannel),
+            (std::vector<int>{1, 2, 3, 5, 9, 10, 11, 12, 13, 14, 39, 40, 41, 44, 45, 47, 50, 51, 52, 53, 54, 55, 56, 57}));
+  EXPECT_EQ(AutomationWriteEnabled, 0);
+
+  AutomationWriteEnabled = 1;
+  CurrentMixerStrip = GetMixerStripOfChannel(kMixerFirstOutputChannel);
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_MIXER_CLEAR_CHANNEL, 0);
+  EXPECT_EQ(typesOf(kMixerFirstOutputChannel), (std::vector<int>{0, 1, 2, 3, 34, 36, 40}));
+  AutomationWriteEnabled = 0;
+  CurrentMixerStrip = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,17 @@ struct MixerViewsTest : ::testing::Test {
     state[VK_RBUTTON] = 0;
     SetKeyboardState(state);
   }
+  // The Full mixer (8 strips) and the Zoom mixer (4 strips) on screen, and the
+  // Exploded mixer on input 1; the Full mixer's window.
+  static HWND ShowFullZoomAndExplodedMixers() {
+    if (CreateFullMixerWindow() != 0) return nullptr;
+    SetWindowPos(Views.fullMixer, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ShowExplodedMixerForChannel(0, 1);
+    return Views.fullMixer;
+  }
   static void Key(HWND w, WPARAM key, bool ctrl = false, bool shift = false) {
     BYTE state[256];
     GetKeyboardState(state);
@@ -433,13 +444,8 @@ TEST_F(MixerViewsTest, ZoomMixerStepsAtItsEdgesAndJumpsByGroup) {
 // Zoom mixer scrolls just enough to show it (not while locked), and the
 // Exploded mixer on screen shows its channel.
 TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStrip) {
-  ASSERT_EQ(CreateFullMixerWindow(), 0);
-  HWND f = Views.fullMixer;
-  SetWindowPos(f, nullptr, 0, 0, 8 * FullStripView.stripWidth + Shell.screen.sizeFrameX2, 650,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  SetWindowPos(Views.zoomMixer, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ShowExplodedMixerForChannel(0, 1);
+  HWND f = ShowFullZoomAndExplodedMixers();
+  ASSERT_NE(f, nullptr);
   const int32_t savedLink = Prefs.navLink3;
   Prefs.navLink3 = 1;
   Key(f, VK_END);
@@ -462,6 +468,37 @@ TEST_F(MixerViewsTest, TheFullMixerBringsTheZoomAndExplodedMixersToItsCurrentStr
   EXPECT_EQ(FullMixerView.firstVisibleStrip, 30) << "as far as eight strips from the last go";
   EXPECT_EQ(Shell.focusedView, f);
   Prefs.navLink3 = savedLink;
+  DestroyFullMixerWindow();
+}
+
+// A click on a section band of the Full mixer scrolls the visible Zoom and
+// Exploded mixers so that the section sits at the bottom of their strip
+// areas, and the Exploded mixer shows the channel.
+TEST_F(MixerViewsTest, AFullMixerSectionBandScrollsTheZoomAndExplodedMixersToItsSection) {
+  HWND f = ShowFullZoomAndExplodedMixers();
+  ASSERT_NE(f, nullptr);
+  Pump(20);
+  auto press = [&](int slot, int y) {
+    const LPARAM at = MAKELPARAM(slot * FullStripView.stripWidth + 10, FullStripView.headerHeight + y);
+    SendMessageA(f, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(f, WM_LBUTTONUP, 0, at);
+  };
+  RECT zoom, exploded;
+  GetClientRect(Views.zoomMixer, &zoom);
+  GetClientRect(Views.explodedMixer, &exploded);
+  const int zoomArea = zoom.bottom - ZoomStripView.headerHeight;
+  const int explodedArea = exploded.bottom - ExplodedStripView.headerHeight;
+  ASSERT_LT(zoomArea, 3433);
+  ASSERT_LT(explodedArea, 3433);
+  press(3, 150);   // input 4's dynamics band: Zoom strip y 3433
+  EXPECT_EQ(CurrentMixerStrip, 3);
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 3433 - zoomArea);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 3433 - explodedArea);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 3);
+  press(2, 10);    // the input band at the top: y 240, the strips' tops shown
+  EXPECT_EQ(ZoomMixerView.verticalOffset, 0);
+  EXPECT_EQ(ExplodedMixerView.verticalOffset, 0);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, 2);
   DestroyFullMixerWindow();
 }
 

@@ -1065,6 +1065,31 @@ TEST_F(MultiTrackKeysTest, WaveformKeyAndSwitch) {
 }
 
 
+// The solo switch starts solo following the HotTrack and shows pressed; a
+// second click ends it and the switch shows as it did before.
+TEST_F(MultiTrackKeysTest, TheSoloSwitchShowsPressedWhileSoloFollowsTheHotTrack) {
+  ClearSoloCounts();
+  const int left = MtView.buttonColumnWidth, top = MtView.titleHeight;
+  auto pixels = [&] {   // the window's own surface (the screen may show it later)
+    std::vector<COLORREF> v;
+    for (int y = 4; y <= 20; y += 2)
+      for (int x = 649; x <= 671; x += 2) v.push_back(GetPixel(MtSurfaces.windowDc, left + x, top + y));
+    return v;
+  };
+  auto click = [&] {
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left + 660, top + 12));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(left + 660, top + 12));
+  };
+  const std::vector<COLORREF> released = pixels();
+  click();
+  ASSERT_EQ(MixerSolo.followsHotTrack, 1);
+  EXPECT_NE(pixels(), released);
+  click();
+  EXPECT_EQ(MixerSolo.followsHotTrack, 0);
+  EXPECT_EQ(pixels(), released);
+  ClearSoloCounts();
+}
+
 // The sync switch turns sync off and back to the remembered mode; a right
 // click on the grid readout switches snap-to-grid, and neither grid click
 // acts while the engine streams.
@@ -1360,8 +1385,8 @@ TEST_F(MultiTrackViewTest, AutomationLinesShowOnTheTracksAndAreSavedAsScreenshot
   const Pixel yellow{255, 255, 64}, green{64, 255, 64}, red{255, 64, 64}, white{255, 255, 255};
   // The line's last pixel (LineTo leaves out its end): above the mute line's
   // top, and one pixel higher than a 200 line would reach.
-  const int faderTop = top0 - 320 * 100 * t / 40000 + 1;
-  ASSERT_LT(faderTop, top0 - 200 * 100 * t / 40000 + 1);
+  const int faderTop = top0 - 320 * 100 / (40000 / t) + 1;
+  ASSERT_LT(faderTop, top0 - 200 * 100 / (40000 / t) + 1);
   EXPECT_EQ(BufferPixel(fx, faderTop), yellow);
   EXPECT_FALSE(BufferPixel(fx, faderTop - 1) == yellow);
   const int mx = EntryX(2 * kRate + 100);
@@ -1393,7 +1418,32 @@ TEST_F(MultiTrackViewTest, AutomationLinesShowOnTheTracksAndAreSavedAsScreenshot
   MtAutomationDisplay = 0;
 }
 
-TEST(AutomationLineShapes, HeightsScaleInSixtyFourBitsAndNeverDivideByZero) {
+// "Clear Current Channel" during play with automation writing on draws the
+// lines of the entries it wrote at once.
+TEST_F(MultiTrackViewTest, ClearCurrentChannelDuringPlayDrawsTheLinesOfItsEntries) {
+  MakeSession();
+  AutomationMode = 1;
+  ShowAndPaint();
+  const MtViewGeometry& g = MtView;
+  const int x = EntryX(MtCursor);
+  std::vector<Pixel> before;
+  for (int y = g.rowY[0]; y < g.rowY[0] + g.rowHeight; y++) before.push_back(BufferPixel(x, y));
+  AutomationWriteEnabled = 1;
+  CurrentEngineState = kEngineMtPlay;
+  LastAutomationWrite = {-1, -1, -1, 0, 0};
+  ResetMixerChannelToDefaults(MtTrackOrder[0]);
+  CurrentEngineState = 0;
+  AutomationWriteEnabled = 0;
+  int32_t count;
+  AutomationListOf(MtTrackOrder[0], &count);
+  ASSERT_GT(count, 0);
+  int changed = 0;
+  for (int y = g.rowY[0]; y < g.rowY[0] + g.rowHeight; y++) changed += BufferPixel(x, y) != before[size_t(y - g.rowY[0])];
+  EXPECT_GT(changed, 0) << "the entries' lines at the cursor";
+  AutomationMode = 0;
+}
+
+TEST(AutomationLineShapes, HeightsDivideByTheRowsShareAndNeverByZero) {
   struct Case { int type, dataType, value, t; AutomationLineShape want; };
   const Case cases[] = {
     {kMixerOutput, kOutFader, 400, 10, {kLineFaders, 10, 1, 1}},
@@ -1406,6 +1456,8 @@ TEST(AutomationLineShapes, HeightsScaleInSixtyFourBitsAndNeverDivideByZero) {
     {kMixerInput, kInMute, 1, 100, {kLineSwitches, 50, 1, 1}},
     {kMixerRtn, kRtnAuxMasterFader, 200, 100, {kLineAux, 50, 1, 1}},
     {kMixerInput, kAutomationPlugInType, 7, 100, {kLinePlugIn, 15, 1, 0}},
+    {kMixerInput, kInFader, 323, 26, {kLineFaders, 21, 1, 1}},      // 32300 / (40000 / 26)
+    {kMixerInput, 19, 59, 19, {kLineEq, 17, 0, 0}},                 // 5900 / (6600 / 19)
   };
   for (const Case& c : cases) {
     AutomationLineShape s = AutomationLineShapeOf(c.type, c.dataType, c.value, c.t);

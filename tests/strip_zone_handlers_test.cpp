@@ -36,6 +36,15 @@
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/mixer_view_test_setup.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/undo_test_session.h"
+#include "engine/gain_loader.h"
+#include "engine/strip_stages.h"
+#include "mixer/automation_entries.h"
+#include <climits>
+#include <initializer_list>
+#include <vector>
+#include "session/edl_file.h"
+#include "session/edl_undo.h"
 
 namespace {
 
@@ -117,11 +126,12 @@ struct StripZoneHandlersTest : ::testing::Test {
   // The Exploded mixer on a strip, scrolled so the first Zoom zone record of
   // the type, parameter and handler is on screen; its client point (the hit
   // rectangle's middle, or the given strip point).
-  const MixerZoneRecord* ShowZone(int slot, int type, int parameter, int handler) {
+  const MixerZoneRecord* ShowZone(int slot, int type, int parameter, int handler, int minimum = INT32_MIN) {
     const MixerZoneTableRef t = MixerZoneTable(kZoomZoneTable);
     const MixerZoneRecord* found = nullptr;
     for (int i = 0; i < t.capacity && t.records[i].type != -1 && !found; i++)
-      if (t.records[i].type == type && t.records[i].parameter == parameter && t.records[i].handler == handler)
+      if (t.records[i].type == type && t.records[i].parameter == parameter && t.records[i].handler == handler &&
+          (minimum == INT32_MIN || t.records[i].minimum == minimum))
         found = &t.records[i];
     if (!found) return nullptr;
     ShowWindow(exploded, SW_SHOWNA);
@@ -133,6 +143,24 @@ struct StripZoneHandlersTest : ::testing::Test {
   }
   LPARAM ExplodedAt(int x, int y) {
     return MAKELPARAM(x, ExplodedStripView.headerHeight + y - ExplodedMixerView.verticalOffset);
+  }
+  // A press in the middle of a zone's hit rectangle on the Exploded mixer.
+  void PressExploded(const MixerZoneRecord* r, WPARAM keys = 0) {
+    SendMessageA(exploded, WM_LBUTTONDOWN, keys, ExplodedAt((r->hitLeft + r->hitRight) / 2, (r->hitTop + r->hitBottom) / 2));
+  }
+  void Select(std::initializer_list<int> channels) {
+    std::memset(&MixerSelection, 0, sizeof MixerSelection);
+    for (int c : channels) MixerSelection.selected[c] = 1;
+    MixerSelection.count = static_cast<int32_t>(channels.size());
+  }
+  // The entries of a channel's list of one data type.
+  static std::vector<AutomationEntry> EntriesOf(int channel, int dataType) {
+    std::vector<AutomationEntry> out;
+    int32_t n;
+    const AutomationEntry* l = AutomationListOf(channel, &n);
+    for (int i = 0; i < n; i++)
+      if (l[i].dataType == dataType) out.push_back(l[i]);
+    return out;
   }
 };
 
@@ -205,6 +233,181 @@ TEST_F(StripZoneHandlersTest, SoloAndMuteToggle) {
   EXPECT_EQ(Live(4, kInMute), 0);
 }
 
+// A solo on selected strips changes only the strips whose solo differs: a
+// strip soloed already is not counted twice, and un-soloing the group leaves
+// no count behind (every lamp dark, nothing muted). Key listen and "Solo Aux
+// Mix Out-Device" on a soloed strip count nothing more either.
+TEST_F(StripZoneHandlersTest, SoloOfSelectedStripsCountsEachStripOnce) {
+  ClearSoloCounts();
+  Send(WM_LBUTTONDOWN, At(0, 10, 415));   // input 1 soloed alone
+  ASSERT_EQ(MixerSolo.count[0], 1);
+  Select({0, 1});
+  Send(WM_LBUTTONDOWN, At(1, 10, 415));   // input 2: both soloed
+  EXPECT_EQ(Live(0, kInSolo), 1);
+  EXPECT_EQ(Live(1, kInSolo), 1);
+  EXPECT_EQ(MixerSolo.count[0], 1);
+  EXPECT_EQ(MixerSolo.muteTotal, 2);
+  Send(WM_LBUTTONDOWN, At(0, 10, 415));   // input 1 again: both off
+  EXPECT_EQ(Live(0, kInSolo), 0);
+  EXPECT_EQ(Live(1, kInSolo), 0);
+  EXPECT_EQ(MixerSolo.count[0], 0);
+  EXPECT_EQ(MixerSolo.count[1], 0);
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+  EXPECT_EQ(MixerSolo.indicatorShown, 0);
+  Select({});
+
+  // Key listen on a soloed input: the solo stays one solo, and goes with the listen.
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));
+  const MixerZoneRecord* listen = ShowZone(2, kMixerInput, kInKeyListen, kZoneToggleSwitchZone);
+  ASSERT_NE(listen, nullptr);
+  PressExploded(listen);
+  EXPECT_EQ(Live(2, kInKeyListen), 1);
+  EXPECT_EQ(MixerSolo.count[2], 1);
+  EXPECT_EQ(MixerSolo.muteTotal, 1);
+  PressExploded(listen);
+  EXPECT_EQ(Live(2, kInSolo), 0);
+  EXPECT_EQ(MixerSolo.count[2], 0);
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+
+  // "Solo Aux Mix Out-Device" twice on aux 1 out to device out 1 (output 1),
+  // then output 1's solo off.
+  Live(kMixerFirstRtnChannel, kRtnAuxMasterOut) = 1;
+  const MixerZoneRecord* aux = ShowZone(0, kMixerInput, -1, kZoneShowAuxMixMenu, 1);
+  ASSERT_NE(aux, nullptr);
+  MixerTrackPopupMenu = [](HMENU, int, int, HWND, UINT) -> UINT { return 19810; };
+  PressExploded(aux);
+  PressExploded(aux);
+  const int out1 = kMixerFirstOutputChannel;
+  EXPECT_EQ(Live(out1, kOutSolo), 1);
+  EXPECT_EQ(MixerSolo.outputSolos, 1);
+  FullMixerView.firstVisibleStrip = 28;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // strip 30: output 1
+  EXPECT_EQ(Live(out1, kOutSolo), 0);
+  EXPECT_EQ(MixerSolo.outputSolos, 0);
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+  for (int c = 0; c < kMixerChannelCount; c++) EXPECT_EQ(MixerSolo.count[c], 0) << c;
+}
+
+// In a solo-bus mode an output's solo does not raise the total, and so its
+// un-solo leaves the solo of an input alone: the indicator stays and the
+// solo bus keeps running.
+TEST_F(StripZoneHandlersTest, InASoloBusModeAnOutputsUnSoloLeavesAnInputsSolo) {
+  ClearSoloCounts();
+  Working.soloMode = 1;
+  SoloBusState.store(0);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // input 3
+  EXPECT_EQ(SoloBusState.load(), 1);
+  SoloBusState.store(2);                  // the engine started the solo bus
+  FullMixerView.firstVisibleStrip = 28;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // output 1 on
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // and off
+  EXPECT_EQ(MixerSolo.muteTotal, 1);
+  EXPECT_EQ(MixerSolo.indicatorShown, 1);
+  EXPECT_EQ(SoloBusState.load(), 2);
+  FullMixerView.firstVisibleStrip = 0;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(2, 10, 415));   // input 3 off: nothing soloed
+  EXPECT_EQ(MixerSolo.muteTotal, 0);
+  EXPECT_EQ(SoloBusState.load(), 3);
+  Working.soloMode = 0;
+  SoloBusState.store(0);
+}
+
+// With automation writing on during play: an XY pad drag on two selected
+// inputs writes an XY entry on each, marked as written in play; a mute click
+// writes one marked 0, a fader drag one marked 1.
+TEST_F(StripZoneHandlersTest, AutomationEntriesOfGroupMovesAndTheirPlayFlag) {
+  AutomationWriteEnabled = 1;
+  CurrentEngineState = kEngineMtPlay;
+  LastAutomationWrite = {-1, -1, -1, 0, 0};
+  MtCursor = 4410;
+  Select({0, 1});
+  Live(0, kInXYPan) = (100 << 16) | 100;
+  Live(1, kInXYPan) = (50 << 16) | 200;
+  const MixerZoneRecord* pad = ShowZone(0, kMixerInput, kInXYPan, kZoneBeginXYPanDrag);
+  ASSERT_NE(pad, nullptr);
+  PressExploded(pad, MK_LBUTTON);
+  ASSERT_EQ(MixerDragMode, 2);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(exploded, &c);
+  SendMessageA(exploded, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 10, c.y));   // right: X only
+  SendMessageA(exploded, WM_LBUTTONUP, 0, MAKELPARAM(c.x + 10, c.y));
+  const int32_t dx = (Live(0, kInXYPan) >> 16) - 100;
+  ASSERT_GT(dx, 0);
+  EXPECT_EQ(Live(1, kInXYPan), ((50 + dx) << 16) | 200);
+  for (int channel : {0, 1}) {
+    const std::vector<AutomationEntry> xy = EntriesOf(channel, kInXYPan);
+    EXPECT_EQ(xy.size(), 1u) << channel;
+    if (xy.empty()) continue;
+    EXPECT_EQ(xy[0].value, Live(channel, kInXYPan)) << channel;
+    EXPECT_EQ(xy[0].live, 1) << channel;
+  }
+  Select({});
+  Send(WM_LBUTTONDOWN, At(3, 10, 440));   // mute: a click
+  ASSERT_EQ(EntriesOf(3, kInMute).size(), 1u);
+  EXPECT_EQ(EntriesOf(3, kInMute)[0].live, 0);
+  Send(WM_LBUTTONDOWN, At(3, 13, 530), MK_LBUTTON);   // fader: a drag
+  GetCursorPos(&c);
+  ScreenToClient(full, &c);
+  Send(WM_MOUSEMOVE, MAKELPARAM(c.x, c.y - 8), MK_LBUTTON);
+  Send(WM_LBUTTONUP, MAKELPARAM(c.x, c.y - 8));
+  ASSERT_EQ(EntriesOf(3, kInFader).size(), 1u);
+  EXPECT_EQ(EntriesOf(3, kInFader)[0].live, 1);
+  CurrentEngineState = 0;
+  AutomationWriteEnabled = 0;
+}
+
+// A move of the aux master fader during play ramps at the fader slope.
+TEST_F(StripZoneHandlersTest, AnAuxMasterFaderMovedDuringPlayRampsAtTheFaderSlope) {
+  Working.faderSlope = 1000;
+  CurrentEngineState = kEngineMtPlay;
+  AuxMasterGains[0].fader = RampedGain{kGainUnity, kGainUnity, 0};   // as the run set it up
+  FullMixerView.firstVisibleStrip = 24;
+  RefreshFullMixerStrips(1, 1);
+  Send(WM_LBUTTONDOWN, At(0, 13, 200), MK_LBUTTON);   // Rtn 1's aux master fader, travel 144-244
+  ASSERT_EQ(MixerDragMode, 1);
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(full, &c);
+  Send(WM_MOUSEMOVE, MAKELPARAM(c.x, header + 300), MK_LBUTTON);   // below the travel: 0
+  Send(WM_LBUTTONUP, MAKELPARAM(c.x, header + 300));
+  EXPECT_EQ(Live(kMixerFirstRtnChannel, kRtnAuxMasterFader), 0);
+  EXPECT_EQ(AuxMasterGains[0].fader.target, 0);
+  EXPECT_EQ(AuxMasterGains[0].fader.current, kGainUnity) << "no jump";
+  EXPECT_EQ(AuxMasterGains[0].fader.step, -(kGainUnity / 1000));
+  CurrentEngineState = 0;
+}
+
+// The input source's device menu names each assigned pair's device.
+TEST_F(StripZoneHandlersTest, TheSourceDeviceMenuNamesTheInputDevices) {
+  const Preferences saved = Prefs;
+  for (int p = 0; p < 8; p++) Prefs.waveInId[p] = -1;
+  Prefs.waveInId[0] = 0;
+  std::memset(Prefs.waveInName, 0, sizeof Prefs.waveInName);
+  std::strcpy(Prefs.waveInName[0], "Line 1/2");
+  const MixerZoneRecord* menu = ShowZone(0, kMixerInput, kInSource, kZoneShowOutputDeviceMenu);
+  ASSERT_NE(menu, nullptr);
+  static std::vector<std::string> texts;
+  texts.clear();
+  MixerTrackPopupMenu = [](HMENU m, int, int, HWND, UINT) -> UINT {
+    char text[128];
+    for (int i = 0; i < GetMenuItemCount(m); i++) {
+      GetMenuStringA(m, i, text, sizeof text, MF_BYPOSITION);
+      texts.push_back(text);
+    }
+    return 0;
+  };
+  PressExploded(menu);
+  ASSERT_EQ(texts.size(), 9u);
+  EXPECT_EQ(texts[0], "[- - -]\tMultiTrk");
+  EXPECT_EQ(texts[1], "[1-2]\t(Dev 01) - Line 1/2");
+  EXPECT_EQ(texts[2], "[3-4]\t(Dev 02) - - - -");
+  Prefs = saved;
+}
+
 TEST_F(StripZoneHandlersTest, LabelEntryTakesShiftAndCtrlClicksAndGivesPlainClicksBack) {
   ScriptedTexts = {"Unused"};
   Send(WM_LBUTTONDOWN, At(1, 10, 250));   // plain click: back to the view, no prompt
@@ -253,6 +456,50 @@ TEST_F(StripZoneHandlersTest, DamagedValuesAreHeldToTheZoneRange) {
   SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt((menu->hitLeft + menu->hitRight) / 2, (menu->hitTop + menu->hitBottom) / 2));
   EXPECT_EQ(itemsSeen, 61);
   EXPECT_EQ(Live(3, kInEq5Gain), 45);
+}
+
+// "L Only" picked from the phase menu (four states over a 0-1 range record)
+// comes back from the saved session, an undo state and its redo as it was.
+TEST_F(StripZoneHandlersTest, APhaseFromTheMenuSavesReopensAndUndoesAsPicked) {
+  UndoTestSession session;
+  StartUndoTestSession(&session, "phase-menu", 10);
+  const std::string path = session.folder + "song.edl";
+  auto pick = [&](int32_t value) {
+    const MixerZoneRecord* menu = ShowZone(1, kMixerInput, kInPhase, kZoneShowValueNameMenuWide);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->maximum, 3);
+    static UINT choice;
+    choice = 12000 + static_cast<UINT>(value);
+    MixerTrackPopupMenu = [](HMENU, int, int, HWND, UINT) -> UINT { return choice; };
+    SendMessageA(exploded, WM_LBUTTONDOWN, 0,
+                 ExplodedAt((menu->hitLeft + menu->hitRight) / 2, (menu->hitTop + menu->hitBottom) / 2));
+  };
+  pick(2);   // "L Only"
+  ASSERT_EQ(Live(1, kInPhase), 2);
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  lstrcpynA(EdlUndoLabel, "_Phase", sizeof EdlUndoLabel);
+  ASSERT_EQ(SaveEdlUndoState(0, kUndoFxPatches), 0);
+  pick(3);   // "R Only"
+  ASSERT_EQ(Live(1, kInPhase), 3);
+  UndoEdl(1);
+  EXPECT_EQ(MixerParams.staticMix[1][kInPhase], 2);
+  EXPECT_EQ(Live(1, kInPhase), 2);
+  RedoEdl(1);
+  EXPECT_EQ(Live(1, kInPhase), 3);
+
+  ResetAllMixerChannels();
+  ResyncMixerWithAutomation(0);
+  ASSERT_EQ(Live(1, kInPhase), 0);
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(OpenSessionFile(path.c_str(), 1), 0) << boxes.Last();
+  }
+  EXPECT_EQ(MixerParams.staticMix[1][kInPhase], 2);
+  EXPECT_EQ(Live(1, kInPhase), 2);
+  EndUndoTestSession();
 }
 
 TEST_F(StripZoneHandlersTest, KnobClickStepsAndAHeldKnobRateDragsThroughThePump) {
@@ -438,6 +685,29 @@ TEST_F(StripZoneHandlersTest, PopupFaderStepsOneValueAPixelAndResetsOnARightClic
   GetWindowRect(fader, &r);
   EXPECT_LE(r.right, screenW);
   EXPECT_LE(r.bottom, screenH);
+  EndPopupFader();
+  DestroyPopupFader();
+}
+
+// The popup fader on an XY text moves that half of every selected strip by
+// the same difference.
+TEST_F(StripZoneHandlersTest, PopupFaderOnAnXYHalfMovesTheSelectedStripsToo) {
+  ASSERT_EQ(CreatePopupFader(), 0);
+  Select({0, 1});
+  Live(0, kInXYPan) = (100 << 16) | 100;
+  Live(1, kInXYPan) = (50 << 16) | 200;
+  const MixerZoneRecord* text = ShowZone(0, kMixerInput, kInXYPan, kZoneBeginXYPanClickOrDrag);
+  ASSERT_NE(text, nullptr);
+  MixerWaitForButtonUp = NoWaitHeld;
+  SendMessageA(exploded, WM_LBUTTONDOWN, MK_LBUTTON, ExplodedAt(text->drawLeft + 2, (text->hitTop + text->hitBottom) / 2));
+  ASSERT_EQ(PopupFaderState.kind, 2);   // the X half
+  HWND fader = Views.popupFader;
+  const int y = PopupFaderKnobY();
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 5));   // the first two moves only count
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 6));
+  SendMessageA(fader, WM_MOUSEMOVE, 0, MAKELPARAM(20, y - 10));
+  EXPECT_EQ(Live(0, kInXYPan), (110 << 16) | 100);
+  EXPECT_EQ(Live(1, kInXYPan), (60 << 16) | 200);
   EndPopupFader();
   DestroyPopupFader();
 }

@@ -239,6 +239,33 @@ TEST_F(SyncChase, PlaysFromTheIncomingTimePlusTheAdvanceAndStopsAndReArmsWhenThe
   }
 }
 
+// A tape rewound and rolled again while the chase plays: the code jumps
+// back and runs on steadily from there. The watchdog ends the run, chasing
+// listens again, and the next start follows the new code.
+TEST_F(SyncChase, CodeThatJumpsBackDuringTheRunStopsItAndTheChaseFollowsTheNewCode) {
+  SetSyncMode(kSyncModeChaseFromMtc);
+  ASSERT_TRUE(SyncListeningArmed());
+  CodeSource code = {0, 10, 0, 0};
+  ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.armed.load() != 0; }, 60)) << (Boxes.empty() ? "" : Boxes.back());
+  ASSERT_TRUE(code.RunUntil([] { return SyncTriggerPending == 0; }, 300));
+  const WaveDeviceSlot& out = WaveOutSlots[0];
+  ASSERT_TRUE(code.RunUntil([&] { return out.buffersDone.load() >= 8; }, 300)) << "the devices run";
+  ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+
+  code = {0, 5, 0, 0};   // rewound five minutes, rolling at its own speed
+  // Thirty cycles are about two seconds of code: five watchdog steps.
+  ASSERT_TRUE(code.RunUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30))
+      << "the run goes on out of step with the code";
+  ASSERT_TRUE(code.RunUntil([] { return SyncWaiting.load(); }, 30)) << "chasing listens again";
+  ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.triggered.load() != 0; }, 60));
+  const uint32_t target = (uint32_t)SyncTrigger.target.load();
+  EXPECT_GT(target, Word(0, 5, 0, 0));
+  EXPECT_LT(target, Word(0, 5, 10, 0)) << "the new start follows the rewound code";
+  ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.armed.load() != 0; }, 30));
+  EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.back();
+}
+
 TEST_F(SyncChase, ACodeAlreadyPastTheTargetEndsTheRunWithItsReason) {
   Working.mtcTriggerAdvanceSeconds = 0;   // the target is the incoming time itself
   SetSyncMode(kSyncModeChaseFromMtc);

@@ -189,7 +189,7 @@ TEST(UserScenariosE2E, OpenPlayFromAClickHearARoutingChangeBuildMixCloseAndStart
   int64_t last = -1;
   DWORD stableSince = GetTickCount();
   EXPECT_TRUE(AnswerBoxesUntil(user.program, [&] {
-    const int64_t now = FileBytes(mix);
+    const int64_t now = FileByteCount(mix);
     if (now != last) {
       last = now;
       stableSince = GetTickCount();

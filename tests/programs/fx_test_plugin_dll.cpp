@@ -7,6 +7,8 @@
 //   stopatstart 1      asks the run to stop at start
 //   create CODES       host functions called while creating an instance (code 8),
 //   process CODES      ... or once from the first processed block,
+//   thread CODES       ... or from a thread of its own, started at the first create
+//                      ("thread script done" is logged at its end);
 //   automation CODES   ... or once from the first automation value set (101); CODES is
 //                      "code:arg,code:arg" and arg "self" is its own number;
 //                      an item "e" sets the event "FxTestPlugInInsideCall";
@@ -35,7 +37,8 @@ int GainNum = 1, GainDen = 1;
 std::string LengthMode;
 int SideChain = -1;
 int StopAtStart = 0;
-std::string CreateScript, ProcessScript, AutomationScript;
+std::string CreateScript, ProcessScript, AutomationScript, ThreadScript;
+HANDLE ScriptThread = nullptr;
 int DataBytes = 0;
 int NextInstance = 100;
 int Number = -1;
@@ -83,6 +86,7 @@ void ReadSettings() {
     else if (k == "create") CreateScript = value;
     else if (k == "process") ProcessScript = value;
     else if (k == "automation") AutomationScript = value;
+    else if (k == "thread") ThreadScript = value;
     else if (k == "data") DataBytes = atoi(value);
   }
   fclose(f);
@@ -151,6 +155,12 @@ void RunScript(const std::string& script) {
   }
 }
 
+DWORD WINAPI RunThreadScript(LPVOID) {
+  RunScript(ThreadScript);
+  Log("thread script done");
+  return 0;
+}
+
 uint8_t Pattern(int i) { return (uint8_t)(i * 7 + 3); }
 }  // namespace
 
@@ -169,7 +179,14 @@ __declspec(dllexport) void WINAPI FxInit(int32_t* block) {
 
 __declspec(dllexport) int32_t WINAPI FxMainHandler(int32_t code) {
   switch (code) {
-    case 1: Log("unload"); break;
+    case 1:
+      if (ScriptThread) {   // a script still sending cannot be answered from here: not waited for long
+        WaitForSingleObject(ScriptThread, 2000);
+        CloseHandle(ScriptThread);
+        ScriptThread = nullptr;
+      }
+      Log("unload");
+      break;
     case 2:
       Log("start instance %d width %d channels %d length %d slot %d", W(12), W(16), W(20), W(24), W(28));
       if (SideChain >= 0) {
@@ -184,6 +201,7 @@ __declspec(dllexport) int32_t WINAPI FxMainHandler(int32_t code) {
       W(208) = NextInstance++;
       Log("create instance %d width %d channel %d", W(208), W(12), W(16));
       if (!CreateScript.empty()) RunScript(CreateScript);
+      if (!ThreadScript.empty() && !ScriptThread) ScriptThread = CreateThread(nullptr, 0, RunThreadScript, nullptr, 0, nullptr);
       break;
     case 9: Log("destroy instance %d", W(12)); break;
     case 10: {

@@ -1,4 +1,6 @@
 #include "tests/support/menu_items.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
 
 void CollectMenuItems(HMENU menu, std::map<UINT, std::string>* texts, std::map<UINT, int>* counts) {
   int n = GetMenuItemCount(menu);
@@ -21,3 +23,20 @@ void CollectMenuItems(HMENU menu, std::map<UINT, std::string>* texts, std::map<U
 
 bool MenuItemChecked(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 bool MenuItemGreyed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+
+MenuMainWindow::MenuMainWindow() {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = MainWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TestMenuMainWindow";
+  wc.lpszMenuName = "MainMenu";
+  RegisterClassA(&wc);
+  window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+  Shell.mainMenu = GetMenu(window);
+  ModalPopupActive = false;
+}
+
+MenuMainWindow::~MenuMainWindow() {
+  Shell.mainMenu = nullptr;
+  if (window) DestroyWindow(window);
+}

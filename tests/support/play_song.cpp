@@ -134,7 +134,7 @@ void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std:
   const bool stopped = AnswerBoxesUntil(
       *program,
       [&] {
-        const int64_t now = FileBytes(file);
+        const int64_t now = FileByteCount(file);
         if (whilePlaying) whilePlaying(now);
         if (now != last) {
           last = now;

@@ -137,14 +137,14 @@ std::string PlayThenStop(DrivenProgram& program, const MtPointer& mt, const std:
   DeleteFileA(device.c_str());
   if (play) ClickAt(mt.window, *play);
   else TypeKey(VK_SPACE);
-  const bool started = AnswerBoxesUntil(program, [&] { return FileBytes(device) >= bytes; }, 30000);
+  const bool started = AnswerBoxesUntil(program, [&] { return FileByteCount(device) >= bytes; }, 30000);
   if (started && !endsByItself) TypeKey(VK_SPACE);
   int64_t last = -1;
   DWORD stableSince = GetTickCount();
   AnswerBoxesUntil(
       program,
       [&] {
-        const int64_t now = FileBytes(device);
+        const int64_t now = FileByteCount(device);
         if (now != last) {
           last = now;
           stableSince = GetTickCount();

@@ -47,6 +47,12 @@ std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
+int64_t FileByteCount(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
+  return (static_cast<int64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -59,10 +65,4 @@ std::string AudioFilePath(const char* name) {
   std::string p = std::string("Z:") + root + "/audio/" + name;
   for (char& c : p) if (c == '/') c = '\\';
   return p;
-}
-
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
 }

@@ -14,5 +14,5 @@ bool CopyFileTo(const std::string& from, const std::string& to);
 // (default.raw, out2.raw-out4.raw), under $OSTREVAN_TEST_ROOT/audio.
 std::string AudioFilePath(const char* name);
 std::string ReadWholeFile(const std::string& path);   // empty when unreadable
-int64_t FileBytes(const std::string& path);           // -1 when there is no such file
+int64_t FileByteCount(const std::string& path);       // -1 when the file is missing
 bool WriteWholeFile(const std::string& path, const std::string& bytes);

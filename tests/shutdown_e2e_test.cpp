@@ -1,0 +1,238 @@
+// The real Ostrevan.exe started as a user starts it, left running for some
+// seconds and then closed: by the window's close (WM_CLOSE), by File > Exit,
+// and by a close that reaches the hidden MainAlt window (a tool that closes
+// the program's windows by class finds it first); with nothing open, with a
+// popup menu open, with a session open, after a play and during a play. Each close must end the
+// process with code 0 well within a minute, leave no window behind and write
+// no preferences (only the user's save writes them). A close while a modal
+// setup popup is open is refused and the program stays usable.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <ostream>
+#include <string>
+#include "resources/resource_ids.h"
+#include "tests/support/play_song.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+// How long a close may take on a loaded two-core machine; a normal close
+// takes a second or two.
+constexpr DWORD kCloseBoundMs = 60000;
+// How long the program runs before it is closed: a user looks around first.
+constexpr DWORD kRunBeforeCloseMs = 8000;
+
+enum class CloseBy { kWindowClose, kFileExit, kMainAltClose };
+enum class State { kNothingOpen, kSessionOpen, kAfterPlay, kDuringPlay, kPopupMenuOpen };
+
+struct CloseCase {
+  const char* name;
+  CloseBy how;
+  State state;
+};
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+// The ALSA file device the session cases play on, and the file it writes.
+const char* const kPlayDevice = "out2";
+const char* const kPlayDeviceFile = "out2.raw";
+
+// A started program: its folder, the default preferences file from before
+// the start (empty when there was none), its main window and when it started.
+struct Started {
+  std::string folder;
+  std::string prefsBefore;   // the default preferences file before the start, empty when none
+  HWND main = nullptr;
+  DWORD startedAt = 0;
+};
+
+// Starts the program of s->folder with the arguments and waits, answering
+// its boxes, until its start-up has finished: the main window and the
+// MultiTrack view show (the start-up layout is recalled after the devices
+// are opened, whose warnings come before it), the first-run tips have been
+// answered when there is no default preferences file, and no box is left.
+void StartAndAnswerBoxes(DrivenProgram* program, const std::string& arguments, Started* s) {
+  const bool firstRun = GetFileAttributesA((s->folder + "Kelvarion.prf").c_str()) == INVALID_FILE_ATTRIBUTES;
+  DeleteFileA(AudioFilePath(kPlayDeviceFile).c_str());
+  s->startedAt = GetTickCount();
+  ASSERT_TRUE(StartProgram(program, s->folder, arguments));
+  ASSERT_TRUE(AnswerBoxesUntil(
+      *program,
+      [&] {
+        s->main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0);
+        HWND multiTrack = WaitForProgramWindow(*program, "KELVARION_MULTITRACK", nullptr, 0);
+        const bool tipsAnswered = !firstRun || program->answeredBoxes.find("WELCOME: ") != std::string::npos;
+        return s->main && IsWindowVisible(s->main) && multiTrack && IsWindowVisible(multiTrack) && tipsAnswered &&
+               !WaitForProgramWindow(*program, nullptr, "WELCOME", 0);
+      },
+      90000))
+      << program->answeredBoxes;
+}
+
+// The program of a fresh folder started as the case needs it: with no
+// arguments, with a session named, or with a session and "/p". The session
+// cases have default preferences that play on out2 and a song of songFrames
+// frames.
+void StartForCase(DrivenProgram* program, const CloseCase& c, uint32_t songFrames, Started* s) {
+  s->folder = MakeProgramFolder(c.name);
+  std::string arguments;
+  if (c.state != State::kNothingOpen) {
+    ASSERT_TRUE(WriteDevicePlayPreferences(s->folder, kPlayDevice));
+    const std::string song = WritePlaySong(s->folder, SquareWav(songFrames, 8000), SquareWav(1000, 4000), 0, {});
+    ASSERT_FALSE(song.empty());
+    arguments = "\"" + song + "\"";
+    if (c.state != State::kSessionOpen) arguments += " /p";
+    s->prefsBefore = ReadWholeFile(s->folder + "Kelvarion.prf");
+    ASSERT_FALSE(s->prefsBefore.empty());
+  }
+  StartAndAnswerBoxes(program, arguments, s);
+}
+
+// Waits, answering boxes, until the program has run kRunBeforeCloseMs and
+// the case's state holds; returns false when it never does.
+bool ReachState(DrivenProgram& program, const CloseCase& c, const Started& s) {
+  const std::string device = AudioFilePath(kPlayDeviceFile);
+  int64_t last = -1;
+  DWORD grewAt = GetTickCount(), stableSince = GetTickCount();
+  bool menuAsked = false;
+  return AnswerBoxesUntil(
+      program,
+      [&] {
+        const DWORD now = GetTickCount();
+        const int64_t bytes = FileByteCount(device);
+        if (bytes != last) {
+          if (bytes > last && last >= 0) grewAt = now;
+          last = bytes;
+          stableSince = now;
+        }
+        const bool ranLongEnough = now - s.startedAt >= kRunBeforeCloseMs;
+        switch (c.state) {
+          case State::kNothingOpen:
+          case State::kSessionOpen: return ranLongEnough;
+          // The play has ended: the device file has the song and stopped growing.
+          case State::kAfterPlay: return ranLongEnough && bytes > 0 && now - stableSince >= 3000;
+          // Still playing: the device file grew within the last half second.
+          case State::kDuringPlay: return ranLongEnough && bytes > 0 && now - grewAt < 500;
+          // File > Recent Sessions: its popup menu is being tracked.
+          case State::kPopupMenuOpen:
+            if (!ranLongEnough) return false;
+            if (!menuAsked) menuAsked = PostMessageA(s.main, WM_COMMAND, MAKEWPARAM(IDM_SESSION_RECENT, 0), 0) != 0;
+            for (HWND w : ProgramWindows(program))
+              if (WindowClass(w) == "#32768" && IsWindowVisible(w)) return true;
+            return false;
+        }
+        return false;
+      },
+      120000);
+}
+
+// Closes the program as the case says and waits for it to end.
+void CloseAndExpectEnd(DrivenProgram& program, const CloseCase& c, const Started& s) {
+  switch (c.how) {
+    case CloseBy::kWindowClose: PostMessageA(s.main, WM_CLOSE, 0, 0); break;
+    case CloseBy::kFileExit: PostMessageA(s.main, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0); break;
+    case CloseBy::kMainAltClose: {
+      HWND alt = WaitForProgramWindow(program, "KELVARION_MAIN", "MainAlt", 0);
+      ASSERT_NE(alt, nullptr);
+      ASSERT_EQ(WaitForProgramWindow(program, "KELVARION_MAIN", nullptr, 0), alt)
+          << "the first window of the program's class is MainAlt";
+      PostMessageA(alt, WM_CLOSE, 0, 0);
+      break;
+    }
+  }
+  const std::string boxesBefore = program.answeredBoxes;
+  // A question at the close (there should be none: nothing was changed) is answered No.
+  const bool ended = AnswerBoxesUntil(program, [&] { return !program.Running(); }, kCloseBoundMs, 'N');
+  EXPECT_TRUE(ended) << "still running " << kCloseBoundMs / 1000 << " s after the close";
+  EXPECT_EQ(program.WaitForExit(ended ? 5000 : 0), 0);
+  EXPECT_EQ(program.answeredBoxes, boxesBefore) << "boxes at the close";
+  EXPECT_TRUE(ProgramWindows(program).empty());
+}
+
+class ShutdownE2E : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(ShutdownE2E, ClosesWithinTheBoundAndWritesNoPreferences) {
+  const CloseCase& c = GetParam();
+  // A play long enough to be still going when the program has run its seconds
+  // (the device takes buffers faster than real time), or a short one.
+  const uint32_t songFrames = c.state == State::kDuringPlay ? 44100 * 120 : 44100;
+  DrivenProgram program;
+  Started s;
+  ASSERT_NO_FATAL_FAILURE(StartForCase(&program, c, songFrames, &s));
+  ASSERT_TRUE(ReachState(program, c, s)) << "boxes: " << program.answeredBoxes;
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectEnd(program, c, s));
+  // Nothing is written until the user saves: no default preferences file
+  // appears, and one that exists is left as it was.
+  EXPECT_EQ(ReadWholeFile(s.folder + "Kelvarion.prf"), s.prefsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HowAndWhen, ShutdownE2E,
+    ::testing::Values(CloseCase{"close-nothing-open", CloseBy::kWindowClose, State::kNothingOpen},
+                      CloseCase{"exit-nothing-open", CloseBy::kFileExit, State::kNothingOpen},
+                      CloseCase{"mainalt-nothing-open", CloseBy::kMainAltClose, State::kNothingOpen},
+                      // The close is handled inside the menu's own loop, which takes the quit message.
+                      CloseCase{"close-menu-open", CloseBy::kWindowClose, State::kPopupMenuOpen},
+                      CloseCase{"close-session-open", CloseBy::kWindowClose, State::kSessionOpen},
+                      CloseCase{"exit-session-open", CloseBy::kFileExit, State::kSessionOpen},
+                      CloseCase{"close-after-play", CloseBy::kWindowClose, State::kAfterPlay},
+                      CloseCase{"exit-after-play", CloseBy::kFileExit, State::kAfterPlay},
+                      // File > Exit is refused while the engine runs: only the window's close ends a play.
+                      CloseCase{"close-during-play", CloseBy::kWindowClose, State::kDuringPlay}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == '-') ch = '_';
+      return name;
+    });
+
+// Three starts in a row in one program folder, each left running and closed.
+TEST(ShutdownE2ERepeated, ThreeStartsInARowEachEnd) {
+  const CloseCase c{"three-starts", CloseBy::kWindowClose, State::kNothingOpen};
+  const std::string folder = MakeProgramFolder(c.name);
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start + 1));
+    DrivenProgram program;
+    Started s;
+    s.folder = folder;
+    ASSERT_NO_FATAL_FAILURE(StartAndAnswerBoxes(&program, "", &s));
+    ASSERT_TRUE(ReachState(program, c, s));
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectEnd(program, c, s));
+    EXPECT_EQ(GetFileAttributesA((folder + "Kelvarion.prf").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+// Whether the program shows its "Shutdown In Progress" popup.
+bool ShutdownPopupShown(const DrivenProgram& program) {
+  for (HWND w : ProgramWindows(program))
+    if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE" && StaticTexts(w) == "Shutdown In Progress")
+      return true;
+  return false;
+}
+
+// While the Midi Device Setup popup is open the program is modal: a close of
+// the main window is refused, the popup and the program stay, and once the
+// popup is cancelled a close ends the program.
+TEST(ShutdownE2EModal, CloseWhileTheMidiSetupIsOpenIsRefused) {
+  const CloseCase c{"close-midi-setup-open", CloseBy::kWindowClose, State::kNothingOpen};
+  DrivenProgram program;
+  Started s;
+  ASSERT_NO_FATAL_FAILURE(StartForCase(&program, c, 0, &s));
+  ASSERT_TRUE(ReachState(program, c, s));
+  PostMessageA(s.main, WM_COMMAND, MAKEWPARAM(IDM_MIDI_SETUP, 0), 0);
+  HWND setup = WaitForProgramWindow(program, nullptr, "Midi Device Setup", 20000);
+  ASSERT_NE(setup, nullptr);
+  // The close, then the popup's own close (its Cancel), in this order in the
+  // program's queue: the first is handled while the popup is still open.
+  PostMessageA(s.main, WM_CLOSE, 0, 0);
+  PostMessageA(setup, WM_CLOSE, 0, 0);
+  for (DWORD start = GetTickCount(); IsWindow(setup) && GetTickCount() - start < 20000;) Sleep(50);
+  EXPECT_FALSE(IsWindow(setup));
+  EXPECT_TRUE(program.Running());
+  EXPECT_FALSE(ShutdownPopupShown(program));
+  EXPECT_TRUE(IsWindowVisible(s.main));
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectEnd(program, c, s));
+}
+
+}  // namespace
