@@ -251,3 +251,40 @@ TEST(UserScenariosE2E, OpenPlayFromAClickHearARoutingChangeBuildMixCloseAndStart
     EXPECT_EQ(others, "") << "boxes the user did not expect";
   }
 }
+
+// A modal popup keeps the views from the user's keys: with Build Mix's
+// setup window open, a command from the main menu (refused with a beep)
+// and then Space start no play; once the popup is cancelled, Space plays.
+TEST(UserScenariosE2E, UnderAModalPopupAMenuCommandAndSpaceStartNoPlay) {
+  const std::string folder = MakeProgramFolder("modal-space");
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+  const std::string song = WriteOneTrackSong(folder, SquareFile(kFrames, 6000), {});
+  ASSERT_FALSE(song.empty());
+  const std::string device = AudioFilePath("out2.raw");
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
+
+  User user;
+  ASSERT_TRUE(user.Start(folder, "\"" + song + "\"")) << user.program.answeredBoxes;
+  AnswerBoxesUntil(user.program, [] { return false; }, 3000);
+  user.mt.Focus();
+
+  user.Choose(IDM_BUILD_MIX_TO_FILES);
+  HWND setup = nullptr;
+  ASSERT_TRUE(AnswerBoxesUntil(user.program, [&] {
+    return (setup = WaitForProgramWindow(user.program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) && IsWindowVisible(setup);
+  }, 15000)) << "no Build Mix setup window";
+  DeleteFileA(device.c_str());
+  user.Choose(IDM_SNAP_TO_GRID);
+  Sleep(500);
+  TypeKey(VK_SPACE);
+  AnswerBoxesUntil(user.program, [] { return false; }, 4000);
+  EXPECT_LE(FileByteCount(device), 0) << "Space played behind the modal popup";
+  EXPECT_TRUE(IsWindow(setup)) << "the popup went away";
+
+  BringToFront(setup);
+  TypeKey(VK_ESCAPE);
+  EXPECT_TRUE(AnswerBoxesUntil(user.program, [&] { return !IsWindow(setup); }, 10000)) << "Escape left the popup open";
+  EXPECT_GE(PlayThenStop(user.program, user.mt, device, 4 * kRate).size(), 4u * kRate)
+      << "Space did not play after the popup closed";
+  EXPECT_EQ(user.Close('N'), 0) << "boxes: " << user.program.answeredBoxes;
+}
