@@ -177,7 +177,6 @@ struct SoundFileViewState {
   int32_t outputDevice;          // wave-out slot 0..7
   int32_t zoomLock;
   int32_t keepZoom;              // held during a quiet close
-  int32_t fixedScroll;
   int32_t pencil;
   int32_t pencilChannel;
   int32_t redrawPending;
