@@ -156,6 +156,7 @@ TEST_F(ChannelMetersTest, ResponseAndPeakHoldOfALoadedPreferencesFileReachTheMet
   Prefs.meterResponseBlock = 16;
   Prefs.meterPeakHold = 2;        // Infinite
   Prefs.peakHoldRunning = 2;
+  Prefs.fullMixerMeters = Prefs.explodedMixerMeters = 1;   // the file has the meters on
   CopyPreferencesToWorking();
   SetRunMeterFallOffSteps(false, false);   // a run starts
   std::vector<AudioFrame> in(1024, AudioFrame{0x7FFFFF, 0x7FFFFF});
