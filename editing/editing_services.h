@@ -368,6 +368,9 @@ void UpgradeLegacyVariSpeedFactors();
 
 void ClearLocatePoint(int index);                    // -1 all
 int GotoLocatePoint(int index);                      // -1 for an unset point
+// The same with the modifiers given: a click's own Shift and Ctrl, which the
+// user may have let go of by the time a busy program handles the click.
+int GotoLocatePointWithKeys(int index, bool shift, bool ctrl);
 void SetZeroLocatePoint();
 void ClearZeroLocatePoint();
 void PressMtPlayButton();

@@ -251,15 +251,20 @@ void DrawMtMarks(int blit) {
 }
 
 int GotoLocatePoint(int index) {
+  const bool shift = IsKeyDown(VK_SHIFT) != 0;
+  return GotoLocatePointWithKeys(index, shift, !shift && IsKeyDown(VK_CONTROL));
+}
+
+int GotoLocatePointWithKeys(int index, bool shift, bool ctrl) {
   if (index < 0 || index >= kLocatePointCount) return -1;
   LocatePointRecord& t = LocatePointTable;
-  if (IsKeyDown(VK_SHIFT)) {
+  if (shift) {
     t.position[index] = MtCursor;
     if (index > 3) RenameLocatePoint(index);
     SessionModified = true;
     return 0;
   }
-  if (IsKeyDown(VK_CONTROL)) {
+  if (ctrl) {
     ClearLocatePoint(index);
     SessionModified = true;
     return 0;

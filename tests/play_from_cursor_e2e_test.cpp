@@ -169,7 +169,12 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
        [&] {
          TypeKey(VK_HOME);   // the view back at the start (End moved it)
          ClickAt(mt.window, mt.Ruler(0.2));
+         // The program is busy while the user Shift-clicks and lets go of
+         // Shift: it takes the click only afterwards, and the click's Shift
+         // still stores the point.
+         SuspendThread(user.program.process.hThread);
          ClickAt(mt.window, locate1, {VK_SHIFT});
+         ResumeThread(user.program.process.hThread);
          TypeKey(VK_HOME);
          ClickAt(mt.window, locate1);
          return mt.PositionAt(mt.Ruler(0.2));
