@@ -9,6 +9,7 @@
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
+#include "session/regions_view.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
@@ -190,9 +191,11 @@ int PromptText(const char* title, const char* prompt, int maxLength) {
 void RunSpeedCommand(MtEntryInfo* entry, int sweep, int32_t ratio, const char* sweepLabel, const char* manyLabel,
                      const char* oneLabel) {
   if (sweep) {
+    // The whole sweep runs inside the frame: the preload waits and the splits
+    // and pushes save no undo states of their own.
     if (BeginMtEditFrame(sweepLabel, 1, 0) != 0) return;
-    EndMtEditFrame();
     SweepEntryVariSpeed(entry, ratio);
+    EndMtEditFrame();
   } else {
     bool framed;
     if (!BeginSpeedEdit(MtSelectMode ? manyLabel : oneLabel, &framed)) return;
@@ -200,6 +203,17 @@ void RunSpeedCommand(MtEntryInfo* entry, int sweep, int32_t ratio, const char* s
     else SetEntryVariSpeed(entry, ratio);
     EndSpeedEdit(framed);
   }
+}
+
+// The Regions view's list and title stop drawing while on is false; back on
+// they are drawn once.
+void SetRegionsViewRedraw(bool on) {
+  RegionsLayout.titleSuspended = !on;
+  if (RegionsListBox) {
+    SendMessageA(RegionsListBox, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+    if (on) InvalidateRect(RegionsListBox, nullptr, TRUE);
+  }
+  if (on) DrawRegionsTitle(true, true);
 }
 
 bool EntryOnHotTrack(MtEntryInfo* entry, MtEntry** e) {
@@ -297,39 +311,51 @@ void FormatVariPitchSemitones(int32_t ratio, char* text, size_t size, int withUn
   std::snprintf(text, size, withUnit ? "%s SemiTones" : "%s", value);
 }
 
+namespace {
+
+// The vari-speed and vari-pitch prompts differ only in their texts and their
+// conversions.
+struct SpeedPrompt {
+  const char* title;
+  const char* sweepTitle;
+  const char* prompt;
+  int maxLength;
+  void (*format)(int32_t ratio, char* text, size_t size, int withUnit);
+  int (*parse)(const char* text, int32_t* ratio);
+  const char* sweepLabel;
+  const char* manyLabel;
+  const char* oneLabel;
+};
+
+const SpeedPrompt kVariSpeedPrompt = {
+    "Set Vari-Speed Factor...", "Set Destination Vari-Speed Factor...", "(50.0000% To 200.0000%)", 8,
+    FormatVariSpeedPercent, ParseVariSpeedPercent, "_Sweep-MT-Entry-Vari-Speed-Factor",
+    "_Set-MT-Entries-Vari-Speed-Factor", "_Set-MT-Entry-Vari-Speed-Factor"};
+const SpeedPrompt kVariPitchPrompt = {
+    "Set Vari-Pitch Factor...", "Set Destination Vari-Pitch Factor...", "(-12.00 To +12.00 SemiTones)", 7,
+    FormatVariPitchSemitones, ParseVariPitchSemitones, "_Sweep-MT-Entry-Vari-Pitch-Factor",
+    "_Set-MT-Entries-Vari-Pitch-Factor", "_Set-MT-Entry-Vari-Pitch-Factor"};
+
 // While the engine streams the prompt opens again with the new value after
 // each accepted one, so the speed can be adjusted during play until Cancel
 // (a sweep is refused during play, so it is asked once).
-void PromptVariSpeed(MtEntryInfo* entry, int sweep) {
+void RunSpeedPrompt(const SpeedPrompt& p, MtEntryInfo* entry, int sweep) {
   do {
     MtEntry* e;
     if (!EntryOnHotTrack(entry, &e)) return;
-    FormatVariSpeedPercent(e->variSpeed, PopupEditText, sizeof PopupEditText, 0);
-    if (!PromptText(sweep ? "Set Destination Vari-Speed Factor..." : "Set Vari-Speed Factor...", "(50.0000% To 200.0000%)", 8))
-      return;
+    p.format(e->variSpeed, PopupEditText, sizeof PopupEditText, 0);
+    if (!PromptText(sweep ? p.sweepTitle : p.title, p.prompt, p.maxLength)) return;
     UpdateAllViews();
     int32_t ratio;
-    if (!ParseVariSpeedPercent(PopupEditText, &ratio)) return;
-    RunSpeedCommand(entry, sweep, ratio, "_Sweep-MT-Entry-Vari-Speed-Factor", "_Set-MT-Entries-Vari-Speed-Factor",
-                    "_Set-MT-Entry-Vari-Speed-Factor");
+    if (!p.parse(PopupEditText, &ratio)) return;
+    RunSpeedCommand(entry, sweep, ratio, p.sweepLabel, p.manyLabel, p.oneLabel);
   } while (!sweep && !EngineEditable());
 }
 
-void PromptVariPitch(MtEntryInfo* entry, int sweep) {
-  do {
-    MtEntry* e;
-    if (!EntryOnHotTrack(entry, &e)) return;
-    FormatVariPitchSemitones(e->variSpeed, PopupEditText, sizeof PopupEditText, 0);
-    if (!PromptText(sweep ? "Set Destination Vari-Pitch Factor..." : "Set Vari-Pitch Factor...",
-                    "(-12.00 To +12.00 SemiTones)", 7))
-      return;
-    UpdateAllViews();
-    int32_t ratio;
-    if (!ParseVariPitchSemitones(PopupEditText, &ratio)) return;
-    RunSpeedCommand(entry, sweep, ratio, "_Sweep-MT-Entry-Vari-Pitch-Factor", "_Set-MT-Entries-Vari-Pitch-Factor",
-                    "_Set-MT-Entry-Vari-Pitch-Factor");
-  } while (!sweep && !EngineEditable());
-}
+}  // namespace
+
+void PromptVariSpeed(MtEntryInfo* entry, int sweep) { RunSpeedPrompt(kVariSpeedPrompt, entry, sweep); }
+void PromptVariPitch(MtEntryInfo* entry, int sweep) { RunSpeedPrompt(kVariPitchPrompt, entry, sweep); }
 
 int SetEntryVariSpeed(MtEntryInfo* entry, int32_t ratio) {
   if (!entry) return 0;
@@ -402,6 +428,7 @@ void SweepEntryVariSpeed(MtEntryInfo* entry, int32_t destination) {
   const int row = HotTrackRow, track = HotTrack(), original = entry->index;
   MtNoPromptFlag = 1;
   MtRedrawSuspendCount++;
+  SetRegionsViewRedraw(false);   // the splits create Regions
   if (n == 0) {
     // A difference below the smallest step: the entry simply takes the destination.
     ConflictAnswer ask;
@@ -427,6 +454,7 @@ void SweepEntryVariSpeed(MtEntryInfo* entry, int32_t destination) {
       if (ApplyRatio(row, next.index, r, kSet, &ask) == 1) break;
     }
   }
+  SetRegionsViewRedraw(true);
   if (MtRedrawSuspendCount > 0) MtRedrawSuspendCount--;
   MtNoPromptFlag = 0;
   SessionModified = true;

@@ -751,26 +751,19 @@ int SplitMtEntryAtPosition(int layer, int row, SamplePosition position, int mode
     ShowWarning("Trouble Storing Region Data!");
     return 1;
   }
-  const uint32_t leftOldEnd = EdlTables.regions[leftRegion].end;
   EdlTables.regions[leftRegion].end = right.region.start;
   list = MtTrackList(track, &count);
   const MtEntry before = list[index];
   list[index].end = position;
   if (mark) list[index].selected = mark;
   list[index].softEdgeOut = 0;
-  MtRedrawSuspendCount++;   // the row is redrawn once, below
-  int added = AddMtEntry(layer, row, position, right.index, 0, 0, 0, 0, before.softEdgeOut, before.variSpeed, -1,
-                         before.reverse, 1);
-  LowerCount(&MtRedrawSuspendCount);
-  if (added != 0) {
-    // Put the entry back whole rather than leave half of it unplayed.
-    list = MtTrackList(track, &count);
-    list[index] = before;
-    EdlTables.regions[leftRegion].end = leftOldEnd;
-    DeleteRegion(right.index, kMtRemove);
-    LeaveCriticalSection(&EdlLock);
-    return 1;
-  }
+  // The right part ends where the entry ended: its length taken again from
+  // its Region through the rates and the ratio could round a sample either
+  // way, and a split moves nothing on the timeline.
+  MtEntry* added = InsertRecordAt(track, index + 1, position, before.end - position, right.index, 0, 0, 0, 0,
+                                  before.softEdgeOut, before.variSpeed, -1, before.reverse);
+  ClampEntrySoftEdges(added, 1, 0);
+  AllocTrackSourceBuffer(layer, track, 1);
   DrawRegionsTitle(1, 1);
   switch (mode) {
     case kMtSplitRemoveLeft: DeleteRegion(leftRegion, kMtRemove); break;

@@ -26,6 +26,7 @@
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/text_entry.h"
+#include "shell/worker_threads.h"
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -377,6 +378,8 @@ TEST_F(EntrySpeed, SweepFaults) {
   for (int k = 1; k < 50; k++) EXPECT_LT(At(k).variSpeed, At(k + 1).variSpeed) << k;
   EXPECT_EQ(At(51).variSpeed, -1);
   EXPECT_EQ(At(52).variSpeed, -1);
+  // Every piece butts on the one before, and the chain behind on the swept entry's new end.
+  for (int i = 1; i < 53; i++) EXPECT_EQ(At(i).start, At(i - 1).end) << i;
 
   BoxTexts.clear();
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
@@ -385,6 +388,42 @@ TEST_F(EntrySpeed, SweepFaults) {
   MtMarkedArea.markOut = 500000;
   SweepEntryVariSpeed(&e, 120000000);
   EXPECT_EQ(BoxTexts, (std::vector<std::string>{"No Currently Marked MT Area!", "Marked Area Out Of Range!"}));
+}
+
+// A sweep typed into its prompt runs whole inside one edit: the RAM preload
+// waits and undo states stay suppressed until its last piece is done, and one
+// Undo gives the entry back.
+TEST_F(EntrySpeed, TypedSweepRunsInsideOneEdit) {
+  Add(0, shortRegion);
+  Add(50000, shortRegion);   // behind a gap: the slowed last piece runs into it and asks
+  MtEntryInfo e = Info(0);
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 21000;
+  int preloadPaused = -1, undoSuppressed = -1;
+  static int* paused;
+  static int* suppressed;
+  paused = &preloadPaused;
+  suppressed = &undoSuppressed;
+  VariSpeedMessage = [](const char* text, int) -> int {
+    BoxTexts.push_back(text);
+    *paused = RamPreloadPauseDepth.load();
+    *suppressed = UndoSuppressionCount.load();
+    return kMbResultYes;
+  };
+  const int depth = RamPreloadPauseDepth.load();
+  ScriptedTexts = {"80"};
+  PromptVariSpeed(&e, 1);
+  ASSERT_FALSE(BoxTexts.empty()) << "the sweep asked about the entry behind the gap";
+  EXPECT_GT(preloadPaused, depth) << "the preload waits through the sweep";
+  EXPECT_GT(undoSuppressed, 0);
+  EXPECT_EQ(RamPreloadPauseDepth.load(), depth);
+  EXPECT_EQ(UndoSuppressionCount.load(), 0);
+  EXPECT_GT(EdlTables.mtCount[0], 3);
+  EXPECT_STREQ(EdlUndoLabel, "_Sweep-MT-Entry-Vari-Speed-Factor");
+  UndoEdl(1);
+  ASSERT_EQ(EdlTables.mtCount[0], 2);
+  EXPECT_EQ(At(0).end, 44100u);
+  EXPECT_EQ(At(1).start, 50000u);
 }
 
 TEST_F(EntrySpeed, OffsetReverseAndOlderRatios) {
