@@ -2,6 +2,7 @@
 #include <cstdio>
 #include "editing/entry_speed_and_offset.h"
 #include "editing/mt_entry_operations.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/ram_preload.h"
 #include "resources/resource_ids.h"
@@ -225,9 +226,10 @@ uint32_t SoftEdgeSamplesToMs(int32_t samples) {
   return static_cast<uint32_t>(static_cast<uint64_t>(samples) * 1000 / SessionSampleRate);
 }
 
+// The SoftEdge commands change entries the engine reads: they wait while it streams.
 void SetMtEntrySoftEdge(int command, MtEntryInfo* entry, int redraw) {
   const int track = HotTrack();
-  if (!entry || track < 0) return;
+  if (!entry || track < 0 || !EngineEditable()) return;
   if (command == kSoftEdgeToMarkedArea) {
     SaveMtUndoState("_Set-MT-Entry-SoftEdge", 1);
     SoftEdgeToMarkedArea(track, entry->index);
@@ -253,12 +255,12 @@ void SetMtEntrySoftEdge(int command, MtEntryInfo* entry, int redraw) {
 }
 
 void SetSoftEdgesOfSelectedEntries(int command, int32_t samples, int redraw) {
-  if (command < 0 || command > 5) return;
+  if (command < 0 || command > 5 || !EngineEditable()) return;
   if (ForSelected([&](const Slot& s) { ApplySoftEdge(s, command, samples, true); }) && redraw) RedrawMarkedRows();
 }
 
 void ClearMtEntrySoftEdge(int command, MtEntryInfo* entry, int redraw) {
-  if (command < 0 || command > 5) return;
+  if (command < 0 || command > 5 || !EngineEditable()) return;
   if (MtSelectMode) {
     SaveMtUndoState("_Clear-MT-Entries-SoftEdge", 1);
     ClearSoftEdgesOfSelectedEntries(command, redraw);
@@ -273,12 +275,13 @@ void ClearMtEntrySoftEdge(int command, MtEntryInfo* entry, int redraw) {
 }
 
 void ClearSoftEdgesOfSelectedEntries(int command, int redraw) {
+  if (!EngineEditable()) return;
   if (ForSelected([&](const Slot& s) { ClearSoftEdge(s, command); }) && redraw) RedrawMarkedRows();
 }
 
 void SetSoftEdgesOnEntries() {
   const int hot = HotTrack();
-  if (hot < 0) return;
+  if (hot < 0 || !EngineEditable()) return;
   const int redraw = Prefs.softEdgeDisplay;
   MtEntryInfo info;
   if (TrackSelectFlags.flag[hot]) {
@@ -302,7 +305,7 @@ void SetSoftEdgesOnEntries() {
 
 void ClearSoftEdgesInRange(int row, int layer) {
   (void)layer;
-  if (CurrentEngineState.load() != kEngineIdle) return;
+  if (!EngineEditable()) return;
   const int rowTrack = MtInputTrackOfRow(row);
   uint32_t from = 0, to = 0xFFFFFFFFu;
   if (MtMarkedArea.markIn < MtMarkedArea.markOut) from = MtMarkedArea.markIn, to = MtMarkedArea.markOut;
@@ -420,8 +423,9 @@ void ShowMtEntryPropertiesMenu() {
   AppendMenuA(set, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(set, MF_STRING | (MtSelectMode ? MF_GRAYED : 0), kMenuSetSoftEdgeFirst + 6, "To Marked Area");
   const bool hasSoftEdge = e.softEdgeIn > 0 || e.softEdgeOut > 0;
-  AppendMenuA(menu, MF_POPUP | (hasSoftEdge ? MF_CHECKED : 0), reinterpret_cast<UINT_PTR>(set), "Set SoftEdge");
-  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(clear), "Clear SoftEdge");
+  const UINT softEdges = EngineEditable() ? 0 : MF_GRAYED;   // no SoftEdge changes while the engine streams
+  AppendMenuA(menu, MF_POPUP | softEdges | (hasSoftEdge ? MF_CHECKED : 0), reinterpret_cast<UINT_PTR>(set), "Set SoftEdge");
+  AppendMenuA(menu, MF_POPUP | softEdges, reinterpret_cast<UINT_PTR>(clear), "Clear SoftEdge");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   if (e.offset >= 0) std::snprintf(text, sizeof text, "Set Offset To MT Mark-Beg Position\t%u", static_cast<unsigned>(e.offset));
   else std::snprintf(text, sizeof text, "Set Offset To MT Mark-Beg Position\t- - -");

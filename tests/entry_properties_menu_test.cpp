@@ -29,7 +29,10 @@ namespace {
 int Choice = 0;
 std::vector<std::string> Items;
 UINT ToMarkedAreaState = 0;
+UINT SetSoftEdgeState = 0, ClearSoftEdgeState = 0;   // the two submenu items
 int ScriptedPopup(HMENU menu) {
+  SetSoftEdgeState = GetMenuState(menu, 0, MF_BYPOSITION);
+  ClearSoftEdgeState = GetMenuState(menu, 1, MF_BYPOSITION);
   Items.clear();
   char text[128];
   for (int i = 0; i < GetMenuItemCount(menu); i++) {
@@ -133,6 +136,41 @@ TEST_F(EntryProperties, ToMarkedAreaAtASplice) {
   SetSoftEdgesOnEntries();
   EXPECT_EQ(At(0).softEdgeOut, 2000);
   EXPECT_EQ(At(1).softEdgeIn, 2000);
+}
+
+// While the engine streams the SoftEdges stay as they are: the menu's SoftEdge
+// items are greyed and every SoftEdge command (menu, key X, Select Mode,
+// the track's clear) leaves the entries alone; once the engine stops they act.
+TEST_F(EntryProperties, SoftEdgeCommandsWaitWhileTheEngineStreams) {
+  Add(0);
+  Add(20000);
+  At(0).softEdgeOut = At(1).softEdgeIn = 300;
+  At(0).selected = 1;
+  MtMarkedArea.markIn = 19000;
+  MtMarkedArea.markOut = 20500;
+  auto softEdges = [] { return std::vector<int32_t>{At(0).softEdgeIn, At(0).softEdgeOut, At(1).softEdgeIn, At(1).softEdgeOut}; };
+  const std::vector<int32_t> before = softEdges();
+  CurrentEngineState = kEngineMtPlay;
+  Choose(25000, 0);
+  EXPECT_NE(SetSoftEdgeState & MF_GRAYED, 0u);
+  EXPECT_NE(ClearSoftEdgeState & MF_GRAYED, 0u);
+  Choose(25000, kMenuSetSoftEdgeFirst + kSoftEdgeStartSplice, {"20"});
+  Choose(25000, kMenuClearSoftEdgeFirst + kSoftEdgeBothSplices);
+  Choose(25000, kMenuSetSoftEdgeFirst + kSoftEdgeToMarkedArea);
+  SetSoftEdgesOnEntries();   // key X
+  ClearSoftEdgesInRange(0, -1);
+  MtSelectMode = 1;
+  Choose(5000, kMenuSetSoftEdgeFirst + kSoftEdgeBoth, {"10"});
+  EXPECT_EQ(ScriptedTexts.size(), 1u) << "no SoftEdge prompt opened";
+  Choose(5000, kMenuClearSoftEdgeFirst + kSoftEdgeBoth);
+  MtSelectMode = 0;
+  EXPECT_EQ(softEdges(), before);
+  CurrentEngineState = kEngineIdle;
+  Choose(25000, 0);
+  EXPECT_EQ(SetSoftEdgeState & MF_GRAYED, 0u);
+  Choose(25000, kMenuClearSoftEdgeFirst + kSoftEdgeBothSplices);
+  EXPECT_EQ(At(1).softEdgeIn, 0);
+  EXPECT_EQ(At(0).softEdgeOut, 0);
 }
 
 TEST_F(EntryProperties, SelectModeRangeClearAndAutoRecord) {
