@@ -744,6 +744,7 @@ void BeginSlideMtEntry() {
   MtSlideStateRecord& s = MtSlideState;
   if (s.active) {
     SetMtCursorFromMouse();
+    ShowRelativeTime(MtCursor, SessionSampleRate, 0);
     return;
   }
   const int row = HotTrackRow;
@@ -768,6 +769,10 @@ void BeginSlideMtEntry() {
     ClipCursor(&r);
   }
   if (Shell.cursors[kCursorHScroll]) SetCursor(Shell.cursors[kCursorHScroll]);
+  // The marked-time readout shows the distance from the press while the slide runs.
+  RelativeTime.state = 1;
+  RelativeTime.reference = MtCursor;
+  ShowRelativeTime(MtCursor, SessionSampleRate, 1);
 }
 
 void FinishSlideMtEntry() {
@@ -776,7 +781,9 @@ void FinishSlideMtEntry() {
   s.active = 0;
   ClipCursor(nullptr);
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  RelativeTime.state = 0;
   ShowMarkedTime(SessionSampleRate, 1, 1, 0);
+  DrawTimeStatusCaption();
   if (IsControlRow(HotTrackRow) || MtCursor == s.startPosition) return;
   const bool later = MtCursor > s.startPosition;
   uint32_t distance = later ? MtCursor - s.startPosition : s.startPosition - MtCursor;

@@ -887,6 +887,7 @@ TEST_F(MtSelection, InsertKeyMoveOntoARtnRowIsRefused) {
 // later by more than the Region's start frame it stops at the file's start,
 // earlier it stops at the file's end; the entry keeps its place.
 TEST_F(MtSelection, SlideMovesTheRegionWindowWithinTheFile) {
+  SetTimeMode(kTimeModeSamples);
   Put(0, kSecond);
   const int r = Entries().empty() ? -1 : EdlTables.mt[0][0].region;
   ASSERT_GE(r, 0);
@@ -895,9 +896,16 @@ TEST_F(MtSelection, SlideMovesTheRegionWindowWithinTheFile) {
     HotTrackRow = 0;
     BeginSlideMtEntry();                  // the right button held 200 ms with Shift
     ASSERT_EQ(MtSlideState.active, 1);
+    const SamplePosition pressed = MtCursor;
     Mouse(WM_MOUSEMOVE, X(to), Y(0), MK_RBUTTON | MK_SHIFT);
+    // The marked-time readout shows the distance from the press.
+    char relative[24];
+    std::snprintf(relative, sizeof relative, "%s%010u", MtCursor >= pressed ? "+" : "-",
+                  MtCursor >= pressed ? MtCursor - pressed : pressed - MtCursor);
+    EXPECT_STREQ(TimeReadout.markedTime, relative);
     Mouse(WM_RBUTTONUP, X(to), Y(0), MK_SHIFT);
     EXPECT_EQ(MtSlideState.active, 0);
+    EXPECT_EQ(RelativeTime.state, 0) << "the readout goes back to the marked time";
   };
   const uint32_t d = uint32_t(X(kSecond + 30000) - X(kSecond + 2048)) * kSpp;
   slide(kSecond + 2048, kSecond + 30000);
@@ -918,6 +926,7 @@ TEST_F(MtSelection, SlideMovesTheRegionWindowWithinTheFile) {
   EXPECT_EQ(Entries(), (std::vector<Placed>{{0, kSecond, 2 * kSecond, 0}}));
   UndoEdl(1);
   EXPECT_EQ(EdlTables.regions[r].start, 3 * back);
+  SetTimeMode(kTimeModeTime);
 }
 
 // The automation under a moved entry goes with it, to the destination
