@@ -329,9 +329,7 @@ int HandleTrackSelectRightButtonDown(POINT client) {
 namespace {
 
 COLORREF SoftEdgeLineColour(int track) {
-  int texture = MtTrackTexture[track];
-  if (texture < 0 || texture > 20) texture = 0;
-  const SkinBitmap& b = SkinBitmaps[SkinTextureIndex(texture == 0 ? 1 : texture, AutomationMode ? 2 : 0)];
+  const SkinBitmap& b = SkinBitmaps[SkinEntryTextureIndex(MtTrackTexture[track], AutomationMode ? 2 : 0)];
   int red = 128, green = 128, blue = 128;
   if (b.bits && b.height > 0) {   // the texture's top-left pixel; rows are bottom-up
     const uint8_t* p = b.bits + size_t(b.stride) * (b.height - 1);

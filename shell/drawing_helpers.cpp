@@ -144,9 +144,8 @@ int ReleasePressedButton() {
 }
 
 int TextureBitmapIndex(int texture) {
-  if (texture < 0 || texture > 20) texture = 0;
-  int set = MtEntryPaint.automationShown ? 2 : MtEntryPaint.selected ? 1 : 0;
-  return SkinTextureIndex(texture == 0 ? 1 : texture, set);   // texture 0 is the first picture
+  const int set = MtEntryPaint.automationShown ? 2 : MtEntryPaint.selected ? 1 : 0;
+  return SkinEntryTextureIndex(texture, set);
 }
 
 void DrawTexturedEntryRect(HDC dc, const RECT* r, int texture, bool openLeft) {

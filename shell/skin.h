@@ -62,6 +62,12 @@ static_assert(kSkinModuleFirst == 0 && kSkinControlSpriteFirst == 9 && kSkinLedS
               kSkinProgressBar >= 0 && kSkinTitleLock >= 0, "skin table order");
 // Texture n (1-20) of a set: set 0 plain, 1 selected, 2 automation.
 constexpr int SkinTextureIndex(int n, int set) { return kSkinTextureFirst + (n - 1) * 3 + set; }
+// The picture of a track's entry texture index (0-20, any other counts as 0):
+// index 0 is the first picture and each index its own; 20, which the menu
+// does not offer, shares the last.
+constexpr int SkinEntryTextureIndex(int texture, int set) {
+  return SkinTextureIndex(texture < 0 || texture > 20 ? 1 : texture < 20 ? texture + 1 : 20, set);
+}
 
 // Metrics derived from the bitmap sizes when the skin is loaded.
 struct SkinMetricsRecord {

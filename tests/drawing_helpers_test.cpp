@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include "shell/drawing_helpers.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -151,6 +152,23 @@ TEST_F(DrawingTest, TexturedEntryUsesTextureZeroAboveTwentyAndNarrowBoxesHaveNoH
   const SkinBitmap& tex = SkinBitmaps[TextureBitmapIndex(3)];
   const uint8_t* first = tex.bits + size_t(tex.stride) * (tex.height - 1);
   EXPECT_EQ(n.At(10, 10), RGB(std::min(255, first[2] + 128), std::min(255, first[1] + 128), std::min(255, first[0] + 128)));
+}
+
+// Each of the 20 textures the track menu offers (0 Teal Leather ... 19 Purple
+// Wood) draws a picture of its own.
+TEST_F(DrawingTest, EveryOfferedTextureDrawsItsOwnPicture) {
+  std::vector<std::vector<COLORREF>> drawn;
+  for (int texture = 0; texture < 20; texture++) {
+    Surface s(60, 40);
+    RECT r = {0, 0, 60, 40};
+    DrawTexturedEntryRect(s.dc, &r, texture, false);
+    std::vector<COLORREF> pixels;
+    for (int y = 4; y < 36; y += 4)
+      for (int x = 4; x < 56; x += 4) pixels.push_back(s.At(x, y));
+    for (int earlier = 0; earlier < texture; earlier++)
+      EXPECT_NE(pixels, drawn[earlier]) << "textures " << earlier << " and " << texture;
+    drawn.push_back(pixels);
+  }
 }
 
 TEST_F(DrawingTest, GradientStepsDownAndRedMarkersDraw) {

@@ -243,9 +243,9 @@ TEST_F(MultiTrackViewTest, SessionIsDrawnAsPlacedAndSavedAsScreenshot) {
   EXPECT_EQ(BufferPixel(g.timeAreaX + 3, g.rowY[3] + 15), (Pixel{90, 90, 90}));
 
   // Entry boxes tiled with their track's texture from the box's origin.
-  auto expectTexture = [&](int track, int row, SamplePosition start, int set, int textureNumber) {
+  auto expectTexture = [&](int track, int row, SamplePosition start, int set, int texture) {
     int left = EntryX(start), top = g.rowY[row] + 4;
-    int index = SkinTextureIndex(textureNumber, set);
+    int index = SkinEntryTextureIndex(texture, set);
     for (int dx : {3, 7, 12}) {
       EXPECT_EQ(BufferPixel(left + dx, top + 2), SkinPixel(index, dx, 2)) << "track " << track << " dx " << dx;
     }
@@ -253,7 +253,7 @@ TEST_F(MultiTrackViewTest, SessionIsDrawnAsPlacedAndSavedAsScreenshot) {
   expectTexture(0, 0, 1 * kRate, 0, 3);
   expectTexture(1, 1, 2 * kRate, 0, 7);
   expectTexture(1, 1, 9 * kRate, 1, 7);    // the selected entry, Select Mode on
-  expectTexture(2, 2, 0, 0, 1);            // texture 25 drawn as texture 0 (the first picture)
+  expectTexture(2, 2, 0, 0, 0);            // texture 25 drawn as texture 0 (the first picture)
   EXPECT_EQ(MtTrackTexture[2], 0);
   expectTexture(4, 4, 3 * kRate, 0, 12);
 
