@@ -30,8 +30,10 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/real_input.h"
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 #include "tests/support/wav_fixtures.h"
 
 namespace {
@@ -208,4 +210,86 @@ TEST(MtEntryPlayE2E, StartSpliceSoftEdgeCrossfadesTheSplice) {
       ADD_FAILURE() << "frame " << i / 2 << (i % 2 ? " right" : " left") << ": " << got[first + i] << ", expected " << want[i];
       bad++;
     }
+}
+
+// During a play the user chooses Reverse Audio from the entry's Properties
+// menu (a right click with Alt on it, the item by its keys) and hears it:
+// the real program plays a session of one entry whose every frame tells its
+// position; the device file holds the entry forward from its start, and
+// later in the same run, without a stop, the entry backwards at the
+// timeline positions the run had reached.
+TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
+  constexpr uint32_t kRate = 44100, kFrames = 20 * kRate;
+  const std::string folder = MakeProgramFolder("mt-entry-reverse-during-play");
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+  const std::string song = WriteOneTrackSong(folder, PositionFile(kFrames), [] {});
+  ASSERT_FALSE(song.empty());
+  const std::string device = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
+  MtPointer mt;
+  AnswerBoxesUntil(program, [&] {
+    return (mt.window = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0)) && IsWindowVisible(mt.window);
+  }, 90000);
+  ASSERT_NE(mt.window, nullptr) << program.answeredBoxes;
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
+  mt.layout = MeasureMtLayout(mt.window);
+  const POINT onEntry = mt.FirstRow(0.05);
+  ASSERT_LT(mt.PositionAt(onEntry), kFrames);
+
+  mt.Focus();
+  DeleteFileA(device.c_str());
+  TypeKey(VK_SPACE);
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(device) >= 2 * 4 * (int64_t)kRate; }, 30000))
+      << "the play did not start; boxes: " << program.answeredBoxes;
+  // Alt held over the click and until the menu shows; then the sixth item,
+  // Reverse Audio (the SoftEdge, offset items come first).
+  auto menuShows = [&] {
+    return AnswerBoxesUntil(program, [] {
+      HWND m = FindWindowA("#32768", nullptr);
+      return m && IsWindowVisible(m);
+    }, 10000);
+  };
+  bool shown = false;
+  RightClickAt(mt.window, onEntry, {VK_MENU}, [&] { shown = menuShows(); });
+  ASSERT_TRUE(shown) << "no Properties menu during the play";
+  for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) TypeKey(key);
+  const int64_t atChoice = FileByteCount(device);
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(device) >= atChoice + 3 * 4 * (int64_t)kRate; },
+                               30000)) << "the play stopped at the menu";
+  mt.Focus();
+  TypeKey(VK_SPACE);
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  AnswerBoxesUntil(program, [&] {
+    const int64_t now = FileByteCount(device);
+    if (now != last) last = now, stableSince = GetTickCount();
+    return GetTickCount() - stableSince >= 1500;
+  }, 30000);
+  const std::string played = ReadWholeFile(device);
+  PostMessageA(WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000), WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
+
+  // The sounding frames' positions in order (the device's own silence left out).
+  std::vector<int64_t> at;
+  const int16_t* f = reinterpret_cast<const int16_t*>(played.data());
+  for (size_t i = 0; i < played.size() / 4; i++)
+    if (f[2 * i] || f[2 * i + 1]) at.push_back(FramePositionOf(f[2 * i], f[2 * i + 1]));
+  ASSERT_GT(at.size(), 4 * (size_t)kRate) << "too little on the device";
+  // Forward from the start...
+  size_t forward = 0;
+  while (forward < at.size() && at[forward] == (int64_t)forward) forward++;
+  EXPECT_GE(forward, (size_t)kRate) << "the entry did not play forward from its start";
+  // ... then, after at most a short change-over, backwards: timeline position
+  // t plays frame kFrames - 1 - t, t going on from where the run was.
+  size_t back = forward;
+  while (back + 1 < at.size() && !(at[back] >= 0 && at[back + 1] == at[back] - 1)) back++;
+  ASSERT_LT(back + 1, at.size()) << "the reversed entry was never heard";
+  EXPECT_LT(back - forward, 2 * (size_t)kRate) << "the change took more than two seconds";
+  size_t run = 1;
+  while (back + run < at.size() && at[back + run] == at[back] - (int64_t)run) run++;
+  EXPECT_GE(run, 2 * (size_t)kRate) << "the reversed entry did not go on";
+  const int64_t timeline = (int64_t)kFrames - 1 - at[back];
+  EXPECT_GE(timeline, (int64_t)forward) << "the reversed part does not follow on the timeline";
+  EXPECT_LT(timeline, (int64_t)forward + 3 * kRate);
 }

@@ -82,6 +82,21 @@ void DoubleClickAt(HWND w, POINT client) {
   Sleep(50);
 }
 
+void RightClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers, const std::function<void()>& whileHeld) {
+  MovePointerTo(w, client);
+  std::vector<INPUT> in;
+  for (WORD m : modifiers) in.push_back(Key(m, false));
+  in.push_back(Button(MOUSEEVENTF_RIGHTDOWN));
+  in.push_back(Button(MOUSEEVENTF_RIGHTUP));
+  Send(in);
+  if (whileHeld) whileHeld();
+  else WaitUntilTaken(w);
+  in.clear();
+  for (auto m = modifiers.end(); m != modifiers.begin();) in.push_back(Key(*--m, true));
+  Send(in);
+  Sleep(50);
+}
+
 void TypeKey(WORD key, std::initializer_list<WORD> modifiers) {
   std::vector<INPUT> in;
   for (WORD m : modifiers) in.push_back(Key(m, false));

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -16,6 +17,11 @@ void MovePointerTo(HWND w, POINT client);
 // (VK_SHIFT, VK_CONTROL, VK_MENU) held around it.
 void ClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers = {});
 void DoubleClickAt(HWND w, POINT client);
+// A short right click there with the modifiers held down; they are let go
+// once whileHeld (when given) returns, so a handler that reads them at the
+// click, or opens a popup menu, still sees them held.
+void RightClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers,
+                  const std::function<void()>& whileHeld = {});
 // A key pressed and released with the modifiers (VK_SHIFT, VK_CONTROL,
 // VK_MENU) held around it.
 void TypeKey(WORD key, std::initializer_list<WORD> modifiers = {});
