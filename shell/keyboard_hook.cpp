@@ -75,7 +75,7 @@ int HandleFirstPress(int vk) {
   }
   if (vk == Shell.vkH && vk) {
     if (Shell.contextHelpMode) {
-      if (ContextHelpPinned) HookActions.showHelpTopic(ContextHelpPinnedTopic);
+      if (ContextHelpPinned && ContextHelpPinnedTopic[0]) HookActions.showHelpTopic(ContextHelpPinnedTopic);
       return 1;
     }
     if (!KeyHeldNow(VK_MENU)) return 0;
