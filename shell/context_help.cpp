@@ -66,10 +66,7 @@ void EnterMode() {
     if (Shell.smallFont && HelpEdit) SendMessageA(HelpEdit, WM_SETFONT, reinterpret_cast<WPARAM>(Shell.smallFont), 0);
     ShowWindow(HelpPopup, SW_SHOWNOACTIVATE);
   }
-  if (Shell.mainWindow) {
-    SetCapture(Shell.mainWindow);
-    SetFocus(Shell.mainWindow);
-  }
+  TakeContextHelpInput();
   if (Shell.helpCursor) SetCursor(Shell.helpCursor);
   ShowIntroText();
 }
@@ -103,6 +100,14 @@ void MovePopupToCursor() {
 }
 
 }  // namespace
+
+// The main window takes the mouse capture, so that the views see no
+// clicks. The keyboard focus stays where it is: the keyboard hook takes the
+// keys of the mode whichever window has it, and giving the main window the
+// focus would raise it over the views it owns under Wine.
+void TakeContextHelpInput() {
+  if (Shell.mainWindow) SetCapture(Shell.mainWindow);
+}
 
 POINT ContextHelpPopupPosition(POINT cursor, int width, int height, int screenWidth, int screenHeight) {
   POINT at = {cursor.x + kContextHelpPopupGap, cursor.y + kContextHelpPopupGap};
@@ -213,10 +218,7 @@ void ContextHelpRightClick() {
     ToggleContextHelpMode();
     return;
   }
-  if (Shell.mainWindow) {
-    SetCapture(Shell.mainWindow);
-    SetFocus(Shell.mainWindow);
-  }
+  TakeContextHelpInput();
   ClearHelpZone();
   HandleContextHelpMouse(0, 0, 0);
 }

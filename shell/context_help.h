@@ -33,6 +33,9 @@ void ShowContextHelpAtCursor();
 // A right click on the main window while the mode is on: unpins (and frames
 // the zone under the pointer again) when a zone is pinned, else leaves.
 void ContextHelpRightClick();
+// The main window takes the mouse capture for the mode (the keys of the
+// mode are the keyboard hook's, whichever window has the focus).
+void TakeContextHelpInput();
 // The text the help popup shows now (empty when it is not open).
 int ContextHelpShownText(char* out, int size);
 

@@ -5,6 +5,7 @@
 #include "session/regions_view.h"
 #include "shell/main_window.h"
 #include "shell/context_help.h"
+#include "shell/context_help.h"
 #include <cassert>
 #include <cstdint>
 #include "editing/editing_services.h"
@@ -178,8 +179,7 @@ void HandleSysCommand(HWND window, WPARAM wParam, LPARAM lParam, LRESULT* result
 void HandleActivateApp(HWND window, WPARAM active, LPARAM otherThread) {
   if (active) {
     if (Shell.contextHelpMode) {
-      SetCapture(Shell.mainWindow);
-      SetFocus(Shell.mainWindow);
+      TakeContextHelpInput();
       SetCursor(Shell.helpCursor);
     } else {
       RestoreTopMostPopups();
