@@ -93,30 +93,23 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   ASSERT_NE(main, nullptr);
   ASSERT_EQ(LoadTestSkin(), kStartupOk);
   mt.layout = MeasureMtLayout(mt.window);
+  // F8: the layout with the Full mixer in front.
   HWND full = WaitForProgramWindow(program, "KELVARION_FULLMIXER", nullptr, 1000);
   ASSERT_NE(full, nullptr);
-  if (!IsWindowVisible(full)) {
-    PostMessageA(main, WM_COMMAND, 40004, 0);   // View > Full Mixer
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(full) != FALSE; }, 10000));
-  }
+  BringToFront(mt.window);
+  TypeKey(VK_F8);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(full) != FALSE; }, 10000));
   Sleep(500);
+  SaveScreenshot("context-help-start");
   mt.Focus();
-  SaveScreenshot("dbg-before");
 
   // Alt+H: the help popup with the intro text.
-  if (getenv("DBG_MENU")) PostMessageA(main, WM_COMMAND, 40330, 0); else
   TypeKey('H', {VK_MENU});
   HWND popup = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     popup = WaitForProgramWindow(program, "KELVARION_MESSAGE", "Context Help", 0);
     return popup && IsWindowVisible(popup);
   }, 10000)) << "no help popup after Alt+H";
-  SaveScreenshot("dbg-after");
-  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(w)) continue;
-    RECT r; GetWindowRect(w, &r);
-    printf("Z %s '%s' %ld,%ld-%ld,%ld ex %lx\n", WindowClass(w).c_str(), WindowTitle(w).c_str(), r.left, r.top, r.right, r.bottom, GetWindowLongA(w, GWL_EXSTYLE));
-  }
   HWND edit = GetDlgItem(popup, 1330);
   ASSERT_NE(edit, nullptr);
   const std::string intro = EditText(edit);
