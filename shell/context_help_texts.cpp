@@ -356,31 +356,31 @@ int FindParam(const ParamRange (&table)[N], int parameter) {
 
 // The Full mixer's own entries, by type; section kHelpNoSection = the entry's own.
 struct FullParam {
-  int type, parameter, subCode, entry, section;
+  int type, parameter, entry, section;
 };
 const FullParam kFullParams[] = {
-    {kMixerInput, 102, 0, kHelpFullSolo, kSecRouting},
-    {kMixerInput, 103, 0, kHelpFullMute, kSecRouting},
-    {kMixerInput, 106, 0, kHelpFullFader, kSecRouting},
-    {kMixerInput, 105, 0, kHelpFullLabel, kSecFullMixer},
-    {kMixerInput, 107, 0, kHelpFullMeters, kSecMixerMenu},
-    {kMixerInput, 108, 0, kHelpFullMeters, kSecMixerMenu},
-    {kMixerRtn, 43, 0, kHelpFullSolo, kSecReturnModules},
-    {kMixerRtn, 44, 0, kHelpFullMute, kSecReturnModules},
-    {kMixerRtn, 47, 0, kHelpFullFader, kSecReturnModules},
-    {kMixerRtn, 5, 0, kHelpFullAuxMasterFader, kSecReturnModules},
-    {kMixerRtn, 4, 0, kHelpFullLabel, kSecFullMixer},
-    {kMixerRtn, 46, 0, kHelpFullLabel, kSecFullMixer},
-    {kMixerRtn, 6, 0, kHelpFullMeters, kSecMixerMenu},
-    {kMixerRtn, 7, 0, kHelpFullMeters, kSecMixerMenu},
-    {kMixerRtn, 48, 0, kHelpFullMeters, kSecMixerMenu},
-    {kMixerRtn, 49, 0, kHelpFullMeters, kSecMixerMenu},
-    {kMixerOutput, 39, 0, kHelpFullSolo, kSecOutputModules},
-    {kMixerOutput, 40, 0, kHelpFullMute, kSecOutputModules},
-    {kMixerOutput, 36, 0, kHelpFullFader, kSecOutputModules},
-    {kMixerOutput, 35, 0, kHelpFullLabel, kSecFullMixer},
-    {kMixerOutput, 37, 0, kHelpFullMeters, kSecMixerMenu},
-    {kMixerOutput, 38, 0, kHelpFullMeters, kSecMixerMenu},
+    {kMixerInput, 102, kHelpFullSolo, kSecRouting},
+    {kMixerInput, 103, kHelpFullMute, kSecRouting},
+    {kMixerInput, 106, kHelpFullFader, kSecRouting},
+    {kMixerInput, 105, kHelpFullLabel, kSecFullMixer},
+    {kMixerInput, 107, kHelpFullMeters, kSecMixerMenu},
+    {kMixerInput, 108, kHelpFullMeters, kSecMixerMenu},
+    {kMixerRtn, 43, kHelpFullSolo, kSecReturnModules},
+    {kMixerRtn, 44, kHelpFullMute, kSecReturnModules},
+    {kMixerRtn, 47, kHelpFullFader, kSecReturnModules},
+    {kMixerRtn, 5, kHelpFullAuxMasterFader, kSecReturnModules},
+    {kMixerRtn, 4, kHelpFullLabel, kSecFullMixer},
+    {kMixerRtn, 46, kHelpFullLabel, kSecFullMixer},
+    {kMixerRtn, 6, kHelpFullMeters, kSecMixerMenu},
+    {kMixerRtn, 7, kHelpFullMeters, kSecMixerMenu},
+    {kMixerRtn, 48, kHelpFullMeters, kSecMixerMenu},
+    {kMixerRtn, 49, kHelpFullMeters, kSecMixerMenu},
+    {kMixerOutput, 39, kHelpFullSolo, kSecOutputModules},
+    {kMixerOutput, 40, kHelpFullMute, kSecOutputModules},
+    {kMixerOutput, 36, kHelpFullFader, kSecOutputModules},
+    {kMixerOutput, 35, kHelpFullLabel, kSecFullMixer},
+    {kMixerOutput, 37, kHelpFullMeters, kSecMixerMenu},
+    {kMixerOutput, 38, kHelpFullMeters, kSecMixerMenu},
 };
 struct FullJump {
   int type, subCode;
