@@ -2,7 +2,7 @@
 // Alt+H opens the help popup; the pointer over the MultiTrack's Play button,
 // an MT entry and a Full mixer fader frames each zone in red on the screen,
 // a click shows the zone's entry in the popup, Esc unpins it, H opens the help
-// viewer, and Esc and a right click leave the mode.
+// viewer, a right click unpins and a second leaves the mode.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -175,15 +175,22 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   SaveScreenshot("context-help-viewer");
   if (viewer) PostMessageA(viewer, WM_CLOSE, 0, 0);
 
-  // Esc unpins, a right click leaves the mode and closes the popup.
+  // With the entry still pinned, a right click unpins it as Esc does; a
+  // second leaves the mode and closes the popup.
   BringToFront(main);
-  TypeKey(VK_ESCAPE);
-  EXPECT_TRUE(WaitFor([&] { return EditText(edit) == intro; }, 5000));
-  INPUT right[2] = {};
-  right[0].type = right[1].type = INPUT_MOUSE;
-  right[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-  right[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-  SendInput(2, right, sizeof(INPUT));
+  auto rightClick = [] {
+    INPUT right[2] = {};
+    right[0].type = right[1].type = INPUT_MOUSE;
+    right[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    right[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, right, sizeof(INPUT));
+  };
+  rightClick();
+  EXPECT_TRUE(WaitFor([&] { return IsWindow(popup) && EditText(edit) == intro; }, 5000))
+      << "a right click on a pinned entry did not unpin it";
+  Sleep(300);
+  EXPECT_TRUE(IsWindow(popup)) << "a right click on a pinned entry left the mode";
+  rightClick();
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(popup); }, 5000)) << "the right click did not leave the mode";
 
   PostMessageA(main, WM_CLOSE, 0, 0);
