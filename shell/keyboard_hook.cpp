@@ -1,5 +1,6 @@
 // The keyboard hook (see keyboard_hook.h). User-interface thread only.
 #include "shell/keyboard_hook.h"
+#include "shell/context_help.h"
 #include <cstring>
 #include "engine/engine_services.h"
 #include "session/session_services.h"
@@ -75,20 +76,21 @@ int HandleFirstPress(int vk) {
   }
   if (vk == Shell.vkH && vk) {
     if (Shell.contextHelpMode) {
-      if (ContextHelpPinned) HookActions.showHelpTopic(ContextHelpPinnedTopic);
+      if (ContextHelpPinned && ContextHelpPinnedTopic[0]) HookActions.showHelpTopic(ContextHelpPinnedTopic);
       return 1;
     }
     if (!KeyHeldNow(VK_MENU)) return 0;
     HookActions.toggleContextHelp();
     return 1;
   }
+  if (Shell.contextHelpMode && (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT)) {
+    ScrollHelpText(vk == VK_PRIOR ? -1000 : vk == VK_NEXT ? 1000 : vk == VK_UP ? -1 : 1);
+    return 1;
+  }
   if (vk == VK_ESCAPE) {
     if (!Shell.contextHelpMode) return 0;
     if (ContextHelpPinned) {
-      if (Shell.mainWindow) {
-        SetCapture(Shell.mainWindow);
-        SetFocus(Shell.mainWindow);
-      }
+      TakeContextHelpInput();
       HookActions.clearHelpZone();
       HookActions.contextHelpMouse(0, 0, 0);
     } else {

@@ -73,8 +73,6 @@ const UINT kCommandsNotBuilt[] = {
     // Control Track and its serial port
     IDM_VIEW_CONTROL_TRACK,
     IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2, IDM_COM_PORT_SETUP,
-    // Context help
-    IDM_CONTEXT_HELP,
 };
 
 void SetAllMarks() {

@@ -4,6 +4,8 @@
 // or fails ends the close with the session and its edits as they were.
 #include "session/regions_view.h"
 #include "shell/main_window.h"
+#include "shell/context_help.h"
+#include "shell/context_help.h"
 #include <cassert>
 #include <cstdint>
 #include "editing/editing_services.h"
@@ -177,8 +179,7 @@ void HandleSysCommand(HWND window, WPARAM wParam, LPARAM lParam, LRESULT* result
 void HandleActivateApp(HWND window, WPARAM active, LPARAM otherThread) {
   if (active) {
     if (Shell.contextHelpMode) {
-      SetCapture(Shell.mainWindow);
-      SetFocus(Shell.mainWindow);
+      TakeContextHelpInput();
       SetCursor(Shell.helpCursor);
     } else {
       RestoreTopMostPopups();
@@ -607,7 +608,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       else HandleMainTitleBarClick();
       return 0;
     case WM_RBUTTONDOWN:
-      if (Shell.contextHelpMode) ToggleContextHelpMode();
+      ContextHelpRightClick();
       return 0;
     case WM_MOUSEWHEEL:
       if (Shell.contextHelpMode) {

@@ -1,0 +1,199 @@
+// Roll-over context help in the real Ostrevan.exe, with the user's own input:
+// Alt+H opens the help popup; the pointer over the MultiTrack's Play button,
+// an MT entry and a Full mixer fader frames each zone in red on the screen,
+// a click shows the zone's entry in the popup, Esc unpins it, H opens the help
+// viewer, a right click unpins and a second leaves the mode.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "shell/skin.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/play_song.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/real_input.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kEntryFrames = 10 * kRate;   // the entry on track 1, from 0: about 107 pixels at 4096 a pixel
+
+std::string EditText(HWND edit) {
+  std::vector<char> text(8192, 0);
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                      &got);
+  return std::string(text.data());
+}
+
+bool IsRed(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80; }
+
+// Whether the screen shows red at a client pixel of w (or one pixel beside it:
+// the frame's pen is two pixels wide).
+bool RedAt(HWND w, POINT p) {
+  RECT r = {p.x - 1, p.y - 1, p.x + 2, p.y + 2};
+  const ScreenCapture c = CaptureClient(w, &r);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (IsRed(c.At(x, y))) return true;
+  return false;
+}
+
+BOOL CALLBACK CollectHelpWindow(HWND window, LPARAM list) {
+  char cls[64] = {}, title[128] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  GetWindowTextA(window, title, sizeof title);
+  if (!strcmp(cls, "HH Parent") && !strcmp(title, "Ostrevan Help"))
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+HWND WaitForHelpWindow(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    std::vector<HWND> list;
+    EnumWindows(CollectHelpWindow, reinterpret_cast<LPARAM>(&list));
+    if (!list.empty()) return list[0];
+    Sleep(100);
+  } while (GetTickCount() - start < ms);
+  return nullptr;
+}
+
+template <class F>
+bool WaitFor(F cond, DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (!cond()) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
+  const std::string folder = MakeProgramFolder("context-help");
+  const std::string song = WriteOneTrackSong(folder, PositionFile(kEntryFrames), [] {});
+  ASSERT_FALSE(song.empty());
+  DrivenProgram program;
+  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
+  MtPointer mt;
+  AnswerBoxesUntil(program, [&] {
+    // Start-up ends with the first-start tips, answered here.
+    mt.window = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
+    return program.answeredBoxes.find("WELCOME") != std::string::npos && mt.window && IsWindowVisible(mt.window);
+  }, 90000);
+  ASSERT_NE(mt.window, nullptr) << program.answeredBoxes;
+  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000);
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
+  mt.layout = MeasureMtLayout(mt.window);
+  // F8: the layout with the Full mixer in front.
+  HWND full = WaitForProgramWindow(program, "KELVARION_FULLMIXER", nullptr, 1000);
+  ASSERT_NE(full, nullptr);
+  BringToFront(mt.window);
+  TypeKey(VK_F8);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(full) != FALSE; }, 10000));
+  Sleep(500);
+  SaveScreenshot("context-help-start");
+  mt.Focus();
+
+  // Alt+H: the help popup with the intro text.
+  TypeKey('H', {VK_MENU});
+  HWND popup = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    popup = WaitForProgramWindow(program, "KELVARION_MESSAGE", "Context Help", 0);
+    return popup && IsWindowVisible(popup);
+  }, 10000)) << "no help popup after Alt+H";
+  HWND edit = GetDlgItem(popup, 1330);
+  ASSERT_NE(edit, nullptr);
+  const std::string intro = EditText(edit);
+  EXPECT_EQ(intro.rfind("Context Help - [Press {Esc} to exit]", 0), 0u) << intro;
+
+  // The Full mixer's first strip (input 1): its fader zone is strip x 3-23,
+  // image y 464-593, with the bottom of the strip image at the client bottom.
+  RECT fullClient = {};
+  GetClientRect(full, &fullClient);
+  const int imageHeight = Skin(SkinIndex("Mixer_F_Module_Input")).height;
+  ASSERT_GT(imageHeight, 593);
+  const int imageTop = fullClient.bottom - imageHeight;   // client y of image row 0
+  const POINT fader = {13, imageTop + 530};
+
+  struct Zone {
+    const char* name;
+    HWND window;
+    POINT at;          // where the pointer goes
+    POINT frameTop;    // a pixel of the frame's top edge
+    const char* section;   // the details' last line
+  };
+  const Zone zones[] = {
+      {"MultiTrack Transport Play Button", mt.window, mt.ButtonBar(181, 55), mt.ButtonBar(181, 48),
+       "MultiTrack Top Client Area"},
+      {"MultiTrack Entry", mt.window, {mt.layout.timeAreaX + 50, mt.FirstRow(0).y},
+       {mt.layout.timeAreaX + 50, mt.layout.rowsTop + 5}, "MultiTrack Editing And Control"},
+      {"Full Mixer Fader", full, fader, {13, imageTop + 465}, "Routing And Signal Flow"},
+  };
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(z.name);
+    // Two moves: the first after entering is ignored, the second frames.
+    MovePointerTo(z.window, z.at);
+    Sleep(200);
+    MovePointerTo(z.window, {z.at.x + 1, z.at.y});
+    EXPECT_TRUE(WaitFor([&] { return RedAt(z.window, z.frameTop); }, 5000)) << "no red frame on the zone";
+    EXPECT_EQ(EditText(edit), intro) << "a framed zone shows its text only when clicked";
+    ClickAt(z.window, {z.at.x + 1, z.at.y});
+    std::string shown;
+    EXPECT_TRUE(WaitFor([&] { return (shown = EditText(edit)).rfind(z.name, 0) == 0; }, 5000)) << shown;
+    EXPECT_NE(shown.find(std::string(z.name) + " - [Press {Esc} to continue]\r\n---- ---- ---- ----"),
+              std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("[Press {H}]\r\n")), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - std::strlen(z.section)), z.section) << shown;
+    SaveScreenshot((std::string("context-help-") + z.name).c_str());
+    // The pin holds while the pointer moves; Esc unpins.
+    MovePointerTo(z.window, z.at);
+    Sleep(200);
+    EXPECT_EQ(EditText(edit), shown);
+    TypeKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return EditText(edit) == intro; }, 5000)) << EditText(edit);
+    EXPECT_TRUE(IsWindowVisible(popup)) << "Esc with a pin leaves the mode on";
+  }
+
+  // H with the Play button pinned: the help viewer opens.
+  MovePointerTo(mt.window, mt.ButtonBar(181, 55));
+  Sleep(200);
+  MovePointerTo(mt.window, mt.ButtonBar(182, 55));
+  ClickAt(mt.window, mt.ButtonBar(182, 55));
+  ASSERT_TRUE(WaitFor([&] { return EditText(edit).rfind("MultiTrack Transport Play Button", 0) == 0; }, 5000));
+  TypeKey('H');
+  HWND viewer = WaitForHelpWindow(20000);
+  EXPECT_NE(viewer, nullptr) << "H did not open the help viewer";
+  SaveScreenshot("context-help-viewer");
+  if (viewer) PostMessageA(viewer, WM_CLOSE, 0, 0);
+
+  // With the entry still pinned, a right click unpins it as Esc does; a
+  // second leaves the mode and closes the popup.
+  BringToFront(main);
+  auto rightClick = [] {
+    INPUT right[2] = {};
+    right[0].type = right[1].type = INPUT_MOUSE;
+    right[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    right[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, right, sizeof(INPUT));
+  };
+  rightClick();
+  EXPECT_TRUE(WaitFor([&] { return IsWindow(popup) && EditText(edit) == intro; }, 5000))
+      << "a right click on a pinned entry did not unpin it";
+  Sleep(300);
+  EXPECT_TRUE(IsWindow(popup)) << "a right click on a pinned entry left the mode";
+  rightClick();
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(popup); }, 5000)) << "the right click did not leave the mode";
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
