@@ -53,7 +53,6 @@ constexpr RECT kTimeReadout = {10, 6, 259, 39};
 constexpr RECT kLocateMenuButton = {409, 46, 436, 66};
 constexpr RECT kSelectModeSwitch = {442, 36, 485, 63};
 constexpr RECT kSoloSwitch = {649, 4, 671, 20};
-constexpr RECT kSyncSwitch = {649, 36, 671, 52};
 constexpr RECT kGridReadout = {6, 47, 127, 63};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 
@@ -94,7 +93,7 @@ int ButtonBarClick(POINT p) {
     return 1;
   }
   if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
-  if (InMtRect(p, kSyncSwitch)) { ToggleSyncModeSwitch(1); return 1; }
+  if (InMtRect(p, kMtSyncSwitchRect)) { ToggleSyncModeSwitch(1); return 1; }
   if (InMtRect(p, kGridReadout)) {
     if (!EngineStreamsAudio()) GridSizeCommand();
     return 1;
