@@ -444,6 +444,47 @@ std::vector<COLORREF> SkinImage(const char* name) {
   return v;
 }
 
+// The switch's three pictures: the skin's lit and pressed images and what
+// the screen showed before any sync.
+struct SwitchImages {
+  std::vector<COLORREF> lit, pressed, normal;
+};
+
+// Which pictures the switch shows over a while, pumping the main window: "L"
+// lit, "P" pressed, "N" normal, in that order.
+std::string SwitchSeen(const SwitchImages& i, int milliseconds) {
+  bool l = false, p = false, n = false, other = false;
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)milliseconds;) {
+    Pump(25);
+    const std::vector<COLORREF> now = SwitchOnScreen();
+    if (now == i.lit) l = true;
+    else if (now == i.pressed) p = true;
+    else if (now == i.normal) n = true;
+    else other = true;
+  }
+  EXPECT_FALSE(other) << "the switch shows no image of its own";
+  return std::string(l ? "L" : "") + (p ? "P" : "") + (n ? "N" : "");
+}
+
+SwitchImages ReadSwitchImages() {
+  return {SkinImage("Audio_MT_Sw_Sync_Wait"), SkinImage("Audio_MT_Sw_Sync_Lock"), SwitchOnScreen()};
+}
+
+// Chooses a device for a row of the Sync Device Setup (0 MTC in, 1 MTC out)
+// and presses OK.
+void ChooseSyncDevice(int row, int selection) {
+  OpenSyncSetup();
+  HWND popup = SyncSetupPopupWindow();
+  ASSERT_NE(popup, nullptr);
+  HWND combo = DeviceSetupCombo(popup, row);
+  SendMessageA(combo, CB_SETCURSEL, (WPARAM)selection, 0);
+  SendMessageA(popup, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo);
+  const POINT ok = DeviceSetupZonePoint(popup, kSetupZoneOk);
+  SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ok.x, ok.y));
+  SendMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(ok.x, ok.y));
+  EXPECT_EQ(SyncSetupPopupWindow(), nullptr);
+}
+
 }  // namespace
 
 // The toolbar's sync switch as the user sees it: its normal image until
@@ -454,39 +495,16 @@ std::vector<COLORREF> SkinImage(const char* name) {
 TEST_F(SyncChase, TheSyncSwitchShowsWaitingLitAndBlinkingThenPressedAfterTheTrigger) {
   ShownMultiTrack mt;
   ASSERT_TRUE(mt.made);
-  const std::vector<COLORREF> lit = SkinImage("Audio_MT_Sw_Sync_Wait"), pressed = SkinImage("Audio_MT_Sw_Sync_Lock");
-  ASSERT_EQ(lit.size(), (size_t)kSwitchWidth * kSwitchHeight);
-  ASSERT_NE(lit, pressed);
-  const std::vector<COLORREF> normal = SwitchOnScreen();
-  ASSERT_NE(normal, lit);
-  ASSERT_NE(normal, pressed);
-  // What the switch shows over a while, pumping the main window.
-  auto seen = [&](int milliseconds) {
-    bool l = false, p = false, n = false, other = false;
-    for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)milliseconds;) {
-      Pump(25);
-      const std::vector<COLORREF> now = SwitchOnScreen();
-      if (now == lit) l = true;
-      else if (now == pressed) p = true;
-      else if (now == normal) n = true;
-      else other = true;
-    }
-    EXPECT_FALSE(other) << "the switch shows no image of its own";
-    return std::string(l ? "L" : "") + (p ? "P" : "") + (n ? "N" : "");
-  };
+  const SwitchImages images = ReadSwitchImages();
+  ASSERT_EQ(images.lit.size(), (size_t)kSwitchWidth * kSwitchHeight);
+  ASSERT_NE(images.lit, images.pressed);
+  ASSERT_NE(images.normal, images.lit);
+  ASSERT_NE(images.normal, images.pressed);
+  auto seen = [&](int milliseconds) { return SwitchSeen(images, milliseconds); };
 
   // The MTC input chosen in the Sync Device Setup, then chase from MTC.
   Prefs.mtcInId = -1;
-  OpenSyncSetup();
-  HWND popup = SyncSetupPopupWindow();
-  ASSERT_NE(popup, nullptr);
-  HWND combo = DeviceSetupCombo(popup, 0);
-  SendMessageA(combo, CB_SETCURSEL, 1, 0);   // Loop In 1
-  SendMessageA(popup, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo);
-  const POINT ok = DeviceSetupZonePoint(popup, kSetupZoneOk);
-  SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ok.x, ok.y));
-  SendMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(ok.x, ok.y));
-  ASSERT_EQ(SyncSetupPopupWindow(), nullptr);
+  ChooseSyncDevice(0, 1);   // Loop In 1
   ASSERT_EQ(Prefs.mtcInId, 0);
   EXPECT_EQ(seen(300), "N") << "nothing listens yet";
   SetSyncMode(kSyncModeChaseFromMtc);
@@ -496,10 +514,10 @@ TEST_F(SyncChase, TheSyncSwitchShowsWaitingLitAndBlinkingThenPressedAfterTheTrig
   CodeSource code = {0, 10, 0, 0};
   ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.armed.load() != 0; }, 60)) << (Boxes.empty() ? "" : Boxes.back());
   Pump(100);
-  EXPECT_EQ(SwitchOnScreen(), pressed) << "the start is scheduled";
+  EXPECT_EQ(SwitchOnScreen(), images.pressed) << "the start is scheduled";
   ASSERT_TRUE(code.RunUntil([] { return SyncTriggerPending == 0; }, 300));
   ASSERT_TRUE(code.RunUntil([] { return WaveOutSlots[0].buffersDone.load() >= 4; }, 300)) << "the devices run";
-  EXPECT_EQ(SwitchOnScreen(), pressed);
+  EXPECT_EQ(SwitchOnScreen(), images.pressed);
   // A repaint of the window (uncovered) draws the switch as it stands.
   InvalidateRect(MtSurfaces.window, nullptr, FALSE);
   UpdateWindow(MtSurfaces.window);
@@ -520,5 +538,31 @@ TEST_F(SyncChase, TheSyncSwitchShowsWaitingLitAndBlinkingThenPressedAfterTheTrig
   SetSyncMode(kSyncModeOff);
   EXPECT_EQ(seen(600), "N");
   SaveScreenshot("sync_switch");
+  EXPECT_TRUE(Boxes.empty()) << Boxes.back();
+}
+
+// While a run generates time code the switch shows pressed, steadily; the
+// mode alone lights nothing, and the stop puts the normal image back.
+TEST_F(SyncChase, TheSyncSwitchShowsPressedWhileARunGeneratesTimeCode) {
+  ShownMultiTrack mt;
+  ASSERT_TRUE(mt.made);
+  const SwitchImages images = ReadSwitchImages();
+  ASSERT_NE(images.normal, images.pressed);
+  Prefs.mtcOutId = -1;
+  ChooseSyncDevice(1, 1);   // Loop Out 1
+  ASSERT_EQ(Prefs.mtcOutId, 0);
+  SetSyncMode(kSyncModeGenerateMtc);
+  ASSERT_EQ(SyncMode, kSyncModeGenerateMtc);
+  EXPECT_EQ(SwitchSeen(images, 300), "N");
+  SetFocus(MtSurfaces.window);
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, VK_SPACE, 1);
+  SendMessageA(MtSurfaces.window, WM_KEYUP, VK_SPACE, 1 | 3u << 30);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes.back());
+  ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 4; }, 20000)) << "the devices run";
+  EXPECT_EQ(SwitchSeen(images, 400), "P");
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, VK_SPACE, 1);
+  SendMessageA(MtSurfaces.window, WM_KEYUP, VK_SPACE, 1 | 3u << 30);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+  EXPECT_EQ(SwitchSeen(images, 400), "N");
   EXPECT_TRUE(Boxes.empty()) << Boxes.back();
 }
