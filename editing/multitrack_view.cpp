@@ -851,14 +851,16 @@ void DrawMtSyncIndicator(int image) {
   MtSyncImageShown.store(image);
   if (image == kMtSyncImageNormal) {
     RedrawMtButtonBarRect(kMtSyncSwitchRect);
-    return;
+  } else if (WindowReady()) {
+    const MtViewGeometry& g = G();
+    const RECT& r = kMtSyncSwitchRect;
+    MtWindowGuard guard;
+    PutSkin(MtSurfaces.windowDc, image == kMtSyncImageLit ? kSkinSwSyncWait : kSkinSwSyncLock, g.buttonColumnWidth + r.left,
+            g.titleHeight + r.top, r.right - r.left + 1, r.bottom - r.top + 1);
   }
-  if (!WindowReady()) return;
-  const MtViewGeometry& g = G();
-  const RECT& r = kMtSyncSwitchRect;
-  MtWindowGuard guard;
-  PutSkin(MtSurfaces.windowDc, image == kMtSyncImageLit ? kSkinSwSyncWait : kSkinSwSyncLock, g.buttonColumnWidth + r.left,
-          g.titleHeight + r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  // The blink thread and the user-interface thread draw it in turn: each
+  // picture goes out before the caller lets go of BlinkLock.
+  GdiFlush();
 }
 
 void FlashMtButtonColumnRect(const RECT& r) {
