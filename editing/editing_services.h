@@ -332,7 +332,10 @@ int AddMtEntriesToGrid(int layer, int row, SamplePosition position, int region, 
 void ClearMtMarks(int blit, int ask);
 void ClearMarkedControlEntries();                    // the cues of the marked area (own undo state)
 bool MtMouseDragActive();
-void DrawMtSyncIndicator(bool pressed);
+// The MultiTrack toolbar's sync switch, drawn with one of its images; a
+// repaint of the button bar draws it again as last drawn.
+enum MtSyncImage : int { kMtSyncImageNormal = 0, kMtSyncImageLit = 1, kMtSyncImagePressed = 2 };
+void DrawMtSyncIndicator(int image);
 
 // ---------------------------------------------------------------------------
 // MT entries (results 0 success, 1 refused, unless stated)

@@ -55,7 +55,6 @@ void UpdateComPortSetupMenuText() {}
 // MultiTrack overlays, grid, marks and entries
 
 void DrawControlTrackRow(int) {}
-void DrawMtSyncIndicator(bool) {}
 void ClearMarkedControlEntries() {}
 
 

@@ -75,7 +75,7 @@ int ButtonBarClick(POINT p) {
     return 1;
   }
   if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
-  if (InMtRect(p, kSyncSwitch)) { ToggleSyncModeSwitch(1); return 1; }
+  if (InMtRect(p, kMtSyncSwitchRect)) { ToggleSyncModeSwitch(1); return 1; }
   if (InMtRect(p, kGridReadout)) {
     if (!EngineStreamsAudio()) GridSizeCommand();
     return 1;

@@ -35,8 +35,8 @@ constexpr RECT kTimeReadout = {10, 6, 259, 39};
 constexpr RECT kLocateMenuButton = {409, 46, 436, 66};
 constexpr RECT kSelectModeSwitch = {442, 36, 485, 63};
 constexpr RECT kSoloSwitch = {649, 4, 671, 20};
-constexpr RECT kSyncSwitch = {649, 36, 671, 52};
 constexpr RECT kGridReadout = {6, 47, 127, 63};
+// The sync switch is kMtSyncSwitchRect (editing/multitrack_view.h), where its images are drawn.
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 // The button column (relative to (0, title height)) and a track header.
 constexpr RECT kLocatorButton = {1, 2, 30, 40};

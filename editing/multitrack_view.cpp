@@ -15,6 +15,7 @@
 #include "editing/mt_selection.h"
 #include "editing/mt_waveforms.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include "engine/engine_services.h"
@@ -70,6 +71,9 @@ constexpr int kSkinSwWv = SkinIndex("Audio_MT_Sw_Wv");
 constexpr int kSkinSwAut = SkinIndex("Audio_MT_Sw_Aut");
 constexpr int kSkinSwOfst = SkinIndex("Audio_MT_Sw_Ofst");
 constexpr int kSkinSwSoloMode = SkinIndex("Audio_MT_Sw_Solo_Mode");
+constexpr int kSkinSwSyncWait = SkinIndex("Audio_MT_Sw_Sync_Wait");
+constexpr int kSkinSwSyncLock = SkinIndex("Audio_MT_Sw_Sync_Lock");
+std::atomic<int> MtSyncImageShown{kMtSyncImageNormal};   // the sync switch's image as last drawn
 constexpr int kSkinSwPlay = SkinIndex("Audio_MT_Sw_Play");
 constexpr int kSkinSwPlayMark = SkinIndex("Audio_MT_Sw_Play_Mark");
 constexpr int kSkinSwPlayLoop = SkinIndex("Audio_MT_Sw_Play_Loop");
@@ -799,6 +803,8 @@ void DrawMtLatchedButtons() {
       {MtPlayButtonStates[2] != 0, kSkinSwPlayLoop, {229, 47, 259, 66}},
       {ReturnToStartFlag != 0, kSkinSwAutoRewind, {266, 47, 297, 66}},
       {MixerSolo.followsHotTrack != 0, kSkinSwSoloMode, {649, 4, 671, 20}},
+      {MtSyncImageShown.load() == kMtSyncImageLit, kSkinSwSyncWait, kMtSyncSwitchRect},
+      {MtSyncImageShown.load() == kMtSyncImagePressed, kSkinSwSyncLock, kMtSyncSwitchRect},
   };
   MtWindowGuard guard;
   for (const Latch& l : latches)
@@ -839,6 +845,22 @@ void DrawMtSoloIndicator(int pressed) {
   MtWindowGuard guard;
   PutSkin(MtSurfaces.windowDc, kSkinSwSoloMode, g.buttonColumnWidth + r.left, g.titleHeight + r.top,
           r.right - r.left + 1, r.bottom - r.top + 1);
+}
+
+void DrawMtSyncIndicator(int image) {
+  MtSyncImageShown.store(image);
+  if (image == kMtSyncImageNormal) {
+    RedrawMtButtonBarRect(kMtSyncSwitchRect);
+  } else if (WindowReady()) {
+    const MtViewGeometry& g = G();
+    const RECT& r = kMtSyncSwitchRect;
+    MtWindowGuard guard;
+    PutSkin(MtSurfaces.windowDc, image == kMtSyncImageLit ? kSkinSwSyncWait : kSkinSwSyncLock, g.buttonColumnWidth + r.left,
+            g.titleHeight + r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  }
+  // The blink thread and the user-interface thread draw it in turn: each
+  // picture goes out before the caller lets go of BlinkLock.
+  GdiFlush();
 }
 
 void FlashMtButtonColumnRect(const RECT& r) {

@@ -90,6 +90,8 @@ void RedrawMtButtonBarRect(const RECT& r);
 int TrackMtPopupMenu(HMENU menu, POINT screen);
 // The solo indicator on the button bar: pressed, or the bar's own image.
 void DrawMtSoloIndicator(int pressed);
+// The sync switch on the button bar (relative to its origin): its click and its images.
+constexpr RECT kMtSyncSwitchRect = {649, 36, 671, 52};
 // Click feedback on a button of the button column (r relative to (0, title height)).
 void FlashMtButtonColumnRect(const RECT& r);
 // The same for a button of the ruler's left panel (r relative to (button column width, ruler top)).

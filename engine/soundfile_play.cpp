@@ -505,8 +505,10 @@ void StopSoundFilePlayback() {
   SoundFileView.markDrag = 0;
   ResetSoundFileMeterDisplay();
   ShowCurrentTime(SoundFileView.cursor, SoundFileView.rate, 1, 1, 0);
-  // A page turn of the play display that is not drawn yet is drawn now.
-  if (SoundFileTimes.pageRedrawPending) SoundFileView.redrawPending = 1;
+  // A page turn of the play display that is not drawn yet (its deferred
+  // redraw may have been dropped while the threads paused for the stop) is
+  // drawn now: the flag would otherwise hold the next run's cursor follow.
+  if (SoundFileTimes.pageRedrawPending) RedrawSoundFileWaveform(1);
   if (SoundFileFixedCursorRun.exchange(false)) {
     DrawSoundFileRuler(1);   // the time ruler again
     SoundFileView.drawnX = -1;

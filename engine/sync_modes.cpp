@@ -367,28 +367,28 @@ void ShowSyncWaitIndicator() {
   SyncTriggerState& s = SyncTrigger;
   EnterCriticalSection(&BlinkLock);
   if (SyncWaiting && !s.indicatorShown) {
-    DrawMtSyncIndicator(true);
+    DrawMtSyncIndicator(kMtSyncImageLit);
     s.indicatorShown = true;
     LeaveCriticalSection(&BlinkLock);
     StartBlinkingIndicator();
     return;
   }
   if (!SyncWaiting && s.indicatorShown) {
-    DrawMtSyncIndicator(false);
+    DrawMtSyncIndicator(kMtSyncImageNormal);
     s.indicatorShown = false;
+    if (s.triggered.load()) DrawMtSyncIndicator(kMtSyncImagePressed);
     LeaveCriticalSection(&BlinkLock);
     StopBlinkingIndicator();
-    if (s.triggered.load()) {
-      DrawMtSyncIndicator(true);
-      DrawSyncWaitCaption();
-    }
+    if (s.triggered.load()) DrawSyncWaitCaption();
     return;
   }
-  DrawMtSyncIndicator(false);
+  // A start triggered before the waiting indicator was first shown still shows pressed.
+  DrawMtSyncIndicator(!SyncWaiting && s.triggered.load() ? kMtSyncImagePressed : kMtSyncImageNormal);
   LeaveCriticalSection(&BlinkLock);
 }
 
+// BlinkThread, under BlinkLock: the waiting indicator goes lit and normal in turn.
 void BlinkSyncWaitIndicator(int phase) {
   if (!SyncTrigger.indicatorShown) return;
-  DrawMtSyncIndicator(phase == 1);
+  DrawMtSyncIndicator(phase == 1 ? kMtSyncImageLit : kMtSyncImageNormal);
 }

@@ -618,5 +618,5 @@ void SendZlmMonitorMessages(int action) {
   }
 }
 
-void ShowSyncGenerateIndicator() { DrawMtSyncIndicator(true); }
-void HideSyncGenerateIndicator() { DrawMtSyncIndicator(false); }
+void ShowSyncGenerateIndicator() { DrawMtSyncIndicator(kMtSyncImagePressed); }
+void HideSyncGenerateIndicator() { DrawMtSyncIndicator(kMtSyncImageNormal); }

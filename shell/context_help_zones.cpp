@@ -144,7 +144,7 @@ void MultiTrackHelpZone(HWND window, POINT p) {
       test(kSoloSwitch, kHelpMtSoloLight);
       for (const RECT& r : kLocateButtons) test(r, kHelpMtLocatePoints);
       test(kLocateMenuButton, kHelpMtLocatePoints);
-      test(kSyncSwitch, kHelpMtSyncLight);
+      test(kMtSyncSwitchRect, kHelpMtSyncLight);
       test(kTimeReadout, kHelpMtPosition);
       test(kGridReadout, kHelpMtGrid);
       test(kMtMarkedTimeBox, kHelpMtMarkedTime);

@@ -3,11 +3,12 @@
 // and in one run of the program the user moves the cursor in each of the
 // ways the program offers (a ruler click, a row click, the arrow keys,
 // Home, End, a locate point, the SMPTE entry popup, a Region's Tab in the
-// Regions view, a double click on the entry), each time after a play has
-// left the cursor elsewhere, and starts play with Space or the transport's
-// Play button. Input is the user's own (SendInput at pixels computed from
-// the program's skin and layout); what is checked is the device file: its
-// first frame is the frame at the cursor, and the frames after it follow.
+// Regions view, a double click on the entry, a snap to a zero crossing with
+// Z), each time after a play has left the cursor elsewhere, and starts play
+// with Space or the transport's Play button. Input is the user's own
+// (SendInput at pixels computed from the program's skin and layout); what
+// is checked is the device file: its first frame is the frame at the
+// cursor, and the frames after it follow.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -150,6 +151,24 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
        [&] {
          ClickAt(mt.window, mt.FirstRow(0.3));
          return mt.PositionAt(mt.FirstRow(0.3));
+       }},
+      // The entry's quietest frames lie where its left side restarts, every
+      // 30,000 frames: Z snaps a cursor within 800 frames of one onto it.
+      {"a row click 112 frames past a quiet frame, then Z",
+       [&] {
+         const POINT p = {layout.timeAreaX + 22, mt.FirstRow(0.3).y};
+         EXPECT_EQ(mt.PositionAt(p), 90112u);
+         ClickAt(mt.window, p);
+         TypeKey('Z');
+         return 90000u;
+       }},
+      {"a row click 768 frames before a quiet frame, then Z",
+       [&] {
+         const POINT p = {layout.timeAreaX + 117, mt.FirstRow(0.3).y};
+         EXPECT_EQ(mt.PositionAt(p), 479232u);
+         ClickAt(mt.window, p);
+         TypeKey('Z');
+         return 480000u;
        }},
       {"a ruler click, then Right three times and Left once",
        [&] {

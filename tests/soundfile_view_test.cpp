@@ -332,6 +332,47 @@ TEST_F(SoundFileViewTest, MarkedAreaPlaysExactlyItsFramesAndTheCursorFollows) {
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
+// Play from a clicked cursor runs to the file's end, zoomed in so that the
+// view pages on as the play goes: every frame from the cursor on reaches the
+// device, in order, and the run ends by itself with no message; the next
+// play from the same click follows the play as the first did.
+TEST_F(SoundFileViewTest, PlayFromTheCursorPlaysTheRestOfTheFile) {
+  SoundFileViewState& v = SoundFileView;
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  Key(VK_NUMPAD4);   // 64 samples per pixel
+  Key(VK_HOME);
+  Press(g.wave.right - 60, g.wave.top + 30);
+  Release(g.wave.right - 60, g.wave.top + 30);
+  const uint32_t start = v.cursor;
+  ASSERT_GT(start, 0u);
+  ASSERT_LT(start, kFrames / 2);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+  Key(VK_SPACE);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
+  const std::string want = DeviceBytes(samples, start, kFrames);
+  ExpectDeviceFileHolds(played, want, 8, want.size());
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  // The next play from the same click pages on with the play as the first did.
+  Key(VK_HOME);
+  Press(g.wave.right - 60, g.wave.top + 30);
+  Release(g.wave.right - 60, g.wave.top + 30);
+  ASSERT_EQ(v.cursor, start);
+  Key(VK_SPACE);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_TRUE(PumpUntil([&] { return SoundFileTimes.playPosition >= start + 8000 || CurrentEngineState.load() == kEngineIdle; },
+                        30000));
+  Pump(60);
+  EXPECT_GT(v.cursor, start + 4000);
+  EXPECT_GT(v.viewStart, (int32_t)start) << "the view pages on with the play";
+  Key(VK_SPACE);
+  EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+}
+
 // Play from the cursor carries the view's own cursor: the view pages on with
 // it, B marks the frame being played and the end mark follows the play until
 // E, a zoom recentres on the play position, and after the run the cursor

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 #include "editing/editing_services.h"
+#include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/mtc_smpte_devices.h"
@@ -27,16 +28,20 @@
 #include "session/session_format.h"
 #include "session/time_base.h"
 #include "session/time_displays.h"
+#include "shell/device_setup_popups.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/skin.h"
 #include "shell/worker_threads.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/render_session.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -361,5 +366,227 @@ TEST_F(SyncChase, GeneratedMtcFollowsEachPlayFromItsFirstWholeFrame) {
     EXPECT_EQ(((sent[7] >> 8) & 0x0F) >> 1, 1u) << "25 fps";
   }
   EXPECT_EQ(SyncDevices.mtcOut, nullptr) << "the run's end closes the MTC output";
+  EXPECT_TRUE(Boxes.empty()) << Boxes.back();
+}
+
+namespace {
+
+// The MultiTrack window on the screen, for the sync switch's pictures.
+struct ShownMultiTrack {
+  bool made = false;
+  ShownMultiTrack() {
+    if (LoadTestSkinForViews() != kStartupOk) return;
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC | CS_DBLCLKS;
+    wc.lpfnWndProc = MultiTrackWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KELVARION_MULTITRACK";
+    RegisterClassA(&wc);
+    if (CreateMultiTrackWindow() != 0) return;
+    const int height = MtSnappedWindowHeight(MtView.rowsTop + 6 * 30 + MtView.rulerHeight + Shell.screen.sizeFrameY2 + 10);
+    SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1000, height, SWP_NOACTIVATE);
+    LayoutMultiTrackView(nullptr);
+    ShowWindow(MtSurfaces.window, SW_SHOWNOACTIVATE);
+    MtView.fullRepaintPending = 1;
+    InvalidateRect(MtSurfaces.window, nullptr, FALSE);
+    UpdateWindow(MtSurfaces.window);
+    Pump(20);
+    made = true;
+  }
+  ~ShownMultiTrack() {
+    DestroyMultiTrackWindow();
+    Pump(5);
+  }
+  POINT Switch() const {   // the middle of the sync switch, in client coordinates
+    return {MtView.buttonColumnWidth + (kMtSyncSwitchRect.left + kMtSyncSwitchRect.right) / 2,
+            MtView.titleHeight + (kMtSyncSwitchRect.top + kMtSyncSwitchRect.bottom) / 2};
+  }
+  void Click() const {
+    const POINT p = Switch();
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  }
+};
+
+constexpr int kSwitchWidth = kMtSyncSwitchRect.right - kMtSyncSwitchRect.left + 1;
+constexpr int kSwitchHeight = kMtSyncSwitchRect.bottom - kMtSyncSwitchRect.top + 1;
+
+// What the screen shows of the sync switch.
+std::vector<COLORREF> SwitchOnScreen() {
+  const RECT r = {MtView.buttonColumnWidth + kMtSyncSwitchRect.left, MtView.titleHeight + kMtSyncSwitchRect.top,
+                  MtView.buttonColumnWidth + kMtSyncSwitchRect.left + kSwitchWidth,
+                  MtView.titleHeight + kMtSyncSwitchRect.top + kSwitchHeight};
+  const ScreenCapture c = CaptureClient(MtSurfaces.window, &r);
+  std::vector<COLORREF> v;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) v.push_back(c.At(x, y));
+  return v;
+}
+
+// One of the skin's switch images, as the screen would show it.
+std::vector<COLORREF> SkinImage(const char* name) {
+  std::vector<COLORREF> v;
+  const int index = SkinIndex(name);
+  if (index < 0 || !SkinBitmaps[index].handle) return v;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen), skin = CreateCompatibleDC(screen);
+  HBITMAP copy = CreateCompatibleBitmap(screen, kSwitchWidth, kSwitchHeight);
+  HGDIOBJ old = SelectObject(dc, copy), oldSkin = SelectObject(skin, SkinBitmaps[index].handle);
+  BitBlt(dc, 0, 0, kSwitchWidth, kSwitchHeight, skin, 0, 0, SRCCOPY);
+  for (int y = 0; y < kSwitchHeight; y++)
+    for (int x = 0; x < kSwitchWidth; x++) v.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+  SelectObject(skin, oldSkin);
+  SelectObject(dc, old);
+  DeleteObject(copy);
+  DeleteDC(skin);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return v;
+}
+
+// The switch's three pictures: the skin's lit and pressed images and what
+// the screen showed before any sync.
+struct SwitchImages {
+  std::vector<COLORREF> lit, pressed, normal;
+};
+
+// Which pictures the switch shows over a while, pumping the main window: "L"
+// lit, "P" pressed, "N" normal, in that order.
+std::string SwitchSeen(const SwitchImages& i, int milliseconds) {
+  bool l = false, p = false, n = false;
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)milliseconds;) {
+    Pump(25);
+    const std::vector<COLORREF> now = SwitchOnScreen();
+    if (now == i.lit) l = true;
+    else if (now == i.pressed) p = true;
+    else if (now == i.normal) n = true;   // else a picture caught while it was drawn
+  }
+  return std::string(l ? "L" : "") + (p ? "P" : "") + (n ? "N" : "");
+}
+
+SwitchImages ReadSwitchImages() {
+  return {SkinImage("Audio_MT_Sw_Sync_Wait"), SkinImage("Audio_MT_Sw_Sync_Lock"), SwitchOnScreen()};
+}
+
+// Chooses a device for a row of the Sync Device Setup (0 MTC in, 1 MTC out)
+// and presses OK.
+void ChooseSyncDevice(int row, int selection) {
+  OpenSyncSetup();
+  HWND popup = SyncSetupPopupWindow();
+  ASSERT_NE(popup, nullptr);
+  HWND combo = DeviceSetupCombo(popup, row);
+  SendMessageA(combo, CB_SETCURSEL, (WPARAM)selection, 0);
+  SendMessageA(popup, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo);
+  const POINT ok = DeviceSetupZonePoint(popup, kSetupZoneOk);
+  SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ok.x, ok.y));
+  SendMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(ok.x, ok.y));
+  EXPECT_EQ(SyncSetupPopupWindow(), nullptr);
+}
+
+}  // namespace
+
+// The toolbar's sync switch as the user sees it: its normal image until
+// sync listens, then lit and normal in turn while the program waits for the
+// code; pressed once the code has triggered the start, and steady while the
+// run plays; lit and blinking again when the code stops and the chase listens
+// anew; and back to normal when a click on the switch turns sync off.
+TEST_F(SyncChase, TheSyncSwitchShowsWaitingLitAndBlinkingThenPressedAfterTheTrigger) {
+  ShownMultiTrack mt;
+  ASSERT_TRUE(mt.made);
+  const SwitchImages images = ReadSwitchImages();
+  ASSERT_EQ(images.lit.size(), (size_t)kSwitchWidth * kSwitchHeight);
+  ASSERT_NE(images.lit, images.pressed);
+  ASSERT_NE(images.normal, images.lit);
+  ASSERT_NE(images.normal, images.pressed);
+  auto seen = [&](int milliseconds) { return SwitchSeen(images, milliseconds); };
+
+  // The MTC input chosen in the Sync Device Setup, then chase from MTC.
+  Prefs.mtcInId = -1;
+  ChooseSyncDevice(0, 1);   // Loop In 1
+  ASSERT_EQ(Prefs.mtcInId, 0);
+  EXPECT_EQ(seen(300), "N") << "nothing listens yet";
+  SetSyncMode(kSyncModeChaseFromMtc);
+  ASSERT_TRUE(SyncListeningArmed());
+  EXPECT_EQ(seen(1500), "LN") << "waiting: lit and normal in turn";
+
+  CodeSource code = {0, 10, 0, 0};
+  ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.armed.load() != 0; }, 60)) << (Boxes.empty() ? "" : Boxes.back());
+  // The screen shows what another thread drew a moment later.
+  EXPECT_TRUE(PumpUntil([&] { return SwitchOnScreen() == images.pressed; }, 3000)) << "the start is scheduled";
+  ASSERT_TRUE(code.RunUntil([] { return SyncTriggerPending == 0; }, 300));
+  ASSERT_TRUE(code.RunUntil([] { return WaveOutSlots[0].buffersDone.load() >= 4; }, 300)) << "the devices run";
+  EXPECT_EQ(SwitchOnScreen(), images.pressed);
+  // A repaint of the window (uncovered) draws the switch as it stands.
+  InvalidateRect(MtSurfaces.window, nullptr, FALSE);
+  UpdateWindow(MtSurfaces.window);
+  EXPECT_EQ(seen(300), "P") << "steady while the run plays";
+
+  // The code stops: the run ends and the chase waits again.
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+  ASSERT_TRUE(PumpUntil([] { return SyncWaiting.load(); }, 5000));
+  EXPECT_EQ(seen(1500), "LN");
+
+  // A click on the switch turns sync off, the next one back on.
+  mt.Click();
+  EXPECT_EQ(SyncMode, kSyncModeOff);
+  EXPECT_EQ(seen(600), "N");
+  mt.Click();
+  EXPECT_EQ(SyncMode, kSyncModeChaseFromMtc);
+  EXPECT_EQ(seen(1500), "LN");
+  SetSyncMode(kSyncModeOff);
+  EXPECT_EQ(seen(600), "N");
+  SaveScreenshot("sync_switch");
+  EXPECT_TRUE(Boxes.empty()) << Boxes.back();
+}
+
+// While a run generates time code the switch shows pressed, steadily; the
+// mode alone lights nothing, and the stop puts the normal image back.
+TEST_F(SyncChase, TheSyncSwitchShowsPressedWhileARunGeneratesTimeCode) {
+  ShownMultiTrack mt;
+  ASSERT_TRUE(mt.made);
+  const SwitchImages images = ReadSwitchImages();
+  ASSERT_NE(images.normal, images.pressed);
+  Prefs.mtcOutId = -1;
+  ChooseSyncDevice(1, 1);   // Loop Out 1
+  ASSERT_EQ(Prefs.mtcOutId, 0);
+  SetSyncMode(kSyncModeGenerateMtc);
+  ASSERT_EQ(SyncMode, kSyncModeGenerateMtc);
+  EXPECT_EQ(SwitchSeen(images, 300), "N");
+  SetFocus(MtSurfaces.window);
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, VK_SPACE, 1);
+  SendMessageA(MtSurfaces.window, WM_KEYUP, VK_SPACE, 1 | 3u << 30);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes.back());
+  ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 4; }, 20000)) << "the devices run";
+  EXPECT_EQ(SwitchSeen(images, 400), "P");
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, VK_SPACE, 1);
+  SendMessageA(MtSurfaces.window, WM_KEYUP, VK_SPACE, 1 | 3u << 30);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+  EXPECT_EQ(SwitchSeen(images, 400), "N");
+  EXPECT_TRUE(Boxes.empty()) << Boxes.back();
+}
+
+// "Trigger From Mtc Sync": the play key waits for the code instead of
+// playing, with the switch lit and blinking; the key again stops waiting.
+TEST_F(SyncChase, ThePlayKeyInTriggerModeWaitsForSyncWithTheSwitchBlinking) {
+  ShownMultiTrack mt;
+  ASSERT_TRUE(mt.made);
+  const SwitchImages images = ReadSwitchImages();
+  ASSERT_NE(images.normal, images.lit);
+  Prefs.mtcInId = -1;
+  ChooseSyncDevice(0, 1);   // Loop In 1
+  ASSERT_EQ(Prefs.mtcInId, 0);
+  SetSyncMode(kSyncModeTriggerFromMtc);
+  ASSERT_EQ(SyncMode, kSyncModeTriggerFromMtc);
+  EXPECT_EQ(SwitchSeen(images, 300), "N") << "the mode alone waits for nothing";
+  SetFocus(MtSurfaces.window);
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, VK_SPACE, 1);
+  SendMessageA(MtSurfaces.window, WM_KEYUP, VK_SPACE, 1 | 3u << 30);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+  ASSERT_TRUE(SyncListeningArmed());
+  EXPECT_EQ(SwitchSeen(images, 1500), "LN");
+  SendMessageA(MtSurfaces.window, WM_KEYDOWN, VK_SPACE, 1);
+  SendMessageA(MtSurfaces.window, WM_KEYUP, VK_SPACE, 1 | 3u << 30);
+  EXPECT_FALSE(SyncListeningArmed());
+  EXPECT_EQ(SwitchSeen(images, 600), "N");
   EXPECT_TRUE(Boxes.empty()) << Boxes.back();
 }
