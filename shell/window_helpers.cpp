@@ -44,6 +44,7 @@ void ActivateView(HWND window) {
   Shell.previousFocusedView = Shell.focusedView;
   Shell.focusedView = window;
   BringWindowToTop(window);
+  RestackShownViews();
   UpdateWindow(window);
   RepaintAllTitleBars();
   SetFocus(window);

@@ -1,10 +1,14 @@
 // The program's views against the screen (see views_on_screen.h).
 #include "tests/support/views_on_screen.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 #include "resources/resource_ids.h"
+#include "shell/shades_file.h"
+#include "shell/skin.h"
 #include "tests/support/screenshots.h"
 
 namespace {
@@ -54,6 +58,77 @@ size_t ColoursOnScreen(const RECT& r) {
   return colours.size();
 }
 
+// The screen's picture as 0xRRGGBB, top row first.
+struct ScreenPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
+};
+
+ScreenPicture CaptureScreen() {
+  ScreenPicture s;
+  s.width = GetSystemMetrics(SM_CXSCREEN);
+  s.height = GetSystemMetrics(SM_CYSCREEN);
+  s.rgb.resize(size_t(s.width) * s.height);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = s.width;
+  bi.bmiHeader.biHeight = -s.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, s.width, s.height, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const uint32_t* p = static_cast<const uint32_t*>(bits);
+  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return s;
+}
+
+// The tile the main window's background is laid with, from the skin library
+// of the program folder, as the screen shows it.
+ScreenPicture MainBackgroundTile(const std::string& folder) {
+  ScreenPicture t;
+  SkinLibrary lib;
+  CheckedDib dib;
+  if (!LoadSkinLibraryFile((folder + kSkinLibraryName).c_str(), &lib) ||
+      !FindSkinLibraryBitmap(lib, "JOQ_Main_Bkgrnd", &dib) || dib.width <= 0 || dib.height <= 0)
+    return t;
+  std::vector<uint32_t> info((dib.headerBytes + 3) / 4);
+  std::memcpy(info.data(), dib.header, dib.headerBytes);
+  t.width = dib.width;
+  t.height = dib.height;
+  t.rgb.resize(size_t(t.width) * t.height);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = t.width;
+  bi.bmiHeader.biHeight = -t.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP out = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, out);
+  SetDIBitsToDevice(mem, 0, 0, t.width, t.height, 0, 0, 0, t.height, dib.pixels,
+                    reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+  GdiFlush();
+  const uint32_t* p = static_cast<const uint32_t*>(bits);
+  for (size_t i = 0; i < t.rgb.size(); ++i) t.rgb[i] = p[i] & 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(out);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return t;
+}
+
 bool AnyBoxShown(const DrivenProgram& program) {
   for (HWND w : ProgramWindows(program))
     if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
@@ -100,13 +175,66 @@ std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program) {
   return out;
 }
 
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
+  const ScreenPicture tile = MainBackgroundTile(program.folder);
+  if (tile.rgb.empty()) return "no main background tile in the skin library\n";
+  HWND main = nullptr;
+  for (HWND w : ProgramWindows(program))
+    if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") main = w;
+  if (!main) return "no main window\n";
+  RECT client;
+  GetClientRect(main, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(main, &origin);
+  OffsetRect(&client, origin.x, origin.y);
+  const ScreenPicture screen = CaptureScreen();
+  std::string out;
+  for (HWND w : ProgramWindows(program)) {
+    RECT r, seen;
+    if (w == main || !IsWindowVisible(w) || !GetWindowRect(w, &r) || !IntersectRect(&seen, &r, &client)) continue;
+    seen.right = std::min<LONG>(seen.right, screen.width);
+    seen.bottom = std::min<LONG>(seen.bottom, screen.height);
+    size_t samples = 0, background = 0;
+    for (LONG y = std::max<LONG>(seen.top, 0); y < seen.bottom; y += 3)
+      for (LONG x = std::max<LONG>(seen.left, 0); x < seen.right; x += 3) {
+        ++samples;
+        if (screen.At(x, y) == tile.At((x - origin.x) % tile.width, (y - origin.y) % tile.height)) ++background;
+      }
+    if (samples && background * 2 > samples) out += Describe(w, r);
+  }
+  return out;
+}
+
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   const std::string folder = MakeProgramFolder(folderName);
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, ""));
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
   ASSERT_NE(main, nullptr);
-  // Start-up ends with the first-start tips; the views are drawn from then on.
+  // Start-up ends with the first-start tips, over the views, which are drawn
+  // behind them.
+  HWND tips = nullptr;
+  {
+    std::string last;
+    DWORD stableSince = GetTickCount();
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 60000) {
+      tips = WaitForProgramWindow(program, "KELVARION_MESSAGE", "WELCOME", 0);
+      const std::string now = Arrangement(program);
+      if (now != last || !tips || !IsWindowVisible(tips)) {
+        last = now;
+        stableSince = GetTickCount();
+      } else if (GetTickCount() - stableSince >= 1000) {
+        break;
+      }
+      Sleep(100);
+    }
+    ASSERT_TRUE(tips && IsWindowVisible(tips)) << "no first-start tips";
+    Sleep(500);   // the views' paint
+    SCOPED_TRACE("tips");
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
+    SaveScreenshot((std::string(shotPrefix) + "-tips").c_str());
+  }
   HWND mt = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
     mt = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
@@ -120,6 +248,7 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
     WaitForTheViewsToSettle(program);
     EXPECT_EQ(ShownWindowsOffScreen(program), "");
     EXPECT_EQ(ShownWindowsWithNothingDrawn(program), "");
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
     SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str());
   };
   check("start");

@@ -13,8 +13,14 @@ std::string ShownWindowsOffScreen(const DrivenProgram& program);
 // One line per shown top-level window whose picture on the screen holds
 // fewer than four colours: a window nothing is drawn in.
 std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program);
-// Starts the program in a fresh folder, answers its first boxes and waits
-// for the MultiTrack; then presses F1-F12 and, from F6 with the Regions view
+// One line per shown window of the program (the main window aside) of
+// which more than half the picture on the screen, where the main window lies
+// under it, is the main window's own background: a view the screen does
+// not show.
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program);
+// Starts the program in a fresh folder, checks the views behind the
+// first-start tips, answers its first boxes and waits for the MultiTrack;
+// then presses F1-F12 and, from F6 with the Regions view
 // left below the screen, chooses the View items one by one, failing the test
 // for each step that leaves a shown view off the screen or empty. A screenshot of each step is saved as PREFIX-STEP.png.
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix);
