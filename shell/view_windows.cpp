@@ -38,12 +38,15 @@ int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title
 }
 
 void RestackShownViews() {
-  if (!Shell.mainWindow) return;
+  static bool restacking = false;   // the moves below may tell the main window again
+  if (!Shell.mainWindow || restacking) return;
+  restacking = true;
   std::vector<HWND> shown;   // topmost first, as the system stacks them
   for (HWND w = GetWindow(Shell.mainWindow, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
     if (w != Shell.mainWindow && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == Shell.mainWindow) shown.push_back(w);
   for (auto w = shown.rbegin(); w != shown.rend(); ++w)
     SetWindowPos(*w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  restacking = false;
 }
 
 namespace {

@@ -39,6 +39,7 @@ void ActivateView(HWND window) {
   if (!window) return;
   if (window == Shell.focusedView) {
     SetFocus(window);
+    RestackShownViews();
     return;
   }
   Shell.previousFocusedView = Shell.focusedView;

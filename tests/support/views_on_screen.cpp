@@ -58,40 +58,6 @@ size_t ColoursOnScreen(const RECT& r) {
   return colours.size();
 }
 
-// The screen's picture as 0xRRGGBB, top row first.
-struct ScreenPicture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
-};
-
-ScreenPicture CaptureScreen() {
-  ScreenPicture s;
-  s.width = GetSystemMetrics(SM_CXSCREEN);
-  s.height = GetSystemMetrics(SM_CYSCREEN);
-  s.rgb.resize(size_t(s.width) * s.height);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = s.width;
-  bi.bmiHeader.biHeight = -s.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, s.width, s.height, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return s;
-}
-
 // The tile the main window's background is laid with, from the skin library
 // of the program folder, as the screen shows it.
 ScreenPicture MainBackgroundTile(const std::string& folder) {
@@ -153,6 +119,33 @@ void WaitForTheViewsToSettle(DrivenProgram& program) {
 }
 
 }  // namespace
+
+ScreenPicture CaptureScreen() {
+  ScreenPicture s;
+  s.width = GetSystemMetrics(SM_CXSCREEN);
+  s.height = GetSystemMetrics(SM_CYSCREEN);
+  s.rgb.resize(size_t(s.width) * s.height);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = s.width;
+  bi.bmiHeader.biHeight = -s.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, s.width, s.height, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const uint32_t* p = static_cast<const uint32_t*>(bits);
+  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return s;
+}
 
 std::string ShownWindowsOffScreen(const DrivenProgram& program) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
@@ -274,6 +267,14 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
     EXPECT_FALSE(IsWindowVisible(regions));
     SetWindowPos(regions, nullptr, 200, GetSystemMetrics(SM_CYSCREEN) + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // The About box goes at a key (the layout left the main window focused);
+  // the views it covered show again.
+  PostMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
+  HWND about = WaitForProgramWindow(program, "KELVARION_MESSAGE", "About", 20000);
+  ASSERT_NE(about, nullptr);
+  Sleep(500);
+  PressKey(about, VK_SPACE);
+  check("about-closed");
   for (const Item& item : items) {
     PostMessageA(main, WM_COMMAND, item.id, 0);
     const std::string step = std::string("view-") + (item.name ? item.name : "multitrack");
