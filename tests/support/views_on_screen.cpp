@@ -30,10 +30,14 @@ std::string Arrangement(const DrivenProgram& program) {
   return out;
 }
 
-// Distinct colours of the screen's picture of r, every third pixel each way.
-size_t ColoursOnScreen(const RECT& r) {
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  if (width <= 0 || height <= 0) return 0;
+// A width x height picture that draw lays into a memory DC.
+template <class Draw>
+ScreenPicture DrawnPicture(int width, int height, Draw draw) {
+  ScreenPicture s;
+  if (width <= 0 || height <= 0) return s;
+  s.width = width;
+  s.height = height;
+  s.rgb.resize(size_t(width) * height);
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -45,55 +49,44 @@ size_t ColoursOnScreen(const RECT& r) {
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  draw(mem, screen);
   GdiFlush();
-  std::set<uint32_t> colours;
   const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (int y = 0; y < height; y += 3)
-    for (int x = 0; x < width; x += 3) colours.insert(p[size_t(y) * width + x] & 0xFFFFFF);
+  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+  return s;
+}
+
+// Distinct colours of the screen's picture of r, every third pixel each way.
+size_t ColoursOnScreen(const RECT& r) {
+  const ScreenPicture p = DrawnPicture(r.right - r.left, r.bottom - r.top, [&](HDC mem, HDC screen) {
+    BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  });
+  std::set<uint32_t> colours;
+  for (int y = 0; y < p.height; y += 3)
+    for (int x = 0; x < p.width; x += 3) colours.insert(p.At(x, y));
   return colours.size();
 }
 
 // The tile the main window's background is laid with, from the skin library
 // of the program folder, as the screen shows it.
 ScreenPicture MainBackgroundTile(const std::string& folder) {
-  ScreenPicture t;
   SkinLibrary lib;
   CheckedDib dib;
   if (!LoadSkinLibraryFile((folder + kSkinLibraryName).c_str(), &lib) ||
       !FindSkinLibraryBitmap(lib, "JOQ_Main_Bkgrnd", &dib) || dib.width <= 0 || dib.height <= 0)
-    return t;
-  std::vector<uint32_t> info((dib.headerBytes + 3) / 4);
+    return ScreenPicture();
+  std::vector<uint32_t> info((dib.headerBytes + 3) / 4);   // aligned copy of header and table
   std::memcpy(info.data(), dib.header, dib.headerBytes);
-  t.width = dib.width;
-  t.height = dib.height;
-  t.rgb.resize(size_t(t.width) * t.height);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = t.width;
-  bi.bmiHeader.biHeight = -t.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP out = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, out);
-  SetDIBitsToDevice(mem, 0, 0, t.width, t.height, 0, 0, 0, t.height, dib.pixels,
-                    reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
-  GdiFlush();
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < t.rgb.size(); ++i) t.rgb[i] = p[i] & 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(out);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return t;
+  return DrawnPicture(dib.width, dib.height, [&](HDC mem, HDC) {
+    SetDIBitsToDevice(mem, 0, 0, dib.width, dib.height, 0, 0, 0, dib.height, dib.pixels,
+                      reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+  });
 }
+
 
 bool AnyBoxShown(const DrivenProgram& program) {
   for (HWND w : ProgramWindows(program))
@@ -121,30 +114,8 @@ void WaitForTheViewsToSettle(DrivenProgram& program) {
 }  // namespace
 
 ScreenPicture CaptureScreen() {
-  ScreenPicture s;
-  s.width = GetSystemMetrics(SM_CXSCREEN);
-  s.height = GetSystemMetrics(SM_CYSCREEN);
-  s.rgb.resize(size_t(s.width) * s.height);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = s.width;
-  bi.bmiHeader.biHeight = -s.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, s.width, s.height, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return s;
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  return DrawnPicture(width, height, [&](HDC mem, HDC screen) { BitBlt(mem, 0, 0, width, height, screen, 0, 0, SRCCOPY); });
 }
 
 std::string ShownWindowsOffScreen(const DrivenProgram& program) {
