@@ -191,6 +191,7 @@ void HandleActivateApp(HWND window, WPARAM active, LPARAM otherThread) {
     DrawMtCursorLine(-1);
   } else if (!Shell.contextHelpMode && otherThread) {
     BringWindowToTop(Shell.mainWindow);
+    RestackShownViews();
     UpdateWindow(Shell.mainWindow);
     HWND foreground = GetForegroundWindow();
     DropMainTopMost();

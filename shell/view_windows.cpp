@@ -1,6 +1,7 @@
 // The view-window table (see view_windows.h).
 #include "shell/view_windows.h"
 #include "shell/shell_state.h"
+#include <vector>
 
 ViewWindowSet Views;
 
@@ -34,6 +35,18 @@ int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title
                           400, 300, Shell.mainWindow, nullptr,
                           Shell.instance ? Shell.instance : GetModuleHandleA(nullptr), nullptr);
   return *slot ? 0 : 2;
+}
+
+void RestackShownViews() {
+  static bool restacking = false;   // the moves below may tell the main window again
+  if (!Shell.mainWindow || restacking) return;
+  restacking = true;
+  std::vector<HWND> shown;   // topmost first, as the system stacks them
+  for (HWND w = GetWindow(Shell.mainWindow, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w != Shell.mainWindow && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == Shell.mainWindow) shown.push_back(w);
+  for (auto w = shown.rbegin(); w != shown.rend(); ++w)
+    SetWindowPos(*w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  restacking = false;
 }
 
 namespace {

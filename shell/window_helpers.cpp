@@ -39,11 +39,13 @@ void ActivateView(HWND window) {
   if (!window) return;
   if (window == Shell.focusedView) {
     SetFocus(window);
+    RestackShownViews();
     return;
   }
   Shell.previousFocusedView = Shell.focusedView;
   Shell.focusedView = window;
   BringWindowToTop(window);
+  RestackShownViews();
   UpdateWindow(window);
   RepaintAllTitleBars();
   SetFocus(window);

@@ -1,6 +1,7 @@
-// The real Ostrevan.exe on the harness's 1280 x 1024 screen: after start-up,
-// each F-key layout F1-F12 and each View item, every shown view lies inside
-// the screen and shows its drawing (screenshots in screenshots/views-*.png).
+// The real Ostrevan.exe on the harness's 1280 x 1024 screen: behind the
+// first-start tips, after start-up, each F-key layout F1-F12 and each View
+// item, every shown view lies inside the screen and the screen shows its
+// drawing, not the main window's background (screenshots/views-*.png).
 #include <gtest/gtest.h>
 #include "tests/support/views_on_screen.h"
 

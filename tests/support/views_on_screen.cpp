@@ -1,10 +1,14 @@
 // The program's views against the screen (see views_on_screen.h).
 #include "tests/support/views_on_screen.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 #include "resources/resource_ids.h"
+#include "shell/shades_file.h"
+#include "shell/skin.h"
 #include "tests/support/screenshots.h"
 
 namespace {
@@ -26,10 +30,14 @@ std::string Arrangement(const DrivenProgram& program) {
   return out;
 }
 
-// Distinct colours of the screen's picture of r, every third pixel each way.
-size_t ColoursOnScreen(const RECT& r) {
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  if (width <= 0 || height <= 0) return 0;
+// A width x height picture that draw lays into a memory DC.
+template <class Draw>
+ScreenPicture DrawnPicture(int width, int height, Draw draw) {
+  ScreenPicture s;
+  if (width <= 0 || height <= 0) return s;
+  s.width = width;
+  s.height = height;
+  s.rgb.resize(size_t(width) * height);
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -41,18 +49,44 @@ size_t ColoursOnScreen(const RECT& r) {
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  draw(mem, screen);
   GdiFlush();
-  std::set<uint32_t> colours;
   const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (int y = 0; y < height; y += 3)
-    for (int x = 0; x < width; x += 3) colours.insert(p[size_t(y) * width + x] & 0xFFFFFF);
+  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+  return s;
+}
+
+// Distinct colours of the screen's picture of r, every third pixel each way.
+size_t ColoursOnScreen(const RECT& r) {
+  const ScreenPicture p = DrawnPicture(r.right - r.left, r.bottom - r.top, [&](HDC mem, HDC screen) {
+    BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  });
+  std::set<uint32_t> colours;
+  for (int y = 0; y < p.height; y += 3)
+    for (int x = 0; x < p.width; x += 3) colours.insert(p.At(x, y));
   return colours.size();
 }
+
+// The tile the main window's background is laid with, from the skin library
+// of the program folder, as the screen shows it.
+ScreenPicture MainBackgroundTile(const std::string& folder) {
+  SkinLibrary lib;
+  CheckedDib dib;
+  if (!LoadSkinLibraryFile((folder + kSkinLibraryName).c_str(), &lib) ||
+      !FindSkinLibraryBitmap(lib, "JOQ_Main_Bkgrnd", &dib) || dib.width <= 0 || dib.height <= 0)
+    return ScreenPicture();
+  std::vector<uint32_t> info((dib.headerBytes + 3) / 4);   // aligned copy of header and table
+  std::memcpy(info.data(), dib.header, dib.headerBytes);
+  return DrawnPicture(dib.width, dib.height, [&](HDC mem, HDC) {
+    SetDIBitsToDevice(mem, 0, 0, dib.width, dib.height, 0, 0, 0, dib.height, dib.pixels,
+                      reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+  });
+}
+
 
 bool AnyBoxShown(const DrivenProgram& program) {
   for (HWND w : ProgramWindows(program))
@@ -79,6 +113,11 @@ void WaitForTheViewsToSettle(DrivenProgram& program) {
 
 }  // namespace
 
+ScreenPicture CaptureScreen() {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  return DrawnPicture(width, height, [&](HDC mem, HDC screen) { BitBlt(mem, 0, 0, width, height, screen, 0, 0, SRCCOPY); });
+}
+
 std::string ShownWindowsOffScreen(const DrivenProgram& program) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   std::string out;
@@ -100,13 +139,66 @@ std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program) {
   return out;
 }
 
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
+  const ScreenPicture tile = MainBackgroundTile(program.folder);
+  if (tile.rgb.empty()) return "no main background tile in the skin library\n";
+  HWND main = nullptr;
+  for (HWND w : ProgramWindows(program))
+    if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") main = w;
+  if (!main) return "no main window\n";
+  RECT client;
+  GetClientRect(main, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(main, &origin);
+  OffsetRect(&client, origin.x, origin.y);
+  const ScreenPicture screen = CaptureScreen();
+  std::string out;
+  for (HWND w : ProgramWindows(program)) {
+    RECT r, seen;
+    if (w == main || !IsWindowVisible(w) || !GetWindowRect(w, &r) || !IntersectRect(&seen, &r, &client)) continue;
+    seen.right = std::min<LONG>(seen.right, screen.width);
+    seen.bottom = std::min<LONG>(seen.bottom, screen.height);
+    size_t samples = 0, background = 0;
+    for (LONG y = std::max<LONG>(seen.top, 0); y < seen.bottom; y += 3)
+      for (LONG x = std::max<LONG>(seen.left, 0); x < seen.right; x += 3) {
+        ++samples;
+        if (screen.At(x, y) == tile.At((x - origin.x) % tile.width, (y - origin.y) % tile.height)) ++background;
+      }
+    if (samples && background * 2 > samples) out += Describe(w, r);
+  }
+  return out;
+}
+
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   const std::string folder = MakeProgramFolder(folderName);
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, ""));
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
   ASSERT_NE(main, nullptr);
-  // Start-up ends with the first-start tips; the views are drawn from then on.
+  // Start-up ends with the first-start tips, over the views, which are drawn
+  // behind them.
+  HWND tips = nullptr;
+  {
+    std::string last;
+    DWORD stableSince = GetTickCount();
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 60000) {
+      tips = WaitForProgramWindow(program, "KELVARION_MESSAGE", "WELCOME", 0);
+      const std::string now = Arrangement(program);
+      if (now != last || !tips || !IsWindowVisible(tips)) {
+        last = now;
+        stableSince = GetTickCount();
+      } else if (GetTickCount() - stableSince >= 1000) {
+        break;
+      }
+      Sleep(100);
+    }
+    ASSERT_TRUE(tips && IsWindowVisible(tips)) << "no first-start tips";
+    Sleep(500);   // the views' paint
+    SCOPED_TRACE("tips");
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
+    SaveScreenshot((std::string(shotPrefix) + "-tips").c_str());
+  }
   HWND mt = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
     mt = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
@@ -120,6 +212,7 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
     WaitForTheViewsToSettle(program);
     EXPECT_EQ(ShownWindowsOffScreen(program), "");
     EXPECT_EQ(ShownWindowsWithNothingDrawn(program), "");
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
     SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str());
   };
   check("start");
@@ -145,6 +238,14 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
     EXPECT_FALSE(IsWindowVisible(regions));
     SetWindowPos(regions, nullptr, 200, GetSystemMetrics(SM_CYSCREEN) + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // The About box goes at a key (the layout left the main window focused);
+  // the views it covered show again.
+  PostMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
+  HWND about = WaitForProgramWindow(program, "KELVARION_MESSAGE", "About", 20000);
+  ASSERT_NE(about, nullptr);
+  Sleep(500);
+  PressKey(about, VK_SPACE);
+  check("about-closed");
   for (const Item& item : items) {
     PostMessageA(main, WM_COMMAND, item.id, 0);
     const std::string step = std::string("view-") + (item.name ? item.name : "multitrack");

@@ -4,8 +4,18 @@
 // items that checks both after each step. Test threads only.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 #include <string>
+#include <vector>
 #include "tests/support/program_driver.h"
+
+// The whole screen's picture as 0xRRGGBB, top row first.
+struct ScreenPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
+};
+ScreenPicture CaptureScreen();
 
 // One line per shown top-level window of the program that reaches past the
 // screen (CLASS "title" (left,top)-(right,bottom)); empty when all lie inside.
@@ -13,8 +23,14 @@ std::string ShownWindowsOffScreen(const DrivenProgram& program);
 // One line per shown top-level window whose picture on the screen holds
 // fewer than four colours: a window nothing is drawn in.
 std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program);
-// Starts the program in a fresh folder, answers its first boxes and waits
-// for the MultiTrack; then presses F1-F12 and, from F6 with the Regions view
+// One line per shown window of the program (the main window aside) of
+// which more than half the picture on the screen, where the main window lies
+// under it, is the main window's own background: a view the screen does
+// not show.
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program);
+// Starts the program in a fresh folder, checks the views behind the
+// first-start tips, answers its first boxes and waits for the MultiTrack;
+// then presses F1-F12 and, from F6 with the Regions view
 // left below the screen, chooses the View items one by one, failing the test
 // for each step that leaves a shown view off the screen or empty. A screenshot of each step is saved as PREFIX-STEP.png.
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix);
