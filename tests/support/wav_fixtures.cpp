@@ -75,3 +75,16 @@ WavFixture SquareWav(uint32_t frames, int16_t amplitude) {
   }
   return f;
 }
+
+WavFixture SquareFile(uint32_t frames, int16_t amplitude) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  f.samples.reserve(size_t(frames) * 2);
+  for (uint32_t i = 0; i < frames; i++) {
+    const int32_t v = (i / 32) % 2 ? -amplitude : amplitude;
+    f.samples.push_back(v);
+    f.samples.push_back(-v);
+  }
+  return f;
+}
