@@ -3,8 +3,7 @@
 # parallel: each test file runs with its own Xvfb display, Wine prefix copy and
 # wineserver (tests/wine_run.sh), so no test sees another's windows or devices.
 #   tools/test.sh [ctest arguments, e.g. -R wave_devices]
-# OSTREVAN_TEST_JOBS sets how many tests run at once (default: the number of
-# cores); OSTREVAN_REAL_TIME_JOBS how many of the real-time tests (default 2).
+# OSTREVAN_TEST_JOBS sets how many tests run at once (default: the number of cores).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
@@ -18,7 +17,7 @@ jobs=${OSTREVAN_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 if [ $# -gt 0 ]; then
   exec ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
 fi
-# Everything but the real-time device tests, in parallel; then those, two at a
+# Everything but the real-time device tests, in parallel; then those, one at a
 # time, so that no other test takes the processors their engine threads need.
 ctest --output-on-failure --no-tests=error -j "$jobs" -LE realtime
-exec ctest --output-on-failure --no-tests=error -j "${OSTREVAN_REAL_TIME_JOBS:-2}" -L realtime
+exec ctest --output-on-failure --no-tests=error -L realtime
