@@ -113,20 +113,6 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
 }
 
-// A 16-bit stereo square wave of +-amplitude, 32 frames a half-wave, the
-// right side inverted.
-WavFixture SquareFile(uint32_t frames, int16_t amplitude) {
-  WavFixture f;
-  f.formatCode = 3;
-  f.frames = frames;
-  for (uint32_t i = 0; i < frames; i++) {
-    const int32_t v = (i / 32) % 2 ? -amplitude : amplitude;
-    f.samples.push_back(v);
-    f.samples.push_back(-v);
-  }
-  return f;
-}
-
 // The compressor on a signal whose every half-wave peaks at the same P above
 // the threshold: every half-wave has the same target, so the gain falls from
 // unity by the attack step a frame until it is there, whatever the blocks.

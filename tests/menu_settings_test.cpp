@@ -42,6 +42,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
+#include "tests/support/wav_fixtures.h"
 #include "tests/support/window_driver.h"
 
 using namespace rendertest;
@@ -50,18 +51,6 @@ namespace {
 
 constexpr uint32_t kBlock = 4096;
 constexpr uint32_t kFrames = 10 * kBlock;
-
-// A 16-bit stereo square wave of +-amplitude, 32 frames a half-wave.
-WavFixture SquareFile(uint32_t frames, int16_t amplitude) {
-  WavFixture f;
-  f.frames = frames;
-  for (uint32_t i = 0; i < frames; i++) {
-    const int32_t v = (i / 32) % 2 ? -amplitude : amplitude;
-    f.samples.push_back(v);
-    f.samples.push_back(-v);
-  }
-  return f;
-}
 
 // The console's compressor and EQ of the rows below: 4:1 at -20 dB, 5 ms
 // attack, 100 ms release; EQ in, band 3 +6 dB at 1 kHz over an octave.

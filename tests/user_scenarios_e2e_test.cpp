@@ -36,18 +36,6 @@ constexpr uint32_t kRate = 44100;
 constexpr uint32_t kFrames = 20 * kRate;
 constexpr uint32_t kEngineBlock = 4096;   // the engine block of the preferences' 4096-frame device buffers
 
-// A 16-bit stereo square wave of +-amplitude, 32 frames a half-wave.
-WavFixture SquareFile(uint32_t frames, int16_t amplitude) {
-  WavFixture f;
-  f.frames = frames;
-  for (uint32_t i = 0; i < frames; i++) {
-    const int32_t v = (i / 32) % 2 ? -amplitude : amplitude;
-    f.samples.push_back(v);
-    f.samples.push_back(-v);
-  }
-  return f;
-}
-
 // Track 1's strip: a 4:1 compressor at -20 dB (5 ms attack, 100 ms release)
 // and EQ band 3 +6 dB at 1 kHz over an octave, in one order or the other,
 // from the start of a run.

@@ -72,7 +72,9 @@ mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "HARNESS FAILURE: cannot create $OST
 
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# No Mono, no Gecko, and no menu builder (it turns the Start Menu's links into
+# desktop entries of the host: nothing a test reads, a process at every start).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export GTEST_COLOR=no
 
 # The ALSA file device behind Wine's wave devices.
@@ -144,7 +146,7 @@ start_display() {
 
 # The template prefix, made once under a lock; remade when Wine changes.
 wine_version=$("$WINE64" --version 2>/dev/null)
-template_marker="$TEMPLATE/.ostrevan-template-1"
+template_marker="$TEMPLATE/.ostrevan-template-2"
 make_template() {
   (
     flock 9
@@ -159,6 +161,15 @@ make_template() {
     # The further ALSA PCMs as wave-out devices 1-3.
     "$WINE64" reg add 'HKCU\Software\Wine\Drivers\winealsa.drv' /v ALSAOutputDevices /t REG_MULTI_SZ \
       /d 'out2\0out3\0out4' /f >/dev/null 2>&1 || exit 1
+    # Services that every Wine start would otherwise start one after another
+    # (event log, network interfaces, Plug and Play with its HID and USB
+    # buses) start only when asked for: no test needs them at start, and they
+    # are most of the processor time a run's start takes.
+    local service
+    for service in Eventlog NDIS nsiproxy PlugPlay; do
+      "$WINE64" reg add "HKLM\\System\\CurrentControlSet\\Services\\$service" /v Start /t REG_DWORD /d 3 /f \
+        >/dev/null 2>&1 || exit 1
+    done
     "$WINESERVER" -w
     echo "$wine_version" > "$template_marker"
   ) 9>"$TEMPLATE.lock" 8>&-

@@ -63,15 +63,23 @@ std::string MakeWavBytes(const WavFixture& f) {
 
 bool WriteWavFile(const std::string& path, const WavFixture& f) { return WriteWholeFile(path, MakeWavBytes(f)); }
 
-WavFixture SquareWav(uint32_t frames, int16_t amplitude) {
+namespace {
+// A 16-bit stereo square wave of +-amplitude, halfWave frames a half-wave, the
+// right side multiplied by rightSign.
+WavFixture StereoSquare(uint32_t frames, int16_t amplitude, uint32_t halfWave, int rightSign) {
   WavFixture f;
   f.formatCode = 3;
   f.frames = frames;
   f.samples.reserve(size_t(frames) * 2);
   for (uint32_t i = 0; i < frames; i++) {
-    const int32_t v = (i / 50) % 2 ? -amplitude : amplitude;
+    const int32_t v = (i / halfWave) % 2 ? -amplitude : amplitude;
     f.samples.push_back(v);
-    f.samples.push_back(v);
+    f.samples.push_back(rightSign * v);
   }
   return f;
 }
+}  // namespace
+
+WavFixture SquareWav(uint32_t frames, int16_t amplitude) { return StereoSquare(frames, amplitude, 50, 1); }
+
+WavFixture SquareFile(uint32_t frames, int16_t amplitude) { return StereoSquare(frames, amplitude, 32, -1); }

@@ -34,3 +34,6 @@ bool WriteWavFile(const std::string& path, const WavFixture& f);
 // A 16-bit stereo square wave of 100-frame periods at the given amplitude
 // (what lights a meter steadily during play).
 WavFixture SquareWav(uint32_t frames, int16_t amplitude);
+// A 16-bit stereo square wave of +-amplitude, 32 frames a half-wave, the right
+// side inverted (what a compressor and an EQ of the mix tests work on).
+WavFixture SquareFile(uint32_t frames, int16_t amplitude);
