@@ -28,7 +28,10 @@
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
+#include "session/tempo_map.h"
 #include "session/time_displays.h"
+#include "shell/main_window.h"
+#include "shell/options_setters.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -428,8 +431,16 @@ int HandleMtKeyDown(WPARAM key) {
       if (ctrl) {
         if (right) LocateMtCursorToMarkOut();
         else LocateMtCursorToMarkIn();
-      } else if (!shift || MtSelectMode) {
+      } else if (shift && !MtSelectMode) {   // tempo mode: the tempo-map entry starts
+        if (right) LocateNextTempoEntry();
+        else LocatePrevTempoEntry();
+      } else {
         StepMtCursorByPixel(right ? 1 : -1);
+        if (!MtSelectMode && AutomationMode) {   // the marked automation follows the cursor, with no undo state
+          UndoSuppressionCount++;
+          MoveCopyMarkedAutomation(0, -1, 0);
+          UndoSuppressionCount--;
+        }
       }
       return 1;
     }
@@ -535,7 +546,7 @@ int HandleMtSysKeyDown(WPARAM key) {
   switch (key) {
     case VK_LEFT:
     case VK_RIGHT:
-      if (!MtSelectMode) LocateMtCursorToFadeEdge(key == VK_LEFT);
+      LocateMtCursorToFadeEdge(key == VK_LEFT);   // Select Mode's offset alignment with Shift is the selection's
       return 1;
     case VK_INSERT: {
       if (!EngineIdle()) return 1;
@@ -658,7 +669,15 @@ int HandleMtRightButtonDown(POINT client) {
   const MtMouseHit hit = HitTestMt(client);
   switch (hit.area) {
     case kMtAreaButtonBar:
-      if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
+      if (InMtRect(hit.local, kPlayButton)) {
+        StopMtcTrigger();
+        StopMtcChaseTrigger();
+        ToggleLiveInputMode();
+      } else if (InMtRect(hit.local, kOffsetSwitch)) {
+        if (OffsetMode) ToggleApplyOffsetToAutomation(1);   // Offset Mode ends and the offsets are dropped
+      } else if (InMtRect(hit.local, kSoloSwitch)) {
+        if (Working.soloMode != 0) ChooseSoloBusLevel();
+      } else if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
       else if (InMtRect(hit.local, kWaveformSwitch)) ToggleMtAutomationDisplay();
       else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
       else if (InMtRect(hit.local, kGridReadout)) { if (!EngineStreamsAudio()) ToggleSnapToGrid(); }
