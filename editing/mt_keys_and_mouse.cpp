@@ -246,6 +246,7 @@ int LeftPressInRows(const MtMouseHit& hit, POINT client) {
   if (MtSelectMode) return 1;
   SetMtCursorFromMouse();
   LocateFollowUp();
+  StartRelativeTime(MtCursor, SessionSampleRate);   // the distance from here while the button is held
   if (alt) {
     UseMtAltClick();
     if (!AutomationMode && marked && MtCursor >= MtMarkedArea.markIn && MtCursor < MtMarkedArea.markOut) {
@@ -279,12 +280,13 @@ void StepMtCursorByPixel(int direction) {
 void MoveMtHotTrackBy(int rows) {
   const int row = std::max(0, std::min(kMtRowCount - 1, HotTrackRow + rows));
   if (row == HotTrackRow) return;
-  MtViewGeometry& g = MtView;
-  if (row < g.firstVisibleRow || row >= g.firstVisibleRow + g.visibleRows) {
-    g.firstVisibleRow = row < g.firstVisibleRow ? row : row - g.visibleRows + 1;
-    RedrawMtView();
-  }
-  SetMtHotTrackRow(row, 1);
+  // From the last (first) visible row the rows scroll one, taking the HotTrack
+  // along; a HotTrack off the screen moves without scrolling the view.
+  const MtViewGeometry& g = MtView;
+  const int lastVisible = g.firstVisibleRow + g.visibleRows - 1;
+  if (rows == 1 && HotTrackRow == lastVisible && lastVisible < kMtRowCount - 1) ScrollMtRowsDown();
+  else if (rows == -1 && HotTrackRow == g.firstVisibleRow && g.firstVisibleRow > 0) ScrollMtRowsUp();
+  if (HotTrackRow != row) SetMtHotTrackRow(row, 1);   // also when there was no window to scroll
 }
 
 void SetMtAmplitudeZoom(int track, int32_t zoom) {
@@ -615,6 +617,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       BeginTracking(kMtAreaRuler);
       SetMtCursorFromMouse();
       LocateFollowUp();
+      if (MtSelectMode) StartRelativeTime(MtCursor, SessionSampleRate);   // no mark drag in Select Mode
       return 1;
     default: return 0;
   }
@@ -736,7 +739,10 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
     if (PageAtEdge(client.x, movePointer)) return 1;
     SetMtCursorFromMouse();
     LocateFollowUp();
-    if (MtSelectMode) return 1;
+    if (MtSelectMode) {
+      ShowRelativeTime(MtCursor, SessionSampleRate, 0);
+      return 1;
+    }
     if (!Tracking.markDrag) {
       Tracking.markDrag = true;
       StartMtMarkDrag();
@@ -752,6 +758,7 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (row >= 0) SetMtHotTrackRow(row, 1);
   SetMtCursorFromMouse();
   LocateFollowUp();
+  ShowRelativeTime(MtCursor, SessionSampleRate, 0);
   return 1;
 }
 
@@ -770,6 +777,7 @@ int HandleMtLeftButtonUp(POINT) {
     SetMtCursorFromMouse();
     DragMtMarkToCursor(Down(VK_SHIFT), 1);
   }
+  EndRelativeTime(SessionSampleRate);
   const bool dragOut = Tracking.dragOutPending;
   Tracking = MtLeftTracking();
   FollowMtHotTrackWithMixers();

@@ -1457,6 +1457,64 @@ TEST_F(MultiTrackKeysTest, RightClicksOnPlayOffsetModeAndSolo) {
   Shell.mainWindow = mainWindow;
 }
 
+// A left drag in the rows, and one in the ruler in Select Mode, shows the
+// distance from the press as "Relative Time" while the button is held; the
+// release brings the marked time back.
+TEST_F(MultiTrackKeysTest, CursorDragsShowTheRelativeTimeUntilTheRelease) {
+  Shell.focusedView = MtSurfaces.window;
+  const TimeModeRecord mode = TimeModeState;
+  TimeModeState.mode = kTimeModeSamples;
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 4000;
+  const uint32_t spp = MtView.samplesPerPixel;
+  struct Case { const char* where; int y; int selectMode; } cases[] = {
+      {"rows", MtView.rowY[0] + 10, 0}, {"ruler in Select Mode", MtView.rulerTop + 15, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    MtSelectMode = c.selectMode;
+    const int x = MtView.timeAreaX + 300;
+    MtMouseTo(x, c.y);
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, c.y));
+    EXPECT_NE(RelativeTime.state, 0);
+    EXPECT_STREQ(TimeReadout.statusCaption, "Relative Time");
+    EXPECT_STREQ(TimeReadout.markedTime, "+0000000000");
+    MtMouseTo(x + 50, c.y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 50, c.y));
+    char want[24];
+    std::snprintf(want, sizeof want, "+%010u", 50 * spp);
+    EXPECT_STREQ(TimeReadout.markedTime, want);
+    MtMouseTo(x - 10, c.y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x - 10, c.y));
+    std::snprintf(want, sizeof want, "-%010u", 10 * spp);
+    EXPECT_STREQ(TimeReadout.markedTime, want);
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x - 10, c.y));
+    EXPECT_EQ(RelativeTime.state, 0);
+    EXPECT_STREQ(TimeReadout.statusCaption, "Marked Time");
+    EXPECT_STREQ(TimeReadout.markedTime, "0000003000");
+  }
+  MtSelectMode = 0;
+  MtMarkedArea = MtMarkedAreaRecord();
+  TimeModeState = mode;
+}
+
+// In Offset Mode C asks before it clears the marks, in the program's own
+// box: Cancel keeps them, OK clears them.
+TEST_F(MultiTrackKeysTest, ClearingTheMarksInOffsetModeAsksInTheProgramsBox) {
+  OffsetMode = 1;
+  for (int answer : {IDCANCEL, IDOK}) {
+    MtMarkedArea.markIn = 1000;
+    MtMarkedArea.markOut = 5000;
+    MessageBoxCatcher catcher(answer);
+    Key('C');
+    ASSERT_EQ(catcher.texts.size(), 1u);
+    EXPECT_EQ(catcher.ownBoxes, 1);
+    EXPECT_NE(catcher.Last().find("Offset Mode Is Active And Clearing The Marks"), std::string::npos) << catcher.Last();
+    EXPECT_EQ(MtMarkedArea.markIn == MtMarkedArea.markOut, answer == IDOK) << answer;
+  }
+  OffsetMode = 0;
+  MtMarkedArea = MtMarkedAreaRecord();
+}
+
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
 // 100,000 samples, major every 500,000 (tall, labelled); a screenshot of the
 // view in each time mode, with the cursor and a marked area.
@@ -2578,6 +2636,25 @@ TEST_F(MultiTrackKeysTest, PagingTheRowsKeepsTheHotTrackOnItsLine) {
   EXPECT_EQ(g.firstVisibleRow, 15);
   EXPECT_EQ(HotTrackRow, 19);
   EXPECT_EQ(MtHighlightedRow, 19 - 15) << "the highlight on the HotTrack's line";
+}
+
+// Up and Down move the HotTrack one row; from the last (first) visible row
+// the rows scroll one with it; a HotTrack off the screen moves alone.
+TEST_F(MultiTrackKeysTest, UpAndDownScrollOnlyFromTheEdgeRows) {
+  MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.visibleRows, 12);
+  struct Case { int first, hot; WPARAM key; int wantFirst, wantHot; } cases[] = {
+      {0, 11, VK_DOWN, 1, 12}, {0, 5, VK_DOWN, 0, 6},  {0, 20, VK_DOWN, 0, 21}, {27, 38, VK_DOWN, 27, 38},
+      {5, 5, VK_UP, 4, 4},     {5, 9, VK_UP, 5, 8},    {5, 2, VK_UP, 5, 1},     {0, 0, VK_UP, 0, 0},
+  };
+  for (const Case& c : cases) {
+    g.firstVisibleRow = c.first;
+    RedrawMtView();
+    SetMtHotTrackRow(c.hot, 1);
+    Key(c.key);
+    EXPECT_EQ(g.firstVisibleRow, c.wantFirst) << c.first << "/" << c.hot << (c.key == VK_UP ? " up" : " down");
+    EXPECT_EQ(HotTrackRow, c.wantHot) << c.first << "/" << c.hot << (c.key == VK_UP ? " up" : " down");
+  }
 }
 
 // A pixel of a skin bitmap, DIB section or not.
