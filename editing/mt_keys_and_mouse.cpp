@@ -28,7 +28,10 @@
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
+#include "session/tempo_map.h"
 #include "session/time_displays.h"
+#include "shell/main_window.h"
+#include "shell/options_setters.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -213,6 +216,7 @@ int LeftPressInRows(const MtMouseHit& hit, POINT client) {
   if (MtSelectMode) return 1;
   SetMtCursorFromMouse();
   LocateFollowUp();
+  StartRelativeTime(MtCursor, SessionSampleRate);   // the distance from here while the button is held
   if (alt) {
     UseMtAltClick();
     if (!AutomationMode && marked && MtCursor >= MtMarkedArea.markIn && MtCursor < MtMarkedArea.markOut) {
@@ -246,12 +250,13 @@ void StepMtCursorByPixel(int direction) {
 void MoveMtHotTrackBy(int rows) {
   const int row = std::max(0, std::min(kMtRowCount - 1, HotTrackRow + rows));
   if (row == HotTrackRow) return;
-  MtViewGeometry& g = MtView;
-  if (row < g.firstVisibleRow || row >= g.firstVisibleRow + g.visibleRows) {
-    g.firstVisibleRow = row < g.firstVisibleRow ? row : row - g.visibleRows + 1;
-    RedrawMtView();
-  }
-  SetMtHotTrackRow(row, 1);
+  // From the last (first) visible row the rows scroll one, taking the HotTrack
+  // along; a HotTrack off the screen moves without scrolling the view.
+  const MtViewGeometry& g = MtView;
+  const int lastVisible = g.firstVisibleRow + g.visibleRows - 1;
+  if (rows == 1 && HotTrackRow == lastVisible && lastVisible < kMtRowCount - 1) ScrollMtRowsDown();
+  else if (rows == -1 && HotTrackRow == g.firstVisibleRow && g.firstVisibleRow > 0) ScrollMtRowsUp();
+  if (HotTrackRow != row) SetMtHotTrackRow(row, 1);   // also when there was no window to scroll
 }
 
 void SetMtAmplitudeZoom(int track, int32_t zoom) {
@@ -398,8 +403,16 @@ int HandleMtKeyDown(WPARAM key) {
       if (ctrl) {
         if (right) LocateMtCursorToMarkOut();
         else LocateMtCursorToMarkIn();
-      } else if (!shift || MtSelectMode) {
+      } else if (shift && !MtSelectMode) {   // tempo mode: the tempo-map entry starts
+        if (right) LocateNextTempoEntry();
+        else LocatePrevTempoEntry();
+      } else {
         StepMtCursorByPixel(right ? 1 : -1);
+        if (!MtSelectMode && AutomationMode) {   // the marked automation follows the cursor, with no undo state
+          UndoSuppressionCount++;
+          MoveCopyMarkedAutomation(0, -1, 0);
+          UndoSuppressionCount--;
+        }
       }
       return 1;
     }
@@ -505,7 +518,7 @@ int HandleMtSysKeyDown(WPARAM key) {
   switch (key) {
     case VK_LEFT:
     case VK_RIGHT:
-      if (!MtSelectMode) LocateMtCursorToFadeEdge(key == VK_LEFT);
+      LocateMtCursorToFadeEdge(key == VK_LEFT);   // Select Mode's offset alignment with Shift is the selection's
       return 1;
     case VK_INSERT: {
       if (!EngineIdle()) return 1;
@@ -574,6 +587,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       BeginTracking(kMtAreaRuler);
       SetMtCursorFromMouse();
       LocateFollowUp();
+      if (MtSelectMode) StartRelativeTime(MtCursor, SessionSampleRate);   // no mark drag in Select Mode
       return 1;
     default: return 0;
   }
@@ -628,7 +642,15 @@ int HandleMtRightButtonDown(POINT client) {
   const MtMouseHit hit = HitTestMt(client);
   switch (hit.area) {
     case kMtAreaButtonBar:
-      if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
+      if (InMtRect(hit.local, kPlayButton)) {
+        StopMtcTrigger();
+        StopMtcChaseTrigger();
+        ToggleLiveInputMode();
+      } else if (InMtRect(hit.local, kOffsetSwitch)) {
+        if (OffsetMode) ToggleApplyOffsetToAutomation(1);   // Offset Mode ends and the offsets are dropped
+      } else if (InMtRect(hit.local, kSoloSwitch)) {
+        if (Working.soloMode != 0) ChooseSoloBusLevel();
+      } else if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
       else if (InMtRect(hit.local, kWaveformSwitch)) ToggleMtAutomationDisplay();
       else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
       else if (InMtRect(hit.local, kGridReadout)) { if (!EngineStreamsAudio()) ToggleSnapToGrid(); }
@@ -687,7 +709,10 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
     if (PageAtEdge(client.x, movePointer)) return 1;
     SetMtCursorFromMouse();
     LocateFollowUp();
-    if (MtSelectMode) return 1;
+    if (MtSelectMode) {
+      ShowRelativeTime(MtCursor, SessionSampleRate, 0);
+      return 1;
+    }
     if (!Tracking.markDrag) {
       Tracking.markDrag = true;
       StartMtMarkDrag();
@@ -703,6 +728,7 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (row >= 0) SetMtHotTrackRow(row, 1);
   SetMtCursorFromMouse();
   LocateFollowUp();
+  ShowRelativeTime(MtCursor, SessionSampleRate, 0);
   return 1;
 }
 
@@ -721,6 +747,7 @@ int HandleMtLeftButtonUp(POINT) {
     SetMtCursorFromMouse();
     DragMtMarkToCursor(Down(VK_SHIFT), 1);
   }
+  EndRelativeTime(SessionSampleRate);
   const bool dragOut = Tracking.dragOutPending;
   Tracking = MtLeftTracking();
   FollowMtHotTrackWithMixers();

@@ -14,7 +14,6 @@
 #include "plugins/plugin_services.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "editing/mt_entry_operations.h"
-#include "engine/zero_cross.h"
 #include "engine/engine_services.h"
 #include "session/session_format.h"
 #include "session/session_records.h"
@@ -178,10 +177,10 @@ void SetMarkOutAtCursor(int keepLength) {
 
 void ClearMtMarks(int blit, int ask) {
   if (ask && OffsetMode &&
-      MessageBoxA(MtSurfaces.window,
-                  "Offset Mode Is Active And Clearing The Marks Will Force An Update\nOn The Entire Track If You Apply The "
-                  "Offset Changes.\nIs This OK?",
-                  "WARNING!", MB_ICONQUESTION | MB_OKCANCEL) == IDCANCEL)
+      ShowMessageBox(Shell.mainWindow,
+                     "Offset Mode Is Active And Clearing The Marks Will Force An Update\nOn The Entire Track If You Apply The "
+                     "Offset Changes.\nIs This OK?",
+                     "WARNING!", MB_ICONQUESTION, kMbOkCancel, -1, -1) != kMbResultOk)
     return;
   EraseMtMarks(blit);
   MtMarkedArea.markIn = MtMarkedArea.markOut;

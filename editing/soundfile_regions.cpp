@@ -154,7 +154,7 @@ int LocateSoundFileFromMultiTrack() {
   FindMtEntryAt(0, track, MtCursor, &at);
   if (at.beforeStart || at.endOfList) return 1;
   // The device: the first device pair of the first output the track is assigned to.
-  int device = SoundFileView.outputDevice;
+  int device = Working.soundFileOutputSlot;   // the SoundFile play device unless the track has one
   for (int k = 0; k < 8; k++) {
     if (!MixerParams.staticMix[track][kInOutAssign1 + k]) continue;
     for (int d = 0; d < 8; d++)

@@ -19,6 +19,7 @@
 #include "session/region_table.h"
 #include "session/session_records.h"
 #include "session/sound_file_table.h"
+#include "session/time_base.h"
 #include "session/time_displays.h"
 #include "session/wave_files.h"
 #include "shell/critical_sections.h"
@@ -176,12 +177,9 @@ void LayoutSoundFileWindow(const RECT* proposed) {
   PublishSoundFileTimes();
 }
 
-void DrawSoundFileTitle(int repaintFrame) {
-  SoundFileGeometryRecord& g = SoundFileGeometry;
+void FormatSoundFileTitle(char* text, size_t size) {
   SoundFileViewState& v = V();
-  if (!Views.soundFile || !g.windowDc) return;
-  char text[MAX_PATH + 120];
-  if (!HasFile() || !v.path[0]) snprintf(text, sizeof text, "SoundFile");
+  if (!HasFile() || !v.path[0]) snprintf(text, size, "SoundFile");
   else {
     char format[32] = {};
     GetSampleFormatName(SoundFileInfo()->formatCode, format, 0);
@@ -189,16 +187,24 @@ void DrawSoundFileTitle(int repaintFrame) {
     char len[40];
     if (TimeModeState.mode == kTimeModeSamples) snprintf(len, sizeof len, "%010u", n);
     else if (TimeModeState.mode == kTimeModeSmpte) {
-      uint64_t sub = (uint64_t)n * 30 * 80 / rate;
-      snprintf(len, sizeof len, "%02u:%02u:%02u:%02u.%02u", (unsigned)(sub / 80 / 30 / 3600), (unsigned)(sub / 80 / 30 / 60 % 60),
-               (unsigned)(sub / 80 / 30 % 60), (unsigned)(sub / 80 % 30), (unsigned)(sub % 80));
+      SmpteTime t = {};
+      SamplesToSmpte(n, rate, &t, 1);   // at the session's frame rate, from the file start
+      snprintf(len, sizeof len, "%02u:%02u:%02u:%02u.%02u", (unsigned)t.hours % 100u, (unsigned)t.minutes, (unsigned)t.seconds,
+               (unsigned)t.frames, (unsigned)t.subframe);
     } else {
       uint64_t ms = (uint64_t)n * 1000 / rate;
       snprintf(len, sizeof len, "%02u:%02u:%02u.%03u", (unsigned)(ms / 3600000), (unsigned)(ms / 60000 % 60),
                (unsigned)(ms / 1000 % 60), (unsigned)(ms % 1000));
     }
-    snprintf(text, sizeof text, "SoundFile  [ %s - %u Hz, %s, %s ]", v.path, rate, format, len);
+    snprintf(text, size, "SoundFile  [ %s - %u Hz, %s, %s ]", v.path, rate, format, len);
   }
+}
+
+void DrawSoundFileTitle(int repaintFrame) {
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  if (!Views.soundFile || !g.windowDc) return;
+  char text[MAX_PATH + 120];
+  FormatSoundFileTitle(text, sizeof text);
   EnterCriticalSection(&MtDrawLock);
   if (repaintFrame) DrawChildTitleBar(Views.soundFile, g.windowDc, true, false);
   RECT zone = {SkinMetrics.titleTextLeft > 0 ? SkinMetrics.titleTextLeft : 8, 0, g.closeLeft, g.titleHeight};
@@ -834,6 +840,7 @@ void LeftPress(HWND w) {
   const SoundFileViewState& v = V();
   if (Held(VK_SHIFT) && v.pixelsPerSample) BeginSoundFilePencil();
   else if (Held(VK_MENU) && v.markEnd > v.markBegin && v.cursor >= v.markBegin && v.cursor <= v.markEnd) markedAreaDragArmed = true;
+  else StartRelativeTime(v.cursor, v.rate);   // the distance from here while the button is held
 }
 
 void MouseMove() {
@@ -872,6 +879,7 @@ void MouseMove() {
   }
   SetSoundFileCursorFromMouse();
   ShowSoundFileCursorLevels();
+  ShowRelativeTime(V().cursor, V().rate, 0);
 }
 
 void LeftRelease() {
@@ -884,6 +892,10 @@ void LeftRelease() {
   if (V().pencil) EndSoundFilePencil();
   dragging = rulerDrag = rulerDragStarted = false;
   ReleaseCapture();
+  if (RelativeTime.state != 0) {
+    PublishSoundFileTimes();
+    EndRelativeTime(V().rate);
+  }
   if (markedAreaDragArmed) {
     markedAreaDragArmed = false;
     BeginMtDragDrop(-3, 0);   // the marked area dragged out into the MultiTrack

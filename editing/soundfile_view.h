@@ -30,6 +30,8 @@ int SoundFileLaneY(const SoundFileLanes& l, int lane, int32_t value, bool* clamp
 int SoundFileFrameToX(int64_t frame);
 int64_t SoundFileXToFrame(int x);
 
+// The title text: "SoundFile", with a file its path, rate, format and length in the time mode.
+void FormatSoundFileTitle(char* text, size_t size);
 // The back buffer's waveform-and-ruler rectangle to the window.
 void BlitSoundFileArea();
 // Keeps the play display's copy of the view's positions up to date.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "editing/soundfile_view.h"
 #include "session/edl_tables.h"
 #include "session/peak_data.h"
 #include "session/recent_lists.h"
@@ -441,6 +442,7 @@ void CloseSoundFile(int redraw) {
   v.path[0] = 0;
   v.peakPath[0] = 0;
   v.markBegin = v.markEnd = 0;
+  SoundFileMtLinkFlag = 0;   // the MultiTrack entry it came from is no longer shown
   DrawSoundFileTitle(1);
   if (!v.keepZoom) ResetSoundFileZoom();
   RedrawSoundFileWaveform(redraw);

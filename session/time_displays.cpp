@@ -213,6 +213,19 @@ void ShowRelativeTime(SamplePosition position, uint32_t rate, int forceAll) {
   if (first) DrawTimeStatusCaption();
 }
 
+void StartRelativeTime(SamplePosition reference, uint32_t rate) {
+  RelativeTime.state = 1;
+  RelativeTime.reference = reference;
+  ShowRelativeTime(reference, rate, 1);
+}
+
+void EndRelativeTime(uint32_t rate) {
+  if (RelativeTime.state == 0) return;
+  RelativeTime.state = 0;
+  ShowMarkedTime(rate, 1, 1, 0);
+  DrawTimeStatusCaption();
+}
+
 void ShowIncomingTimeCode(int forceAll, int blank) {
   EnterCriticalSection(&TimeReadoutLock);
   char text[24];

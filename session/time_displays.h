@@ -66,6 +66,11 @@ extern std::atomic<bool> TimeDisplayFullRedrawPending;   // next display tick re
 void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int soundFileView, int fromDisplayThread);
 void ShowMarkedTime(uint32_t rate, int forceAll, int redrawBackground, int fromDisplayThread);
 void ShowRelativeTime(SamplePosition position, uint32_t rate, int forceAll);
+// A left-button drag's readout: the distance from reference while the
+// button is held ("Relative Time"); the end brings the marked time back (or
+// the incoming time code while waiting for sync). Ending twice does nothing.
+void StartRelativeTime(SamplePosition reference, uint32_t rate);
+void EndRelativeTime(uint32_t rate);
 void ShowIncomingTimeCode(int forceAll, int blank);
 void DrawTimeModeLabel();
 void DrawTimeStatusCaption();

@@ -30,6 +30,9 @@
 #include "mixer/mixer_services.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
+#include "session/edl_undo.h"
+#include "session/session_services.h"
+#include "shell/main_window.h"
 #include "plugins/plugin_services.h"
 #include "session/time_displays.h"
 #include "shell/worker_threads.h"
@@ -827,6 +830,11 @@ void Key(WPARAM key, bool shift = false, bool ctrl = false) {
   SendMessageA(MtSurfaces.window, WM_KEYDOWN, key, 1);
   OneShotShift = OneShotCtrl = false;
 }
+void MtMouseTo(int x, int y) {
+  POINT s = {x, y};
+  ClientToScreen(MtSurfaces.window, &s);
+  SetCursorPos(s.x, s.y);
+}
 void AltKey(WPARAM key, bool shift = false, bool ctrl = false) {
   OneShotShift = shift;
   OneShotCtrl = ctrl;
@@ -1248,6 +1256,103 @@ TEST_F(MultiTrackKeysTest, AutomationKeysLocateNudgeClearAndDisable) {
   AutomationMode = 0;
 }
 
+// In Automation Mode the arrow keys carry the marked automation along with
+// the cursor (its mark-in lands on the cursor) and keep no undo state, where
+// Backspace keeps one; outside Automation Mode only the cursor moves.
+TEST_F(MultiTrackKeysTest, ArrowKeysCarryTheMarkedAutomationWithoutAnUndoState) {
+  const std::string folder = FreshScratchFolder("mt-arrow-automation");
+  lstrcpynA(SessionPath, (folder + "song.edl").c_str(), MAX_PATH);
+  const int32_t autoUndo = Prefs.autoEdlUndo, levels = Working.edlUndoLevels;
+  Prefs.autoEdlUndo = 1;
+  Working.edlUndoLevels = 10;
+  UndoSuppressionCount = 0;
+  ResetEdlUndoHistory();
+  AutomationMode = 1;
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 3 * kRate, 0, kInPan, 20, 0, 320, 1), 0);
+  const uint32_t spp = MtView.samplesPerPixel;
+  MtMarkedArea.markIn = 2 * kRate;
+  MtMarkedArea.markOut = 4 * kRate;
+  MtCursor = MtPendingCursor = 2 * kRate;
+  const int undoBefore = EdlUndo.current;
+  int32_t n;
+  struct Step { WPARAM key; int automationMode; SamplePosition cursor, entry, markIn; } steps[] = {
+      {VK_RIGHT, 1, 2 * kRate + spp, 3 * kRate + spp, 2 * kRate + spp},
+      {VK_RIGHT, 1, 2 * kRate + 2 * spp, 3 * kRate + 2 * spp, 2 * kRate + 2 * spp},
+      {VK_LEFT, 1, 2 * kRate + spp, 3 * kRate + spp, 2 * kRate + spp},
+      {VK_RIGHT, 0, 2 * kRate + 2 * spp, 3 * kRate + spp, 2 * kRate + spp},
+  };
+  for (const Step& s : steps) {
+    AutomationMode = s.automationMode;
+    Key(s.key);
+    const AutomationEntry* l = AutomationListOf(1, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(MtCursor, s.cursor);
+    EXPECT_EQ(l[0].position, s.entry);
+    EXPECT_EQ(MtMarkedArea.markIn, s.markIn);
+    EXPECT_EQ(MtMarkedArea.markOut, s.markIn + 2 * kRate);
+  }
+  EXPECT_EQ(EdlUndo.current, undoBefore) << "the arrow keys keep no undo state";
+  EXPECT_EQ(UndoSuppressionCount.load(), 0);
+  AutomationMode = 1;
+  MtCursor = MtPendingCursor = 5 * kRate;
+  Key(VK_BACK);
+  EXPECT_EQ(AutomationListOf(1, &n)[0].position, 6u * kRate);
+  EXPECT_NE(EdlUndo.current, undoBefore) << "Backspace keeps one";
+  MtMarkedArea = MtMarkedAreaRecord();
+  AutomationMode = 0;
+  Prefs.autoEdlUndo = autoUndo;
+  Working.edlUndoLevels = levels;
+  SessionPath[0] = 0;
+}
+
+// In tempo mode Shift+Right goes to the next tempo-map entry's start (and
+// stays after the last), Shift+Left to the start of the entry the cursor is
+// in or, on a start, of the one before; the Zero Locate Point counts. In the
+// other time modes Shift+arrow leaves the cursor.
+TEST_F(MultiTrackKeysTest, ShiftArrowsLocateTheTempoMapEntries) {
+  const TimeModeRecord mode = TimeModeState;
+  ResetTempoMap();
+  // 120 BPM 4/4; 90 BPM from measure 4; 60 BPM from measure 8.
+  const int32_t measures[] = {4, 8}, tempos[] = {90000, 60000};
+  for (int i = 1; i <= 2; ++i) {
+    TempoMap.measure[i] = measures[i - 1];
+    TempoMap.beat[i] = TempoMap.tick[i] = 0;
+    TempoMap.tempo[i] = tempos[i - 1];
+    TempoMap.numerator[i] = TempoMap.denominator[i] = 4;
+    TempoMap.renumber[i] = -1;
+    TempoMap.measureOffset[i] = 0;
+    TempoMap.start[i] = 0;   // not the end record: the starts are computed below
+  }
+  TempoMap.start[3] = -1;
+  RecomputeTempoMapStarts(&CurrentTempoCursor);
+  ASSERT_EQ(TempoMapEntryCount(), 3);
+  const SamplePosition zero = 1000, e1 = zero + TempoMap.start[1], e2 = zero + TempoMap.start[2];
+  ASSERT_EQ(TempoMap.start[1], 4 * 4 * 22050);
+  ASSERT_EQ(TempoMap.start[2], 4 * 4 * 22050 + 4 * 4 * 29400);
+  ZeroLocatePoint = zero;
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
+  TimeModeState.mode = kTimeModeTempo;
+  struct Press { SamplePosition from; bool right; SamplePosition to; } presses[] = {
+      {zero + 100, true, e1}, {e1, true, e2}, {e2 + 5000, true, e2 + 5000},
+      {e2 + 5000, false, e2}, {e2, false, e1}, {e1 + 7, false, e1}, {e1, false, zero}, {zero + 50, false, zero},
+  };
+  for (const Press& p : presses) {
+    MtCursor = MtPendingCursor = p.from;
+    Key(p.right ? VK_RIGHT : VK_LEFT, true);
+    EXPECT_EQ(MtCursor, p.to) << p.from << (p.right ? " Shift+Right" : " Shift+Left");
+  }
+  EXPECT_EQ(MtCursorLineX, EntryX(MtCursor));
+  TimeModeState.mode = kTimeModeTime;
+  MtCursor = MtPendingCursor = zero + 100;
+  Key(VK_RIGHT, true);
+  EXPECT_EQ(MtCursor, zero + 100);
+  TimeModeState = mode;
+  ZeroLocatePoint = 0;
+  ResetTempoMap();
+  LoadTempoEntry(0, &CurrentTempoCursor, 0, -1);
+}
+
 // The Automation Mode switch turns writing on and off; O enters Offset Mode
 // with the console as it stands, and leaving it adds the fader's move to the
 // static mix and to every fader entry.
@@ -1291,6 +1396,123 @@ TEST_F(MultiTrackKeysTest, TheAutomationSwitchAndOffsetModeApplyAFaderMoveToTheE
     EXPECT_EQ(DisableAutomation, want);
     EXPECT_EQ(AutomationMode, 0);
   }
+}
+
+// Right clicks on the button bar: Play switches Live Input Mode (refused
+// here with its message, as no input is assigned); Offset Mode ends with the
+// offsets dropped, and does nothing while off; the solo switch opens the
+// solo-bus level menu only while a solo bus mode is chosen.
+TEST_F(MultiTrackKeysTest, RightClicksOnPlayOffsetModeAndSolo) {
+  Shell.focusedView = MtSurfaces.window;
+  const HWND mainWindow = Shell.mainWindow;
+  Shell.mainWindow = MtSurfaces.window;
+  const int bx = MtView.buttonColumnWidth, by = MtView.titleHeight;
+  auto rightClick = [&](int x, int y) {
+    MtMouseTo(bx + x, by + y);
+    SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(bx + x, by + y));
+    SendMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(bx + x, by + y));
+  };
+  {
+    MessageBoxCatcher catcher(IDOK);
+    rightClick(180, 55);
+    EXPECT_EQ(catcher.Last(), "No Live Inputs Have Been Assigned!");
+  }
+  EXPECT_EQ(CurrentEngineState.load(), int(kEngineIdle));
+
+  HotTrackRow = 1;
+  ASSERT_EQ(AppendAutomationEntry(-1, 1, 1 * kRate, 0, kInFader, 300, 0, 400, 1), 0);
+  MtCursor = MtPendingCursor = 2 * kRate;
+  rightClick(610, 50);
+  EXPECT_EQ(OffsetMode, 0) << "a right click does not turn Offset Mode on";
+  Key('O');
+  ASSERT_EQ(OffsetMode, 1);
+  SetMixerControl(0, 1, kInFader, 308, 0, 400, 0);
+  rightClick(610, 50);
+  EXPECT_EQ(OffsetMode, 0);
+  int32_t n;
+  const AutomationEntry* l = AutomationListOf(1, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(l[0].value, 300) << "the offset is dropped";
+
+  const int32_t soloMode = Working.soloMode, level = Working.soloBusLevel;
+  Working.soloBusLevel = 160;
+  for (int mode : {0, 1}) {
+    Working.soloMode = mode;
+    bool shown = false;
+    {
+      WindowDriver pick([] { return FindWindowA("#32768", nullptr); },
+                        [&shown, mode](HWND m) {
+                          shown = true;
+                          if (mode == 0) return PostKey(m, VK_ESCAPE);
+                          PostKey(m, VK_DOWN);   // the first level, -inf
+                          PostKey(m, VK_RETURN);
+                        });
+      rightClick(660, 12);
+    }
+    EXPECT_EQ(shown, mode == 1) << mode;
+    EXPECT_EQ(Working.soloBusLevel, mode ? 0 : 160) << mode;
+  }
+  Working.soloMode = soloMode;
+  Working.soloBusLevel = level;
+  Shell.mainWindow = mainWindow;
+}
+
+// A left drag in the rows, and one in the ruler in Select Mode, shows the
+// distance from the press as "Relative Time" while the button is held; the
+// release brings the marked time back.
+TEST_F(MultiTrackKeysTest, CursorDragsShowTheRelativeTimeUntilTheRelease) {
+  Shell.focusedView = MtSurfaces.window;
+  const TimeModeRecord mode = TimeModeState;
+  TimeModeState.mode = kTimeModeSamples;
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 4000;
+  const uint32_t spp = MtView.samplesPerPixel;
+  struct Case { const char* where; int y; int selectMode; } cases[] = {
+      {"rows", MtView.rowY[0] + 10, 0}, {"ruler in Select Mode", MtView.rulerTop + 15, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    MtSelectMode = c.selectMode;
+    const int x = MtView.timeAreaX + 300;
+    MtMouseTo(x, c.y);
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, c.y));
+    EXPECT_NE(RelativeTime.state, 0);
+    EXPECT_STREQ(TimeReadout.statusCaption, "Relative Time");
+    EXPECT_STREQ(TimeReadout.markedTime, "+0000000000");
+    MtMouseTo(x + 50, c.y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 50, c.y));
+    char want[24];
+    std::snprintf(want, sizeof want, "+%010u", 50 * spp);
+    EXPECT_STREQ(TimeReadout.markedTime, want);
+    MtMouseTo(x - 10, c.y);
+    SendMessageA(MtSurfaces.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x - 10, c.y));
+    std::snprintf(want, sizeof want, "-%010u", 10 * spp);
+    EXPECT_STREQ(TimeReadout.markedTime, want);
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x - 10, c.y));
+    EXPECT_EQ(RelativeTime.state, 0);
+    EXPECT_STREQ(TimeReadout.statusCaption, "Marked Time");
+    EXPECT_STREQ(TimeReadout.markedTime, "0000003000");
+  }
+  MtSelectMode = 0;
+  MtMarkedArea = MtMarkedAreaRecord();
+  TimeModeState = mode;
+}
+
+// In Offset Mode C asks before it clears the marks, in the program's own
+// box: Cancel keeps them, OK clears them.
+TEST_F(MultiTrackKeysTest, ClearingTheMarksInOffsetModeAsksInTheProgramsBox) {
+  OffsetMode = 1;
+  for (int answer : {IDCANCEL, IDOK}) {
+    MtMarkedArea.markIn = 1000;
+    MtMarkedArea.markOut = 5000;
+    MessageBoxCatcher catcher(answer);
+    Key('C');
+    ASSERT_EQ(catcher.texts.size(), 1u);
+    EXPECT_EQ(catcher.ownBoxes, 1);
+    EXPECT_NE(catcher.Last().find("Offset Mode Is Active And Clearing The Marks"), std::string::npos) << catcher.Last();
+    EXPECT_EQ(MtMarkedArea.markIn == MtMarkedArea.markOut, answer == IDOK) << answer;
+  }
+  OffsetMode = 0;
+  MtMarkedArea = MtMarkedAreaRecord();
 }
 
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
@@ -1876,11 +2098,15 @@ TEST_F(MultiTrackKeysTest, EntryEdgeJumpsEntryMarksAndDelete) {
       {15 * kRate, true, 10 * kRate - kRate / 2}, {10 * kRate, true, 10 * kRate - kRate / 2},
       {0, true, 0},
   };
-  for (const Jump& j : fades) {
-    MtCursor = MtPendingCursor = j.from;
-    AltKey(j.backward ? VK_LEFT : VK_RIGHT);
-    EXPECT_EQ(MtCursor, j.to) << j.from << (j.backward ? " back" : " forward");
+  for (int select : {0, 1}) {   // in Select Mode too, when Shift asks for no offset alignment
+    MtSelectMode = select;
+    for (const Jump& j : fades) {
+      MtCursor = MtPendingCursor = j.from;
+      AltKey(j.backward ? VK_LEFT : VK_RIGHT);
+      EXPECT_EQ(MtCursor, j.to) << j.from << (j.backward ? " back" : " forward") << (select ? " in Select Mode" : "");
+    }
   }
+  MtSelectMode = 0;
 
   MtCursor = 12 * kRate;
   Key('B', false, true);
@@ -2001,11 +2227,6 @@ TEST_F(MultiTrackKeysTest, RulerDragMarksAndRowDragFollows) {
   EXPECT_EQ(MtCursor, at(x0 + 60));
 }
 
-void MtMouseTo(int x, int y) {
-  POINT s = {x, y};
-  ClientToScreen(MtSurfaces.window, &s);
-  SetCursorPos(s.x, s.y);
-}
 
 // A press or a drag in the 20-pixel edge zones pages the view by an eighth
 // of its width (a thirty-second during a ruler mark drag, the dragged mark
@@ -2415,6 +2636,25 @@ TEST_F(MultiTrackKeysTest, PagingTheRowsKeepsTheHotTrackOnItsLine) {
   EXPECT_EQ(g.firstVisibleRow, 15);
   EXPECT_EQ(HotTrackRow, 19);
   EXPECT_EQ(MtHighlightedRow, 19 - 15) << "the highlight on the HotTrack's line";
+}
+
+// Up and Down move the HotTrack one row; from the last (first) visible row
+// the rows scroll one with it; a HotTrack off the screen moves alone.
+TEST_F(MultiTrackKeysTest, UpAndDownScrollOnlyFromTheEdgeRows) {
+  MtViewGeometry& g = MtView;
+  ASSERT_EQ(g.visibleRows, 12);
+  struct Case { int first, hot; WPARAM key; int wantFirst, wantHot; } cases[] = {
+      {0, 11, VK_DOWN, 1, 12}, {0, 5, VK_DOWN, 0, 6},  {0, 20, VK_DOWN, 0, 21}, {27, 38, VK_DOWN, 27, 38},
+      {5, 5, VK_UP, 4, 4},     {5, 9, VK_UP, 5, 8},    {5, 2, VK_UP, 5, 1},     {0, 0, VK_UP, 0, 0},
+  };
+  for (const Case& c : cases) {
+    g.firstVisibleRow = c.first;
+    RedrawMtView();
+    SetMtHotTrackRow(c.hot, 1);
+    Key(c.key);
+    EXPECT_EQ(g.firstVisibleRow, c.wantFirst) << c.first << "/" << c.hot << (c.key == VK_UP ? " up" : " down");
+    EXPECT_EQ(HotTrackRow, c.wantHot) << c.first << "/" << c.hot << (c.key == VK_UP ? " up" : " down");
+  }
 }
 
 // A pixel of a skin bitmap, DIB section or not.

@@ -854,6 +854,37 @@ TEST_F(SoundFileViewTest, RegionFromTheMarksReopensAtItsMarksAndZoom) {
   EXPECT_EQ(v.samplesPerPixel, 256u);
   EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
 
+  // T in the MultiTrack on an entry of the Region (its track has no output
+  // assigned) opens it on the SoundFile play device, whatever device the view
+  // used last, and links the view to the entry; another file opened drops the link.
+  {
+    ASSERT_EQ(GrowEdlTable(kTableMtEntries, 2, 0, 0), 0);
+    MtEntry& e = EdlTables.mt[0][0];
+    std::memset(&e, 0xFF, sizeof e);
+    e.kind = 3;
+    e.region = region;
+    e.start = 44100;
+    e.end = 44100 + (end - begin);
+    e.selected = e.reserved5 = e.selectGroups = 0;
+    e.softEdgeIn = e.softEdgeOut = 0;
+    EdlTables.mt[0][1].kind = kEndRecord;
+    EdlTables.mtCount[0] = 1;
+    HotTrackRow = 0;
+    MtCursor = 44100 + 1000;
+    Working.soundFileOutputSlot = 0;
+    SoundFileView.outputDevice = 5;
+    ASSERT_EQ(LocateSoundFileFromMultiTrack(), 0);
+    EXPECT_EQ(SoundFileView.outputDevice, 0);
+    EXPECT_EQ(v.cursor, begin + 1000);
+    EXPECT_EQ(SoundFileMtLinkFlag, 1);
+    ASSERT_EQ(OpenSoundFile(path.c_str(), 0, 1), 0);
+    EXPECT_EQ(SoundFileMtLinkFlag, 0) << "the link went with the entry's file";
+    EdlTables.mtCount[0] = 0;
+    EdlTables.mt[0][0].kind = kEndRecord;
+    SendMessageA(RegionsListBox, LB_SETSEL, FALSE, -1);
+    SendMessageA(RegionsListBox, LB_SETSEL, TRUE, position);
+  }
+
   // Played from the list on the SoundFile play device (slot 1), whatever
   // device the view played on last: exactly the Region's frames reach it.
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
@@ -986,6 +1017,49 @@ namespace {
 // A press in the right edge zone steps the view right by the visible frames
 // over the edge-scroll divisor, with the cursor under the edge; the left
 // zone steps back; a ruler drag into the zone carries the dragged mark.
+// A cursor drag in the waveform shows the distance from the press as
+// "Relative Time"; the release brings the marked time back.
+TEST_F(SoundFileViewTest, CursorDragShowsTheRelativeTimeUntilTheRelease) {
+  SoundFileViewState& v = SoundFileView;
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  const TimeModeRecord mode = TimeModeState;
+  TimeModeState.mode = kTimeModeSamples;
+  Key(VK_NUMPAD1);
+  const int x = g.wave.left + 200, y = g.wave.top + 20;
+  Press(x, y);
+  const uint32_t from = v.cursor;
+  EXPECT_NE(RelativeTime.state, 0);
+  EXPECT_STREQ(TimeReadout.statusCaption, "Relative Time");
+  Move(x + 40, y);
+  char want[24];
+  std::snprintf(want, sizeof want, "+%010u", v.cursor - from);
+  EXPECT_GT(v.cursor, from);
+  EXPECT_STREQ(TimeReadout.markedTime, want);
+  Release(x + 40, y);
+  EXPECT_EQ(RelativeTime.state, 0);
+  EXPECT_STREQ(TimeReadout.statusCaption, "Marked Time");
+  TimeModeState = mode;
+}
+
+// The title gives the file's length in SMPTE at the session's frame rate
+// (200,000 frames at 44.1 kHz), counted from the file start.
+TEST_F(SoundFileViewTest, TitleShowsTheSmpteLengthAtTheSessionFrameRate) {
+  const TimeModeRecord mode = TimeModeState;
+  const int32_t rateCode = TimeBase.rateCode;
+  TimeModeState.mode = kTimeModeSmpte;
+  struct Case { int32_t code; const char* length; } cases[] = {
+      {kSmpte30NonDrop, "00:00:04:16.04"}, {kSmpte25, "00:00:04:13.30"}, {kSmpte24, "00:00:04:12.67"}};
+  for (const Case& c : cases) {
+    SetSmpteFrameRate(c.code);
+    char text[MAX_PATH + 120];
+    FormatSoundFileTitle(text, sizeof text);
+    const std::string title = text;
+    EXPECT_NE(title.find(std::string(", ") + c.length + " ]"), std::string::npos) << title;
+  }
+  SetSmpteFrameRate(rateCode);
+  TimeModeState = mode;
+}
+
 TEST_F(SoundFileViewTest, EdgeZonesScrollTheViewAndCarryADraggedMark) {
   SoundFileViewState& v = SoundFileView;
   SoundFileGeometryRecord& g = SoundFileGeometry;

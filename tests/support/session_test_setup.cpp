@@ -102,6 +102,7 @@ static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
       EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
       activeCatcher->texts.push_back(text);
       if (own) {
+        activeCatcher->ownBoxes++;
         int a = activeCatcher->answer;
         WPARAM key = a == IDYES ? 'Y' : a == IDNO ? 'N' : a == IDCANCEL ? VK_ESCAPE : VK_RETURN;
         PostMessageA(box, WM_KEYDOWN, key, 0);

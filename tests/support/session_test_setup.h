@@ -24,6 +24,7 @@ struct MessageBoxCatcher {
   ~MessageBoxCatcher();
   std::vector<std::string> texts;
   std::vector<HWND> boxes;   // the boxes recorded, in order
+  int ownBoxes = 0;          // how many were the program's own box (not the system's)
   int answer;
   std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
 };
