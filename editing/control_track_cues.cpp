@@ -203,7 +203,8 @@ int DeleteControlTrackEntriesInRange(int filter, SamplePosition begin, SamplePos
 int MoveOrCopyControlTrackEntries(int filter, SamplePosition begin, SamplePosition end, SamplePosition distance,
                                   int earlier, int copy) {
   const int n = CueCount();
-  auto shifted = [&](SamplePosition p) { return earlier ? p - distance : p + distance; };
+  // Earlier than the timeline's start a cue stops at 0.
+  auto shifted = [&](SamplePosition p) { return earlier ? (p > distance ? p - distance : 0) : p + distance; };
   std::vector<int> inRange;
   for (int i = 0; i < n; ++i)
     if (InRange(T().cues[i], filter, begin, end)) inRange.push_back(i);
