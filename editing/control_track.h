@@ -88,3 +88,5 @@ void ShowControlTrackHeaderNote(int note);
 // A selection change in the list: the cue at index located (mark: Alt held).
 void LocateToControlTrackEntry(int index, int mark);
 void ApplyComSettings();
+// Tab and Shift+Tab on the Control Track row: the cursor to the next (previous) cue position.
+void LocateToAdjacentControlTrackEntry(int previous);

@@ -11,6 +11,9 @@
 #include "editing/editing_services.h"
 #include "session/edl_tables.h"
 #include "session/session_records.h"
+#include "engine/midi_devices.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
 #include "tests/support/session_test_setup.h"
 
 namespace {
@@ -212,6 +215,62 @@ TEST(ControlTrackNotes, NamesArePaddedToFourCharacters) {
   EXPECT_STREQ(ControlTrackNoteName(120), "C10 ");
   EXPECT_STREQ(ControlTrackNoteName(127), "G10 ");
   EXPECT_STREQ(ControlTrackNoteName(128), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The start-transport message the note posted to the main window, its wParam (-1 none).
+int TakeStartTransport() {
+  MSG m;
+  int argument = -1;
+  while (PeekMessageA(&m, Shell.mainWindow, kMsgStartTransport, kMsgStartTransport, PM_REMOVE))
+    argument = static_cast<int>(m.wParam);
+  return argument;
+}
+
+TEST_F(ControlTrackTest, TriggerNotesOnTheReceiveChannelLocateAndStartThePlay) {
+  const int a = AddAt(kCtCueLocation, 30000), b = AddAt(kCtCueLocationPlay, 50000), c = AddAt(kCtCueLocationPlay, 70000);
+  EdlTables.cues[a].triggerNote = 64;
+  EdlTables.cues[b].triggerNote = 66;
+  EdlTables.cues[b].triggerEdge = 1;   // plays through the preload prompt, which the release confirms
+  EdlTables.cues[c].triggerNote = 67;
+  BuildControlTrackTriggerMap();
+  ControlTrackTriggerRecord& t = ControlTrackTriggerSettings;
+  t.receiveActive = 1;
+  t.receiveChannel = 2;
+  t.globalPlayNote = t.globalStopNote = -1;
+  ControlTrackConfirmPending = 0;
+  MtCursor = 0;
+  TakeStartTransport();
+
+  // What MidiControlInThread hands on for each note of the control input.
+  HandleMidiNoteTrigger(0x92, 64, 100);
+  EXPECT_EQ(MtCursor, 30000u);
+  EXPECT_EQ(TakeStartTransport(), -1) << "a cue location only locates";
+  HandleMidiNoteTrigger(0x91, 66, 100);   // another channel
+  EXPECT_EQ(MtCursor, 30000u);
+  EXPECT_EQ(t.lastNote, 64);
+
+  HandleMidiNoteTrigger(0x92, 66, 100);
+  EXPECT_EQ(MtCursor, 50000u);
+  EXPECT_EQ(TakeStartTransport(), 1) << "a note-off cue asks for the preload prompt";
+  EXPECT_EQ(ControlTrackConfirmPending, 0);
+  HandleMidiNoteTrigger(0x82, 66, 0);
+  EXPECT_EQ(ControlTrackConfirmPending, 1) << "the release confirms the prompt";
+
+  ControlTrackConfirmPending = 0;
+  HandleMidiNoteTrigger(0x92, 67, 100);
+  EXPECT_EQ(MtCursor, 70000u);
+  EXPECT_EQ(TakeStartTransport(), 0) << "a note-on cue plays at once";
+  HandleMidiNoteTrigger(0x92, 67, 0);   // velocity 0: its release, no note-off cue
+  EXPECT_EQ(ControlTrackConfirmPending, 0);
+
+  // Without the receive trigger the notes are not the Control Track's.
+  t.receiveActive = 0;
+  EXPECT_EQ(HandleControlTrackMidiNoteOn(2, 64), 0);
+  EXPECT_EQ(MtCursor, 70000u);
 }
 
 }  // namespace
