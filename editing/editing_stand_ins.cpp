@@ -4,6 +4,7 @@
 // placements and plays are refused (so no caller believes material was
 // placed), and queries answer "not used".
 #include "editing/editing_services.h"
+#include "editing/control_track.h"
 #include "engine/audio_block.h"
 #include "editing/multitrack_view.h"
 #include "shell/critical_sections.h"
@@ -32,31 +33,13 @@ void RestoreMtTrackOrderForView() {}
 // ---------------------------------------------------------------------------
 // Control Track
 
-void AddControlTrackEntry(int, int) {}
-void BuildControlTrackTriggerMap() {}
 void FillControlTrackList(int) {}
-void SortControlTrackEntries() {}
-void SelectControlTrackEntriesAtPosition(SamplePosition, int) {}
-int MoveMarkedControlEntriesToCursor(int) { return 0; }   // no Control Track entries: not applicable
-void ResetControlTrackPlayCursor(SamplePosition) {}
-void ExecuteDueControlTrackEntries(SamplePosition) {}
-int HandleControlTrackMidiNoteOn(int, int, int) { return 0; }
-int HandleControlTrackMidiNoteOff(int, int, int) { return 0; }
-// Keeps the open port where a preferences save finds it, as the real one will.
-void OpenControlTrackComPort(int port) {
-  Working.controlTrackComPortOpen = port;
-  CheckOptionsMarks();
-}
-void CloseControlTrackComPort() {}
-void RunComPortSetupMenu() {}
-void UpdateComPortSetupMenuText() {}
-
-// ---------------------------------------------------------------------------
-// MultiTrack overlays, grid, marks and entries
-
-void DrawControlTrackRow(int) {}
-void ClearMarkedControlEntries() {}
-
+// The view is a plain window yet: no list box, no popup (a cue keeps the
+// defaults of its command), no trigger-note menu.
+HWND ControlTrackListBox() { return nullptr; }
+int RunControlTrackCmdPopup(ControlTrackEntry*, int) { return 0; }
+bool ControlTrackNoteMenuOpen() { return false; }
+void ShowControlTrackHeaderNote(int) {}
 
 // ---------------------------------------------------------------------------
 // SoundFile view from the lists and the browser

@@ -70,9 +70,8 @@ const UINT kCommandsNotBuilt[] = {
     // FX views and the MIDI module
     IDM_VIEW_FX_CHOICES, IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES,
     IDM_VIEW_MIDI_MODULE,
-    // Control Track and its serial port
+    // Control Track view
     IDM_VIEW_CONTROL_TRACK,
-    IDM_CTRL_TRACK_COM1, IDM_CTRL_TRACK_COM2, IDM_COM_PORT_SETUP,
 };
 
 void SetAllMarks() {

@@ -896,3 +896,67 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
     ExpectDeviceFileHoldsMix(played, want, want.size() * 9 / 10);
   }
 }
+
+namespace {
+
+// Control Track cues added as the Q key and the add menu add them (at the
+// MultiTrack cursor); returns their count.
+int AddCueAt(int code, SamplePosition at) {
+  MtCursor = at;
+  AddControlTrackEntry(code, 1);
+  return EdlTables.cueCount;
+}
+
+}  // namespace
+
+// A MultiTrack play runs into the Control Track's cues: the MIDI cues that
+// fall due send their bytes to the Midi-Control output (two at one position
+// both), "Stop Playback / Cue Next" stops the play and locates to the next
+// cue location, and a MIDI cue behind the stop at its position is not sent.
+// With Output Bypass on the same play passes every cue without effect.
+TEST_F(EngineRun, ControlTrackCuesFireDuringPlay) {
+  SetUpLiveRun();
+  Prefs.returnToStart = 0;
+  MidiLoopback::Install();
+  MidiCalls.messageBox = RecordBox;
+  Prefs.midiControlOutId = 0;
+  Working.midiControlOutActive = 1;
+  OpenMidiDevices();
+  ASSERT_NE(MidiDevices.controlOut, nullptr) << (Boxes.empty() ? "" : Boxes[0]);
+
+  const SamplePosition kMidiAt = 4410, kStopAt = 13230, kNextCueAt = 200000;
+  AddCueAt(kCtMidiProgramChange, kMidiAt);
+  AddCueAt(kCtMidiNoteOn, kMidiAt);
+  AddCueAt(kCtStopCueNext, kStopAt);
+  AddCueAt(kCtMidiNoteOff, kStopAt);   // behind the stop at its position
+  ASSERT_EQ(AddCueAt(kCtCueLocation, kNextCueAt), 5);
+  const uint32_t kProgramChange = 0x00C0, kNoteOn = 0x7F4090;
+
+  for (int bypass : {0, 1}) {
+    SCOPED_TRACE(bypass ? "Output Bypass" : "cues active");
+    ControlTrackTriggerSettings.outputBypass = bypass;
+    MidiLoopback::ClearSent();
+    MtCursor = 0;
+    PressMtPlayButton();
+    ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes[0]);
+    if (!bypass) {
+      ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 20000))
+          << "the stop cue did not stop the play";
+      EXPECT_EQ(MidiLoopback::Sent(0), (std::vector<uint32_t>{kProgramChange, kNoteOn}));
+      EXPECT_EQ(MtCursor, kNextCueAt) << "the stop cues the next cue location";
+      for (const std::string& b : Boxes) ADD_FAILURE() << "a cue stop shows no message: " << b;
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return MtCursor > 3 * kStopAt; }, 20000))
+          << MtCursor;
+      EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay) << "play passes the cues";
+      EXPECT_TRUE(MidiLoopback::Sent(0).empty());
+      PressMtStopButton();
+      ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    }
+  }
+  ControlTrackTriggerSettings.outputBypass = 0;
+  Working.midiControlOutActive = 0;
+  CloseMidiDevices();
+  MidiLoopback::Remove();
+  ClearEdlTables();
+}

@@ -23,7 +23,10 @@
 #     source reads the FIFO $OSTREVAN_TEST_ROOT/audio/input.fifo (s16le,
 #     44100 Hz, stereo), with Wine's audio going through PulseAudio, so that
 #     wave-in device 0 records exactly the bytes written into the FIFO; the
-#     FIFO's path is passed on to the program in OSTREVAN_INPUT_FIFO.
+#     FIFO's path is passed on to the program in OSTREVAN_INPUT_FIFO;
+#   - with OSTREVAN_SERIAL_PAIR=1: two pairs of connected ptys (socat) as the
+#     prefix's COM1 and COM9, and COM2 and COM8, so that what a program writes
+#     to COM1 (COM2) is read from COM9 (COM8).
 #
 # Harness failures are told apart from the test's own: a display or a Wine that
 # does not start, a display that ends during the run, or a program that ends
@@ -112,11 +115,17 @@ stop_prefix() {
   fi
   prefix=""
 }
+serial_pid=""
+stop_serial() {
+  local p
+  for p in $serial_pid; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  serial_pid=""
+}
 run_pid=""
 cleanup() {
   [ -z "$run_pid" ] || { kill "$run_pid" 2>/dev/null; wait "$run_pid" 2>/dev/null; }
   [ -z "$out" ] || { cat "$out"; rm -f "$out"; }
-  stop_pulse; stop_prefix; stop_display
+  stop_serial; stop_pulse; stop_prefix; stop_display
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -246,14 +255,33 @@ start_pulse() {
   export OSTREVAN_INPUT_FIFO="$fifo"
 }
 
-# Display, prefix, Wine and PulseAudio for one attempt; 1 on a harness failure.
+# With OSTREVAN_SERIAL_PAIR=1: COM1 and COM9 of the prefix are the two ends
+# of one pty pair, COM2 and COM8 of another.
+start_serial() {
+  [ "${OSTREVAN_SERIAL_PAIR:-}" = 1 ] || return 0
+  command -v socat >/dev/null 2>&1 || { say "HARNESS FAILURE: socat is missing (Debian package socat): run tools/install-deps.sh"; return 1; }
+  local dir="$OSTREVAN_TEST_ROOT/serial" pair a b
+  rm -rf "$dir"; mkdir -p "$dir"
+  serial_pid=""
+  for pair in "com1 com9" "com2 com8"; do
+    read -r a b <<<"$pair"
+    socat pty,raw,echo=0,ignoreeof,link="$dir/$a" pty,raw,echo=0,ignoreeof,link="$dir/$b" </dev/null >/dev/null 2>&1 8>&- &
+    serial_pid="$serial_pid $!"
+    for _ in $(seq 1 100); do [ -e "$dir/$a" ] && [ -e "$dir/$b" ] && break; sleep 0.1; done
+    [ -e "$dir/$a" ] && [ -e "$dir/$b" ] || { say "HARNESS FAILURE: socat made no pty pair"; return 1; }
+    ln -sfn "$(readlink "$dir/$a")" "$prefix/dosdevices/$a" && ln -sfn "$(readlink "$dir/$b")" "$prefix/dosdevices/$b" || return 1
+  done
+}
+
+# Display, prefix, Wine, PulseAudio and the serial pair for one attempt; 1 on a harness failure.
 set_up() {
   if [ $own_display = 1 ] && [ -z "$xvfb_pid" ]; then start_display || return 1; fi
   copy_template || { say "HARNESS FAILURE: cannot copy the template prefix $TEMPLATE"; return 1; }
   start_wine || return 1
   start_pulse || return 1
+  start_serial || return 1
 }
-tear_down() { stop_pulse; stop_prefix; [ $own_display = 0 ] || stop_display; }
+tear_down() { stop_serial; stop_pulse; stop_prefix; [ $own_display = 0 ] || stop_display; }
 
 if [ $own_display = 1 ]; then start_display || start_display || die "HARNESS FAILURE: no X display"; fi
 if ! make_template; then

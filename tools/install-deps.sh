@@ -5,7 +5,7 @@
 set -eu
 packages="cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools googletest
           wine wine64 xvfb xauth x11-utils imagemagick xdotool util-linux pulseaudio pulseaudio-utils
-          fp-utils mscompress"
+          fp-utils mscompress socat"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
