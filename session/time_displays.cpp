@@ -128,14 +128,14 @@ void FormatPositionText(SamplePosition position, char* out) {
 
 void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int soundFileView, int fromDisplayThread) {
   if (rate == 0) return;
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   if (!soundFileView) {
     int state = CurrentEngineState;
     if (state == 0 || state == 2 || state == 10) {
-      EnterCriticalSection(&FxActiveListLock);
+      EnterLock(FxActiveListLock);
       if (state == 0) NotifyFxPositionChange(position);
       else UpdateFxPositionFields(position);
-      LeaveCriticalSection(&FxActiveListLock);
+      LeaveLock(FxActiveListLock);
     }
   }
   const int mode = Mode();
@@ -167,14 +167,14 @@ void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int s
     static const int kCodes[4] = {1010, 1011, 1013, 1012};
     if (ControllerOutHasTimeFeature(kCodes[mode])) QueueControllerOut(0, 0, kCodes[mode], 0);
   }
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
 }
 
 void ShowMarkedTime(uint32_t rate, int forceAll, int redrawBackground, int fromDisplayThread) {
   if (RelativeTime.state != 0) return;
   if (SyncWaiting) { ShowIncomingTimeCode(1, 1); return; }
   if (rate == 0) return;
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   const int mode = Mode();
   SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
   if (SoundFileFocused() && mode != kTimeModeTempo) { in = SoundFileTimes.markBegin; out = SoundFileTimes.markEnd; }
@@ -193,12 +193,12 @@ void ShowMarkedTime(uint32_t rate, int forceAll, int redrawBackground, int fromD
   }
   std::memcpy(TimeReadout.markedTime, text, sizeof text);
   DrawDigits(TimePanel.markedBox, kMarkedOffset[mode], text, forceAll || redrawBackground, 0, fromDisplayThread);
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
 }
 
 void ShowRelativeTime(SamplePosition position, uint32_t rate, int forceAll) {
   if (RelativeTime.state == 0 || rate == 0) return;
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   const int mode = Mode();
   const SamplePosition ref = RelativeTime.reference;
   const char* sign = position >= ref ? "+" : "-";
@@ -214,12 +214,12 @@ void ShowRelativeTime(SamplePosition position, uint32_t rate, int forceAll) {
   DrawDigits(TimePanel.markedBox, kRelativeOffset[mode], text, forceAll, 0, 0);
   bool first = RelativeTime.state == 1;
   if (first) RelativeTime.state = 2;
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
   if (first) DrawTimeStatusCaption();
 }
 
 void ShowIncomingTimeCode(int forceAll, int blank) {
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   char text[24];
   if (blank) {
     std::snprintf(text, sizeof text, "--:--:--:--.--");
@@ -232,7 +232,7 @@ void ShowIncomingTimeCode(int forceAll, int blank) {
   }
   std::memcpy(TimeReadout.markedTime, text, sizeof text);
   DrawDigits(TimePanel.markedBox, kMarkedOffset[kTimeModeSmpte], text, forceAll, 0, 0);
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
 }
 
 void DrawTimeModeLabel() {
@@ -511,8 +511,8 @@ void FollowMtPlayCursor() {
     DrawMtCursorLine(-1);
     return;
   }
-  EnterCriticalSection(&BackBufferDcLock);
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(BackBufferDcLock);
+  EnterLock(MtDrawLock);
   if (!EngineControl.mtRedrawHold) {
     SamplePosition end = MtSequenceEnd();
     SamplePosition cursor = static_cast<SamplePosition>(pos) < end ? static_cast<SamplePosition>(pos) : end;
@@ -538,15 +538,18 @@ void FollowMtPlayCursor() {
       if (state == 1 || state == 3) DrawRecordingProgressBars(1);
     }
   }
-  LeaveCriticalSection(&MtDrawLock);
-  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveLock(MtDrawLock);
+  LeaveLock(BackBufferDcLock);
 }
 
 namespace {
+// The SoundFile followers take BackBufferDcLock before MtDrawLock too (and
+// the scroll, which redraws the waveform, SourceRefillLock before both).
 void FollowSf(bool clamp) {
   const int spp = SoundFileTimes.samplesPerPixel;
   if (spp < 64) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(BackBufferDcLock);
+  EnterLock(MtDrawLock);
   if (!SoundFileTimes.pageRedrawPending) {
     SamplePosition p = TransportPosition;
     if (clamp) {
@@ -576,7 +579,8 @@ void FollowSf(bool clamp) {
       }
     }
   }
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
+  LeaveLock(BackBufferDcLock);
 }
 }  // namespace
 
@@ -584,7 +588,9 @@ void FollowSfPlayCursor() { FollowSf(true); }
 void FollowSfPlayCursorSimple() { FollowSf(false); }
 
 void ScrollSfWithPlay() {
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(SourceRefillLock);
+  EnterLock(BackBufferDcLock);
+  EnterLock(MtDrawLock);
   if (!SoundFileTimes.pageRedrawPending) {
     const SamplePosition p = TransportPosition;
     const int64_t spp = SoundFileTimes.samplesPerPixel > 0 ? SoundFileTimes.samplesPerPixel : 1;
@@ -595,5 +601,7 @@ void ScrollSfWithPlay() {
       RedrawSoundFileWaveformFull();
     }
   }
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
+  LeaveLock(BackBufferDcLock);
+  LeaveLock(SourceRefillLock);
 }
