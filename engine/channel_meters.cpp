@@ -376,7 +376,7 @@ void UpdateGainReductionMeter(int row, uint32_t clock) {
 
 void UpdateMixerMetersTick() {
   if (PendingEngineStopReason.load()) return;
-  EnterCriticalSection(&MixerMeterLock);
+  EnterLock(MixerMeterLock);
   const uint32_t clock = TransportPosition.load();
   const EngineRunListsRecord& l = EngineRunLists;
   TickList(l.playTracks, kRunInputTracks, 0, true, clock);
@@ -385,7 +385,7 @@ void UpdateMixerMetersTick() {
   TickList(l.auxBuses, kRunRtnTracks, kMeterAuxRow, false, clock);
   TickList(l.liveTracks, kRunInputTracks, 0, true, clock);
   TickList(l.rtnLiveInputs, kRunRtnTracks, 0, false, clock);
-  LeaveCriticalSection(&MixerMeterLock);
+  LeaveLock(MixerMeterLock);
 }
 
 void ResetAndDrawChannelLevelMeter(int row) {
@@ -405,6 +405,7 @@ void ResetAllMixerMeters() {
 }
 
 void ClearChannelMeterClips(int row) {
+  AssertLockHeld(MixerMeterLock);
   if (row < 0 || row >= kMeterRows || !EngineRuns()) return;
   ChannelMeterRow& m = ChannelMeters[row];
   m.clip[0] = m.clip[1] = 0;

@@ -80,7 +80,7 @@ void RunChannelPatch(int kind, int channel) {
   if (!run[channel] || bypass[channel]) return;
   const bool autoBypass = channel < kRunInputTracks && EdlTables.trackFxBypass[channel];
   if (autoBypass && SilentOutput[kind][channel] && AllZero(Stage.block, Stage.bytes)) return;
-  EnterCriticalSection(&FxPatchRunLock);
+  EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;
   FxHost->blockPosition = Stage.position;
   FxHost->blockBytes = original;
@@ -106,7 +106,7 @@ void RunChannelPatch(int kind, int channel) {
     Stage.frames = now / kAudioFrameBytes;
   }
   if (autoBypass) SilentOutput[kind][channel] = Stage.bytes > 3 && AllZero(Stage.block, Stage.bytes);
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
 }
 }  // namespace
 
@@ -116,7 +116,7 @@ void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
 void RunFinalResPatch(int output) {
   if (StopPending() || Stage.frames <= 0 || output < 0 || output >= kFxFResPatches) return;
   if (!FxPatchRunFlags.fresRun[output] || FxPatchRunFlags.fresBypass[output] || FxPatchRunFlags.fresLengthChanged[output]) return;
-  EnterCriticalSection(&FxPatchRunLock);
+  EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;
   const int32_t width = Stage.bytes == Stage.frames * 4 ? 2 : 4;
   FxHost->blockPosition = Stage.position;
@@ -134,7 +134,7 @@ void RunFinalResPatch(int output) {
     }
   }
   const bool changed = FxPatchRunFlags.fresLengthChanged[output] != 0;
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
   if (changed) {
     EngineControl.stopTrack = output;
     int none = kStopNone;

@@ -207,7 +207,7 @@ void DrawRecordMeter(int column, int slot, uint32_t time) {
 void DrawRecordMeterPicture(HDC dc, int x, int y, int slot) { DrawPicture(dc, x, y, RecordMeters[slot]); }
 
 void UpdateRecordMetersTick() {
-  EnterCriticalSection(&RecordMeterLock);
+  EnterLock(RecordMeterLock);
   if (PendingEngineStopReason.load() == kStopNone) {
     AutoPunchStep();
     const uint32_t clock = MtPlayPosition;
@@ -220,7 +220,7 @@ void UpdateRecordMetersTick() {
         UpdateGainReductionMeter(m.sourceIndex, clock);
     }
   }
-  LeaveCriticalSection(&RecordMeterLock);
+  LeaveLock(RecordMeterLock);
 }
 
 void ClearRecordMeterPeaks(int slot) {
@@ -246,7 +246,7 @@ void ShowClearPeaksMenu(int column, int slot) {
   const int id = RecordViewPopupMenu(menu, Views.record, p.x + 4, p.y + 4);
   DestroyMenu(menu);
   if (id != 10000 && id != 10001) return;
-  EnterCriticalSection(&RecordMeterLock);
+  EnterLock(RecordMeterLock);
   if (id == 10000) {
     ClearRecordMeterPeaks(slot);
     ClearRecordMeterDisplay(column + RecordViewFirstColumn(), slot);
@@ -256,5 +256,5 @@ void ShowClearPeaksMenu(int column, int slot) {
       ClearRecordMeterDisplay(i, ActiveMeterSlots[i]);
     }
   }
-  LeaveCriticalSection(&RecordMeterLock);
+  LeaveLock(RecordMeterLock);
 }

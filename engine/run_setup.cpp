@@ -309,7 +309,7 @@ void RelocatePlayTrack(int track, int64_t position) {
     if (position >= 0) EngineRunPositions.channelProcessed[track] = (SamplePosition)position;
     at = EngineRunPositions.channelProcessed[track];
   } else {
-    EnterCriticalSection(&TrackProcessLock);
+    EnterLock(TrackProcessLock);
     TrackStream& s = TrackStreams[track];
     if (position >= 0) {
       at = (SamplePosition)position;
@@ -337,7 +337,7 @@ void RelocatePlayTrack(int track, int64_t position) {
     int entry = FindFirstEntryEndingAfter(track, at);
     StartStreamAtEntry(track, entry);
     s.relocateRequest = 0;
-    LeaveCriticalSection(&TrackProcessLock);
+    LeaveLock(TrackProcessLock);
   }
   ChaseTrackAutomation(track, at);
 }

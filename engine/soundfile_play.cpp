@@ -128,7 +128,7 @@ const AudioFrame* SoundFilePlayRingFrames() { return reinterpret_cast<const Audi
 
 void FeedSoundFilePlayback() {
   SoundFileReaderState& r = SoundFileReader;
-  EnterCriticalSection(&SourceRefillLock);
+  EnterLock(SourceRefillLock);
   const int state = CurrentEngineState.load();
   if (PendingEngineStopReason.load() == kStopNone && !r.feederDone.load() &&
       RingFill(r.writeOffset.load(), r.readOffset.load(), kSfPlayRingBytes) < kSfRefillLimitBytes) {
@@ -155,7 +155,7 @@ void FeedSoundFilePlayback() {
       }
     }
   }
-  LeaveCriticalSection(&SourceRefillLock);
+  LeaveLock(SourceRefillLock);
 }
 
 void SetupSoundFileDeviceBuffers(int outputFrames, int inputFrames) {

@@ -372,18 +372,18 @@ void CheckSyncAutoStop() {
 
 void ShowSyncWaitIndicator() {
   SyncTriggerState& s = SyncTrigger;
-  EnterCriticalSection(&BlinkLock);
+  EnterLock(BlinkLock);
   if (SyncWaiting && !s.indicatorShown) {
     DrawMtSyncIndicator(true);
     s.indicatorShown = true;
-    LeaveCriticalSection(&BlinkLock);
+    LeaveLock(BlinkLock);
     StartBlinkingIndicator();
     return;
   }
   if (!SyncWaiting && s.indicatorShown) {
     DrawMtSyncIndicator(false);
     s.indicatorShown = false;
-    LeaveCriticalSection(&BlinkLock);
+    LeaveLock(BlinkLock);
     StopBlinkingIndicator();
     if (s.triggered.load()) {
       DrawMtSyncIndicator(true);
@@ -392,7 +392,7 @@ void ShowSyncWaitIndicator() {
     return;
   }
   DrawMtSyncIndicator(false);
-  LeaveCriticalSection(&BlinkLock);
+  LeaveLock(BlinkLock);
 }
 
 void BlinkSyncWaitIndicator(int phase) {

@@ -594,7 +594,7 @@ int ProcessPlayTracks() {
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   const int32_t blockFrames = (int32_t)EngineRunSizes.engineFrames;
   int blocked = 0;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLock(TrackProcessLock);
   for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     int t = EngineRunLists.playTracks[i];
     if (t >= kRunInputTracks || EngineRunLists.liveHandled[t]) continue;
@@ -646,7 +646,7 @@ int ProcessPlayTracks() {
       if (taken == 0 && ++idle > 4) break;   // cannot happen: an automation cursor that does not move on
     }
   }
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return blocked;
 }
 
@@ -654,7 +654,7 @@ int ProcessLiveInputTracks() {
   if (Stopped()) return 0;
   CopyDeviceInputToLiveRings();
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLock(TrackProcessLock);
   for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
     if (t >= kRunInputTracks) continue;
@@ -678,7 +678,7 @@ int ProcessLiveInputTracks() {
       if (frames == 0 && ++idle > 4) break;
     }
   }
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return 0;
 }
 
@@ -693,7 +693,7 @@ int ProcessMonitoredRecordTracks() {
   int proto = Prefs.audioMonitorSwitching;
   if ((proto != 2 && proto != 3) || ArmedRecordSlotCount <= 0) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLock(TrackProcessLock);
   for (int s = 0; s < kRecordTapSlots; s++) {
     RecordTapSlot& slot = RecordTapSlots[s];
     int t = slot.track;
@@ -726,7 +726,7 @@ int ProcessMonitoredRecordTracks() {
       if (frames == 0 && ++idle > 4) break;
     }
   }
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return 0;
 }
 
