@@ -113,10 +113,10 @@ int ApplyRatio(int row, int index, int32_t r, int clear, ConflictAnswer* ask) {
     RippleButtSplicedEntries(-1, track, index, t - n, 1, 1);
     list = MtTrackList(track, &count);
   }
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   list[index].end = n;
   list[index].variSpeed = r == kVariSpeedUnity || r <= 0 ? -1 : r;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   const int32_t newRatio = RatioOrUnity(r);
   if (lastAutomation >= 0 && newRatio != r0)
     ScaleAutomationAfterPosition(row, s, lastAutomation, static_cast<uint32_t>(r0), static_cast<uint32_t>(newRatio));
@@ -311,10 +311,10 @@ void FitVariSpeedToMarkEnd(MtEntryInfo* entry) {
   const int32_t r0 = RatioOrUnity(e->variSpeed);
   const int lastAutomation = FindLastAutomationIndexInRange(HotTrackRow, s, e->end);
   FreeRegionRam(e->region);
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   e->end = s + LengthAt(l, r);
   e->variSpeed = r == kVariSpeedUnity ? -1 : r;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   if (lastAutomation >= 0 && r != r0)
     ScaleAutomationAfterPosition(HotTrackRow, s, lastAutomation, static_cast<uint32_t>(r0), static_cast<uint32_t>(r));
   RedrawEditedMtRow(HotTrackRow);
