@@ -7,6 +7,9 @@
 
 CRITICAL_SECTION FxDispatchLock;
 namespace {
+// Left without its rank for now: a plug-in's request inside a handler call
+// is served with this lock held and takes the session's and the displays'
+// locks, which other threads hold while they call plug-ins.
 const bool kDispatchLockMade = (InitializeCriticalSection(&FxDispatchLock), true);
 
 bool Present(FxPlugInNumber p) { return p >= 0 && p < kFxMaxPlugIns; }
@@ -20,7 +23,7 @@ template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill)
   EnterFxHostLock(&FxDispatchLock);
   fill();
   if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
 }
 }  // namespace
 
@@ -64,7 +67,7 @@ int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
   FxArg(16) = channel;
   FxPlugInList.fxMainHandler[p](kFxCreateInstance);
   int instance = FxHost->newInstance;
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   return instance;
 }
 
@@ -89,7 +92,7 @@ int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int inst
     if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxReadData);
     result = FxArg(20);
   }
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   return result;
 }
 
@@ -107,7 +110,7 @@ int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* 
     if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxWriteData);
     bytes = FxArg(16);
   }
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   return bytes;
 }
 
@@ -131,6 +134,7 @@ void ProcessFxBuffer(FxPlugInNumber p, int instance, void* block) {
 }
 
 void CallFxChangePosition(FxPlugInNumber p) {
+  AssertLockHeld(FxActiveListLock);
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
   if (FxChangePositionProc f = FxPlugInList.fxChangePosition[p]) f();
 }
