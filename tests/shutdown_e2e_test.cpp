@@ -221,7 +221,7 @@ TEST(ShutdownE2EModal, CloseWhileTheMidiSetupIsOpenIsRefused) {
   ASSERT_NO_FATAL_FAILURE(StartForCase(&program, c, 0, &s));
   ASSERT_TRUE(ReachState(program, c, s));
   PostMessageA(s.main, WM_COMMAND, MAKEWPARAM(IDM_MIDI_SETUP, 0), 0);
-  HWND setup = WaitForProgramWindow(program, nullptr, "Midi Device Setup", 20000);
+  HWND setup = WaitForProgramWindow(program, "KELVARION_MIDISETUP", nullptr, 20000);
   ASSERT_NE(setup, nullptr);
   // The close, then the popup's own close (its Cancel), in this order in the
   // program's queue: the first is handled while the popup is still open.
