@@ -27,13 +27,13 @@ int32_t MtSelectedEntriesDragMoving = 0;
 MtMarkedAreaRecord MtMarkedArea;
 LocatePointRecord LocatePointTable;
 int32_t MtSelectMode = 0;
-MtKeyEntryRecord MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
+MtKeyEntryRecord MtKeyEntry = {kNoPosition, kNoPosition, -1, -1};
 TrackSelectRecord TrackSelectFlags;
 int32_t TrackSecondaryFlags[kMtRowCount];
 SelectGroupMask UsedSelectGroupsMask = 0;
 SmpteTime SmpteEntryFields = {0, 0, 0, 0, 0, 0};
 SoundFileViewState SoundFileView;
-SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false, false};
+SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0, 0, 4096, 0, 0, 800, -1, false};
 std::atomic<bool> SoundFileRedrawPending{false};
 ControlTrackTriggerRecord ControlTrackTriggerSettings = {0, 0, -1, -1, -1, 0, {}};
 ControlTrackTriggerMapRecord ControlTrackTriggerMap;
@@ -62,7 +62,7 @@ void ClearLocatePoint(int index) {
   if (index < -1 || index >= kLocatePointCount) return;
   int first = index < 0 ? 0 : index, last = index < 0 ? kLocatePointCount - 1 : index;
   for (int i = first; i <= last; i++) {
-    LocatePointTable.position[i] = 0xFFFFFFFFu;
+    LocatePointTable.position[i] = kNoPosition;
     std::memset(LocatePointTable.name[i], 0, kLocateNameBytes);
     if (i < 4) std::strcpy(LocatePointTable.name[i], "Temp");
   }

@@ -11,6 +11,7 @@
 #pragma once
 #include "session/sample_position.h"
 #include "session/time_base.h"
+#include "session/track_layout.h"
 #include <windows.h>
 #include <atomic>
 #include <cstddef>
@@ -21,9 +22,7 @@ struct MtEntry;                    // session records: one 84-byte sequence entr
 // ---------------------------------------------------------------------------
 // MultiTrack rows, geometry, cursor and HotTrack
 
-constexpr int32_t kMtRowCount = 39;          // 24 input, 6 Rtn, 8 output rows, the Control Track
-constexpr int32_t kMtInputTrackCount = 24;
-constexpr int32_t kMtControlTrack = 38;
+constexpr int32_t kMtRowCount = kTrackRows;  // one display row per track of the track layout
 
 // Display row -> TrackNumber; the identity after a reset.
 extern int32_t MtTrackOrder[kMtRowCount];
@@ -135,6 +134,15 @@ struct TrackSelectRecord {
 };
 extern TrackSelectRecord TrackSelectFlags;
 extern int32_t TrackSecondaryFlags[kMtRowCount];
+// Which input tracks a run takes while no Ctrl is held: when some input track
+// is track-selected, or (withSecondary) carries its secondary mark, exactly
+// those; otherwise all of them. True when the marks decide it.
+bool TrackMarksChooseRunTracks(bool withSecondary);
+// Input track t is so marked (track-selected, or secondarily with withSecondary).
+bool TrackMarkedForRuns(int track, bool withSecondary);
+// The marked input tracks as the MultiTrack title shows them ("1-3, 7"); empty
+// when the marks choose none.
+void FormatTracksMarkedForRuns(char* text, size_t size);
 
 // Bit g (0-29) of an entry's select-group word: the entry is in group g + 1.
 typedef uint32_t SelectGroupMask;
@@ -181,7 +189,7 @@ struct SoundFileViewState {
   int32_t markFollowsPlay;
   int32_t pendingMark;           // cleared by CloseSoundFile
   RECT invertedArea;             // left = right when none
-  uint32_t playFileEnd;          // states 40-42: file end, mark end, loop range
+  uint32_t playFileEnd;          // SoundFile play (kEngineSfPlay..kEngineSfLoopMarked): file end, mark end, loop range
   uint32_t playMarkEnd;
   uint32_t loopBegin;
   uint32_t loopEnd;
@@ -193,11 +201,11 @@ struct SoundFileTimesRecord {
   bool hasFile;
   uint32_t fileRate, playRate;
   SamplePosition cursor, markBegin, markEnd, playPosition;
-  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (states 40-42)
+  SamplePosition fileEnd, playMarkEnd, loopStart, loopEnd;   // of SoundFile playback (kEngineSfPlay..kEngineSfLoopMarked)
   int samplesPerPixel;
   SamplePosition viewStart;                  // first sample of the waveform area
   int areaLeft, areaRight, cursorX;          // waveform area and the play cursor line's x (-1 none)
-  bool pageRedrawPending, markEndFollowsPlay;
+  bool pageRedrawPending;                    // a page turn of the play display waits for its redraw
 };
 extern SoundFileTimesRecord SoundFileTimes;
 extern std::atomic<bool> SoundFileRedrawPending;
@@ -422,13 +430,18 @@ int ReadSoundFileFramesToPlayRing(int frames);       // frames read, -1 on a rea
 void PointSoundFileFeeder(const WaveFileInfo* file, uint32_t firstFrame);
 // The play ring the feeder reads into, from its start; null when none.
 const struct AudioFrame* SoundFilePlayRingFrames();
-void ServiceSoundFilePlaybackDevice();               // MixEngineThread, states 40-42
+void ServiceSoundFilePlaybackDevice();               // MixEngineThread, during SoundFile play
 void ServiceInputMonitorOutput();                    // MixEngineThread, states 1 and 2
 void MonitorInputToOutput();
 void DrawSoundFileMeters();                          // MeterDisplayThread
 void ResetSoundFileMeterDisplay();
 void DrawSoundFileWaveform(int blit);                // waveform and ruler into the back buffer
+// The ruler band; during play from the cursor with fixed-position scroll the
+// fixed play cursor stands there instead of the time ruler.
 void DrawSoundFileRuler(int blit);
+// Play from the cursor in fixed-position scroll mode: set as such a run
+// starts, cleared as it stops (before the stop draws the time ruler back).
+extern std::atomic<bool> SoundFileFixedCursorRun;
 void DrawSoundFileMarks(int blit);
 void DrawSoundFilePlayCursor(int x);                 // -1: the remembered x; also PlayDisplayThread
 void EraseSoundFilePlayCursor(int x = -1);           // also PlayDisplayThread
@@ -437,6 +450,7 @@ void RedrawSoundFileWaveformFull();
 void ResetSoundFileZoom();
 void ZoomSoundFileToFit();
 void FollowSoundFileCursor();
+void PageSoundFileToCursor();                        // the line to the cursor; a new page only when it is off screen
 void ShowSoundFileCursor();
 void ShowSoundFileCursorLevels();
 void SetSoundFileCursorFromMouse();

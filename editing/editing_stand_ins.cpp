@@ -30,18 +30,6 @@ LRESULT CALLBACK ControlTrackCmdPopupWndProc(HWND w, UINT m, WPARAM wp, LPARAM l
 void RestoreMtTrackOrderForView() {}
 
 // ---------------------------------------------------------------------------
-// MT entries
-
-
-// ---------------------------------------------------------------------------
-// Locate points, marks, transport buttons, options
-
-
-// ---------------------------------------------------------------------------
-// SoundFile view
-
-
-// ---------------------------------------------------------------------------
 // Control Track
 
 void AddControlTrackEntry(int, int) {}

@@ -310,7 +310,7 @@ void ClearSoftEdgesInRange(int row, int layer) {
   const bool group = rowTrack >= 0 && TrackSelectFlags.flag[rowTrack];
   if (!ctrl && rowTrack < 0) return;
   SaveMtUndoState("_Clr-SoftEdges", 1);
-  for (int track = 0; track < kMtInputTrackCount; track++) {
+  for (int track = 0; track < kInputTracks; track++) {
     if (!ctrl && (group ? !TrackSelectFlags.flag[track] : track != rowTrack)) continue;
     int count = 0;
     MtEntry* list = MtTrackList(track, &count);

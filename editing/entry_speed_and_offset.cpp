@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "engine/ram_preload.h"
 #include "engine/rate_helpers.h"
+#include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
@@ -38,25 +39,57 @@ bool AskAdjust(ConflictAnswer* a) {
   return a->answer == kMbResultYes;
 }
 
-void Warn(const char* text) { VariSpeedMessage(text, kMbOk); }
-
 int DefaultMessage(const char* text, int type) {
   return ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, type, -1, -1);
 }
 
-// The Region's length at the session rate; the entry's own length (through
-// its ratio) when the Region or its file cannot be read.
+// The Region's length at the session rate; when the Region or its file
+// cannot be read, the entry's own length taken back through its ratio (the
+// length it has at normal speed).
 uint32_t RegionLength(const MtEntry& e) {
-  if (uint32_t l = RegionSessionLength(e.region)) return l;
+  bool missing = false;
+  const uint32_t l = RegionSessionLength(e.region, &missing);
+  if (l && !missing) return l;
   const uint32_t len = e.end - e.start;
-  return e.variSpeed > 0 ? ScaleRounded(len, static_cast<uint32_t>(e.variSpeed), kVariSpeedUnity) : len;
+  return e.variSpeed > 0 ? ScaleRoundedInverse(len, static_cast<uint32_t>(e.variSpeed), kVariSpeedUnity) : len;
 }
 
 uint32_t LengthAt(uint32_t l, int32_t r) { return r > 0 && r != kVariSpeedUnity ? ScaleRoundedInverse(l, kVariSpeedUnity, r) : l; }
 
 int HotTrack() { return MtInputTrackOfRow(HotTrackRow); }
 
+// Speed and reverse changes are taken while the engine streams as well: no
+// undo state then (none is kept during a run), and the disk thread sets the
+// track's stream up again. framed: the edit frame was opened.
+bool BeginSpeedEdit(const char* label, bool* framed) {
+  *framed = EngineEditable();
+  return !*framed || BeginMtEditFrame(label, 1, 0) == 0;
+}
+void EndSpeedEdit(bool framed) {
+  if (framed) EndMtEditFrame();
+  else SessionModified = true;
+}
+void RestartSourceDuringRun(int track) {
+  if (!EngineEditable()) RequestTrackSourceRestart(track);
+}
+
 enum { kSet = 0, kClear = 1 };
+
+// The end of an entry's automation span: its end, or one before it when the
+// next entry starts there (a point on a butt splice belongs to the next entry).
+uint32_t AutomationSpanEnd(const MtEntry* list, int count, int index) {
+  const MtEntry& e = list[index];
+  return index + 1 < count && list[index + 1].start == e.end && e.end > e.start ? e.end - 1 : e.end;
+}
+
+// Time-scales the automation of the entry starting at s from ratio r0 to r;
+// a grown entry may pass points that lay behind it, so the list is sorted
+// again.
+void ScaleEntryAutomation(int row, uint32_t s, int lastIndex, int32_t r0, int32_t r) {
+  if (lastIndex < 0 || r == r0) return;
+  ScaleAutomationAfterPosition(row, s, lastIndex, static_cast<uint32_t>(r0), static_cast<uint32_t>(r));
+  if (r < r0) SortAutomationList(TrackOfMtRow(row), 0);
+}
 
 // Gives entry index of row's track the ratio R (-1 none) and the length that
 // goes with it, moving the following entries as the user answers. clear: the
@@ -72,13 +105,14 @@ int ApplyRatio(int row, int index, int32_t r, int clear, ConflictAnswer* ask) {
   const uint32_t s = e.start, oldEnd = e.end;
   const bool hasNext = index + 1 < count;
   const uint32_t t = hasNext ? list[index + 1].start : 0;
-  const uint32_t spanEnd = hasNext && t == oldEnd && oldEnd > s ? oldEnd - 1 : oldEnd;
+  const uint32_t spanEnd = AutomationSpanEnd(list, count, index);
   const int lastAutomation = FindLastAutomationIndexInRange(row, s, spanEnd);
   FreeRegionRam(e.region);
   const uint32_t l = RegionLength(e);
   const uint32_t m = LengthAt(l, r);
   uint32_t n = s + m;
   int result = 0;
+  bool scaled = false;
   if (hasNext && n > t) {
     uint32_t d = n - t;
     if (oldEnd == t) {
@@ -108,6 +142,10 @@ int ApplyRatio(int row, int index, int32_t r, int clear, ConflictAnswer* ask) {
     }
     list = MtTrackList(track, &count);   // pushes may have moved the records
   } else if (hasNext && n < t && oldEnd == t) {
+    // The entry's own automation is scaled before the chain behind moves into
+    // the freed part, so that the two never mix.
+    ScaleEntryAutomation(row, s, lastAutomation, r0, RatioOrUnity(r));
+    scaled = true;
     // The chain behind follows the shorter entry (an entry behind a gap stays).
     list[index].end = n;
     RippleButtSplicedEntries(-1, track, index, t - n, 1, 1);
@@ -117,9 +155,10 @@ int ApplyRatio(int row, int index, int32_t r, int clear, ConflictAnswer* ask) {
   list[index].end = n;
   list[index].variSpeed = r == kVariSpeedUnity || r <= 0 ? -1 : r;
   LeaveLock(EdlLock);
-  const int32_t newRatio = RatioOrUnity(r);
-  if (lastAutomation >= 0 && newRatio != r0)
-    ScaleAutomationAfterPosition(row, s, lastAutomation, static_cast<uint32_t>(r0), static_cast<uint32_t>(newRatio));
+  // Pushes moved only what lies behind the old end, so the entry's own
+  // automation is found again where step one found it.
+  if (!scaled) ScaleEntryAutomation(row, s, FindLastAutomationIndexInRange(row, s, spanEnd), r0, RatioOrUnity(r));
+  RestartSourceDuringRun(track);
   SessionModified = true;
   RedrawEditedMtRow(row);
   return result;
@@ -154,14 +193,12 @@ void RunSpeedCommand(MtEntryInfo* entry, int sweep, int32_t ratio, const char* s
     if (BeginMtEditFrame(sweepLabel, 1, 0) != 0) return;
     EndMtEditFrame();
     SweepEntryVariSpeed(entry, ratio);
-  } else if (MtSelectMode) {
-    if (BeginMtEditFrame(manyLabel, 1, 0) != 0) return;
-    SetSelectedEntriesVariSpeed(ratio);
-    EndMtEditFrame();
   } else {
-    if (BeginMtEditFrame(oneLabel, 1, 0) != 0) return;
-    SetEntryVariSpeed(entry, ratio);
-    EndMtEditFrame();
+    bool framed;
+    if (!BeginSpeedEdit(MtSelectMode ? manyLabel : oneLabel, &framed)) return;
+    if (MtSelectMode) SetSelectedEntriesVariSpeed(ratio);
+    else SetEntryVariSpeed(entry, ratio);
+    EndSpeedEdit(framed);
   }
 }
 
@@ -260,30 +297,38 @@ void FormatVariPitchSemitones(int32_t ratio, char* text, size_t size, int withUn
   std::snprintf(text, size, withUnit ? "%s SemiTones" : "%s", value);
 }
 
+// While the engine streams the prompt opens again with the new value after
+// each accepted one, so the speed can be adjusted during play until Cancel
+// (a sweep is refused during play, so it is asked once).
 void PromptVariSpeed(MtEntryInfo* entry, int sweep) {
-  MtEntry* e;
-  if (!EntryOnHotTrack(entry, &e)) return;
-  FormatVariSpeedPercent(e->variSpeed, PopupEditText, sizeof PopupEditText, 0);
-  if (!PromptText(sweep ? "Set Destination Vari-Speed Factor..." : "Set Vari-Speed Factor...", "(50.0000% To 200.0000%)", 8))
-    return;
-  UpdateAllViews();
-  int32_t ratio;
-  if (!ParseVariSpeedPercent(PopupEditText, &ratio)) return;
-  RunSpeedCommand(entry, sweep, ratio, "_Sweep-MT-Entry-Vari-Speed-Factor", "_Set-MT-Entries-Vari-Speed-Factor",
-                  "_Set-MT-Entry-Vari-Speed-Factor");
+  do {
+    MtEntry* e;
+    if (!EntryOnHotTrack(entry, &e)) return;
+    FormatVariSpeedPercent(e->variSpeed, PopupEditText, sizeof PopupEditText, 0);
+    if (!PromptText(sweep ? "Set Destination Vari-Speed Factor..." : "Set Vari-Speed Factor...", "(50.0000% To 200.0000%)", 8))
+      return;
+    UpdateAllViews();
+    int32_t ratio;
+    if (!ParseVariSpeedPercent(PopupEditText, &ratio)) return;
+    RunSpeedCommand(entry, sweep, ratio, "_Sweep-MT-Entry-Vari-Speed-Factor", "_Set-MT-Entries-Vari-Speed-Factor",
+                    "_Set-MT-Entry-Vari-Speed-Factor");
+  } while (!sweep && !EngineEditable());
 }
 
 void PromptVariPitch(MtEntryInfo* entry, int sweep) {
-  MtEntry* e;
-  if (!EntryOnHotTrack(entry, &e)) return;
-  FormatVariPitchSemitones(e->variSpeed, PopupEditText, sizeof PopupEditText, 0);
-  if (!PromptText(sweep ? "Set Destination Vari-Pitch Factor..." : "Set Vari-Pitch Factor...", "(-12.00 To +12.00 SemiTones)", 7))
-    return;
-  UpdateAllViews();
-  int32_t ratio;
-  if (!ParseVariPitchSemitones(PopupEditText, &ratio)) return;
-  RunSpeedCommand(entry, sweep, ratio, "_Sweep-MT-Entry-Vari-Pitch-Factor", "_Set-MT-Entries-Vari-Pitch-Factor",
-                  "_Set-MT-Entry-Vari-Pitch-Factor");
+  do {
+    MtEntry* e;
+    if (!EntryOnHotTrack(entry, &e)) return;
+    FormatVariPitchSemitones(e->variSpeed, PopupEditText, sizeof PopupEditText, 0);
+    if (!PromptText(sweep ? "Set Destination Vari-Pitch Factor..." : "Set Vari-Pitch Factor...",
+                    "(-12.00 To +12.00 SemiTones)", 7))
+      return;
+    UpdateAllViews();
+    int32_t ratio;
+    if (!ParseVariPitchSemitones(PopupEditText, &ratio)) return;
+    RunSpeedCommand(entry, sweep, ratio, "_Sweep-MT-Entry-Vari-Pitch-Factor", "_Set-MT-Entries-Vari-Pitch-Factor",
+                    "_Set-MT-Entry-Vari-Pitch-Factor");
+  } while (!sweep && !EngineEditable());
 }
 
 int SetEntryVariSpeed(MtEntryInfo* entry, int32_t ratio) {
@@ -305,33 +350,35 @@ void FitVariSpeedToMarkEnd(MtEntryInfo* entry) {
   const uint32_t markOut = MtMarkedArea.markOut, s = e->start;
   if (markOut <= s) return;
   if (entry->index + 1 < count && markOut > list[entry->index + 1].start) return;
-  if (BeginMtEditFrame("_Set-MT-Entry-Vari-Speed-Factor", 1, 0) != 0) return;
+  bool framed;
+  if (!BeginSpeedEdit("_Set-MT-Entry-Vari-Speed-Factor", &framed)) return;
   const uint32_t l = RegionLength(*e);
   const int32_t r = Limit(ScaleRoundedUp(kVariSpeedUnity, l, markOut - s));
   const int32_t r0 = RatioOrUnity(e->variSpeed);
-  const int lastAutomation = FindLastAutomationIndexInRange(HotTrackRow, s, e->end);
+  const int lastAutomation = FindLastAutomationIndexInRange(HotTrackRow, s, AutomationSpanEnd(list, count, entry->index));
   FreeRegionRam(e->region);
   EnterLock(EdlLock);
   e->end = s + LengthAt(l, r);
   e->variSpeed = r == kVariSpeedUnity ? -1 : r;
   LeaveLock(EdlLock);
-  if (lastAutomation >= 0 && r != r0)
-    ScaleAutomationAfterPosition(HotTrackRow, s, lastAutomation, static_cast<uint32_t>(r0), static_cast<uint32_t>(r));
+  ScaleEntryAutomation(HotTrackRow, s, lastAutomation, r0, r);
+  RestartSourceDuringRun(HotTrack());
   RedrawEditedMtRow(HotTrackRow);
-  EndMtEditFrame();
+  EndSpeedEdit(framed);
 }
 
 void ClearEntryVariSpeed(MtEntryInfo* entry) {
+  bool framed;
   if (MtSelectMode) {
-    if (BeginMtEditFrame("_Clear-MT-Entries-Vari-Speed-Factor", 1, 0) != 0) return;
+    if (!BeginSpeedEdit("_Clear-MT-Entries-Vari-Speed-Factor", &framed)) return;
     ClearSelectedEntriesVariSpeed();
-    EndMtEditFrame();
+    EndSpeedEdit(framed);
     return;
   }
-  if (!entry || BeginMtEditFrame("_Clear-MT-Entry-Vari-Speed-Factor", 1, 0) != 0) return;
+  if (!entry || !BeginSpeedEdit("_Clear-MT-Entry-Vari-Speed-Factor", &framed)) return;
   ConflictAnswer ask;
   ApplyRatio(HotTrackRow, entry->index, -1, kClear, &ask);
-  EndMtEditFrame();
+  EndSpeedEdit(framed);
 }
 
 void ClearSelectedEntriesVariSpeed() {
@@ -344,8 +391,8 @@ void SweepEntryVariSpeed(MtEntryInfo* entry, int32_t destination) {
   MtEntry* e;
   if (!EntryOnHotTrack(entry, &e)) return;
   const uint32_t markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
-  if (markIn >= markOut) { Warn("No Currently Marked MT Area!"); return; }
-  if (markIn < e->start || markOut > e->end) { Warn("Marked Area Out Of Range!"); return; }
+  if (markIn >= markOut) { VariSpeedMessage("No Currently Marked MT Area!", kMbOk); return; }
+  if (markIn < e->start || markOut > e->end) { VariSpeedMessage("Marked Area Out Of Range!", kMbOk); return; }
   const int32_t r0 = RatioOrUnity(e->variSpeed);
   destination = Limit(destination);
   if (destination == r0) return;
@@ -360,16 +407,22 @@ void SweepEntryVariSpeed(MtEntryInfo* entry, int32_t destination) {
     ConflictAnswer ask;
     ApplyRatio(row, original, destination, kSet, &ask);
   } else {
-    const uint32_t piece = static_cast<uint32_t>((markOut - markIn) / n);
+    // A marked area shorter than the steps gets one piece per sample, the speed
+    // rising evenly to the destination: a piece of no length would split
+    // nothing and the walk would go on into the following entries.
+    const int64_t width = markOut - markIn;
+    const int64_t pieces = n < width ? n : width;
+    const uint32_t piece = static_cast<uint32_t>(width / pieces);
     // No split happens at the entry's own start: the walk then starts at the entry itself.
     const int first = markIn == e->start ? original - 1 : original;
-    for (int64_t k = 1; k <= n; k++) {
+    for (int64_t k = 1; k <= pieces; k++) {
       const uint32_t at = markIn + static_cast<uint32_t>(k - 1) * piece;
       SplitMtEntryAtPosition(-1, row, at, kMtSplitKeep, 0);
       MtEntryInfo next;
       next.index = static_cast<int>(first + k);
       if (GetMtEntryByIndex(-1, track, &next) != 0 || next.endOfList) break;
-      const int32_t r = k == n ? destination : static_cast<int32_t>(destination > r0 ? r0 + k * step : r0 - k * step);
+      const int64_t change = pieces == n ? k * step : k * g / pieces;
+      const int32_t r = k == pieces ? destination : static_cast<int32_t>(destination > r0 ? r0 + change : r0 - change);
       ConflictAnswer ask;
       if (ApplyRatio(row, next.index, r, kSet, &ask) == 1) break;
     }
@@ -412,14 +465,11 @@ void ToggleEntryReverse(MtEntryInfo* entry) {
   MtEntry* e;
   if (!EntryOnHotTrack(entry, &e)) return;
   const int32_t value = e->reverse == 1 ? -1 : 1;
-  if (MtSelectMode) {
-    if (BeginMtEditFrame("_Toggle-MT-Entries-Reverse", 1, 0) != 0) return;
-    SetSelectedEntriesReverse(value);
-  } else {
-    if (BeginMtEditFrame("_Toggle-MT-Entry-Reverse", 1, 0) != 0) return;
-    SetEntryReverse(entry, value);
-  }
-  EndMtEditFrame();
+  bool framed;
+  if (!BeginSpeedEdit(MtSelectMode ? "_Toggle-MT-Entries-Reverse" : "_Toggle-MT-Entry-Reverse", &framed)) return;
+  if (MtSelectMode) SetSelectedEntriesReverse(value);
+  else SetEntryReverse(entry, value);
+  EndSpeedEdit(framed);
 }
 
 void SetEntryReverse(MtEntryInfo* entry, int32_t value) {
@@ -427,6 +477,7 @@ void SetEntryReverse(MtEntryInfo* entry, int32_t value) {
   if (!EntryOnHotTrack(entry, &e)) return;
   e->reverse = value;
   FreeRegionRam(e->region);
+  RestartSourceDuringRun(HotTrack());
   SessionModified = true;
   RedrawEditedMtRow(HotTrackRow);
 }
@@ -437,6 +488,7 @@ void SetSelectedEntriesReverse(int32_t value) {
     MtEntry* list = MtTrackList(MtInputTrackOfRow(row), &count);
     list[i].reverse = value;
     FreeRegionRam(list[i].region);
+    RestartSourceDuringRun(MtInputTrackOfRow(row));
     RedrawEditedMtRow(row);
   });
   SessionModified = true;
@@ -444,7 +496,7 @@ void SetSelectedEntriesReverse(int32_t value) {
 
 // Ratios stored in the older scale of 1,000,000 = 100 %.
 void UpgradeLegacyVariSpeedFactors() {
-  for (int track = 0; track < kMtInputTrackCount; track++) {
+  for (int track = 0; track < kInputTracks; track++) {
     int count = 0;
     MtEntry* list = MtTrackList(track, &count);
     for (int i = 0; list && i < count; i++)

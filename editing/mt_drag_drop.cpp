@@ -9,6 +9,7 @@
 #include "editing/mt_rows.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
 #include "engine/rate_helpers.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
@@ -161,7 +162,7 @@ void DropOnMt() {
   const int row = MtRowAtY(p.y);
   if (row >= 0) SetMtHotTrackRow(row, 1);
   const SamplePosition position = p.x < MtView.timeAreaX ? MtView.leftSample : MtCursor;
-  if (MtEngineStreaming()) return;
+  if (!EngineEditable()) return;
   SaveMtUndoState("_Drag-Drop-MT-Entry", 5);
   int region = d.source;
   if (d.source < 0 && AddRegion(d.path, nullptr, d.startFrame, d.endFrame, -1, &region) != 0) return;

@@ -72,19 +72,19 @@ static void RunSplit(int noQuestion, int mode, int mark, const char* oneLabel, c
 }
 
 void SplitKeepMtEntries(int noQuestion) {
-  if (MtEngineStreaming()) return;
+  if (!EngineEditable()) return;
   SnapCursorForEdit();
   RunSplit(noQuestion, kMtSplitKeep, 0, "_Split-Keep-MT-Entry", "_Split-Keep-MT-Entries");
 }
 
 void SplitMarkMtEntries(int noQuestion) {
-  if (MtEngineStreaming()) return;
+  if (!EngineEditable()) return;
   SnapCursorForEdit();
   RunSplit(noQuestion, kMtSplitKeep, 1, "_Split-Mark-MT-Entry", "_Split-Mark-MT-Entries");
 }
 
 void SplitRemoveMtEntries(int noQuestion) {
-  if (MtEngineStreaming()) return;
+  if (!EngineEditable()) return;
   bool right = IsKeyDown(VK_MENU) != 0;
   SnapCursorForEdit();
   RunSplit(noQuestion, right ? kMtSplitRemoveRight : kMtSplitRemoveLeft, 0, "_Split-Remove-MT-Entry",
@@ -93,7 +93,7 @@ void SplitRemoveMtEntries(int noQuestion) {
 }
 
 void SplitDeleteMtEntries(int noQuestion) {
-  if (MtEngineStreaming()) return;
+  if (!EngineEditable()) return;
   bool right = IsKeyDown(VK_MENU) != 0;
   SnapCursorForEdit();
   // Where the material that followed the cut will start.
@@ -144,7 +144,7 @@ void ClearMarkedMtEntries(int ripple) {
   SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
   if (markIn > markOut) { SamplePosition t = markIn; markIn = markOut; markOut = t; }
   if (markIn == markOut) return;
-  if (HotTrack() == kMtControlTrack) {
+  if (HotTrack() == kControlTrack) {
     ClearMarkedControlEntries();
     return;
   }
@@ -187,7 +187,7 @@ static int EdgeX(SamplePosition edge) {
 }
 
 int BeginAdjustMtEntryEdge(int type, int oneSide, int ripple) {
-  if (MtEdgeDrag.dragActive || MtEngineStreaming()) return 1;
+  if (MtEdgeDrag.dragActive || !EngineEditable()) return 1;
   int track = MtInputTrackOfRow(HotTrackRow), count = 0;
   MtEntry* list = MtTrackList(track, &count);
   if (!list || count == 0) return 1;
@@ -333,7 +333,7 @@ void FinishAdjustMtEntryEdge(int fromMouse) {
 }
 
 void AdjustMtEntriesAt(SamplePosition position, int noZeroCross) {
-  if (MtEngineStreaming()) return;
+  if (!EngineEditable()) return;
   bool ctrl = IsKeyDown(VK_CONTROL) != 0;
   int oneSide = ctrl ? 0 : 1;
   int ripple = ctrl ? 0 : IsKeyDown(VK_SHIFT) != 0;

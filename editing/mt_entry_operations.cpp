@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/rate_helpers.h"
 #include "session/edl_tables.h"
@@ -19,6 +20,7 @@
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -34,16 +36,8 @@ static const MtEntry kEndOfList = {-1, -1, 0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1, 0xF
 // ---------------------------------------------------------------------------
 // Small helpers
 
-static void Warn(const char* text) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 static bool Confirmed(const char* text) {
   return ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONQUESTION, kMbOkCancel, -1, -1) == kMbResultOk;
-}
-
-bool MtEngineStreaming() {
-  int s = CurrentEngineState.load();
-  return s != kEngineIdle && s != kEngineRecordReady;
 }
 
 int MtInputTrackOfRow(int row) {
@@ -136,7 +130,7 @@ void SaveMtUndoState(const char* label, int undoKind) {
 }
 
 int BeginMtEditFrame(const char* label, int undoKind, int noPrompt) {
-  if (MtEngineStreaming()) return 1;
+  if (!EngineEditable()) return 1;
   PauseRamPreloadThread();
   SaveMtUndoState(label, undoKind);
   UndoSuppressionCount++;
@@ -229,9 +223,10 @@ void PushMtEntries(int layer, int track, int fromIndex, uint32_t amount, int ear
   SamplePosition previousNewEnd = 0;
   for (int i = fromIndex; i < count; i++) {
     MtEntry& e = list[i];
+    // The entry behind the gap stays, and so does its automation.
+    if (!all && i != fromIndex && e.start > previousNewEnd) break;
     if (e.start < spanStart) spanStart = e.start;
     if (e.end > spanEnd) spanEnd = e.end;
-    if (!all && i != fromIndex && e.start > previousNewEnd) break;
     uint32_t length = e.end - e.start;
     e.start = Shifted(e.start, amount, earlier);
     e.end = e.start + length;
@@ -282,7 +277,7 @@ int CheckFollowingEntryConflict(int layer, int track, int* index, uint32_t* grow
   if (j >= count) return 0;
   uint64_t grownEnd = chainEnd + *growth;
   if (list[j].start >= grownEnd) return 0;
-  if (!quiet) Warn("Sequence Entry Conflict!\nOperation Cancelled.");
+  if (!quiet) ShowWarning("Sequence Entry Conflict!\nOperation Cancelled.");
   *index = j;
   *growth = static_cast<uint32_t>(grownEnd - list[j].start);
   return 1;
@@ -360,7 +355,7 @@ static MtEntry* InsertRecordAt(int track, int index, SamplePosition position, ui
 static int PrepareNewEntry(int layer, int row, int* region, int variSpeed, int* track, uint32_t* length) {
   *track = MtInputTrackOfRow(row);
   if (*track < 0) {
-    Warn("Sequence Entries May Only Be Placed On Input Tracks!");
+    ShowWarning("Sequence Entries May Only Be Placed On Input Tracks!");
     return 1;
   }
   if (*region == -1) {
@@ -368,7 +363,7 @@ static int PrepareNewEntry(int layer, int row, int* region, int variSpeed, int* 
     if (*region < 0) return 1;
   }
   if (GrowEdlTable(kTableMtEntries, EdlTables.mtCount[*track] + 1, layer, *track) != 0) {
-    Warn("Max Sequence Entry Limit Reached!");
+    ShowWarning("Max Sequence Entry Limit Reached!");
     return 1;
   }
   RegionInfo r;
@@ -378,9 +373,9 @@ static int PrepareNewEntry(int layer, int row, int* region, int variSpeed, int* 
   return 0;
 }
 
-static bool BeyondTimeline(SamplePosition position, uint32_t length) {
-  if (static_cast<uint64_t>(position) + length <= kTimelineEnd) return false;
-  Warn("Entry Extends Past The End Of The Timeline!\nOperation Cancelled.");
+bool BeyondTimeline(uint64_t position, uint64_t length) {
+  if (position + length <= kTimelineEnd) return false;
+  ShowWarning("Entry Extends Past The End Of The Timeline!\nOperation Cancelled.");
   return true;
 }
 
@@ -435,7 +430,7 @@ int InsertMtEntry(int layer, int row, SamplePosition position, int region, int s
   ClearMtRange(layer, row, position, position + length, kMtRemove);
   // The clear may have split entries: make room again.
   if (GrowEdlTable(kTableMtEntries, EdlTables.mtCount[track] + 1, layer, track) != 0) {
-    Warn("Max Sequence Entry Limit Reached!");
+    ShowWarning("Max Sequence Entry Limit Reached!");
     return 1;
   }
   MtEntryInfo at;
@@ -453,10 +448,12 @@ int InsertMtEntry(int layer, int row, SamplePosition position, int region, int s
 }
 
 // The Region's length at the session rate without vari-speed; 0 when unreadable.
-uint32_t RegionSessionLength(int region) {
+uint32_t RegionSessionLength(int region, bool* fileMissing) {
   RegionInfo r;
   WaveFileInfo f;
+  if (fileMissing) *fileMissing = false;
   if (ReadRegionAndFile(region, &r, &f) != 0) return 0;
+  if (fileMissing) *fileMissing = f.handle == kMissing;
   return MtEntryLengthOf(r.region.end - r.region.start, f.sampleRate, -1);
 }
 
@@ -474,7 +471,7 @@ int RegionsToAdd(int region, int32_t* regions) {
 
 int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int region, int selection, int reserved,
                            SelectGroupMask groupMask, int softEdgeIn, int softEdgeOut) {
-  if (MtEngineStreaming()) return 1;
+  if (!EngineEditable()) return 1;
   static int32_t regions[kSelectionLimit];
   const int n = RegionsToAdd(region, regions);
   if (n <= 0) return 1;
@@ -504,7 +501,7 @@ int AddSelectedRegionsToMt(int layer, int row, SamplePosition position, int regi
       SamplePosition at = position;
       if (regions[k] >= 0 && regions[k] < EdlTables.regionCapacity) {
         const uint32_t own = static_cast<uint32_t>(EdlTables.regions[regions[k]].timelinePosition);
-        if (own != 0xFFFFFFFFu && own <= kTimelineEnd) at = own;
+        if (own != kNoPosition && own <= kTimelineEnd) at = own;
       }
       InsertingFlag = 1;
       result = InsertMtEntry(layer, target, at, regions[k], selection, reserved, groupMask, softEdgeIn, softEdgeOut,
@@ -565,8 +562,8 @@ int DeleteMtEntry(int layer, int row, int index, int mode, int withAutomation) {
 }
 
 int DeleteMtEntryAtPosition(int layer, int row, SamplePosition position, int mode) {
-  if (row < 0 || row >= kMtRowCount || MtTrackOrder[row] == kMtControlTrack) return 1;
-  if (MtEngineStreaming()) return 1;
+  if (row < 0 || row >= kMtRowCount || MtTrackOrder[row] == kControlTrack) return 1;
+  if (!EngineEditable()) return 1;
   if (MtSelectMode) {
     PauseRamPreloadThread();
     SaveMtUndoState("_Delete-MT-Entries", 5);
@@ -614,7 +611,7 @@ void DeleteSelectedMtEntries(int mode) {
   LowerCount(&MtRedrawSuspendCount);
   MtNoPromptFlag = 0;
   if (any) RedrawDirtyMtRows();
-  else Warn("No MT Entries Currently Selected!");
+  else ShowWarning("No MT Entries Currently Selected!");
 }
 
 void DeleteMtEntriesOfRegion(int region, int mode) {
@@ -703,7 +700,7 @@ int SplitMtEntryAtPosition(int layer, int row, SamplePosition position, int mode
   int track = MtInputTrackOfRow(row), count = 0;
   if (!MtTrackList(track, &count) || count == 0 || mode < 0 || mode > 4) return 1;
   if (GrowEdlTable(kTableMtEntries, count + 1, layer, track) != 0) {
-    Warn("Max Sequence Entry Limit Reached!");
+    ShowWarning("Max Sequence Entry Limit Reached!");
     return 1;
   }
   MtEntryInfo at;
@@ -743,7 +740,7 @@ int SplitMtEntryAtPosition(int layer, int row, SamplePosition position, int mode
   right.region.ramAudio = right.region.ramPeaks = right.region.framesInRam = 0;
   MakeSplitRegionName(right.region.name, sizeof right.region.name, EdlTables.regionNumber);
   if (GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, layer, 0) != 0) {
-    Warn("Max Region Limit Reached!");
+    ShowWarning("Max Region Limit Reached!");
     return 1;
   }
   EnterLock(EdlLock);
@@ -751,7 +748,7 @@ int SplitMtEntryAtPosition(int layer, int row, SamplePosition position, int mode
   // store leaves the entry playing its whole Region.
   if (StoreRegionInTable(&right) != 0) {
     LeaveLock(EdlLock);
-    Warn("Trouble Storing Region Data!");
+    ShowWarning("Trouble Storing Region Data!");
     return 1;
   }
   const uint32_t leftOldEnd = EdlTables.regions[leftRegion].end;

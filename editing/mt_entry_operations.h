@@ -26,8 +26,6 @@ enum MtSplitModeCode : int {
 constexpr int32_t kMtEntryKind = 3;
 constexpr int32_t kVariSpeedUnity = 100000000;   // ratio 1.0
 
-// True while the engine streams: any run but idle and record-monitor-only.
-bool MtEngineStreaming();
 // The input track shown in a display row, or -1 (row out of range, or a Rtn,
 // output or Control Track row).
 int MtInputTrackOfRow(int row);
@@ -37,8 +35,13 @@ MtEntry* MtTrackList(int track, int* count);
 // Entry length at the session rate: the Region's frames through the file's
 // rate and the vari-speed ratio (-1 or 0: none).
 uint32_t MtEntryLengthOf(uint32_t regionFrames, uint32_t fileRate, int32_t variSpeed);
+// Whether an entry there would pass the end of the timeline (after the
+// warning); positions in 64 bits, so that a sum past 32 bits is caught too.
+bool BeyondTimeline(uint64_t position, uint64_t length);
 // The Region's length at the session rate without vari-speed; 0 when unreadable.
-uint32_t RegionSessionLength(int region);
+// fileMissing: the Region's sound file could not be opened (its rate is then
+// only a default).
+uint32_t RegionSessionLength(int region, bool* fileMissing = nullptr);
 
 // Shifts entries from fromIndex later (or earlier, floor 0) by amount; unless
 // all, stops at the first gap; the track's automation in the span follows.

@@ -57,11 +57,6 @@ constexpr RECT kSyncSwitch = {649, 36, 671, 52};
 constexpr RECT kGridReadout = {6, 47, 127, 63};
 constexpr RECT kLocateButtons[4] = {{301, 46, 324, 66}, {328, 46, 351, 66}, {355, 46, 378, 66}, {382, 46, 405, 66}};
 
-bool EngineIdle() { return CurrentEngineState == kEngineIdle; }
-bool Streaming() {
-  const int s = CurrentEngineState;
-  return s != kEngineIdle && s != kEngineLiveInput && s != kEngineRecordReady;
-}
 bool Down(int key) { return IsKeyDown(key) != 0; }
 
 void LocateFollowUp() {
@@ -93,11 +88,15 @@ int ButtonBarClick(POINT p) {
   if (InMtRect(p, kLoopMarkedButton)) { PressMtLoopMarkedAreaButton(); return 1; }
   if (InMtRect(p, kReturnToStartSwitch)) { ToggleReturnToStartButton(); return 1; }
   if (InMtRect(p, kWaveformSwitch)) { ToggleMtWaveformMode(); return 1; }
-  if (InMtRect(p, kAutomationSwitch)) { ToggleAutomationWrite(); return 1; }
+  if (InMtRect(p, kAutomationSwitch)) {
+    if (Down(VK_SHIFT)) ToggleDisableAutomation();   // Shift: automation off and on altogether
+    else ToggleAutomationWrite();
+    return 1;
+  }
   if (InMtRect(p, kOffsetSwitch)) { ToggleApplyOffsetToAutomation(0); return 1; }
   if (InMtRect(p, kSyncSwitch)) { ToggleSyncModeSwitch(1); return 1; }
   if (InMtRect(p, kGridReadout)) {
-    if (!Streaming()) GridSizeCommand();
+    if (!EngineStreamsAudio()) GridSizeCommand();
     return 1;
   }
   for (int i = 0; i < 4; ++i)
@@ -144,8 +143,8 @@ int TrackHeaderClick(const MtMouseHit& hit) {
   const int track = MtTrackOrder[hit.row];
   const POINT p = hit.local;
   if (InMtRect(p, kLabelBox)) {
-    if (track >= kMtControlTrack) { ShowControlTrackView(); return 1; }
-    if (ArmedMeterCount() > 0 && Streaming()) return 1;
+    if (track >= kControlTrack) { ShowControlTrackView(); return 1; }
+    if (ArmedMeterCount() > 0 && EngineStreamsAudio()) return 1;
     if (Down(VK_MENU)) return 1;   // the secondary-mark click belongs to the track selection
     SetMtHotTrackRow(hit.row, 1);
     FollowMtHotTrackWithMixers();
@@ -153,10 +152,10 @@ int TrackHeaderClick(const MtMouseHit& hit) {
     return 1;
   }
   if (InMtRect(p, kZeroButton)) {
-    if (!Streaming()) LocateMtCursorToZero();
+    if (!EngineStreamsAudio()) LocateMtCursorToZero();
     return 1;
   }
-  if (InMtRect(p, kRecordArmButton) && !Streaming() && MtKindOfTrack(track) == kMtKindInput) ClickTrackRecordArm(track);
+  if (InMtRect(p, kRecordArmButton) && !EngineStreamsAudio() && MtKindOfTrack(track) == kMtKindInput) ClickTrackRecordArm(track);
   return 1;
 }
 
@@ -253,9 +252,15 @@ int LeftPressInRows(const MtMouseHit& hit, POINT client) {
 
 }  // namespace
 
+// One pixel's samples, or with snap-to-grid on to the next or previous grid point.
 void StepMtCursorByPixel(int direction) {
   const uint32_t spp = MtView.samplesPerPixel ? MtView.samplesPerPixel : 1;
   int64_t p = static_cast<int64_t>(MtCursor) + direction * static_cast<int64_t>(spp);
+  if (Working.snapToGrid) {
+    SamplePosition snapped = MtCursor;
+    SnapPositionToGrid(&snapped, direction > 0 ? 0 : 100);
+    p = snapped;
+  }
   p = std::max<int64_t>(0, std::min<int64_t>(p, kTimelineLimit));
   MtCursor = MtPendingCursor = static_cast<SamplePosition>(p);
   UpdateMtCursorPosition();
@@ -398,7 +403,7 @@ int HandleMtKeyDown(WPARAM key) {
       if (MtSurfaces.window) SetFocus(MtSurfaces.window);
       return 1;
     case VK_DELETE: {
-      if (Streaming()) return 1;
+      if (EngineStreamsAudio()) return 1;
       const int ripple = ctrl ? kMtDeletePullAll : shift ? kMtDeletePullChain : kMtRemove;
       if (MtMarkedArea.markIn == MtMarkedArea.markOut) {
         MtNoPromptFlag = 1;   // the entry at the cursor goes without a question
@@ -453,13 +458,13 @@ int HandleMtKeyDown(WPARAM key) {
       }
       return 1;
     case VK_HOME:
-      if (Streaming() || MtSelectMode) return 1;
+      if (EngineStreamsAudio() || MtSelectMode) return 1;
       if (shift) SetZeroLocatePoint();
       else if (ctrl) ClearZeroLocatePoint();
       else LocateMtCursorToZero();
       return 1;
     case VK_END:
-      if (Streaming() || MtSelectMode) return 1;
+      if (EngineStreamsAudio() || MtSelectMode) return 1;
       if (shift) MarkToEndOfData(0);
       else LocateMtCursorToEndOfData();
       return 1;
@@ -576,7 +581,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
     case kMtAreaTrackHeader: return TrackHeaderClick(hit);
     case kMtAreaRulerPanel: return RulerPanelClick(hit.local);
     case kMtAreaRows:
-      if (Streaming()) {   // the HotTrack follows the mouse while the button is held
+      if (EngineStreamsAudio()) {   // the HotTrack follows the mouse while the button is held
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
         if (!RowsEdgeScroll(client, 0)) BeginTracking(kMtAreaRows);
         return 1;
@@ -589,7 +594,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
         StopEngine(kStopUser);
         return 1;
       }
-      if (Streaming()) return 1;
+      if (EngineStreamsAudio()) return 1;
       if (PageAtEdge(client.x, 0)) return 1;
       BeginTracking(kMtAreaRuler);
       SetMtCursorFromMouse();
@@ -651,7 +656,7 @@ int HandleMtRightButtonDown(POINT client) {
       if (InMtRect(hit.local, kAutomationSwitch)) ChooseAutomationTypeFilter();
       else if (InMtRect(hit.local, kWaveformSwitch)) ToggleMtAutomationDisplay();
       else if (InMtRect(hit.local, kTimeReadout)) SetTimeMode(TimeModeState.previousMode);
-      else if (InMtRect(hit.local, kGridReadout)) { if (!Streaming()) ToggleSnapToGrid(); }
+      else if (InMtRect(hit.local, kGridReadout)) { if (!EngineStreamsAudio()) ToggleSnapToGrid(); }
       else return 0;
       return 1;
     case kMtAreaRulerPanel:
@@ -691,7 +696,7 @@ int HandleMtRightButtonDown(POINT client) {
 
 int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (Tracking.area == kMtAreaNone || !(keys & MK_LBUTTON)) return 0;
-  if (Streaming()) {
+  if (EngineStreamsAudio()) {
     if (Tracking.area != kMtAreaRows || RowsEdgeScroll(client, 1)) return 1;
     const int row = MtRowAtY(client.y);
     if (row >= 0) SetMtHotTrackRow(row, 1);

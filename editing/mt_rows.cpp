@@ -27,8 +27,10 @@ namespace {
 
 constexpr int kRowStep = 20;
 
-// New row height h; the window's bottom moves by delta (limited as above).
-void ResizeRows(int h, bool invalidate) {
+// New row height h; the window's bottom moves by rowStep per visible row
+// (limited as above), or by the rows' change in height when rowStep is kRowsChange.
+constexpr int kRowsChange = 1 << 30;
+void ResizeRows(int h, bool invalidate, int rowStep = kRowsChange) {
   MtViewGeometry& g = MtView;
   HWND w = MtSurfaces.window;
   if (!w) return;
@@ -36,7 +38,7 @@ void ResizeRows(int h, bool invalidate) {
   const int visible = g.visibleRows;
   BeginMtRedrawHold();
   SetMtRowHeight(h);   // clamped; the cursor line and the marks are erased there
-  const int delta = (g.rowHeight - old) * visible;
+  const int delta = (rowStep == kRowsChange ? g.rowHeight - old : rowStep) * visible;
   RECT r, client;
   GetWindowRect(w, &r);
   GetClientRect(w, &client);
@@ -63,12 +65,14 @@ void ResizeRows(int h, bool invalidate) {
 
 void GrowMtRows() {
   if (MtView.rowHeight >= MtView.maximumRowHeight) return;
-  ResizeRows(MtView.rowHeight + kRowStep, true);
+  // A step clamped at the tallest rows grows the window by nothing: it keeps fewer rows.
+  const bool clamped = MtView.rowHeight + kRowStep > MtView.maximumRowHeight;
+  ResizeRows(MtView.rowHeight + kRowStep, true, clamped ? 0 : kRowStep);
 }
 void MaximizeMtRows() { ResizeRows(MtView.maximumRowHeight, false); }
 void ShrinkMtRows() {
   if (MtView.rowHeight <= MtView.minimumRowHeight) return;
-  ResizeRows(MtView.rowHeight - kRowStep, false);
+  ResizeRows(MtView.rowHeight - kRowStep, false, -kRowStep);
 }
 void MinimizeMtRows() { ResizeRows(MtView.minimumRowHeight, false); }
 
@@ -119,11 +123,11 @@ void PageMtRowsUpWithHotTrack() {
 // the Control Track 38.
 void ShowNextMtTrackGroup() {
   if (HotTrackRow >= kMtRowCount - 1) return;
-  ShowMtTrack(HotTrackRow < 24 ? 24 : HotTrackRow < 30 ? 30 : 38, 1);
+  ShowMtTrack(HotTrackRow < kFirstRtnTrack ? kFirstRtnTrack : HotTrackRow < kFirstOutputTrack ? kFirstOutputTrack : kControlTrack, 1);
 }
 
 void ShowPreviousMtTrackGroup() {
-  ShowMtTrack(HotTrackRow > 30 ? 30 : HotTrackRow > 24 ? 24 : 0, 1);
+  ShowMtTrack(HotTrackRow > kFirstOutputTrack ? kFirstOutputTrack : HotTrackRow > kFirstRtnTrack ? kFirstRtnTrack : 0, 1);
 }
 
 MtTrackGroupMemory MtGroupMemory[3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};

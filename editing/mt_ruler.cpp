@@ -36,7 +36,7 @@ int ZoomIndex(uint32_t spp) {
 
 // One walk over the ticks: units of the mode, positions from a unit, labels.
 struct TickWalk {
-  uint64_t firstUnit;     // a major tick at or before the left edge
+  int64_t firstUnit;      // a major tick at or before the left edge (below 0: the walk starts left of the timeline)
   uint64_t minorStep;     // units
   int perMajor;
   int minLabelDistance;   // pixels
@@ -50,8 +50,9 @@ void DrawTicks(HDC dc, const TickWalk& w) {
   const int b = g.body.bottom, H = g.rulerHeight, right = g.body.right;
   int lastLabel = 0;
   int count = 0;
-  for (uint64_t unit = w.firstUnit;; unit += w.minorStep, ++count) {
-    const uint64_t p = w.position(unit);
+  for (int64_t unit = w.firstUnit;; unit += static_cast<int64_t>(w.minorStep), ++count) {
+    if (unit < 0) continue;   // ticks before the timeline's start only keep the count
+    const uint64_t p = w.position(static_cast<uint64_t>(unit));
     if (p > kTimelineLimit) break;
     const int64_t x = p >= g.leftSample ? g.timeAreaX + static_cast<int64_t>((p - g.leftSample) / spp)
                                         : g.timeAreaX - static_cast<int64_t>((g.leftSample - p) / spp);
@@ -72,12 +73,13 @@ void DrawTicks(HDC dc, const TickWalk& w) {
   }
 }
 
-// Rounds down to a multiple of step on the grid anchored at anchor, at or before value.
-uint64_t GridFloor(uint64_t value, uint64_t step, uint64_t anchor) {
-  if (!step) return value;
-  const uint64_t a = anchor % step;
-  if (value < a) return 0;
-  return (value - a) / step * step + a;
+// The point of the grid of step anchored at anchor at or before value; it
+// lies before 0 when value is left of the grid's first point.
+int64_t GridFloor(uint64_t value, uint64_t step, uint64_t anchor) {
+  if (!step) return static_cast<int64_t>(value);
+  const int64_t a = static_cast<int64_t>(anchor % step), s = static_cast<int64_t>(step);
+  const int64_t d = static_cast<int64_t>(value) - a;
+  return (d >= 0 ? d / s : -((-d + s - 1) / s)) * s + a;
 }
 
 // Tempo mode: the tempo map's grid from the Zero Locate Point, following its
@@ -130,7 +132,7 @@ void DrawTicksOfMode(HDC dc) {
       SmpteRulerStep(spp, rate, false, &s, &w.perMajor);
       w.minorStep = s;
       const uint64_t major = s * w.perMajor;
-      w.firstUnit = SamplesToSubframes(g.leftSample, rate) / major * major;
+      w.firstUnit = static_cast<int64_t>(SamplesToSubframes(g.leftSample, rate) / major * major);
       w.minLabelDistance = 110;
       w.position = [rate](uint64_t u) -> uint64_t {
         return u > 0xFFFFFFFFu ? kTimelineLimit + 1 : SubframesToSamples(static_cast<uint32_t>(u), rate);

@@ -15,6 +15,7 @@
 #include "editing/track_selection.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/engine_stop.h"
 #include "engine/ram_preload.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
@@ -28,6 +29,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -72,9 +74,7 @@ struct MessageKeys {
 
 int32_t SnapWasOnBeforeSelectMode = 0;
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
-bool IsControlRow(int row) { return row >= 0 && row < kMtRowCount && MtTrackOrder[row] == kMtControlTrack; }
+bool IsControlRow(int row) { return row >= 0 && row < kMtRowCount && MtTrackOrder[row] == kControlTrack; }
 int ClampRow(int row) { return std::max(0, std::min(kMtRowCount - 1, row)); }
 
 SamplePosition PositionAtX(int x) {
@@ -127,8 +127,8 @@ void SetKeyEntry(const MtEntry& e, int row) {
   MtKeyEntry.offset = e.offset;
   MtKeyEntry.row = row;
 }
-void ClearKeyEntry() { MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1}; }
-bool HasKeyEntry() { return MtKeyEntry.row >= 0 && MtKeyEntry.start != 0xFFFFFFFFu; }
+void ClearKeyEntry() { MtKeyEntry = {kNoPosition, kNoPosition, -1, -1}; }
+bool HasKeyEntry() { return MtKeyEntry.row >= 0 && MtKeyEntry.start != kNoPosition; }
 
 // The first entry whose end lies after the position, or -1.
 int EntryEndingAfter(MtEntry* list, int count, SamplePosition position) {
@@ -241,18 +241,30 @@ DestinationGap FindDestinationGap(int track, uint64_t position, bool copy) {
 
 // 1 after the warning when a moved entry would land on a row that shows no input track.
 int CheckMoveTracks() {
-  const int delta = MtEntryDragState.rowDelta;
+  const MtEntryDragStateRecord& d = MtEntryDragState;
+  const int delta = d.rowDelta;
   for (int row = 0; row < kMtRowCount; row++) {
     int count = 0;
     MtEntry* list = MtTrackList(MtInputTrackOfRow(row), &count);
     for (int i = 0; list && i < count; i++) {
       if (list[i].selected != 1) continue;
       if (MtInputTrackOfRow(row + delta) < 0) {
-        Warn("Track Conflict... Move Cancelled!\n\nOne Or More Entries Are Destined For An Illegal Track!");
+        ShowWarning("Track Conflict... Move Cancelled!\n\nOne Or More Entries Are Destined For An Illegal Track!");
         return 1;
       }
       break;
     }
+  }
+  // A later move is refused before anything moves when an entry would pass
+  // the timeline's end (in 64 bits: the sum may pass 32).
+  for (int row = 0; row < kMtRowCount && !d.earlier; row++) {
+    int count = 0;
+    MtEntry* list = MtTrackList(MtInputTrackOfRow(row), &count);
+    for (int i = count - 1; list && i >= 0; i--)
+      if (list[i].selected == 1) {
+        if (BeyondTimeline(static_cast<uint64_t>(list[i].start) + d.amount, EntryLength(list[i]))) return 1;
+        break;
+      }
   }
   return 0;
 }
@@ -285,7 +297,7 @@ void FinishDrag() {
 // Select Mode and the selection
 
 int ToggleMtSelectMode() {
-  if (MtEngineStreaming() || MtRemoteSelectionHeld) return MtSelectMode;
+  if (!EngineEditable() || MtRemoteSelectionHeld) return MtSelectMode;
   if (!MtSelectMode) {
     MtSelectMode = 1;
     DrawMtLatchedButtons();
@@ -701,7 +713,7 @@ void DropMtEntries() {
 void MoveSelectedEntriesToCursorByKey(int copy, int overwrite, int align, uint32_t alignOffset) {
   if (IsControlRow(HotTrackRow)) return;
   if (!HasKeyEntry()) {
-    Warn("No Key Entry Currently Selected!\nClick On An Entry To Use As The Key.");
+    ShowWarning("No Key Entry Currently Selected!\nClick On An Entry To Use As The Key.");
     return;
   }
   MtEntryDragStateRecord& d = MtEntryDragState;
@@ -814,7 +826,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
     ToggleMtSelectMode();
     return 1;
   }
-  if (hit.area != kMtAreaRows || hit.row < 0 || !focusedBefore || MtEngineStreaming()) return 0;
+  if (hit.area != kMtAreaRows || hit.row < 0 || !focusedBefore || !EngineEditable()) return 0;
   // A press in an edge zone pages or scrolls the view and takes no entry.
   if (MtEdgeZoneAt(client.x) || MtVerticalEdgeAt(client.y)) return 0;
   MessageKeys held(keys);
@@ -881,7 +893,7 @@ int HandleMtEntryMouseMove(POINT client, WPARAM keys) {
     BeginSlideMtEntry();
     return 1;
   }
-  if (MtSelectMode && (keys & MK_LBUTTON) && !(Keys.shift && Keys.ctrl) && !MtEngineStreaming()) {
+  if (MtSelectMode && (keys & MK_LBUTTON) && !(Keys.shift && Keys.ctrl) && EngineEditable()) {
     const MtMouseHit hit = HitTestMt(client);
     if (hit.area != kMtAreaRows || hit.row < 0) return 0;
     SelectMtEntryAtPointer(0, 1);
@@ -933,7 +945,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     }
     SetMtHotTrackRow(hit.row, 1);
     ScrollMixerToChannel(MtTrackOrder[hit.row], 0);
-    if (MtTrackOrder[hit.row] < kMtControlTrack) ShowTrackHeaderMenu(hit.row);
+    if (MtTrackOrder[hit.row] < kControlTrack) ShowTrackHeaderMenu(hit.row);
     return 1;
   }
   if (hit.area == kMtAreaButtonBar && InMtRect(hit.local, kSelectSwitch)) {
@@ -941,10 +953,15 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
     if (MtSelectMode) ShowSelectGroupMenu();
     return 1;
   }
-  if (hit.area != kMtAreaRows || hit.row < 0 || MtEngineStreaming()) return 0;
+  if (hit.area != kMtAreaRows || hit.row < 0 || !EngineEditable()) return 0;
   if (Keys.shift && !Held(VK_MENU) && !(keys & MK_LBUTTON) && !MtSelectMode) {
-    // Held for 200 ms: the slide; a shorter click is the view's own.
-    WaitPumpingMessages(200, WM_RBUTTONUP);
+    // Held for 200 ms: the slide. A shorter click is the view's own play
+    // toggle, run here: the wait has taken its release, which the view's
+    // own wait would miss and take the click for a held drag scroll.
+    if (WaitPumpingMessages(200, WM_RBUTTONUP)) {
+      if (!MtDropState.active) ToggleMtPlay(0);
+      return 1;
+    }
     if (GetAsyncKeyState(VK_RBUTTON) & 0x8000) {
       SetMtHotTrackRow(hit.row, 1);
       BeginSlideMtEntry();
@@ -1055,10 +1072,10 @@ int HandleMtSelectionKey(WPARAM key) {
     case VK_HOME:
     case VK_END: {
       if (!MtSelectMode) return 0;
-      if (MtEngineStreaming()) return 1;
+      if (!EngineEditable()) return 1;
       const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
       const int64_t anchor = MtSelectionAnchor.lastSelected;
-      const int lastRow = kMtInputTrackCount - 1;
+      const int lastRow = kInputTracks - 1;
       if (key == VK_END) {
         if (ctrl) SelectMtEntriesInRange(HotTrackRow, lastRow, anchor, 0xFFFFFFFFll);
         else if (shift) SelectMtEntriesInRange(HotTrackRow, HotTrackRow, anchor, -2);

@@ -10,6 +10,7 @@
 #include "session/session_format.h"
 #include "session/sound_file_table.h"
 #include "shell/critical_sections.h"
+#include "shell/little_endian.h"
 #include "shell/preferences.h"
 
 namespace {
@@ -40,7 +41,7 @@ int32_t SampleAt(const uint8_t* p, int bytes) {
       return v & 0x800000 ? v - 0x1000000 : v;
     }
     default: {
-      uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+      uint32_t v = ReadLe32(p);
       return static_cast<int32_t>(v);
     }
   }

@@ -13,6 +13,7 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "editing/mt_entry_operations.h"
+#include "engine/zero_cross.h"
 #include "engine/engine_services.h"
 #include "session/session_format.h"
 #include "session/session_records.h"
@@ -41,11 +42,6 @@ void ApplyZoom(uint32_t spp, bool setsPlayStart) {
   EndMtRedrawHold();
   if (setsPlayStart && g.samplesPerPixel < 64 && !ReturnToStartFlag) MtPlay.playStart = MtCursor;
   if (MtDropState.active) DragOverMt();
-}
-
-bool EngineIdleOrMonitoring() {
-  const int s = CurrentEngineState;
-  return s == kEngineIdle || s == kEngineLiveInput || s == kEngineRecordReady;
 }
 
 // Inverts a rectangle of the current back buffer (caller holds the locks).
@@ -150,7 +146,8 @@ void LocateMtCursorToMarkOut() {
 void SetMarkInAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
-  if (MtSelectMode || !(EngineIdleOrMonitoring() || playing)) return;
+  if (MtSelectMode || (EngineStreamsAudio() && !playing)) return;
+  if (Prefs.autoZeroCross) SnapMtCursorToZeroCross(MtCursor);
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markOut) + (static_cast<int64_t>(MtCursor) - m.markIn);
     m.markOut = static_cast<SamplePosition>(std::max<int64_t>(0, std::min<int64_t>(moved, kTimelineLimit)));
@@ -167,7 +164,8 @@ void SetMarkInAtCursor(int keepLength) {
 void SetMarkOutAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
-  if (MtSelectMode || !(EngineIdleOrMonitoring() || playing)) return;
+  if (MtSelectMode || (EngineStreamsAudio() && !playing)) return;
+  if (Prefs.autoZeroCross) SnapMtCursorToZeroCross(MtCursor);
   if (playing) m.markDragMode = 0;
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markIn) + (static_cast<int64_t>(MtCursor) - m.markOut);
@@ -263,7 +261,7 @@ int GotoLocatePoint(int index) {
     return 0;
   }
   const SamplePosition point = t.position[index];
-  if (point == 0xFFFFFFFFu) return -1;
+  if (point == kNoPosition) return -1;
   if (CurrentEngineState == kEngineMtPlay) {
     // Play goes on from the point: stop, then the follow-up moves the cursor there and plays.
     EngineControl.locateTarget = point;
@@ -272,7 +270,7 @@ int GotoLocatePoint(int index) {
     StopEngine(kStopUser);
     return 0;
   }
-  if (!EngineIdleOrMonitoring()) return 0;
+  if (EngineStreamsAudio()) return 0;
   const SamplePosition before = MtCursor;
   // An Alt-click (Alt went down and no key since, as the keyboard hook
   // keeps it) marks the span of the jump; Alt+numpad is a key, and does not.
@@ -347,7 +345,7 @@ void MarkHotTrackEntry(bool withSoftEdges) {
 }  // namespace
 
 void LocateMtCursorToEntryEdge(int backward) {
-  if (MtEngineStreaming()) return;
+  if (!EngineEditable()) return;
   int count = 0;
   const MtEntry* list = HotTrackEntries(&count);
   if (!list) return;
@@ -432,7 +430,7 @@ void RenameLocatePoint(int index) {
 
 void FormatLocatePointItem(int index, char* text, size_t size) {
   const LocatePointRecord& t = LocatePointTable;
-  const bool set = t.position[index] != 0xFFFFFFFFu;
+  const bool set = t.position[index] != kNoPosition;
   char name[kLocateNameBytes];
   std::snprintf(name, sizeof name, "%s", t.name[index]);
   char where[32] = "";

@@ -100,12 +100,6 @@ int ClientBottom() { return G().body.bottom; }
 bool RowVisible(int row) { return row >= G().firstVisibleRow && row < G().firstVisibleRow + G().visibleRows && row < kMtRowCount; }
 int RowY(int row) { return G().rowY[row - G().firstVisibleRow]; }
 
-// The engine runs a transport that plays or records (editing is refused then).
-bool EngineStreams() {
-  int s = CurrentEngineState;
-  return s != kEngineIdle && s != kEngineRecordReady && s != kEngineLiveInput;
-}
-
 HBRUSH RowBrush(MtTrackKind kind) {
   static const COLORREF kColours[4] = {RGB(90, 90, 90), RGB(75, 75, 75), RGB(60, 60, 60), RGB(60, 60, 60)};
   static HBRUSH own[4];
@@ -179,12 +173,10 @@ int64_t XOfPosition(SamplePosition p) {
 void DrawHeaderText(HDC dc, int track, int x, int y) {
   MtTrackKind kind = MtKindOfTrack(track);
   char number[16];
-  const SessionLayoutSet& l = SessionLayout;
-  const int firstRtn = l.firstReturn > 0 ? l.firstReturn : 24, firstOut = l.firstOutput > 0 ? l.firstOutput : 30;
   switch (kind) {
     case kMtKindInput: std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(track + 1)); break;
-    case kMtKindRtn: std::snprintf(number, sizeof number, "%u<", static_cast<unsigned>(track - firstRtn + 1)); break;
-    case kMtKindOutput: std::snprintf(number, sizeof number, "%u>", static_cast<unsigned>(track - firstOut + 1)); break;
+    case kMtKindRtn: std::snprintf(number, sizeof number, "%u<", static_cast<unsigned>(track - kFirstRtnTrack + 1)); break;
+    case kMtKindOutput: std::snprintf(number, sizeof number, "%u>", static_cast<unsigned>(track - kFirstOutputTrack + 1)); break;
     default: std::snprintf(number, sizeof number, "%uC", 1u); break;
   }
   SetBkMode(dc, TRANSPARENT);
@@ -192,8 +184,7 @@ void DrawHeaderText(HDC dc, int track, int x, int y) {
   COLORREF oldColour = SetTextColor(dc, kTrackNumberText);
   RECT box = {x + 8, y + 8, x + 36, y + 24};
   DrawTextA(dc, number, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  const int channels = l.channels > 0 ? l.channels : 38;
-  if (track >= 0 && track < channels && track < kMixerLabelCount) {
+  if (track >= 0 && track < kMixerChannelCount && track < kMixerLabelCount) {
     char label[kMixerLabelBytes + 1];
     std::memcpy(label, MixerLabels[track], kMixerLabelBytes);
     label[kMixerLabelBytes] = 0;
@@ -351,7 +342,7 @@ void DrawRowOverlays(int arg) {
   bool controlRow = false, hotRow = false;
   for (int row = g.firstVisibleRow; row < g.firstVisibleRow + g.visibleRows; ++row) {
     if (!RowSelected(arg, row)) continue;
-    if (MtTrackOrder[row] == kMtControlTrack) controlRow = true;
+    if (MtTrackOrder[row] == kControlTrack) controlRow = true;
     if (row == HotTrackRow) hotRow = true;
   }
   if (controlRow) DrawControlTrackRow(0);
@@ -388,6 +379,7 @@ void DrawEntriesOfRows(int arg, int blit, int keepRuler) {
   }
   DrawRowOverlays(arg);
   if (blit) BlitMtRows(arg);
+  if (blit && !keepRuler) BlitMtRect(&g.ruler, 0, 0);   // the ruler just drawn for this zoom and position
   if (arg == -2) std::fill(MtDirtyRows, MtDirtyRows + kMtRowCount, 0);
 }
 
@@ -528,12 +520,9 @@ class OneShotAltOfMessage {
 // Track kinds and the redraw hold
 
 MtTrackKind MtKindOfTrack(int32_t track) {
-  const SessionLayoutSet& l = SessionLayout;
-  const int firstRtn = l.firstReturn > 0 ? l.firstReturn : 24, firstOut = l.firstOutput > 0 ? l.firstOutput : 30;
-  const int controlTrack = l.controlTrack > 0 ? l.controlTrack : kMtControlTrack;
-  if (track < firstRtn) return kMtKindInput;
-  if (track < firstOut) return kMtKindRtn;
-  if (track < controlTrack) return kMtKindOutput;
+  if (track < kFirstRtnTrack) return kMtKindInput;
+  if (track < kFirstOutputTrack) return kMtKindRtn;
+  if (track < kControlTrack) return kMtKindOutput;
   return kMtKindControl;
 }
 
@@ -733,7 +722,7 @@ SamplePosition MtPositionAtX(int x) {
   const MtViewGeometry& g = G();
   if (x < g.timeAreaX) return g.leftSample;
   uint64_t p = g.leftSample + static_cast<uint64_t>(x - g.timeAreaX) * g.samplesPerPixel;
-  return p > kTimelineLimit ? 0xFFFFFFFFu : static_cast<SamplePosition>(p);
+  return p > kTimelineLimit ? kNoPosition : static_cast<SamplePosition>(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -758,15 +747,36 @@ void DrawMultiTrackTitle(int repaintFrame) {
   DrawChildTitleBar(w, dc, true, false);
   char text[400];
   FormatMultiTrackTitle(text, sizeof text);
+  char marked[128];
+  FormatMultiTrackSelectionNote(marked, sizeof marked);
   EnterLock(MtDrawLock);
   RECT r = {10, 0, G().caption.right, G().titleHeight};
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(dc, ProgramFont());
+  if (marked[0]) {
+    // The note of the tracks that take part, at the right end of the bar; the
+    // title keeps the rest.
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, marked, int(std::strlen(marked)), &size);
+    RECT note = {std::max(r.left + (r.right - r.left) / 2, r.right - 6 - size.cx), 0, r.right - 6, r.bottom};
+    COLORREF old = SetTextColor(dc, kMtSelectionNoteColour);
+    DrawViewTitleText(dc, marked, note);
+    SetTextColor(dc, old);
+    r.right = note.left - 12;
+  }
   COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+  DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   SelectObject(dc, oldFont);
   LeaveLock(MtDrawLock);
+}
+
+void FormatMultiTrackSelectionNote(char* text, size_t size) {
+  if (size == 0) return;
+  text[0] = 0;
+  char tracks[100];
+  FormatTracksMarkedForRuns(tracks, sizeof tracks);
+  if (tracks[0]) std::snprintf(text, size, "Only Selected Tracks Play / Mix: %s", tracks);
 }
 
 void DrawMtLatchedButtons() {
@@ -1272,7 +1282,7 @@ void SetMtCursorFromMouse() {
 }
 
 void SetMtCursorFromX(int x) {
-  if (EngineStreams()) return;
+  if (EngineStreamsAudio()) return;
   SamplePosition position = MtPositionAtX(x);
   if (position > kTimelineLimit || position == MtPendingCursor) return;
   if (Working.snapToGrid) SnapPositionToGrid(&position, 50);

@@ -75,6 +75,11 @@ constexpr RECT kMtStatusCaptionBox = {266, 28, 434, 41};
 void PaintMultiTrackWindow(HDC dc);
 // The title DrawMultiTrackTitle draws: the session's name, rate, bits and dither.
 void FormatMultiTrackTitle(char* text, size_t size);
+// The note the title bar shows at its right end while the track marks decide
+// which tracks play and render ("Only Selected Tracks Play / Mix: 1, 3"),
+// drawn in its own colour; empty while every track takes part.
+void FormatMultiTrackSelectionNote(char* text, size_t size);
+constexpr COLORREF kMtSelectionNoteColour = RGB(255, 140, 60);
 void DrawMtLatchedButtons();
 // Restores a rectangle of the button bar (relative to its origin) to its
 // released image, then draws the latched switches again.
@@ -110,5 +115,5 @@ void ScrollMtRowsDown();
 void ScrollMtRowsUp();
 // Window sizing: the height a dragged frame snaps to (whole rows, 1..39).
 int MtSnappedWindowHeight(int proposedHeight);
-// The position under a client x; 0xFFFFFFFF when it would lie past the timeline end.
+// The position under a client x; kNoPosition when it would lie past the timeline end.
 SamplePosition MtPositionAtX(int x);

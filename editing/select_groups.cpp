@@ -14,6 +14,7 @@
 #include "session/tempo_map.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 
@@ -21,13 +22,11 @@ int (*SelectGroupPopup)(HMENU menu) = RunPopupMenuAtPointer;
 
 namespace {
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
 bool ValidGroup(int group) { return group >= 0 && group < kSelectGroupCount; }
 
 bool InSelectMode() {
   if (MtSelectMode) return true;
-  Warn("Select Mode Is Not Currently Active!");
+  ShowWarning("Select Mode Is Not Currently Active!");
   return false;
 }
 
@@ -71,7 +70,7 @@ void SelectGroupEntries(int group) {
   if (!ValidGroup(group) || !InSelectMode()) return;
   if (group == MtSelectionAnchor.lastGroup || !IsSelectGroupUsed(group)) return;
   if (!IsKeyDown(VK_SHIFT)) ClearMtEntrySelection(1);
-  MtKeyEntry = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
+  MtKeyEntry = {kNoPosition, kNoPosition, -1, -1};
   MtSelectionAnchor = {0, 0, 0, -1};
   const SelectGroupMask bit = 1u << group;
   ForEachEntry([&](MtEntry& e, int row) {
@@ -96,7 +95,7 @@ void AddSelectedToSelectGroup(int group) {
     if (e.selected) e.selectGroups |= 1u << group, any = true;
   });
   if (!any) {
-    Warn("No MT Entries Currently Selected!");
+    ShowWarning("No MT Entries Currently Selected!");
     return;
   }
   UsedSelectGroupsMask |= 1u << group;
@@ -110,7 +109,7 @@ void RemoveSelectedFromSelectGroup(int group) {
     if (e.selected) e.selectGroups &= ~(1u << group), any = true;
   });
   if (!any) {
-    Warn("No MT Entries Currently Selected!");
+    ShowWarning("No MT Entries Currently Selected!");
     return;
   }
   UpdateUsedSelectGroupsMask();
@@ -147,7 +146,7 @@ void AssociateSelectedInRegionsView() {
   bool any = false;
   ForEachEntry([&](MtEntry& e, int) { any = any || e.selected; });
   if (!any) {
-    Warn("No MT Entries Currently Selected!");
+    ShowWarning("No MT Entries Currently Selected!");
     return;
   }
   if (RegionsListBox) SendMessageA(RegionsListBox, LB_SETSEL, FALSE, -1);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "editing/editing_services.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"
@@ -28,24 +29,22 @@
 
 namespace {
 
-bool EngineStreams() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
-
 void StoreRate(uint32_t rate) {
   SessionSampleRate = rate;
   BuildMixSettings.rate = static_cast<int32_t>(rate);
-  if (!EngineStreams()) MtPlay.engineRate = rate;
+  if (EngineAtRest()) MtPlay.engineRate = rate;
   if (FxHost) FxHost->sampleRate = static_cast<int32_t>(rate);
 }
 void StoreBits(int32_t bits) {
   Working.sessionBits = bits;
   BuildMixSettings.bits = bits;
-  if (!EngineStreams()) MtPlay.engineBits = bits;
+  if (EngineAtRest()) MtPlay.engineBits = bits;
   if (FxHost) FxHost->bitResolution = bits;
 }
 void StoreDither(int32_t dither) {
   Working.ditherType = dither;
   BuildMixSettings.ditherType = dither;
-  if (!EngineStreams()) MtPlay.engineDither = dither;
+  if (EngineAtRest()) MtPlay.engineDither = dither;
 }
 
 }  // namespace
@@ -61,7 +60,7 @@ void TakeSessionFormat(uint32_t rate, int32_t bits, int32_t dither) {
 
 void SetSessionSampleRate(uint32_t rate, int redraw, int renameRecordFiles) {
   const uint32_t old = SessionSampleRate;
-  if (rate == old || rate == 0 || EngineStreams()) return;
+  if (rate == old || rate == 0 || !EngineAtRest()) return;
   // Positions first: a rate that would carry them past the end of the
   // timeline is refused (with its message) before anything changes.
   if (RescaleSessionToRate(-1, old, rate) != 0) return;

@@ -232,9 +232,31 @@ void RulerLabel(char* text, size_t size, uint32_t frame) {
   else snprintf(text, size, "%02u:%02u:%02u", h, m, s);
 }
 
+// The fixed play cursor in the ruler band: a line from the separator down
+// and a filled triangle of eight rows under it.
+void DrawFixedCursorRulerInto(HDC dc) {
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  const int x = SoundFileView.cursorLineX;
+  RECT band = {g.wave.left, g.rulerTop + 1, g.clientRight, g.clientBottom};
+  if (band.right <= band.left || band.bottom <= band.top) return;
+  FillRect(dc, &band, BrushOr(SkinBrushes.timeRuler, GRAY_BRUSH));
+  HRGN clip = CreateRectRgn(g.wave.left, g.rulerTop, g.clientRight, g.clientBottom);
+  SelectClipRgn(dc, clip);
+  HGDIOBJ old = SelectObject(dc, PenOr(SkinPens.soundFileCursor, WHITE_PEN));
+  Line(dc, x, g.rulerTop, x, g.clientBottom);
+  for (int k = 1; k <= 8; k++) Line(dc, x - k, g.rulerTop + k, x + k + 1, g.rulerTop + k);
+  SelectObject(dc, old);
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(clip);
+}
+
 void DrawRulerInto(HDC dc) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
   SoundFileViewState& v = SoundFileView;
+  if (SoundFileFixedCursorRun.load()) {
+    DrawFixedCursorRulerInto(dc);
+    return;
+  }
   RECT band = {g.wave.left, g.rulerTop + 1, g.clientRight, g.clientBottom};
   if (band.right <= band.left || band.bottom <= band.top) return;
   FillRect(dc, &band, BrushOr(SkinBrushes.timeRuler, GRAY_BRUSH));
@@ -407,6 +429,8 @@ void DrawSoundFileWaveform(int blit) {
   if (blit) BlitSoundFileArea();
 }
 
+std::atomic<bool> SoundFileFixedCursorRun{false};
+
 void DrawSoundFileRuler(int blit) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
   if (!g.memoryDc) return;
@@ -426,8 +450,6 @@ void RedrawSoundFileWaveform(int blit) {
 }
 
 void RedrawSoundFileWaveformFull() {
-  // The play display moved the page: take its view start.
-  if (SoundFileTimes.pageRedrawPending) SoundFileView.viewStart = (int32_t)SoundFileTimes.viewStart;
   RedrawSoundFileWaveform(1);
   DrawSoundFilePlayCursor(SoundFileTimes.cursorX >= 0 ? SoundFileTimes.cursorX : -1);
 }
@@ -484,7 +506,7 @@ void DrawSoundFilePlayCursor(int x) {
   SoundFileViewState& v = SoundFileView;
   if (v.drawnX != -1 || !HasFile() || !g.windowDc) return;
   if (x != -1) v.cursorLineX = x;
-  if (CurrentEngineState.load() == kEngineSfPlay && Working.soundFileFixedScroll) {
+  if (SoundFileFixedCursorRun.load()) {
     v.drawnX = v.cursorLineX;
     return;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/rate_helpers.h"
 #include "engine/soundfile_play.h"
@@ -35,8 +36,6 @@ struct SoundFileMtLinkRecord {
   uint32_t fileRate;
 };
 SoundFileMtLinkRecord Link;
-
-bool Idle() { return CurrentEngineState.load() == kEngineIdle; }
 
 // Steps 3-8 of the opening, for a Region whose record and file are known.
 int OpenRegionRecord(const RegionRecord& region, const char* path, int offset, int device) {
@@ -89,7 +88,7 @@ int OpenRegionRecord(const RegionRecord& region, const char* path, int offset, i
 }  // namespace
 
 int OpenRegionInSoundFileView(int region, int offset, int device) {
-  if (!Idle()) return 1;
+  if (!EngineIdle()) return 1;
   if (region >= 0) {
     if (SelectRegionInList(region) != 0) return 1;
   } else {
@@ -114,7 +113,7 @@ int PlaySelectedRegion() {
 }
 
 int OpenLibrarySelectionInSoundFileView(int device, const LibrarySelection& item) {
-  if (!Idle()) return 1;
+  if (!EngineIdle()) return 1;
   if (item.listsRegions) return OpenRegionRecord(item.region, item.path, 0, device);
   const bool open = IsOpenStoredHandle(SoundFileInfo()->handle) && _stricmp(item.path, SoundFileView.path) == 0;
   if (!open && OpenSoundFile(item.path, 0, 1) != 0) return 1;
@@ -123,7 +122,7 @@ int OpenLibrarySelectionInSoundFileView(int device, const LibrarySelection& item
 }
 
 int OpenLibraryItemInSoundFileView(int device, int library) {
-  if (!Idle() || library < 0 || library >= 6) return 1;
+  if (!EngineIdle() || library < 0 || library >= 6) return 1;
   LibrarySelection item = {};
   if (GetSingleLibrarySelection(library, &item) != 0) return 1;
   return OpenLibrarySelectionInSoundFileView(device, item);
@@ -137,7 +136,7 @@ int PlayLibrarySelection(int library, const LibrarySelection& item) {
 }
 
 int PlayLibraryItem(int library) {
-  if (!Idle() || library < 0 || library >= 6) return 1;
+  if (!EngineIdle() || library < 0 || library >= 6) return 1;
   LibrarySelection item = {};
   if (GetSingleLibrarySelection(library, &item) != 0) return 1;
   return PlayLibrarySelection(library, item);
@@ -150,7 +149,7 @@ void PlaySoundFileFromList() { PlaySelectedRegion(); }
 int LocateSoundFileFromMultiTrack() {
   if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return 0;
   const int track = MtTrackOrder[HotTrackRow];
-  if (track < 0 || track >= 24) return 0;
+  if (track < 0 || track >= kInputTracks) return 0;
   MtEntryInfo at = {};
   FindMtEntryAt(0, track, MtCursor, &at);
   if (at.beforeStart || at.endOfList) return 1;
@@ -159,7 +158,7 @@ int LocateSoundFileFromMultiTrack() {
   for (int k = 0; k < 8; k++) {
     if (!MixerParams.staticMix[track][kInOutAssign1 + k]) continue;
     for (int d = 0; d < 8; d++)
-      if (MixerParams.staticMix[30 + k][kOutDeviceAssign1 + d]) {
+      if (MixerParams.staticMix[kFirstOutputTrack + k][kOutDeviceAssign1 + d]) {
         device = d;
         break;
       }

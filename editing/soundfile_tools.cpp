@@ -20,6 +20,7 @@
 #include "session/region_table.h"
 #include "session/session_records.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 
@@ -98,7 +99,7 @@ void FailPencil(const char* text) {
   SoundFileView.pencil = 0;
   Reopen(false);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  ShowSessionWarning(text);
+  ShowWarning(text);
   RedrawSoundFileWaveform(1);
 }
 
@@ -132,7 +133,7 @@ void BeginSoundFilePencil() {
   if (!v.pixelsPerSample || CurrentEngineState.load() != kEngineIdle || !IsOpenStoredHandle(SoundFileInfo()->handle)) return;
   if (!StoredFrameBytes(SoundFileInfo()->formatCode)) return;
   if (!Reopen(true)) {
-    ShowSessionWarning(kOpenForWriteTrouble);
+    ShowWarning(kOpenForWriteTrouble);
     return;
   }
   v.pencil = 1;
@@ -205,7 +206,7 @@ void EndSoundFilePencil() {
   if (!v.pencil) return;
   v.pencil = 0;
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  if (!Reopen(false)) ShowSessionWarning(kPencilReadTrouble);
+  if (!Reopen(false)) ShowWarning(kPencilReadTrouble);
   char path[MAX_PATH];
   strcpy(path, v.path);
   FreeRamOfRegionsOfSoundFile(path);

@@ -11,6 +11,7 @@
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
+#include "engine/record_files.h"
 #include "engine/soundfile_play.h"
 #include "engine/zero_cross.h"
 #include "resources/resource_ids.h"
@@ -44,7 +45,6 @@ constexpr uint32_t kMaxSamplesPerPixel = 0x200000;
 
 SoundFileViewState& V() { return SoundFileView; }
 bool HasFile() { return IsOpenStoredHandle(SoundFileInfo()->handle); }
-bool Idle() { return CurrentEngineState.load() == kEngineIdle && !EngineRuns(); }
 bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 uint32_t Length() { return V().length = SoundFileFrames(); }
 
@@ -251,7 +251,10 @@ void PaintFrameParts(HDC dc) {
   snprintf(label, sizeof label, "D-%02uS", (unsigned)V().outputDevice + 1);
   RECT lr = {g.barLeft + 642, g.barTop + 10, g.barLeft + 685, g.barTop + 29};
   SetTextColor(dc, SkinColours.panelText);
-  DrawTextA(dc, label, -1, &lr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  // The field is narrower than the label in the program font: the small font, never cut.
+  HGDIOBJ oldFont = Shell.smallFont ? SelectObject(dc, Shell.smallFont) : nullptr;
+  DrawTextA(dc, label, -1, &lr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
+  if (oldFont) SelectObject(dc, oldFont);
   if (V().zoomLock) CopyFromBitmap(dc, g.barLeft + 266, g.barTop + 4, 22, 32, Skin(SkinIndex("Audio_SF_Sw_Lock")).handle, 0, 0);
   if (RecordingInSoundFileView())
     CopyFromBitmap(dc, g.barLeft + 701, g.barTop + 6, 26, 22, Skin(SkinIndex("Audio_SF_Sw_Record")).handle, 0, 0);
@@ -334,6 +337,23 @@ void FollowSoundFileCursor() {
   EndSfRedrawHold();
 }
 
+void PageSoundFileToCursor() {
+  SoundFileViewState& v = V();
+  const int x = SoundFileFrameToX(v.cursor);
+  EraseSoundFilePlayCursor(-1);
+  if (v.viewStart < 0 || (int64_t)v.cursor < v.viewStart || x > SoundFileGeometry.wave.right) {
+    v.viewStart = (int32_t)v.cursor;
+    v.playStart = v.cursor;
+    RedrawSoundFileWaveform(1);
+    PublishSoundFileTimes();
+    DrawSoundFilePlayCursor(SoundFileGeometry.wave.left);
+    return;
+  }
+  if (v.redrawPending) RedrawSoundFileWaveform(1);
+  PublishSoundFileTimes();
+  DrawSoundFilePlayCursor(x);
+}
+
 void SoundFileCursorToEnd() {
   V().cursor = V().playStart = Length();
   ShowSoundFileCursor();
@@ -341,7 +361,7 @@ void SoundFileCursorToEnd() {
 }
 
 void SetSoundFileCursorFromMouse() {
-  if (!Idle() || !HasFile()) return;
+  if (!EngineAtRest() || !HasFile()) return;
   int64_t f = SoundFileXToFrame(SoundFileMouse.x);
   if (f > kMaxPosition) return;
   f = std::min<int64_t>(f, Length());
@@ -455,7 +475,6 @@ void SetSoundFileMarkBegin() {
   if (CurrentEngineState.load() == kEngineSfPlay) {
     v.markDrag = 2;
     v.markEnd = v.markBegin + 1;
-    SoundFileTimes.markEndFollowsPlay = true;
   }
   DrawSoundFileMarks(1);
   MarkReadout();
@@ -466,10 +485,7 @@ void SetSoundFileMarkEnd() {
   SoundFileViewState& v = V();
   if (!HasFile()) return;
   if (Prefs.autoZeroCross) SnapSfCursorToZeroCross(v.cursor);
-  if (CurrentEngineState.load() == kEngineSfPlay) {
-    v.markDrag = 0;
-    SoundFileTimes.markEndFollowsPlay = false;
-  }
+  if (CurrentEngineState.load() == kEngineSfPlay) v.markDrag = 0;   // the end no longer follows the play
   uint32_t old = v.markEnd;
   v.markEnd = v.cursor;
   if (Held(VK_SHIFT)) {
@@ -532,7 +548,7 @@ void DragMarkToCursor() {
 }  // namespace
 
 void ToggleSoundFilePlay() {
-  if (!Idle()) {
+  if (!EngineAtRest()) {
     RequestEngineStop(kStopUser);
     return;
   }
@@ -559,19 +575,31 @@ void CursorKey(int64_t to) {
 void HandleKey(WPARAM key) {
   SoundFileViewState& v = V();
   const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
+  // With a recording set up (any record track armed) the transport keys are the recording's.
+  const bool armed = ArmedMeterCount() > 0;
   switch (key) {
-    case VK_SPACE: ToggleSoundFilePlay(); break;
+    case VK_BACK: if (armed && EngineAtRest()) ReTakeMenu(ctrl ? 2 : shift ? 1 : 0); break;
+    case VK_RETURN:
+      if (!armed) break;
+      if (RecordButtonDown()) PressRecordReadyButton();   // punches out
+      else PressRecordButton();
+      break;
+    case VK_SPACE:
+      if (!armed) ToggleSoundFilePlay();
+      else if (EngineAtRest()) PressRecordReadyButton();
+      else PressRecordStopButton();
+      break;
     case VK_PRIOR: if (shift) VerticalCommand(0); break;
     case VK_NEXT: if (shift) VerticalCommand(1); break;
-    case VK_END: if (Idle() && HasFile()) CursorKey(Length()); break;
-    case VK_HOME: if (Idle() && HasFile() && v.cursor != 0) CursorKey(0); break;
+    case VK_END: if (EngineAtRest() && HasFile()) CursorKey(Length()); break;
+    case VK_HOME: if (EngineAtRest() && HasFile() && v.cursor != 0) CursorKey(0); break;
     case VK_LEFT:
-      if (!Idle() || !HasFile()) break;
+      if (!EngineAtRest() || !HasFile()) break;
       if (ctrl) { if (v.markBegin != v.markEnd && v.cursor != v.markBegin) CursorKey(v.markBegin); }
       else if (v.cursor >= v.samplesPerPixel) CursorKey((int64_t)v.cursor - v.samplesPerPixel);
       break;
     case VK_RIGHT:
-      if (!Idle() || !HasFile()) break;
+      if (!EngineAtRest() || !HasFile()) break;
       if (ctrl) { if (v.markBegin != v.markEnd && v.cursor != v.markEnd) CursorKey(v.markEnd); }
       else CursorKey((int64_t)v.cursor + v.samplesPerPixel);
       break;
@@ -582,7 +610,7 @@ void HandleKey(WPARAM key) {
     case 'C': ClearMarks(); break;
     case 'Z': if (HasFile()) SnapSfCursorToZeroCross(v.cursor); break;
     case 'R':
-      if (Idle() && HasFile()) {
+      if (EngineAtRest() && HasFile()) {
         char path[MAX_PATH];
         strcpy(path, v.path);
         RefreshPeakData(path, 0);
@@ -596,9 +624,9 @@ void HandleKey(WPARAM key) {
         Readout();
       } else if (Views.multiTrack) ActivateView(Views.multiTrack);
       break;
-    case 'N': if (Idle()) CreateRegionFromMarkedSfArea(); break;
-    case 'I': if (Idle()) ImportMarkedSfAreaAsNewRegion(); break;
-    case 'U': if (Idle()) UpdateRegionFromMarkedSfArea(); break;
+    case 'N': if (EngineAtRest()) CreateRegionFromMarkedSfArea(); break;
+    case 'I': if (EngineAtRest()) ImportMarkedSfAreaAsNewRegion(); break;
+    case 'U': if (EngineAtRest()) UpdateRegionFromMarkedSfArea(); break;
     case VK_ADD: if (ctrl) ZoomSoundFileFullIn(); else ZoomSoundFileIn(); break;
     case VK_SUBTRACT: if (ctrl) ZoomSoundFileToFit(); else ZoomSoundFileOut(); break;
     default:
@@ -636,7 +664,7 @@ void ShowSoundFileZoomMenu() {
 }
 
 void ShowSoundFileDeviceMenu() {
-  if (!Idle()) return;
+  if (!EngineAtRest()) return;
   HMENU m = CreatePopupMenu();
   for (int s = 0; s < 8; s++) {
     char text[96];
@@ -673,7 +701,7 @@ void ButtonBarClick(bool right) {
   else if (InRect(x, y, 446, 10, 524, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkBegin(); }
   else if (InRect(x, y, 528, 10, 607, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkEnd(); }
   else if (InRect(x, y, 642, 10, 685, 29)) ShowSoundFileDeviceMenu();
-  else if (InRect(x, y, 701, 6, 721, 22)) { if (Idle()) ToggleSoundFileRecordArm(); }
+  else if (InRect(x, y, 701, 6, 721, 22)) { if (EngineAtRest()) ToggleSoundFileRecordArm(); }
   else buttonBarClickHandled = false;
 }
 
@@ -761,7 +789,7 @@ void LeftPress(HWND w) {
   }
   const int state = CurrentEngineState.load();
   if (y > g.rulerTop) {
-    if (!Idle() || !HasFile()) return;
+    if (!EngineAtRest() || !HasFile()) return;
     if (const int zone = EdgeZoneAt(x)) {   // a step, and no drag
       EdgeScrollStep(zone);
       return;
@@ -791,7 +819,7 @@ void LeftPress(HWND w) {
     StopEngine(kStopUser);
     return;
   }
-  if (!Idle() || !HasFile()) return;
+  if (!EngineAtRest() || !HasFile()) return;
   if (const int zone = EdgeZoneAt(x)) {
     EdgeScrollStep(zone);
     return;
@@ -927,7 +955,7 @@ LRESULT CALLBACK SoundFileWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_SETFOCUS:
       Shell.focusedView = w;
-      if (Idle()) { Readout(); MarkReadout(); }
+      if (EngineAtRest()) { Readout(); MarkReadout(); }
       DrawSoundFileTitle(0);
       return 0;
     case WM_KILLFOCUS: DrawSoundFileTitle(0); return 0;

@@ -11,6 +11,7 @@
 #include "editing/mt_mouse_geometry.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/remove_silence.h"
 #include "mixer/automation_edits.h"
@@ -22,6 +23,7 @@
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 int (*TrackHeaderPopup)(HMENU menu) = RunPopupMenuAtPointer;
@@ -39,11 +41,8 @@ const char kBoundaryConflict[] =
     "Sequence Entry.";
 constexpr SamplePosition kNoNext = 0xF0000000u;
 
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
 int TrackOf(int row) { return row >= 0 && row < kMtRowCount ? MtTrackOrder[row] : -1; }
 bool Selected(int track) { return track >= 0 && track < kMtRowCount && TrackSelectFlags.flag[track] != 0; }
-bool StreamingButMonitor() { return MtEngineStreaming(); }
 
 // The rows an operation on `row` acts on: the row alone, the rows of the
 // track-selected tracks when the row's track is one, or every row with Ctrl.
@@ -92,20 +91,19 @@ namespace {
 // Disable and FX auto bypass: the clicked track toggles; a group takes its opposite state.
 void ToggleTrackFlag(int row, int32_t* flags, bool redraw) {
   const int track = TrackOf(row);
-  if (track < 0 || track >= kMtInputTrackCount) return;
+  if (track < 0 || track >= kInputTracks) return;
   const std::vector<int> rows = RowsConcerned(row, IsKeyDown(VK_CONTROL) != 0);
   const int32_t value = flags[track] ? 0 : 1;
   std::vector<int> changed;
   for (int r : rows) {
     const int t = TrackOf(r);
-    if (t < 0 || t >= kMtInputTrackCount) continue;
+    if (t < 0 || t >= kInputTracks) continue;
     flags[t] = value;
     changed.push_back(r);
   }
-  if (redraw) {
-    RedrawRows(changed);
-    SessionModified = true;
-  }
+  if (redraw) RedrawRows(changed);
+  // The flags are saved with the session: a change must not be lost at close.
+  if (!changed.empty()) SessionModified = true;
 }
 }  // namespace
 
@@ -114,7 +112,7 @@ void ToggleTrackFxAutoBypass(int row) { ToggleTrackFlag(row, EdlTables.trackFxBy
 
 void ClearTrackEntries(int row, int layer, int withAutomation) {
   (void)layer;
-  if (StreamingButMonitor() || row < 0 || row >= kMtRowCount) return;
+  if (!EngineEditable() || row < 0 || row >= kMtRowCount) return;
   const bool ctrl = IsKeyDown(VK_CONTROL) != 0;
   SaveMtUndoState("_Clr-MTEntries", 5);
   const std::vector<int> rows = RowsConcerned(row, ctrl);
@@ -151,7 +149,7 @@ int CheckSlipBoundaries(int rows, int layer, SamplePosition from, SamplePosition
     while (i < count && list[i].end <= from) previousEnd = list[i++].end;
     if (i >= count) continue;
     if (earlier && list[i].start < from) {
-      Warn(kBoundaryConflict);
+      ShowWarning(kBoundaryConflict);
       return 1;
     }
     SamplePosition next = kNoNext;
@@ -161,13 +159,13 @@ int CheckSlipBoundaries(int rows, int layer, SamplePosition from, SamplePosition
         break;
       }
       if (!earlier && list[i].end > to) {
-        Warn(kBoundaryConflict);
+        ShowWarning(kBoundaryConflict);
         return 1;
       }
     }
     if (earlier) {
       if (from < *amount) {
-        Warn(kBoundaryConflict);
+        ShowWarning(kBoundaryConflict);
         return 1;
       }
       if (from - *amount < previousEnd) allowed = std::min<uint32_t>(allowed, from - previousEnd);
@@ -206,7 +204,7 @@ int SlipTrackRange(int row, int layer, SamplePosition from, SamplePosition to, u
     if (result == 0) MtDirtyRows[row] = 1;
     return result;
   }
-  if (TrackOf(row) == kMtControlTrack) return 1;   // the Control Track's cues are not kept yet
+  if (TrackOf(row) == kControlTrack) return 1;   // the Control Track's cues are not kept yet
   return MoveCopyAutomationRange(row, layer, -1, -1, from, to, row, layer, amount, earlier, 0);
 }
 
@@ -353,7 +351,7 @@ int RunTrackHeaderCommand(int id, int row) {
 void ShowTrackHeaderMenu(int row) {
   if (row < 0 || row >= kMtRowCount) return;
   const int track = TrackOf(row);
-  const bool input = track >= 0 && track < kMtInputTrackCount;
+  const bool input = track >= 0 && track < kInputTracks;
   const UINT grey = input ? 0 : MF_GRAYED;
   HMENU menu = CreatePopupMenu(), textures = CreatePopupMenu();
   if (!menu || !textures) return;
@@ -377,7 +375,7 @@ void ShowTrackHeaderMenu(int row) {
   AppendMenuA(menu, MF_STRING | grey, kMenuRemoveSilenceDefaults, text);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   const bool disabled = input && EdlTables.trackDisabled[track];
-  AppendMenuA(menu, MF_STRING | (input && !StreamingButMonitor() ? 0 : MF_GRAYED) | (disabled ? MF_CHECKED : 0),
+  AppendMenuA(menu, MF_STRING | (input && EngineEditable() ? 0 : MF_GRAYED) | (disabled ? MF_CHECKED : 0),
               kMenuDisableTrack, "Disable Track");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING | grey | (input && EdlTables.trackFxBypass[track] ? MF_CHECKED : 0), kMenuTrackFxAutoBypass,

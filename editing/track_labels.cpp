@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kLabelChars = kMixerLabelBytes - 1;
 
-int TrackOfRow(int row) { return row >= 0 && row < kMtRowCount ? MtTrackOrder[row] : kMtControlTrack; }
+int TrackOfRow(int row) { return row >= 0 && row < kMtRowCount ? MtTrackOrder[row] : kControlTrack; }
 
 void TitleFor(int track, char* out, size_t size) {
   switch (MixerChannelTypeOfChannel(track)) {

@@ -5,10 +5,12 @@
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_rows.h"
 #include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
 #include "session/session_records.h"
 #include "shell/preferences.h"
 #include "shell/skin.h"
 #include <algorithm>
+#include <cstdio>
 #include "engine/engine_state.h"
 #include "mixer/mixer_services.h"
 #include "shell/critical_sections.h"
@@ -66,12 +68,15 @@ void InvertMark(const MarkSet& set, int row, int blit, bool locked) {
   if (blit && MtSurfaces.window) InvalidateRect(MtSurfaces.window, &r, FALSE);
 }
 
+// The marks decide what plays and renders: the MultiTrack title says which
+// tracks take part, and follows every change.
 void SetFlag(MarkSet& set, int row, int value) {
   const int track = TrackOfRow(row);
   if (track < 0 || track >= kMtRowCount || (set.flags[track] != 0) == (value != 0)) return;
   set.flags[track] = value;
   if (set.count) *set.count = std::max(0, *set.count + (value ? 1 : -1));
   InvertMark(set, row, 1, false);
+  if (track < kInputTracks) DrawMultiTrackTitle(0);
 }
 void ToggleRow(MarkSet& set, int row) {
   const int track = TrackOfRow(row);
@@ -93,6 +98,7 @@ void ClearMarks(MarkSet& set) {
     set.flags[track] = 0;
   }
   if (set.count) *set.count = 0;
+  DrawMultiTrackTitle(0);
 }
 
 void EndPress(MarkSet& set) {
@@ -154,6 +160,33 @@ int AnyTrackSelected() { return TrackSelectFlags.count > 0; }
 
 void ClickTrackSelect(int row, int autoScroll) { ClickMark(Selection, row, autoScroll); }
 
+bool TrackMarkedForRuns(int track, bool withSecondary) {
+  if (track < 0 || track >= kInputTracks) return false;
+  return TrackSelectFlags.flag[track] != 0 || (withSecondary && TrackSecondaryFlags[track] != 0);
+}
+
+bool TrackMarksChooseRunTracks(bool withSecondary) {
+  for (int t = 0; t < kInputTracks; t++)
+    if (TrackMarkedForRuns(t, withSecondary)) return true;
+  return false;
+}
+
+void FormatTracksMarkedForRuns(char* text, size_t size) {
+  if (size == 0) return;
+  text[0] = 0;
+  size_t used = 0;
+  for (int t = 0; t < kInputTracks; t++) {
+    if (!TrackMarkedForRuns(t, true)) continue;
+    int last = t;
+    while (last + 1 < kInputTracks && TrackMarkedForRuns(last + 1, true)) last++;
+    const int n = last > t ? std::snprintf(text + used, size - used, "%s%d-%d", used ? ", " : "", t + 1, last + 1)
+                           : std::snprintf(text + used, size - used, "%s%d", used ? ", " : "", t + 1);
+    if (n < 0 || size_t(n) >= size - used) break;
+    used += size_t(n);
+    t = last;
+  }
+}
+
 void ClickTrackSecondary(int row, int autoScroll) {
   if (row < 0 || row >= kMtRowCount) return;
   if (IsKeyDown(VK_SHIFT)) {
@@ -214,7 +247,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   if (hit.area != kMtAreaTrackHeader || hit.row < 0) return 0;
   if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_CONTROL) && !(keys & MK_SHIFT)) {
     // Ctrl: back to the default track order, this row the HotTrack.
-    if (MtEngineStreaming()) return 1;
+    if (!EngineEditable()) return 1;
     if (std::any_of(MixerSolo.count, MixerSolo.count + kMixerChannelCount, [](int32_t n) { return n > 0; }))
       ClearAllMixerSolos(1);
     SaveMtUndoState("_Reset-Track-Order", 1);
@@ -225,7 +258,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
   if (InMtRect(hit.local, kTrackNumberBox) && (keys & MK_SHIFT) && !(keys & MK_CONTROL)) {
     // Shift: the solos are cleared; the selected tracks are gathered at this
     // row, or without a selection this row's track is dragged to another.
-    if (MtEngineStreaming()) return 1;
+    if (!EngineEditable()) return 1;
     ClearAllMixerSolos(1);
     SaveMtUndoState("_Re-Order Tracks", 1);
     if (AnyTrackSelected()) {
@@ -243,7 +276,7 @@ int HandleTrackSelectButtonDown(POINT client, WPARAM keys) {
     if (Selection.press.range) UseMtAltClick();
     Selection.press.inPress = true;
     ClickTrackSelect(hit.row, 0);
-  } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kMtControlTrack &&
+  } else if (InMtRect(hit.local, kTrackSecondaryBox) && MtTrackOrder[hit.row] != kControlTrack &&
              IsKeyDown(VK_MENU)) {
     UseMtAltClick();
     EndTrackSelectPress();

@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -19,10 +20,6 @@ AsioDriverState AsioDriver;
 namespace {
 
 const char kAsioRegistryKey[] = "SOFTWARE\\ASIO";
-
-void Warn(const char* text) {
-  WaveCalls.messageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 
 void ClearPairLists() {
   AsioDriver.outPairs[0] = AsioDriver.inPairs[0] = -1;
@@ -167,12 +164,12 @@ void ReadInputHalf(int slot, int half, uint32_t frames) {
 int OpenPair(bool input, int rate, int pair) {
   const char* trouble = input ? kTroubleOpeningIn : kTroubleOpeningOut;
   if (!AsioDriver.loaded || !AsioDriver.driver || pair < 0 || pair >= UsedPairs(input)) {
-    Warn(trouble);
+    ShowWarning(trouble, WaveCalls.messageBox);
     return 1;
   }
   if (rate != (int)AsioDriver.sampleRate) {
     if (AsioDriver.driver->setSampleRate((double)rate) != kAsioOk) {
-      Warn(trouble);
+      ShowWarning(trouble, WaveCalls.messageBox);
       return 1;
     }
     AsioDriver.sampleRate = rate;
@@ -182,7 +179,7 @@ int OpenPair(bool input, int rate, int pair) {
   for (int i = 0; i < count; i++)
     if (list[i] == pair) return 0;
   if (count >= kWaveSlotCount) {
-    Warn(trouble);
+    ShowWarning(trouble, WaveCalls.messageBox);
     return 1;
   }
   list[count++] = pair;
@@ -190,14 +187,23 @@ int OpenPair(bool input, int rate, int pair) {
   return 0;
 }
 
+// Every channel pair of the loaded driver in one direction, as the driver
+// names it (entry p + 1 is pair p, the assignment the setup popups store),
+// after "Not Assigned"; the assigned pair selected.
 void FillPairCombo(HWND combo, bool input, int32_t selected) {
   if (!combo) return;
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Not Assigned");
-  const int pairs = AsioDriver.loaded ? UsedPairs(input) : 0;
+  const int32_t channels = input ? AsioDriver.inputChannels : AsioDriver.outputChannels;
+  const int pairs = AsioDriver.loaded && AsioDriver.driver ? channels / 2 : 0;
   for (int p = 0; p < pairs; p++) {
+    AsioChannelInfo first = {};
+    first.channel = 2 * p;
+    first.isInput = input ? 1 : 0;
+    if (AsioDriver.driver->getChannelInfo(&first) != kAsioOk) std::snprintf(first.name, sizeof first.name, "%d", 2 * p + 1);
+    first.name[31] = 0;
     char name[32];
-    PairName(AsioDriver.channels[PairIndex(input, p)], name);
+    PairName(first, name);
     SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)name);
   }
   if (selected < -1 || selected >= pairs) selected = -1;
@@ -381,7 +387,7 @@ void StartAsio() {
     // A driver that does not start would leave a run nothing ever paces.
     WaveRun.engineRunningCount = 0;
     ClearPairLists();
-    Warn(kTroubleOpeningOut);
+    ShowWarning(kTroubleOpeningOut, WaveCalls.messageBox);
     return;
   }
   if (TimeCodeGenerating) ShowSyncGenerateIndicator();

@@ -26,6 +26,7 @@
 #include "session/edl_undo.h"
 #include "session/region_table.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "session/sound_file_table.h"
 #include "session/time_displays.h"
@@ -41,10 +42,6 @@ BuildMixRunRecord BuildMixRun;
 namespace {
 
 enum RenderKind { kRenderBuildMix, kRenderBuildMixToFx, kRenderMultiTrack, kRenderPreScan };
-
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
-int PendingStop() { return PendingEngineStopReason.load(); }
 
 // The range and outcome of the render being set up.
 struct RenderRange {
@@ -66,58 +63,63 @@ bool StartRender(RenderKind kind, RenderRange* range) {
                     EngineRunSizes.deviceBytesPerInputBlock);
   // Refusals.
   bool liveDevice = EngineRunLists.rtnLiveInputsPresent != 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
     if (EngineRunLists.liveTrackSlot[i] >= 0) liveDevice = true;
   if (liveDevice) {
-    Warn("No Live Device Inputs Allowed In A Build Mix Operation!");
+    ShowWarning("No Live Device Inputs Allowed In A Build Mix Operation!", EngineMessageBox);
     return false;
   }
   if (EngineRunLists.usedOutputs[0] < 0) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     return false;
   }
   if (EngineRunLists.xyPanOutputsPresent) {
     bool xyInput = false;
-    for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+    for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
       if (MixerParams.live[EngineRunLists.playTracks[i]][kInXYPanIn]) xyInput = true;
     if (!xyInput) {
-      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      ShowWarning("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!", EngineMessageBox);
       return false;
     }
   }
   SamplePosition end = ComputeSequenceEnd(-3);
   if (kind != kRenderBuildMixToFx) ExtendEndByMidiModuleData(&end);
   if (end == 0) {
-    Warn("All Active Tracks Are Currently Empty!");
+    ShowWarning("All Active Tracks Are Currently Empty!", EngineMessageBox);
     return false;
   }
-  // The range.
+  // The range: a marked area, or the whole sequence. With time code
+  // generated the run starts on a whole SMPTE frame: the mark start moves
+  // to the next one, the mark end stays where the user put it.
   const bool marked = MtMarkedArea.markIn != MtMarkedArea.markOut;
   SamplePosition start = 0;
   if (marked) {
     start = MtMarkedArea.markIn;
-    if (LtcGenerationOn()) {
-      PrepareTimecodeGenerators(&start);
-      if (start != MtMarkedArea.markIn) {
-        SamplePosition length = MtMarkedArea.markOut - MtMarkedArea.markIn;
-        MtMarkedArea.markIn = start;
-        MtMarkedArea.markOut = start + length;
-        RedrawMtMarks(1);
-      }
-    }
-    if (build) end = MtMarkedArea.markOut;
-    else if (MtMarkedArea.markOut < end) end = MtMarkedArea.markOut;
-    MtCursor = start;
-    MtPlay.playFrom = start;
-    UpdateMtCursorPosition();
+    if (LtcGenerationOn()) PrepareTimecodeGenerators(&start);
   } else {
     SamplePosition zero = 0;
     if (LtcGenerationOn()) PrepareTimecodeGenerators(&zero);
     start = kind == kRenderPreScan ? MtCursor : 0;
   }
-  if (start >= end) {
-    if (build) Warn("All Active Tracks Are Currently Empty Within Marked Range!");
+  // Nothing to render from a start at or past the sequence end (or past the
+  // mark end); a build says so, a render quietly does nothing.
+  const SamplePosition rangeEnd = marked && MtMarkedArea.markOut < end ? MtMarkedArea.markOut : end;
+  if (start >= rangeEnd) {
+    if (build) ShowWarning("All Active Tracks Are Currently Empty Within Marked Range!", EngineMessageBox);
     return false;
+  }
+  // A build renders to the mark end even past the sequence end.
+  if (marked && build) end = MtMarkedArea.markOut;
+  else end = rangeEnd;
+  if (marked) {
+    if (start != MtMarkedArea.markIn) {
+      MtMarkedArea.markIn = start;
+      RedrawMtMarks(1);
+      ShowMarkedTime(SessionSampleRate, 1, 0, 0);
+    }
+    MtCursor = start;
+    MtPlay.playFrom = start;
+    UpdateMtCursorPosition();
   }
   range->start = start;
   range->end = end;
@@ -220,7 +222,7 @@ bool RenderWithoutWriting(const RenderRange& r) {
   for (SamplePosition u = r.start; u < r.end;) {
     int reason = RunOfflineMixPass();
     if (!reason) {
-      for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+      for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
         WaveDeviceSlot& s = WaveOutSlots[MtPlay.outSlotList[i]];
         s.writeOffset = 0;
       }
@@ -253,7 +255,10 @@ void CloseBuildMixFiles() {
 void BuildMixToFiles(int hotTrackRow) {
   RenderRange r;
   if (!StartRender(kRenderBuildMix, &r)) return;
-  for (int s = 0; s < kBuildMixSlots; s++) BuildMixRun.slotUsed[s] = MtPlay.usedOutSlots[s];
+  // A slot the run uses for the solo bus alone gets no file: the offline pass
+  // has no solo bus, so it could only hold silence.
+  for (int s = 0; s < kBuildMixSlots; s++)
+    BuildMixRun.slotUsed[s] = MtPlay.usedOutSlots[s] && s != MtPlay.soloBusOnlySlot;
   BuildMixRun.hotTrackRow = hotTrackRow;
   char shownFile[MAX_PATH];
   lstrcpynA(shownFile, SoundFileView.path, MAX_PATH);
@@ -281,7 +286,7 @@ void BuildMixToFiles(int hotTrackRow) {
     c.aside = ConverterAside.data();
     c.asideFrames = (uint32_t)ConverterAside.size();
     if (convert && BuildMixRun.slotOpen[s]) InitRateConverter(&c, SessionSampleRate, buildRate, kRateConverterBuildMix);
-    ResetMixPeakState(s);
+    ResetMixPeakState(s, BuildMixRun.slotOpen[s] ? BuildMixRun.framesBefore[s] : 0);
   }
 
   // 4. The loop.
@@ -316,8 +321,8 @@ void BuildMixToFiles(int hotTrackRow) {
       bool first = true;
       for (int s = 0; s < kBuildMixSlots; s++) {
         WaveDeviceSlot& ring = WaveOutSlots[s];
-        if (!BuildMixRun.slotUsed[s]) continue;
-        if (BuildMixRun.slotOpen[s] && !writeFailed) {
+        if (!MtPlay.usedOutSlots[s]) continue;
+        if (BuildMixRun.slotUsed[s] && BuildMixRun.slotOpen[s] && !writeFailed) {
           AudioFrame* frames = reinterpret_cast<AudioFrame*>(ring.ring);
           uint32_t out = bytes;
           if (convert) {
@@ -357,7 +362,6 @@ void BuildMixToFiles(int hotTrackRow) {
   }
   // 7. Headers; the placement on the HotTrack and the rows below.
   char firstFile[MAX_PATH] = "";
-  int row = hotTrackRow;
   for (int s = 0; s < kBuildMixSlots; s++) {
     if (!BuildMixRun.slotOpen[s]) continue;
     MixWriterSlot& w = MixWriterSlots[s];
@@ -374,14 +378,12 @@ void BuildMixToFiles(int hotTrackRow) {
     w.wavFile = w.peakFile = nullptr;
     BuildMixRun.slotOpen[s] = 0;
     RereadSoundFileHeader(path);
-    if (place) {
-      if (framesNow > BuildMixRun.framesBefore[s]) {
-        int region = -1;
-        if (AddRegion(path, nullptr, BuildMixRun.framesBefore[s], framesNow, (int32_t)r.start, &region) == 0 &&
-            region >= 0)
-          InsertMtEntry(-1, row, r.start, region, 0, 0, 0, 0, 0, -1, -1, -1, 1);
-      }
-      row++;
+    const int row = BuildMixSlotRow(s);
+    if (place && row >= 0 && framesNow > BuildMixRun.framesBefore[s]) {
+      int region = -1;
+      if (AddRegion(path, nullptr, BuildMixRun.framesBefore[s], framesNow, (int32_t)r.start, &region) == 0 &&
+          region >= 0)
+        InsertMtEntry(-1, row, r.start, region, 0, 0, 0, 0, 0, -1, -1, -1, 1);
     }
   }
   if (place) RedrawMtEntries(-1, 0);
@@ -391,10 +393,13 @@ void BuildMixToFiles(int hotTrackRow) {
   ConverterAside.clear();
   ConverterAside.shrink_to_fit();
   if (writeFailed) {
-    EngineMessageBox(Shell.mainWindow,
-                     "Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\nMake Sure There Is "
-                     "Enough Disk Space For The Operation.",
-                     "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    // The build stops at the failed write: the file is short (its header
+    // says so) and, in the HotTrack variant, not placed.
+    ShowWarning(hotTrackRow >= 0 ? "Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\n"
+                                   "Make Sure There Is Enough Disk Space For The Operation."
+                                 : "Trouble Writing BuildMix File!\nThe Mix Is Incomplete.\n"
+                                   "Make Sure There Is Enough Disk Space For The Operation.",
+                EngineMessageBox);
   } else if (!cancelled) {
     // 9.
     if (hotTrackRow < 0 && firstFile[0]) OpenSoundFile(firstFile, 0, 1);
@@ -428,7 +433,7 @@ int RenderMultiTrackOffline(int playAfterwards, int render) {
       EnterRenderState(render ? "MultiTrack Render... {Esc} To Cancel" : "MultiTrack PreScan... {Esc} To Cancel", kind, r);
   bool cancelled;
   // 7. A stream set-up that failed leaves its reason: nothing is rendered.
-  if (int reason = PendingStop()) {
+  if (int reason = PendingEngineStopReason.load()) {
     ReportRenderStop(reason);
     cancelled = true;
   } else {

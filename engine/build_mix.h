@@ -55,6 +55,10 @@ HWND BuildMixSetupPopupWindow();   // the open setup window, null when none
 // the base name (unless remembered) and every used slot's name.
 void BuildMixDefaultBaseName(char* out);      // MAX_PATH
 void BuildMixDefaultSlotName(int slot, const char* base, char* out);   // MAX_PATH; empty: no default
+// The HotTrack variant's row of a used slot: the k-th used slot (set to None
+// or not) takes the k-th row from the HotTrack down; its file is named after
+// and placed on that row. -1 for a build to file or a slot not used.
+int BuildMixSlotRow(int slot);
 // A mixer label as a part of a file name: path characters (\ / : and the
 // other characters a file name cannot hold) and ".." replaced by '-'.
 void LabelForFileName(const char* label, char* out, size_t size);

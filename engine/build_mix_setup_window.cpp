@@ -15,6 +15,7 @@
 #include "mixer/mixer_labels.h"
 #include "session/region_table.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
@@ -371,7 +372,7 @@ int ApplyBuildMixSetup() {
   for (int s = 0; s < kBuildMixSlots; s++) {
     if (!wanted(s)) continue;
     if (const char* failure = OpenSlotFiles(s, append)) {
-      EngineMessageBox(Shell.mainWindow, failure, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(failure, EngineMessageBox);
       CloseBuildMixFiles();
       return 1;
     }
@@ -517,22 +518,27 @@ void BuildMixDefaultBaseName(char* out) {
   lstrcpynA(out, path, MAX_PATH);
 }
 
+int BuildMixSlotRow(int slot) {
+  if (BuildMixRun.hotTrackRow < 0 || slot < 0 || slot >= kBuildMixSlots || !UsedSlot(slot)) return -1;
+  int k = 0;
+  for (int s = 0; s < slot; s++) k += UsedSlot(s) ? 1 : 0;
+  return BuildMixRun.hotTrackRow + k;
+}
+
 void BuildMixDefaultSlotName(int slot, const char* base, char* out) {
   out[0] = 0;
   if (slot < 0 || slot >= kBuildMixSlots || !UsedSlot(slot)) return;
   char part[64] = "", label[kMixerLabelBytes + 8];
   if (BuildMixRun.hotTrackRow >= 0) {
-    int k = 0;
-    for (int s = 0; s < slot; s++) k += UsedSlot(s) ? 1 : 0;
-    const int row = BuildMixRun.hotTrackRow + k;
+    const int row = BuildMixSlotRow(slot);
     if (row < 0 || row >= kMtRowCount) return;
     const int track = MtTrackOrder[row];
-    if (track < 0 || track >= kMtInputTrackCount) return;
+    if (track < 0 || track >= kInputTracks) return;
     LabelForFileName(MixerLabels[track], label, sizeof label);
     if (label[0]) std::snprintf(part, sizeof part, "_%s", label);
     else std::snprintf(part, sizeof part, "_Track%02u ", (unsigned)(track + 1));
   } else if (UsedSlotCount() > 1) {
-    LabelForFileName(MixerLabels[kRunFirstOutput + slot], label, sizeof label);
+    LabelForFileName(MixerLabels[kFirstOutputTrack + slot], label, sizeof label);
     if (label[0]) std::snprintf(part, sizeof part, "_%s", label);
     else std::snprintf(part, sizeof part, "_Dev%02u ", (unsigned)(slot + 1));
   }

@@ -2,6 +2,7 @@
 // compressor, dynamics gain and the gain-reduction meter feed. Integer
 // arithmetic throughout; the pass thread runs one row at a time.
 #include "engine/channel_dynamics.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "engine/channel_eq.h"
@@ -18,7 +19,7 @@
 #include "session/edl_tables.h"
 #include "shell/preferences.h"
 
-ChannelDynamicsState ChannelDynamics[kDynamicsRows];
+ChannelDynamicsState ChannelDynamics[kInputTracks];
 
 namespace {
 
@@ -55,9 +56,7 @@ constexpr double kPi = 3.14159265358979;
 AudioFrame KeyBlock[kMaxEngineBlockFrames];
 bool KeyBuilt = false;
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
-bool RowOk(int row) { return row >= 0 && row < kDynamicsRows; }
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+bool RowOk(int row) { return row >= 0 && row < kInputTracks; }
 int32_t Mul(int32_t sample, int32_t gain) { return MixGain(sample, gain); }
 int32_t Amplitude(int32_t gain) { return (int32_t)(((int64_t)gain * 0x7FFFFF) >> 20); }
 int64_t FramesOfMs(int32_t ms, uint32_t fs) { return (int64_t)ms * fs / 1000; }
@@ -131,8 +130,11 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
         x = 0;
       } else {
         if (gain != kQ20Unity) x = Mul(x, gain);
-        if (hold > 1) hold--;
-        if (hold <= 1) {
+        // The hold counts down to 1 and stays there: the gain falls from the
+        // quiet sample after the one that brought it to 1.
+        if (hold > 1) {
+          hold--;
+        } else {
           gain -= release;
           if (gain < floor) gain = floor;
         }
@@ -151,8 +153,9 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
         if (gain != floor) ramp = 1;
       } else {
         if (gain < kQ20Unity) x = Mul(x, gain);
-        if (hold > 1) hold--;
-        if (hold <= 1 && gain < kQ20Unity) {
+        if (hold > 1) {
+          hold--;
+        } else if (gain < kQ20Unity) {
           gain += release;
           if (gain > 0xFFFFF) gain = kQ20Unity;
         }
@@ -264,21 +267,21 @@ int32_t KeyFilterSample(KeyFilter& f, int side, int32_t x, bool highPass) {
 void SetGateRange(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  d.gateFloorGain = LevelGain(Clamp(d.gateFloorIndex, 0, kLevelUnityIndex));
+  d.gateFloorGain = LevelGain(std::clamp(d.gateFloorIndex, 0, kLevelUnityIndex));
   d.gateFloorAmplitude = Amplitude(d.gateFloorGain);
 }
 
 void SetGateThreshold(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  d.gateThreshold = Amplitude(LevelGain(Clamp(d.gateThresholdIndex, 0, kLevelUnityIndex)));
+  d.gateThreshold = Amplitude(LevelGain(std::clamp(d.gateThresholdIndex, 0, kLevelUnityIndex)));
   if (d.gateThreshold == 0) d.gateThreshold = 1;
 }
 
 void ComputeGateAttackStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t ms = kAttack.ms[Clamp(d.gateAttackIndex, 0, kDynAttackCount - 1)];
+  const int32_t ms = kAttack.ms[std::clamp(d.gateAttackIndex, 0, kDynAttackCount - 1)];
   const int64_t frames = FramesOfMs(ms, StripSampleRate());
   d.gateAttackStep = ms == 0 ? 0x40000 : (int32_t)((kQ20Unity - d.gateFloorGain) / (frames > 0 ? frames : 1));
   d.gateRamping[0] = d.gateRamping[1] = 0;
@@ -288,7 +291,7 @@ void ComputeGateReleaseStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   d.gateHold = d.gateHoldCount[0] = d.gateHoldCount[1] = kGateHoldSamples;
-  const int32_t ms = kRelease.ms[Clamp(d.gateReleaseIndex, 0, kDynReleaseCount - 1)];
+  const int32_t ms = kRelease.ms[std::clamp(d.gateReleaseIndex, 0, kDynReleaseCount - 1)];
   const int64_t frames = FramesOfMs(ms, StripSampleRate());
   d.gateReleaseStep = ms == 0 ? 0x10000 : (int32_t)((kQ20Unity - d.gateFloorGain) / (frames > 0 ? frames : 1));
 }
@@ -296,17 +299,17 @@ void ComputeGateReleaseStep(int row) {
 void SetCompressorThresholdAndRatio(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t g = LevelGain(Clamp(d.compThresholdIndex, 0, kLevelUnityIndex));
+  const int32_t g = LevelGain(std::clamp(d.compThresholdIndex, 0, kLevelUnityIndex));
   d.compThreshold = Amplitude(g);
   if (d.compThreshold < 1) d.compThreshold = 1;
-  d.compRatio = DynRatioTable[Clamp(d.compRatioIndex, 0, kDynRatioCount - 1)];
+  d.compRatio = DynRatioTable[std::clamp(d.compRatioIndex, 0, kDynRatioCount - 1)];
   d.compGainFloor = (int32_t)(kQ20Unity - (int64_t)(kQ20Unity - g) * d.compRatio / 1024);
 }
 
 void ComputeCompressorAttackStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t ms = kAttack.ms[Clamp(d.compAttackIndex, 0, kDynAttackCount - 1)];
+  const int32_t ms = kAttack.ms[std::clamp(d.compAttackIndex, 0, kDynAttackCount - 1)];
   int64_t frames = FramesOfMs(ms > 1 ? ms : 1, StripSampleRate());
   int64_t step = (kQ20Unity - d.compGainFloor) / (frames > 0 ? frames : 1);
   if (step < 1) step = 1;
@@ -317,7 +320,7 @@ void ComputeCompressorAttackStep(int row) {
 void ComputeCompressorReleaseStep(int row) {
   if (!RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
-  const int32_t ms = kRelease.ms[Clamp(d.compReleaseIndex, 0, kDynReleaseCount - 1)] + 40;
+  const int32_t ms = kRelease.ms[std::clamp(d.compReleaseIndex, 0, kDynReleaseCount - 1)] + 40;
   const int64_t frames = FramesOfMs(ms, StripSampleRate());
   int64_t step = (kQ20Unity - d.compGainFloor) / (frames > 0 ? frames : 1);
   if (step < 1) step = 1;
@@ -458,14 +461,14 @@ void InitChannelDynamics(int row) {
 void InitAllChannelDynamics() {
   for (ChannelDynamicsState& d : ChannelDynamics) d.active = 0;
   const EngineRunListsRecord& r = EngineRunLists;
-  for (int i = 0; i < kRunInputTracks && r.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && r.playTracks[i] >= 0; i++) {
     int t = r.playTracks[i];
-    if (t < kRunInputTracks && !r.liveHandled[t]) {
+    if (t < kInputTracks && !r.liveHandled[t]) {
       ChannelDynamics[t].active = 1;
       InitChannelDynamics(t);
     }
   }
-  for (int i = 0; i < kRunInputTracks && r.liveTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && r.liveTracks[i] >= 0; i++) {
     int t = r.liveTracks[i];
     if (!RowOk(t)) continue;
     ChannelDynamics[t].active = 1;
@@ -483,7 +486,7 @@ void InitAllChannelDynamics() {
 // The strip step
 
 void BuildDynamicsKey(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   const int32_t n = Stage.frames;
   const size_t bytes = (size_t)n * kAudioFrameBytes;
@@ -491,7 +494,7 @@ void BuildDynamicsKey(int row) {
     std::memcpy(KeyBlock, Stage.block, bytes);
   } else {
     const int k = d.keySource - 1;
-    const bool live = k >= 0 && k < kDynamicsRows && ChannelDynamics[k].active && !TrackStreams[k].finished.load() &&
+    const bool live = k >= 0 && k < kInputTracks && ChannelDynamics[k].active && !TrackStreams[k].finished.load() &&
                       TrackSources[k].sourceRing;
     if (live) {
       // The key track's frames at this track's own read position: both
@@ -514,7 +517,7 @@ void BuildDynamicsKey(int row) {
 }
 
 void ProcessGate(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   int32_t* s = reinterpret_cast<int32_t*>(Stage.block);
   const int32_t* k = reinterpret_cast<const int32_t*>(KeyBlock);
@@ -523,7 +526,7 @@ void ProcessGate(int row) {
 }
 
 void ProcessCompressor(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   int32_t* s = reinterpret_cast<int32_t*>(Stage.block);
   const int32_t* k = reinterpret_cast<const int32_t*>(KeyBlock);
@@ -540,7 +543,7 @@ int32_t LitSegments(int32_t gain) {
 }  // namespace
 
 void WriteGainReductionMeter(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   const bool gate = GateRuns(d), comp = d.compOn != 0;
   for (int i = 0; i < d.meterPoints; i++) {
@@ -558,7 +561,7 @@ void WriteGainReductionMeter(int row) {
 }
 
 void ProcessChannelDynamics(int row) {
-  if (Idle() || !RowOk(row)) return;
+  if (StageIdle() || !RowOk(row)) return;
   ChannelDynamicsState& d = ChannelDynamics[row];
   KeyBuilt = false;
   if (d.keyListen) {

@@ -14,8 +14,8 @@
 #pragma once
 #include <cstdint>
 #include "engine/audio_block.h"
+#include "session/track_layout.h"
 
-constexpr int kDynamicsRows = 24;              // input tracks
 constexpr int kDynAttackCount = 121;           // attack table, ms
 constexpr int kDynReleaseCount = 74;           // release table, ms
 constexpr int kDynRatioCount = 21;             // ratio values over 1024, "1.5" .. "Inf"
@@ -75,7 +75,7 @@ struct ChannelDynamicsState {
   int32_t gatePointGain[2][kMeterPointsPerBlock];
   int32_t compPointGain[2][kMeterPointsPerBlock];
 };
-extern ChannelDynamicsState ChannelDynamics[kDynamicsRows];
+extern ChannelDynamicsState ChannelDynamics[kInputTracks];
 
 // Run start: clears every active flag, then InitChannelDynamics for every
 // play track not handled by the live path, every live-input track and every

@@ -1,6 +1,7 @@
 // The channel EQ (see channel_eq.h): coefficient formulas in double
 // precision, sections in x87 extended precision.
 #include "engine/channel_eq.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "engine/engine_services.h"
@@ -11,7 +12,7 @@
 #include "mixer/mixer_params.h"
 #include "session/session_format.h"
 
-ChannelEqState ChannelEq[kEqRows];
+ChannelEqState ChannelEq[kMixerChannelCount];
 
 namespace {
 
@@ -41,9 +42,7 @@ inline double D(double x) {
 inline double D(double x) { return x; }
 #endif
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void ClearSection(EqSection& s) { std::memset(s.history, 0, sizeof s.history); }
 
@@ -133,16 +132,20 @@ void StoreSide(const SideHistory& s, double* h) {
   h[3] = s.y2;
 }
 
-// The running sections over the block, in order, frame by frame: each
-// frame's side goes through every section before the next frame, which
-// gives the same samples as running each section over the whole block in
-// turn (a section's output depends only on its own input and history), and
-// lets the independent recursions of the sides and sections overlap.
-void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
+// One or two running sections over the block, in order, frame by frame:
+// each frame's side goes through both before the next frame, which gives the
+// same samples as running each over the whole block in turn (a section's
+// output depends only on its own input and history), and lets the four
+// independent recursions of the two sides and two sections overlap.
+// Built without the straight-line vectoriser: it would pair a side's two
+// outputs (and two inputs) into one vector store, so each output would go
+// from the x87 to memory and back through a vector register before the next
+// sample's multiply could load it, which lengthens every recursion.
+__attribute__((optimize("no-tree-slp-vectorize"))) void RunSectionPair(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
   struct Local {
     double c[5];
     SideHistory h[2];
-  } local[kEqBands + 2];
+  } local[2];
   for (int k = 0; k < count; k++) {
     const EqSection& s = *sections[k];
     local[k].c[0] = s.b0;
@@ -152,7 +155,7 @@ void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int3
     local[k].c[4] = s.a2;
     for (int side = 0; side < 2; side++) local[k].h[side] = LoadSide(s.history[side]);
   }
-  if (count == 2) {   // the cut filters alone: the common strip
+  if (count == 2) {
     Local& p = local[0];
     Local& q = local[1];
     for (int32_t i = 0; i < n; i++) {
@@ -166,19 +169,24 @@ void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int3
       frames[i].right = SectionStep(q.c, q.h[1], r);
     }
   } else {
+    Local& p = local[0];
     for (int32_t i = 0; i < n; i++) {
-      int32_t l = frames[i].left, r = frames[i].right;
-      for (int k = 0; k < count; k++) {
-        __asm__("" : "+m"(local[k].c));
-        l = SectionStep(local[k].c, local[k].h[0], l);
-        r = SectionStep(local[k].c, local[k].h[1], r);
-      }
-      frames[i].left = l;
-      frames[i].right = r;
+      __asm__("" : "+m"(p.c));
+      frames[i].left = SectionStep(p.c, p.h[0], frames[i].left);
+      frames[i].right = SectionStep(p.c, p.h[1], frames[i].right);
     }
   }
   for (int k = 0; k < count; k++)
     for (int side = 0; side < 2; side++) StoreSide(local[k].h[side], sections[k]->history[side]);
+}
+
+// The running sections over the block, in order, two at a time: a frame
+// through more than two in turn would wait at each for the rounded sample of
+// the one before, a chain longer than the processor can look ahead over,
+// where a pair keeps four recursions going side by side. Each section keeps
+// its own operations in its own order, so the samples are the same.
+void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
+  for (int k = 0; k < count; k += 2) RunSectionPair(sections + k, count - k < 2 ? count - k : 2, frames, n);
 }
 
 bool BlockIsSilent(const AudioFrame* f, int32_t n) {
@@ -193,9 +201,9 @@ uint32_t NyquistLimit() { return StripSampleRate() / 2 - 1000; }
 
 const int32_t (&EqFrequencyTable)[kEqFrequencyCount] = kFrequencies.hz;
 
-int32_t EqFrequencyHz(int32_t index) { return kFrequencies.hz[Clamp(index, 0, kEqFrequencyCount - 1)]; }
-int32_t EqBandwidthTenths(int32_t index) { return Clamp(index, 0, kEqBandwidthCount - 1) + 1; }
-int32_t EqGainTenths(int32_t index) { return (Clamp(index, 0, kEqGainCount - 1) - 30) * 5; }
+int32_t EqFrequencyHz(int32_t index) { return kFrequencies.hz[std::clamp(index, 0, kEqFrequencyCount - 1)]; }
+int32_t EqBandwidthTenths(int32_t index) { return std::clamp(index, 0, kEqBandwidthCount - 1) + 1; }
+int32_t EqGainTenths(int32_t index) { return (std::clamp(index, 0, kEqGainCount - 1) - 30) * 5; }
 
 int EqBandBandwidthParam(int band) { return kInEq1Q - 3 * (band - 1); }
 int EqBandFrequencyParam(int band) { return kInEq1Freq - 3 * (band - 1); }
@@ -221,25 +229,25 @@ uint16_t SetStripFpuMode() {
 }
 
 void ComputeEqPeakingBandCoefs(int band, int row) {
-  if (band < 1 || band > kEqBands || row < 0 || row >= kEqRows) return;
+  if (band < 1 || band > kEqBands || row < 0 || row >= kMixerChannelCount) return;
   ChannelEqBand& b = ChannelEq[row].band[band - 1];
   PeakingCoefs(b.section, b.frequency, b.bandwidth, b.gain, StripSampleRate());
 }
 
 void ComputeEqHighPassCoefs(int row, int32_t frequency) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEq[row].highPassFrequency = frequency;
   CutCoefs(ChannelEq[row].highPass, frequency, StripSampleRate(), true);
 }
 
 void ComputeEqLowPassCoefs(int row, int32_t frequency) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEq[row].lowPassFrequency = frequency;
   CutCoefs(ChannelEq[row].lowPass, frequency, StripSampleRate(), false);
 }
 
 void ClampEqToNyquist(int row) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEqState& q = ChannelEq[row];
   const int32_t limit = (int32_t)NyquistLimit();
   for (int b = 1; b <= kEqBands; b++)
@@ -252,7 +260,7 @@ void ClampEqToNyquist(int row) {
 }
 
 void ResetChannelEqState(int row) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   ChannelEqState& q = ChannelEq[row];
   for (ChannelEqBand& b : q.band) ClearSection(b.section);
   ClearSection(q.lowPass);
@@ -260,20 +268,20 @@ void ResetChannelEqState(int row) {
 }
 
 void InitChannelEq(int row) {
-  if (row < 0 || row >= kMixerInputChannelCount) return;
+  if (row < 0 || row >= kInputTracks) return;
   ChannelEqState& q = ChannelEq[row];
   const int32_t* p = EngineMixerParams[row];
   // The console's frequency range is 1-243; a value outside it (a damaged
   // session) is taken at the nearest end, never as 0 Hz.
   for (int b = 1; b <= kEqBands; b++) {
     ChannelEqBand& band = q.band[b - 1];
-    band.frequency = EqFrequencyHz(Clamp(p[EqBandFrequencyParam(b)], 1, kEqFrequencyCount - 1));
+    band.frequency = EqFrequencyHz(std::clamp(p[EqBandFrequencyParam(b)], 1, kEqFrequencyCount - 1));
     band.bandwidth = EqBandwidthTenths(p[EqBandBandwidthParam(b)]);
     band.gain = EqGainTenths(p[EqBandGainParam(b)]);
     ComputeEqPeakingBandCoefs(b, row);
   }
-  ComputeEqLowPassCoefs(row, EqFrequencyHz(Clamp(p[kInEqHiCutFreq], 1, kEqFrequencyCount - 1)));
-  ComputeEqHighPassCoefs(row, EqFrequencyHz(Clamp(p[kInEqLoCutFreq], 1, kEqFrequencyCount - 1)));
+  ComputeEqLowPassCoefs(row, EqFrequencyHz(std::clamp(p[kInEqHiCutFreq], 1, kEqFrequencyCount - 1)));
+  ComputeEqHighPassCoefs(row, EqFrequencyHz(std::clamp(p[kInEqLoCutFreq], 1, kEqFrequencyCount - 1)));
   ResetChannelEqState(row);
   q.silentOutput = 1;
   ClampEqToNyquist(row);
@@ -281,19 +289,19 @@ void InitChannelEq(int row) {
 
 void InitAllChannelEq() {
   const EngineRunListsRecord& r = EngineRunLists;
-  for (int i = 0; i < kRunInputTracks && r.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && r.playTracks[i] >= 0; i++) {
     int t = r.playTracks[i];
-    if (t < kRunInputTracks && !r.liveHandled[t]) InitChannelEq(t);
+    if (t < kInputTracks && !r.liveHandled[t]) InitChannelEq(t);
   }
-  for (int i = 0; i < kRunInputTracks && r.liveTracks[i] >= 0; i++) InitChannelEq(r.liveTracks[i]);
+  for (int i = 0; i < kInputTracks && r.liveTracks[i] >= 0; i++) InitChannelEq(r.liveTracks[i]);
   // A monitored record track runs the strip too: it must not run on the
   // coefficients of an earlier run (another rate, other settings).
   for (const RecordTapSlot& s : RecordTapSlots)
-    if (s.armed && s.track >= 0 && s.track < kRunInputTracks) InitChannelEq(s.track);
+    if (s.armed && s.track >= 0 && s.track < kInputTracks) InitChannelEq(s.track);
 }
 
 void ProcessChannelEq(int row, int eqInParameter) {
-  if (Idle() || row < 0 || row >= kMixerInputChannelCount) return;
+  if (StageIdle() || row < 0 || row >= kInputTracks) return;
   if (eqInParameter < 0 || eqInParameter >= kMixerParamCount || EngineMixerParams[row][eqInParameter] != 1) return;
   FlushStageBlock();
   ChannelEqState& q = ChannelEq[row];

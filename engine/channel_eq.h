@@ -18,12 +18,12 @@
 // half-written coefficients.
 #pragma once
 #include <cstdint>
+#include "session/track_layout.h"
 
 constexpr int kEqFrequencyCount = 244;   // index 0 = 0 Hz; 1-12 40-95 Hz; 13-103 100-1000 Hz; 104-243 1100-15000 Hz
 constexpr int kEqBandwidthCount = 30;    // index i = i + 1 tenths of an octave
 constexpr int kEqGainCount = 61;         // index i = (i - 30) x 5 tenths of a dB; 30 = 0 dB
 constexpr int kEqBands = 5;
-constexpr int kEqRows = 38;              // rows reserved; only the 24 input tracks run an EQ
 
 extern const int32_t (&EqFrequencyTable)[kEqFrequencyCount];   // Hz
 // The table value of an index, taken at the nearest end outside the table.
@@ -53,7 +53,7 @@ struct ChannelEqState {
   EqSection highPass;
   int32_t silentOutput;           // 1 when the last output block was all 0 (1 at run start)
 };
-extern ChannelEqState ChannelEq[kEqRows];
+extern ChannelEqState ChannelEq[kMixerChannelCount];
 
 // The parameter numbers (bandwidth, frequency, gain) of band 1-5.
 int EqBandBandwidthParam(int band);

@@ -4,10 +4,13 @@
 #include <cstring>
 #include "engine/channel_dynamics.h"
 #include "engine/channel_eq.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"
 #include "engine/run_setup.h"
+#include "engine/sync_modes.h"
 #include "engine/track_chains.h"
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/mixer_services.h"
@@ -17,7 +20,7 @@
 
 MeterSettingsRecord MeterSettings = {4, 8, 50, 4, 8, 4, 8};
 ChannelMeterRow ChannelMeters[kMeterRows];
-GainReductionMeterRow GainReductionMeters[kGainReductionRows];
+GainReductionMeterRow GainReductionMeters[kInputTracks];
 uint32_t MeterBlockFrames = 1024;
 uint32_t GainReductionMeterFrames = 1024;
 
@@ -143,7 +146,7 @@ void ResetGainReduction(int row) {
 }
 
 uint32_t RowClockOffset(int row) {
-  return row >= kRunFirstOutput && row < kRunChannels ? EngineRunSizes.latencyFrames : 0;
+  return row >= kFirstOutputTrack && row < kMixerChannelCount ? EngineRunSizes.latencyFrames : 0;
 }
 
 void TickRow(int row, uint32_t clock) {
@@ -156,7 +159,7 @@ void TickList(const int32_t* list, int capacity, int base, bool gainReduction, u
   for (int i = 0; i < capacity && list[i] >= 0; i++) {
     int row = base + list[i];
     TickRow(row, clock);
-    if (gainReduction && row < kGainReductionRows) UpdateGainReductionMeter(row, clock);
+    if (gainReduction && row < kInputTracks) UpdateGainReductionMeter(row, clock);
   }
 }
 
@@ -198,7 +201,7 @@ void InitMixerMeters(SamplePosition start) {
     if (r < kMeterAuxRow) ResetAndDrawChannelLevelMeter(r);
     else ResetAndDrawReturnLevelMeter(r);
   }
-  for (int r = 0; r < kGainReductionRows; r++) {
+  for (int r = 0; r < kInputTracks; r++) {
     GainReductionMeterRow& g = GainReductionMeters[r];
     g.writeOffset.store(0);
     g.readOffset.store(0);
@@ -210,7 +213,7 @@ void InitMixerMeters(SamplePosition start) {
 
 void WriteChannelMeter(int row) {
   const int32_t n = Stage.frames;
-  if (row < 0 || row >= kMeterRows || n <= 0 || PendingEngineStopReason.load(std::memory_order_relaxed)) return;
+  if (row < 0 || row >= kMeterRows || n <= 0 || EngineStopPending()) return;
   ChannelMeterRow& m = ChannelMeters[row];
   if (!MetersActive()) {
     m.meterTime += (uint32_t)n;
@@ -272,7 +275,7 @@ void WriteChannelMeter(int row) {
 }
 
 void AppendGainReductionRecord(int row, int32_t time, int32_t bar) {
-  if (row < 0 || row >= kGainReductionRows) return;
+  if (row < 0 || row >= kInputTracks) return;
   GainReductionMeterRow& g = GainReductionMeters[row];
   const uint32_t w = g.writeOffset.load(std::memory_order_relaxed);
   const uint32_t next = (w + (uint32_t)sizeof(GainReductionRecord)) % kGainReductionRingBytes;
@@ -346,7 +349,7 @@ void DrawChannelMeterTick(int row, uint32_t clock) {
 void DrawAuxBusMeterTick(int row, uint32_t clock) { DrawChannelMeterTick(row, clock); }
 
 void UpdateGainReductionMeter(int row, uint32_t clock) {
-  if (row < 0 || row >= kGainReductionRows) return;
+  if (row < 0 || row >= kInputTracks) return;
   GainReductionMeterRow& g = GainReductionMeters[row];
   if (g.resetRequest.exchange(0)) {
     g.readOffset.store(g.writeOffset.load(std::memory_order_acquire), std::memory_order_release);
@@ -375,16 +378,24 @@ void UpdateGainReductionMeter(int row, uint32_t clock) {
 }
 
 void UpdateMixerMetersTick() {
-  if (PendingEngineStopReason.load()) return;
+  if (EngineStopPending()) return;
   EnterLock(MixerMeterLock);
   const uint32_t clock = TransportPosition.load();
   const EngineRunListsRecord& l = EngineRunLists;
-  TickList(l.playTracks, kRunInputTracks, 0, true, clock);
-  TickList(l.rtnFromAux, kRunRtnTracks, 0, false, clock);
-  TickList(l.usedOutputs, kRunOutputs, kRunFirstOutput, false, clock);
-  TickList(l.auxBuses, kRunRtnTracks, kMeterAuxRow, false, clock);
-  TickList(l.liveTracks, kRunInputTracks, 0, true, clock);
-  TickList(l.rtnLiveInputs, kRunRtnTracks, 0, false, clock);
+  TickList(l.playTracks, kInputTracks, 0, true, clock);
+  TickList(l.rtnFromAux, kRtnTracks, 0, false, clock);
+  TickList(l.usedOutputs, kOutputTracks, kFirstOutputTrack, false, clock);
+  TickList(l.auxBuses, kRtnTracks, kMeterAuxRow, false, clock);
+  TickList(l.liveTracks, kInputTracks, 0, true, clock);
+  TickList(l.rtnLiveInputs, kRtnTracks, 0, false, clock);
+  // The time code's output meters what the LTC stage wrote, also when no
+  // track feeds that output (a fed one is in the outputs' list already).
+  if (LtcGenerationOn()) {
+    const int slot = LtcOutputSlot();
+    bool listed = false;
+    for (int i = 0; i < kOutputTracks && l.usedOutputs[i] >= 0; i++) listed = listed || l.usedOutputs[i] == slot;
+    if (slot >= 0 && slot < kOutputTracks && !listed) TickRow(kFirstOutputTrack + slot, clock);
+  }
   LeaveLock(MixerMeterLock);
 }
 
@@ -401,7 +412,7 @@ void ResetAllMixerMeters() {
     ClearShown(ChannelMeters[r]);
     ResetAndDrawChannelLevelMeter(r);
   }
-  for (int r = 0; r < kGainReductionRows; r++) ResetGainReductionMeter(r);
+  for (int r = 0; r < kInputTracks; r++) ResetGainReductionMeter(r);
 }
 
 void ClearChannelMeterClips(int row) {
@@ -421,11 +432,11 @@ void ClearChannelMeterClips(int row) {
 }
 
 void ResetGainReductionMeter(int row) {
-  if (row < 0 || row >= kGainReductionRows) return;
+  if (row < 0 || row >= kInputTracks) return;
   ResetGainReduction(row);
 }
 
 void ResetGainReductionMeterOnMeterThread(int row) {
-  if (row < 0 || row >= kGainReductionRows) return;
+  if (row < 0 || row >= kInputTracks) return;
   ResetGainReduction(row);
 }

@@ -20,12 +20,12 @@
 #include <atomic>
 #include <cstdint>
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 
 constexpr int kMeterRows = 44;                       // 0-37 channels, 38-43 the aux buses
 constexpr int kMeterAuxRow = 38;
 constexpr uint32_t kMeterRingBytes = 0x2000;         // 256 records a row
 constexpr uint32_t kGainReductionRingBytes = 0x3000; // 1536 records a row
-constexpr int kGainReductionRows = 24;
 constexpr int kSmallMeterThresholds = 104;           // segments 0-102
 constexpr int kLargeMeterThresholds = 257;           // segments 0-254
 constexpr uint32_t kMeterIdleSteps = 301;
@@ -84,7 +84,7 @@ struct GainReductionMeterRow {
   int32_t lastBar;
   std::atomic<int32_t> resetRequest;
 };
-extern GainReductionMeterRow GainReductionMeters[kGainReductionRows];
+extern GainReductionMeterRow GainReductionMeters[kInputTracks];
 
 // Frames of one meter block: 1024 at 44.1 kHz scaled to the run's rate
 // (1115 at 48 kHz); set by InitMixerMeters. The gain-reduction meters keep

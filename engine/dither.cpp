@@ -6,17 +6,15 @@
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/track_chains.h"
+#include "shell/little_endian.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 const char kDitherDataFileName[] = "KelvarionData.dat";
 DitherStateRecord DitherState = {{}, 0, -1, -1, 0, {}};
 
 namespace {
-
-int32_t ReadLe32(const uint8_t* p) {
-  return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
 
 bool ReadExactly(HANDLE f, void* into, DWORD bytes) {
   DWORD got = 0;
@@ -34,8 +32,8 @@ bool ReadDitherTable(int type) {
   uint8_t directory[kDitherDirectoryBytes];
   bool ok = ReadExactly(f, directory, sizeof directory);
   if (ok) {
-    const int32_t offset = ReadLe32(directory + 8 * (type - 1));
-    const int32_t length = ReadLe32(directory + 8 * (type - 1) + 4);
+    const int32_t offset = ReadLeInt32(directory + 8 * (type - 1));
+    const int32_t length = ReadLeInt32(directory + 8 * (type - 1) + 4);
     ok = offset >= 0 && length >= 2 && (uint32_t)length <= kDitherTableBytesMax;
     if (ok) ok = SetFilePointer(f, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
     if (ok) ok = ReadExactly(f, DitherState.table, (DWORD)length);
@@ -54,8 +52,7 @@ void LoadDitherTable() {
   if (type != d.loadedType || width != d.loadedWidth) {
     d.failed = 0;
     if (type < 1 || type > kDitherTypes || !ReadDitherTable(type)) {
-      ShowMessageBox(Shell.mainWindow, "Trouble Initializing Dither Data... Dither Is Disabled!", "WARNING!",
-                     MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning("Trouble Initializing Dither Data... Dither Is Disabled!");
       d.loadedType = d.loadedWidth = -1;
       d.samples = 0;
       d.failed = 1;
@@ -72,7 +69,7 @@ void LoadDitherTable() {
 void ApplyDither(int device) {
   DitherStateRecord& d = DitherState;
   if (MtPlay.engineDither == 0 || d.failed || d.samples == 0 || device < 0 || device >= kDitherDevices) return;
-  if (PendingEngineStopReason.load(std::memory_order_relaxed) || Stage.frames <= 0) return;
+  if (StageIdle()) return;
   uint32_t at = d.position[device] / 2;
   if (at >= d.samples) at = 0;
   AudioFrame* f = Stage.block;

@@ -13,8 +13,48 @@
 #include "engine/engine_stop.h"
 #include "engine/run_setup.h"
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 
 void SwitchOffRamWorkingOptions();     // PeakData-in-RAM and audio-in-RAM off
+
+// ---------------------------------------------------------------------------
+// The engine's state as every other part of the program asks about it: one
+// predicate per question. Any thread; each reads the state, the wave layer's
+// running count or the stop reason without locking.
+
+// The devices of a run are started (the wave layer's running count is not 0).
+bool EngineRuns();
+// No run is set up: EngineState 0 (a run's devices may still be stopping).
+bool EngineIdle();
+// Idle and no device started: nothing of a run is left.
+bool EngineAtRest();
+// The run only monitors input: REC/RDY or Live Input. Edits, snapshots and
+// the readouts go on as when the engine is idle.
+bool EngineMonitoringInputOnly();
+// A run plays, records or renders: neither idle nor only monitoring input.
+// The MultiTrack's cursor, keys and readouts wait while it streams.
+bool EngineStreamsAudio();
+// MultiTrack entry edits may run: idle, or REC/RDY, whose run reads no entry list.
+bool EngineEditable();
+// A stop reason waits for the stop to complete: the passes do no more work.
+inline bool EngineStopPending() { return PendingEngineStopReason.load() != kStopNone; }
+// Stores reason (an EngineStopReason) unless one is pending: the first reason
+// raised ends the run and is the one the stop shows. Any thread.
+inline void RaiseEngineStop(int reason) {
+  int none = kStopNone;
+  PendingEngineStopReason.compare_exchange_strong(none, reason);
+}
+
+// The Auto Audio-Monitor Switching Protocol option (Prefs.audioMonitorSwitching).
+enum AudioMonitorSwitching : int {
+  kMonitorSwitchingOff = 0,
+  kMonitorSwitchingZlm = 1,               // "RME ZLM Protocol"
+  kMonitorSwitchingTapePlayback = 2,      // "Tape Style - Playback / Input Switching"
+  kMonitorSwitchingTapeInputOn = 3,       // "Tape Style - Input Always On"
+};
+// One of the two Tape Style protocols: the record engine runs the outputs and
+// switches the monitored tracks between playback and input.
+bool TapeStyleMonitoring();
 
 // ---------------------------------------------------------------------------
 // MIDI, sync and time-code devices
@@ -45,12 +85,15 @@ void PressRecordStopButton();
 void ReleaseRecordButtons();
 void ReleaseRecordMonitorButton();   // the REC/RDY button drawn released, its pressed flag cleared
 bool RecordButtonDown();             // REC is down (punched in)
+// After a take into the file the SoundFile view shows: the view reopens it
+// with the take marked (user-interface thread; the main window calls it
+// when a take completes, the stop after its final flush).
+void ShowRecordedTakeInSoundFileView();
 extern int32_t RecordPunchPosition;  // -1 none
 extern int32_t RecordWaitState;      // 0 none
 bool TrackArmedForRecord(int track);
 int IsMtTrackRecordArmed(int track);
 void MoveMeterToTrack(int meter, int track);
-constexpr int kRecordTrackCount = 24;
 int RecordTrackInputSlot(int track, int32_t* meterSourceCode);
 // Re-derives every armed meter's record file names (useSetupCopies: from
 // Record Setup's working copies).
@@ -76,7 +119,6 @@ bool RecordingInSoundFileView();   // a meter records into the SoundFile view (t
 void DrawRecordButtonState(int phase);
 
 // What the record tap and the punch monitoring read.
-constexpr int kRecordTapSlots = 24;
 struct RecordTapSlot {
   int32_t armed;
   int32_t channel;           // mixer channel this slot records, -1 none
@@ -87,21 +129,23 @@ struct RecordTapSlot {
   uint32_t ringBytes;
   std::atomic<uint32_t> writeOffset, readOffset;
 };
-extern RecordTapSlot RecordTapSlots[kRecordTapSlots];
+extern RecordTapSlot RecordTapSlots[kInputTracks];
 extern int32_t ArmedRecordSlotCount;
 extern int32_t RecordButtonState;                       // 2 = recording engaged
-extern SamplePosition TrackPunchIn[kRunInputTracks];
-extern SamplePosition TrackPunchOut[kRunInputTracks];
+extern SamplePosition TrackPunchIn[kInputTracks];
+extern SamplePosition TrackPunchOut[kInputTracks];
 int RecordSlotOfChannel(int channel);   // the slot that records this channel, -1 none
 int RecordSlotOfTrack(int track);       // the slot of a play track, -1 none
 int FirstArmedRecordTrack();            // the track of the first armed meter, -1 none (or the SoundFile's)
 // Per-input signal flow flags kept with the session, and the global record-tap option.
-extern int32_t PreFxPatchBeforeEqDyn[kRunInputTracks];
-extern int32_t DynBeforeEq[kRunInputTracks];
+extern int32_t PreFxPatchBeforeEqDyn[kInputTracks];
+extern int32_t DynBeforeEq[kInputTracks];
 extern int32_t RecordTapBeforeEqDyn;
 
 int CreateRecordView();                       // 0, or 2
 int CreateRecordRemoteView();
+// The Record-Remote Transport's window size: its whole face and the frame.
+SIZE RecordRemoteWindowSize();
 LRESULT CALLBACK RecordViewWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);
 

@@ -90,6 +90,5 @@ struct MultiTakeLoopRecord {
 };
 extern MultiTakeLoopRecord MultiTakeLoop;
 
-// The engine runs: devices are primed and not yet stopped (the wave layer's
-// engine-running counter, mirrored in EngineRunning for the shell).
-bool EngineRuns();
+// The questions about this state (EngineRuns, EngineIdle, EngineStreamsAudio
+// and the rest) are answered in engine_services.h.

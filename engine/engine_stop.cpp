@@ -15,6 +15,7 @@
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -42,11 +43,6 @@ const StopMessage kStopMessages[] = {
 
 bool Completing = false;   // CompleteStopNow is running (its popups pump messages)
 
-bool OnUiThread() {
-  DWORD ui = WorkerControl.uiThreadId;
-  return ui == 0 || GetCurrentThreadId() == ui;
-}
-
 bool ClockThreadActive() {
   const WorkerThread& t = WorkerThreads[kTransportClockThread];
   return t.handle && t.busy.load() != 0;
@@ -65,16 +61,11 @@ void ShowCentredPopup(const char* text, int width, int height, int milliseconds,
 void ShowForcingPopup() { ShowCentredPopup("Forcing Engine Shutdown...", 240, 64, 2000, 0); }
 
 
-void StoreReasonIfNone(int reason) {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
-
 // Off the user-interface thread a stop is only recorded: the mix engine
 // thread (or this message, when it does not run) has the main window
 // complete it.
 void RecordStopForUiThread(int reason) {
-  StoreReasonIfNone(reason);
+  RaiseEngineStop(reason);
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kMsgEngineStopped, 0, 0);
 }
 
@@ -84,7 +75,7 @@ void RecordStopForUiThread(int reason) {
 void WaitForMixEngineToLeaveItsPass() {
   WorkerThread& t = WorkerThreads[kMixEngineThread];
   if (!t.handle) return;
-  if (PendingEngineStopReason.load() == kStopNone) PendingEngineStopReason.store(kStopForced);
+  RaiseEngineStop(kStopForced);
   if (t.suspended.load() && MixEngineRunActive.load()) ResumeWorkerThread(kMixEngineThread);   // idle: let it see the stop
   for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)kMixPassExitTimeoutMs; Sleep(1)) {
     if (t.suspended.load() && !MixEngineRunActive.load()) return;
@@ -122,7 +113,6 @@ void CompleteStopNow() {
   SendZlmMonitorMessages(0);
   StopPerState(CurrentEngineState.load());
   MtMarkedArea.markDragMode = 0;   // the mark no longer follows play
-  SoundFileTimes.markEndFollowsPlay = false;
   ReleaseMtPlayButtons();
   ReleaseRecordButtons();
   const int reason = PendingEngineStopReason.load();
@@ -236,11 +226,11 @@ int StopEngine(int reason) {
   }
   if (ClockThreadActive()) {
     if (reason == kStopForced) {
-      StoreReasonIfNone(reason);
+      RaiseEngineStop(reason);
       ForceStop();
       return reason;
     }
-    StoreReasonIfNone(reason);
+    RaiseEngineStop(reason);
     return reason;
   }
   // The transport threads are not running: nothing will report the stop; it
@@ -262,8 +252,8 @@ void RequestEngineStop(int reason) {
     return;
   }
   if (ClockThreadActive()) {
-    if (PendingEngineStopReason.load() == kStopNone) {
-      StoreReasonIfNone(kStopUser);
+    if (!EngineStopPending()) {
+      RaiseEngineStop(kStopUser);
       return;
     }
     ForceStop();
@@ -281,13 +271,13 @@ void StopEngineForClose() {
   // No next take, restart or resumed Live Input after this stop.
   PendingFollowUpAction.store(kFollowNone);
   EngineControl.resumeState = 0;
-  StoreReasonIfNone(kStopUser);
+  RaiseEngineStop(kStopUser);
   WaitForMixEngineToLeaveItsPass();
   CompleteStopNow();
 }
 
 void CompleteEngineStop() {
-  if (PendingEngineStopReason.load() == kStopNone) return;
+  if (!EngineStopPending()) return;
   CompleteStopNow();
 }
 

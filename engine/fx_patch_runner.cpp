@@ -10,6 +10,7 @@
 // an offline render), under FxPatchRunLock for each patch run.
 #include <cstring>
 #include "engine/engine_state.h"
+#include "engine/engine_services.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
 #include "engine/track_streams.h"
@@ -20,9 +21,8 @@
 #include "shell/critical_sections.h"
 
 namespace {
-bool StopPending() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
 
-int32_t SilentOutput[2][kRunInputTracks];
+int32_t SilentOutput[2][kInputTracks];
 
 bool AllZero(const void* p, int32_t bytes) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -43,23 +43,19 @@ bool OnRunList(const int32_t* list, int count, int channel) {
 // no audio for this run.
 void FillSideChain(int source, int32_t* buffer, int32_t bytes) {
   if (!buffer || bytes <= 0) return;
-  const bool active = source >= 0 && source < kRunInputTracks &&
-                      (OnRunList(EngineRunLists.playTracks, kRunInputTracks, source) ||
-                       OnRunList(EngineRunLists.liveTracks, kRunInputTracks, source));
+  const bool active = source >= 0 && source < kInputTracks &&
+                      (OnRunList(EngineRunLists.playTracks, kInputTracks, source) ||
+                       OnRunList(EngineRunLists.liveTracks, kInputTracks, source));
   const TrackStream* ts = active ? &TrackStreams[source] : nullptr;
   if (!ts || ts->finished.load() || !ts->ring) {
     std::memset(buffer, 0, (size_t)bytes);
     return;
   }
-  const int reader = Stage.channel >= 0 && Stage.channel < kRunInputTracks ? Stage.channel : source;
+  const int reader = Stage.channel >= 0 && Stage.channel < kInputTracks ? Stage.channel : source;
   uint32_t at = TrackStreams[reader].readOffset.load() % kSourceRingBytes;
   at -= at % kAudioFrameBytes;
   const uint8_t* ring = reinterpret_cast<const uint8_t*>(ts->ring);
-  uint8_t* out = reinterpret_cast<uint8_t*>(buffer);
-  uint32_t first = kSourceRingBytes - at;
-  if (first > (uint32_t)bytes) first = (uint32_t)bytes;
-  std::memcpy(out, ring + at, first);
-  if (first < (uint32_t)bytes) std::memcpy(out + first, ring, (size_t)bytes - first);
+  CopyFromRing(ring, kSourceRingBytes, at, buffer, (uint32_t)bytes);
   ApplyMonoModeTo(reinterpret_cast<AudioFrame*>(buffer), bytes / kAudioFrameBytes, EngineMixerParams[source][kInMonoMode]);
 }
 
@@ -74,11 +70,11 @@ int32_t TakenLength(int32_t original, int32_t frameBytes) {
 }
 
 void RunChannelPatch(int kind, int channel) {
-  if (StopPending() || Stage.frames <= 0 || channel < 0 || channel >= kFxChannelPatches) return;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return;
   const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
   const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
   if (!run[channel] || bypass[channel]) return;
-  const bool autoBypass = channel < kRunInputTracks && EdlTables.trackFxBypass[channel];
+  const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel];
   if (autoBypass && SilentOutput[kind][channel] && AllZero(Stage.block, Stage.bytes)) return;
   EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;
@@ -114,7 +110,7 @@ void RunPrePatch(int channel) { RunChannelPatch(kFxPrePatch, channel); }
 void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
 
 void RunFinalResPatch(int output) {
-  if (StopPending() || Stage.frames <= 0 || output < 0 || output >= kFxFResPatches) return;
+  if (StageIdle() || output < 0 || output >= kOutputTracks) return;
   if (!FxPatchRunFlags.fresRun[output] || FxPatchRunFlags.fresBypass[output] || FxPatchRunFlags.fresLengthChanged[output]) return;
   EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;
@@ -137,7 +133,6 @@ void RunFinalResPatch(int output) {
   LeaveLock(FxPatchRunLock);
   if (changed) {
     EngineControl.stopTrack = output;
-    int none = kStopNone;
-    PendingEngineStopReason.compare_exchange_strong(none, kStopFResBufferSize);
+    RaiseEngineStop(kStopFResBufferSize);
   }
 }

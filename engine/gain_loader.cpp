@@ -2,6 +2,7 @@
 // (see engine/gain_loader.h). LoadEngineGains runs on the user-interface
 // thread while the engine threads are suspended; the tables are constant.
 #include "engine/gain_loader.h"
+#include <algorithm>
 #include "mixer/mixer_params.h"
 
 // Level index i (0-400) -> Q20 gain: 0 for i = 0, else 2^20 x 10^((i - 320) / 80)
@@ -94,16 +95,15 @@ const int32_t PanTable[kPanTableSize] = {
   1048576,  // 160
 };
 
-ChannelGainState ChannelGains[kGainChannelCount];
-AuxMasterGainState AuxMasterGains[kAuxMasterCount];
+ChannelGainState ChannelGains[kMixerChannelCount];
+AuxMasterGainState AuxMasterGains[kAuxBuses];
 
 namespace {
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The attenuated-side gain of a position 0-320: PanTable[min(p, 320 - p)].
 int32_t PanSideGain(int32_t p) {
-  p = Clamp(p, 0, kPanMaximum);
+  p = std::clamp(p, 0, kPanMaximum);
   return PanTable[p <= kPanCentre ? p : kPanMaximum - p];
 }
 
@@ -115,14 +115,14 @@ void Load(RampedGain* g, int32_t gain) {
 }  // namespace
 
 void PanLawGains(int32_t position, int32_t* left, int32_t* right) {
-  int32_t p = Clamp(position, 0, kPanMaximum);
+  int32_t p = std::clamp(position, 0, kPanMaximum);
   *left = p >= kPanCentre ? PanTable[kPanMaximum - p] : kGainUnity;
   *right = p >= kPanCentre ? kGainUnity : PanTable[p];
 }
 
 void XyPanGains(int32_t word, XyPanGainSet* g) {
-  int32_t x = Clamp((int32_t)((uint32_t)word >> 16), 0, kPanMaximum);
-  int32_t y = Clamp((int32_t)((uint32_t)word & 0xFFFF), 0, kPanMaximum);
+  int32_t x = std::clamp((int32_t)((uint32_t)word >> 16), 0, kPanMaximum);
+  int32_t y = std::clamp((int32_t)((uint32_t)word & 0xFFFF), 0, kPanMaximum);
   g->left = x >= kPanCentre ? PanTable[kPanMaximum - x] : kGainUnity;
   g->right = x >= kPanCentre ? kGainUnity : PanTable[x];
   g->column = PanSideGain(x);
@@ -134,7 +134,7 @@ void XyPanGains(int32_t word, XyPanGainSet* g) {
 }
 
 void LoadEngineGains() {
-  for (int c = 0; c < kGainChannelCount; c++) {
+  for (int c = 0; c < kMixerChannelCount; c++) {
     const int32_t* v = EngineMixerParams[c];
     ChannelGainState* g = &ChannelGains[c];
     int type = MixerChannelTypeOfChannel(c);
@@ -161,8 +161,8 @@ void LoadEngineGains() {
     Load(&g->xySub, LevelGain(v[type == kMixerInput ? kInXYSub : kRtnXYSub]));
     Load(&g->xyCentre, LevelGain(v[type == kMixerInput ? kInXYCenter : kRtnXYCenter]));
   }
-  for (int a = 0; a < kAuxMasterCount; a++) {
-    const int32_t* v = EngineMixerParams[kMixerFirstRtnChannel + a];
+  for (int a = 0; a < kAuxBuses; a++) {
+    const int32_t* v = EngineMixerParams[kFirstRtnTrack + a];
     AuxMasterGainState* g = &AuxMasterGains[a];
     Load(&g->fader, LevelGain(v[kRtnAuxMasterFader]));
     int32_t left, right;

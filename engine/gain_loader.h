@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "session/track_layout.h"
 
 constexpr int32_t kLevelTableSize = 401;   // level indexes 0-400
 constexpr int32_t kPanTableSize = 161;     // pan positions 0-160 (160 = unity)
@@ -73,10 +74,8 @@ struct AuxMasterGainState {
   RampedGain panRight;
 };
 
-constexpr int32_t kGainChannelCount = 38;
-constexpr int32_t kAuxMasterCount = 6;
-extern ChannelGainState ChannelGains[kGainChannelCount];
-extern AuxMasterGainState AuxMasterGains[kAuxMasterCount];
+extern ChannelGainState ChannelGains[kMixerChannelCount];
+extern AuxMasterGainState AuxMasterGains[kAuxBuses];
 
 // The XY surround gains of one XY word (X << 16 | Y, each 0-320, 160 centre;
 // a half outside 0-320 is taken at the nearest end).

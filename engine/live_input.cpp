@@ -31,6 +31,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -40,14 +41,6 @@ constexpr int32_t kPrefillAttemptLimit = 500;
 
 int LiveInputFlag = 0;
 
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
-
-void RaiseStop(int reason) {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
-
-bool Stopped() { return PendingEngineStopReason.load() != kStopNone; }
 
 void MarkLiveMenuItem(bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, IDM_LIVE_INPUT_MODE, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
@@ -67,10 +60,10 @@ void RefuseLiveInput() {
 
 // One round of the live stages: true when it reached the device write.
 bool RunLiveStages() {
-  if (Stopped()) return false;
+  if (EngineStopPending()) return false;
   ProcessLiveInputTracks();
   ProcessMonitoredRecordTracks();
-  if (RunBusStages(true) || Stopped()) return false;
+  if (RunBusStages(true) || EngineStopPending()) return false;
   WriteDeviceRingsToDevices();
   return true;
 }
@@ -108,12 +101,12 @@ void ToggleLiveInputMode() {
 
 void RunLivePrefillPass() {
   for (;;) {
-    if (Stopped()) return;
+    if (EngineStopPending()) return;
     if (RunLiveStages()) return;
-    if (Stopped()) return;
+    if (EngineStopPending()) return;
     // Counted over the whole pre-fill, from 1: the 500th blocked round gives up.
     if (PrefillCounter.fetch_add(1) + 1 > kPrefillAttemptLimit) {
-      RaiseStop(kStopSourceUnderrun);
+      RaiseEngineStop(kStopSourceUnderrun);
       return;
     }
   }
@@ -128,7 +121,7 @@ void RunLiveMixPass() {
 }
 
 void ServiceLiveOutputRing() {
-  if (Stopped()) return;
+  if (EngineStopPending()) return;
   const int master = WaveRun.masterOut;
   if (master < 0 || master >= kWaveSlotCount) {
     MixEngineIdleRequest.store(1);
@@ -143,7 +136,7 @@ void ServiceLiveOutputRing() {
     return;
   }
   RunLiveMixPass();
-  if (slot.emptyBuffers.load() != 0) RaiseStop(kStopPlayOverrun);
+  if (slot.emptyBuffers.load() != 0) RaiseEngineStop(kStopPlayOverrun);
 }
 
 void StartLiveInput() {
@@ -159,15 +152,15 @@ void StartLiveInput() {
   InitStreamBuffers(EngineRunSizes.engineFrames, EngineRunSizes.deviceBytesPerEngineBlock, EngineRunSizes.inputFrames,
                     EngineRunSizes.deviceBytesPerInputBlock);
   StartDeviceRingsAtLatency();
-  if (!EngineRunLists.hasLiveSources) {
+  if (EngineRunLists.liveTracks[0] < 0) {   // Rtn return inputs alone are no live-input track
     QueueControllerOut(0, 0, 1032, 0);
-    Warn("No Live Inputs Have Been Assigned!");
+    ShowWarning("No Live Inputs Have Been Assigned!", EngineMessageBox);
     QueueControllerOut(0, 0, 1026, 0);
     RefuseLiveInput();
     return;
   }
   if (EngineRunLists.usedOutputs[0] < 0) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     RefuseLiveInput();
     return;
   }
@@ -198,7 +191,7 @@ void StartLiveInput() {
   StartRunPlayClock(from);
   PrepareRunConsole(from, kLivePlayEnd);
   PrefillCounter = 1;
-  for (int i = 0; i < WaveRun.outHeaderCount && !Stopped(); i++) RunLivePrefillPass();
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) RunLivePrefillPass();
   PrefillCounter = 0;
   PrimeWaveDevices(-1);
   EngineRunning = EngineRuns();

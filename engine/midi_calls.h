@@ -29,8 +29,6 @@ struct MidiDeviceCalls {
   // The program's message box, a plain call (ShowMessageBox's signature).
   int (*messageBox)(HWND owner, const char* text, const char* caption, UINT icon, int type, int x, int y);
 };
-// The MIDI and sync layers' warning: "WARNING!", an OK box on the main window.
-void ShowMidiWarning(const char* text);
 
 extern const MidiDeviceCalls kWinmmMidiCalls;   // the real calls
 extern MidiDeviceCalls MidiCalls;               // what the program calls

@@ -11,6 +11,7 @@
 #include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -24,13 +25,7 @@ MidiDeviceCalls MidiCalls = kWinmmMidiCalls;
 
 MidiDeviceSet MidiDevices = {};
 
-void ShowMidiWarning(const char* text) {
-  if (MidiCalls.messageBox) MidiCalls.messageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
-
 namespace {
-
-void Warn(const char* text) { ShowMidiWarning(text); }
 
 uint32_t NextRingOffset(uint32_t offset, uint32_t step, uint32_t size) {
   offset += step;
@@ -114,7 +109,7 @@ int OpenMidiControlIn() {
   MidiDeviceSet& m = MidiDevices;
   if (!Working.midiControlInActive) return 1;
   if (Prefs.midiControlInId < 0) {
-    Warn("Attempt To Open An Un-Assigned Midi In Device!");
+    ShowWarning("Attempt To Open An Un-Assigned Midi In Device!", MidiCalls.messageBox);
     return 1;
   }
   if (!m.controlRing) return 1;
@@ -124,7 +119,7 @@ int OpenMidiControlIn() {
   HMIDIIN h = nullptr;
   if (MidiCalls.inOpen(&h, (UINT)Prefs.midiControlInId, (DWORD_PTR)MidiControlInProc, 0, CALLBACK_FUNCTION) !=
       MMSYSERR_NOERROR) {
-    Warn("MIDI Device In Driver Is Currently Not Available!");
+    ShowWarning("MIDI Device In Driver Is Currently Not Available!", MidiCalls.messageBox);
     m.controlIn = nullptr;
     RetakeMtcInput();
     return 1;
@@ -143,14 +138,14 @@ int OpenMidiControlOut() {
   MidiDeviceSet& m = MidiDevices;
   if (!Working.midiControlOutActive) return 1;
   if (Prefs.midiControlOutId < 0) {
-    Warn("Attempt To Open An Un-Assigned Out Device!");
+    ShowWarning("Attempt To Open An Un-Assigned Out Device!", MidiCalls.messageBox);
     return 1;
   }
   CloseMidiControlOut();
   HMIDIOUT h = nullptr;
   if (MidiCalls.outOpen(&h, (UINT)Prefs.midiControlOutId, (DWORD_PTR)Shell.mainWindow, 0, CALLBACK_WINDOW) !=
       MMSYSERR_NOERROR) {
-    Warn("MIDI Device Out Driver Is Currently Not Available!");
+    ShowWarning("MIDI Device Out Driver Is Currently Not Available!", MidiCalls.messageBox);
     m.controlOut = nullptr;
     return 1;
   }
@@ -221,7 +216,7 @@ int OpenMidiRecordInput(int device, uint32_t* portReadOffset) {
     HMIDIIN h = nullptr;
     if (MidiCalls.inOpen(&h, (UINT)device, (DWORD_PTR)MidiRecordInProc, (DWORD_PTR)device, CALLBACK_FUNCTION) !=
         MMSYSERR_NOERROR) {
-      Warn("MIDI Device In Driver Is Currently Not Available!");
+      ShowWarning("MIDI Device In Driver Is Currently Not Available!", MidiCalls.messageBox);
       return 1;
     }
     MidiCalls.inReset(h);

@@ -1,6 +1,7 @@
 // ApplyMixerControlToEngine and its ramp law (see
 // engine/mixer_control_to_engine.h).
 #include "engine/mixer_control_to_engine.h"
+#include <algorithm>
 #include "engine/channel_dynamics.h"
 #include "engine/channel_eq.h"
 #include "mixer/mixer_services.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 bool IsEqParameter(int parameter) {
   return (parameter >= kInEq5Q && parameter <= kInEqLoCutFreq) || parameter == kInEqInSw;
@@ -121,7 +121,7 @@ int32_t OffsetMixerValue(int channel, int parameter, int32_t value, int32_t mini
   if (!OffsetMode) return value;
   int32_t offset = OffsetOf(channel, parameter);
   if (offset == 0) return value;
-  return Clamp(value + offset, minimum, maximum);
+  return std::clamp(value + offset, minimum, maximum);
 }
 
 void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int minimum, int maximum, int slope) {
@@ -155,7 +155,7 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
       default: break;
     }
   } else if (type == kMixerRtn) {
-    AuxMasterGainState& aux = AuxMasterGains[channel - kMixerFirstRtnChannel];
+    AuxMasterGainState& aux = AuxMasterGains[channel - kFirstRtnTrack];
     switch (parameter) {
       case kRtnAuxMasterPan: SetPanTargets(aux.panLeft, aux.panRight, value, slope); break;
       case kRtnAuxMasterFader: SetRampedGainTarget(aux.fader, LevelGain(value), slope); break;
@@ -174,7 +174,7 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
       case kOutFxPreSw: SetBypass(&FxPatchRunFlags.preBypass[channel], value); break;
       case kOutFxPostSw: SetBypass(&FxPatchRunFlags.postBypass[channel], value); break;
       case kOutFxFResSw:
-        SetBypass(&FxPatchRunFlags.fresBypass[channel - kMixerFirstOutputChannel], value);
+        SetBypass(&FxPatchRunFlags.fresBypass[channel - kFirstOutputTrack], value);
         break;
       case kOutMute: SetMuteGainTarget(g.mute, value ? 0 : kGainUnity, slope); break;
       case kOutPan: SetPanTargets(g.panLeft, g.panRight, value, slope); break;
@@ -194,14 +194,14 @@ void ApplyOffsetToEngineCopy(int channel) {
       int32_t offset = !RelativeOffsetMode && MixerParamRange.continuous[type][p]
                            ? MixerParams.live[c][p] - MixerParams.trimSnapshot[c][p]
                            : MixerParams.trim[c][p] - MixerParamRange.reset[type][p];
-      MixerParams.engineCopy[c][p] = Clamp(MixerParams.engineCopy[c][p] + offset, MixerParamRange.minimum[type][p],
+      MixerParams.engineCopy[c][p] = std::clamp(MixerParams.engineCopy[c][p] + offset, MixerParamRange.minimum[type][p],
                                            MixerParamRange.maximum[type][p]);
     }
   }
 }
 
 void ApplyEqParameter(int row, int parameter, int32_t value) {
-  if (row < 0 || row >= kEqRows) return;
+  if (row < 0 || row >= kMixerChannelCount) return;
   // Frequencies stay below half the running rate less 1000 Hz.
   const int32_t limit = (int32_t)(StripSampleRate() / 2) - 1000;
   auto frequency = [limit](int32_t index) {

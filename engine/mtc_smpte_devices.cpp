@@ -14,14 +14,13 @@
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
 SyncDeviceSet SyncDevices = {};
 
 namespace {
-
-void Warn(const char* text) { ShowMidiWarning(text); }
 
 // Frames per second of an incoming rate code; 0 for one not recognised.
 int FramesPerSecondOf(int rateCode) {
@@ -139,7 +138,7 @@ int LtcOutputSlot() { return SyncDevices.ltcOutSlot; }
 int OpenMtcOut() {
   SyncDeviceSet& d = SyncDevices;
   if (Prefs.mtcOutId < 0) {
-    Warn("Sync MTC Device Out Is Un-Assigned!");
+    ShowWarning("Sync MTC Device Out Is Un-Assigned!", MidiCalls.messageBox);
     return 1;
   }
   if (Prefs.mtcOutId == Prefs.midiControlOutId && MidiDevices.controlOut) {
@@ -152,7 +151,7 @@ int OpenMtcOut() {
   d.mtcOutShared = false;
   HMIDIOUT h = nullptr;
   if (MidiCalls.outOpen(&h, (UINT)Prefs.mtcOutId, (DWORD_PTR)Shell.mainWindow, 0, CALLBACK_WINDOW) != MMSYSERR_NOERROR) {
-    Warn("Sync MTC Device Out Driver Is Currently Not Available!");
+    ShowWarning("Sync MTC Device Out Driver Is Currently Not Available!", MidiCalls.messageBox);
     return 1;
   }
   MidiCalls.outReset(h);
@@ -181,7 +180,7 @@ void ForgetSharedMtcOut(HMIDIOUT handle) {
 int OpenMtcIn() {
   SyncDeviceSet& d = SyncDevices;
   if (Prefs.mtcInId < 0) {
-    Warn("Attempt To Open An Un-Assigned Midi In Device!");
+    ShowWarning("Attempt To Open An Un-Assigned Midi In Device!", MidiCalls.messageBox);
     return 1;
   }
   if (Prefs.mtcInId == Prefs.midiControlInId && MidiDevices.controlIn) {
@@ -197,7 +196,7 @@ int OpenMtcIn() {
   d.mtcInShared = false;
   HMIDIIN h = nullptr;
   if (MidiCalls.inOpen(&h, (UINT)Prefs.mtcInId, (DWORD_PTR)MtcSyncInProc, 0, CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
-    Warn("Sync MTC Device In Driver Is Currently Not Available!");
+    ShowWarning("Sync MTC Device In Driver Is Currently Not Available!", MidiCalls.messageBox);
     return 1;
   }
   MidiCalls.inReset(h);
@@ -287,13 +286,13 @@ int StartMtcChaseTrigger() {
 
 void StopMtcTrigger() {
   if (SyncMode != kSyncModeTriggerFromMtc) return;
-  if (!OnSyncUiThread()) return PostSyncStopListening();
+  if (!OnUiThread()) return PostSyncStopListening();
   StopListening();
 }
 
 void StopMtcChaseTrigger() {
   if (SyncMode != kSyncModeChaseFromMtc) return;
-  if (!OnSyncUiThread()) return PostSyncStopListening();
+  if (!OnUiThread()) return PostSyncStopListening();
   StopListening();
 }
 

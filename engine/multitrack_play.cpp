@@ -20,6 +20,7 @@
 #include "session/time_displays.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
@@ -33,8 +34,6 @@ namespace {
 constexpr int kSyncTriggerFromMtc = 5;
 constexpr int kSyncChaseFromMtc = 7;
 constexpr int kSyncTriggerFromSmpte = 4;
-
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 const int32_t* Params(int channel) { return MixerParams.live[channel]; }
 bool On(int channel, int param) { return Params(channel)[param] != 0; }
@@ -67,7 +66,7 @@ int RefuseStart() {
 
 
 bool PlayTracksHaveXyPanInput() {
-  for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
     if (On(EngineRunLists.playTracks[i], kInXYPanIn)) return true;
   return false;
 }
@@ -98,15 +97,15 @@ SamplePosition ComputeSequenceEnd(int track) {
     SamplePosition e = TrackEnd(t);
     if (e > end) end = e;
   };
-  if (track >= 0 && track < 24) {
+  if (track >= 0 && track < kInputTracks) {
     end = TrackEnd(track);
   } else if (track == -1) {
-    for (int t = 0; t < 24; t++) take(t);
+    for (int t = 0; t < kInputTracks; t++) take(t);
   } else if (track == -2) {
-    for (int t = 0; t < 24; t++)
+    for (int t = 0; t < kInputTracks; t++)
       if (TrackSelectFlags.flag[t]) take(t);
   } else if (track == -3) {
-    for (int i = 0; i < 24 && EngineRunLists.playTracks[i] >= 0; i++) take(EngineRunLists.playTracks[i]);
+    for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) take(EngineRunLists.playTracks[i]);
   }
   MtPlay.sessionEnd = end;
   return end;
@@ -119,31 +118,31 @@ int CheckOutputAssignments() {
   MtPlay.outSlotList[0] = -1;
   char text[160];
   // 1. Output track n plays on slot n; every switch it has on must lead to a device output.
-  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && EngineRunLists.usedOutputs[i] >= 0; i++) {
     const int k = EngineRunLists.usedOutputs[i];
     bool any = false, valid = true;
-    for (int j = 0; j < kRunOutputs; j++) {
-      if (!On(kRunFirstOutput + k, kOutDeviceAssign1 + j)) continue;
+    for (int j = 0; j < kOutputTracks; j++) {
+      if (!On(kFirstOutputTrack + k, kOutDeviceAssign1 + j)) continue;
       any = true;
       MtPlay.usedOutSlots[j] = 1;
-      if (!On(kRunFirstOutput + j, kOutDeviceAssign1 + j)) valid = false;
+      if (!On(kFirstOutputTrack + j, kOutDeviceAssign1 + j)) valid = false;
     }
     if (!any || !valid) {
       std::snprintf(text, sizeof text, "Output Track %u Is Assigned To An InValid Destination!", (unsigned)(k + 1));
-      Warn(text);
+      ShowWarning(text, EngineMessageBox);
       return 1;
     }
   }
   // 2. Aux masters sent straight to a device.
-  for (int i = 0; i < kRunRtnTracks && EngineRunLists.auxBuses[i] >= 0; i++) {
-    int slot = SlotOf(Params(kRunFirstRtn + EngineRunLists.auxBuses[i])[kRtnAuxMasterOut]);
+  for (int i = 0; i < kRtnTracks && EngineRunLists.auxBuses[i] >= 0; i++) {
+    int slot = SlotOf(Params(kFirstRtnTrack + EngineRunLists.auxBuses[i])[kRtnAuxMasterOut]);
     if (slot >= 0) MtPlay.usedOutSlots[slot] = 1;
   }
   // 3. The LTC output.
   if (LtcGenerationOn()) {
     int slot = LtcOutputSlot();
     if (slot < 0 || slot >= kWaveSlotCount) {
-      Warn("Sync Smpte Device Out Is Un-Assigned!");
+      ShowWarning("Sync Smpte Device Out Is Un-Assigned!", EngineMessageBox);
       return 1;
     }
     MtPlay.usedOutSlots[slot] = 1;
@@ -162,7 +161,7 @@ int CheckOutputAssignments() {
   for (int s = 0; s < kWaveSlotCount; s++) {
     if (MtPlay.usedOutSlots[s] && Prefs.waveOutId[s] < 0) {
       std::snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)(s + 1));
-      Warn(text);
+      ShowWarning(text, EngineMessageBox);
       MtPlay.masterOutSlot = -1;
       return 1;
     }
@@ -178,12 +177,12 @@ int CheckOutputAssignments() {
 int CheckInputAssignments() {
   std::memset(MtPlay.usedInSlots, 0, sizeof MtPlay.usedInSlots);
   MtPlay.masterInSlot = -1;
-  for (int t = 0; t < 24; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     int slot = SlotOf(Params(t)[kInSource]);
     if (slot >= 0) MtPlay.usedInSlots[slot] = 1;
   }
-  for (int k = 0; k < kRunRtnTracks; k++) {
-    int slot = SlotOf(Params(kRunFirstRtn + k)[kRtnReturnInput]);
+  for (int k = 0; k < kRtnTracks; k++) {
+    int slot = SlotOf(Params(kFirstRtnTrack + k)[kRtnReturnInput]);
     if (slot >= 0) MtPlay.usedInSlots[slot] = 1;
   }
   for (int s = 0; s < kWaveSlotCount && MtPlay.masterInSlot < 0; s++)
@@ -192,7 +191,7 @@ int CheckInputAssignments() {
     if (MtPlay.usedInSlots[s] && Prefs.waveInId[s] < 0) {
       char text[160];
       std::snprintf(text, sizeof text, "One Or More Inputs Are Assigned To InActive In-Device %u ", (unsigned)(s + 1));
-      Warn(text);
+      ShowWarning(text, EngineMessageBox);
       MtPlay.masterInSlot = -1;
       return 1;
     }
@@ -204,7 +203,7 @@ int PrefillForPlay() {
   PrefillCounter = 1;
   RefillSourceRings(-1, 0);
   RefillSourceRings(-1, 0);
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) {
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) {
     RefillSourceRingsIfLow();
     RunPreloadMixPass();
   }
@@ -267,18 +266,18 @@ int StartMtPlay(int state) {
   StartDeviceRingsAtLatency();
   // 5. Refusals.
   if (EngineRunLists.usedOutputs[0] < 0) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     return RefuseStart();
   }
   if (EngineRunLists.xyPanOutputsPresent && !PlayTracksHaveXyPanInput()) {
-    Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+    ShowWarning("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!", EngineMessageBox);
     return RefuseStart();
   }
   SamplePosition end = ComputeSequenceEnd(-3);
   ExtendEndByMidiModuleData(&end);
   if (end == 0) {
     if (!EngineRunLists.hasLiveSources) {
-      Warn("All Active Tracks Are Currently Empty!");
+      ShowWarning("All Active Tracks Are Currently Empty!", EngineMessageBox);
       return RefuseStart();
     }
     end = kLivePlayEnd;

@@ -8,6 +8,7 @@
 // 32-bit word written only here (and mirrored into the Tavix status block).
 #include "engine/output_conversion.h"
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/strip_stages.h"
@@ -21,7 +22,6 @@ namespace {
 AudioFrame DeviceBlock[kMaxEngineBlockFrames];   // the engine block of one device
 int32_t DeviceOut[kMaxEngineBlockFrames * 2];    // its converted form (16-bit or 32-bit samples)
 
-bool Stopped() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
 
 int32_t ClampTo(int32_t x, int32_t limit) { return x > limit ? limit : x < -limit ? -limit : x; }
 
@@ -49,7 +49,7 @@ int LtcSlot() { return LtcGenerationOn() ? LtcOutputSlot() : -1; }
 bool TakeDeviceBlock(int d) {
   SummingRing& ring = MixRings.deviceRing[d];
   if (!ring.base) return false;
-  Stage.channel = 30 + d;
+  Stage.channel = kFirstOutputTrack + d;
   Stage.frames = (int32_t)EngineRunSizes.engineFrames;
   Stage.bytes = (int32_t)EngineRunSizes.engineBytes;
   Stage.block = DeviceBlock;
@@ -66,7 +66,7 @@ void FinishDeviceBlock(int d) {
 }  // namespace
 
 void PlaySoloBusOnDevice() {
-  if (Stopped() || !SoloBusMode() || Stage.frames <= 0) return;
+  if (EngineStopPending() || !SoloBusMode() || Stage.frames <= 0) return;
   int32_t was = SoloBusState.load();
   if (was == 1) SoloBusState.store(2);   // this block still plays the normal mix
   else if (was != 0 && was != 2) SoloBusState.store(0);
@@ -82,7 +82,7 @@ void PlaySoloBusOnDevice() {
         Stage.block[i].right = MixGain(Stage.block[i].right, gain);
       }
     }
-  } else if (MtPlay.soloBusOnlySlot >= 0 && MtPlay.soloBusOnlySlot == Stage.channel - kRunFirstOutput) {
+  } else if (MtPlay.soloBusOnlySlot >= 0 && MtPlay.soloBusOnlySlot == Stage.channel - kFirstOutputTrack) {
     std::memset(Stage.block, 0, (size_t)Stage.bytes);
   }
   AdvanceSummingRingReader(bus, (uint32_t)Stage.bytes);
@@ -116,13 +116,13 @@ void AppendToSlotRing(WaveDeviceSlot& slot, const void* data, uint32_t bytes) {
 }  // namespace
 
 void WriteDeviceRingsToDevices() {
-  if (Stopped()) return;
+  if (EngineStopPending()) return;
   bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
   const int ltc = LtcSlot();
-  for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
     int d = MtPlay.outSlotList[i];
-    if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
+    if (d >= kOutputTracks || !TakeDeviceBlock(d)) continue;
     if (d == Working.soloBusDevice) PlaySoloBusOnDevice();
     int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
     if (wide)
@@ -133,13 +133,13 @@ void WriteDeviceRingsToDevices() {
 }
 
 void WriteDeviceRingsToRenderBuffers() {
-  if (Stopped()) return;
+  if (EngineStopPending()) return;
   bool wide = MtPlay.engineBits > 16;
   bool clip = Prefs.mtSoftClipping != 0;
   const int ltc = LtcSlot();
-  for (int i = 0; i < kRunOutputs && MtPlay.outSlotList[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
     int d = MtPlay.outSlotList[i];
-    if (d >= kRunOutputs || !TakeDeviceBlock(d)) continue;
+    if (d >= kOutputTracks || !TakeDeviceBlock(d)) continue;
     int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
     if (!wide) {
       // Back to 24-bit scale, from the end so the widening never overwrites

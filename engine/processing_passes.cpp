@@ -8,6 +8,7 @@
 // stages take TrackProcessLock after it.
 #include "engine/processing_passes.h"
 #include <windows.h>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/output_conversion.h"
@@ -27,14 +28,6 @@ constexpr int32_t kPrefillAttemptLimit = 500;
 // Rounds in a row in which an offline pass got nothing through and its play
 // tracks' rings did not grow, 1 ms apart, before the render gives up.
 constexpr int32_t kOfflineStallLimit = 1000;
-
-int PendingStop() { return PendingEngineStopReason.load(); }
-
-// Sets the stop reason unless one is pending.
-void RaiseStop(int reason) {
-  int none = 0;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
 
 }  // namespace
 
@@ -65,9 +58,9 @@ namespace {
 // delivered something.
 uint64_t PlayRingsWritten() {
   uint64_t sum = 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     int t = EngineRunLists.playTracks[i];
-    if (t < kRunInputTracks) sum += TrackStreams[t].writeOffset.load() + ((uint64_t)TrackStreams[t].sourceAtEnd.load() << 32);
+    if (t < kInputTracks) sum += TrackStreams[t].writeOffset.load() + ((uint64_t)TrackStreams[t].sourceAtEnd.load() << 32);
   }
   return sum;
 }
@@ -97,7 +90,7 @@ void ResetEngineLoadMeasure(uint32_t blockFrames, uint32_t engineRate) {
 }
 
 void ServicePlayOutputRing() {
-  if (PendingStop()) return;
+  if (EngineStopPending()) return;
   int master = WaveRun.masterOut;
   if (master < 0 || master >= kWaveSlotCount) {   // cannot happen in a run: nothing paces it
     MixEngineIdleRequest.store(1);
@@ -114,11 +107,11 @@ void ServicePlayOutputRing() {
   if (AllPlayTracksFinished() && CurrentEngineState.load() != kEngineSrp &&
       TransportPosition.load() >= MtPlay.playEnd) {
     Sleep(1);
-    if (slot.emptyBuffers.load() > (uint32_t)WaveRun.outHeaderCount) RaiseStop(kStopEndOfSequence);
+    if (slot.emptyBuffers.load() > (uint32_t)WaveRun.outHeaderCount) RaiseEngineStop(kStopEndOfSequence);
     return;
   }
   RunMixPass();
-  if (slot.emptyBuffers.load() >= 1) RaiseStop(kStopPlayOverrun);
+  if (slot.emptyBuffers.load() >= 1) RaiseEngineStop(kStopPlayOverrun);
 }
 
 void RunMixPass() {
@@ -126,7 +119,7 @@ void RunMixPass() {
   int64_t start = EngineLoad.frequency ? EngineLoadTicks() : 0;
   bool starved = false;
   PlayStageStarved = 0;
-  while (!PendingStop()) {
+  while (!EngineStopPending()) {
     ProcessLiveInputTracks();
     ProcessPlayTracks();
     // A play track whose ring ran dry outside the pre-fill ends the pass:
@@ -134,7 +127,7 @@ void RunMixPass() {
     int blocked = PlayStageStarved ? 1 : 0;
     starved = starved || PlayStageStarved;
     if (!blocked) blocked = RunBusStages(true);
-    if (PendingStop()) break;
+    if (EngineStopPending()) break;
     if (!blocked) {
       GenerateLtcBlock();
       WriteDeviceRingsToDevices();
@@ -143,7 +136,7 @@ void RunMixPass() {
     }
     if (PrefillCounter.load() == 0) break;   // nothing this time; the next engine step tries again
     if (PrefillCounter.fetch_add(1) + 1 > kPrefillAttemptLimit) {
-      RaiseStop(kStopSourceUnderrun);
+      RaiseEngineStop(kStopSourceUnderrun);
       break;
     }
   }
@@ -157,11 +150,11 @@ void RunMixPass() {
 
 void RunPreloadMixPass() {
   for (;;) {
-    if (PendingStop()) return;
+    if (EngineStopPending()) return;
     ProcessLiveInputTracks();
     int blocked = ProcessPlayTracks();
     if (!blocked) blocked = RunBusStages(true);
-    if (PendingStop()) return;
+    if (EngineStopPending()) return;
     if (!blocked) {
       GenerateLtcBlock();
       WriteDeviceRingsToDevices();
@@ -170,7 +163,7 @@ void RunPreloadMixPass() {
     RefillSourceRings(-1, 0);
     // Counted over the whole pre-fill: the 500th blocked attempt gives up.
     if (PrefillCounter.fetch_add(1) + 1 > kPrefillAttemptLimit) {
-      RaiseStop(kStopSourceUnderrun);
+      RaiseEngineStop(kStopSourceUnderrun);
       return;
     }
   }
@@ -181,12 +174,12 @@ int RunOfflineMixPass() {
   int stalled = 0;
   uint64_t written = PlayRingsWritten();
   for (;;) {
-    if (PendingStop()) return PendingStop();
+    if (EngineStopPending()) return PendingEngineStopReason.load();
     RefillSourceRingsIfLow();
     ProcessLiveInputTracks();
     int blocked = ProcessPlayTracks();
     if (!blocked) blocked = RunBusStages(false);
-    if (PendingStop()) return PendingStop();
+    if (EngineStopPending()) return PendingEngineStopReason.load();
     if (!blocked) break;
     // Repeats until the block gets through; a play track that can no longer
     // get frames (a read failure) must not hold the render for ever.
@@ -195,8 +188,8 @@ int RunOfflineMixPass() {
       written = now;
       stalled = 0;
     } else if (++stalled >= kOfflineStallLimit) {
-      RaiseStop(kStopSourceUnderrun);
-      return PendingStop();
+      RaiseEngineStop(kStopSourceUnderrun);
+      return PendingEngineStopReason.load();
     }
     if (stalled > 8) Sleep(1);
   }
@@ -206,5 +199,5 @@ int RunOfflineMixPass() {
     int64_t spent = EngineLoadTicks() - start;
     if (spent > EngineLoad.worstPassTicks) EngineLoad.worstPassTicks = spent;
   }
-  return PendingStop();
+  return PendingEngineStopReason.load();
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include "shell/shell_state.h"
+#include "engine/engine_services.h"
 
 const int32_t RateQualityFilterLength[2][kRateQualityCount] = {
     {0, 9, 21, 35, 59},   // real-time / vari-pitch
@@ -83,8 +84,6 @@ static void ApplyQualityLocked(int kind, int item, bool running) {
   DropCurrentTableLocked(kind, running);
 }
 
-static bool EngineStreams() { return EngineRunning.load(); }
-
 void SetRateConversionQuality(int kind, int item) {
   if (kind < 0 || kind > 1) return;
   if (item < 0) item = 0;
@@ -97,7 +96,7 @@ void SetRateConversionQuality(int kind, int item) {
       CheckMenuItem(Shell.mainMenu, first + i, MF_BYCOMMAND | (i == item ? MF_CHECKED : MF_UNCHECKED));
   }
   AcquireSRWLockExclusive(&TableLock);
-  if (EngineStreams())
+  if (EngineRuns())
     PendingItem[kind] = item;
   else
     ApplyQualityLocked(kind, item, false);
@@ -184,7 +183,7 @@ void BuildRateConverterTable(RateConverterState* s) {
   AcquireSRWLockExclusive(&TableLock);
   CoefficientTable* t = &CurrentTable[s->kind];
   if (!t->coefficients || t->L != s->L || t->h != s->h || t->cutoff != s->cutoff) {
-    DropCurrentTableLocked(s->kind, EngineStreams() || s->kind == kRateConverterBuildMix);
+    DropCurrentTableLocked(s->kind, EngineRuns() || s->kind == kRateConverterBuildMix);
     t->coefficients = MakeTable(s);
     if (t->coefficients) {
       t->L = s->L;
@@ -241,7 +240,7 @@ void InitRateConverter(RateConverterState* s, uint32_t inputRate, uint32_t outpu
   AcquireSRWLockExclusive(&TableLock);
   // A quality changed during the last run takes effect with the first
   // converter set up after it.
-  if (!EngineStreams() && PendingItem[kind] >= 0) ApplyQualityLocked(kind, PendingItem[kind], false);
+  if (!EngineRuns() && PendingItem[kind] >= 0) ApplyQualityLocked(kind, PendingItem[kind], false);
   int32_t h = FilterLength[kind];
   ReleaseSRWLockExclusive(&TableLock);
   s->h = h;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 // Quotient of p / d rounded up when the remainder is at least d / 2. A
@@ -110,7 +111,7 @@ static uint64_t ScaleAutomationList(int32_t* list, int32_t count, uint32_t oldRa
 static uint64_t ScaleLocatePointArray(uint32_t* points, uint32_t oldRate, uint32_t newRate, bool apply) {
   uint64_t largest = 0;
   for (int i = 0; points && i < kLocatePointCount; i++) {
-    if (points[i] == kLocatePointUnset) continue;
+    if (points[i] == kNoPosition) continue;
     uint64_t position = ScaleRoundedWide(points[i], oldRate, newRate);
     largest = Larger(largest, position);
     if (apply) points[i] = (uint32_t)position;
@@ -169,7 +170,7 @@ static void ScaleLoosePositions(uint32_t* const* positions, uint32_t oldRate, ui
 // One pass over everything RescaleSessionLists touches; the largest new value.
 static uint64_t RescalePass(SessionPositionLists* lists, int track, int channel, uint32_t oldRate, uint32_t newRate, bool apply) {
   uint64_t largest = 0;
-  for (int t = 0; t < kInputTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (track != -1 && track != t) continue;
     largest = Larger(largest, RescaleMtEntryList(lists->mtEntries[t], lists->mtEntryCounts[t], oldRate, newRate,
                                                  lists->regionSource, lists->releaseRegionRam, apply));
@@ -207,7 +208,7 @@ static void RowTargets(int row, int* track, int* channel) {
     return;
   }
   int t = TrackOfMtRow(row);
-  *track = t >= 0 && t < kInputTrackCount ? t : kInputTrackCount;
+  *track = t >= 0 && t < kInputTracks ? t : kInputTracks;
   *channel = t >= 0 && t < kMixerChannelCount ? t : kMixerChannelCount;
 }
 
@@ -232,10 +233,8 @@ int RescaleSessionToRate(int row, uint32_t oldRate, uint32_t newRate) {
   LeaveLock(EdlLock);
   SetCursor(previous);
   if (result != 0)
-    ShowMessageBox(Shell.mainWindow,
-                   "Sample Rate Change Not Allowed!\n"
-                   "Session Positions Would Pass The End Of The Timeline At The New Rate.",
-                   "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("Sample Rate Change Not Allowed!\n"
+                "Session Positions Would Pass The End Of The Timeline At The New Rate.");
   return result;
 }
 
@@ -307,7 +306,7 @@ void ScaleLocatePoints(uint32_t oldRate, uint32_t newRate) {
   SessionPositionLists lists;
   GetSessionPositionLists(&lists);
   for (int i = 0; lists.locatePoints && i < kLocatePointCount; i++) {
-    if (lists.locatePoints[i] == kLocatePointUnset) continue;
+    if (lists.locatePoints[i] == kNoPosition) continue;
     uint64_t position = ScaleRoundedWide(lists.locatePoints[i], oldRate, newRate);
     lists.locatePoints[i] = (uint32_t)(position > kTimelineEnd ? kTimelineEnd : position);
   }

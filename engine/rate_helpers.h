@@ -14,6 +14,7 @@
 #include "mixer/mixer_services.h"       // kMixerChannelCount
 #include <cstdint>
 #include "engine/audio_block.h"
+#include "session/track_layout.h"
 
 // a x c / b with a 64-bit product, plus 1 when the remainder is at least b / 2
 // (integer half); a when b is 0 or b equals c. A count at rate b to rate c.
@@ -41,8 +42,6 @@ constexpr int kAutomationEntryWords = 16;
 constexpr int kAutomationEntryPosition = 1;
 constexpr int kControlTrackEntryBytes = 248;
 constexpr int kControlTrackEntryPositionOffset = 136;   // after kind, name[128], command
-constexpr int kInputTrackCount = 24;
-constexpr uint32_t kLocatePointUnset = 0xFFFFFFFFu;
 
 // What the rescaling needs of an entry's Region: 0 with the Region's length in
 // frames of its sound file and that file's rate; 1 when the Region has no
@@ -54,11 +53,11 @@ typedef void (*RegionRamRelease)(int32_t region);
 // A view of the session's position-carrying lists; pointers may be null when
 // a list is empty or absent.
 struct SessionPositionLists {
-  int32_t* mtEntries[kInputTrackCount];        // kMtEntryWords int32 per entry
-  int32_t mtEntryCounts[kInputTrackCount];
+  int32_t* mtEntries[kInputTracks];        // kMtEntryWords int32 per entry
+  int32_t mtEntryCounts[kInputTracks];
   int32_t* automation[kMixerChannelCount];     // kAutomationEntryWords int32 per entry
   int32_t automationCounts[kMixerChannelCount];
-  uint32_t* locatePoints;                      // kLocatePointCount, kLocatePointUnset = not set
+  uint32_t* locatePoints;                      // kLocatePointCount, kNoPosition = not set
   uint8_t* cues;                               // kControlTrackEntryBytes per cue
   int32_t cueCount;
   uint8_t* regions;                            // kRegionRecordBytes per Region slot (state 2 = a Region, -1 ends)

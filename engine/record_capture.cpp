@@ -12,11 +12,6 @@
 // Per input device, for one tick: 0 not measured, -1 nothing to take, else bytes.
 static int32_t DeviceBytesTaken[kWaveSlotCount];
 
-static void RaiseStop(int reason) {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
-
 // Bytes of new input the device holds for this tick, or -1.
 static int32_t MeasureDeviceInput(int dev) {
   WaveDeviceSlot& d = WaveInSlots[dev];
@@ -41,7 +36,7 @@ static void PublishTap(int slot) {
   const int state = CurrentEngineState.load();
   if (state == kEngineRecord || state == kEngineSrp) {
     const uint32_t waiting = RingDistance(before, m.ringRead.load(), kRecordRingBytes);
-    if (waiting + RingDistance(now, before, kRecordRingBytes) >= kRecordRingBytes) RaiseStop(kStopRecordOverrun);
+    if (waiting + RingDistance(now, before, kRecordRingBytes) >= kRecordRingBytes) RaiseEngineStop(kStopRecordOverrun);
   }
   m.ringWrite = now;
 }
@@ -50,12 +45,24 @@ void PublishRecordTaps() {
   for (int i = 0; i < kRecordMeterSlots && ActiveMeterSlots[i] >= 0; i++) PublishTap(ActiveMeterSlots[i]);
 }
 
+bool RecordCaptureTakesDevice(int device) {
+  const int state = CurrentEngineState.load();
+  if (state != kEngineRecord && state != kEngineRecordReady && state != kEngineSrp) return false;
+  for (int i = 0; i < kRecordMeterSlots && ActiveMeterSlots[i] >= 0; i++) {
+    const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
+    if (m.inputDevice == device && m.ring && !IsChannelSource(m.sourceCode)) return true;
+  }
+  return false;
+}
+
+// A mixer-channel meter copies nothing here: the console's record tap fills
+// its ring, and the console reads the channel's input device through its own
+// reader, so a device meter on the same device still gets all of its input.
 void CaptureMeterInput(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
   const int dev = m.inputDevice;
   if (IsChannelSource(m.sourceCode)) {
     PublishTap(slot);
-    if (dev >= 0 && dev < kWaveSlotCount) DeviceBytesTaken[dev] = -1;   // the console takes that input
     return;
   }
   if (dev < 0 || dev >= kWaveSlotCount || !m.ring) return;
@@ -75,11 +82,11 @@ void CaptureMeterInput(int slot) {
     uint32_t room = (kRecordRingBytes - waiting) / ringFrame - 1;
     if (frames > room) {
       frames = room;
-      RaiseStop(kStopRecordOverrun);
+      RaiseEngineStop(kStopRecordOverrun);
     }
   }
   const int level = m.track == -2 ? RecordInputLevels[kSfMeterLevel]
-                                  : RecordInputLevels[m.track >= 0 && m.track < kRecordTrackCount ? m.track : 0];
+                                  : RecordInputLevels[m.track >= 0 && m.track < kInputTracks ? m.track : 0];
   const int32_t g = LevelGain(level);
   const bool unity = level == 320;
   const int take = m.mono ? (m.sourceCode == kSourceDeviceRight ? 1 : 0) : -1;
@@ -118,7 +125,7 @@ void CaptureMeterInput(int slot) {
 void ProcessRecordInputTick() {
   const int state = CurrentEngineState.load();
   if (state != kEngineRecord && state != kEngineRecordReady && state != kEngineSrp) return;
-  if (PendingEngineStopReason.load() != kStopNone) return;
+  if (EngineStopPending()) return;
   for (int i = 0; i < kRecordMeterSlots && ActiveMeterSlots[i] >= 0; i++) CaptureMeterInput(ActiveMeterSlots[i]);
   for (int dev = 0; dev < kWaveSlotCount; dev++) {
     int32_t n = DeviceBytesTaken[dev];

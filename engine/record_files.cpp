@@ -6,12 +6,14 @@
 #include "engine/engine_services.h"
 #include "engine/multitrack_play.h"
 #include "engine/record_meters.h"
+#include "engine/track_chains.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
 #include "session/session_services.h"
 #include "session/wave_files.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/string_helpers.h"
 
@@ -23,11 +25,11 @@ int32_t RecordPacking = 2;
 static struct ClearedMeterSlots {
   ClearedMeterSlots() {
     for (RecordMeterSlot& m : RecordMeters) {
-      m.track = m.sourceCode = m.sourceIndex = m.inputDevice = m.lastTakeRegion = -1;
+      m.track = m.sourceCode = m.sourceIndex = m.inputDevice = m.lastTakeRegion = m.takeAlignment = -1;
     }
   }
 } clearedMeterSlots;
-RecordTransportState RecordTransport = {0xFFFFFFFFu, 0xFFFFFFFFu, -1, {0}, {0}, 0, 0, 0};
+RecordTransportState RecordTransport = {kNoPosition, kNoPosition, {0}, {0}, 0, 0, 0};
 
 static const char kTroubleAllocating[] = "Trouble Allocating Record Buffer!";
 static const char kTroubleOpeningRecord[] =
@@ -99,7 +101,7 @@ void AllocateRecordBuffers(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
   if (!m.meterRing) m.meterRing = static_cast<uint8_t*>(malloc(kRecordMeterRingBytes));
   if (!m.ring) m.ring = static_cast<uint8_t*>(malloc(kRecordRingBytes));
-  if (!m.meterRing || !m.ring) ShowMessageBox(nullptr, kTroubleAllocating, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+  if (!m.meterRing || !m.ring) ShowWarning(kTroubleAllocating);
 }
 
 void FreeRecordBuffers(int slot) {
@@ -191,7 +193,7 @@ int OpenRecordFiles() {
     }
     if (r != 0) {
       CloseMeterRecordFiles(ActiveMeterSlots[i]);
-      ShowMessageBox(nullptr, message ? message : kTroubleOpeningRecord, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(message ? message : kTroubleOpeningRecord);
       return 1;
     }
   }
@@ -210,15 +212,16 @@ void ContinuePeaks(RecordMeterSlot& m) {
 }
 
 void PrepareRecordSlotsAt(SamplePosition start) {
-  RecordTransport.punchIn = RecordTransport.punchOut = 0xFFFFFFFFu;
-  RecordTransport.takeAlignment = -1;
+  RecordTransport.punchIn = RecordTransport.punchOut = kNoPosition;
   RecordTransport.punchedIn = 0;
   RecordTransport.metersAtPunchOut = 0;
   RecordTransport.autoPunchedOut = 0;
+  StartConsoleInputReads();
   for (int i = 0; i < ArmedMeterCount(); i++) {
     RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
     m.position = start;
     m.writeState = 0;
+    m.takeAlignment = -1;
     m.ringWrite = 0;
     m.ringRead = 0;
     if (m.wav) {
@@ -233,7 +236,11 @@ void PrepareRecordSlotsAt(SamplePosition start) {
 }
 
 void BeginTakeWriting() {
-  for (int i = 0; i < ArmedMeterCount(); i++) RecordMeters[ActiveMeterSlots[i]].writeState = 1;
+  for (int i = 0; i < ArmedMeterCount(); i++) {
+    RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
+    m.takeAlignment = -1;
+    m.writeState = 1;
+  }
   RecordTransport.punchedIn = 1;
   RecordTransport.retakeAvailable = 1;
 }

@@ -51,6 +51,10 @@ struct RecordMeterSlot {
   std::atomic<uint32_t> ringRead;    // the writer reads next here
   SamplePosition position;           // timeline position of the frame at ringRead
   std::atomic<int32_t> writeState;   // 0 idle, 1 writing, 2 past the punch-out
+  // Frames between the first frame written for the take and the punch-in;
+  // -1 not yet set. Each meter has its own: meters on different input
+  // devices reach the punch-in at different ring positions.
+  int32_t takeAlignment;
   HANDLE wav, peak;                  // null when closed
   SampleFormatCode formatCode;
   uint32_t dataOffset, bytesPerFrame, framesInFile;
@@ -70,14 +74,13 @@ struct RecordMeterSlot {
 };
 extern RecordMeterSlot RecordMeters[kRecordMeterSlots];
 extern int32_t ActiveMeterSlots[kRecordMeterSlots];   // slot indexes in row order, -1 ended
-constexpr int kSfMeterLevel = 24;                      // RecordInputLevels index of the SoundFile meter
+constexpr int kSfMeterLevel = kInputTracks;            // RecordInputLevels index of the SoundFile meter
 extern int32_t RecordInputLevels[25];                  // LevelTable indexes, 320 = 0 dB
 extern int32_t RecordPacking;                          // 2 packed, 3 unpacked (Record Setup)
 
 // The punch state of the run the record transport drives.
 struct RecordTransportState {
   SamplePosition punchIn, punchOut;                    // -1 none
-  int32_t takeAlignment;                               // frames, -1 not yet set for the take
   std::atomic<int32_t> punchedIn;
   std::atomic<uint32_t> metersAtPunchOut;
   int32_t autoPunchedOut;                              // the punch-out came from the marked area
@@ -155,8 +158,10 @@ void ArmTrackFromTemplate(int track);
 // source (-1, -1); the count is limited to 16.
 void ValidateRecordTemplate(RecordTemplateRecord& t);
 // The record arm of a MultiTrack input row (Shift resets the input levels,
-// Ctrl arms from the template).
+// Ctrl arms from the template). In a session without a file it first says
+// why the session must be saved (this notice) and opens the save dialog.
 void ClickTrackRecordArm(int track);
+extern const char kSaveSessionBeforeArming[];
 // The .mrt bytes of a template (296 + 12 x count); and the parse of a file's
 // 256-byte header and the body after it into out: 0, 1 too short, 2 not a
 // record template (out untouched on failure).
@@ -175,6 +180,17 @@ extern int32_t RecordViewLocked;
 void ReTakeMenu(int choice);
 void PromptMultiTakeLoopCount();
 int OpenRecordSetup();
+// What the Record Setup window shows, in its client pixels: the strip's four
+// buttons (text empty) and every field with its text and DrawText format,
+// drawn with RecordSetupFieldFont; the count (at most capacity).
+struct RecordSetupZone {
+  RECT rect;
+  char text[MAX_PATH + 16];
+  UINT format;
+  int32_t button;
+};
+int RecordSetupZones(RecordSetupZone* out, int capacity);
+HGDIOBJ RecordSetupFieldFont();
 
 void AllocateRecordBuffers(int slot);
 void FreeRecordBuffers(int slot);
@@ -197,6 +213,11 @@ void ContinuePeaks(RecordMeterSlot& m);
 // Capture (InputCaptureThread): one meter; a mixer-channel meter takes the
 // console's record tap as its ring's write offset.
 void CaptureMeterInput(int slot);
+// The record capture of the running record run reads this input device (an
+// armed meter takes its input from it): the device's read offset is the
+// capture's, and the console's live and return copies read the device
+// through a reader of their own. Any thread.
+bool RecordCaptureTakesDevice(int device);
 // The record taps' write offsets taken over by their meters (the stop, after
 // the console's last pass).
 void PublishRecordTaps();
@@ -206,12 +227,15 @@ int WriteRecordAudio(int slot, const uint8_t* data, uint32_t bytes, int final);
 int WriteRecordPeaks(int slot, const uint8_t* data, uint32_t bytes, int final);
 void CompleteTake(int slot);
 void CompleteAllTakes();
+// The SoundFile view reopens the record file and marks start..end with its
+// cursor at start (user-interface thread).
+void ShowTakeInSoundFileView(const char* path, uint32_t start, uint32_t end);
 
 // The record transport's buttons and run.
 struct RecordButtonsRecord {
   int32_t srp;                 // 0 up; 1 down for a sync-armed SRP run; 2 down, SRP run by the user
   int32_t recReady;            // REC/RDY: 0 up, 2 down
-  SamplePosition autoPunchIn = 0xFFFFFFFFu;   // the auto punch-out point is RecordPunchPosition
+  SamplePosition autoPunchIn = kNoPosition;   // the auto punch-out point is RecordPunchPosition
   int32_t runUsesOutputs;
   SamplePosition recordStart, lastRecordStart;
   int32_t runActive;           // a record or monitor run holds the devices

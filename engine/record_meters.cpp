@@ -111,6 +111,10 @@ void ClearAllRecordMeterDisplays() {
   for (int i = 0; i < ArmedMeterCount(); i++) ClearRecordMeterDisplay(i, ActiveMeterSlots[i]);
 }
 
+// Runs on MeterDisplayThread, under RecordMeterLock, just before the meter
+// is drawn (not on InputCaptureThread after each capture): the meter is the
+// one reader of its read offset and the one writer of its meter ring, so
+// nothing is shared with the capture but the ring's write offset, read here.
 void ComputeRecordMeterBlocks(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
   if (!m.ring || !m.meterRing) return;
@@ -208,7 +212,7 @@ void DrawRecordMeterPicture(HDC dc, int x, int y, int slot) { DrawPicture(dc, x,
 
 void UpdateRecordMetersTick() {
   EnterLock(RecordMeterLock);
-  if (PendingEngineStopReason.load() == kStopNone) {
+  if (!EngineStopPending()) {
     AutoPunchStep();
     const uint32_t clock = MtPlayPosition;
     for (int i = 0; i < ArmedMeterCount(); i++) {

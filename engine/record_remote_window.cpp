@@ -27,6 +27,8 @@ constexpr int kPressedSrp = SkinIndex("Audio_Record_Remote_Sw_SRP");
 constexpr int kPressedRec = SkinIndex("Audio_Record_Remote_Sw_Rec");
 constexpr int kPressedRecRdy = SkinIndex("Audio_Record_Remote_Sw_RecRdy");
 
+constexpr DWORD kRemoteStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME;
+
 // Zones in the face bitmap's pixels.
 constexpr RECT kSetupZone = {53, 8, 101, 28};
 constexpr RECT kReTakeZone = {105, 11, 200, 25};
@@ -141,15 +143,19 @@ LRESULT CALLBACK RecordRemoteTransportWndProc(HWND w, UINT m, WPARAM wp, LPARAM 
   return DefWindowProcA(w, m, wp, lp);
 }
 
-int CreateRecordRemoteView() {
-  if (Views.recordRemote) return 0;
+SIZE RecordRemoteWindowSize() {
   const int width = kFace >= 0 && SkinBitmaps[kFace].width ? SkinBitmaps[kFace].width : 316;
   const int height = kFace >= 0 && SkinBitmaps[kFace].height ? SkinBitmaps[kFace].height : 90;
   RECT r = {0, 0, width, height};
-  AdjustWindowRectEx(&r, WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, FALSE, WS_EX_TOPMOST);
-  Views.recordRemote = CreateWindowExA(WS_EX_TOPMOST, "KELVARION_RECORDREMOTE", "Record-Remote Transport",
-                                       WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 0, 0, r.right - r.left,
-                                       r.bottom - r.top, Shell.mainWindow, nullptr,
+  AdjustWindowRectEx(&r, kRemoteStyle, FALSE, WS_EX_TOPMOST);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+int CreateRecordRemoteView() {
+  if (Views.recordRemote) return 0;
+  const SIZE size = RecordRemoteWindowSize();
+  Views.recordRemote = CreateWindowExA(WS_EX_TOPMOST, "KELVARION_RECORDREMOTE", "Record-Remote Transport", kRemoteStyle,
+                                       0, 0, size.cx, size.cy, Shell.mainWindow, nullptr,
                                        Shell.instance ? Shell.instance : GetModuleHandleA(nullptr), nullptr);
   if (!Views.recordRemote) return 2;
   RemoteDc = GetDC(Views.recordRemote);

@@ -7,6 +7,7 @@
 #include "editing/editing_services.h"
 #include "engine/build_mix_setup_window.h"
 #include "engine/engine_services.h"
+#include "engine/engine_state.h"
 #include "engine/record_files.h"
 #include "engine/record_meters.h"
 #include "mixer/mixer_labels.h"
@@ -44,22 +45,28 @@ int WindowHeight() { return SettingsY() + (SoundFileRecordMode() ? 80 : 260) + k
 RECT Zone(int l, int t, int r, int b, int y) { return {l, y + t, r, y + b}; }
 bool In(const RECT& r) { return HitTestLastClick(&r, 0, 0) != 0; }
 
+// A skin bitmap drawn once at (x, y), at most h high; a narrower bitmap
+// leaves the background beside it (repeating it would repeat its buttons).
 void Put(HDC dc, int index, int x, int y, int h) {
   const SkinBitmap& b = Skin(index);
   if (!b.handle) return;
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(mem, b.handle);
-  for (int at = 0; at < kWidth; at += b.width) BitBlt(dc, x + at, y, b.width, h < b.height ? h : b.height, mem, 0, 0, SRCCOPY);
+  BitBlt(dc, x, y, b.width < kWidth ? b.width : kWidth, h < b.height ? h : b.height, mem, 0, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteDC(mem);
 }
 
+// A left-aligned text keeps a pixel of the plate before it; a centred one
+// is drawn whole even where it is a pixel wider than its field (the plate's
+// rim takes that).
 void Field(HDC dc, RECT r, const char* text, UINT format) {
   HBRUSH dark = CreateSolidBrush(RGB(8, 10, 12));
   FillRect(dc, &r, dark);
   DeleteObject(dark);
-  InflateRect(&r, -3, 0);
-  DrawTextA(dc, text, -1, &r, format | DT_VCENTER | DT_SINGLELINE);
+  if (format & DT_CENTER) format |= DT_NOCLIP;
+  else InflateRect(&r, -1, 0);
+  DrawTextA(dc, text, -1, &r, format | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 // The slot shown in meter row r of the current page, -1 none.
@@ -67,6 +74,15 @@ int SlotOfRow(int r) {
   if (SoundFileRecordMode()) return r == 0 ? 0 : -1;
   const int i = Setup.page + r;
   return i < ArmedMeterCount() ? ActiveMeterSlots[i] : -1;
+}
+
+void Add(RecordSetupZone* out, int capacity, int* n, RECT r, const char* text, UINT format, int button) {
+  if (*n >= capacity) return;
+  RecordSetupZone& z = out[(*n)++];
+  z.rect = r;
+  lstrcpynA(z.text, text, sizeof z.text);
+  z.format = format;
+  z.button = button;
 }
 
 void Paint(HDC dc) {
@@ -78,32 +94,15 @@ void Paint(HDC dc) {
   RECT title = {SkinMetrics.titleTextLeft, 0, kWidth, TitleHeight()};
   DrawTextA(dc, SoundFileRecordMode() ? "SF Record Setup" : "MT Record Setup", -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   Put(dc, kSkinButtonBar, 0, TitleHeight(), BarHeight());
-  SelectObject(dc, Shell.smallFont ? Shell.smallFont : GetStockObject(DEFAULT_GUI_FONT));
-  const int sy = SettingsY();
-  Put(dc, kSkinSettingsRow, 0, sy, kRowHeight);
-  SetTextColor(dc, SkinColours.recordReadoutText);
-  char text[MAX_PATH + 16];
-  snprintf(text, sizeof text, "%u ", RecordSetupWorking.rate);
-  Field(dc, Zone(63, 10, 149, 28, sy), text, DT_CENTER);
-  snprintf(text, sizeof text, "%d%s", RecordSetupWorking.bits,
-           RecordSetupWorking.bits > 16 ? (RecordSetupWorking.packing == 3 ? " (U)" : " (P)") : "");
-  Field(dc, Zone(230, 10, 316, 28, sy), text, DT_CENTER);
-  Field(dc, Zone(400, 10, 486, 28, sy), "- - -", DT_CENTER);
+  SelectObject(dc, RecordSetupFieldFont());
+  Put(dc, kSkinSettingsRow, 0, SettingsY(), kRowHeight);
   const bool sf = SoundFileRecordMode();
-  for (int r = sf ? 0 : -1; r < (sf ? 1 : 4); r++) {
-    const int y = FileRowY(r);
-    Put(dc, kSkinFileRow, 0, y, kRowHeight);
-    const int slot = r < 0 ? -1 : SlotOfRow(r);
-    if (r < 0) strcpy(text, "Base");
-    else snprintf(text, sizeof text, "Mtr %02d", sf ? 1 : Setup.page + r + 1);
-    Field(dc, Zone(2, 10, 60, 28, y), text, DT_LEFT);
-    const char* file = r < 0 ? RecordSetupWorking.baseName : slot >= 0 ? RecordMeters[slot].setupPath : "<Not Active>";
-    Field(dc, Zone(72, 10, 426, 28, y), file, DT_LEFT | DT_PATH_ELLIPSIS);
-    const char* mode = "- - -";
-    if (slot >= 0) mode = IsMonoSource(RecordMeters[slot].sourceCode) ? "Mono" : "Stereo";
-    if (slot >= 0 && RecordMeters[slot].sourceCode < 0) mode = "- - -";
-    Field(dc, Zone(442, 10, 486, 28, y), mode, DT_CENTER);
-  }
+  for (int r = sf ? 0 : -1; r < (sf ? 1 : 4); r++) Put(dc, kSkinFileRow, 0, FileRowY(r), kRowHeight);
+  SetTextColor(dc, SkinColours.recordReadoutText);
+  RecordSetupZone zones[32];
+  const int n = RecordSetupZones(zones, 32);
+  for (int i = 0; i < n; i++)
+    if (!zones[i].button) Field(dc, zones[i].rect, zones[i].text, zones[i].format);
   SelectObject(dc, oldFont);
 }
 
@@ -147,6 +146,38 @@ void MakeUniqueAmongMeters(int slot) {
 
 HWND RecordSetupPopupWindow() { return Setup.window; }
 
+HGDIOBJ RecordSetupFieldFont() { return Shell.smallFont ? Shell.smallFont : GetStockObject(DEFAULT_GUI_FONT); }
+
+int RecordSetupZones(RecordSetupZone* out, int capacity) {
+  int n = 0;
+  const int bar = TitleHeight();
+  for (const RECT& b : {RECT{1, 1, 29, 27}, RECT{33, 1, 61, 27}, RECT{385, 1, 452, 27}, RECT{456, 1, 490, 27}})
+    Add(out, capacity, &n, Zone(b.left, b.top, b.right, b.bottom, bar), "", 0, 1);
+  const int sy = SettingsY();
+  char text[MAX_PATH + 16];
+  snprintf(text, sizeof text, "%u ", RecordSetupWorking.rate);
+  Add(out, capacity, &n, Zone(63, 10, 149, 28, sy), text, DT_CENTER, 0);
+  snprintf(text, sizeof text, "%d%s", RecordSetupWorking.bits,
+           RecordSetupWorking.bits > 16 ? (RecordSetupWorking.packing == 3 ? " (U)" : " (P)") : "");
+  Add(out, capacity, &n, Zone(230, 10, 316, 28, sy), text, DT_CENTER, 0);
+  Add(out, capacity, &n, Zone(400, 10, 486, 28, sy), "- - -", DT_CENTER, 0);
+  const bool sf = SoundFileRecordMode();
+  for (int r = sf ? 0 : -1; r < (sf ? 1 : 4); r++) {
+    const int y = FileRowY(r);
+    const int slot = r < 0 ? -1 : SlotOfRow(r);
+    if (r < 0) strcpy(text, "Base");
+    else snprintf(text, sizeof text, "Mtr %02d", sf ? 1 : Setup.page + r + 1);
+    Add(out, capacity, &n, Zone(2, 10, 60, 28, y), text, DT_LEFT, 0);
+    const char* file = r < 0 ? RecordSetupWorking.baseName : slot >= 0 ? RecordMeters[slot].setupPath : "<Not Active>";
+    Add(out, capacity, &n, Zone(72, 10, 426, 28, y), file, DT_LEFT | DT_PATH_ELLIPSIS, 0);
+    const char* mode = "- - -";
+    if (slot >= 0) mode = IsMonoSource(RecordMeters[slot].sourceCode) ? "Mono" : "Stereo";
+    if (slot >= 0 && RecordMeters[slot].sourceCode < 0) mode = "- - -";
+    Add(out, capacity, &n, Zone(442, 10, 486, 28, y), mode, DT_CENTER, 0);
+  }
+  return n;
+}
+
 void ChooseRecordFile(int slot) {
   char start[MAX_PATH];
   const char* from = slot < 0 ? RecordSetupWorking.baseName : RecordMeters[slot].setupPath;
@@ -187,7 +218,13 @@ void ChooseRecordFile(int slot) {
   Redraw();
 }
 
+// The settings are chosen before recording: while a run holds the devices
+// the writer has the record files open and the engine runs at the session's
+// rate and bits, so nothing is applied (the popup does not open then).
+static bool RunHoldsTheDevices() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
+
 int ApplyRecordSetup() {
+  if (RunHoldsTheDevices()) return 1;
   CloseRecordFiles();
   strcpy(RecordFileBaseName, RecordSetupWorking.baseName);
   for (int i = 0; i < ArmedMeterCount(); i++) {
@@ -280,7 +317,7 @@ void CloseRecordSetup() {
 }
 
 int OpenRecordSetup() {
-  if (Setup.window) return 1;
+  if (Setup.window || RunHoldsTheDevices()) return 1;
   strcpy(RecordSetupWorking.baseName, RecordFileBaseName);
   for (int i = 0; i < ArmedMeterCount(); i++) {
     RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];
@@ -302,7 +339,9 @@ int OpenRecordSetup() {
   wc.lpfnWndProc = RecordSetupWndProc;
   wc.hInstance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = SkinBrushes.popupBackground;
+  // No class brush: unregistering the class at the close would delete it, and
+  // the skin's brush is shared (the window paints its whole client itself).
+  wc.hbrBackground = nullptr;
   wc.lpszClassName = kClassName;
   RegisterClassA(&wc);
   const int height = WindowHeight() + 2 * GetSystemMetrics(SM_CYDLGFRAME);

@@ -22,6 +22,7 @@
 #include "session/wave_files.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 
@@ -31,19 +32,19 @@ int32_t SoundFileRecordBits = 16;
 RecordSetupWorkingRecord RecordSetupWorking = {"", 44100, 16, 2};
 
 static int32_t DeviceClaims[kWaveSlotCount][2];   // left, right
-static int32_t ChannelClaims[kRecordTrackCount];
+static int32_t ChannelClaims[kInputTracks];
 static int32_t LastSourceCode = -1, LastSourceIndex = -1;
 // The source each track (and, last, the SoundFile meter) had when disarmed.
 static int32_t RememberedCode[25] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 static int32_t RememberedIndex[25] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-static int32_t ArmedTracks[kRecordTrackCount];
+static int32_t ArmedTracks[kInputTracks];
 
 static const char kRecordNameTooLong[] = "Record File Name Is Too Long!\nShorten The Track Label Or The Record Path.";
 
 static int LevelIndexOf(int track) { return track == -2 ? kSfMeterLevel : track; }
-static bool IsTrackOrSf(int track) { return track == -2 || (track >= 0 && track < kRecordTrackCount); }
+static bool IsTrackOrSf(int track) { return track == -2 || (track >= 0 && track < kInputTracks); }
 
 bool SoundFileRecordMode() { return FindMeterSlotOfTrack(-2) >= 0; }
 
@@ -52,7 +53,7 @@ bool IsValidMeterSource(int32_t code, int32_t index) {
     case kSourceDeviceStereo: case kSourceDeviceLeft: case kSourceDeviceRight:
       return index >= 0 && index < kWaveSlotCount;
     case kSourceChannelStereo: case kSourceChannelLeft: case kSourceChannelRight:
-      return index >= 0 && index < kRecordTrackCount;
+      return index >= 0 && index < kInputTracks;
     default:
       return false;
   }
@@ -75,7 +76,7 @@ void FormatMeterSource(int32_t code, int32_t index, char* out) {
 bool DeviceSideClaimed(int device, int right) {
   return device >= 0 && device < kWaveSlotCount && DeviceClaims[device][right ? 1 : 0] != 0;
 }
-bool ChannelClaimed(int channel) { return channel >= 0 && channel < kRecordTrackCount && ChannelClaims[channel] != 0; }
+bool ChannelClaimed(int channel) { return channel >= 0 && channel < kInputTracks && ChannelClaims[channel] != 0; }
 
 int FindMeterSlotOfTrack(int track) {
   if (track == -2) return RecordMeters[0].track == -2 ? 0 : -1;
@@ -128,7 +129,7 @@ void SortActiveMeterSlots() {
   if (RecordMeters[0].track == -2) sorted[n++] = 0;
   for (int row = 0; row < kMtRowCount && n < kRecordMeterSlots; row++) {
     const int track = MtTrackOrder[row];
-    if (track < 0 || track >= kRecordTrackCount) continue;
+    if (track < 0 || track >= kInputTracks) continue;
     for (int s = 0; s < kRecordMeterSlots; s++)
       if (RecordMeters[s].track == track) { sorted[n++] = s; break; }
   }
@@ -178,7 +179,7 @@ void AssignMeterSource(int slot, int32_t code, int32_t index) {
       if (!DeviceClaims[d][1]) { Claim(m, kSourceDeviceRight, d); return; }
     }
   } else if (IsChannelSource(last)) {
-    for (int c = from; c < kRecordTrackCount; c++)
+    for (int c = from; c < kInputTracks; c++)
       if (!ChannelClaims[c]) { Claim(m, ChannelSourceCode(c), c); return; }
   } else {
     for (int d = last == -1 ? 0 : from; d < kWaveSlotCount; d++)
@@ -285,7 +286,7 @@ int DisarmRecordTrack(int track) {
 }
 
 void MoveMeterToTrack(int slot, int track) {
-  if (slot < 0 || slot >= kRecordMeterSlots || track < 0 || track >= kRecordTrackCount) return;
+  if (slot < 0 || slot >= kRecordMeterSlots || track < 0 || track >= kInputTracks) return;
   RecordMeterSlot& m = RecordMeters[slot];
   if (m.track < 0 || m.track == track || TrackArmedForRecord(track)) return;
   if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) {
@@ -369,7 +370,7 @@ int DeriveRecordFileName(int slot, int setupCopy) {
     bad = RecordBaseName(setupCopy, base) || BuildTrackRecordPath(base, label, m.track, path);
   }
   if (bad) {
-    ShowMessageBox(Shell.mainWindow, kRecordNameTooLong, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning(kRecordNameTooLong);
     target[0] = 0;
     return 1;
   }
@@ -439,7 +440,7 @@ void ResolveRecordFileName(int slot, int setupCopy) {
   if (!path[0]) return;
   while (PathTakenByOther(slot, path, setupCopy))
     if (InsertA(path)) {
-      ShowMessageBox(Shell.mainWindow, kRecordNameTooLong, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(kRecordNameTooLong);
       path[0] = 0;
       return;
     }
@@ -453,7 +454,7 @@ void ResolveRecordFileName(int slot, int setupCopy) {
   // Another format: the format-suffixed name once; whatever is there then is
   // the opening's business.
   if (AppendFormatToRecordFileName(path, want, wantRate) != 0) {
-    ShowMessageBox(Shell.mainWindow, kRecordNameTooLong, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning(kRecordNameTooLong);
     path[0] = 0;
   }
 }
@@ -518,10 +519,13 @@ void CaptureRecordTemplate() {
   RecordTemplate = t;
 }
 
+const char kSaveSessionBeforeArming[] =
+    "The Session Must Be Saved Before A Track Is Armed!\nIts Record Files Are Named After The Session File.";
+
 static bool RowHoldsInputTrack(int row) {
   if (row < 0 || row >= kMtRowCount) return false;
   const int track = MtTrackOrder[row];
-  return track >= 0 && track < kRecordTrackCount;
+  return track >= 0 && track < kInputTracks;
 }
 
 void ArmTrackFromTemplate(int track) {
@@ -542,16 +546,19 @@ void ArmTrackFromTemplate(int track) {
     if (ArmRecordTrack(t, RecordTemplate.sourceCode[i], RecordTemplate.sourceIndex[i]) < 0) return;
     if (i + 1 == count) return;
     const int gap = RecordTemplate.trackOffset[i] > 0 ? RecordTemplate.trackOffset[i] : 0;
-    int row = FindMtRowOfTrack(t) + 1 + gap;
-    while (row < kMtRowCount && !RowHoldsInputTrack(row)) row++;
+    // The row the gap names, or, when it holds no input track, the first
+    // input track below the row of t.
+    const int from = FindMtRowOfTrack(t);
+    int row = from + 1 + gap;
+    if (row < kMtRowCount && !RowHoldsInputTrack(row))
+      for (row = from + 1; row < kMtRowCount && !RowHoldsInputTrack(row);) row++;
     if (row >= kMtRowCount) return;
     t = MtTrackOrder[row];
-    if (TrackArmedForRecord(t)) return;
   }
 }
 
 void ClickTrackRecordArm(int track) {
-  if (track < 0 || track >= kRecordTrackCount || SoundFileRecordMode()) return;
+  if (track < 0 || track >= kInputTracks || SoundFileRecordMode()) return;
   // The capture thread walks the meters and writes their rings while a run
   // holds the devices (REC/RDY as well): a meter freed or added under it
   // would be written after it is gone. Stop the run to change the arming.
@@ -560,8 +567,15 @@ void ClickTrackRecordArm(int track) {
     DisarmRecordTrack(track);
     return;
   }
-  if (!SessionPath[0] && SaveSessionFile(nullptr, 1, 0, -1, -1) != 0) return;
-  if (!SessionPath[0]) return;
+  // The record files are named after the session and its takes become its
+  // Regions: a session without a file is saved first, and the user is told
+  // why before the save dialog opens.
+  if (!SessionPath[0]) {
+    if (ShowMessageBox(Shell.mainWindow, kSaveSessionBeforeArming, "NOTICE!", MB_ICONINFORMATION, kMbOkCancel, -1, -1) !=
+        kMbResultOk)
+      return;
+    if (SaveSessionFile(nullptr, 1, 0, -1, -1) != 0 || !SessionPath[0]) return;
+  }
   if (IsKeyDown(VK_SHIFT)) ResetRecordInputLevels();
   if (IsKeyDown(VK_CONTROL)) ArmTrackFromTemplate(track);
   else ArmRecordTrack(track, -1, -1);

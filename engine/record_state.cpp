@@ -6,27 +6,27 @@
 #include "engine/engine_services.h"
 #include "session/edl_file_sections.h"
 
-RecordTapSlot RecordTapSlots[kRecordTapSlots];
+RecordTapSlot RecordTapSlots[kInputTracks];
 int32_t ArmedRecordSlotCount = 0;
 int32_t RecordButtonState = 0;
 int32_t RecordPunchPosition = -1;
 int32_t RecordWaitState = 0;
-SamplePosition TrackPunchIn[kRunInputTracks];
-SamplePosition TrackPunchOut[kRunInputTracks];
-int32_t PreFxPatchBeforeEqDyn[kRunInputTracks];
-int32_t DynBeforeEq[kRunInputTracks];
+SamplePosition TrackPunchIn[kInputTracks];
+SamplePosition TrackPunchOut[kInputTracks];
+int32_t PreFxPatchBeforeEqDyn[kInputTracks];
+int32_t DynBeforeEq[kInputTracks];
 int32_t RecordTapBeforeEqDyn = 0;
 int32_t RecordFirstMeterShown = 0;
 RecordTemplateRecord RecordTemplate;
 char RecordFileBaseName[MAX_PATH];
 
 int RecordSlotOfChannel(int channel) {
-  for (int s = 0; s < kRecordTapSlots; s++)
+  for (int s = 0; s < kInputTracks; s++)
     if (RecordTapSlots[s].armed && RecordTapSlots[s].channel == channel && RecordTapSlots[s].ring) return s;
   return -1;
 }
 int RecordSlotOfTrack(int track) {
-  for (int s = 0; s < kRecordTapSlots; s++)
+  for (int s = 0; s < kInputTracks; s++)
     if (RecordTapSlots[s].armed && RecordTapSlots[s].track == track && RecordTapSlots[s].ring) return s;
   return -1;
 }

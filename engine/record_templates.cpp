@@ -9,6 +9,7 @@
 #include "session/wave_files.h"
 #include "shell/file_dialogs.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -20,10 +21,6 @@ constexpr uint32_t kBodyMaxBytes = 1024;
 constexpr char kFormatMessage[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
 
 char TemplateFolder[MAX_PATH];   // of the last template opened or saved
-
-void Warn(const char* text, UINT icon = MB_ICONEXCLAMATION) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", icon, kMbOk, -1, -1);
-}
 
 void RememberFolder(const char* path) {
   const char* slash = strrchr(path, '\\');
@@ -105,14 +102,14 @@ void SaveRecordTemplateFile(const char* path) {
   }
   HANDLE f = CreateFileA(chosen, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    Warn("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-         "Make Sure There Is Enough Disk Space For The Operation.");
+    ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
+                "Make Sure There Is Enough Disk Space For The Operation.");
     return;
   }
   uint8_t bytes[296 + 12 * kRecordTemplateMax];
   const uint32_t size = BuildRecordTemplateFile(RecordTemplate, bytes);
   DWORD wrote = 0;
-  if (!WriteFile(f, bytes, size, &wrote, nullptr) || wrote != size) Warn("Trouble Writing File!");
+  if (!WriteFile(f, bytes, size, &wrote, nullptr) || wrote != size) ShowWarning("Trouble Writing File!");
   CloseHandle(f);
 }
 
@@ -130,7 +127,7 @@ void OpenRecordTemplateFile(const char* path) {
   }
   HANDLE f = CreateFileA(chosen, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    Warn("Trouble Opening File!\n(File Possibly No Longer Exists)");
+    ShowWarning("Trouble Opening File!\n(File Possibly No Longer Exists)");
     return;
   }
   uint8_t header[kHeaderBytes], body[kBodyMaxBytes];
@@ -138,13 +135,13 @@ void OpenRecordTemplateFile(const char* path) {
   if (!ReadFile(f, header, kHeaderBytes, &got, nullptr) || got != kHeaderBytes ||
       !ReadFile(f, body, kBodyMaxBytes, &gotBody, nullptr)) {
     CloseHandle(f);
-    Warn("Trouble Reading File!");
+    ShowWarning("Trouble Reading File!");
     return;
   }
   CloseHandle(f);
   RecordTemplateRecord t;
   if (ParseRecordTemplateFile(header, got, body, gotBody, &t) != 0) {
-    Warn(kFormatMessage);
+    ShowWarning(kFormatMessage);
     return;
   }
   RecordTemplate = t;

@@ -49,7 +49,6 @@
 RecordButtonsRecord RecordButtons;
 
 static const char kInvalidInputDevice[] = "One Or More Meters Are Assigned To An In-Valid Input Device!";
-constexpr SamplePosition kNone = 0xFFFFFFFFu;
 // The span the progress marks filled last; -1 when nothing is drawn yet.
 static int ProgressLeft = -1, ProgressRight = -1;
 constexpr UINT kWaitCursorMessage = 1033;
@@ -63,7 +62,6 @@ static int32_t RecordLatch = 0;
 static SamplePosition AutoPunchOut() { return static_cast<SamplePosition>(RecordPunchPosition); }
 static void SetAutoPunchOut(SamplePosition at) { RecordPunchPosition = static_cast<int32_t>(at); }
 
-static void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 static void RedrawRecordRemote() {
   if (Views.recordRemote) InvalidateRect(Views.recordRemote, nullptr, FALSE);
 }
@@ -92,12 +90,9 @@ void ToggleAutoRecordSrpLatch() {
 static void SetTrackPunch(SamplePosition* positions, SamplePosition at) {
   for (int i = 0; i < ArmedMeterCount(); i++) {
     const int t = RecordMeters[ActiveMeterSlots[i]].track;
-    if (t >= 0 && t < kRunInputTracks) positions[t] = at;
+    if (t >= 0 && t < kInputTracks) positions[t] = at;
   }
 }
-
-// Tape Style monitoring plays the armed inputs through the console.
-static bool TapeStyleMonitoring() { return Prefs.audioMonitorSwitching == 2 || Prefs.audioMonitorSwitching == 3; }
 
 int RecordRunNeedsOutputs() {
   for (int i = 0; i < ArmedMeterCount(); i++)
@@ -121,8 +116,8 @@ int AssignMeterInputDevices(int clearFirst) {
     if (IsChannelSource(m.sourceCode)) {
       // The channel's strip feeds the ring (the record tap); its input
       // device, when it has one, is the meter's.
-      if (m.track == -2 || m.sourceIndex < 0 || m.sourceIndex >= kRecordTrackCount) {
-        Warn(kInvalidInputDevice);
+      if (m.track == -2 || m.sourceIndex < 0 || m.sourceIndex >= kInputTracks) {
+        ShowWarning(kInvalidInputDevice, EngineMessageBox);
         return 1;
       }
       const int32_t source = MixerParams.live[m.sourceIndex][kInSource];
@@ -134,7 +129,7 @@ int AssignMeterInputDevices(int clearFirst) {
       continue;
     }
     if (m.sourceIndex < 0 || m.sourceIndex >= kWaveSlotCount || !IsWaveSlotAssigned(1, m.sourceIndex)) {
-      Warn(kInvalidInputDevice);
+      ShowWarning(kInvalidInputDevice, EngineMessageBox);
       return 1;
     }
     m.inputDevice = m.sourceIndex;
@@ -152,7 +147,7 @@ int AssignMeterInputDevices(int clearFirst) {
 // device meter's track is monitored from it under Tape Style monitoring,
 // unless the track already takes its input as a live track.
 static bool OnLiveList(int track) {
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
     if (EngineRunLists.liveTracks[i] == track) return true;
   return false;
 }
@@ -174,7 +169,7 @@ static void PrepareRecordTaps() {
     RecordTapSlot& t = RecordTapSlots[s];
     if (!m.ring) continue;
     t.meterSource = m.sourceCode;
-    t.level = RecordInputLevels[m.track >= 0 && m.track < kRecordTrackCount ? m.track : kSfMeterLevel];
+    t.level = RecordInputLevels[m.track >= 0 && m.track < kInputTracks ? m.track : kSfMeterLevel];
     t.ring = m.ring;
     t.ringBytes = kRecordRingBytes;
     t.writeOffset = 0;
@@ -189,15 +184,15 @@ static void PrepareRecordTaps() {
 // 1 after the message.
 static int CheckRecordRunOutputs() {
   if (EngineRunLists.usedOutputs[0] < 0 && BuildRecordOutputList()) {
-    Warn("No Active Track Is Assigned To A Valid Output!");
+    ShowWarning("No Active Track Is Assigned To A Valid Output!", EngineMessageBox);
     return 1;
   }
   if (EngineRunLists.xyPanOutputsPresent) {
     bool xyInput = false;
     for (const int32_t* list : {EngineRunLists.playTracks, EngineRunLists.liveTracks})
-      for (int i = 0; i < kRunInputTracks && list[i] >= 0; i++) xyInput = xyInput || MixerParams.live[list[i]][kInXYPanIn] != 0;
+      for (int i = 0; i < kInputTracks && list[i] >= 0; i++) xyInput = xyInput || MixerParams.live[list[i]][kInXYPanIn] != 0;
     if (!xyInput) {
-      Warn("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!");
+      ShowWarning("There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!", EngineMessageBox);
       return 1;
     }
   }
@@ -211,7 +206,7 @@ static void PrepareRecordConsole(SamplePosition start) {
   PrepareRecordTaps();
   PrepareRunConsole(start, kLivePlayEnd);
   PrefillCounter = 1;
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) RunLivePrefillPass();
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) RunLivePrefillPass();
   PrefillCounter = 0;
 }
 
@@ -252,10 +247,10 @@ static SamplePosition RecordMeterTimeBase(SamplePosition start) {
 static void PrepareRecordSlots(SamplePosition start) {
   PauseRamPreloadThread();
   StartRunPlayClock(start);
-  RecordButtons.autoPunchIn = kNone;
-  SetAutoPunchOut(kNone);
-  SetTrackPunch(TrackPunchIn, kNone);
-  SetTrackPunch(TrackPunchOut, kNone);
+  RecordButtons.autoPunchIn = kNoPosition;
+  SetAutoPunchOut(kNoPosition);
+  SetTrackPunch(TrackPunchIn, kNoPosition);
+  SetTrackPunch(TrackPunchOut, kNoPosition);
   PrepareRecordSlotsAt(start);
   ResetRecordMeters(RecordMeterTimeBase(start));
 }
@@ -353,12 +348,11 @@ int StartRecording() {
 }
 
 void PunchIn() {
-  SamplePosition at = RecordButtons.autoPunchIn != kNone ? RecordButtons.autoPunchIn : ClockPosition();
+  SamplePosition at = RecordButtons.autoPunchIn != kNoPosition ? RecordButtons.autoPunchIn : ClockPosition();
   if (at < RecordButtons.recordStart) at = RecordButtons.recordStart;
-  RecordButtons.autoPunchIn = kNone;
+  RecordButtons.autoPunchIn = kNoPosition;
   RecordTransport.punchIn = at;
-  RecordTransport.punchOut = kNone;
-  RecordTransport.takeAlignment = -1;
+  RecordTransport.punchOut = kNoPosition;
   RecordTransport.autoPunchedOut = 0;
   ProgressLeft = ProgressRight = -1;
   BeginTakeWriting();
@@ -370,8 +364,8 @@ void PunchIn() {
 
 void PunchOut() {
   PunchOutPending = true;
-  const SamplePosition at = AutoPunchOut() != kNone ? AutoPunchOut() : ClockPosition();
-  SetAutoPunchOut(kNone);
+  const SamplePosition at = AutoPunchOut() != kNoPosition ? AutoPunchOut() : ClockPosition();
+  SetAutoPunchOut(kNoPosition);
   SetTrackPunch(TrackPunchOut, at);
   RecordTransport.punchOut = at;   // the writer completes the takes once it passes this
   if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kWaitCursorMessage, 0, 0);
@@ -401,12 +395,12 @@ void PressRecordButton() {
     return;
   }
   if (RecordButtons.srp) {
-    if (RecordButtons.autoPunchIn != kNone) {
+    if (RecordButtons.autoPunchIn != kNoPosition) {
       if (RecordWaitState == 0) {
         SetRecordWaiting(true);
         return;
       }
-      if (RecordWaitState == 2) RecordButtons.autoPunchIn = kNone;   // clicked again: punch in now
+      if (RecordWaitState == 2) RecordButtons.autoPunchIn = kNoPosition;   // clicked again: punch in now
       SetRecordWaiting(false);
     }
     RecordButtonState = 2;
@@ -541,8 +535,8 @@ static void PrepareSrpRun(SamplePosition start) {
     RecordButtons.autoPunchIn = MtMarkedArea.markIn;
     SetAutoPunchOut(MtMarkedArea.markOut);
   } else {
-    RecordButtons.autoPunchIn = kNone;
-    SetAutoPunchOut(kNone);
+    RecordButtons.autoPunchIn = kNoPosition;
+    SetAutoPunchOut(kNoPosition);
   }
   SetTrackPunch(TrackPunchIn, RecordButtons.autoPunchIn);
   SetTrackPunch(TrackPunchOut, AutoPunchOut());
@@ -617,7 +611,7 @@ int StartSrpPlay() {
 }
 
 void AutoPunchStep() {
-  if (CurrentEngineState.load() != kEngineSrp || PendingEngineStopReason.load() != kStopNone) return;
+  if (CurrentEngineState.load() != kEngineSrp || EngineStopPending()) return;
   const SamplePosition p = static_cast<SamplePosition>(TransportPosition.load());
   if (p < RecordButtons.autoPunchIn) {
     if (p >= AutoPunchOut() && RecordButtonState == 2) {
@@ -641,6 +635,7 @@ static void FinishTakes(SamplePosition otherwise) {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
   PunchOutPending = false;
+  ShowRecordedTakeInSoundFileView();
   if (Prefs.returnToStart) MtCursor = RecordButtons.recordStart;
   else if (RecordTransport.lastTakeEnd) MtCursor = RecordTransport.lastTakeEnd;
   else MtCursor = otherwise;
@@ -665,17 +660,8 @@ static void FinishSoundFileTake() {
   FlushRecordRings(-1, 1);
   CompleteAllTakes();
   PunchOutPending = false;
-  SoundFileViewState& v = SoundFileView;
-  if (RecordMeters[0].framesInFile > 0 && OpenSoundFileQuiet(RecordMeters[0].path) == 0) {
-    const uint32_t start = RecordMeters[0].lastTakeFileStart;
-    v.length = SoundFileFrames();
-    v.markBegin = start < v.length ? start : v.length;
-    v.markEnd = v.length;
-    v.cursor = v.playStart = v.markBegin;
-    v.redrawPending = 1;
-    ShowSoundFileCursor();
-    ShowCurrentTime(v.cursor, v.rate, 1, 1, 0);
-  }
+  if (RecordMeters[0].framesInFile > 0)
+    ShowTakeInSoundFileView(RecordMeters[0].path, RecordMeters[0].lastTakeFileStart, RecordMeters[0].framesInFile);
   QueueControllerOut(0, 0, 1008, 1);
 }
 
@@ -706,8 +692,8 @@ void StopSrpPlay() {
   ResetCpuLoadDisplay();
   ResetDiskLoadDisplay();
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-  RecordButtons.autoPunchIn = kNone;
-  SetAutoPunchOut(kNone);
+  RecordButtons.autoPunchIn = kNoPosition;
+  SetAutoPunchOut(kNoPosition);
   RecordButtons.runUsesOutputs = 0;
   RecordButtons.runActive = 0;
 }

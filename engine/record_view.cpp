@@ -162,8 +162,6 @@ bool ClaimedByOther(const RecordMeterSlot& m, int device, int right) {
   return !own && DeviceSideClaimed(device, right);
 }
 
-bool EngineIdle() { return !EngineRuns() && CurrentEngineState.load() == kEngineIdle; }
-
 }  // namespace
 
 int (*RecordViewPopupMenu)(HMENU menu, HWND owner, int x, int y) = DefaultRecordMenu;
@@ -300,7 +298,7 @@ void ToggleRecordViewLock() {
 }
 
 void CloseRecordView() {
-  if (!EngineIdle()) return;
+  if (!EngineAtRest()) return;
   if (Views.record) ShowWindow(Views.record, SW_HIDE);
   if (IsKeyDown(VK_CONTROL)) CaptureRecordTemplate();
   if (SoundFileRecordMode()) {
@@ -315,12 +313,12 @@ void CloseRecordView() {
 // ---- Menus ------------------------------------------------------------------
 
 void ShowMeterTrackMenu(int slot) {
-  if (!EngineIdle() && !RecordButtons.runActive) return;
+  if (!EngineAtRest() && !RecordButtons.runActive) return;
   HMENU menu = CreatePopupMenu();
   int item = 0;
   for (int row = 0; row < kMtRowCount; row++) {
     const int t = MtTrackOrder[row];
-    if (t < 0 || t >= kRecordTrackCount) continue;
+    if (t < 0 || t >= kInputTracks) continue;
     char text[64];
     if (MixerLabels[t][0]) snprintf(text, sizeof text, "[Track %02u] - %s", static_cast<unsigned>(t + 1), MixerLabels[t]);
     else snprintf(text, sizeof text, "[Track %02u]", static_cast<unsigned>(t + 1));
@@ -332,7 +330,7 @@ void ShowMeterTrackMenu(int slot) {
     item++;
   }
   const int id = RunMenu(menu);
-  if (id >= 1000 && id < 1000 + kRecordTrackCount && id - 1000 != RecordMeters[slot].track) MoveMeterToTrack(slot, id - 1000);
+  if (id >= 1000 && id < 1000 + kInputTracks && id - 1000 != RecordMeters[slot].track) MoveMeterToTrack(slot, id - 1000);
 }
 
 void ShowInputLevelMenu(int track) {
@@ -352,7 +350,7 @@ void ShowInputLevelMenu(int track) {
 
 void ShowMeterSourceMenu(int slot) {
   RecordMeterSlot& m = RecordMeters[slot];
-  const bool idle = EngineIdle();
+  const bool idle = EngineAtRest();
   HMENU menu = CreatePopupMenu();
   if (idle) {
     HMENU stereo = CreatePopupMenu(), mono = CreatePopupMenu(), channels = CreatePopupMenu();
@@ -379,9 +377,9 @@ void ShowMeterSourceMenu(int slot) {
     AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(stereo), "Stereo Devices");
     AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(mono), "Mono Devices");
     if (m.track != -2) {
-      for (int p = 0; p < kRecordTrackCount; p++) {
+      for (int p = 0; p < kInputTracks; p++) {
         const int c = MixerStripOrder[p];
-        if (c < 0 || c >= kRecordTrackCount) continue;
+        if (c < 0 || c >= kInputTracks) continue;
         char text[64];
         if (MixerLabels[c][0]) snprintf(text, sizeof text, "[Chan %02u] - %s", static_cast<unsigned>(c + 1), MixerLabels[c]);
         else snprintf(text, sizeof text, "[Chan %02u]", static_cast<unsigned>(c + 1));
@@ -408,7 +406,7 @@ void ShowMeterSourceMenu(int slot) {
   else if (id >= 19100 && id < 19100 + kWaveSlotCount) SetMeterSource(slot, kSourceDeviceStereo, id - 19100);
   else if (id >= 19200 && id < 19200 + 2 * kWaveSlotCount)
     SetMeterSource(slot, (id - 19200) % 2 ? kSourceDeviceRight : kSourceDeviceLeft, (id - 19200) / 2);
-  else if (id >= 19300 && id < 19300 + kRecordTrackCount)
+  else if (id >= 19300 && id < 19300 + kInputTracks)
     SetMeterSource(slot, kSourceChannelStereo, MixerStripOrder[id - 19300]);
 }
 

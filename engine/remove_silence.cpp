@@ -7,6 +7,7 @@
 #include "editing/mt_entry_operations.h"
 #include "engine/build_mix.h"
 #include "engine/channel_dynamics.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/gain_loader.h"
 #include "engine/track_chains.h"
@@ -17,6 +18,7 @@
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -65,7 +67,7 @@ int32_t Magnitude(int32_t x) { return x < 0 ? (x == INT32_MIN ? INT32_MAX : -x) 
 }  // namespace
 
 bool SilenceDetectorReplacesGate(int track) {
-  return RemoveSilencePrescanActive != kSilenceNone && track >= 0 && track < 24 && SilenceTracks[track].pairs;
+  return RemoveSilencePrescanActive != kSilenceNone && track >= 0 && track < kInputTracks && SilenceTracks[track].pairs;
 }
 
 void DetectSilenceInKey(int track, const AudioFrame* key, int32_t frames, SamplePosition position, int32_t threshold,
@@ -142,9 +144,9 @@ void RemoveSilenceOnTracks(int mode) {
   if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return;
   // 2. The HotTrack takes part when it is not group-selected.
   const int hotTrack = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? MtTrackOrder[HotTrackRow] : -1;
-  const bool hotAdded = hotTrack >= 0 && hotTrack < kMtInputTrackCount && !TrackSelectFlags.flag[hotTrack];
+  const bool hotAdded = hotTrack >= 0 && hotTrack < kInputTracks && !TrackSelectFlags.flag[hotTrack];
   bool analysed[24] = {};
-  for (int t = 0; t < kMtInputTrackCount; t++) analysed[t] = TrackSelectFlags.flag[t] != 0;
+  for (int t = 0; t < kInputTracks; t++) analysed[t] = TrackSelectFlags.flag[t] != 0;
   if (hotAdded) {
     ClickTrackSelect(HotTrackRow);
     analysed[hotTrack] = true;
@@ -154,7 +156,7 @@ void RemoveSilenceOnTracks(int mode) {
   const SamplePosition a = marked ? MtMarkedArea.markIn : 0;
   // 4. The buffers.
   FreeBuffers();
-  for (int t = 0; t < kMtInputTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (!analysed[t]) continue;
     SilenceTrackState& s = SilenceTracks[t];
     s.pairs = static_cast<SilencePair*>(VirtualAlloc(nullptr, kSilenceBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -174,13 +176,11 @@ void RemoveSilenceOnTracks(int mode) {
   // 6. One undo step for all the splits.
   BeginMtEditFrame("_Remove-Silence", 5, 1);
   // 7.
-  for (int t = 0; t < kMtInputTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     SilenceTrackState& s = SilenceTracks[t];
     if (!s.pairs) continue;
     if (s.overflow) {
-      ShowMessageBox(Shell.mainWindow,
-                     "Max Limit Of Split Positions Reached!\nTry Marking A Smaller Section And Process Again.",
-                     "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning("Max Limit Of Split Positions Reached!\nTry Marking A Smaller Section And Process Again.");
       break;
     }
     const int row = FindMtRowOfTrack(t) < kMtRowCount ? FindMtRowOfTrack(t) : t;
@@ -200,7 +200,7 @@ void RemoveSilenceOnTracks(int mode) {
 
 void LoadRemoveSilenceSettings() {
   const int track = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? MtTrackOrder[HotTrackRow] : -1;
-  if (track < 0 || track >= kMtInputTrackCount) return;
+  if (track < 0 || track >= kInputTracks) return;
   const int32_t* p = MixerParams.live[track];
   Prefs.removeSilence[0] = p[kInGateAttack] < 0 ? 0 : p[kInGateAttack] > 120 ? 120 : p[kInGateAttack];
   Prefs.removeSilence[1] = p[kInGateRelease] < 0 ? 0 : p[kInGateRelease] > 73 ? 73 : p[kInGateRelease];

@@ -20,6 +20,7 @@
 #include "session/wave_files.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
@@ -43,7 +44,7 @@ int CutRecordFiles(RecordMeterSlot& m, uint32_t cut) {
   ok = ok && SetFilePointer(m.peak, static_cast<LONG>(peakAt & 0xFFFFFFFFu), &peakHigh, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
        SetEndOfFile(m.peak);
   if (!ok) {
-    ShowMessageBox(Shell.mainWindow, "Trouble Writing File!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("Trouble Writing File!");
     return 1;
   }
   m.framesInFile = cut;
@@ -56,6 +57,8 @@ int CutRecordFiles(RecordMeterSlot& m, uint32_t cut) {
   SetFilePointer(m.wav, 0, nullptr, FILE_END);
   RereadSoundFileHeader(m.path);
   if (m.lastTakeFileStart > cut) m.lastTakeFileStart = cut;
+  // The SoundFile view showing the file shows it cut, its cursor at the end.
+  if (lstrcmpiA(SoundFileView.path, m.path) == 0 && OpenSoundFileQuiet(m.path) == 0) SoundFileCursorToEnd();
   return 0;
 }
 
@@ -152,13 +155,13 @@ void ReTakeMenu(int choice) {
     else if (choice == 1) {
       const uint32_t cursor = SoundFileView.cursor;
       if (cursor < m.lastTakeFileStart) {
-        ShowMessageBox(Shell.mainWindow, kBeforeLast, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+        ShowWarning(kBeforeLast);
         SetCursor(old);
         return;
       }
       cut = cursor;
     }
-    if (CutRecordFiles(m, cut) == 0 && lstrcmpiA(SoundFileView.path, m.path) == 0 && OpenSoundFileQuiet(m.path) == 0) SoundFileCursorToEnd();
+    CutRecordFiles(m, cut);
   } else {
     BeginMtRedrawHold();
     for (int i = 0; i < ArmedMeterCount(); i++) {
@@ -175,7 +178,7 @@ void ReTakeMenu(int choice) {
       } else if (choice == 1) {
         const SamplePosition p = MtCursor, s = m.lastTakeStart;
         if (p < s) {
-          ShowMessageBox(Shell.mainWindow, kBeforeLast, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+          ShowWarning(kBeforeLast);
           break;
         }
         // A cursor past the take's end cuts at the take's end: the file

@@ -1,6 +1,7 @@
 // The run set-up, placement and relocation of the play tracks (see
 // run_setup.h for the threads).
 #include "engine/run_setup.h"
+#include "engine/engine_services.h"
 #include "engine/source_refill.h"
 #include "engine/track_streams.h"
 #include <cassert>
@@ -42,7 +43,6 @@ bool TrackHasEntries(int track) {
 void EndList(int32_t* list, int count) { list[count] = -1; }
 
 // Tape-style audio-monitor switching (the playback and input-always-on modes).
-bool TapeStyleSwitching() { return Prefs.audioMonitorSwitching == 2 || Prefs.audioMonitorSwitching == 3; }
 
 // Sets the stream up at entry, or, with no entry left, marks the track's
 // source at its end and the track finished.
@@ -81,7 +81,7 @@ void PlaceTrack(int track, SamplePosition position) {
 bool (*RunKeyHeld)(int virtualKey) = KeyHeldNow;
 
 int FindFirstEntryEndingAfter(int track, SamplePosition position) {
-  if (track < 0 || track >= kRunInputTracks) return -1;
+  if (track < 0 || track >= kInputTracks) return -1;
   const MtEntry* list = EdlTables.mt[track];
   const int32_t count = EdlTables.mtCount[track];
   if (!list) return -1;
@@ -112,14 +112,14 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 2. Every per-run position, counter and flag cleared; "not started" is -1.
   std::memset(&r, 0, sizeof r);
-  for (int32_t* list : {r.playTracks, r.liveTracks}) std::memset(list, 0xFF, sizeof(int32_t) * (kRunInputTracks + 1));
+  for (int32_t* list : {r.playTracks, r.liveTracks}) std::memset(list, 0xFF, sizeof(int32_t) * (kInputTracks + 1));
   for (int32_t* list : {r.rtnFromAux, r.rtnLiveInputs, r.auxBuses})
-    std::memset(list, 0xFF, sizeof(int32_t) * (kRunRtnTracks + 1));
+    std::memset(list, 0xFF, sizeof(int32_t) * (kRtnTracks + 1));
   std::memset(r.usedOutputs, 0xFF, sizeof r.usedOutputs);
   std::memset(r.liveTrackSlot, 0xFF, sizeof r.liveTrackSlot);
   std::memset(r.rtnLiveSlot, 0xFF, sizeof r.rtnLiveSlot);
-  for (int c = 0; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] = 0;
-  for (int a = 0; a < kRunRtnTracks; a++) EngineRunPositions.auxProcessed[a] = 0;
+  for (int c = 0; c < kMixerChannelCount; c++) EngineRunPositions.channelProcessed[c] = 0;
+  for (int a = 0; a < kRtnTracks; a++) EngineRunPositions.auxProcessed[a] = 0;
   StreamRun.sourceAtEndCount = 0;
   StreamRun.finishedCount = 0;
   for (TrackStream& s : TrackStreams) {
@@ -142,24 +142,20 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 3. Solo mode of the run.
   bool soloed = SoloBusOn();
-  for (int c = 0; c < kRunChannels && !soloed; c++) soloed = MixerSolo.count[c] > 0;
+  for (int c = 0; c < kMixerChannelCount && !soloed; c++) soloed = MixerSolo.count[c] > 0;
   r.soloMode = soloed ? 2 : 0;
 
   // 4. Which input tracks take part.
-  bool selection = false;
-  if (!RunKeyHeld(VK_CONTROL)) {
-    for (int t = 0; t < kRunInputTracks; t++) {
-      if (TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t])) selection = true;
-    }
-  }
-  for (int t = 0; t < kRunInputTracks; t++) {
-    bool part = !selection || TrackSelectFlags.flag[t] || (!RemoveSilencePrescanActive && TrackSecondaryFlags[t]);
+  const bool withSecondary = !RemoveSilencePrescanActive;
+  const bool selection = !RunKeyHeld(VK_CONTROL) && TrackMarksChooseRunTracks(withSecondary);
+  for (int t = 0; t < kInputTracks; t++) {
+    bool part = !selection || TrackMarkedForRuns(t, withSecondary);
     r.takesPart[t] = part && !EdlTables.trackDisabled[t];
   }
 
   // 5, 6. The role of each track that takes part.
   int plays = 0, lives = 0;
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (!r.takesPart[t]) continue;
     r.softSynthFed[t] = TrackSoftSynthFed(t);
     const int32_t source = Params(t)[kInSource];
@@ -170,7 +166,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
     } else if (source == 0 || includeAll) {
       if (entries) {
         r.playTracks[plays++] = t;
-      } else if (TapeStyleSwitching() && !noPlayTracks && TrackArmedForRecord(t)) {
+      } else if (TapeStyleMonitoring() && !noPlayTracks && TrackArmedForRecord(t)) {
         AllocTrackSourceBuffer(0, t, 0);
         r.playTracks[plays++] = t;
       }
@@ -178,7 +174,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
       AllocTrackSourceBuffer(0, t, 0);
       r.liveTrackSlot[lives] = SlotOf(source);
       r.liveTracks[lives++] = t;
-      if (TapeStyleSwitching() && entries) {
+      if (TapeStyleMonitoring() && entries) {
         r.playTracks[plays++] = t;
         r.liveHandled[t] = 1;
       }
@@ -189,7 +185,7 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
     SamplePosition end = 0;
     ExtendEndByMidiModuleData(&end);
     if (end != 0) {
-      for (int t = 0; t < kRunInputTracks; t++)
+      for (int t = 0; t < kInputTracks; t++)
         if (r.takesPart[t]) {
           r.playTracks[plays++] = t;
           break;
@@ -202,11 +198,11 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 8. Rtn tracks with somewhere to go: return inputs, or fed by their aux master.
   int rtnLive = 0, rtnAux = 0;
-  bool rtnFromAux[kRunRtnTracks] = {};
-  for (int k = 0; k < kRunRtnTracks; k++) {
-    const int c = kRunFirstRtn + k;
+  bool rtnFromAux[kRtnTracks] = {};
+  for (int k = 0; k < kRtnTracks; k++) {
+    const int c = kFirstRtnTrack + k;
     bool routed = On(c, kRtnXYPanIn);
-    for (int o = 0; o < kRunOutputs; o++) routed = routed || On(c, kRtnOutAssign1 + o);
+    for (int o = 0; o < kOutputTracks; o++) routed = routed || On(c, kRtnOutAssign1 + o);
     if (!routed) continue;
     const int slot = SlotOf(Params(c)[kRtnReturnInput]);
     if (Params(c)[kRtnReturnInput] > 0 && slot >= 0) {
@@ -224,8 +220,8 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 9. Aux buses with somewhere to go.
   int auxes = 0;
-  for (int k = 0; k < kRunRtnTracks; k++) {
-    const int c = kRunFirstRtn + k;
+  for (int k = 0; k < kRtnTracks; k++) {
+    const int c = kFirstRtnTrack + k;
     if (SlotOf(Params(c)[kRtnAuxMasterOut]) >= 0 || (Params(c)[kRtnReturnInput] == 0 && rtnFromAux[k]))
       r.auxBuses[auxes++] = k;
   }
@@ -233,30 +229,30 @@ void SetupEngineRun(uint32_t engineFrames, uint32_t inputFrames, int, int includ
 
   // 10. Used outputs: what the tracks and Rtn tracks feed, the XY-pan speaker
   // outputs, and everything a used output feeds in turn.
-  bool used[kRunOutputs] = {};
+  bool used[kOutputTracks] = {};
   for (int i = 0; i < plays; i++)
-    for (int k = 0; k < kRunOutputs; k++) used[k] = used[k] || On(r.playTracks[i], kInOutAssign1 + k);
+    for (int k = 0; k < kOutputTracks; k++) used[k] = used[k] || On(r.playTracks[i], kInOutAssign1 + k);
   for (int i = 0; i < lives; i++)
-    for (int k = 0; k < kRunOutputs; k++) used[k] = used[k] || On(r.liveTracks[i], kInOutAssign1 + k);
+    for (int k = 0; k < kOutputTracks; k++) used[k] = used[k] || On(r.liveTracks[i], kInOutAssign1 + k);
   for (int i = 0; i < rtnAux; i++)
-    for (int k = 0; k < kRunOutputs; k++) used[k] = used[k] || On(r.rtnFromAux[i], kRtnOutAssign1 + k);
-  for (int k = 0; k < kRunOutputs; k++) {
+    for (int k = 0; k < kOutputTracks; k++) used[k] = used[k] || On(r.rtnFromAux[i], kRtnOutAssign1 + k);
+  for (int k = 0; k < kOutputTracks; k++) {
     for (int j = 0; j < 6; j++)
-      if (On(kRunFirstOutput + k, kOutXYDest1 + j)) {
+      if (On(kFirstOutputTrack + k, kOutXYDest1 + j)) {
         used[k] = true;
         r.xyPanOutputsPresent = 1;
       }
   }
   for (bool grew = true; grew;) {
     grew = false;
-    for (int k = 0; k < kRunOutputs; k++) {
+    for (int k = 0; k < kOutputTracks; k++) {
       if (!used[k]) continue;
-      for (int j = 0; j < kRunOutputs; j++)
-        if (j != k && !used[j] && On(kRunFirstOutput + k, kOutDeviceAssign1 + j)) used[j] = grew = true;
+      for (int j = 0; j < kOutputTracks; j++)
+        if (j != k && !used[j] && On(kFirstOutputTrack + k, kOutDeviceAssign1 + j)) used[j] = grew = true;
     }
   }
   int outs = 0;
-  for (int k = 0; k < kRunOutputs; k++)
+  for (int k = 0; k < kOutputTracks; k++)
     if (used[k]) r.usedOutputs[outs++] = k;
   EndList(r.usedOutputs, outs);
 
@@ -288,24 +284,28 @@ void StartDeviceRingsAtLatency() {
 void PositionPlayTracks(SamplePosition position) {
   StreamRun.sourceAtEndCount = 0;
   StreamRun.finishedCount = 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     const int t = EngineRunLists.playTracks[i];
     TrackStreams[t].sourceAtEnd = 0;
     TrackStreams[t].finished = 0;
     PlaceTrack(t, position);
   }
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++)
     EngineRunPositions.channelProcessed[EngineRunLists.liveTracks[i]] = position;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++)
     EngineRunPositions.channelProcessed[EngineRunLists.playTracks[i]] = position;
-  for (int a = 0; a < kRunRtnTracks; a++) EngineRunPositions.auxProcessed[a] = position;
-  for (int c = kRunFirstRtn; c < kRunChannels; c++) EngineRunPositions.channelProcessed[c] = position;
+  for (int a = 0; a < kRtnTracks; a++) EngineRunPositions.auxProcessed[a] = position;
+  for (int c = kFirstRtnTrack; c < kMixerChannelCount; c++) EngineRunPositions.channelProcessed[c] = position;
+}
+
+void RequestTrackSourceRestart(int track) {
+  if (track >= 0 && track < kInputTracks) TrackStreams[track].relocateRequest = 1;
 }
 
 void RelocatePlayTrack(int track, int64_t position) {
-  if (track < 0 || track >= kRunChannels) return;
+  if (track < 0 || track >= kMixerChannelCount) return;
   SamplePosition at;
-  if (track >= kRunFirstRtn) {
+  if (track >= kFirstRtnTrack) {
     if (position >= 0) EngineRunPositions.channelProcessed[track] = (SamplePosition)position;
     at = EngineRunPositions.channelProcessed[track];
   } else {

@@ -12,32 +12,27 @@
 #include <atomic>
 #include <cstdint>
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 
-constexpr int kRunInputTracks = 24;
-constexpr int kRunRtnTracks = 6;
-constexpr int kRunOutputs = 8;
-constexpr int kRunFirstRtn = 24;      // channel numbers
-constexpr int kRunFirstOutput = 30;
-constexpr int kRunChannels = 38;
 
 // The run lists: channel numbers ended by -1 (one spare slot each).
 struct EngineRunListsRecord {
-  int32_t playTracks[kRunInputTracks + 1];     // streamed from their MT entries
+  int32_t playTracks[kInputTracks + 1];     // streamed from their MT entries
   int32_t playTrackCount;
-  int32_t liveTracks[kRunInputTracks + 1];     // fed from a wave-in device or a soft synth
-  int32_t liveTrackSlot[kRunInputTracks];      // per live-list position: wave-in slot, -1 soft synth
-  int32_t rtnFromAux[kRunRtnTracks + 1];       // Rtn tracks fed by their aux master
-  int32_t rtnLiveInputs[kRunRtnTracks + 1];    // Rtn tracks fed by a return input
-  int32_t rtnLiveSlot[kRunRtnTracks];          // per list position: wave-in slot
-  int32_t auxBuses[kRunRtnTracks + 1];         // aux masters 0-5 that have somewhere to go
-  int32_t usedOutputs[kRunOutputs + 1];        // output tracks 0-7 that carry signal
+  int32_t liveTracks[kInputTracks + 1];     // fed from a wave-in device or a soft synth
+  int32_t liveTrackSlot[kInputTracks];      // per live-list position: wave-in slot, -1 soft synth
+  int32_t rtnFromAux[kRtnTracks + 1];       // Rtn tracks fed by their aux master
+  int32_t rtnLiveInputs[kRtnTracks + 1];    // Rtn tracks fed by a return input
+  int32_t rtnLiveSlot[kRtnTracks];          // per list position: wave-in slot
+  int32_t auxBuses[kRtnTracks + 1];         // aux masters 0-5 that have somewhere to go
+  int32_t usedOutputs[kOutputTracks + 1];        // output tracks 0-7 that carry signal
   int32_t hasLiveSources;                      // live tracks or Rtn live inputs
   int32_t rtnLiveInputsPresent;
   int32_t xyPanOutputsPresent;                 // some output is an XY-pan speaker output
   int32_t soloMode;                            // 2 when anything is soloed or the solo bus is on, else 0
-  int32_t takesPart[kRunInputTracks];
-  int32_t softSynthFed[kRunInputTracks];
-  int32_t liveHandled[kRunInputTracks];        // a play track handled by the live path (tape-style)
+  int32_t takesPart[kInputTracks];
+  int32_t softSynthFed[kInputTracks];
+  int32_t liveHandled[kInputTracks];        // a play track handled by the live path (tape-style)
 };
 extern EngineRunListsRecord EngineRunLists;
 
@@ -53,8 +48,8 @@ extern EngineRunSizesRecord EngineRunSizes;
 
 // Per-run positions and counters.
 struct EngineRunPositionsRecord {
-  std::atomic<uint32_t> channelProcessed[kRunChannels];   // where each channel's automation plays
-  std::atomic<uint32_t> auxProcessed[kRunRtnTracks];
+  std::atomic<uint32_t> channelProcessed[kMixerChannelCount];   // where each channel's automation plays
+  std::atomic<uint32_t> auxProcessed[kRtnTracks];
 };
 extern EngineRunPositionsRecord EngineRunPositions;
 
@@ -74,6 +69,9 @@ void PositionPlayTracks(SamplePosition position);
 constexpr int64_t kRelocateKeepBuffered = -1;      // relocate right after what the ring holds
 constexpr uint32_t kRelocateKeptFrames = 8192;     // of the ring, what still plays before a relocation
 void RelocatePlayTrack(int track, int64_t position);
+// An entry of the input track changed during a run (its ratio or reverse):
+// the disk thread relocates the track's stream at its next refill.
+void RequestTrackSourceRestart(int track);
 
 // Index of the first entry of the track's list whose end plus SoftEdge-out
 // lies after position; -1 when there is none.

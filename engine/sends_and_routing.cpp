@@ -15,7 +15,6 @@ namespace {
 
 AudioFrame SendBlock[kMaxEngineBlockFrames];   // the scaled copy a destination receives
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
 // Adds the stage block into every summing ring of the list whose switch is
 // on, all at the same writer position; the position moves on when one took
@@ -23,7 +22,7 @@ bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 
 void MixIntoRings(SummingRing* rings, const int32_t* switches, uint32_t& writer, bool skipOwn, int own) {
   bool took = false;
   uint32_t next = writer;
-  for (int o = 0; o < kRunOutputs; o++) {
+  for (int o = 0; o < kOutputTracks; o++) {
     if (!switches[o] || (skipOwn && o == own)) continue;
     uint32_t w = writer;
     AddStageIntoSummingRing(rings[o], w);
@@ -51,11 +50,11 @@ inline int32_t XySide(int32_t sample, bool nodeOff, int32_t pair, RampedGain* si
 }  // namespace
 
 void MixAuxSends(int track, int postFader, int postFx) {
-  if (Idle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks) return;
   const int32_t* p = EngineMixerParams[track];
-  for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
+  for (int i = 0; i < kAuxBuses && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
-    if (a >= kAuxMasterCount) continue;
+    if (a >= kAuxBuses) continue;
     int base = kInAux1Pan + 5 * a;
     if ((p[base + 3] != 0) != (postFader != 0) || (p[base + 4] != 0) != (postFx != 0)) continue;
     SummingRing& ring = MixRings.auxSend[a];
@@ -85,18 +84,18 @@ void MixAuxSends(int track, int postFader, int postFx) {
 }
 
 void MixTrackIntoOutputBuses(int track) {
-  if (Idle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks) return;
   MixIntoRings(MixRings.outputBus, &EngineMixerParams[track][kInOutAssign1], MixRings.routingWrite[track], false, -1);
 }
 
 void MixReturnIntoOutputBuses(int rtn) {
-  if (Idle() || rtn < 24 || rtn >= 30) return;
+  if (StageIdle() || rtn < kFirstRtnTrack || rtn >= kFirstOutputTrack) return;
   MixIntoRings(MixRings.outputBus, &EngineMixerParams[rtn][kRtnOutAssign1], MixRings.routingWrite[rtn], false, -1);
 }
 
 void MixXyPanIntoOutputs(int channel) {
-  if (Idle() || channel < 0 || channel >= 30) return;
-  bool input = channel < 24;
+  if (StageIdle() || channel < 0 || channel >= kFirstOutputTrack) return;
+  bool input = channel < kFirstRtnTrack;
   const int32_t* p = EngineMixerParams[channel];
   if (!p[input ? kInXYPanIn : kRtnXYPanIn]) return;
   FlushStageBlock();
@@ -108,7 +107,7 @@ void MixXyPanIntoOutputs(int channel) {
   const RampedGain pairs[6] = {g.xyFront, g.xyMiddle, g.xyRear, g.xyColumn, g.xySub, g.xyCentre};
   bool xStored = false, colStored = false, took = false;
   uint32_t next = MixRings.xyWrite[channel];
-  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && EngineRunLists.usedOutputs[i] >= 0; i++) {
     int o = EngineRunLists.usedOutputs[i];
     int dest = OutputXyDestination(o);
     if (dest < 0) continue;
@@ -147,27 +146,27 @@ void MixXyPanIntoOutputs(int channel) {
 }
 
 void RouteAuxMasterOutput(int aux) {
-  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
-  const int32_t* p = EngineMixerParams[24 + aux];
+  if (StageIdle() || aux < 0 || aux >= kAuxBuses) return;
+  const int32_t* p = EngineMixerParams[kFirstRtnTrack + aux];
   int32_t sel = p[kRtnAuxMasterOut];
   if (sel == 0) {
     if (p[kRtnReturnInput] != 0) return;   // the Rtn takes a device input: the aux mix is dropped
     FlushStageBlock();
     CopyIntoRing(MixRings.returnRing[aux], MixRings.returnBytes, MixRings.returnWrite[aux], Stage.block, (uint32_t)Stage.bytes);
     MixRings.returnWrite[aux] = (MixRings.returnWrite[aux] + (uint32_t)Stage.bytes) % MixRings.returnBytes;
-  } else if (sel >= 1 && sel <= kRunOutputs) {
+  } else if (sel >= 1 && sel <= kOutputTracks) {
     AddStageIntoSummingRing(MixRings.deviceRing[sel - 1], MixRings.auxToDeviceWrite[aux]);
   }
 }
 
 void MixOutputIntoOutputBuses(int output) {
-  if (Idle() || output < 0 || output >= kRunOutputs) return;
-  MixIntoRings(MixRings.outputBus, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output],
+  if (StageIdle() || output < 0 || output >= kOutputTracks) return;
+  MixIntoRings(MixRings.outputBus, &EngineMixerParams[kFirstOutputTrack + output][kOutDeviceAssign1], MixRings.outputToBusWrite[output],
                true, output);
 }
 
 void MixOutputIntoDeviceRings(int output) {
-  if (Idle() || output < 0 || output >= kRunOutputs) return;
-  MixIntoRings(MixRings.deviceRing, &EngineMixerParams[30 + output][kOutDeviceAssign1], MixRings.outputToDeviceWrite[output],
+  if (StageIdle() || output < 0 || output >= kOutputTracks) return;
+  MixIntoRings(MixRings.deviceRing, &EngineMixerParams[kFirstOutputTrack + output][kOutDeviceAssign1], MixRings.outputToDeviceWrite[output],
                false, -1);
 }

@@ -27,7 +27,7 @@ static_assert(sizeof(ControlTrackEntry) == kControlTrackEntryBytes, "");
 static_assert(offsetof(ControlTrackEntry, position) == kControlTrackEntryPositionOffset, "");
 static_assert(sizeof(RegionRecord) == kRegionRecordBytes, "");
 static_assert(offsetof(RegionRecord, timelinePosition) == kRegionTimelineOffset, "");
-static_assert(kInputTrackCount == kInputTracks && kMixerChannelCount == kMixerChannels, "");
+static_assert(kInputTracks == kInputTracks && kMixerChannelCount == kMixerChannelCount, "");
 
 // The Region's frames and its file's rate; 1 when it has no (valid) file.
 static int SessionRegionSource(int32_t r, uint32_t* frames, uint32_t* fileRate) {
@@ -51,7 +51,7 @@ void GetSessionPositionLists(SessionPositionLists* lists) {
     lists->mtEntries[i] = reinterpret_cast<int32_t*>(t.mt[i]);
     lists->mtEntryCounts[i] = t.mt[i] ? (t.mtCount[i] < t.mtCapacity[i] ? t.mtCount[i] : t.mtCapacity[i]) : 0;
   }
-  for (int c = 0; c < kMixerChannels; c++) {
+  for (int c = 0; c < kMixerChannelCount; c++) {
     lists->automation[c] = reinterpret_cast<int32_t*>(t.automation[c]);
     lists->automationCounts[c] =
         t.automation[c] ? (t.automationCount[c] < t.automationCapacity[c] ? t.automationCount[c] : t.automationCapacity[c]) : 0;

@@ -5,11 +5,13 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "editing/soundfile_meters.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
 #include "engine/multitrack_play.h"
 #include "engine/sample_conversion.h"
+#include "engine/track_chains.h"
 #include "engine/wave_devices.h"
 #include "session/session_records.h"
 #include "session/time_displays.h"
@@ -17,6 +19,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -39,13 +42,9 @@ uint8_t* PlayRing() { return static_cast<uint8_t*>(AudioWorkBuffers.soundFileSou
 
 void CopyIntoPlayRing(const void* data, uint32_t bytes) {
   uint32_t w = SoundFileReader.writeOffset.load();
-  uint32_t first = kSfPlayRingBytes - w < bytes ? kSfPlayRingBytes - w : bytes;
-  std::memcpy(PlayRing() + w, data, first);
-  std::memcpy(PlayRing(), static_cast<const uint8_t*>(data) + first, bytes - first);
+  CopyIntoRing(PlayRing(), kSfPlayRingBytes, w, data, bytes);
   SoundFileReader.writeOffset.store((w + bytes) % kSfPlayRingBytes);
 }
-
-void Warn(const char* text) { EngineMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 int Slot() { return WaveRun.masterOut; }
 
@@ -130,7 +129,7 @@ void FeedSoundFilePlayback() {
   SoundFileReaderState& r = SoundFileReader;
   EnterLock(SourceRefillLock);
   const int state = CurrentEngineState.load();
-  if (PendingEngineStopReason.load() == kStopNone && !r.feederDone.load() &&
+  if (!EngineStopPending() && !r.feederDone.load() &&
       RingFill(r.writeOffset.load(), r.readOffset.load(), kSfPlayRingBytes) < kSfRefillLimitBytes) {
     int n = kSfFeedChunkFrames;
     for (int guard = 0; guard < 64; guard++) {
@@ -198,9 +197,7 @@ void ConvertBlockToDevice(WaveDeviceSlot& d) {
   if (!d.ring || !d.ringBytes) return;
   const uint32_t bytes = SoundFileRun.outBytes;
   uint32_t w = d.writeOffset.load();
-  uint32_t first = d.ringBytes - w < bytes ? d.ringBytes - w : bytes;
-  std::memcpy(d.ring + w, DeviceOut, first);
-  std::memcpy(d.ring, reinterpret_cast<uint8_t*>(DeviceOut) + first, bytes - first);
+  CopyIntoRing(d.ring, d.ringBytes, w, DeviceOut, bytes);
   w = (w + bytes) % d.ringBytes;
   d.writeOffset.store(w);
   if (d.status) d.status->writeOffset = w;
@@ -238,9 +235,9 @@ bool MoveSoundFileBlock() {
 
 void PrefillSoundFilePlayback() {
   const int slot = Slot();
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) {
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) {
     // The feeder fills a whole block before the device gets one.
-    while (!MoveSoundFileBlock() && PendingEngineStopReason.load() == kStopNone) FeedSoundFilePlayback();
+    while (!MoveSoundFileBlock() && !EngineStopPending()) FeedSoundFilePlayback();
     FeedSoundFilePlayback();
     (void)slot;
   }
@@ -249,7 +246,7 @@ void PrefillSoundFilePlayback() {
 }  // namespace
 
 void ServiceSoundFilePlaybackDevice() {
-  if (PendingEngineStopReason.load() != kStopNone) return;
+  if (EngineStopPending()) return;
   const int slot = Slot();
   if (slot < 0 || slot >= kWaveSlotCount) {
     MixEngineIdleRequest.store(1);
@@ -270,7 +267,7 @@ void ServiceSoundFilePlaybackDevice() {
   if (!MoveSoundFileBlock()) {
     Sleep(1);   // the feeder runs on; an empty device is the underrun test's to find
   }
-  if (d.emptyBuffers.load() != 0 && PendingEngineStopReason.load() == kStopNone && !SoundFileReader.endReached.load())
+  if (d.emptyBuffers.load() != 0 && !EngineStopPending() && !SoundFileReader.endReached.load())
     StopEngine(kStopPlayOverrun);
 }
 
@@ -303,7 +300,7 @@ void FillOutputRingFromInput() {
   if (MonitorMeter < 0 || MonitorMeter >= kRecordMeterSlots) return;
   const RecordMeterSlot& m = RecordMeters[MonitorMeter];
   const uint32_t block = SoundFileRun.blockFrames, frameBytes = m.mono ? 4 : 8;
-  while (PendingEngineStopReason.load() == kStopNone && MonitorRingHeld() < block) {
+  while (!EngineStopPending() && MonitorRingHeld() < block) {
     const uint32_t available = m.ring ? RingFill(m.ringWrite.load(), MonitorRead, kRecordRingBytes) / frameBytes : 0;
     const uint32_t n = available < block ? available : block;
     if (n == 0) {
@@ -342,7 +339,7 @@ void MonitorInputToOutput() {
 }
 
 void ServiceInputMonitorOutput() {
-  if (PendingEngineStopReason.load() != kStopNone) return;
+  if (EngineStopPending()) return;
   WaveDeviceSlot* d = MonitorSlot();
   if (!d) {
     MixEngineIdleRequest.store(1);
@@ -355,7 +352,7 @@ void ServiceInputMonitorOutput() {
     return;
   }
   MonitorInputToOutput();
-  if (d->emptyBuffers.load() != 0 && PendingEngineStopReason.load() == kStopNone) StopEngine(kStopPlayOverrun);
+  if (d->emptyBuffers.load() != 0 && !EngineStopPending()) StopEngine(kStopPlayOverrun);
 }
 
 int OpenSoundFileMonitorOutput(int rate, int bits) {
@@ -367,7 +364,7 @@ int OpenSoundFileMonitorOutput(int rate, int bits) {
   if (Prefs.waveOutId[slot] < 0 || !WaveOutSlots[slot].ring) {
     char text[96];
     snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)slot + 1);
-    Warn(text);
+    ShowWarning(text, EngineMessageBox);
     return 1;
   }
   WaveOutSlots[slot].active = 1;
@@ -387,7 +384,7 @@ void PrefillSoundFileMonitor(int meterSlot) {
   MonitorMeter = meterSlot;
   MonitorRead = meterSlot >= 0 && meterSlot < kRecordMeterSlots ? RecordMeters[meterSlot].ringWrite.load() : 0;
   MonitorRingWrite = MonitorRingRead = 0;
-  for (int i = 0; i < WaveRun.outHeaderCount && PendingEngineStopReason.load() == kStopNone; i++) MonitorInputToOutput();
+  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) MonitorInputToOutput();
 }
 
 void CloseSoundFileMonitorOutput() {
@@ -407,7 +404,7 @@ int StartSoundFilePlayback(int state) {
   if (!IsOpenStoredHandle(SoundFileInfo()->handle)) return 1;
   PendingEngineStopReason.store(kStopNone);
   if (state != kEngineSfPlay && v.markBegin >= v.markEnd) {
-    Warn("No Currently Marked SF Area!");
+    ShowWarning("No Currently Marked SF Area!", EngineMessageBox);
     return 1;
   }
   const uint32_t length = v.length = SoundFileFrames();
@@ -428,7 +425,7 @@ int StartSoundFilePlayback(int state) {
   if (Prefs.waveOutId[slot] < 0 || !WaveOutSlots[slot].ring) {
     char text[96];
     snprintf(text, sizeof text, "One Or More Outputs Are Assigned To InActive Out-Device %u ", (unsigned)slot + 1);
-    Warn(text);
+    ShowWarning(text, EngineMessageBox);
     WaveRun.masterOut = -1;
     return 1;
   }
@@ -470,14 +467,22 @@ int StartSoundFilePlayback(int state) {
     CurrentEngineState.store(kEngineIdle);
     PendingEngineStopReason.store(kStopNone);
     ResumeRamPreloadThread();
-    Warn("Trouble Reading File!");
+    ShowWarning("Trouble Reading File!", EngineMessageBox);
     return 1;
   }
-  ShowCurrentTime(start, v.rate, 1, 1, 0);
-  FollowSoundFileCursor();
+  SoundFileFixedCursorRun = state == kEngineSfPlay && Working.soundFileFixedScroll;
+  if (SoundFileFixedCursorRun) {
+    // The play cursor stands still and the waveform runs under it.
+    ShowSoundFileCursor();
+    DrawSoundFileRuler(1);
+  } else {
+    ShowCurrentTime(start, v.rate, 1, 1, 0);
+    FollowSoundFileCursor();
+  }
   PrimeWaveDevices(slot);
   EngineRunning = EngineRuns();
   if (!EngineRuns()) {
+    SoundFileFixedCursorRun = false;
     StopWaveDevices(slot);
     CloseWaveOutDevice(slot);
     WaveOutSlots[slot].active = 0;
@@ -500,12 +505,15 @@ void StopSoundFilePlayback() {
   SoundFileView.markDrag = 0;
   ResetSoundFileMeterDisplay();
   ShowCurrentTime(SoundFileView.cursor, SoundFileView.rate, 1, 1, 0);
-  // The play display may have paged the view on: the line goes back to the cursor.
-  if (SoundFileTimes.pageRedrawPending || SoundFileView.viewStart != (int32_t)SoundFileTimes.viewStart) {
-    SoundFileView.viewStart = (int32_t)SoundFileTimes.viewStart;
-    SoundFileView.redrawPending = 1;
+  // A page turn of the play display that is not drawn yet is drawn now.
+  if (SoundFileTimes.pageRedrawPending) SoundFileView.redrawPending = 1;
+  if (SoundFileFixedCursorRun.exchange(false)) {
+    DrawSoundFileRuler(1);   // the time ruler again
+    SoundFileView.drawnX = -1;
+    PageSoundFileToCursor();
+  } else {
+    EraseSoundFilePlayCursor(-1);
+    FollowSoundFileCursor();
   }
-  EraseSoundFilePlayCursor(-1);
-  FollowSoundFileCursor();
-  if (SoundFileReader.readFailed.exchange(0)) Warn("Trouble Reading File!");
+  if (SoundFileReader.readFailed.exchange(0)) ShowWarning("Trouble Reading File!", EngineMessageBox);
 }

@@ -2,6 +2,7 @@
 #include "engine/source_refill.h"
 #include <cstdio>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/source_reading.h"
 #include "engine/run_setup.h"
@@ -18,11 +19,6 @@ constexpr uint32_t kRenderRefillPieceLeast = 2048;
 constexpr uint32_t kRenderRingMoveLimitBytes = 0x10000;
 EngineLoadDisplayRecord EngineLoadDisplays;
 EngineLoadReadoutPlaces LoadReadoutPlaces;
-
-static void RaiseStopReason(int reason) {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
 
 void MarkTrackSourceAtEnd(int track) {
   if (track < 0 || track >= kInputTracks) return;
@@ -157,7 +153,7 @@ void RefillSourceRings(int track, int check) {
   for (int i = 0; i < kInputTracks; i++) {
     int t = track >= 0 ? (i == 0 ? track : -1) : EngineRunLists.playTracks[i];
     if (t < 0 || t >= kInputTracks) break;
-    if (PendingEngineStopReason.load() != kStopNone) break;
+    if (EngineStopPending()) break;
     TrackStream* ts = &TrackStreams[t];
     if (ts->relocateRequest.load()) {
       // An entry of this track was edited during the run: rebuild its stream
@@ -170,7 +166,7 @@ void RefillSourceRings(int track, int check) {
       StreamRun.lastMeasuredFill = (int32_t)fill;
       if (fill < threshold) {
         if (check && fill < kUnderrunLimitBytes) {
-          RaiseStopReason(kStopSourceUnderrun);
+          RaiseEngineStop(kStopSourceUnderrun);
           break;
         }
         RefillOneChunk(t, piece);
@@ -222,7 +218,7 @@ void RefillSourceRingsToHold(uint32_t frames) {
       const TrackStream* ts = &TrackStreams[t];
       short_ = !ts->sourceAtEnd.load() && TrackRingFillBytes(ts) / kAudioFrameBytes < want;
     }
-    if (!short_ || PendingEngineStopReason.load() != kStopNone) return;
+    if (!short_ || EngineStopPending()) return;
     RefillSourceRings(-1, 0);
   }
 }
@@ -280,7 +276,7 @@ static int CountPlayTracks() {
 }
 
 void UpdateEngineLoadDisplays() {
-  if (PendingEngineStopReason.load() != kStopNone) return;
+  if (EngineStopPending()) return;
   EngineLoadDisplayRecord& d = EngineLoadDisplays;
 
   if (--d.callCounter <= 0) {

@@ -5,6 +5,7 @@
 #include "engine/strip_stages.h"
 #include <cmath>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/gain_kernels.h"
 #include "engine/track_chains.h"
@@ -17,10 +18,9 @@ std::atomic<int32_t> SoloBusState{0};
 
 namespace {
 
-bool Idle() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0 || Stage.frames <= 0; }
 
 int32_t Param(int channel, int parameter) {
-  if (channel < 0 || channel >= kRunChannels || parameter < 0 || parameter >= kMixerParamCount) return 0;
+  if (channel < 0 || channel >= kMixerChannelCount || parameter < 0 || parameter >= kMixerParamCount) return 0;
   return EngineMixerParams[channel][parameter];
 }
 
@@ -118,7 +118,7 @@ void ApplyRampedPair(RampedGain& left, RampedGain& right, AudioFrame* f, int32_t
 }
 
 void ApplyInputTrim(int channel, int parameter) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   int32_t v = Param(channel, parameter);
   if (v == 320) return;
   const int32_t g = LevelGain(v);
@@ -126,7 +126,7 @@ void ApplyInputTrim(int channel, int parameter) {
 }
 
 void ApplyPhaseInvert(int channel, int parameter) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   int32_t v = Param(channel, parameter);
   if (v < 1 || v > 3) return;
   FlushStageBlock();
@@ -138,7 +138,7 @@ void ApplyPhaseInvert(int channel, int parameter) {
 }
 
 void ApplySwapLeftRight(int channel, int parameter) {
-  if (Idle() || Param(channel, parameter) != 1) return;
+  if (StageIdle() || Param(channel, parameter) != 1) return;
   FlushStageBlock();
   AudioFrame* f = Stage.block;
   for (int32_t i = 0; i < Stage.frames; i++) {
@@ -166,7 +166,7 @@ void ApplyMonoModeTo(AudioFrame* f, int32_t frames, int32_t mode) {
 }
 
 void ApplyMonoMode(int channel, int parameter) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   const int32_t mode = Param(channel, parameter);
   if (mode < 1 || mode > 6) return;
   FlushStageBlock();
@@ -174,22 +174,22 @@ void ApplyMonoMode(int channel, int parameter) {
 }
 
 void ApplyFaderGain(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return;
   StageRampedGain(ChannelGains[channel].fader);
 }
 
 void ApplyAuxMasterFader(int aux) {
-  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || aux < 0 || aux >= kAuxBuses) return;
   StageRampedGain(AuxMasterGains[aux].fader);
 }
 
 void ApplyPanBalance(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return;
   StageRampedPair(ChannelGains[channel].panLeft, ChannelGains[channel].panRight);
 }
 
 void ApplyAuxMasterPan(int aux) {
-  if (Idle() || aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || aux < 0 || aux >= kAuxBuses) return;
   StageRampedPair(AuxMasterGains[aux].panLeft, AuxMasterGains[aux].panRight);
 }
 
@@ -210,7 +210,7 @@ int ApplyMuteGain(int channel) {
 }  // namespace
 
 int ApplyInputMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0 && MixerSolo.rtnSolos == 0) {
     ZeroStageBlock();
     return 1;
@@ -219,7 +219,7 @@ int ApplyInputMuteSolo(int channel) {
 }
 
 int ApplyReturnMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.muteTotal != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -228,7 +228,7 @@ int ApplyReturnMuteSolo(int channel) {
 }
 
 int ApplyOutputMuteSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.outputSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -237,7 +237,7 @@ int ApplyOutputMuteSolo(int channel) {
 }
 
 int SilenceForReturnSolo(int channel) {
-  if (Idle() || channel < 0 || channel >= kRunChannels) return 0;
+  if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return 0;
   if (Working.soloMode == 0 && MixerSolo.rtnSolos != 0 && MixerSolo.count[channel] == 0) {
     ZeroStageBlock();
     return 1;
@@ -246,8 +246,8 @@ int SilenceForReturnSolo(int channel) {
 }
 
 void FeedSoloBus(int channel) {
-  if (Idle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
-  if (channel < 0 || channel >= kRunChannels) return;
+  if (StageIdle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
+  if (channel < 0 || channel >= kMixerChannelCount) return;
   uint32_t& w = MixRings.soloWrite[channel];
   SummingRing& bus = MixRings.soloBus;
   if (!bus.base) return;
@@ -256,19 +256,19 @@ void FeedSoloBus(int channel) {
 }
 
 void FeedAuxMasterSoloBus(int aux) {
-  if (Idle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
-  if (aux < 0 || aux >= kAuxMasterCount) return;
+  if (StageIdle() || !SoloBusMode() || CurrentEngineState.load() == kEngineOffline) return;
+  if (aux < 0 || aux >= kAuxBuses) return;
   uint32_t& w = MixRings.soloWrite[38 + aux];
   SummingRing& bus = MixRings.soloBus;
   if (!bus.base) return;
-  int32_t k = Param(24 + aux, kRtnAuxMasterOut);
-  bool toDeviceOutput = k >= 1 && k <= kRunOutputs && Param(30 + k - 1, kOutDeviceAssign1 + k - 1) != 0;
-  if (toDeviceOutput && MixerSolo.count[30 + k - 1] != 0) AddStageIntoSummingRing(bus, w);
+  int32_t k = Param(kFirstRtnTrack + aux, kRtnAuxMasterOut);
+  bool toDeviceOutput = k >= 1 && k <= kOutputTracks && Param(kFirstOutputTrack + k - 1, kOutDeviceAssign1 + k - 1) != 0;
+  if (toDeviceOutput && MixerSolo.count[kFirstOutputTrack + k - 1] != 0) AddStageIntoSummingRing(bus, w);
   else w = (w + (uint32_t)Stage.bytes) % bus.bytes;
 }
 
 void TapRecordInput(int channel) {
-  if (Idle()) return;
+  if (StageIdle()) return;
   int s = RecordSlotOfChannel(channel);
   if (s < 0) return;
   FlushStageBlock();
@@ -295,12 +295,11 @@ void TapRecordInput(int channel) {
 }
 
 void MonitorPunchInput(int track) {
-  if (Idle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || ArmedRecordSlotCount <= 0 || track < 0 || track >= kInputTracks) return;
   FlushStageBlock();
-  int proto = Prefs.audioMonitorSwitching;
   int s = RecordSlotOfTrack(track);
   bool inPunch = InPunchRange(track, Stage.position);
-  if ((proto == 2 || proto == 3) && s >= 0) {
+  if (TapeStyleMonitoring() && s >= 0) {
     RecordTapSlot& slot = RecordTapSlots[s];
     bool mono = MonoCode(slot.meterSource);
     uint32_t fb = mono ? 4 : 8;
@@ -311,7 +310,7 @@ void MonitorPunchInput(int track) {
       Stage.bytes = Stage.frames * (int32_t)kAudioFrameBytes;
     }
     uint32_t r = slot.readOffset.load();
-    if (inPunch || proto == 3) {
+    if (inPunch || Prefs.audioMonitorSwitching == kMonitorSwitchingTapeInputOn) {
       AudioFrame* f = Stage.block;
       for (int32_t i = 0; i < Stage.frames; i++) {
         int32_t v[2];
@@ -328,9 +327,8 @@ void MonitorPunchInput(int track) {
 }
 
 void SwitchTapeInputPlayback(int track) {
-  if (Idle() || track < 0 || track >= kRunInputTracks || !EngineRunLists.liveHandled[track]) return;
-  int proto = Prefs.audioMonitorSwitching;
-  if (proto != 2 && proto != 3) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks || !EngineRunLists.liveHandled[track]) return;
+  if (!TapeStyleMonitoring()) return;
   FlushStageBlock();
   TrackStream& s = TrackStreams[track];
   uint8_t* ring = TrackSources[track].sourceRing;
@@ -344,7 +342,7 @@ void SwitchTapeInputPlayback(int track) {
   if (!InPunchRange(track, Stage.position)) {
     AudioFrame* f = Stage.block;
     uint32_t r = s.readOffset.load();
-    if (proto == 3) {
+    if (Prefs.audioMonitorSwitching == kMonitorSwitchingTapeInputOn) {
       for (uint32_t i = 0; i < n; i++) {
         AudioFrame v;
         CopyFromRing(ring, kTrackSourceRingBytes, r + i * 8, &v, 8);
@@ -360,7 +358,7 @@ void SwitchTapeInputPlayback(int track) {
 }
 
 void SilenceNonSynthTrack(int track) {
-  if (Idle() || !SynthTracksOnly || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || !SynthTracksOnly || track < 0 || track >= kInputTracks) return;
   if (!EngineRunLists.softSynthFed[track]) ZeroStageBlock();
 }
 
@@ -373,7 +371,7 @@ int32_t FloatToSample(float value) {
 }
 
 void FeedSoftSynthOutput(int track) {
-  if (Idle() || track < 0 || track >= kRunInputTracks) return;
+  if (StageIdle() || track < 0 || track >= kInputTracks) return;
   int32_t k = MultiOutRoute.output[track];
   if (k < 1 || k > kSoftSynthOutputs || MultiOutIdle[k - 1]) return;
   FlushStageBlock();   // the frames past the synth's stay as they were

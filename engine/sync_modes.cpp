@@ -24,6 +24,7 @@
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
@@ -48,8 +49,6 @@ constexpr UINT kMenuAdvance = IDM_SYNC_ADVANCE, kMenuDelay = IDM_SYNC_DELAY_FRAM
 
 constexpr char kLtcTrackLabel[] = "Smpte LTC";
 
-void Warn(const char* text) { ShowMidiWarning(text); }
-
 void CheckItem(UINT id, bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
@@ -63,7 +62,7 @@ void Post(UINT message, WPARAM wParam) {
 }
 
 bool AnyTrackArmed() {
-  for (int t = 0; t < kRecordTrackCount; t++)
+  for (int t = 0; t < kInputTracks; t++)
     if (TrackArmedForRecord(t)) return true;
   return false;
 }
@@ -112,11 +111,6 @@ void AskSetting(const char* title, const char* hint, int32_t* value, uint32_t li
 }
 
 }  // namespace
-
-bool OnSyncUiThread() {
-  DWORD ui = WorkerControl.uiThreadId;
-  return ui == 0 || GetCurrentThreadId() == ui;
-}
 
 void PostSyncStopListening() { Post(kMsgSyncAutoStop, 1); }
 
@@ -168,11 +162,11 @@ void SetSyncMode(int mode) {
   // Each output the mode needs and lacks is named: both of them for mode 3.
   bool refused = false;
   if ((mode == kSyncModeGenerateSmpte || mode == kSyncModeGenerateBoth) && LtcOutputSlot() < 0) {
-    Warn("Sync Smpte Device Out Is Un-Assigned!");
+    ShowWarning("Sync Smpte Device Out Is Un-Assigned!", MidiCalls.messageBox);
     refused = true;
   }
   if ((mode == kSyncModeGenerateMtc || mode == kSyncModeGenerateBoth) && Prefs.mtcOutId < 0) {
-    Warn("Sync MTC Device Out Is Un-Assigned!");
+    ShowWarning("Sync MTC Device Out Is Un-Assigned!", MidiCalls.messageBox);
     refused = true;
   }
   if (refused) {
@@ -190,7 +184,7 @@ void SetSyncMode(int mode) {
   // The LTC slot is also the output track that carries the code. Without LTC
   // only the label this wrote is taken off again: the user's own stays.
   const int slot = LtcOutputSlot();
-  const int track = kMixerFirstOutputChannel + slot;
+  const int track = kFirstOutputTrack + slot;
   if (LtcGenerationOn()) {
     SetMtTrackLabel(track, kLtcTrackLabel);
     ReserveOutputChannel(slot);
@@ -216,7 +210,7 @@ void AskSmpteStartOffset() {
     if (TimePopups.smpteEntry(Shell.mainWindow, p.x, p.y) != 0) break;   // Esc keeps the old offset
     const SmpteTime& e = SmpteEntryFields;
     if (TimeBase.dropFrame && !(e.frames == 0 && e.seconds == 0 && e.minutes % 10 == 0)) {
-      Warn("For Proper Operation,\nSmpte/Mtc Start Offset Must Be Set On An Even\n10 Min Boundary When Using Drop Frame!");
+      ShowWarning("For Proper Operation,\nSmpte/Mtc Start Offset Must Be Set On An Even\n10 Min Boundary When Using Drop Frame!", MidiCalls.messageBox);
       continue;
     }
     o.frames = e.frames;

@@ -57,7 +57,6 @@ enum SyncMessage : UINT {
 };
 bool IsSyncMessage(UINT message);
 void HandleSyncMessage(UINT message, WPARAM wParam, LPARAM lParam);
-bool OnSyncUiThread();
 void PostSyncStopListening();
 
 void SetSyncMode(int mode);

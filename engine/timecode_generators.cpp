@@ -176,14 +176,14 @@ void WriteLtcSamples(int32_t* out, int32_t frames) {
 }
 
 void GenerateLtcBlock() {
-  if (PendingEngineStopReason.load() != kStopNone || !LtcGenerationOn()) return;
+  if (EngineStopPending() || !LtcGenerationOn()) return;
   const int slot = LtcOutputSlot();
-  if (slot < 0 || slot >= kRunOutputs) return;
+  if (slot < 0 || slot >= kOutputTracks) return;
   int32_t n = (int32_t)EngineRunSizes.engineFrames;
   if (n <= 0) return;
   if (n > kMaxEngineBlockFrames) n = kMaxEngineBlockFrames;
   WriteLtcSamples(&LtcBlock[0].left, n);
-  const int ch = kRunFirstOutput + slot;
+  const int ch = kFirstOutputTrack + slot;
   Stage.channel = ch;
   Stage.frames = n;
   Stage.bytes = n * (int32_t)sizeof(AudioFrame);

@@ -12,10 +12,12 @@
 #include <windows.h>
 #include <cstdlib>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/gain_kernels.h"
 #include "engine/multitrack_play.h"
 #include "engine/processing_passes.h"
+#include "engine/record_files.h"
 #include "engine/sends_and_routing.h"
 #include "engine/strip_stages.h"
 #include "engine/wave_devices.h"
@@ -41,13 +43,12 @@ uint8_t* OwnBuffer(uint8_t** slot, uint32_t bytes) {
   if (!*slot) *slot = static_cast<uint8_t*>(std::calloc(1, bytes));
   return *slot;
 }
-uint8_t* OwnOutputBus[kRunOutputs];
-uint8_t* OwnAuxSend[kAuxMasterCount];
-uint8_t* OwnReturn[kRunRtnTracks];
-uint8_t* OwnDevice[kRunOutputs];
+uint8_t* OwnOutputBus[kOutputTracks];
+uint8_t* OwnAuxSend[kAuxBuses];
+uint8_t* OwnReturn[kRtnTracks];
+uint8_t* OwnDevice[kOutputTracks];
 uint8_t* OwnSolo;
 
-bool Stopped() { return PendingEngineStopReason.load(std::memory_order_relaxed) != 0; }
 
 void BindRing(SummingRing& r, void* engineBuffer, uint8_t** own, uint32_t bytes) {
   r.base = engineBuffer ? static_cast<uint8_t*>(engineBuffer) : OwnBuffer(own, bytes);
@@ -56,16 +57,11 @@ void BindRing(SummingRing& r, void* engineBuffer, uint8_t** own, uint32_t bytes)
   r.clearedTo = 0;
 }
 
-bool StateSkipsAutomationCut() {
-  int s = CurrentEngineState.load();
-  return s == kEngineRecordReady || s == kEngineLiveInput;
-}
-
 // Cuts the block at the channel's next automation position; *reached tells
 // whether the block ends there.
 int32_t CutAtAutomation(SamplePosition next, SamplePosition position, int32_t frames, bool* reached) {
   *reached = false;
-  if (StateSkipsAutomationCut() || next == 0xFFFFFFFFu) return frames;
+  if (EngineMonitoringInputOnly() || next == kNoPosition) return frames;
   int64_t room = (int64_t)next - (int64_t)position;
   if (room > frames) return frames;
   *reached = true;
@@ -121,7 +117,7 @@ void ZeroStage() {
 // A patch that is not switched to run leaves the block alone (the patch
 // runner's first test): no need to bring the block up to date for it.
 bool PatchMayRun(const int32_t* run, const int32_t* bypass, int channel) {
-  return channel < 0 || channel >= kFxChannelPatches || (run[channel] && !bypass[channel]);
+  return channel < 0 || channel >= kMixerChannelCount || (run[channel] && !bypass[channel]);
 }
 void PrePatch(int channel) {
   if (PatchMayRun(FxPatchRunFlags.preRun, FxPatchRunFlags.preBypass, channel)) FlushStageBlock();
@@ -214,7 +210,7 @@ void RunReturnStrip(int rtn) {
 }
 
 void RunOutputStrip(int output, bool toDevices) {
-  int ch = 30 + output;
+  int ch = kFirstOutputTrack + output;
   ApplyMonoMode(ch, kOutMonoMode);
   PrePatch(ch);
   if (SoloMode() == 1) FeedSoloBus(ch);
@@ -248,12 +244,11 @@ bool OnList(const int32_t* list, int count, int value) {
 
 // A track the live pass feeds from its record ring (Tape Style monitoring).
 bool IsMonitoredRecordTrack(int t) {
-  const int proto = Prefs.audioMonitorSwitching;
-  return (proto == 2 || proto == 3) && ArmedRecordSlotCount > 0 && RecordSlotOfTrack(t) >= 0;
+  return TapeStyleMonitoring() && ArmedRecordSlotCount > 0 && RecordSlotOfTrack(t) >= 0;
 }
 
 bool IsPlayOrLiveTrack(int t) {
-  return OnList(EngineRunLists.playTracks, kRunInputTracks, t) || OnList(EngineRunLists.liveTracks, kRunInputTracks, t) ||
+  return OnList(EngineRunLists.playTracks, kInputTracks, t) || OnList(EngineRunLists.liveTracks, kInputTracks, t) ||
          IsMonitoredRecordTrack(t);
 }
 
@@ -431,7 +426,7 @@ void AddStageIntoSummingRing(SummingRing& r, uint32_t& w) {
 int ResetMixEngineRings() {
   MixRingSet& m = MixRings;
   AudioWorkBufferSet& b = AudioWorkBuffers;
-  for (int o = 0; o < kRunOutputs; o++) {
+  for (int o = 0; o < kOutputTracks; o++) {
     BindRing(m.outputBus[o], b.outputBus[o], &OwnOutputBus[o], kOutputBusRingBytes);
     BindRing(m.deviceRing[o], b.outputDevice[o], &OwnDevice[o], kBusRingBytesDefault);
     m.outputToBusWrite[o] = 0;
@@ -440,7 +435,7 @@ int ResetMixEngineRings() {
     m.deviceSamplePosition[o] = 0;
     MixRun.outputProcessed[o] = 0;
   }
-  for (int a = 0; a < kAuxMasterCount; a++) {
+  for (int a = 0; a < kAuxBuses; a++) {
     BindRing(m.auxSend[a], b.sendRing[a], &OwnAuxSend[a], kBusRingBytesDefault);
     m.returnRing[a] = b.auxRing[a] ? static_cast<uint8_t*>(b.auxRing[a]) : OwnBuffer(&OwnReturn[a], kBusRingBytesDefault);
     m.returnRead[a] = m.returnWrite[a] = 0;
@@ -448,26 +443,26 @@ int ResetMixEngineRings() {
   }
   m.returnBytes = kBusRingBytesDefault;
   BindRing(m.soloBus, b.soloRing, &OwnSolo, kBusRingBytesDefault);
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     m.liveRead[t] = m.liveWrite[t] = 0;
-    for (int a = 0; a < kAuxMasterCount; a++) m.auxSendWrite[t][a] = kNotStarted;
+    for (int a = 0; a < kAuxBuses; a++) m.auxSendWrite[t][a] = kNotStarted;
   }
-  for (int c = 0; c < kRunInputTracks + kRunRtnTracks; c++) m.routingWrite[c] = m.xyWrite[c] = 0;
+  for (int c = 0; c < kInputTracks + kRtnTracks; c++) m.routingWrite[c] = m.xyWrite[c] = 0;
   for (int r = 0; r < kMixRows; r++) m.soloWrite[r] = 0;
   // With a run latency every output and every Rtn track on a return input
   // holds back that many frames.
   const int32_t hold = (int32_t)EngineRunSizes.latencyFrames;
   std::memset(MixRun.startHold, 0, sizeof MixRun.startHold);
-  for (int o = 0; o < kRunOutputs; o++) {
-    MixRun.startHold[kRunFirstOutput + o] = hold;
+  for (int o = 0; o < kOutputTracks; o++) {
+    MixRun.startHold[kFirstOutputTrack + o] = hold;
   }
-  for (int i = 0; i < kRunRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
+  for (int i = 0; i < kRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
     int rtn = EngineRunLists.rtnLiveInputs[i];
-    if (rtn >= kRunFirstRtn && rtn < kRunFirstOutput) MixRun.startHold[rtn] = hold;
+    if (rtn >= kFirstRtnTrack && rtn < kFirstOutputTrack) MixRun.startHold[rtn] = hold;
   }
-  for (int o = 0; o < kRunOutputs; o++)
+  for (int o = 0; o < kOutputTracks; o++)
     if (!m.outputBus[o].base || !m.deviceRing[o].base) return 5;
-  for (int a = 0; a < kAuxMasterCount; a++)
+  for (int a = 0; a < kAuxBuses; a++)
     if (!m.auxSend[a].base || !m.returnRing[a]) return 5;
   if (!m.soloBus.base) return 5;
   std::memset(m.soloBus.base, 0, m.soloBus.bytes);
@@ -479,11 +474,11 @@ int ResetMixEngineRings() {
 // Needs-processing tests and frames ready
 
 bool OutputFeedsDevices(int output) {
-  return EngineMixerParams[kRunFirstOutput + output][kOutDeviceAssign1 + output] != 0;
+  return EngineMixerParams[kFirstOutputTrack + output][kOutDeviceAssign1 + output] != 0;
 }
 
 int OutputXyDestination(int output) {
-  const int32_t* p = EngineMixerParams[30 + output];
+  const int32_t* p = EngineMixerParams[kFirstOutputTrack + output];
   for (int k = 0; k < 6; k++)
     if (p[kOutXYDest1 + k]) return k;
   return -1;
@@ -494,7 +489,7 @@ namespace {
 int ChannelNeedsProcessing(int ch, int assign1, int xyIn, uint32_t T) {
   const int32_t* p = EngineMixerParams[ch];
   const MixRingSet& m = MixRings;
-  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && EngineRunLists.usedOutputs[i] >= 0; i++) {
     int o = EngineRunLists.usedOutputs[i];
     if (p[assign1 + o] && SummingRingHeld(m.outputBus[o], m.routingWrite[ch]) < T) return 1;
     if (p[xyIn] && OutputXyDestination(o) >= 0 && SummingRingHeld(m.outputBus[o], m.xyWrite[ch]) < T) return 1;
@@ -508,7 +503,7 @@ namespace {
 // first output even when it is routed nowhere (its strip is what is recorded).
 int TappedChannelBehind(int track, uint32_t T) {
   if (RecordSlotOfChannel(track) < 0 || EngineRunLists.usedOutputs[0] < 0) return 0;
-  const int output = kRunFirstOutput + EngineRunLists.usedOutputs[0];
+  const int output = kFirstOutputTrack + EngineRunLists.usedOutputs[0];
   const uint32_t ahead = EngineRunPositions.channelProcessed[track] - EngineRunPositions.channelProcessed[output];
   return (int32_t)ahead < (int32_t)(T / kAudioFrameBytes) ? 1 : 0;
 }
@@ -516,7 +511,7 @@ int TappedChannelBehind(int track, uint32_t T) {
 
 int TrackNeedsProcessing(int track, uint32_t T) {
   if (ChannelNeedsProcessing(track, kInOutAssign1, kInXYPanIn, T)) return 1;
-  for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
+  for (int i = 0; i < kAuxBuses && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
     if (SummingRingHeld(MixRings.auxSend[a], MixRings.auxSendWrite[track][a]) < T) return 1;
   }
@@ -526,15 +521,15 @@ int TrackNeedsProcessing(int track, uint32_t T) {
 int ReturnNeedsProcessing(int rtn, uint32_t T) { return ChannelNeedsProcessing(rtn, kRtnOutAssign1, kRtnXYPanIn, T); }
 
 int AuxBusNeedsProcessing(int aux, uint32_t T) {
-  int32_t sel = EngineMixerParams[24 + aux][kRtnAuxMasterOut];
+  int32_t sel = EngineMixerParams[kFirstRtnTrack + aux][kRtnAuxMasterOut];
   if (sel == 0) return RingDistance(MixRings.returnWrite[aux], MixRings.returnRead[aux], MixRings.returnBytes) < T;
-  if (sel < 1 || sel > kRunOutputs) return 0;
+  if (sel < 1 || sel > kOutputTracks) return 0;
   return SummingRingHeld(MixRings.deviceRing[sel - 1], MixRings.auxToDeviceWrite[aux]) < T;
 }
 
 int SubmixOutputNeedsProcessing(int output, uint32_t T) {
-  const int32_t* p = EngineMixerParams[30 + output];
-  for (int j = 0; j < kRunOutputs; j++)
+  const int32_t* p = EngineMixerParams[kFirstOutputTrack + output];
+  for (int j = 0; j < kOutputTracks; j++)
     if (j != output && p[kOutDeviceAssign1 + j] &&
         SummingRingHeld(MixRings.outputBus[j], MixRings.outputToBusWrite[output]) < T)
       return 1;
@@ -542,8 +537,8 @@ int SubmixOutputNeedsProcessing(int output, uint32_t T) {
 }
 
 int DeviceOutputNeedsProcessing(int output, uint32_t T) {
-  const int32_t* p = EngineMixerParams[30 + output];
-  for (int j = 0; j < kRunOutputs; j++)
+  const int32_t* p = EngineMixerParams[kFirstOutputTrack + output];
+  for (int j = 0; j < kOutputTracks; j++)
     if (p[kOutDeviceAssign1 + j] && SummingRingHeld(MixRings.deviceRing[j], MixRings.outputToDeviceWrite[output]) < T)
       return 1;
   return 0;
@@ -553,7 +548,7 @@ uint32_t AuxBusFramesReady(int aux) {
   const SummingRing& r = MixRings.auxSend[aux];
   bool any = false;
   uint32_t best = 0;
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     uint32_t w = MixRings.auxSendWrite[t][aux];
     if (w >= kNotStarted || !IsPlayOrLiveTrack(t)) continue;
     best = MinReady(best, &any, SummingRingHeld(r, w));
@@ -565,22 +560,22 @@ uint32_t OutputBusFramesReady(int output) {
   const SummingRing& r = MixRings.outputBus[output];
   bool any = false, xy = OutputXyDestination(output) >= 0;
   uint32_t best = 0;
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (!IsPlayOrLiveTrack(t)) continue;
     const int32_t* p = EngineMixerParams[t];
     if (p[kInOutAssign1 + output]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.routingWrite[t]));
     if (xy && p[kInXYPanIn]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.xyWrite[t]));
   }
-  for (int i = 0; i < kRunRtnTracks && EngineRunLists.rtnFromAux[i] >= 0; i++) {
+  for (int i = 0; i < kRtnTracks && EngineRunLists.rtnFromAux[i] >= 0; i++) {
     int c = EngineRunLists.rtnFromAux[i];
     const int32_t* p = EngineMixerParams[c];
     if (p[kRtnOutAssign1 + output]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.routingWrite[c]));
     if (xy && p[kRtnXYPanIn]) best = MinReady(best, &any, SummingRingHeld(r, MixRings.xyWrite[c]));
   }
-  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && EngineRunLists.usedOutputs[i] >= 0; i++) {
     int j = EngineRunLists.usedOutputs[i];
     if (j == output || OutputFeedsDevices(j)) continue;
-    if (EngineMixerParams[30 + j][kOutDeviceAssign1 + output])
+    if (EngineMixerParams[kFirstOutputTrack + j][kOutDeviceAssign1 + output])
       best = MinReady(best, &any, SummingRingHeld(r, MixRings.outputToBusWrite[j]));
   }
   return any ? best : UnfedOutputReady(output);
@@ -590,14 +585,14 @@ uint32_t OutputBusFramesReady(int output) {
 // Stages
 
 int ProcessPlayTracks() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   const int32_t blockFrames = (int32_t)EngineRunSizes.engineFrames;
   int blocked = 0;
   EnterLock(TrackProcessLock);
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     int t = EngineRunLists.playTracks[i];
-    if (t >= kRunInputTracks || EngineRunLists.liveHandled[t]) continue;
+    if (t >= kInputTracks || EngineRunLists.liveHandled[t]) continue;
     TrackStream& s = TrackStreams[t];
     uint8_t* ring = TrackSources[t].sourceRing;
     // A track placed past its last entry is finished at once and may never
@@ -605,7 +600,7 @@ int ProcessPlayTracks() {
     // is assigned to do not wait for it.
     if (!ring && !s.finished.load()) continue;
     int idle = 0;
-    while (!Stopped() && TrackNeedsProcessing(t, T)) {
+    while (!EngineStopPending() && TrackNeedsProcessing(t, T)) {
       int32_t frames;
       bool silence = false;
       if (s.finished.load()) {
@@ -651,16 +646,16 @@ int ProcessPlayTracks() {
 }
 
 int ProcessLiveInputTracks() {
-  if (Stopped()) return 0;
-  CopyDeviceInputToLiveRings();
+  if (EngineStopPending()) return 0;
+  CopyDeviceInputToConsole();
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterLock(TrackProcessLock);
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
-    if (t >= kRunInputTracks) continue;
+    if (t >= kInputTracks) continue;
     uint8_t* ring = TrackSources[t].second;
     int idle = 0;
-    while (!Stopped() && TrackNeedsProcessing(t, T)) {
+    while (!EngineStopPending() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = ring ? RingDistance(MixRings.liveWrite[t], MixRings.liveRead[t], kTrackSecondBlockBytes) / kAudioFrameBytes : 0;
       int32_t frames = UpToOneBlock(fill);
       bool silence = frames < 1;
@@ -689,19 +684,18 @@ bool IsMonoMeterCode(int32_t code) {
 }  // namespace
 
 int ProcessMonitoredRecordTracks() {
-  if (Stopped()) return 0;
-  int proto = Prefs.audioMonitorSwitching;
-  if ((proto != 2 && proto != 3) || ArmedRecordSlotCount <= 0) return 0;
+  if (EngineStopPending()) return 0;
+  if (!TapeStyleMonitoring() || ArmedRecordSlotCount <= 0) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   EnterLock(TrackProcessLock);
-  for (int s = 0; s < kRecordTapSlots; s++) {
+  for (int s = 0; s < kInputTracks; s++) {
     RecordTapSlot& slot = RecordTapSlots[s];
     int t = slot.track;
-    if (!slot.armed || !slot.ring || t < 0 || t >= kRunInputTracks) continue;
+    if (!slot.armed || !slot.ring || t < 0 || t >= kInputTracks) continue;
     bool mono = IsMonoMeterCode(slot.meterSource);
     uint32_t fb = mono ? 4 : 8;
     int idle = 0;
-    while (!Stopped() && TrackNeedsProcessing(t, T)) {
+    while (!EngineStopPending() && TrackNeedsProcessing(t, T)) {
       uint32_t fill = RingDistance(slot.writeOffset.load(), slot.readOffset.load(), slot.ringBytes) / fb;
       int32_t frames = UpToOneBlock(fill);
       bool silence = frames < 1;
@@ -731,15 +725,15 @@ int ProcessMonitoredRecordTracks() {
 }
 
 void ProcessAuxBuses() {
-  if (Stopped()) return;
+  if (EngineStopPending()) return;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
-  for (int i = 0; i < kAuxMasterCount && EngineRunLists.auxBuses[i] >= 0; i++) {
+  for (int i = 0; i < kAuxBuses && EngineRunLists.auxBuses[i] >= 0; i++) {
     int a = EngineRunLists.auxBuses[i];
-    if (a >= kAuxMasterCount) continue;
-    int rtn = 24 + a;
+    if (a >= kAuxBuses) continue;
+    int rtn = kFirstRtnTrack + a;
     SummingRing& r = MixRings.auxSend[a];
     int idle = 0;
-    while (!Stopped() && AuxBusNeedsProcessing(a, T)) {
+    while (!EngineStopPending() && AuxBusNeedsProcessing(a, T)) {
       uint32_t ready = AuxBusFramesReady(a) / kAudioFrameBytes;
       int32_t frames = UpToOneBlock(ready);
       bool silence = frames < 1;
@@ -773,12 +767,12 @@ namespace {
 int ProcessReturnList(const int32_t* list, bool fromInputs) {
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   int blocked = 0;
-  for (int i = 0; i < kRunRtnTracks && list[i] >= 0; i++) {
+  for (int i = 0; i < kRtnTracks && list[i] >= 0; i++) {
     int rtn = list[i];
-    if (rtn < 24 || rtn >= 30) continue;
+    if (rtn < kFirstRtnTrack || rtn >= kFirstOutputTrack) continue;
     int k = rtn - 24;
     int idle = 0;
-    while (!Stopped() && ReturnNeedsProcessing(rtn, T)) {
+    while (!EngineStopPending() && ReturnNeedsProcessing(rtn, T)) {
       uint32_t ready = RingDistance(MixRings.returnWrite[k], MixRings.returnRead[k], MixRings.returnBytes) / kAudioFrameBytes;
       int32_t frames = UpToOneBlock(ready);
       if (frames < 1) {
@@ -803,13 +797,13 @@ int ProcessReturnList(const int32_t* list, bool fromInputs) {
 int ProcessOutputs(bool toDevices) {
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   int blocked = 0;
-  for (int i = 0; i < kRunOutputs && EngineRunLists.usedOutputs[i] >= 0; i++) {
+  for (int i = 0; i < kOutputTracks && EngineRunLists.usedOutputs[i] >= 0; i++) {
     int o = EngineRunLists.usedOutputs[i];
-    if (o >= kRunOutputs || OutputFeedsDevices(o) != toDevices) continue;
-    int ch = 30 + o;
+    if (o >= kOutputTracks || OutputFeedsDevices(o) != toDevices) continue;
+    int ch = kFirstOutputTrack + o;
     SummingRing& r = MixRings.outputBus[o];
     int idle = 0;
-    while (!Stopped() && (toDevices ? DeviceOutputNeedsProcessing(o, T) : SubmixOutputNeedsProcessing(o, T))) {
+    while (!EngineStopPending() && (toDevices ? DeviceOutputNeedsProcessing(o, T) : SubmixOutputNeedsProcessing(o, T))) {
       uint32_t ready = OutputBusFramesReady(o) / kAudioFrameBytes;
       int32_t frames = UpToOneBlock(ready);
       if (frames < 1) {
@@ -833,23 +827,23 @@ int ProcessOutputs(bool toDevices) {
 }  // namespace
 
 int ProcessReturnsFromAux() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   return ProcessReturnList(EngineRunLists.rtnFromAux, false);
 }
 
 int ProcessReturnsFromInputs() {
-  if (Stopped()) return 0;
-  CopyDeviceInputToReturnRings();
+  if (EngineStopPending()) return 0;
+  CopyDeviceInputToConsole();
   return ProcessReturnList(EngineRunLists.rtnLiveInputs, true);
 }
 
 int ProcessSubmixOutputs() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   return ProcessOutputs(false);
 }
 
 int ProcessDeviceOutputs() {
-  if (Stopped()) return 0;
+  if (EngineStopPending()) return 0;
   return ProcessOutputs(true);
 }
 
@@ -857,26 +851,26 @@ int BuildRecordOutputList() {
   EngineRunListsRecord& r = EngineRunLists;
   if (r.usedOutputs[0] >= 0) return 0;
   const int track = FirstArmedRecordTrack();
-  if (track < 0 || track >= kRunInputTracks) return 1;
+  if (track < 0 || track >= kInputTracks) return 1;
   const int32_t* p = MixerParams.live[track];
-  bool used[kRunOutputs] = {};
-  for (int o = 0; o < kRunOutputs; o++) used[o] = p[kInOutAssign1 + o] != 0;
+  bool used[kOutputTracks] = {};
+  for (int o = 0; o < kOutputTracks; o++) used[o] = p[kInOutAssign1 + o] != 0;
   // The outputs its aux sends reach through their Rtn tracks.
-  for (int a = 0; a < kAuxMasterCount; a++) {
+  for (int a = 0; a < kAuxBuses; a++) {
     if (p[kInAux1Pan + kInAuxStride * a + 2] != 1) continue;
-    const int32_t* rtn = MixerParams.live[kRunFirstRtn + a];
+    const int32_t* rtn = MixerParams.live[kFirstRtnTrack + a];
     if (rtn[kRtnAuxMasterOut] != 0) continue;
-    for (int o = 0; o < kRunOutputs; o++) used[o] = used[o] || rtn[kRtnOutAssign1 + o] != 0;
+    for (int o = 0; o < kOutputTracks; o++) used[o] = used[o] || rtn[kRtnOutAssign1 + o] != 0;
   }
   // And whatever those outputs feed in turn.
   for (bool grew = true; grew;) {
     grew = false;
-    for (int k = 0; k < kRunOutputs; k++)
-      for (int j = 0; j < kRunOutputs && used[k]; j++)
-        if (j != k && !used[j] && MixerParams.live[kRunFirstOutput + k][kOutDeviceAssign1 + j]) used[j] = grew = true;
+    for (int k = 0; k < kOutputTracks; k++)
+      for (int j = 0; j < kOutputTracks && used[k]; j++)
+        if (j != k && !used[j] && MixerParams.live[kFirstOutputTrack + k][kOutDeviceAssign1 + j]) used[j] = grew = true;
   }
   int n = 0;
-  for (int o = 0; o < kRunOutputs; o++)
+  for (int o = 0; o < kOutputTracks; o++)
     if (used[o]) r.usedOutputs[n++] = o;
   r.usedOutputs[n] = -1;
   return n == 0 ? 1 : 0;
@@ -892,8 +886,15 @@ struct InputTarget {
   uint32_t* write;
 };
 
+// Where the console reads each input device next while the record capture
+// reads it too: two readers of one device each need the whole input, so the
+// device's own read offset stays the capture's and the console keeps this
+// one. The run set-up starts it with the device rings.
+uint32_t ConsoleInputRead[kWaveSlotCount];
+
 // Converts the captured input of every slot the targets use into their
-// rings, then moves each used slot's read position on by what was copied.
+// rings, then moves the slot's read position (or the console's own reader of
+// it) on by what was copied.
 void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
   bool wide = MtPlay.engineBits > 16;
   uint32_t devFrame = wide ? 8 : 4;
@@ -903,11 +904,12 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
     if (!used) continue;
     WaveDeviceSlot& slot = WaveInSlots[s];
     if (!slot.ring || slot.ringBytes == 0) continue;
-    uint32_t read = slot.readOffset.load();
+    const bool shared = RecordCaptureTakesDevice(s);
+    uint32_t read = shared ? ConsoleInputRead[s] : slot.readOffset.load();
     uint32_t amount;
     if (WaveRun.tavixInInUse && slot.status) {
-      amount = RingDistance(slot.status->writeOffset, slot.status->readOffset, slot.ringBytes);
-      read = slot.status->readOffset;
+      if (!shared) read = slot.status->readOffset;
+      amount = RingDistance(slot.status->writeOffset, read, slot.ringBytes);
       if (amount < WaveRun.inBytes) continue;
     } else {
       amount = RingDistance(slot.writeOffset.load(), read, slot.ringBytes);
@@ -939,33 +941,38 @@ void CopyDeviceInput(const int32_t* slotOf, InputTarget* targets, int count) {
       *targets[k].write = (*targets[k].write + frames * 8) % targets[k].ringBytes;
     }
     uint32_t next = (read + frames * devFrame) % slot.ringBytes;
+    if (shared) {
+      ConsoleInputRead[s] = next;
+      continue;
+    }
     slot.readOffset.store(next);
     if (slot.status) slot.status->readOffset = next;
   }
 }
 }  // namespace
 
-void CopyDeviceInputToLiveRings() {
-  int32_t slotOf[kRunInputTracks];
-  InputTarget targets[kRunInputTracks];
+void StartConsoleInputReads() {
+  for (int s = 0; s < kWaveSlotCount; s++) ConsoleInputRead[s] = WaveInSlots[s].readOffset.load();
+}
+
+// The live-input tracks and the Rtn tracks fed from inputs read the devices
+// together: each copy fills every ring that takes a device from what has
+// come in since the last, so a track and a Rtn on one device both get all of
+// it, whichever stage of the pass copies first.
+void CopyDeviceInputToConsole() {
+  int32_t slotOf[kInputTracks + kRtnTracks];
+  InputTarget targets[kInputTracks + kRtnTracks];
   int n = 0;
-  for (int i = 0; i < kRunInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
-    if (t >= kRunInputTracks) continue;
+    if (t >= kInputTracks) continue;
     slotOf[n] = EngineRunLists.liveTrackSlot[i];   // -1: fed by a soft synth
     targets[n] = {TrackSources[t].second, kTrackSecondBlockBytes, &MixRings.liveWrite[t]};
     n++;
   }
-  CopyDeviceInput(slotOf, targets, n);
-}
-
-void CopyDeviceInputToReturnRings() {
-  int32_t slotOf[kRunRtnTracks];
-  InputTarget targets[kRunRtnTracks];
-  int n = 0;
-  for (int i = 0; i < kRunRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
+  for (int i = 0; i < kRtnTracks && EngineRunLists.rtnLiveInputs[i] >= 0; i++) {
     int k = EngineRunLists.rtnLiveInputs[i] - 24;
-    if (k < 0 || k >= kRunRtnTracks) continue;
+    if (k < 0 || k >= kRtnTracks) continue;
     slotOf[n] = EngineRunLists.rtnLiveSlot[i];
     targets[n] = {MixRings.returnRing[k], MixRings.returnBytes, &MixRings.returnWrite[k]};
     n++;

@@ -28,13 +28,13 @@ constexpr uint32_t kNotStarted = 0xF0000000u;      // a writer position at or ab
 constexpr int32_t kMaxEngineBlockFrames = 16384;   // the work block
 constexpr uint32_t kOutputBusRingBytes = 0x1B0000;
 constexpr uint32_t kBusRingBytesDefault = 0xA0000;  // aux send, return, live, solo and device rings
-constexpr int kMixRows = kRunChannels + kAuxMasterCount;   // meter and solo rows: channels, then aux masters
+constexpr int kMixRows = kMixerChannelCount + kAuxBuses;   // meter and solo rows: channels, then aux masters
 
 // The mix's own per-run state beside the run set-up's lists, set by
 // ResetMixEngineRings from the run latency.
 struct MixRunRecord {
-  int32_t outputProcessed[kRunOutputs];      // set by the output stages
-  int32_t startHold[kRunChannels];           // frames an output (or a Rtn with a return input) holds back
+  int32_t outputProcessed[kOutputTracks];      // set by the output stages
+  int32_t startHold[kMixerChannelCount];           // frames an output (or a Rtn with a return input) holds back
 };
 extern MixRunRecord MixRun;
 
@@ -50,26 +50,26 @@ struct SummingRing {
 
 // Every ring and writer position of the mix, set at run start.
 struct MixRingSet {
-  SummingRing outputBus[kRunOutputs];
-  SummingRing auxSend[kAuxMasterCount];
+  SummingRing outputBus[kOutputTracks];
+  SummingRing auxSend[kAuxBuses];
   SummingRing soloBus;
-  SummingRing deviceRing[kRunOutputs];     // one per wave-out slot
+  SummingRing deviceRing[kOutputTracks];     // one per wave-out slot
   // Return rings: plain copies from the aux master (or the device input).
-  uint8_t* returnRing[kRunRtnTracks];
+  uint8_t* returnRing[kRtnTracks];
   uint32_t returnBytes;
-  uint32_t returnRead[kRunRtnTracks], returnWrite[kRunRtnTracks];
+  uint32_t returnRead[kRtnTracks], returnWrite[kRtnTracks];
   // Live rings (TrackSources[track].second): device input of live tracks.
-  uint32_t liveRead[kRunInputTracks], liveWrite[kRunInputTracks];
+  uint32_t liveRead[kInputTracks], liveWrite[kInputTracks];
   // Writer positions.
-  uint32_t auxSendWrite[kRunInputTracks][kAuxMasterCount];   // kNotStarted until the first send
-  uint32_t routingWrite[kRunInputTracks + kRunRtnTracks];
-  uint32_t xyWrite[kRunInputTracks + kRunRtnTracks];
-  uint32_t outputToBusWrite[kRunOutputs];
-  uint32_t outputToDeviceWrite[kRunOutputs];
-  uint32_t auxToDeviceWrite[kAuxMasterCount];
-  uint32_t silenceWrite[kRunOutputs];     // the silence of an output nothing feeds
+  uint32_t auxSendWrite[kInputTracks][kAuxBuses];   // kNotStarted until the first send
+  uint32_t routingWrite[kInputTracks + kRtnTracks];
+  uint32_t xyWrite[kInputTracks + kRtnTracks];
+  uint32_t outputToBusWrite[kOutputTracks];
+  uint32_t outputToDeviceWrite[kOutputTracks];
+  uint32_t auxToDeviceWrite[kAuxBuses];
+  uint32_t silenceWrite[kOutputTracks];     // the silence of an output nothing feeds
   uint32_t soloWrite[kMixRows];           // channels 0-37, aux masters 38-43
-  SamplePosition deviceSamplePosition[kRunOutputs];
+  SamplePosition deviceSamplePosition[kOutputTracks];
 };
 extern MixRingSet MixRings;
 
@@ -99,6 +99,8 @@ struct StageContext {
   uint32_t sourceOffset;              // byte of the block's first frame in it
 };
 extern StageContext Stage;
+// A strip step has nothing to do: a stop is pending or the block is empty.
+inline bool StageIdle() { return EngineStopPending() || Stage.frames <= 0; }
 
 // The block brought up to date: copied from its ring and scaled by the
 // queued gains; then nothing lags. Every step that reads or writes the block
@@ -169,8 +171,12 @@ bool OutputFeedsDevices(int output);
 // Output XY destination 0-5 (switches 28-33), -1 none.
 int OutputXyDestination(int output);
 
-void CopyDeviceInputToLiveRings();
-void CopyDeviceInputToReturnRings();
+// The device input that has come in, copied into every live-input track's
+// and input-fed Rtn track's ring (the live and the return stages both call it).
+void CopyDeviceInputToConsole();
+// The console's own readers of the input devices start where the devices'
+// read offsets stand (a record run's start, after the device rings are set).
+void StartConsoleInputReads();
 
 // Set by ProcessPlayTracks when a play track's ring was empty outside the
 // pre-fill (the pass gives up the locks and waits for the refill).

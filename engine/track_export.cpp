@@ -25,6 +25,7 @@
 #include "session/region_table.h"
 #include "session/regions_view.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
@@ -96,7 +97,7 @@ bool EntryIsMono(const MtEntry* e) {
 void ReportTrouble(const char* text, const char* path) {
   char message[MAX_PATH + 256];
   std::snprintf(message, sizeof message, "%s\n%s", text, path);
-  ShowMessageBox(Shell.mainWindow, message, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+  ShowWarning(message);
 }
 
 // Appends the frames to the export buffer; writes it when it holds a chunk
@@ -134,13 +135,13 @@ void SetupTrackExportRun(int track, uint32_t blockFrames, uint32_t inputFrames) 
   SetupEngineRun(blockFrames, inputFrames, 0, 1, 0);
   EngineRunListsRecord& r = EngineRunLists;
   AllocTrackSourceBuffer(0, track, 0);
-  for (int i = 0; i <= kRunInputTracks; i++) r.playTracks[i] = r.liveTracks[i] = -1;
-  for (int i = 0; i <= kRunRtnTracks; i++) r.rtnFromAux[i] = r.rtnLiveInputs[i] = r.auxBuses[i] = -1;
-  for (int i = 0; i <= kRunOutputs; i++) r.usedOutputs[i] = -1;
+  for (int i = 0; i <= kInputTracks; i++) r.playTracks[i] = r.liveTracks[i] = -1;
+  for (int i = 0; i <= kRtnTracks; i++) r.rtnFromAux[i] = r.rtnLiveInputs[i] = r.auxBuses[i] = -1;
+  for (int i = 0; i <= kOutputTracks; i++) r.usedOutputs[i] = -1;
   r.playTracks[0] = track;
   r.playTrackCount = 1;
   r.hasLiveSources = r.rtnLiveInputsPresent = r.xyPanOutputsPresent = 0;
-  for (int t = 0; t < kRunInputTracks; t++) r.liveHandled[t] = 0;
+  for (int t = 0; t < kInputTracks; t++) r.liveHandled[t] = 0;
   EngineRunSizes.latencyFrames = EngineRunSizes.latencyBytes = 0;
   MtPlay.outSlotList[0] = -1;
   Export.track = track;
@@ -148,7 +149,7 @@ void SetupTrackExportRun(int track, uint32_t blockFrames, uint32_t inputFrames) 
 
 int32_t ProcessExportTrack() {
   const int t = Export.track;
-  if (t < 0 || t >= kRunInputTracks) return 0;
+  if (t < 0 || t >= kInputTracks) return 0;
   EnterLock(TrackProcessLock);
   TrackStream& s = TrackStreams[t];
   uint8_t* ring = TrackSources[t].sourceRing;
@@ -171,7 +172,7 @@ int32_t ProcessExportTrack() {
     bool reached = false;
     if (Export.withMixer) {
       SamplePosition next = EngineAutomationCursor.nextPosition[t];
-      if (next != 0xFFFFFFFFu && CurrentEngineState.load() == kEngineOffline) {
+      if (next != kNoPosition && CurrentEngineState.load() == kEngineOffline) {
         int64_t room = (int64_t)next - (int64_t)s.processedPosition.load();
         if (room < frames) {
           reached = true;
@@ -218,7 +219,7 @@ int32_t RunTrackExportPass() {
 int ExportTrackToFile(const char* path, int track, int withMixer) {
   // 1, 2. The range.
   if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 0;
-  if (track < 0 || track >= kRunInputTracks) return 0;
+  if (track < 0 || track >= kInputTracks) return 0;
   SamplePosition sequenceEnd = ComputeSequenceEnd(track);
   if (sequenceEnd == 0) return 0;
   SamplePosition start = 0, end = sequenceEnd;
@@ -244,10 +245,11 @@ int ExportTrackToFile(const char* path, int track, int withMixer) {
   if (Export.file == INVALID_HANDLE_VALUE) {
     Export.file = nullptr;
     Export.track = -1;
+    // This track's file alone: the command goes on with the next track.
     ReportTrouble("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName "
                   "Characters.",
                   path);
-    return 2;
+    return 0;
   }
   WaveFileInfo info = {};
   info.handle = StoreHandle(Export.file);
@@ -354,14 +356,14 @@ void ExportTracksToSoundFiles(int withMixer) {
   CloseSoundFile(1);
   // 3. Which tracks.
   bool some = false;
-  for (int t = 0; t < kRunInputTracks; t++) some = some || TrackSelectFlags.flag[t] || TrackSecondaryFlags[t];
+  for (int t = 0; t < kInputTracks; t++) some = some || TrackSelectFlags.flag[t] || TrackSecondaryFlags[t];
   char base[MAX_PATH];
   lstrcpynA(base, chosen, MAX_PATH);
   char* bdot = std::strrchr(base, '.');
   char* bslash = std::strrchr(base, '\\');
   if (bdot && (!bslash || bdot > bslash)) *bdot = 0;
   // 4. One file per track.
-  for (int t = 0; t < kRunInputTracks; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     if (some && !TrackSelectFlags.flag[t] && !TrackSecondaryFlags[t]) continue;
     if (EdlTables.trackDisabled[t] || EdlTables.mtCount[t] <= 0 || !EdlTables.mt[t] || EdlTables.mt[t][0].kind == -1)
       continue;
@@ -390,7 +392,7 @@ void ExportSoundFilesToFolder() {
   char start[MAX_PATH];
   if (LastRegionExportFolder[0]) lstrcpynA(start, LastRegionExportFolder, MAX_PATH);
   else if (Working.sessionFolder[0]) lstrcpynA(start, Working.sessionFolder, MAX_PATH);
-  else if (Working.soundFileFolder[0]) lstrcpynA(start, Working.soundFileFolder, MAX_PATH);
+  else if (Working.newSoundFileFolder[0]) lstrcpynA(start, Working.newSoundFileFolder, MAX_PATH);
   else std::snprintf(start, sizeof start, "%sAudio\\", Shell.programFolder);
   lstrcpynA(DialogTitleText, "Select Destination Folder", sizeof DialogTitleText);
   POINT cursor;
@@ -398,10 +400,10 @@ void ExportSoundFilesToFolder() {
   if (!BrowseForFolder("Destination Folder", start, kFolderFilterList, 1, Shell.mainWindow, cursor.x + 20, cursor.y + 20,
                        true))
     return;
+  // The dialog gives the folder it ended in with the name field's text after
+  // it ("Destination Folder"): the folder is what stands before that name.
   char folder[MAX_PATH];
-  lstrcpynA(folder, DialogOpenFileName, MAX_PATH);
-  size_t n = std::strlen(folder);
-  if (n && folder[n - 1] != '\\' && n + 1 < MAX_PATH) std::strcat(folder, "\\");
+  FolderOf(DialogOpenFileName, folder);
   lstrcpynA(LastRegionExportFolder, folder, MAX_PATH);
   // 3.
   const int withPeak = ShowMessageBox(Shell.mainWindow, "Create Kelvarion PeakData Files Also?", "NOTICE!",

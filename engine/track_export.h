@@ -14,9 +14,10 @@ constexpr uint32_t kExportWriteChunkBytes = 0x40000;
 
 void ExportSoundFilesToFolder();               // menu 40161
 void ExportTracksToSoundFiles(int withMixer);  // menus 40342 (0) and 40343 (1)
-// 1 cancelled with Esc; 2 the file could not be created or written (after
-// its message; nothing of it is left behind); else 0 (also when the track
-// had nothing to export in the range).
+// 1 cancelled with Esc; 2 the file could not be written (after its message;
+// nothing of it is left behind), which ends the command; else 0 (also when
+// the track had nothing to export in the range, and after the message for a
+// file that could not be created, so that the other tracks still export).
 int ExportTrackToFile(const char* path, int track, int withMixer);
 void SetupTrackExportRun(int track, uint32_t blockFrames, uint32_t inputFrames);
 int32_t RunTrackExportPass();      // frames produced into the export block

@@ -12,17 +12,13 @@
 #include "engine/track_streams.h"
 #include <cassert>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/ram_preload.h"
 #include "engine/multitrack_play.h"
 #include "shell/critical_sections.h"
 
 TrackStream TrackStreams[kInputTracks];
-
-static void RaiseStopReason(int reason) {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, reason);
-}
 
 static int64_t ToFileFrames(int64_t timelineFrames, uint32_t ratio) {
   if (timelineFrames <= 0) return 0;
@@ -317,7 +313,7 @@ static uint32_t EntryRatio(const EntrySource& e, uint32_t engineRate) {
   uint64_t ratio = StreamRatio(e.fileRate, engineRate, e.variSpeed);
   if (ratio == 0 || ratio > 0xFFFFFFFFu ||
       (uint64_t)kRefillChunkBytes * kRatioUnity / ratio > kConverterInputLimitBytes) {
-    RaiseStopReason(kStopRateOutOfRange);
+    RaiseEngineStop(kStopRateOutOfRange);
     if (ratio == 0) return kRatioUnity;
     if (ratio > 0xFFFFFFFFu) return 0xFFFFFFFFu;
   }

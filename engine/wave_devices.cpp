@@ -9,6 +9,7 @@
 #include "editing/editing_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -53,10 +54,6 @@ const GUID kPcmSubFormat = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa,
 
 bool AsioModel() { return Prefs.asioDriver != 0; }
 
-void Warn(const char* text) {
-  WaveCalls.messageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
-
 }  // namespace
 
 const char kTroubleOpeningOut[] =
@@ -100,13 +97,13 @@ int OpenWaveDevice(bool input, int rate, int bits, int slotNumber) {
   if (AsioModel()) return input ? OpenAsioInPair(rate, bits, slotNumber) : OpenAsioOutPair(rate, bits, slotNumber);
   int32_t id = input ? Prefs.waveInId[slotNumber] : Prefs.waveOutId[slotNumber];
   if (id < 0) {
-    Warn(input ? "Attempt To Open An Un-Assigned In Device!" : "Attempt To Open An Un-Assigned Out Device!");
+    ShowWarning(input ? "Attempt To Open An Un-Assigned In Device!" : "Attempt To Open An Un-Assigned Out Device!", WaveCalls.messageBox);
     return 1;
   }
   if (input) CloseWaveInDevice(slotNumber); else CloseWaveOutDevice(slotNumber);
   WaveDeviceSlot& slot = input ? WaveInSlots[slotNumber] : WaveOutSlots[slotNumber];
   if (slot.handle) {   // a run still holds the devices
-    Warn(input ? kTroubleOpeningIn : kTroubleOpeningOut);
+    ShowWarning(input ? kTroubleOpeningIn : kTroubleOpeningOut, WaveCalls.messageBox);
     return 1;
   }
   const bool wide = bits > 16;
@@ -148,7 +145,7 @@ int OpenWaveDevice(bool input, int rate, int bits, int slotNumber) {
     }
   }
   if (r != MMSYSERR_NOERROR || !handle) {
-    Warn(input ? kTroubleOpeningIn : kTroubleOpeningOut);
+    ShowWarning(input ? kTroubleOpeningIn : kTroubleOpeningOut, WaveCalls.messageBox);
     slot.handle = nullptr;
     return 1;
   }
@@ -173,7 +170,7 @@ int OpenWaveDevice(bool input, int rate, int bits, int slotNumber) {
     (input ? WaveRun.tavixInInUse : WaveRun.tavixOutInUse) = 1;
     return 0;
   }
-  Warn(input ? kTroubleOpeningIn : kTroubleOpeningOut);
+  ShowWarning(input ? kTroubleOpeningIn : kTroubleOpeningOut, WaveCalls.messageBox);
   if (input) WaveCalls.inClose(In(slot)); else WaveCalls.outClose(Out(slot));
   slot.handle = nullptr;
   return 1;
@@ -280,8 +277,8 @@ void CheckWaveDeviceNames() {
       }
     }
   }
-  if (changed) Warn("Changed Audio Device!\nRe-Save Preferences!");
-  if (missing) Warn("Missing Audio Device!\nCheck Audio Device Setup Options!");
+  if (changed) ShowWarning("Changed Audio Device!\nRe-Save Preferences!", WaveCalls.messageBox);
+  if (missing) ShowWarning("Missing Audio Device!\nCheck Audio Device Setup Options!", WaveCalls.messageBox);
 }
 
 void FillAudioDeviceCombos(HWND combos[4], bool input, int pageOffset, const int32_t assignment[8]) {
@@ -602,10 +599,10 @@ void UpdateTavixPositionAndDrift() {
 }
 
 void SendZlmMonitorMessages(int action) {
-  if (Prefs.audioMonitorSwitching != 1) return;
+  if (Prefs.audioMonitorSwitching != kMonitorSwitchingZlm) return;
   int left[kWaveSlotCount], right[kWaveSlotCount], used[kWaveSlotCount];
   for (int s = 0; s < kWaveSlotCount; s++) left[s] = right[s] = 1, used[s] = 0;
-  for (int t = 0; t < kRecordTrackCount; t++) {
+  for (int t = 0; t < kInputTracks; t++) {
     int32_t code = 0;
     int s = RecordTrackInputSlot(t, &code);
     if (s < 0 || s >= kWaveSlotCount) continue;

@@ -1,6 +1,7 @@
 // Zero-cross snapping (see zero_cross.h).
 #include "engine/zero_cross.h"
 #include "editing/editing_services.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/source_reading.h"
 #include "engine/track_streams.h"
@@ -22,8 +23,6 @@ uint32_t Level(const AudioFrame& f) {
   const uint64_t r = f.right < 0 ? 0ull - (int64_t)f.right : (uint64_t)f.right;
   return (uint32_t)((l + r) / 2);
 }
-
-bool EngineBusy() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
 
 }  // namespace
 
@@ -50,11 +49,11 @@ void ToggleAutoZeroCross() {
 }
 
 void SnapMtCursorToZeroCross(SamplePosition p) {
-  if (EngineBusy()) return;
+  if (!EngineAtRest()) return;
   // 1. The HotTrack's entry under p.
   if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return;
   const int track = MtTrackOrder[HotTrackRow];
-  if (track < 0 || track >= kMtInputTrackCount || EdlTables.mtCount[track] <= 0) return;
+  if (track < 0 || track >= kInputTracks || EdlTables.mtCount[track] <= 0) return;
   MtEntryInfo info = {};
   FindMtEntryAt(-1, track, p, &info);
   if (info.endOfList || info.beforeStart || !info.entry || (SamplePosition)info.end <= p) return;
@@ -83,7 +82,7 @@ void SnapMtCursorToZeroCross(SamplePosition p) {
 }
 
 void SnapSfCursorToZeroCross(SamplePosition p) {
-  if (EngineBusy()) return;
+  if (!EngineAtRest()) return;
   const WaveFileInfo* file = SoundFileInfo();
   if (!SoundFileView.path[0] || !IsOpenStoredHandle(file->handle) || file->bytesPerFrame <= 0) return;
   const uint32_t length = file->dataBytes / (uint32_t)file->bytesPerFrame;

@@ -7,6 +7,7 @@
 #include "editing/mt_entry_operations.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/multitrack_view.h"
+#include "shell/shell_services.h"
 #include "shell/view_windows.h"
 #include "engine/mixer_control_to_engine.h"
 #include "mixer/mixer_setter.h"
@@ -73,7 +74,7 @@ void AllocateAutomationList(int, int channel) {
   AutomationListLocks locks;
   void* fresh = EdlRealloc(nullptr, kAutomationListStart * sizeof(AutomationEntry));
   if (!fresh) {
-    ShowSessionWarning("Trouble Allocating Edl Buffers!");
+    ShowWarning("Trouble Allocating Edl Buffers!");
     return;
   }
   std::free(EdlTables.automation[channel]);
@@ -82,7 +83,7 @@ void AllocateAutomationList(int, int channel) {
   EdlTables.automationCapacity[channel] = kAutomationListStart;
   EdlTables.automationCount[channel] = 0;
   // the cursors named indexes of the old list
-  EngineAutomationCursor.nextPosition[channel] = DisplayAutomationCursor.nextPosition[channel] = 0xFFFFFFFFu;
+  EngineAutomationCursor.nextPosition[channel] = DisplayAutomationCursor.nextPosition[channel] = kNoPosition;
   EngineAutomationCursor.nextIndex[channel] = DisplayAutomationCursor.nextIndex[channel] = 0;
 }
 

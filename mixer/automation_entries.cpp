@@ -19,6 +19,7 @@
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -49,7 +50,6 @@ bool AutomationEntryMatchesFilter(const AutomationEntry& e) {
 
 namespace {
 
-constexpr SamplePosition kNoEntry = 0xFFFFFFFFu;
 
 struct WalkLock {
   WalkLock() { EnterLockServingSentMessages(&TrackProcessLock); }
@@ -95,14 +95,14 @@ void AdjustCursorsAfterInsert(int channel, int i) {
   int32_t count = EdlTables.automationCount[channel];
   AutomationCursorRecord* sets[2] = {&EngineAutomationCursor, &DisplayAutomationCursor};
   for (AutomationCursorRecord* s : sets) {
-    if (s->nextPosition[channel] == kNoEntry) continue;
+    if (s->nextPosition[channel] == kNoPosition) continue;
     if (i < s->nextIndex[channel]) {
       s->nextIndex[channel]++;
     } else if (i + 1 < count) {
       s->nextPosition[channel] = list[i + 1].position;
       s->nextIndex[channel] = i + 1;
     } else {
-      s->nextPosition[channel] = kNoEntry;
+      s->nextPosition[channel] = kNoPosition;
       s->nextIndex[channel] = 0;
     }
   }
@@ -133,7 +133,7 @@ void SetCursor(AutomationCursorRecord& s, int channel, SamplePosition position, 
 
 // The walk of one cursor: applies every due entry at the cursor position.
 int PlayFromCursor(int channel, SamplePosition* nextPosition, int32_t* nextIndex, bool switches) {
-  if (*nextPosition == kNoEntry) return -1;
+  if (*nextPosition == kNoPosition) return -1;
   AutomationEntry* list = EdlTables.automation[channel];
   int32_t count = EdlTables.automationCount[channel];
   SamplePosition at = *nextPosition;
@@ -151,7 +151,7 @@ int PlayFromCursor(int channel, SamplePosition* nextPosition, int32_t* nextIndex
     else ApplyEntryToEngine(channel, e);
     lastType = e.dataType;
   }
-  *nextPosition = kNoEntry;
+  *nextPosition = kNoPosition;
   *nextIndex = 0;
   return lastType;
 }
@@ -168,7 +168,7 @@ bool EmptyFxSwitch(int channel, int dataType, int value) {
   if (pre) return FxPrePatchSlots.plugIn[channel * kFxSlotsPerPatch] == -1;
   if (post) return FxPostPatchSlots.plugIn[channel * kFxSlotsPerPatch] == -1;
   if (type == kMixerOutput && dataType == kOutFxFResSw)
-    return FxFResPatchSlots.plugIn[(channel - kMixerFirstOutputChannel) * kFxSlotsPerPatch] == -1;
+    return FxFResPatchSlots.plugIn[(channel - kFirstOutputTrack) * kFxSlotsPerPatch] == -1;
   return false;
 }
 
@@ -194,11 +194,11 @@ bool IsNeverRecordedParameter(int type, int p) {
 }
 
 void ReportAutomationEntryLimit() {
-  if (GetCurrentThreadId() != WorkerControl.uiThreadId) {
+  if (!OnUiThread()) {
     if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kMsgAutomationLimit, 0, 0);
     return;
   }
-  ShowMessageBox(nullptr, "Max Automation Entry Limit Reached!", "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+  ShowWarning("Max Automation Entry Limit Reached!");
 }
 
 namespace {
@@ -450,11 +450,11 @@ void ChaseAll(SamplePosition position, bool render) {
   WalkLock lock;
   int listed = 0;
   for (int c = 0; c < kMixerChannelCount; c++) {
-    SetCursor(EngineAutomationCursor, c, kNoEntry, 0);
-    SetCursor(DisplayAutomationCursor, c, kNoEntry, 0);
+    SetCursor(EngineAutomationCursor, c, kNoPosition, 0);
+    SetCursor(DisplayAutomationCursor, c, kNoPosition, 0);
     bool rtn = MixerChannelTypeOfChannel(c) == kMixerRtn;
-    int r = c - kMixerFirstRtnChannel;
-    if (rtn) RtnSwitchAutomationCursor.nextPosition[r] = kNoEntry, RtnSwitchAutomationCursor.nextIndex[r] = 0;
+    int r = c - kFirstRtnTrack;
+    if (rtn) RtnSwitchAutomationCursor.nextPosition[r] = kNoPosition, RtnSwitchAutomationCursor.nextIndex[r] = 0;
     int32_t count;
     AutomationEntry* list = AutomationListOf(c, &count);
     if (!count || DisableAutomation) continue;
@@ -507,8 +507,8 @@ void ChaseTrackAutomation(int channel, SamplePosition position) {
                                  MixerParamRange.maximum[type][p]);
     values[p] = v != MixerParams.engineCopy[channel][p] ? v : -1;
   }
-  SetCursor(EngineAutomationCursor, channel, kNoEntry, 0);
-  SetCursor(DisplayAutomationCursor, channel, kNoEntry, 0);
+  SetCursor(EngineAutomationCursor, channel, kNoPosition, 0);
+  SetCursor(DisplayAutomationCursor, channel, kNoPosition, 0);
   int32_t count;
   AutomationEntry* list = AutomationListOf(channel, &count);
   if (count && !DisableAutomation) {
@@ -558,8 +558,8 @@ int PlayAutomationForTrack(int channel) {
 }
 
 int PlayReturnStripSwitchAutomation(int rtnChannel) {
-  int r = rtnChannel - kMixerFirstRtnChannel;
-  if (r < 0 || r >= kMixerRtnChannelCount) return -1;
+  int r = rtnChannel - kFirstRtnTrack;
+  if (r < 0 || r >= kRtnTracks) return -1;
   return PlayFromCursor(rtnChannel, &RtnSwitchAutomationCursor.nextPosition[r],
                         &RtnSwitchAutomationCursor.nextIndex[r], true);
 }
@@ -573,7 +573,7 @@ void UpdateAutomationDisplayDuringPlay() {
     if (c < 0 || c >= kMixerChannelCount) break;
     SamplePosition& next = DisplayAutomationCursor.nextPosition[c];
     int32_t& index = DisplayAutomationCursor.nextIndex[c];
-    if (next == kNoEntry || next > now) continue;
+    if (next == kNoPosition || next > now) continue;
     AutomationEntry* list = EdlTables.automation[c];
     int32_t count = EdlTables.automationCount[c];
     int i = index;
@@ -595,7 +595,7 @@ void UpdateAutomationDisplayDuringPlay() {
       next = list[i].position;
       index = i;
     } else {
-      next = kNoEntry;
+      next = kNoPosition;
       index = 0;
     }
   }

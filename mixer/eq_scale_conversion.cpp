@@ -1,5 +1,6 @@
 // Older EQ scale conversion (see mixer/eq_scale_conversion.h).
 #include "mixer/eq_scale_conversion.h"
+#include <algorithm>
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_services.h"
 
@@ -10,21 +11,20 @@ constexpr int32_t kEqQMax = 29;
 constexpr int32_t kEqGainMax = 60;
 constexpr int32_t kEqDefaultQ = 14;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t Tenths(int32_t gain) { return 5 * (gain - 30); }
 bool IsQType(int32_t t) { return t >= kInEq5Q && t <= kInEq1Q && (t - kInEq5Q) % 3 == 0; }
 bool IsGainType(int32_t t) { return t >= kInEq5Gain && t <= kInEq1Gain && (t - kInEq5Gain) % 3 == 0; }
 
 // A Q whose band gain has the tenths c: cut bands shrink, the rest widen by 13.
 int32_t ConvertQForTenths(int32_t q, int32_t c) {
-  return Clamp(c < 0 ? (8 * q + 32) / 10 : q + 13, 0, kEqQMax);
+  return std::clamp(c < 0 ? (8 * q + 32) / 10 : q + 13, 0, kEqQMax);
 }
 
 }  // namespace
 
 int32_t ConvertLegacyEqGain(int32_t gain) {
   int32_t c = Tenths(gain);
-  return Clamp(gain - (2 * (c - c * 3 / 4)) / 10, 0, kEqGainMax);
+  return std::clamp(gain - (2 * (c - c * 3 / 4)) / 10, 0, kEqGainMax);
 }
 
 int32_t ConvertLegacyEqQ(int32_t q, int32_t gain) {
@@ -33,7 +33,7 @@ int32_t ConvertLegacyEqQ(int32_t q, int32_t gain) {
 }
 
 void ConvertLegacyEqValues(int withEntries) {
-  for (int ch = 0; ch < kMixerInputChannelCount; ch++) {
+  for (int ch = 0; ch < kInputTracks; ch++) {
     for (int b = 0; b < kEqBands; b++) {
       int qp = kInEq5Q + 3 * b, gp = kInEq5Gain + 3 * b;
       int32_t g = MixerParams.staticMix[ch][gp];
@@ -45,7 +45,7 @@ void ConvertLegacyEqValues(int withEntries) {
   }
   if (!withEntries) return;
   AutomationListLocks locks;
-  for (int ch = 0; ch < kMixerInputChannelCount; ch++) {
+  for (int ch = 0; ch < kInputTracks; ch++) {
     int32_t count = 0;
     AutomationEntry* list = AutomationListOf(ch, &count);
     if (!list) continue;

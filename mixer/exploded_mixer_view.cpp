@@ -275,12 +275,21 @@ void ExplodeFullMixerSection(MixerZoneContext& zone) {
   if (Views.fullMixer) {
     RECT fr;
     GetWindowRect(Views.fullMixer, &fr);
-    x = std::max(int(fr.left), std::min(x, int(fr.right) - width));
+    if (fr.right - fr.left >= width) {
+      x = std::max(int(fr.left), std::min(x, int(fr.right) - width));
+    } else {
+      // A Full mixer narrower than this view: beside it, on the side with
+      // room, rather than over the strips it was opened from.
+      x = fr.left - width >= 0 ? int(fr.left) - width : int(fr.right);
+    }
   }
   POINT top = {0, CaptionStripHeight()};
   if (Shell.mainWindow) ClientToScreen(Shell.mainWindow, &top);
+  RECT placed = {x, top.y, x + width, top.y + height};
+  KeepRectOnScreen(&placed);
   ExplodedMixer.returnView = Views.fullMixer;
-  SetWindowPos(Views.explodedMixer, nullptr, x, top.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Views.explodedMixer, nullptr, placed.left, placed.top, width, placed.bottom - placed.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   LayoutExplodedMixer(nullptr);
   S().verticalOffset = std::max(0, std::min(zone.record.maximum - AreaHeight(), ImageHeight() - AreaHeight()));
   BuildExplodedMixerStrip();

@@ -40,7 +40,7 @@ FaderTaper PresetTaper(int preset) {
 }
 
 void SetAuxOnInputs(int aux, int offsetInAux, int fromParameter, int constant) {
-  for (int c = 0; c < kMixerInputChannelCount; c++) {
+  for (int c = 0; c < kInputTracks; c++) {
     int p = kInAux1Pan + kInAuxStride * (aux - 1) + offsetInAux;
     int v = fromParameter >= 0 ? MixerParams.live[c][fromParameter] : constant;
     SetMixerControl(0, c, p, v, MixerParamRange.minimum[kMixerInput][p], MixerParamRange.maximum[kMixerInput][p], 0);
@@ -206,9 +206,9 @@ void ClearAuxMix(int aux) {
 
 void SoloAuxMixOutDevice(int aux) {
   if (!ValidAux(aux)) return;
-  int d = MixerParams.live[kMixerFirstRtnChannel + aux - 1][kRtnAuxMasterOut];
+  int d = MixerParams.live[kFirstRtnTrack + aux - 1][kRtnAuxMasterOut];
   if (d < 1 || d > 8) return;
-  int channel = kMixerFirstOutputChannel + d - 1;
+  int channel = kFirstOutputTrack + d - 1;
   if (MixerParams.live[channel][kOutSolo]) return;   // soloed already: counted once
   SoloWriteThrough = 1;
   SetMixerControl(0, channel, kOutSolo, 1, 0, 1, 0);

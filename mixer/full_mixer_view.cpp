@@ -415,7 +415,7 @@ void DrawFullMixerTitle(int) {
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
   COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+  DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
   LeaveLock(MixerPaintLock);

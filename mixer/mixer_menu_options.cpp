@@ -29,7 +29,7 @@ void RunInputFlagMenu(const char* title, int32_t* flags) {
     if (!menu) return;
     AppendMenuA(menu, MF_STRING, 10000, title);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    for (int i = 0; i < kMixerInputChannelCount; i++) {
+    for (int i = 0; i < kInputTracks; i++) {
       char text[96];
       const char* label = MixerLabels[i];
       if (label[0]) std::snprintf(text, sizeof text, "[Input %.02u] - %.23s", (unsigned)(i + 1), label);
@@ -41,11 +41,11 @@ void RunInputFlagMenu(const char* title, int32_t* flags) {
     Shell.popupMenuActive = 0;
     DestroyMenu(menu);
     FlushMouseMessages();
-    if (id < 10001 || id > 10000 + kMixerInputChannelCount) return;
+    if (id < 10001 || id > 10000 + kInputTracks) return;
     int i = id - 10001;
     int32_t state = !flags[i];
     if (IsKeyDown(VK_CONTROL))
-      for (int k = 0; k < kMixerInputChannelCount; k++) flags[k] = state;
+      for (int k = 0; k < kInputTracks; k++) flags[k] = state;
     else
       flags[i] = state;
   }

@@ -111,7 +111,7 @@ bool MetersActiveIn(const MixerStripView& v) {
 
 void DrawMixerMeterRow(int row) {
   if (row < 0 || row >= kMeterRows) return;
-  const int channel = row >= kMeterAuxRow ? kMixerFirstRtnChannel + (row - kMeterAuxRow) : row;
+  const int channel = row >= kMeterAuxRow ? kFirstRtnTrack + (row - kMeterAuxRow) : row;
   EnterLock(MixerPaintLock);
   for (int view = 0; view < kMixerViewCount; view++) {
     MixerStripView& v = *MixerStripViewOf(view);
@@ -123,7 +123,7 @@ void DrawMixerMeterRow(int row) {
 }
 
 void DrawMixerGainReductionRow(int row) {
-  if (row < 0 || row >= kGainReductionRows) return;
+  if (row < 0 || row >= kInputTracks) return;
   const SkinBitmap& lit = Skin(SkinIndex("Mixer_Z_Meter_Dyn_GR"));
   EnterLock(MixerPaintLock);
   for (int view = kMixerViewZoom; view < kMixerViewCount; view++) {
@@ -147,6 +147,6 @@ void DrawMixerStripMeters(int view, int slot) {
   const int channel = MixerStripOrder[slot];
   EnterLock(MixerPaintLock);
   DrawRowInView(*v, channel, slot);
-  if (MixerChannelTypeOfChannel(channel) == kMixerRtn) DrawRowInView(*v, kMeterAuxRow + channel - kMixerFirstRtnChannel, slot);
+  if (MixerChannelTypeOfChannel(channel) == kMixerRtn) DrawRowInView(*v, kMeterAuxRow + channel - kFirstRtnTrack, slot);
   LeaveLock(MixerPaintLock);
 }

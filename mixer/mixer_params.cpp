@@ -16,13 +16,11 @@ const int32_t MixerChannelTypeOf[kMixerChannelCount] = {
   2, 2, 2, 2, 2, 2, 2, 2,
 };
 
-MixerChannelBoundsRecord MixerChannelBounds = {kMixerFirstRtnChannel, kMixerFirstOutputChannel,
-                                               kMixerChannelCount};
 MixerParamsRecord MixerParams;
 MixerValueArray& EngineMixerParams = MixerParams.engineCopy;
 MixerParamRangeTables MixerParamRange;
 int32_t MixerDefaultTable[kMixerTypeCount][kMixerParamCount];
-int32_t ReservedOutputFlags[kMixerOutputChannelCount];
+int32_t ReservedOutputFlags[kOutputTracks];
 
 namespace {
 
@@ -228,9 +226,6 @@ void FillTrimWithResetValues() {
 }
 
 void InitMixer() {
-  MixerChannelBounds.firstRtnChannel = kMixerFirstRtnChannel;
-  MixerChannelBounds.firstOutputChannel = kMixerFirstOutputChannel;
-  MixerChannelBounds.channelCount = kMixerChannelCount;
   SetChanFaderTaper(Prefs.faderTaper, 0);
   ClearSoloCounts();
   LoadMixerParamTables();
@@ -285,14 +280,14 @@ void ClearUnsetMixerValues() {
 }
 
 void UpdateReservedOutputFlags() {
-  for (int n = 0; n < kMixerOutputChannelCount; n++)
-    ReservedOutputFlags[n] = MixerParams.staticMix[kMixerFirstOutputChannel + n][kOutDeviceAssign1 + n] != 0;
+  for (int n = 0; n < kOutputTracks; n++)
+    ReservedOutputFlags[n] = MixerParams.staticMix[kFirstOutputTrack + n][kOutDeviceAssign1 + n] != 0;
 }
 
 void ClearOutputAssigns(int strip) {
   if (strip < 0 || strip >= kMixerChannelCount) return;
   int channel = MixerStripOrder[strip];
-  if (channel < kMixerFirstOutputChannel || channel >= kMixerChannelCount) return;
+  if (channel < kFirstOutputTrack || channel >= kMixerChannelCount) return;
   for (int p = kOutDeviceAssign1; p < kOutDeviceAssign1 + 24; p++) {
     SetMixerControl(0, channel, p, 0, 0, 1, 0);
     QueueControllerOut(0, channel, p, 0);
@@ -301,8 +296,8 @@ void ClearOutputAssigns(int strip) {
 }
 
 void ReserveOutputChannel(int n) {
-  if (n < 0 || n >= kMixerOutputChannelCount) return;
-  int channel = kMixerFirstOutputChannel + n;
+  if (n < 0 || n >= kOutputTracks) return;
+  int channel = kFirstOutputTrack + n;
   int strip = GetMixerStripOfChannel(channel);
   if (strip < 0) return;   // the strip order always holds every channel
   ClearOutputAssigns(strip);
@@ -316,7 +311,7 @@ void ReserveOutputChannel(int n) {
 
 void CopyMixerChannelSettings(int channel, SamplePosition position, int32_t* destination,
                               const int32_t* source, int mode) {
-  if (channel < 0 || channel >= kMixerInputChannelCount || !destination || !source) return;
+  if (channel < 0 || channel >= kInputTracks || !destination || !source) return;
   if (mode == 100) {
     for (int p = 0; p < kMixerParamCount; p++)
       if (p != kInFxPreSw && p != kInFxPostSw) destination[p] = source[p];

@@ -15,35 +15,22 @@
 #include <cstddef>
 #include <cstdint>
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 
 // ---------------------------------------------------------------------------
 // Channels
 
-constexpr int32_t kMixerChannelCount = 38;     // 24 input, 6 Rtn, 8 output
+// The channels are the tracks 0-37 of the track layout (kMixerChannelCount).
 constexpr int32_t kMixerParamCount = 120;      // parameters per channel
-constexpr int32_t kMixerFirstRtnChannel = 24;
-constexpr int32_t kMixerFirstOutputChannel = 30;
-constexpr int32_t kMixerInputChannelCount = 24;
-constexpr int32_t kMixerRtnChannelCount = 6;
-constexpr int32_t kMixerOutputChannelCount = 8;
 constexpr int32_t kMixerTypeCount = 3;
 
 enum MixerChannelType : int32_t { kMixerInput = 0, kMixerRtn = 1, kMixerOutput = 2 };
 // The fixed type table: channels 0-23 input, 24-29 Rtn, 30-37 output.
 extern const int32_t MixerChannelTypeOf[kMixerChannelCount];
 inline MixerChannelType MixerChannelTypeOfChannel(int channel) {
-  return channel < kMixerFirstRtnChannel ? kMixerInput
-         : channel < kMixerFirstOutputChannel ? kMixerRtn : kMixerOutput;
+  return channel < kFirstRtnTrack ? kMixerInput
+         : channel < kFirstOutputTrack ? kMixerRtn : kMixerOutput;
 }
-
-// The channel-kind bounds as numbers, stored by InitMixer; code that walks
-// channel kinds reads them (24, 30, 38).
-struct MixerChannelBoundsRecord {
-  int32_t firstRtnChannel;
-  int32_t firstOutputChannel;
-  int32_t channelCount;
-};
-extern MixerChannelBoundsRecord MixerChannelBounds;
 
 // ---------------------------------------------------------------------------
 // Parameter numbers (MixerParamNumber) of each channel type
@@ -205,7 +192,7 @@ int IsMixerParamRecorded(int type, int parameter);
 
 // Flag n (0-7): output channel 30+n has its own device out assign (parameter
 // 4+n) on in the static mix, so it is a hardware output to pair n+1.
-extern int32_t ReservedOutputFlags[kMixerOutputChannelCount];
+extern int32_t ReservedOutputFlags[kOutputTracks];
 
 // ---------------------------------------------------------------------------
 // Operations

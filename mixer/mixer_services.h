@@ -60,7 +60,7 @@ extern int32_t DisableAutomation;     // no chase, refresh or playback
 extern int32_t OffsetMode;
 extern int32_t RelativeOffsetMode;
 
-// Per channel the position of the first entry not yet applied (0xFFFFFFFF
+// Per channel the position of the first entry not yet applied (kNoPosition
 // when nothing more is due) and its list index.
 struct AutomationCursorRecord {
   SamplePosition nextPosition[kMixerChannelCount];
@@ -164,10 +164,6 @@ int MoveCopyAutomationRange(int destinationRow, int destinationLayer, int filter
 // Automation lines over the MultiTrack rows: a display row, -1 or above 37 all visible, -2 dirty; 0.
 int DrawTrackAutomationLines(int row, int blit);
 void RemapPlugInAutomationSlots();
-// A plug-in parameter change written as an automation entry at the
-// MultiTrack cursor; 0 when written or when automation writing is off.
-int WritePlugInAutomationEntry(int plugIn, int instance, int channel, int parameter, int value, int minimum,
-                               int maximum);
 void SortAllAutomationLists();
 void UpdateAutomationDisplayDuringPlay();   // meter thread step
 void SetDefaultSlopeMs(int which);          // 0 mute, 1 fader, 2 pan

@@ -1,6 +1,7 @@
 // SetMixerControl, the change protocol and the channel operations of the
 // Mixer menu (see mixer/mixer_setter.h).
 #include "mixer/mixer_setter.h"
+#include <algorithm>
 #include <cstring>
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
@@ -19,7 +20,6 @@ int32_t AutomationRedrawHold = 0;
 
 namespace {
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The routing parameters that cannot change in play (sources, key source
 // and listen, out assigns, XY-in): the never-recorded ones but the solos.
@@ -47,7 +47,7 @@ void MoveRelative(const MixerControlChange& c, int channel, int parameter, int d
   MixerControlChange other = c;
   other.parameter = parameter;
   int32_t target = MixerParams.live[channel][parameter] + MixerParams.residue[channel][parameter] + difference;
-  int32_t value = Clamp(target, c.minimum, c.maximum);
+  int32_t value = std::clamp(target, c.minimum, c.maximum);
   ApplyMixerControlToStrip(other, channel, value, target - value);
 }
 
@@ -184,7 +184,7 @@ void ResetMixerChannelToDefaults(int channel) {
     }
     EmptyFxPatch(kFxPrePatch, c);
     EmptyFxPatch(kFxPostPatch, c);
-    if (type == kMixerOutput) EmptyFxPatch(kFxFResPatch, c - kMixerFirstOutputChannel);
+    if (type == kMixerOutput) EmptyFxPatch(kFxFResPatch, c - kFirstOutputTrack);
   }
   UndoSuppressionCount--;
   RecomputeMixerSolos();

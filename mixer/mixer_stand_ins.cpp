@@ -11,12 +11,6 @@
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
 
-
-// ---------------------------------------------------------------------------
-// Strip order and channel operations
-
-
-
 // ---------------------------------------------------------------------------
 // Automation
 
@@ -49,8 +43,6 @@ void SendTransportStateToController() {}
 void OpenMidiControlTemplate(const char*) {}
 void SaveMidiControlTemplate(const char*) {}
 void ClearMidiControlTemplate() {}
-
-
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "session/track_layout.h"
 
 char MixerLevelNames[kMixerLevelIndexCount][kMixerValueNameBytes];
 char MixerPanNames[321][kMixerValueNameBytes];
@@ -148,16 +149,16 @@ void FillChoiceNames() {
 }
 
 void FillChannelNames() {
-  for (int c = 0; c < 38; c++) {
-    if (c < 24) {
+  for (int c = 0; c < kMixerChannelCount; c++) {
+    if (c < kFirstRtnTrack) {
       std::snprintf(MixerChannelLongNames[c], kMixerChannelNameBytes, "Input %02d", c + 1);
       std::snprintf(MixerChannelShortNames[c], kMixerChannelNameBytes, "I-%02d", c + 1);
-    } else if (c < 30) {
-      std::snprintf(MixerChannelLongNames[c], kMixerChannelNameBytes, "Rtn %02d", c - 23);
-      std::snprintf(MixerChannelShortNames[c], kMixerChannelNameBytes, "R-%02d", c - 23);
+    } else if (c < kFirstOutputTrack) {
+      std::snprintf(MixerChannelLongNames[c], kMixerChannelNameBytes, "Rtn %02d", c - kFirstRtnTrack + 1);
+      std::snprintf(MixerChannelShortNames[c], kMixerChannelNameBytes, "R-%02d", c - kFirstRtnTrack + 1);
     } else {
-      std::snprintf(MixerChannelLongNames[c], kMixerChannelNameBytes, "Out %02d", c - 29);
-      std::snprintf(MixerChannelShortNames[c], kMixerChannelNameBytes, "O-%02d", c - 29);
+      std::snprintf(MixerChannelLongNames[c], kMixerChannelNameBytes, "Out %02d", c - kFirstOutputTrack + 1);
+      std::snprintf(MixerChannelShortNames[c], kMixerChannelNameBytes, "O-%02d", c - kFirstOutputTrack + 1);
     }
   }
 }

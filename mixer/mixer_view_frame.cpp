@@ -258,8 +258,8 @@ int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRi
     if (channel < 0 || channel >= kMixerChannelCount) continue;
     const int type = MixerChannelTypeOfChannel(channel);
     const int number = type == kMixerInput ? channel + 1
-                       : type == kMixerRtn ? channel - kMixerFirstRtnChannel + 1
-                                           : channel - kMixerFirstOutputChannel + 1;
+                       : type == kMixerRtn ? channel - kFirstRtnTrack + 1
+                                           : channel - kFirstOutputTrack + 1;
     int n = std::snprintf(text, sizeof text, type == kMixerInput ? "[Input %.02u]" : type == kMixerRtn ? "[Rtn %.02u]"
                                                                                                       : "[Output %.02u]",
                           static_cast<unsigned>(number));
@@ -278,11 +278,11 @@ int ShowMixerChannelMenu(HWND owner, int x, int y, int checkedSlot, bool alignRi
 
 int MixerTypeGroupJump(int from, bool next) {
   if (next) {
-    if (from >= kMixerFirstOutputChannel) return -1;
-    return from < kMixerFirstRtnChannel ? kMixerFirstRtnChannel : kMixerFirstOutputChannel;
+    if (from >= kFirstOutputTrack) return -1;
+    return from < kFirstRtnTrack ? kFirstRtnTrack : kFirstOutputTrack;
   }
   if (from <= 0) return -1;
-  return from > kMixerFirstOutputChannel ? kMixerFirstOutputChannel : from > kMixerFirstRtnChannel ? kMixerFirstRtnChannel : 0;
+  return from > kFirstOutputTrack ? kFirstOutputTrack : from > kFirstRtnTrack ? kFirstRtnTrack : 0;
 }
 
 bool RunMixerTransportKey(WPARAM key) {
@@ -309,7 +309,7 @@ void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right) {
   HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
   COLORREF old =
       SetTextColor(dc, Shell.focusedView == window ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
   LeaveLock(MixerPaintLock);

@@ -1,5 +1,6 @@
 // The popup fader (see mixer/popup_fader.h).
 #include "mixer/popup_fader.h"
+#include <algorithm>
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/strip_order_and_solo.h"
@@ -19,7 +20,6 @@ static_assert(kSkinPopupFader >= 0 && kSkinPopupFaderKnob >= 0, "the popup fader
 
 HDC PopupDc = nullptr;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t KnobHeight() { return Skin(kSkinPopupFaderKnob).height > 0 ? Skin(kSkinPopupFaderKnob).height : 17; }
 int32_t TopMargin() { return KnobHeight() / 2 + 4; }
 int32_t BottomMargin() { return KnobHeight() / 2 + 4; }
@@ -78,7 +78,7 @@ void Open(int x, int y, int kind) {
   PopupFaderState.minimum = lo;
   PopupFaderState.span = hi - lo;
   int32_t live = MixerParams.live[z.channel][r.parameter];
-  PopupFaderState.value = Clamp(kind == 1 ? live : HalfOf(live, kind), lo, hi);
+  PopupFaderState.value = std::clamp(kind == 1 ? live : HalfOf(live, kind), lo, hi);
   RECT frame = {0, 0, BodyWidth(), ClientHeight()};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrA(w, GWL_EXSTYLE)));
@@ -113,7 +113,7 @@ bool StepValue(int32_t mouseY) {
   int kh = KnobHeight();
   if (dc) PaintBody(dc, PopupFaderKnobY() - kh / 2, kh);
   int32_t lo = PopupFaderState.minimum, hi = lo + PopupFaderState.span;
-  PopupFaderState.value = Clamp(PopupFaderState.value + (PopupFaderState.lastY - mouseY), lo, hi);
+  PopupFaderState.value = std::clamp(PopupFaderState.value + (PopupFaderState.lastY - mouseY), lo, hi);
   PopupFaderState.lastY = mouseY;
   if (dc) PaintKnob(dc);
   return true;

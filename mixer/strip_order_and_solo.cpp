@@ -29,12 +29,12 @@ void Down(int32_t& v) {
 
 // Output o (0-7) feeds output i: o's device out assign i+1 is on.
 bool OutputFeeds(int o, int i) {
-  return MixerParams.live[kMixerFirstOutputChannel + o][kOutDeviceAssign1 + i] != 0;
+  return MixerParams.live[kFirstOutputTrack + o][kOutDeviceAssign1 + i] != 0;
 }
 
 bool OutputTakesXyBus(int i) {
   for (int p = kOutXYDest1; p < kOutXYDest1 + 6; p++)
-    if (MixerParams.live[kMixerFirstOutputChannel + i][p]) return true;
+    if (MixerParams.live[kFirstOutputTrack + i][p]) return true;
   return false;
 }
 
@@ -42,8 +42,8 @@ bool OutputTakesXyBus(int i) {
 // and again when output i takes an XY bus and their XY-Pan In is on.
 void CountSourcesOfOutput(int i, int delta) {
   bool xy = OutputTakesXyBus(i);
-  for (int c = 0; c < kMixerFirstOutputChannel; c++) {
-    bool rtn = c >= kMixerFirstRtnChannel;
+  for (int c = 0; c < kFirstOutputTrack; c++) {
+    bool rtn = c >= kFirstRtnTrack;
     int assign = rtn ? kRtnOutAssign1 + i : kInOutAssign1 + i;
     int xyIn = rtn ? kRtnXYPanIn : kInXYPanIn;
     if (!MixerParams.live[c][assign]) continue;
@@ -57,8 +57,8 @@ void CountSourcesOfOutput(int i, int delta) {
 
 // The solo-in-place propagation of output o, by delta.
 void PropagateOutputSolo(int o, int delta) {
-  for (int i = 0; i < kMixerOutputChannelCount; i++) {
-    int32_t& count = MixerSolo.count[kMixerFirstOutputChannel + i];
+  for (int i = 0; i < kOutputTracks; i++) {
+    int32_t& count = MixerSolo.count[kFirstOutputTrack + i];
     if (i != o) {
       if (OutputFeeds(o, i)) {
         if (delta > 0) count++;
@@ -104,13 +104,13 @@ void SoloOnMixerStrip(int strip) {
     MixerSolo.muteTotal++;
     if (type == kMixerRtn) MixerSolo.rtnSolos++;
     if (IsKeyDown(VK_SHIFT))
-      for (int r = kMixerFirstRtnChannel; r < kMixerFirstOutputChannel; r++)
+      for (int r = kFirstRtnTrack; r < kFirstOutputTrack; r++)
         if (r != c && MixerSolo.count[r] == 0) MixerSolo.count[r] = 1;
   } else {
     MixerSolo.outputSolos++;
     if (Working.soloMode == 0) {
       MixerSolo.muteTotal++;
-      PropagateOutputSolo(c - kMixerFirstOutputChannel, +1);
+      PropagateOutputSolo(c - kFirstOutputTrack, +1);
     }
   }
   UpdateSoloIndicator();
@@ -134,14 +134,14 @@ void SoloOffMixerStrip(int strip, int fromFollow) {
     Down(MixerSolo.muteTotal);
     if (type == kMixerRtn) Down(MixerSolo.rtnSolos);
     if (MixerSolo.muteTotal == 0)
-      for (int r = kMixerFirstRtnChannel; r < kMixerFirstOutputChannel; r++) Down(MixerSolo.count[r]);
+      for (int r = kFirstRtnTrack; r < kFirstOutputTrack; r++) Down(MixerSolo.count[r]);
   } else {
     Down(MixerSolo.outputSolos);
     // In a solo-bus mode the output's solo did not raise the total: the
     // solos of inputs and returns keep theirs.
     if (Working.soloMode == 0) {
       Down(MixerSolo.muteTotal);
-      PropagateOutputSolo(c - kMixerFirstOutputChannel, -1);
+      PropagateOutputSolo(c - kFirstOutputTrack, -1);
     }
   }
   UpdateSoloIndicator();

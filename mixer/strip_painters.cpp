@@ -300,7 +300,7 @@ bool BeginPass(int view, int slot, MixerPaintTarget& t, MixerPaintTableRef& tabl
   t.slot = slot;
   t.channel = channel;
   t.type = MixerChannelTypeOfChannel(channel);
-  t.ownPair = t.type == kMixerOutput ? ReservedOutputFlags[channel - kMixerFirstOutputChannel] : -1;
+  t.ownPair = t.type == kMixerOutput ? ReservedOutputFlags[channel - kFirstOutputTrack] : -1;
   t.strip = v;
   return true;
 }

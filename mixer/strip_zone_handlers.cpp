@@ -1,6 +1,7 @@
 // The strip zone handlers and the mixer drag machinery (see
 // mixer/strip_zone_handlers.h).
 #include "mixer/strip_zone_handlers.h"
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,6 @@ namespace {
 
 constexpr UINT kMenuValueBase = 12000;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 bool ValidParameter(int p) { return p >= 0 && p < kMixerParamCount; }
 bool ValidChannel(int c) { return c >= 0 && c < kMixerChannelCount; }
 
@@ -73,7 +73,7 @@ DragState Drag;
 int32_t LiveValue(const MixerZoneContext& z, int channel) {
   const MixerZoneRecord& r = z.record;
   if (!ValidChannel(channel) || !ValidParameter(r.parameter)) return r.minimum;
-  return Clamp(MixerParams.live[channel][r.parameter], r.minimum, r.maximum);
+  return std::clamp(MixerParams.live[channel][r.parameter], r.minimum, r.maximum);
 }
 int32_t LiveValue(const MixerZoneContext& z) { return LiveValue(z, z.channel); }
 
@@ -96,7 +96,7 @@ MixerControlChange ChangeOf(const MixerZoneContext& z, int channel, int paramete
 
 // A drag or step: the same difference on the other selected strips, with residue.
 void ApplyRelative(const MixerZoneContext& z, int32_t value, bool drag) {
-  ApplyMixerControlChange(ChangeOf(z, z.channel, z.record.parameter, Clamp(value, z.record.minimum, z.record.maximum),
+  ApplyMixerControlChange(ChangeOf(z, z.channel, z.record.parameter, std::clamp(value, z.record.minimum, z.record.maximum),
                                    true, drag));
 }
 
@@ -116,7 +116,7 @@ void ForEachOtherSelected(const MixerZoneContext& z, F f) {
 // own value is not 0.
 void ApplyAbsolute(const MixerZoneContext& z, int parameter, int32_t value, bool onlyWithPatch = false,
                    bool drag = false) {
-  value = Clamp(value, z.record.minimum, z.record.maximum);
+  value = std::clamp(value, z.record.minimum, z.record.maximum);
   ApplyMixerControlChange(ChangeOf(z, z.channel, parameter, value, false, drag));
   ForEachOtherSelected(z, [&](int channel) {
     if (onlyWithPatch && MixerParams.live[channel][parameter] == 0) return;
@@ -177,10 +177,10 @@ int32_t FaderTravel(const MixerZoneRecord& r) { return r.drawBottom - r.drawTop;
 void FaderDragMove(MixerZoneContext& z, POINT p) {
   if (p.y == Drag.lastY) return;
   const MixerZoneRecord& r = z.record;
-  Drag.position = Clamp(Drag.position + (Drag.lastY - p.y), 0, Drag.travel);
+  Drag.position = std::clamp<int32_t>(Drag.position + (Drag.lastY - p.y), 0, Drag.travel);
   Drag.lastY = p.y;
   int32_t value = ControlPositionToValue(z.type, r.parameter, r.minimum, r.maximum, Drag.travel, Drag.position);
-  value = Clamp(value, r.minimum, r.maximum);
+  value = std::clamp(value, r.minimum, r.maximum);
   if (p.y <= Drag.lowEnd) value = r.maximum;
   if (p.y >= Drag.highEnd) value = r.minimum;
   if (value != MixerParams.live[z.channel][r.parameter]) ApplyRelative(z, value, true);
@@ -197,10 +197,10 @@ bool IsThresholdParameter(int type, int p, bool knob) {
 void SliderDragMove(MixerZoneContext& z, POINT p) {
   if (p.x == Drag.lastX) return;
   const MixerZoneRecord& r = z.record;
-  Drag.position = Clamp(Drag.position + (p.x - Drag.lastX), 0, Drag.travel);
+  Drag.position = std::clamp<int32_t>(Drag.position + (p.x - Drag.lastX), 0, Drag.travel);
   Drag.lastX = p.x;
   int32_t value = Drag.scale > 0 ? r.minimum + Drag.position * 1000 / Drag.scale : r.minimum;
-  value = Clamp(value, r.minimum, r.maximum);
+  value = std::clamp(value, r.minimum, r.maximum);
   if (p.x >= Drag.highEnd) value = r.maximum;
   if (p.x <= Drag.lowEnd) value = r.minimum;
   if (value == MixerParams.live[z.channel][r.parameter]) return;
@@ -226,8 +226,8 @@ void XYOf(const MixerZoneContext& z, int channel, int32_t* x, int32_t* y) {
   XYLimits l = LimitsOf(z.record);
   int32_t v = ValidChannel(channel) && ValidParameter(z.record.parameter) ? MixerParams.live[channel][z.record.parameter]
                                                                          : 0;
-  *x = Clamp(HighHalf(v), l.xMin, l.xMax);
-  *y = Clamp(LowHalf(v), l.yMin, l.yMax);
+  *x = std::clamp(HighHalf(v), l.xMin, l.xMax);
+  *y = std::clamp(LowHalf(v), l.yMin, l.yMax);
 }
 
 // Sets the XY value; the other selected strips move by each half's
@@ -238,8 +238,8 @@ void ApplyXY(const MixerZoneContext& z, int32_t x, int32_t y, bool relative, boo
   int p = z.record.parameter;
   int32_t oldX, oldY;
   XYOf(z, z.channel, &oldX, &oldY);
-  x = Clamp(x, l.xMin, l.xMax);
-  y = Clamp(y, l.yMin, l.yMax);
+  x = std::clamp(x, l.xMin, l.xMax);
+  y = std::clamp(y, l.yMin, l.yMax);
   MixerControlChange c = ChangeOf(z, z.channel, p, Pack(x, y), false, drag);
   ApplyMixerControlChange(c);
   int32_t dx = x - oldX, dy = y - oldY;
@@ -252,7 +252,7 @@ void ApplyXY(const MixerZoneContext& z, int32_t x, int32_t y, bool relative, boo
       int32_t residue = MixerParams.residue[channel][p];
       tx = ox + static_cast<int16_t>(HighHalf(residue)) + dx;
       ty = oy + static_cast<int16_t>(LowHalf(residue)) + dy;
-      int32_t cx = Clamp(tx, l.xMin, l.xMax), cy = Clamp(ty, l.yMin, l.yMax);
+      int32_t cx = std::clamp(tx, l.xMin, l.xMax), cy = std::clamp(ty, l.yMin, l.yMax);
       rx = tx - cx; ry = ty - cy;
       tx = cx; ty = cy;
     }
@@ -262,8 +262,8 @@ void ApplyXY(const MixerZoneContext& z, int32_t x, int32_t y, bool relative, boo
 
 void XYPanDragMove(MixerZoneContext& z, POINT p) {
   if (p.x == Drag.lastX && p.y == Drag.lastY) return;
-  Drag.xPos = Clamp(Drag.xPos + (p.x - Drag.lastX), 0, Drag.padRight - Drag.padLeft);
-  Drag.yPos = Clamp(Drag.yPos + (Drag.lastY - p.y), 0, Drag.padBottom - Drag.padTop);
+  Drag.xPos = std::clamp<int32_t>(Drag.xPos + (p.x - Drag.lastX), 0, Drag.padRight - Drag.padLeft);
+  Drag.yPos = std::clamp<int32_t>(Drag.yPos + (Drag.lastY - p.y), 0, Drag.padBottom - Drag.padTop);
   Drag.lastX = p.x;
   Drag.lastY = p.y;
   int32_t x = Drag.scale > 0 ? Drag.xMin + Drag.xPos * 1000 / Drag.scale : Drag.xMin;
@@ -274,7 +274,7 @@ void XYPanDragMove(MixerZoneContext& z, POINT p) {
   if (p.y <= Drag.padTop) y = Drag.yMax;
   int32_t ox, oy;
   XYOf(z, z.channel, &ox, &oy);
-  if (Clamp(x, Drag.xMin, Drag.xMax) != ox || Clamp(y, Drag.yMin, Drag.yMax) != oy) ApplyXY(z, x, y, true, true);
+  if (std::clamp(x, Drag.xMin, Drag.xMax) != ox || std::clamp(y, Drag.yMin, Drag.yMax) != oy) ApplyXY(z, x, y, true, true);
 }
 
 // ---- Knobs and sources
@@ -294,9 +294,9 @@ bool IsRateDragParameter(int type, int p) {
 // The strip kind that uses input pair `pair` as its source (1 input, 2
 // Rtn, 0 free), leaving out `except`.
 int PairUser(int pair, int except) {
-  for (int c = 0; c < kMixerInputChannelCount; c++)
+  for (int c = 0; c < kInputTracks; c++)
     if (c != except && MixerParams.live[c][kInSource] == pair) return 1;
-  for (int c = kMixerFirstRtnChannel; c < kMixerFirstOutputChannel; c++)
+  for (int c = kFirstRtnTrack; c < kFirstOutputTrack; c++)
     if (c != except && MixerParams.live[c][kRtnReturnInput] == pair) return 2;
   return 0;
 }
@@ -337,7 +337,7 @@ void ApplyKnobStep(MixerZoneContext& z, int32_t steps, bool drag) {
     RefreshBusUsageTables();
     return;
   }
-  int32_t value = Clamp(old + steps, r.minimum, r.maximum);
+  int32_t value = std::clamp(old + steps, r.minimum, r.maximum);
   if (value != old) ApplyRelative(z, value, drag);
 }
 
@@ -410,15 +410,15 @@ int LabelIndexOf(const MixerZoneContext& z) {
 
 int ChannelNumberInType(int channel) {
   int type = MixerChannelTypeOfChannel(channel);
-  return type == kMixerInput ? channel + 1 : type == kMixerRtn ? channel - kMixerFirstRtnChannel + 1
-                                                                 : channel - kMixerFirstOutputChannel + 1;
+  return type == kMixerInput ? channel + 1 : type == kMixerRtn ? channel - kFirstRtnTrack + 1
+                                                                 : channel - kFirstOutputTrack + 1;
 }
 
 // The own-pair rule of an output's assign block: the assign parameter
 // (4 + k) of pair k + 1 is set to value on output channel `channel`.
 void SetOutputAssign(const MixerZoneContext& z, int channel, int parameter, int32_t value) {
-  int n = channel - kMixerFirstOutputChannel;
-  if (n < 0 || n >= kMixerOutputChannelCount) return;
+  int n = channel - kFirstOutputTrack;
+  if (n < 0 || n >= kOutputTracks) return;
   int own = kOutDeviceAssign1 + n;
   MixerZoneContext c = z;
   c.channel = channel;
@@ -470,7 +470,7 @@ void BeginFaderDrag() {
   int32_t header = HeaderOf(v), scroll = ScrollOf(v);
   Drag.travel = FaderTravel(r);
   if (Drag.travel <= 0) return;
-  Drag.position = Clamp(ControlValueToPosition(z.type, r.parameter, r.minimum, r.maximum, Drag.travel, LiveValue(z)),
+  Drag.position = std::clamp(ControlValueToPosition(z.type, r.parameter, r.minimum, r.maximum, Drag.travel, LiveValue(z)),
                         0, Drag.travel);
   POINT knob = {z.stripOffset + (r.drawLeft + r.drawRight) / 2, r.drawBottom - Drag.position + header - scroll};
   Drag.lowEnd = r.drawTop + header - scroll;
@@ -505,7 +505,7 @@ void BeginTaperPointDrag() {
   Drag.travel = travel;
   if (!StartMouseDrag(z, knob, clip, kCursorHand, 0)) return;
   z.move = [](MixerZoneContext& zone, POINT p) {
-    const int32_t percent = Clamp((Drag.highEnd - p.y) * 100 / Drag.travel, 0, 100);
+    const int32_t percent = std::clamp<int32_t>((Drag.highEnd - p.y) * 100 / Drag.travel, 0, 100);
     const int32_t before = LiveFaderTaper.position[Drag.taperPoint];
     MoveCustomTaperNode(Drag.taperPoint, percent);
     if (LiveFaderTaper.position[Drag.taperPoint] == before) return;
@@ -525,7 +525,7 @@ void BeginSliderDrag() {
   Drag.travel = r.drawRight - r.drawLeft;
   if (Drag.travel <= 0) return;
   Drag.scale = Drag.travel * 1000 / (r.maximum - r.minimum);
-  Drag.position = Clamp(Drag.scale * (LiveValue(z) - r.minimum) / 1000, 0, Drag.travel);
+  Drag.position = std::clamp(Drag.scale * (LiveValue(z) - r.minimum) / 1000, 0, Drag.travel);
   POINT knob = {z.stripOffset + r.drawLeft + Drag.position, (r.drawTop + r.drawBottom) / 2 + header - scroll};
   Drag.lowEnd = z.stripOffset + r.drawLeft;
   Drag.highEnd = z.stripOffset + r.drawRight;
@@ -722,7 +722,7 @@ void StepControlValue() {
     int32_t big = r.drawRight != 0 ? r.drawRight : 1;
     step = (ctrl ? big : 1) * (z.stripY < r.drawTop ? 1 : -1);
   }
-  int32_t value = Clamp(LiveValue(z) + step, r.minimum, r.maximum);
+  int32_t value = std::clamp(LiveValue(z) + step, r.minimum, r.maximum);
   if (value != LiveValue(z)) ApplyRelative(z, value, false);
 }
 
@@ -806,7 +806,7 @@ void ShowOutputDeviceMenu() {
   bool inputs = r.minimum == 1, valueMode = r.maximum == 3;
   bool running = MixerTransportRunning();
   int32_t current = MixerParams.live[z.channel][r.parameter];
-  current = Clamp(current, 0, 8);
+  current = std::clamp(current, 0, 8);
   HMENU menu = CreatePopupMenu();
   char text[96];
   if (valueMode && r.valueNames != -1) {
@@ -980,7 +980,7 @@ void ShowMeterPeakMenu() {
   EnterLock(MixerMeterLock);
   if (id == 10000) {
     bool aux = z.type == kMixerRtn && (z.record.parameter == 6 || z.record.parameter == 7);
-    int row = aux ? 38 + (z.channel - kMixerFirstRtnChannel) : z.channel;
+    int row = aux ? 38 + (z.channel - kFirstRtnTrack) : z.channel;
     if (row >= 0 && row < 44) ClearChannelMeterClips(row);
   } else {
     for (int row = 0; row < 44; row++) ClearChannelMeterClips(row);

@@ -248,8 +248,8 @@ int32_t MixerGlobalConditionValue(int word, int channel) {
     case kGlobalTransportRunning: return MixerTransportRunning() ? 1 : 0;
     case kGlobalTaperEditMode: return CustomTaperEditing;
     case kGlobalOwnPairFlag:
-      if (channel >= kMixerFirstOutputChannel && channel < kMixerChannelCount)
-        return ReservedOutputFlags[channel - kMixerFirstOutputChannel];
+      if (channel >= kFirstOutputTrack && channel < kMixerChannelCount)
+        return ReservedOutputFlags[channel - kFirstOutputTrack];
       return -1;
     default: return -1;
   }

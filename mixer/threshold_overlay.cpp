@@ -20,7 +20,7 @@ bool IsThresholdParameter(int p) { return p == kInGateFloor || p == kInGateThres
 
 int KeyChannelOf(int channel) {
   const int source = MixerParams.live[channel][kInKeySource];
-  return source >= 1 && source <= kMixerInputChannelCount ? source - 1 : channel;
+  return source >= 1 && source <= kInputTracks ? source - 1 : channel;
 }
 
 void Forget(ThresholdOverlayLane& lane) {
@@ -119,7 +119,7 @@ void DrawLines(HWND window, ThresholdOverlayLane& lane, int32_t amplitude) {
 }  // namespace
 
 int32_t ThresholdOverlayLevelIndex(int channel, int parameter) {
-  if (channel < 0 || channel >= kMixerInputChannelCount || !IsThresholdParameter(parameter)) return 0;
+  if (channel < 0 || channel >= kInputTracks || !IsThresholdParameter(parameter)) return 0;
   const int key = KeyChannelOf(channel);
   const int32_t attenuatorMaximum = MixerParamRange.maximum[kMixerInput][kInAttenuator];
   const int32_t maximum = MixerParamRange.maximum[kMixerInput][parameter];
@@ -133,7 +133,7 @@ void DrawThresholdOverlay() {
   if (MixerTransportRunning() || !IsThresholdParameter(parameter)) return;
   const int channel = CurrentMixerStrip >= 0 && CurrentMixerStrip < kMixerChannelCount
                           ? MixerStripOrder[CurrentMixerStrip] : -1;
-  if (channel < 0 || channel >= kMixerInputChannelCount) return;
+  if (channel < 0 || channel >= kInputTracks) return;
   // The engine's dynamics of the channel follow the effective index, and
   // the overlay shows the amplitude they compute from it.
   ChannelDynamicsState& d = ChannelDynamics[channel];

@@ -74,16 +74,13 @@ static_assert(sizeof(FxExchangeArea::tempo) == sizeof(TempoMapArrays::tempo), "s
 
 namespace {
 
-// The engine streams (anything but idle); Live Input only monitors.
-bool EngineStreams() { return CurrentEngineState.load() != 0; }
-bool OnlyMonitorsInput() { return CurrentEngineState.load() == kEngineLiveInput; }
-
 template <typename T> T* BlockPointer(uint32_t word) { return static_cast<T*>(FxAddressFromBlock(word)); }
 
-// Codes 17, 18 and 52: refused while the engine streams (unless it only
+// The cursor moves (kFxFnMoveCursor, kFxFnMoveCursorToFrames and
+// kFxFnMoveCursorSnapped): refused while the engine streams (unless it only
 // monitors input) and beyond the timeline end.
 bool MayMoveCursorTo(SamplePosition position) {
-  return position <= kTimelineEnd && (!EngineStreams() || OnlyMonitorsInput());
+  return position <= kTimelineEnd && (EngineIdle() || EngineMonitoringInputOnly());
 }
 
 void MoveCursorTo(SamplePosition position) {
@@ -96,7 +93,7 @@ void MoveCursorTo(SamplePosition position) {
 
 bool GridSet() { return Working.snapToGrid != 0; }
 
-// Codes 53 and 54 after the tempo values are in place.
+// kFxFnSetTempo and kFxFnReplaceTempoMap after the tempo values are in place.
 void ApplyTempoChange(int32_t ticks, int32_t runOffset) {
   CurrentTempoCursor.ticksPerQuarterX10 = (uint32_t)ticks;
   FxDisplayOffset = runOffset;
@@ -142,7 +139,7 @@ void ReplaceTempoMap(FxHostBlock* b) {
 
 // Code 50: solo a channel through the setter, counted at its strip.
 void SoloChannel(int channel, int on) {
-  if (channel < 0 || channel >= kFxChannelPatches) return;
+  if (channel < 0 || channel >= kMixerChannelCount) return;
   const int parameter = MixerSoloParameter(channel);
   const int strip = GetMixerStripOfChannel(channel);
   SoloWriteThrough = 1;
@@ -213,7 +210,7 @@ void ComputeLanes(int32_t top, int32_t bottom, uint32_t fullScale, bool stereo, 
 // The channel count of the sound file under the cursor on track t; 0 when
 // no entry lies there, 1 when its file cannot be read.
 int ChannelsUnderCursor(int track) {
-  if (track < 0 || track >= kMtInputTrackCount) return 0;
+  if (track < 0 || track >= kInputTracks) return 0;
   MtEntryInfo info = {};
   FindMtEntryAt(0, track, MtCursor, &info);
   if (info.endOfList || info.beforeStart || info.region < 0) return 0;
@@ -234,7 +231,7 @@ void RefreshMultiTrackSection(FxHostBlock* b) {
   int32_t y = MtView.rowsTop;
   if (visible >= 0 && visible < MtView.visibleRows && visible < kMtRowCount) y = MtView.rowY[visible];
   const int32_t top = y + 4, bottom = y + MtView.rowHeight - 4;
-  int drawable = !EngineStreams() && visible >= 0 && visible < MtView.visibleRows && Views.multiTrack &&
+  int drawable = EngineIdle() && visible >= 0 && visible < MtView.visibleRows && Views.multiTrack &&
                  IsWindowVisible(Views.multiTrack);
   const int channels = ChannelsUnderCursor(track);
   if (channels == 0) drawable = 0;
@@ -260,7 +257,7 @@ void RefreshMultiTrackSection(FxHostBlock* b) {
 
 void RefreshSoundFileSection(FxHostBlock* b) {
   const bool shows = SoundFileView.path[0] != 0;
-  int drawable = shows && !EngineStreams() && Views.soundFile && IsWindowVisible(Views.soundFile);
+  int drawable = shows && EngineIdle() && Views.soundFile && IsWindowVisible(Views.soundFile);
   const auto* file = reinterpret_cast<const WaveFileInfo*>(SoundFileView.file);
   const bool stereo = shows && file->channels == 2;
   const RECT& wave = SoundFileGeometry.wave;
@@ -327,7 +324,7 @@ void RefreshFxHostBlock(int section) {
     case 7: {
       const int c = b->hostIntArgs[0];
       char* out = BlockPointer<char>(b->hostPtrArgs[0]);
-      if (c >= 0 && c < kFxChannelPatches && out) lstrcpynA(out, MixerLabels[c], 24);
+      if (c >= 0 && c < kMixerChannelCount && out) lstrcpynA(out, MixerLabels[c], 24);
       break;
     }
     default:
@@ -372,7 +369,7 @@ constexpr WPARAM kServeHeldRequests = 0x7FFF0001;
 // is set up.
 bool ChangesWhatARunUses(WPARAM code) {
   switch (code) {
-    case 6: case 7: case 8: case 9: case 15: case 300: return true;
+    case kFxFnSplitKeep: case kFxFnSplitMark: case kFxFnSplitRemove: case kFxFnSplitDelete: case kFxFnUndo: case kFxFnAddSoundFile: return true;
     default: return false;
   }
 }
@@ -382,15 +379,15 @@ bool ChangesWhatARunUses(WPARAM code) {
 // writes may write an entry).
 bool TakesTrackProcessLock(WPARAM code) {
   switch (code) {
-    case 17: case 18: case 50: case 52: case 100: return true;
+    case kFxFnMoveCursor: case kFxFnMoveCursorToFrames: case kFxFnSolo: case kFxFnMoveCursorSnapped: case kFxFnWriteAutomation: return true;
     default: return false;
   }
 }
 
 // A cursor move the engine's state refuses now is refused, not held.
 bool CursorMoveRefusedNow(WPARAM code) {
-  if (code == 18) return EngineStreams();
-  return (code == 17 || code == 52) && EngineStreams() && !OnlyMonitorsInput();
+  if (code == kFxFnMoveCursorToFrames) return !EngineIdle();
+  return (code == kFxFnMoveCursor || code == kFxFnMoveCursorSnapped) && !EngineIdle() && !EngineMonitoringInputOnly();
 }
 
 bool MustBeHeld(WPARAM code) {
@@ -510,20 +507,20 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
   FxHostBlock* b = FxHost;
   const int32_t a = static_cast<int32_t>(arg);
   switch (static_cast<int>(code)) {
-    case 1: RenderMultiTrackOffline(0, a != 0); break;
-    case 2: RenderMultiTrackOffline(1, a != 0); break;
-    case 3: SetMarkInAtCursor(0); break;
-    case 4: SetMarkOutAtCursor(0); break;
-    case 5: ClearMtMarks(1, 0); break;
-    case 6: SplitKeepMtEntries(1); break;
-    case 7: SplitMarkMtEntries(1); break;
-    case 8: SplitRemoveMtEntries(1); break;
-    case 9: SplitDeleteMtEntries(1); break;
-    case 10: if (!MtSelectMode) ToggleMtSelectMode(); break;
-    case 11: if (MtSelectMode) ToggleMtSelectMode(); break;
-    case 12: UndoSuppressionCount++; break;
-    case 13: if (UndoSuppressionCount > 0) UndoSuppressionCount--; break;
-    case 14:
+    case kFxFnRender: RenderMultiTrackOffline(0, a != 0); break;
+    case kFxFnRenderThenPlay: RenderMultiTrackOffline(1, a != 0); break;
+    case kFxFnSetMarkIn: SetMarkInAtCursor(0); break;
+    case kFxFnSetMarkOut: SetMarkOutAtCursor(0); break;
+    case kFxFnClearMarks: ClearMtMarks(1, 0); break;
+    case kFxFnSplitKeep: SplitKeepMtEntries(1); break;
+    case kFxFnSplitMark: SplitMarkMtEntries(1); break;
+    case kFxFnSplitRemove: SplitRemoveMtEntries(1); break;
+    case kFxFnSplitDelete: SplitDeleteMtEntries(1); break;
+    case kFxFnEnterSelectMode: if (!MtSelectMode) ToggleMtSelectMode(); break;
+    case kFxFnLeaveSelectMode: if (MtSelectMode) ToggleMtSelectMode(); break;
+    case kFxFnRaiseUndoSuppress: UndoSuppressionCount++; break;
+    case kFxFnLowerUndoSuppress: if (UndoSuppressionCount > 0) UndoSuppressionCount--; break;
+    case kFxFnSaveUndoState:
       if (a == 0) {
         lstrcpynA(EdlUndoLabel, "_FX_Function", sizeof EdlUndoLabel);
         SaveEdlUndoState(0, kUndoWholeSession);
@@ -533,18 +530,18 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
         SaveEdlUndoState(0, a);
       }
       break;
-    case 15: UndoEdl(1); break;
-    case 16: RefreshFxHostBlock(a); break;
-    case 17:
+    case kFxFnUndo: UndoEdl(1); break;
+    case kFxFnRefreshHostBlock: RefreshFxHostBlock(a); break;
+    case kFxFnMoveCursor:
       if (MayMoveCursorTo(static_cast<SamplePosition>(a))) MoveCursorTo(static_cast<SamplePosition>(a));
       break;
-    case 18:
-      if (!EngineStreams()) {
+    case kFxFnMoveCursorToFrames:
+      if (EngineIdle()) {
         const SamplePosition p = FramesToSamples(static_cast<uint32_t>(a), SessionSampleRate);
         if (MayMoveCursorTo(p)) MoveCursorTo(p);
       }
       break;
-    case 19:
+    case kFxFnPlay:
       if (CurrentEngineState.load() == kEngineLiveInput) {
         PendingFollowUpAction = kFollowMtPlay;
         EngineControl.resumeState = kEngineLiveInput;
@@ -553,24 +550,24 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
         PressMtPlayButton();
       }
       break;
-    case 20: PressRecordButton(); break;
-    case 21: PressRecordReadyButton(); break;
-    case 22: PressMtStopButton(); break;
-    case 23: SessionModified = true; break;
-    case 24: ShowMtTrack(a, 1); break;
-    case 27: UpdateAllViews(); break;
-    case 28: MtRedrawSuspendCount++; break;
-    case 29: if (MtRedrawSuspendCount > 0) MtRedrawSuspendCount--; break;
-    case 30: {
+    case kFxFnRecord: PressRecordButton(); break;
+    case kFxFnRecordReady: PressRecordReadyButton(); break;
+    case kFxFnStop: PressMtStopButton(); break;
+    case kFxFnSetModified: SessionModified = true; break;
+    case kFxFnShowTrack: ShowMtTrack(a, 1); break;
+    case kFxFnUpdateAllViews: UpdateAllViews(); break;
+    case kFxFnRaiseRedrawSuspend: MtRedrawSuspendCount++; break;
+    case kFxFnLowerRedrawSuspend: if (MtRedrawSuspendCount > 0) MtRedrawSuspendCount--; break;
+    case kFxFnFramesToPosition: {
       const SamplePosition s = FramesToSamples(static_cast<uint32_t>(a), SessionSampleRate);
       b->hostIntArgs[0] = s > kTimelineEnd ? -1 : static_cast<int32_t>(s);
       break;
     }
-    case 31:
+    case kFxFnPositionToFrames:
       b->hostIntArgs[0] = static_cast<SamplePosition>(a) > kTimelineEnd
                               ? -1 : static_cast<int32_t>(SamplesToFrames(static_cast<SamplePosition>(a), SessionSampleRate));
       break;
-    case 32: {
+    case kFxFnSnapPosition: {
       SamplePosition p = static_cast<SamplePosition>(b->hostIntArgs[0]);
       if (p <= kTimelineEnd && GridSet()) {
         SnapPositionToGrid(&p, a);
@@ -578,10 +575,10 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
       }
       break;
     }
-    case 33: SetGridModeAndValue(a, b->hostIntArgs[0], b->hostIntArgs[1]); break;
-    case 35: SendFxTempoMap(a); break;
-    case 40: PluginTextEntry(b); break;
-    case 41: {
+    case kFxFnSetGrid: SetGridModeAndValue(a, b->hostIntArgs[0], b->hostIntArgs[1]); break;
+    case kFxFnSendTempoMap: SendFxTempoMap(a); break;
+    case kFxFnTextEntry: PluginTextEntry(b); break;
+    case kFxFnMessageBox: {
       const char* text = BlockPointer<const char>(b->hostPtrArgs[0]);
       const char* caption = BlockPointer<const char>(b->hostPtrArgs[1]);
       b->hostIntArgs[3] = ShowMessageBox(Shell.mainWindow, text ? text : "", caption ? caption : "",
@@ -590,15 +587,15 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
       UpdateAllViews();
       break;
     }
-    case 42:
+    case kFxFnDriveToUnc:
       if (char* path = BlockPointer<char>(b->hostPtrArgs[0])) DrivePathToUnc(path);
       break;
-    case 43:
+    case kFxFnUncToDrive:
       if (char* path = BlockPointer<char>(b->hostPtrArgs[0])) UncPathToDrive(path);
       break;
-    case 44: KeepOnMonitorHalf(b); break;
-    case 50: SoloChannel(b->soloChannel, a == 1); break;
-    case 51:
+    case kFxFnKeepOnMonitorHalf: KeepOnMonitorHalf(b); break;
+    case kFxFnSolo: SoloChannel(b->soloChannel, a == 1); break;
+    case kFxFnModalViews:
       if (a != 0) {
         DisableAllViews();
         ModalPopupActive = true;
@@ -609,54 +606,54 @@ void ServeFxFunction(WPARAM code, LPARAM arg) {
         FKeyRecallBlocked = false;
       }
       break;
-    case 52: {
+    case kFxFnMoveCursorSnapped: {
       SamplePosition p = static_cast<SamplePosition>(a);
       if (!MayMoveCursorTo(p)) break;
       if (GridSet()) SnapPositionToGrid(&p, b->hostIntArgs[0]);
       if (MayMoveCursorTo(p)) MoveCursorTo(p);
       break;
     }
-    case 53:
+    case kFxFnSetTempo:
       SetTempoAndSignature(b->hostIntArgs[0], b->hostIntArgs[1], b->hostIntArgs[2]);
       TempoMap.tempo[0] = b->hostIntArgs[0];
       TempoMap.numerator[0] = b->hostIntArgs[1];
       TempoMap.denominator[0] = b->hostIntArgs[2];
       ApplyTempoChange(b->hostIntArgs[3], b->hostIntArgs[4]);
       break;
-    case 54: ReplaceTempoMap(b); break;
-    case 60:
+    case kFxFnReplaceTempoMap: ReplaceTempoMap(b); break;
+    case kFxFnRedrawTrack:
       // Tracks 0-38 only; no other value names a row.
       if (a >= 0 && a < kMtRowCount) {
         const int row = FindMtRowOfTrack(a);
         if (row >= 0 && row < kMtRowCount) RedrawMtEntries(row, 0);
       }
       break;
-    case 70: if (!EngineStreams()) ToggleLiveInputMode(); break;
-    case 100:
+    case kFxFnToggleLiveInput: if (EngineIdle()) ToggleLiveInputMode(); break;
+    case kFxFnWriteAutomation:
       WritePlugInAutomationEntry(b->hostIntArgs[0], b->hostIntArgs[1], b->hostIntArgs[2], b->hostIntArgs[3],
                                  b->hostIntArgs[4], b->hostIntArgs[5], b->hostIntArgs[6]);
       break;
-    case 200: RefreshCursorAndMarks(); break;
-    case 300:
-      if (a >= 0 && a < kMtInputTrackCount) {
+    case kFxFnRefreshCursorAndMarks: RefreshCursorAndMarks(); break;
+    case kFxFnAddSoundFile:
+      if (a >= 0 && a < kInputTracks) {
         if (const char* path = BlockPointer<const char>(b->hostPtrArgs[0]))
           AutoAddSoundFileToMT(path, a, static_cast<SamplePosition>(b->hostIntArgs[0]));
       }
       break;
-    case 400:
-    case 401:
+    case kFxFnMidiModuleShown:
+    case kFxFnMidiModuleHidden:
       if (Shell.mainMenu)
-        CheckMenuItem(Shell.mainMenu, IDM_VIEW_MIDI_MODULE, MF_BYCOMMAND | (code == 400 ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(Shell.mainMenu, IDM_VIEW_MIDI_MODULE, MF_BYCOMMAND | (code == kFxFnMidiModuleShown ? MF_CHECKED : MF_UNCHECKED));
       break;
-    case 402: SynthTracksOnly = a; break;
-    case 403: HookAltAlone = false; break;
-    case 404: OpenVstEditorForMidiPort(b->hostIntArgs[0], b->hostIntArgs[4], b->hostIntArgs[5]); break;
-    case 405:
+    case kFxFnMidiOnlyPlay: SynthTracksOnly = a; break;
+    case kFxFnClearLoneAlt: HookAltAlone = false; break;
+    case kFxFnOpenSynthEditor: OpenVstEditorForMidiPort(b->hostIntArgs[0], b->hostIntArgs[4], b->hostIntArgs[5]); break;
+    case kFxFnThirdFKeyFile:
       lstrcpynA(FxExchange->path, Shell.fkyPath[2], sizeof FxExchange->path);
       b->hostPtrArgs[0] = FxBlockAddress(FxExchange->path);
       break;
     default:
-      break;   // 25, 26, 34 and codes not in the table do nothing
+      break;   // 25, 26, 34 and codes not named do nothing
   }
 }
 }  // namespace

@@ -40,7 +40,7 @@ template <typename F> void ForChannelPlugIns(int c, F f) {
   };
   walk(kFxPrePatch, c);
   walk(kFxPostPatch, c);
-  if (c >= 30) walk(kFxFResPatch, c - 30);
+  if (c >= kFirstOutputTrack) walk(kFxFResPatch, c - kFirstOutputTrack);
 }
 
 void RepaintTitleBar() {
@@ -191,8 +191,8 @@ void ShowBufferLengthPlugInPopup() {
   const FxPlugInNumber p = LengthChanger;
   if (!Listed(p)) return;
   const int c = LengthChangerChannel;
-  if (c < 24) snprintf(PopupPrompt, sizeof PopupPrompt, "PlugIn - %s\nInput Chan %02u", FxPlugInList.name[p], (unsigned)(c + 1));
-  else if (c < 30) snprintf(PopupPrompt, sizeof PopupPrompt, "PlugIn - %s\nReturn Chan %02u", FxPlugInList.name[p], (unsigned)(c - 24 + 1));
+  if (c < kFirstRtnTrack) snprintf(PopupPrompt, sizeof PopupPrompt, "PlugIn - %s\nInput Chan %02u", FxPlugInList.name[p], (unsigned)(c + 1));
+  else if (c < kFirstOutputTrack) snprintf(PopupPrompt, sizeof PopupPrompt, "PlugIn - %s\nReturn Chan %02u", FxPlugInList.name[p], (unsigned)(c - 24 + 1));
   else snprintf(PopupPrompt, sizeof PopupPrompt, "PlugIn - %s\nOutput Chan %02u", FxPlugInList.name[p], (unsigned)(c - 30 + 1));
   PopupTitle[0] = 0;
   RECT r = SkinMetrics.bufferChangeRegion;

@@ -8,6 +8,7 @@
 #include "plugins/fx_patches.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 #include "editing/editing_services.h"
@@ -39,8 +40,6 @@ const uint8_t* MissingFxPlugInData(int k, int* bytes) {
 
 namespace {
 constexpr int kSlots = kFxSlotsPerPatch;
-
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 bool RunActive() { return FxHost->processingMode != 0; }
 
@@ -85,24 +84,24 @@ int32_t* RunFlag(int kind, int patch) {
 // output index of the channel (the first output below 30, the last above 37
 // when clampHigh). -1 when the channel has no such patch.
 int PatchOfChannel(int kind, int channel, bool clampHigh) {
-  if (kind != kFxFResPatch) return channel >= 0 && channel < kFxChannelPatches ? channel : -1;
-  if (channel >= kFxChannelPatches) return clampHigh ? kFxFResPatches - 1 : -1;
-  if (channel < 30) return 0;
+  if (kind != kFxFResPatch) return channel >= 0 && channel < kMixerChannelCount ? channel : -1;
+  if (channel >= kMixerChannelCount) return clampHigh ? kOutputTracks - 1 : -1;
+  if (channel < kFirstOutputTrack) return 0;
   return channel - 30;
 }
-int ChannelOfPatch(int kind, int patch) { return kind == kFxFResPatch ? 30 + patch : patch; }
+int ChannelOfPatch(int kind, int patch) { return kind == kFxFResPatch ? kFirstOutputTrack + patch : patch; }
 
 // Remove and Clear of an F-Res patch from a HotTrack that is no output: the
 // first output's track (below 30) or the last one's (above 37) becomes the
 // HotTrack, shown at the top, and the edit acts on it.
 int FResOutputForEdit(int channel) {
-  if (channel < 30) {
-    ShowMtTrack(30, 1);
+  if (channel < kFirstOutputTrack) {
+    ShowMtTrack(kFirstOutputTrack, 1);
     return 0;
   }
-  if (channel >= kFxChannelPatches) {
-    ShowMtTrack(37, 1);
-    return kFxFResPatches - 1;
+  if (channel >= kMixerChannelCount) {
+    ShowMtTrack(kMixerChannelCount - 1, 1);
+    return kOutputTracks - 1;
   }
   return channel - 30;
 }
@@ -156,11 +155,11 @@ void FxSlotDisplayName(FxPlugInNumber p, char* out, int size) {
 
 int GetSingleSelectedFxChoice(int quiet) {
   if (FxSelection.choiceCount <= 0) {
-    if (!quiet) Warn("No Currently Selected Item(s)!");
+    if (!quiet) ShowWarning("No Currently Selected Item(s)!");
     return -1;
   }
   if (FxSelection.choiceCount > 1) {
-    if (!quiet) Warn("Multiple Items Are Currently Selected!");
+    if (!quiet) ShowWarning("Multiple Items Are Currently Selected!");
     return -1;
   }
   return FxSelection.choices[0];
@@ -169,9 +168,9 @@ int GetSingleSelectedFxChoice(int quiet) {
 int GetSelectedFxChoices() {
   int n = FxSelection.choiceCount;
   if (n > kSelectionLimit)
-    Warn("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
+    ShowWarning("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
   if (n <= 0) {
-    Warn("No Currently Selected Item(s)!");
+    ShowWarning("No Currently Selected Item(s)!");
     return -1;
   }
   if (n > kFxMaxPlugIns) n = kFxMaxPlugIns;   // the list holds no more rows
@@ -181,15 +180,15 @@ int GetSelectedFxChoices() {
 
 int GetSelectedFxPatchRow(int kind, int quiet) {
   int row = FxSelection.patchRow[kind];
-  if (row < 0 && !quiet) Warn("No Currently Selected Item(s)!");
+  if (row < 0 && !quiet) ShowWarning("No Currently Selected Item(s)!");
   return row;
 }
 
 void SetFxPatchSwitch(int channel, int patch, int on) {
-  if (channel < 0 || channel >= kFxChannelPatches) return;
+  if (channel < 0 || channel >= kMixerChannelCount) return;
   int parameter;
-  if (channel < 24) parameter = patch == 1 ? 43 : 42;
-  else if (channel < 30) parameter = patch == 1 ? 14 : 13;
+  if (channel < kFirstRtnTrack) parameter = patch == 1 ? 43 : 42;
+  else if (channel < kFirstOutputTrack) parameter = patch == 1 ? 14 : 13;
   else parameter = patch == 0 ? 1 : patch == 1 ? 2 : 3;
   int32_t& live = MixerParams.live[channel][parameter];
   if (on) {
@@ -202,8 +201,8 @@ void SetFxPatchSwitch(int channel, int patch, int on) {
 }
 
 int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
-  if (channel >= kFxChannelPatches || channel < 0) {
-    Warn("HotTrack Is On An Invalid Track For FX Patch!");
+  if (channel >= kMixerChannelCount || channel < 0) {
+    ShowWarning("HotTrack Is On An Invalid Track For FX Patch!");
     return -1;
   }
   const int patch = PatchOfChannel(kind, channel, false);
@@ -211,7 +210,7 @@ int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
   if (plugIn == -1) return -1;
   const int count = FxPatchPlugInCount(kind, patch);
   if (count >= kSlots - 1) {
-    Warn("Maximum FX Assigned To This Patch!");
+    ShowWarning("Maximum FX Assigned To This Patch!");
     return -1;
   }
   SaveUndo(kind, 0);
@@ -266,10 +265,10 @@ void ClearFxPatch(int kind, int channel) {
   FxSelection.patchRow[kind] = 0;   // the list holds only "[End Of List]", selected
   // Ctrl: every patch of the kind; else the selected channels (for F-Res the
   // outputs whose MultiTrack tracks are selected) when this one is selected.
-  const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+  const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
   const bool all = IsKeyDown(VK_CONTROL) != 0;
   auto selected = [kind](int q) {
-    return kind == kFxFResPatch ? TrackSelectFlags.flag[30 + q] != 0 : MixerSelection.selected[q] != 0;
+    return kind == kFxFResPatch ? TrackSelectFlags.flag[kFirstOutputTrack + q] != 0 : MixerSelection.selected[q] != 0;
   };
   const bool group = selected(patch);
   for (int q = 0; q < patches; q++) {
@@ -280,7 +279,7 @@ void ClearFxPatch(int kind, int channel) {
 }
 
 void EmptyFxPatch(int kind, int patch) {
-  if (patch < 0 || patch >= (kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches)) return;
+  if (patch < 0 || patch >= (kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount)) return;
   if (RunActive()) *RunFlag(kind, patch) = 0;
   FxPlugInNumber plugIns[kSlots];
   int32_t instances[kSlots];
@@ -295,7 +294,7 @@ void EmptyFxPatch(int kind, int patch) {
 
 void MoveFxPlugIn(int kind, int channel, int up) {
   const int row = GetSelectedFxPatchRow(kind, 0);
-  if (row < 0 || channel < 0 || channel >= kFxChannelPatches) return;
+  if (row < 0 || channel < 0 || channel >= kMixerChannelCount) return;
   const int patch = PatchOfChannel(kind, channel, false);
   const int count = FxPatchPlugInCount(kind, patch);
   if (row >= count) return;
@@ -320,14 +319,14 @@ void OpenFxPatchEditor(int kind, int row, int channel) {
   const int count = FxPatchPlugInCount(kind, patch);
   if (row < 0 || row >= count) return;
   FxPatchView v = FxPatchOf(kind, patch);
-  OpenFxEditor(v.plugIn[row], v.instance[row], kind == kFxFResPatch ? 30 + patch : channel, PatchWindow(kind),
+  OpenFxEditor(v.plugIn[row], v.instance[row], kind == kFxFResPatch ? kFirstOutputTrack + patch : channel, PatchWindow(kind),
                kind == kFxFResPatch);
 }
 
 void EmptyAllFxPatchSlots() {
   EnterFxHostLock(&FxPatchRunLock);
   for (int kind = 0; kind < 3; kind++) {
-    const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+    const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
     for (int q = 0; q < patches; q++) {
       FxPatchView v = FxPatchOf(kind, q);
       for (int i = 0; i < kSlots; i++) EmptySlot(v, i);
@@ -338,7 +337,7 @@ void EmptyAllFxPatchSlots() {
 
 void ClearAllFxPatches() {
   for (int kind = 0; kind < 3; kind++) {
-    const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+    const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
     for (int q = 0; q < patches; q++) {
       FxPlugInNumber plugIns[kSlots];
       int32_t instances[kSlots];

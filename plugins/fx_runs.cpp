@@ -46,8 +46,8 @@ int32_t* RunFlagOf(int kind, int patch) {
 
 int SwitchValue(int channel, int kind) {
   int parameter;
-  if (channel < 24) parameter = kind == kFxPostPatch ? 43 : 42;
-  else if (channel < 30) parameter = kind == kFxPostPatch ? 14 : 13;
+  if (channel < kFirstRtnTrack) parameter = kind == kFxPostPatch ? 43 : 42;
+  else if (channel < kFirstOutputTrack) parameter = kind == kFxPostPatch ? 14 : 13;
   else parameter = kind == kFxPrePatch ? 1 : kind == kFxPostPatch ? 2 : 3;
   return EngineMixerParams[channel][parameter];
 }
@@ -81,8 +81,7 @@ void FillPositionWords(SamplePosition position) {
 // A plug-in asked the run to stop: the engine sees the reason at its next
 // pass and the stop completes as for the user's stop.
 void AskRunToStop() {
-  int none = kStopNone;
-  PendingEngineStopReason.compare_exchange_strong(none, kStopUser);
+  RaiseEngineStop(kStopUser);
 }
 
 }  // namespace
@@ -103,7 +102,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
   FxArg(16) = 4;
   FxArg(20) = 2;
   FxArg(24) = (int32_t)EngineRunSizes.engineFrames * 8;
-  for (int c = 0; c < kFxChannelPatches; c++) {
+  for (int c = 0; c < kMixerChannelCount; c++) {
     for (int kind = kFxPrePatch; kind <= kFxPostPatch; kind++) {
       *RunFlagOf(kind, c) = 0;
       (kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass)[c] = SwitchValue(c, kind) == 2;
@@ -111,10 +110,10 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
       StartPatch(kind, c);
     }
   }
-  for (int o = 0; o < kFxFResPatches; o++) {
+  for (int o = 0; o < kOutputTracks; o++) {
     FxPatchRunFlags.fresRun[o] = 0;
     FxPatchRunFlags.fresLengthChanged[o] = 0;
-    FxPatchRunFlags.fresBypass[o] = SwitchValue(30 + o, kFxFResPatch) == 2;
+    FxPatchRunFlags.fresBypass[o] = SwitchValue(kFirstOutputTrack + o, kFxFResPatch) == 2;
     FxArg(16) = FResBytesPerSample(); FxArg(20) = 2; FxArg(24) = FResBlockBytes();
     StartPatch(kFxFResPatch, o);
   }
@@ -132,7 +131,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
 
 void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, int slot, int patch) {
   if (IsMissingFxPlugIn(plugIn) || plugIn < 0 || FxHost->processingMode == 0) return;
-  if (PendingEngineStopReason != 0) return;
+  if (EngineStopPending()) return;
   FxPatchView v = FxPatchOf(patch, channel);
   if (slot < 0 || slot >= kFxSlotsPerPatch || v.plugIn[slot] != plugIn || v.instance[slot] != instance) return;
   EnterFxHostLock(&FxDispatchLock);
@@ -150,7 +149,7 @@ void StopFxProcessing() {
   if (FxHost->processingMode == 0) return;
   FxHost->processingMode = 0;
   for (int kind = 0; kind < 3; kind++) {
-    const int patches = kind == kFxFResPatch ? kFxFResPatches : kFxChannelPatches;
+    const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
     for (int q = 0; q < patches; q++) {
       FxPatchView v = FxPatchOf(kind, q);
       for (int s = 0; s < kFxSlotsPerPatch && v.plugIn[s] != -1; s++)

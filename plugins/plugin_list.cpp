@@ -23,8 +23,8 @@ void FillHostBlock(FxHostBlock* b) {
   b->requestWindow = FxHandleWord(Shell.mainAlt);
   b->boldFont = FxHandleWord(Shell.boldFont);
   b->constant31 = 31;
-  b->firstRtnChannel = 24;
-  b->firstOutputChannel = 30;
+  b->firstRtnChannel = kFirstRtnTrack;
+  b->firstOutputChannel = kFirstOutputTrack;
   b->channelCount = 38;
   b->videoTrackEnd = 38;
   b->controlTrackEnd = 39;

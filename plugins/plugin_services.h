@@ -10,6 +10,7 @@
 // its comment names another thread.
 #pragma once
 #include "session/sample_position.h"
+#include "session/track_layout.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +43,23 @@ enum FxProcessingMode : int32_t {
   kFxNoRun = 0, kFxRealTimeRun = 1, kFxBuildMixToFiles = 2, kFxBuildMixToFx = 4, kFxRenderOrPreScan = 5,
 };
 
-// Host functions a plug-in asks for with "VekFxExecuteFunction" (wParam);
-// the ones the other subsystems name.
+// Host functions a plug-in asks for with "VekFxExecuteFunction" (wParam).
+// Codes 25, 26 and 34, and any not named here, do nothing.
 enum FxExecuteFunctionCode : int32_t {
-  kFxFnRender = 1, kFxFnRenderThenPlay = 2, kFxFnPlay = 19, kFxFnRecord = 20, kFxFnRecordReady = 21,
-  kFxFnStop = 22, kFxFnSolo = 50, kFxFnModalViews = 51, kFxFnWriteAutomation = 100,
-  kFxFnRefreshCursorAndMarks = 200, kFxFnAddSoundFile = 300, kFxFnMidiOnlyPlay = 402,
+  kFxFnRender = 1, kFxFnRenderThenPlay = 2, kFxFnSetMarkIn = 3, kFxFnSetMarkOut = 4, kFxFnClearMarks = 5,
+  kFxFnSplitKeep = 6, kFxFnSplitMark = 7, kFxFnSplitRemove = 8, kFxFnSplitDelete = 9,
+  kFxFnEnterSelectMode = 10, kFxFnLeaveSelectMode = 11, kFxFnRaiseUndoSuppress = 12,
+  kFxFnLowerUndoSuppress = 13, kFxFnSaveUndoState = 14, kFxFnUndo = 15, kFxFnRefreshHostBlock = 16,
+  kFxFnMoveCursor = 17, kFxFnMoveCursorToFrames = 18, kFxFnPlay = 19, kFxFnRecord = 20,
+  kFxFnRecordReady = 21, kFxFnStop = 22, kFxFnSetModified = 23, kFxFnShowTrack = 24,
+  kFxFnUpdateAllViews = 27, kFxFnRaiseRedrawSuspend = 28, kFxFnLowerRedrawSuspend = 29,
+  kFxFnFramesToPosition = 30, kFxFnPositionToFrames = 31, kFxFnSnapPosition = 32, kFxFnSetGrid = 33,
+  kFxFnSendTempoMap = 35, kFxFnTextEntry = 40, kFxFnMessageBox = 41, kFxFnDriveToUnc = 42,
+  kFxFnUncToDrive = 43, kFxFnKeepOnMonitorHalf = 44, kFxFnSolo = 50, kFxFnModalViews = 51,
+  kFxFnMoveCursorSnapped = 52, kFxFnSetTempo = 53, kFxFnReplaceTempoMap = 54, kFxFnRedrawTrack = 60,
+  kFxFnToggleLiveInput = 70, kFxFnWriteAutomation = 100, kFxFnRefreshCursorAndMarks = 200,
+  kFxFnAddSoundFile = 300, kFxFnMidiModuleShown = 400, kFxFnMidiModuleHidden = 401, kFxFnMidiOnlyPlay = 402,
+  kFxFnClearLoneAlt = 403, kFxFnOpenSynthEditor = 404, kFxFnThirdFKeyFile = 405,
 };
 
 // ---------------------------------------------------------------------------
@@ -226,20 +238,18 @@ const uint8_t* MissingFxPlugInData(int k, int* bytes);
 // parallel arrays indexed patch * 64 + slot. Plug-in -1 ends a patch.
 
 constexpr int32_t kFxSlotsPerPatch = 64;
-constexpr int32_t kFxChannelPatches = 38;
-constexpr int32_t kFxFResPatches = 8;
 
 struct FxPatchSlotArrays {       // Pre and Post patches
-  FxPlugInNumber plugIn[kFxChannelPatches * kFxSlotsPerPatch];   // -1 ends the patch
-  int32_t instance[kFxChannelPatches * kFxSlotsPerPatch];        // -1 in an empty slot
-  int32_t sideChainSource[kFxChannelPatches * kFxSlotsPerPatch]; // channel, -1 none (low byte 255)
-  int32_t* sideChainBuffer[kFxChannelPatches * kFxSlotsPerPatch];// filled by the engine per block
-  int32_t started[kFxChannelPatches * kFxSlotsPerPatch];         // 1 once started for this run
+  FxPlugInNumber plugIn[kMixerChannelCount * kFxSlotsPerPatch];   // -1 ends the patch
+  int32_t instance[kMixerChannelCount * kFxSlotsPerPatch];        // -1 in an empty slot
+  int32_t sideChainSource[kMixerChannelCount * kFxSlotsPerPatch]; // channel, -1 none (low byte 255)
+  int32_t* sideChainBuffer[kMixerChannelCount * kFxSlotsPerPatch];// filled by the engine per block
+  int32_t started[kMixerChannelCount * kFxSlotsPerPatch];         // 1 once started for this run
 };
 struct FxFResSlotArrays {        // F-Res patches (no side chain)
-  FxPlugInNumber plugIn[kFxFResPatches * kFxSlotsPerPatch];
-  int32_t instance[kFxFResPatches * kFxSlotsPerPatch];
-  int32_t started[kFxFResPatches * kFxSlotsPerPatch];
+  FxPlugInNumber plugIn[kOutputTracks * kFxSlotsPerPatch];
+  int32_t instance[kOutputTracks * kFxSlotsPerPatch];
+  int32_t started[kOutputTracks * kFxSlotsPerPatch];
 };
 extern FxPatchSlotArrays FxPrePatchSlots;
 extern FxPatchSlotArrays FxPostPatchSlots;
@@ -248,13 +258,13 @@ extern FxFResSlotArrays FxFResPatchSlots;
 // Per-patch flags of a run, set at run start by StartFxProcessing and read
 // by the FX patch runner; fresLengthChanged is set by the engine.
 struct FxPatchRunFlagsRecord {
-  int32_t preRun[kFxChannelPatches];      // the patch has a started slot
-  int32_t preBypass[kFxChannelPatches];   // its switch stood at 2 (bypassed) at run start
-  int32_t postRun[kFxChannelPatches];
-  int32_t postBypass[kFxChannelPatches];
-  int32_t fresRun[kFxFResPatches];
-  int32_t fresBypass[kFxFResPatches];
-  int32_t fresLengthChanged[kFxFResPatches];
+  int32_t preRun[kMixerChannelCount];      // the patch has a started slot
+  int32_t preBypass[kMixerChannelCount];   // its switch stood at 2 (bypassed) at run start
+  int32_t postRun[kMixerChannelCount];
+  int32_t postBypass[kMixerChannelCount];
+  int32_t fresRun[kOutputTracks];
+  int32_t fresBypass[kOutputTracks];
+  int32_t fresLengthChanged[kOutputTracks];
 };
 extern FxPatchRunFlagsRecord FxPatchRunFlags;
 

@@ -17,13 +17,11 @@
 #include "session/region_table.h"
 #include "session/sound_file_table.h"
 #include "session/views_and_buffers.h"
+#include "shell/shell_services.h"
 
 int BlendInProgress = 0;
 
 namespace {
-void Warn(const char* text) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 }  // namespace
 
 int32_t BlendedVariSpeed(int32_t factor) {
@@ -34,7 +32,6 @@ int32_t BlendedVariSpeed(int32_t factor) {
 
 namespace {
 
-constexpr int kTrackRows = 39;
 
 // The file, read whole, and a cursor over it.
 struct BlendReader {
@@ -317,7 +314,7 @@ int BlendSessionFile(const char* path) {
 
   BlendReader r;
   if (!ReadWhole(path, &r.bytes)) {
-    Warn("Trouble Opening File!\n(File Possibly No Longer Exists)");
+    ShowWarning("Trouble Opening File!\n(File Possibly No Longer Exists)");
     return 1;
   }
   BlendError error = kBlendOk;
@@ -354,7 +351,7 @@ int BlendSessionFile(const char* path) {
     if (!error) error = BlendAutomation(&r, &s);
   }
   if (error) {
-    Warn(BlendErrorText(error));
+    ShowWarning(BlendErrorText(error));
     BlendInProgress = 0;
     if (merging) FinishBlend();
     DrawMtCursorLine(-1);

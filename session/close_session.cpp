@@ -11,14 +11,11 @@
 #include "session/tempo_map.h"
 #include "session/time_displays.h"
 #include "session/views_and_buffers.h"
+#include "shell/shell_services.h"
 
 int SessionClosing = 0;
 
 namespace {
-
-void Warn(const char* text) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 
 bool AnySoloOn() {
   for (int c = 0; c < kMixerChannelCount; ++c)
@@ -29,7 +26,7 @@ bool AnySoloOn() {
 int ReallocateTables() {
   FreeEdlTables();
   if (AllocEdlTables()) {
-    Warn("Trouble Allocating Edl Buffers!");
+    ShowWarning("Trouble Allocating Edl Buffers!");
     return 1;
   }
   ClearEdlTables();

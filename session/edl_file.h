@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <cstring>
+#include "shell/little_endian.h"
 
 // Header layout (int32 words, byte offset = word * 4).
 constexpr char kEdlMagic[] = "KELVARION - VIRTUAL - EDL FILE";
@@ -39,15 +40,6 @@ constexpr int kEdlMixerGroups = 32, kEdlMixerGroupValues = 39;
 constexpr uint32_t kEdlMixerLabelBytes = 1056, kEdlMixerTemplateBytes = 18240;
 static_assert(kEdlSessionFormatOffset + kEdlSessionFormatBytes == kEdlFileDataOffset, "FILE DATA at 312");
 
-inline int32_t EdlWord(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-inline void EdlPutWord(uint8_t* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u); p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16); p[3] = static_cast<uint8_t>(u >> 24);
-}
 // A section tag: the name padded with blanks to 15 characters and a NUL.
 inline void EdlMakeTag(uint8_t* p, const char* name) {
   memset(p, ' ', 15);

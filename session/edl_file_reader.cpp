@@ -11,6 +11,7 @@
 #include "session/session_format.h"
 #include "engine/record_files.h"
 #include "engine/ram_preload.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ struct EdlLoad {
 
 bool Fail(EdlLoad& L, int problem = kEdlFormat) { if (!L.problem) L.problem = problem; return false; }
 bool Has(const EdlLoad& L, uint64_t bytes) { return L.pos <= L.size && bytes <= L.size - L.pos; }
-int32_t W(const EdlLoad& L, uint32_t offset) { return EdlWord(L.data + L.pos + offset); }
+int32_t W(const EdlLoad& L, uint32_t offset) { return ReadLeInt32(L.data + L.pos + offset); }
 const uint8_t* At(const EdlLoad& L, uint32_t offset) { return L.data + L.pos + offset; }
 // A section of at least fixed bytes with this tag, or a format problem.
 bool Section(EdlLoad& L, const char* tag, uint64_t fixed) {
@@ -73,15 +74,15 @@ int ConvertTrack(const EdlLoad& L, int32_t t) {
   t -= L.outputs;
   if (t < L.video) return -1;
   t -= L.video;
-  if (t < L.control) return t == 0 ? kMtControlTrack : -1;
+  if (t < L.control) return t == 0 ? kControlTrack : -1;
   return -1;
 }
 // File mixer channel c (inputs, Rtn, outputs) -> channel 0-37, -1 when dropped.
 int ConvertChannel(const EdlLoad& L, int32_t c) {
   if (c < 0) return -1;
-  if (!L.conversion) return c < kMixerChannels ? c : -1;
+  if (!L.conversion) return c < kMixerChannelCount ? c : -1;
   int t = c < L.inputs + L.returns + L.outputs ? ConvertTrack(L, c) : -1;
-  return t >= 0 && t < kMixerChannels ? t : -1;
+  return t >= 0 && t < kMixerChannelCount ? t : -1;
 }
 
 bool GrowOrFail(EdlLoad& L, int table, int32_t index, int track) {
@@ -99,17 +100,17 @@ bool CheckHeader(EdlLoad& L) {
   magic[128] = 0;
   if (lstrcmpiA(magic, kEdlMagic) != 0) return Fail(L);
   const uint8_t* h = L.data;
-  L.version = static_cast<uint32_t>(EdlWord(h + kEdlWordVersion * 4));
-  if (L.version > kEdlVersion || EdlWord(h + kEdlWordOne * 4) != 1 || EdlWord(h + kEdlWordParams * 4) != 120)
+  L.version = static_cast<uint32_t>(ReadLeInt32(h + kEdlWordVersion * 4));
+  if (L.version > kEdlVersion || ReadLeInt32(h + kEdlWordOne * 4) != 1 || ReadLeInt32(h + kEdlWordParams * 4) != 120)
     return Fail(L);
-  L.inputs = EdlWord(h + kEdlWordInputs * 4);
-  L.returns = EdlWord(h + kEdlWordReturns * 4);
-  L.outputs = EdlWord(h + kEdlWordOutputs * 4);
-  L.video = EdlWord(h + kEdlWordVideo * 4);
-  L.control = EdlWord(h + kEdlWordControl * 4);
-  L.channels = EdlWord(h + kEdlWordChannels * 4);
-  L.textureValues = EdlWord(h + kEdlWordTextureValues * 4);
-  L.libraries = EdlWord(h + kEdlWordLibraries * 4);
+  L.inputs = ReadLeInt32(h + kEdlWordInputs * 4);
+  L.returns = ReadLeInt32(h + kEdlWordReturns * 4);
+  L.outputs = ReadLeInt32(h + kEdlWordOutputs * 4);
+  L.video = ReadLeInt32(h + kEdlWordVideo * 4);
+  L.control = ReadLeInt32(h + kEdlWordControl * 4);
+  L.channels = ReadLeInt32(h + kEdlWordChannels * 4);
+  L.textureValues = ReadLeInt32(h + kEdlWordTextureValues * 4);
+  L.libraries = ReadLeInt32(h + kEdlWordLibraries * 4);
   // Counts drive loops and section sizes: each must be a sane small number.
   const int32_t counts[] = {L.inputs, L.returns, L.outputs, L.video, L.control, L.channels, L.textureValues,
                             L.libraries};
@@ -120,14 +121,14 @@ bool CheckHeader(EdlLoad& L) {
                  L.tracks > 39 || L.channels != 38 || L.textureValues != 1 || L.libraries != 1;
   if (L.textureValues == 0) L.textureValues = 8;
   if (L.libraries == 0) L.libraries = 6;
-  int32_t kind = EdlWord(h + kEdlWordUndoKind * 4);
+  int32_t kind = ReadLeInt32(h + kEdlWordUndoKind * 4);
   if (kind < 0 || kind > 255) return Fail(L);
   return true;
 }
 
 void ApplyHeader(EdlLoad& L) {
   const uint8_t* h = L.data;
-  auto w = [&](int word) { return EdlWord(h + word * 4); };
+  auto w = [&](int word) { return ReadLeInt32(h + word * 4); };
   SamplePosition zero = static_cast<SamplePosition>(w(kEdlWordZeroLocate));
   // An undo state puts back its Zero Locate Point even when it is 0.
   if (zero != 0 || L.undo) {
@@ -153,7 +154,7 @@ void ApplyHeader(EdlLoad& L) {
 // The cursor and key entry of the header (applied at the end of undo loads).
 void ApplyHeaderCursor(EdlLoad& L) {
   const uint8_t* h = L.data;
-  auto w = [&](int word) { return EdlWord(h + word * 4); };
+  auto w = [&](int word) { return ReadLeInt32(h + word * 4); };
   SamplePosition cursor = static_cast<SamplePosition>(w(kEdlWordCursor));
   if (cursor != MtCursor) {
     MtCursor = cursor;
@@ -170,11 +171,16 @@ void ApplyHeaderCursor(EdlLoad& L) {
 // ---------------------------------------------------------------------------
 // The fixed part: SESSION FORMAT to MIXER TEMPLATE.
 
+// The bits and the dither type a session (and a Build Mix, which starts
+// from the session's) can have: 16, 20 or 24 bits; dither 0 (off) to 3.
+bool FormatBitsValid(int32_t bits) { return bits == 16 || bits == 20 || bits == 24; }
+bool DitherTypeValid(int32_t type) { return type >= 0 && type <= 3; }
+
 bool ReadSessionFormat(EdlLoad& L) {
   L.pos = kEdlSessionFormatOffset;
   if (!Section(L, "SESSION FORMAT", kEdlSessionFormatBytes)) return false;
   int32_t rate = W(L, 16);
-  if (rate < 1000 || rate > 1000000) return Fail(L);
+  if (rate < 1000 || rate > 1000000 || !FormatBitsValid(W(L, 20)) || !DitherTypeValid(W(L, 24))) return Fail(L);
   if (L.apply) {
     // Taken as it stands: the rate setter would rescale the header's
     // positions (applied above, already at the file's rate), and a setter
@@ -206,7 +212,7 @@ bool ReadFileData(EdlLoad& L) {
   if (!TableSection(L, "FILE DATA", 24, sizeof(SoundFileRecord), &n)) return false;
   const uint8_t* records = At(L, 24);
   for (int32_t i = 0; i < n; i++) {
-    int32_t state = EdlWord(records + i * sizeof(SoundFileRecord));
+    int32_t state = ReadLeInt32(records + i * sizeof(SoundFileRecord));
     if (state == kEndRecord) break;
     if (state != 1 && state != kFreeSlot) return Fail(L);
   }
@@ -274,7 +280,7 @@ bool ReadRegionData(EdlLoad& L) {
 // True when the file's Region index names a used Region of the file.
 bool IsFileRegion(const EdlLoad& L, int32_t region) {
   if (region < 0 || region >= L.fileRegions - 1) return false;
-  return EdlWord(L.regionRecords + region * sizeof(RegionRecord)) == 2;
+  return ReadLeInt32(L.regionRecords + region * sizeof(RegionRecord)) == 2;
 }
 
 // MT entry sections (table 3) or automation sections (table 5) up to END OF LIST.
@@ -293,7 +299,7 @@ bool ReadListSections(EdlLoad& L, int table) {
       if (index < 0 || (!L.conversion && index >= kInputTracks)) return Fail(L);
       target = index < kInputTracks && index < (L.conversion ? L.inputs : kInputTracks) ? index : -1;
     } else {
-      if (index < 0 || (!L.conversion && index >= kMixerChannels)) return Fail(L);
+      if (index < 0 || (!L.conversion && index >= kMixerChannelCount)) return Fail(L);
       target = ConvertChannel(L, index);
     }
     if (layer != 0) target = -1;
@@ -302,10 +308,10 @@ bool ReadListSections(EdlLoad& L, int table) {
       for (int32_t i = 0; i + 1 < n; i++) {
         const uint8_t* r = records + i * recordBytes;
         if (table == kTableMtEntries) {
-          if (EdlWord(r) != 3 || !IsFileRegion(L, EdlWord(r + 4))) return Fail(L);
+          if (ReadLeInt32(r) != 3 || !IsFileRegion(L, ReadLeInt32(r + 4))) return Fail(L);
         } else {
-          int32_t type = EdlWord(r + 20);
-          if (EdlWord(r) != 5 || type < 0 || type > 119) return Fail(L);
+          int32_t type = ReadLeInt32(r + 20);
+          if (ReadLeInt32(r) != 5 || type < 0 || type > 119) return Fail(L);
         }
       }
     }
@@ -373,7 +379,7 @@ bool ReadMixer(EdlLoad& L) {
       int32_t count = length / kMixerLabelBytes, strips = L.inputs + L.returns + L.outputs;
       for (int32_t k = 0; k < count; k++) {
         int to = k < strips ? ConvertChannel(L, k) : -1;
-        if (k >= strips && k - strips < L.returns && k - strips < 6) to = kMixerChannels + (k - strips);
+        if (k >= strips && k - strips < L.returns && k - strips < 6) to = kMixerChannelCount + (k - strips);
         if (to >= 0) memcpy(MixerLabels[to], labels + k * kMixerLabelBytes, kMixerLabelBytes);
       }
     }
@@ -454,7 +460,7 @@ bool ReadFxParamData(EdlLoad& L) {
       if (IsMissingFxPlugIn(current)) KeepMissingFxPlugInData(saved, At(L, 8 + kEdlFxNameBytes), bytes);
       if (bytes > 0 && !IsMissingFxPlugIn(current) &&
           EdlPlugInCalls.readFxData(current, At(L, 8 + kEdlFxNameBytes), bytes, -1) != 0)
-        ShowSessionWarning((std::string(name) + kCorruptText).c_str());
+        ShowWarning((std::string(name) + kCorruptText).c_str());
     }
     L.pos += 8 + kEdlFxNameBytes + static_cast<uint32_t>(bytes);
   }
@@ -469,19 +475,19 @@ bool ReadFxPatchData(EdlLoad& L) {
   if (!Section(L, "FX PATCH DATA", 16)) return false;
   L.pos += 16;
   const bool apply = L.apply && L.loadFx;
-  int32_t filled[3][kFxChannelPatches] = {};   // plug-ins placed in each patch so far
+  int32_t filled[3][kMixerChannelCount] = {};   // plug-ins placed in each patch so far
   for (;;) {
     if (!Has(L, 4)) return Fail(L);
     int32_t kind = W(L, 0);
     if (kind == -1) { L.pos += 4; return true; }
     if (!Has(L, kEdlFxPatchRowBytes)) return Fail(L);
     int32_t channel = W(L, 4), slot = W(L, 8), saved = W(L, 12), instance = W(L, 16);
-    int32_t channelLimit = kind == 2 ? (L.conversion ? L.outputs : kFxFResPatches)
-                                     : (L.conversion ? L.inputs + L.returns + L.outputs : kMixerChannels);
+    int32_t channelLimit = kind == 2 ? (L.conversion ? L.outputs : kOutputTracks)
+                                     : (L.conversion ? L.inputs + L.returns + L.outputs : kMixerChannelCount);
     if (kind < 0 || kind > 2 || channel < 0 || channel >= channelLimit || slot < 0 || slot >= kFxSlotsPerPatch ||
         saved < 0 || saved >= kFxMaxPlugIns || instance < 0)
       return Fail(L);
-    int to = kind == 2 ? (channel < kFxFResPatches ? channel : -1) : ConvertChannel(L, channel);
+    int to = kind == 2 ? (channel < kOutputTracks ? channel : -1) : ConvertChannel(L, channel);
     if (to >= 0 && filled[kind][to] >= kFxSlotsPerPatch - 1) return Fail(L);
     const int32_t placed = to >= 0 ? filled[kind][to]++ : 0;
     if (apply && to >= 0) {
@@ -496,8 +502,18 @@ bool ReadFxPatchData(EdlLoad& L) {
   }
 }
 
+// A Build Mix setting the setup window can hold: a rate of 3000-400000 Hz,
+// packing 2 (packed) or 3, a mode 0 (Stereo), 1 (Mono) or 4 (None).
+bool BuildMixRateValid(int32_t rate) { return rate >= 3000 && rate <= 400000; }
+bool BuildMixModeValid(int32_t mode) { return mode == 0 || mode == 1 || mode == 4; }
+
 bool ReadBuildMixData(EdlLoad& L) {
   if (!Section(L, "BUILDMIX DATA", kEdlBuildMixFixedBytes)) return false;
+  // Every value is checked: a render reads them as they stand.
+  const int32_t packing = W(L, 24), mono = W(L, 292);
+  if (!BuildMixRateValid(W(L, 16)) || !FormatBitsValid(W(L, 20)) || (packing != 2 && packing != 3) ||
+      !DitherTypeValid(W(L, 28)) || (mono != 0 && mono != 1))
+    return Fail(L);
   if (L.apply) {
     BuildMixSettingsRecord& b = BuildMixSettings;
     b.rate = W(L, 16);
@@ -513,7 +529,9 @@ bool ReadBuildMixData(EdlLoad& L) {
     if (!Has(L, 4)) return Fail(L);
     int32_t slot = W(L, 0);
     if (slot == -1) { L.pos += 4; return true; }
-    if (!Has(L, kEdlBuildMixRowBytes) || slot < 0 || (!L.conversion && slot >= kBuildMixSlots)) return Fail(L);
+    if (!Has(L, kEdlBuildMixRowBytes) || slot < 0 || (!L.conversion && slot >= kBuildMixSlots) ||
+        !BuildMixModeValid(W(L, 264)))
+      return Fail(L);
     if (L.apply && slot < kBuildMixSlots) {
       CopyText(BuildMixSettings.fileName[slot], At(L, 4), kEdlPathBytes);
       BuildMixSettings.mode[slot] = W(L, 264);
@@ -648,7 +666,7 @@ bool ReadModuleBlock(EdlLoad& L, const char* tag, bool load) {
     char name[kEdlFxNameBytes];
     CopyText(name, At(L, 16), kEdlFxNameBytes);
     if (bytes > 0 && EdlPlugInCalls.loadModuleData(At(L, 20 + kEdlFxNameBytes), bytes, L.path) != 0)
-      ShowSessionWarning((std::string(name) + kCorruptText).c_str());
+      ShowWarning((std::string(name) + kCorruptText).c_str());
   }
   L.pos += 16 + kEdlFxNameBytes + 8 + static_cast<uint32_t>(bytes);
   return true;
@@ -830,7 +848,7 @@ void FinishLoad(EdlLoad& L, bool fxRestored) {
 
 // The failure path of an apply walk: the message, an empty session.
 void FailLoad(EdlLoad& L, const char* text) {
-  ShowSessionWarning(text);
+  ShowWarning(text);
   EdlTables.regionCount = 0;
   CloseSession(1, 1, 1);
   if (L.undo || UndoLoadCounter != 0) {
@@ -883,7 +901,7 @@ int OpenSessionFile(const char* path, int remember) {
   if (!problem && !CheckEdlImage(L)) problem = ProblemText(L.problem);
   SetCursor(oldCursor);
   if (problem) {
-    ShowSessionWarning(problem);
+    ShowWarning(problem);
     return 1;
   }
 
@@ -927,10 +945,10 @@ int RestoreEdlUndoState(const char* path) {
   SetupLoad(L, image, file);
   if (!problem && !CheckEdlImage(L)) problem = ProblemText(L.problem);
   if (problem) {
-    ShowSessionWarning(problem);
+    ShowWarning(problem);
     return 1;
   }
-  int kind = EdlWord(image.data() + kEdlWordUndoKind * 4);
+  int kind = ReadLeInt32(image.data() + kEdlWordUndoKind * 4);
   if (kind == 0) return OpenSessionFile(file, 0);
 
   bool soloFollowed = MixerSolo.followsHotTrack != 0;

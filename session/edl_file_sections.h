@@ -115,4 +115,3 @@ int RunSessionOpenDialog(const char* title, const char* folder, char* path);    
 void ActivateMainView();
 int HotTrackChannel();                        // the HotTrack's channel 0-37, 0 when its row shows none
 void RememberSessionPath(const char* path);   // session path, last session folder, file title
-void ShowSessionWarning(const char* text);

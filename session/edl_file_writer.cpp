@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 #include "session/edl_file_sections.h"
+#include "shell/shell_services.h"
 
 SessionLoadFlagsRecord SessionLoadFlags = {0, 0, 0, 0};
 char LastSessionFolder[MAX_PATH];
@@ -57,7 +58,7 @@ void Put(EdlOut& o, const void* data, uint32_t bytes) {
   memcpy(o.buffer + o.used, data, bytes);
   o.used += bytes;
 }
-void PutWord(EdlOut& o, int32_t v) { uint8_t b[4]; EdlPutWord(b, v); Put(o, b, 4); }
+void PutWord(EdlOut& o, int32_t v) { uint8_t b[4]; WriteLe32(b, v); Put(o, b, 4); }
 void PutTag(EdlOut& o, const char* name) { uint8_t t[kEdlTagBytes]; EdlMakeTag(t, name); Put(o, t, kEdlTagBytes); }
 void PutWords(EdlOut& o, const int32_t* v, int n) { for (int i = 0; i < n; i++) PutWord(o, v[i]); }
 void PutZeros(EdlOut& o, uint32_t bytes) { static const uint8_t z[64] = {}; while (bytes) { uint32_t c = bytes < 64 ? bytes : 64; Put(o, z, c); bytes -= c; } }
@@ -118,7 +119,7 @@ void PutListSections(EdlOut& o, const char* tagFormat, int lists, R* const* tabl
 void PutHeader(EdlOut& o, int undoKind) {
   uint8_t h[kEdlHeaderBytes] = {};
   memcpy(h, kEdlMagic, sizeof kEdlMagic - 1);
-  auto w = [&](int word, int32_t v) { EdlPutWord(h + word * 4, v); };
+  auto w = [&](int word, int32_t v) { WriteLe32(h + word * 4, v); };
   w(kEdlWordVersion, kEdlVersion);
   w(kEdlWordInputs, 24); w(kEdlWordReturns, 6); w(kEdlWordOutputs, 8); w(kEdlWordVideo, 0); w(kEdlWordControl, 1);
   w(kEdlWordOne, 1); w(kEdlWordChannels, 38); w(kEdlWordParams, 120);
@@ -213,7 +214,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
   for (int i = 0; i < kSelectGroupNames; i++) PutText(o, t.selectGroupNames[i], kGroupNameBytes);
   FlushIfFull(o);
 
-  PutListSections(o, "LAYER%.2u TRK%.2u A", kMixerChannels, t.automation, t.automationCapacity, t.automationCount);
+  PutListSections(o, "LAYER%.2u TRK%.2u A", kMixerChannelCount, t.automation, t.automationCapacity, t.automationCount);
 
   // Each plug-in writes its data straight behind its record header; the
   // buffer is emptied first so that it has the whole buffer to write into.
@@ -229,7 +230,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
     uint32_t room = o.capacity - o.used;
     int bytes = EdlPlugInCalls.writeFxData(plugIn, o.buffer + o.used, -1, targetPath);
     if (bytes < 0 || static_cast<uint32_t>(bytes) > room) { o.failed = true; break; }   // would not fit: refuse
-    EdlPutWord(o.buffer + countAt, bytes);
+    WriteLe32(o.buffer + countAt, bytes);
     o.used += static_cast<uint32_t>(bytes);
     Flush(o);
   }
@@ -245,9 +246,9 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
     for (int i = 0; i < patches * kFxSlotsPerPatch; i++)
       if (plugIns[i] >= 0 && plugIns[i] < kFxMaxPlugIns) numberUsed[plugIns[i]] = true;
   };
-  notePresent(FxPrePatchSlots.plugIn, kFxChannelPatches);
-  notePresent(FxPostPatchSlots.plugIn, kFxChannelPatches);
-  notePresent(FxFResPatchSlots.plugIn, kFxFResPatches);
+  notePresent(FxPrePatchSlots.plugIn, kMixerChannelCount);
+  notePresent(FxPostPatchSlots.plugIn, kMixerChannelCount);
+  notePresent(FxFResPatchSlots.plugIn, kOutputTracks);
   auto noteMissing = [&](const FxPlugInNumber* plugIns, int patches) {
     for (int i = 0; i < patches * kFxSlotsPerPatch; i++) {
       const FxPlugInNumber p = plugIns[i];
@@ -262,9 +263,9 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
       missingNumber[k] = n;
     }
   };
-  noteMissing(FxPrePatchSlots.plugIn, kFxChannelPatches);
-  noteMissing(FxPostPatchSlots.plugIn, kFxChannelPatches);
-  noteMissing(FxFResPatchSlots.plugIn, kFxFResPatches);
+  noteMissing(FxPrePatchSlots.plugIn, kMixerChannelCount);
+  noteMissing(FxPostPatchSlots.plugIn, kMixerChannelCount);
+  noteMissing(FxFResPatchSlots.plugIn, kOutputTracks);
   for (int k = 0; k < kFxMaxPlugIns && !o.failed; k++) {
     if (missingNumber[k] == -1) continue;
     int bytes = 0;
@@ -291,11 +292,11 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
       PutWord(o, instances[patch * kFxSlotsPerPatch + slot]);
     }
   };
-  for (int channel = 0; channel < kFxChannelPatches; channel++) {
+  for (int channel = 0; channel < kMixerChannelCount; channel++) {
     patchRows(0, channel, FxPrePatchSlots.plugIn, FxPrePatchSlots.instance);
     patchRows(1, channel, FxPostPatchSlots.plugIn, FxPostPatchSlots.instance);
   }
-  for (int output = 0; output < kFxFResPatches; output++)
+  for (int output = 0; output < kOutputTracks; output++)
     patchRows(2, output, FxFResPatchSlots.plugIn, FxFResPatchSlots.instance);
   PutWord(o, -1);
   FlushIfFull(o);
@@ -390,7 +391,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
   int bytes = EdlPlugInCalls.saveModuleData(o.buffer + o.used, targetPath);
   if (bytes < 0 || static_cast<uint32_t>(bytes) > room) o.failed = true;
   else {
-    EdlPutWord(o.buffer + countAt, bytes);
+    WriteLe32(o.buffer + countAt, bytes);
     o.used += static_cast<uint32_t>(bytes);
   }
   PutWord(o, -1);
@@ -492,7 +493,7 @@ int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, in
     if (probe != INVALID_HANDLE_VALUE && !existed) DeleteFileA(target);
     if (restoreBuildMix) BuildMixSettings = keptBuildMix;
     SetCursor(oldCursor);
-    ShowSessionWarning(kCreateFailText);
+    ShowWarning(kCreateFailText);
     lstrcpynA(SessionPath, previousPath, MAX_PATH);
     lstrcpynA(SessionFileTitle, previousTitle, MAX_PATH);
     return 1;
@@ -507,7 +508,7 @@ int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, in
   if (!ok) {
     DeleteFileA(temp);
     if (!existed) DeleteFileA(target);
-    ShowSessionWarning(kWriteFailText);
+    ShowWarning(kWriteFailText);
     lstrcpynA(SessionPath, previousPath, MAX_PATH);
     lstrcpynA(SessionFileTitle, previousTitle, MAX_PATH);
     return 1;
@@ -541,14 +542,14 @@ void* EdlWorkBuffer() {
 
 int RunSessionSaveDialog(const char* title, const char* folder, int x, int y, char* path) {
   lstrcpynA(DialogTitleText, title, sizeof DialogTitleText);
-  if (!SaveFileDialog("", folder, kDialogFilterList, 1, ".edl", true, Shell.mainWindow, true, x, y)) return 0;
+  if (!SaveFileDialog("", folder, kDialogFilterList, 3, ".edl", true, Shell.mainWindow, true, x, y)) return 0;
   lstrcpynA(path, DialogSaveFileName, MAX_PATH);
   return path[0] != 0;
 }
 
 int RunSessionOpenDialog(const char* title, const char* folder, char* path) {
   lstrcpynA(DialogTitleText, title, sizeof DialogTitleText);
-  if (!OpenFileDialog("", folder, kDialogFilterList, 1, ".edl", false, Shell.mainWindow, true)) return 0;
+  if (!OpenFileDialog("", folder, kDialogFilterList, 3, ".edl", false, Shell.mainWindow, true)) return 0;
   lstrcpynA(path, DialogOpenFileName, MAX_PATH);
   return path[0] != 0;
 }
@@ -560,7 +561,7 @@ void ActivateMainView() {
 int HotTrackChannel() {
   if (HotTrackRow < 0 || HotTrackRow >= kMtRowCount) return 0;
   int track = MtTrackOrder[HotTrackRow];
-  return track >= 0 && track < kMixerChannels ? track : 0;
+  return track >= 0 && track < kMixerChannelCount ? track : 0;
 }
 
 int SaveSessionCommand(int mode) {

@@ -11,6 +11,7 @@
 #include "shell/drawing_helpers.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 EdlTableSet EdlTables;
@@ -19,10 +20,6 @@ TrackSourceBuffers TrackSources[kInputTracks];
 
 static void* DefaultRealloc(void* block, size_t bytes) { return std::realloc(block, bytes); }
 void* (*EdlRealloc)(void*, size_t) = DefaultRealloc;
-
-void ShowSessionWarning(const char* text) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 
 // Grows one block of records to newCapacity records of size bytes each; the
 // new records are 0xFF. False (block untouched) when memory runs out.
@@ -88,7 +85,7 @@ int AllocEdlTables() {
     return 5;
   t.cueCapacity = kCueStart;
   t.cueCount = 0;
-  for (int i = 0; i < kMixerChannels; i++) {
+  for (int i = 0; i < kMixerChannelCount; i++) {
     if (!AllocBlock(reinterpret_cast<void**>(&t.automation[i]), kAutomationStart, sizeof(AutomationEntry)))
       return 5;
     t.automationCapacity[i] = kAutomationStart;
@@ -111,7 +108,7 @@ void FreeEdlTables() {
   }
   FreeBlock(t.cues); FreeBlock(t.cueList);
   t.cues = nullptr; t.cueList = nullptr; t.cueCapacity = t.cueCount = 0;
-  for (int i = 0; i < kMixerChannels; i++) {
+  for (int i = 0; i < kMixerChannelCount; i++) {
     FreeBlock(t.automation[i]); t.automation[i] = nullptr; t.automationCapacity[i] = t.automationCount[i] = 0;
   }
   for (int i = 0; i < kInputTracks; i++) FreeTrackSourceBuffers(i);
@@ -147,7 +144,7 @@ int GrowEdlTable(int table, int index, int layer, int track) {
       return GrowWithArrays(&t.cueCapacity, index, kCueStep, reinterpret_cast<void**>(&t.cues),
                             sizeof(ControlTrackEntry), reinterpret_cast<void**>(&t.cueList), sizeof(int32_t));
     case kTableAutomation:
-      if (track < 0 || track >= kMixerChannels) return 1;
+      if (track < 0 || track >= kMixerChannelCount) return 1;
       return GrowWithArrays(&t.automationCapacity[track], index, kAutomationStep,
                             reinterpret_cast<void**>(&t.automation[track]), sizeof(AutomationEntry), nullptr, 0);
     default:
@@ -194,7 +191,7 @@ void ClearEdlTables() {
   for (int i = 0; i < kInputTracks; i++) ClearTableBytes(t.mt[i], t.mtCapacity[i] * sizeof(MtEntry));
   ClearTableBytes(t.cues, t.cueCapacity * sizeof(ControlTrackEntry));
   ClearTableBytes(t.cueList, t.cueCapacity * sizeof(int32_t));
-  for (int i = 0; i < kMixerChannels; i++)
+  for (int i = 0; i < kMixerChannelCount; i++)
     ClearTableBytes(t.automation[i], t.automationCapacity[i] * sizeof(AutomationEntry));
   ResetMtView();
   ResetGroupsAndTrackFlags();
@@ -214,7 +211,7 @@ void ClearEdlTablesKeepFiles() {
   ClearTableBytes(t.cues, t.cueCapacity * sizeof(ControlTrackEntry));
   ClearTableBytes(t.cueList, t.cueCapacity * sizeof(int32_t));
   t.cueCount = 0;
-  for (int i = 0; i < kMixerChannels; i++) {
+  for (int i = 0; i < kMixerChannelCount; i++) {
     ClearTableBytes(t.automation[i], t.automationCapacity[i] * sizeof(AutomationEntry));
     t.automationCount[i] = 0;
   }
@@ -259,7 +256,7 @@ void AllocTrackSourceBuffer(int layer, int track, int release) {
   if (!ok) {
     // Release what was made, so the next call tries again from the start.
     FreeTrackSourceBuffers(track);
-    ShowSessionWarning("Trouble Allocating Track Source Buffer!");
+    ShowWarning("Trouble Allocating Track Source Buffer!");
   }
 }
 
@@ -281,7 +278,7 @@ int AllocLibraryTables(int n) {
   }
   if (!ok) {
     FreeLibraryTables(n);
-    ShowSessionWarning("Trouble Allocating Edl Buffers!");
+    ShowWarning("Trouble Allocating Edl Buffers!");
     return 1;
   }
   return 0;

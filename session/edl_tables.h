@@ -16,9 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include "session/session_records.h"
+#include "session/track_layout.h"
 
-constexpr int kInputTracks = 24;
-constexpr int kMixerChannels = 38;
 constexpr int kRegionGroupNames = 31;     // 0 "All Regions", 1-30 groups
 constexpr int kSelectGroupNames = 30;
 constexpr int kGroupNameBytes = 48;
@@ -63,9 +62,9 @@ struct EdlTableSet {
   int32_t customCueCapacity;
   int32_t customCueCount;
 
-  AutomationEntry* automation[kMixerChannels];   // one list per channel, sorted by position
-  int32_t automationCapacity[kMixerChannels];
-  int32_t automationCount[kMixerChannels];
+  AutomationEntry* automation[kMixerChannelCount];   // one list per channel, sorted by position
+  int32_t automationCapacity[kMixerChannelCount];
+  int32_t automationCount[kMixerChannelCount];
 
   int32_t trackDisabled[kInputTracks];   // 0 off
   int32_t trackFxBypass[kInputTracks];   // 0 off
@@ -100,9 +99,6 @@ constexpr uint32_t kTrackReadBlockBytes = 524288;
 
 // Memory the tables are grown with; tests swap it to make growth fail.
 extern void* (*EdlRealloc)(void* block, size_t bytes);
-
-// Shows text in the WARNING box with the exclamation icon.
-void ShowSessionWarning(const char* text);
 
 int AllocEdlTables();        // 0, or 5 at the first failed allocation
 void FreeEdlTables();

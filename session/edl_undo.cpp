@@ -9,8 +9,10 @@
 #include "session/edl_undo.h"
 #include <cstdio>
 #include <cstring>
+#include "engine/engine_services.h"
 #include "session/undo_history_view.h"
 #include "session/edl_undo_calls.h"
+#include "shell/shell_services.h"
 
 const char kUndoIndexMagic[32] = "KELVARION - EDL UNDO STATE     ";
 EdlUndoRing EdlUndo;
@@ -182,8 +184,7 @@ SaveOutcome WriteUndoState(int asRedoTop, int undoKind, int* suppressed) {
       SaveSessionFile(name, 0, undoKind + 1, -1, -1) == 0)
     outcome = kStateWritten;
   if (outcome == kStateFailed) {
-    ShowMessageBox(Shell.mainWindow, "Trouble Writing Undo File!\nMake Sure Path Is Valid And Not Write Protected.",
-                   "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("Trouble Writing Undo File!\nMake Sure Path Is Valid And Not Write Protected.");
   } else if (!asRedoTop) {
     char text[kEdlUndoDescriptionChars + 16];
     snprintf(text, sizeof text, " - Before%s", EdlUndoLabel);
@@ -246,10 +247,8 @@ void AdoptRecoveredPath(const char* statePath, bool warnOtherFolder) {
   lstrcpynA(SessionPath, path, MAX_PATH);
   DrawMultiTrackTitle(0);
   if (warnOtherFolder && undoPath[0] && undoPath[0] != '\\')
-    ShowMessageBox(Shell.mainWindow,
-                   "Your Preset Default Undo Path\nRequires That You Re-Save Your Recovered File\n"
-                   "To Your Desired Path Before Continuing To Edit.\n\nPlease Do So Immediately!",
-                   "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("Your Preset Default Undo Path\nRequires That You Re-Save Your Recovered File\n"
+                "To Your Desired Path Before Continuing To Edit.\n\nPlease Do So Immediately!");
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 PeakAccumulator PeakSlots[kPeakSlots];
 
 void SetupPeakSlot(int slot, SampleFormatCode code, HANDLE file, uint32_t framesAlready) {
-  PeakAccumulator& a = PeakSlots[slot];
+  SetupPeakAccumulator(PeakSlots[slot], code, file, framesAlready);
+}
+
+void SetupPeakAccumulator(PeakAccumulator& a, SampleFormatCode code, HANDLE file, uint32_t framesAlready) {
   a.framesToGo = kPeakFrameSpan - framesAlready % kPeakFrameSpan;
   a.max1 = a.max2 = 0;
   a.formatCode = code;
@@ -163,7 +166,7 @@ static HANDLE OpenFitting(const char* path, const WaveFileInfo& info) {
 
 static int PeakTrouble() {
   CloseSoundFile(1);
-  ShowSessionWarning("Trouble Building Peak Data File!");
+  ShowWarning("Trouble Building Peak Data File!");
   return 1;
 }
 

@@ -30,6 +30,8 @@ extern PeakAccumulator PeakSlots[kPeakSlots];
 // Sets up a slot before the first call: framesAlready = frames already in
 // the sound file when appending (0 for a new file).
 void SetupPeakSlot(int slot, SampleFormatCode code, HANDLE file, uint32_t framesAlready);
+// The same for an accumulator the caller owns.
+void SetupPeakAccumulator(PeakAccumulator& a, SampleFormatCode code, HANDLE file, uint32_t framesAlready);
 // -1 when the slot's format is not 3-12 or the write fails, else 0.
 // Consumes whole frames; byteCount 0 only flushes.
 int AccumulatePeaks(int slot, const uint8_t* buffer, uint32_t byteCount, int flush);

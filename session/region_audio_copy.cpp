@@ -58,12 +58,12 @@ static CopyResult CopyBlocks(HANDLE src, uint32_t bytes, HANDLE dest, uint32_t g
 static HANDLE OpenSource(const WaveFileInfo* source, const RegionInfo* info) {
   HANDLE src = CreateFileA(source->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (src == INVALID_HANDLE_VALUE) { ShowSessionWarning(kOpenTrouble); return src; }
+  if (src == INVALID_HANDLE_VALUE) { ShowWarning(kOpenTrouble); return src; }
   LARGE_INTEGER at;
   at.QuadPart = static_cast<int64_t>(info->region.start) * source->bytesPerFrame + source->dataOffset;
   if (!SetFilePointerEx(src, at, nullptr, FILE_BEGIN)) {
     CloseHandle(src);
-    ShowSessionWarning("Trouble Reading File!");
+    ShowWarning("Trouble Reading File!");
     return INVALID_HANDLE_VALUE;
   }
   return src;
@@ -144,9 +144,9 @@ int CopyRegionAudioToFile(RegionInfo* info, const WaveFileInfo* source, char* de
     if (d.dataOffset <= 0 || tries >= 3 || !FormatSpecificName(destPath, source)) break;
   }
   if (dest == INVALID_HANDLE_VALUE) {
-    ShowSessionWarning(kWriteTrouble);
+    ShowWarning(kWriteTrouble);
   } else if ((peak = OpenPeakFor(destPath, OPEN_ALWAYS)) == INVALID_HANDLE_VALUE) {
-    ShowSessionWarning(kWriteTrouble);
+    ShowWarning(kWriteTrouble);
   } else if ((src = OpenSource(source, info)) != INVALID_HANDLE_VALUE) {
     uint32_t gapFrames = gapMs > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(gapMs) * d.sampleRate / 1000) : 0;
     uint32_t already = d.dataBytes / d.bytesPerFrame;
@@ -160,8 +160,8 @@ int CopyRegionAudioToFile(RegionInfo* info, const WaveFileInfo* source, char* de
     strcpy(ProgressText, "Copy Region To File... {Esc} To Cancel");
     CopyResult r = CopyBlocks(src, frames * source->bytesPerFrame, dest, gapFrames * d.bytesPerFrame, true);
     HideProgressBar();
-    if (r == kCopyReadFailed) ShowSessionWarning("Trouble Reading File!");
-    if (r == kCopyWriteFailed) ShowSessionWarning("Trouble Writing File!");
+    if (r == kCopyReadFailed) ShowWarning("Trouble Reading File!");
+    if (r == kCopyWriteFailed) ShowWarning("Trouble Writing File!");
     SetEndOfFile(dest);
     UpdateWaveHeader(dest);
     result = r == kCopyOk ? 0 : 1;
@@ -185,7 +185,7 @@ int ExportRegionToFile(RegionInfo* info, const WaveFileInfo* source, const char*
   if (source->dataBytes == 0 || frames == 0 || source->bytesPerFrame <= 0) return 1;
   HANDLE dest = CreateFileA(destPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (dest == INVALID_HANDLE_VALUE) { ShowSessionWarning(kWriteTrouble); return 1; }
+  if (dest == INVALID_HANDLE_VALUE) { ShowWarning(kWriteTrouble); return 1; }
   WaveFileInfo d = {};
   d.handle = StoreHandle(dest);
   d.formatCode = source->formatCode;
@@ -193,14 +193,14 @@ int ExportRegionToFile(RegionInfo* info, const WaveFileInfo* source, const char*
   if (WriteWaveHeader(&d) != 0) {
     CloseHandle(dest);
     DeleteFileA(destPath);
-    ShowSessionWarning(kWriteTrouble);
+    ShowWarning(kWriteTrouble);
     return 1;
   }
   HANDLE peak = INVALID_HANDLE_VALUE;
   if (withPeakData && (peak = OpenPeakFor(destPath, CREATE_ALWAYS)) == INVALID_HANDLE_VALUE) {
     CloseHandle(dest);
     DeleteFileA(destPath);
-    ShowSessionWarning(kWriteTrouble);
+    ShowWarning(kWriteTrouble);
     return 1;
   }
   HANDLE src = OpenSource(source, info);
@@ -212,8 +212,8 @@ int ExportRegionToFile(RegionInfo* info, const WaveFileInfo* source, const char*
     r = CopyBlocks(src, frames * source->bytesPerFrame, dest, 0, withPeakData != 0);
     HideProgressBar();
     CloseHandle(src);
-    if (r == kCopyReadFailed) ShowSessionWarning("Trouble Reading File!");
-    if (r == kCopyWriteFailed) ShowSessionWarning("Trouble Writing File!");
+    if (r == kCopyReadFailed) ShowWarning("Trouble Reading File!");
+    if (r == kCopyWriteFailed) ShowWarning("Trouble Writing File!");
     UpdateWaveHeader(dest);
   }
   CloseHandle(dest);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "session/edl_tables.h"
+#include "editing/editing_services.h"
 #include "session/region_audio_copy.h"
 #include "session/region_table.h"
 #include "engine/ram_preload.h"
@@ -75,9 +76,9 @@ static bool ChooseImportDestination(char* chosen) {
 int ImportMarkedSfAreaAsNewRegion() {
   SoundFileViewState& v = SoundFileView;
   if (!v.path[0]) return 1;
-  if (v.markBegin == v.markEnd) { ShowSessionWarning("No Currently Marked SF Area!"); return 1; }
+  if (v.markBegin == v.markEnd) { ShowWarning("No Currently Marked SF Area!"); return 1; }
   if (GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0) != 0) {
-    ShowSessionWarning("Max Region Limit Reached!");
+    ShowWarning("Max Region Limit Reached!");
     return 1;
   }
   char dest[MAX_PATH];
@@ -118,7 +119,7 @@ int UpdateRegionFromMarkedSfArea() {
   SoundFileViewState& v = SoundFileView;
   EdlTableSet& t = EdlTables;
   if (!v.path[0]) return 1;
-  if (v.markBegin == v.markEnd) { ShowSessionWarning("No Currently Marked SF Area!"); return 1; }
+  if (v.markBegin == v.markEnd) { ShowWarning("No Currently Marked SF Area!"); return 1; }
   int region = GetSingleSelectedRegion(RegionsListBox);
   if (region < 0) return 1;
   RegionInfo info = {};
@@ -194,7 +195,7 @@ int TrimRegionsAtSplice() {
     leftRate = EffectiveFileRate(e.leftRegion, e.leftEntry);
     uint32_t amount = ScaleRounded(e.leftAmount, SessionSampleRate, leftRate);
     if (!e.later) {
-      if (amount >= r.end - r.start) { ShowSessionWarning(kZero); return 1; }
+      if (amount >= r.end - r.start) { ShowWarning(kZero); return 1; }
       leftLimit = r.end - r.start - 1;
     } else {
       uint32_t frames = FileFrames(e.leftRegion);
@@ -210,7 +211,7 @@ int TrimRegionsAtSplice() {
       rightLimit = r.start;
       if (amount > rightLimit) e.rightAmount = ScaleRounded(rightLimit, rightRate, SessionSampleRate);
     } else {
-      if (amount >= r.end - r.start) { ShowSessionWarning(kZero); return 1; }
+      if (amount >= r.end - r.start) { ShowWarning(kZero); return 1; }
       rightLimit = r.end - r.start - 1;
     }
   }
@@ -254,8 +255,8 @@ void LocateNextMtEntryOfRegion() {
     LocateWalk.entry = 0;
   }
   EdlTableSet& t = EdlTables;
-  for (; LocateWalk.row < SessionLayout.rows; LocateWalk.row++, LocateWalk.entry = 0) {
-    int track = SessionLayout.mtTrackOrder[LocateWalk.row];
+  for (; LocateWalk.row < kTrackRows; LocateWalk.row++, LocateWalk.entry = 0) {
+    int track = MtTrackOrder[LocateWalk.row];   // the MultiTrack's display order
     if (track < 0 || track >= kInputTracks || !t.mt[track]) continue;
     const MtEntry* e = t.mt[track];
     for (int k = LocateWalk.entry; k < t.mtCapacity[track] && e[k].kind != kEndRecord; k++) {

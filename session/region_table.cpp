@@ -122,7 +122,7 @@ static int StoreNewRegion(RegionInfo* info) {
   EnterLock(EdlLock);
   int r = GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0) == 0 ? StoreRegionInTable(info) : 1;
   LeaveLock(EdlLock);
-  if (r) { ShowSessionWarning("Trouble Storing Region Data!"); return 1; }
+  if (r) { ShowWarning("Trouble Storing Region Data!"); return 1; }
   DrawRegionsTitle(1, 1);
   SessionModified = true;
   return 0;
@@ -138,8 +138,8 @@ static const char* FileName(const char* path) {
 int AddRegion(const char* path, const char* name, uint32_t start, uint32_t end, int32_t timelinePosition,
               int* outIndex) {
   EdlTableSet& t = EdlTables;
-  if (start == end) { ShowSessionWarning("Region Has Zero Length!"); return 1; }
-  if (GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) != 0) { ShowSessionWarning("Max Region Limit Reached!"); return 1; }
+  if (start == end) { ShowWarning("Region Has Zero Length!"); return 1; }
+  if (GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) != 0) { ShowWarning("Max Region Limit Reached!"); return 1; }
   std::string n = name ? name : FileName(path);
   if (!name) {
     size_t dot = n.rfind('.');
@@ -192,8 +192,8 @@ int StoreRegionRecord(RegionInfo* info) {
     r = 1;
   }
   LeaveLock(EdlLock);
-  if (r == 2) { ShowSessionWarning("Max Region Limit Reached!"); return 1; }
-  if (r == 1) { ShowSessionWarning("Trouble Storing Region Data!"); return 1; }
+  if (r == 2) { ShowWarning("Max Region Limit Reached!"); return 1; }
+  if (r == 1) { ShowWarning("Trouble Storing Region Data!"); return 1; }
   DrawRegionsTitle(1, 1);
   SessionModified = true;
   return 0;
@@ -202,17 +202,17 @@ int StoreRegionRecord(RegionInfo* info) {
 int GetRegionInfo(RegionInfo* info) {
   EdlTableSet& t = EdlTables;
   int i = info->index;
-  if (i < 0 || i >= t.regionCapacity) { ShowSessionWarning("Corrupted Region Data!"); return 1; }
+  if (i < 0 || i >= t.regionCapacity) { ShowWarning("Corrupted Region Data!"); return 1; }
   const RegionRecord& r = t.regions[i];
   info->region.soundFile = r.soundFile;
   info->region.start = r.start;
   info->region.end = r.end;
   if (r.soundFile == kMissing) {
-    ShowSessionWarning(
-        "The File (Can Not Determine FileName)\nReferenced By This Region Cannot Be Found\nOr Is An Un-Supported File Format!");
+    ShowWarning(
+                "The File (Can Not Determine FileName)\nReferenced By This Region Cannot Be Found\nOr Is An Un-Supported File Format!");
     return 1;
   }
-  if (r.start == r.end) { ShowSessionWarning("Region Has Zero Length!"); return 1; }
+  if (r.start == r.end) { ShowWarning("Region Has Zero Length!"); return 1; }
   info->region = r;
   return 0;
 }
@@ -309,9 +309,9 @@ void RenameRegionsListItem(int pos, const char* name) {
 int GetSelectedRegions(HWND list) {
   if (!list) list = RegionsListBox;
   int n = list ? static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0)) : 0;
-  if (n <= 0) { ShowSessionWarning("No Currently Selected Item(s)!"); return -1; }
+  if (n <= 0) { ShowWarning("No Currently Selected Item(s)!"); return -1; }
   if (n > kSelectionLimit) {
-    ShowSessionWarning("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
+    ShowWarning("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
     n = kSelectionLimit;
   }
   n = static_cast<int>(SendMessageA(list, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(SelectionArray)));
@@ -323,8 +323,8 @@ int GetSelectedRegions(HWND list) {
 int GetSingleSelectedRegion(HWND list) {
   if (!list) list = RegionsListBox;
   int n = list ? static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0)) : 0;
-  if (n <= 0) { ShowSessionWarning("No Currently Selected Item(s)!"); return -1; }
-  if (n > 1) { ShowSessionWarning("Multiple Items Are Currently Selected!"); return -1; }
+  if (n <= 0) { ShowWarning("No Currently Selected Item(s)!"); return -1; }
+  if (n > 1) { ShowWarning("Multiple Items Are Currently Selected!"); return -1; }
   int pos = -1;
   SendMessageA(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&pos));
   return list == RegionsListBox && pos >= 0 ? EdlTables.regionList[pos] : pos;
@@ -435,8 +435,8 @@ int CreateRegionFromMarkedSfArea() {
   SoundFileViewState& v = SoundFileView;
   EdlTableSet& t = EdlTables;
   if (!v.path[0]) return 1;
-  if (v.markBegin == v.markEnd) { ShowSessionWarning("No Currently Marked SF Area!"); return 1; }
-  if (GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) != 0) { ShowSessionWarning("Max Region Limit Reached!"); return 1; }
+  if (v.markBegin == v.markEnd) { ShowWarning("No Currently Marked SF Area!"); return 1; }
+  if (GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) != 0) { ShowWarning("Max Region Limit Reached!"); return 1; }
   strcpy(PopupTitle, "Create New Region");
   PopupPrompt[0] = 0;
   snprintf(PopupEditText, sizeof PopupEditText, "Region | #%03u", t.regionNumber);
@@ -462,7 +462,7 @@ int CreateRegionFromMarkedSfArea() {
 
 int CreateBlankRegion() {
   EdlTableSet& t = EdlTables;
-  if (GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) != 0) { ShowSessionWarning("Max Region Limit Reached!"); return 1; }
+  if (GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) != 0) { ShowWarning("Max Region Limit Reached!"); return 1; }
   std::string blank = std::string(Shell.programFolder) + "Configuration" + "\\KelvarionBlank.wav";
   int file = AddSoundFile(blank.c_str(), 0);
   if (file < 0) return 1;

@@ -1,6 +1,7 @@
 // The Regions view (see regions_view.h): window, title strip, group plate and
 // the list box's keys and clicks. User-interface thread only.
 #include "session/regions_view.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "engine/engine_state.h"
@@ -23,11 +24,19 @@ HWND RegionsListBox = nullptr;
 
 namespace {
 
-constexpr int kPlateButtonWidth = 40;
+constexpr char kAddCaption[] = "Add", kGroupCaption[] = "Group";
+constexpr int kPlateButtonPadding = 16;   // caption to button edges, both sides together
+
+// The width of a plate caption in the font the plate is drawn with.
+int PlateTextWidth(const char* text) {
+  HDC dc = RegionsLayout.dc;
+  if (!dc) return 40;
+  SIZE size = {0, 0};
+  GetTextExtentPoint32A(dc, text, int(strlen(text)), &size);
+  return size.cx;
+}
 
 WNDPROC originalListProc = nullptr;
-
-bool EngineIdle() { return CurrentEngineState.load() == kEngineIdle; }
 
 int ClientW(HWND w) { RECT r; GetClientRect(w, &r); return r.right; }
 int ClientH(HWND w) { RECT r; GetClientRect(w, &r); return r.bottom; }
@@ -170,10 +179,14 @@ void ResizeRegionsList() {
   l.caption = {0, 0, w - buttons, title};
   l.closeButton = {w - buttons, 0, w, title};
   l.plate = {0, title, w, header};
-  const int ph = header - title;
-  l.addButton = {4, title + 2, 4 + kPlateButtonWidth, header - 2};
-  l.groupButton = {8 + kPlateButtonWidth, title + 2, 8 + 2 * kPlateButtonWidth, header - 2};
-  l.groupText = {12 + 2 * kPlateButtonWidth, title + 2, w - 4, header - 2};
+  // Side by side from the left, each button as wide as its caption: add,
+  // group, then the group's name to the right edge.
+  const int ph = header - title, inset = ph >= 12 ? 3 : 1;
+  const int addWidth = PlateTextWidth(kAddCaption) + kPlateButtonPadding;
+  const int groupWidth = PlateTextWidth(kGroupCaption) + kPlateButtonPadding;
+  l.addButton = {4, title + inset, 4 + addWidth, header - inset};
+  l.groupButton = {l.addButton.right + 4, title + inset, l.addButton.right + 4 + groupWidth, header - inset};
+  l.groupText = {l.groupButton.right + 8, title + inset, std::max<LONG>(l.groupButton.right + 8, w - 4), header - inset};
   if (ph <= 4) l.addButton = l.groupButton = l.groupText = {0, 0, 0, 0};
   if (RegionsListBox) {
     int lw = w - 4, lh = h - header - 4;
@@ -203,7 +216,7 @@ void DrawRegionsTitle(bool redrawBar, bool recount) {
   r.right -= 2;
   DcLock lock(dc);
   COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
 }
 
@@ -226,16 +239,18 @@ void DrawRegionGroupPlate(HDC dc) {
   if (l.addButton.right <= l.addButton.left) return;
   COLORREF oldColour = SetTextColor(dc, SkinColours.secondaryTitleText);
   RECT add = l.addButton, group = l.groupButton, name = l.groupText;
-  DrawEdge(dc, &add, EDGE_RAISED, BF_RECT);
-  DrawEdge(dc, &group, EDGE_RAISED, BF_RECT);
-  DrawTextA(dc, "Add", -1, &add, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
-  DrawTextA(dc, "Group", -1, &group, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+  for (RECT* button : {&add, &group}) {
+    FillRect(dc, button, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+    DrawEdge(dc, button, EDGE_RAISED, BF_RECT);
+  }
+  DrawTextA(dc, kAddCaption, -1, &add, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+  DrawTextA(dc, kGroupCaption, -1, &group, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
   char text[64];
   const char* groupName = EdlTables.regionGroupNames[RegionGroupFilter];
   if (RegionGroupFilter > 0 && !groupName[0]) std::snprintf(text, sizeof text, "Group %02u", static_cast<unsigned>(RegionGroupFilter));
   else std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof text - 1), groupName);
   SetTextColor(dc, SkinColours.titleText);
-  DrawTextA(dc, text, -1, &name, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawViewTitleText(dc, text, name);
   SetTextColor(dc, oldColour);
 }
 

@@ -5,3 +5,4 @@
 
 typedef uint32_t SamplePosition;
 constexpr SamplePosition kTimelineEnd = 0xF0000000u;   // the timeline ends here
+constexpr SamplePosition kNoPosition = 0xFFFFFFFFu;    // none: an unset point, nothing more due

@@ -8,6 +8,7 @@
 #include "session/time_displays.h"
 #include "session/edl_file.h"
 #include "session/session_records.h"
+#include "session/track_layout.h"
 
 // Track layout, session tables, engine buffers, the view windows in their
 // fixed order, the plug-ins and the ASIO driver; returns a StartupErrorId.

@@ -102,8 +102,6 @@ static bool StoredHeaderIsSound(const SoundFileRecord& r) {
   return f && r.formatCode >= 3 && r.bytesPerFrame == f->frameBytes && r.sampleRate != 0 && r.dataOffset > 0;
 }
 
-static void Warn(const std::string& text) { ShowSessionWarning(text.c_str()); }
-
 int AddSoundFile(const char* path, int makePeakData) {
   EdlTableSet& t = EdlTables;
   if (!t.soundFiles || !path || !*path) return -1;
@@ -115,7 +113,7 @@ int AddSoundFile(const char* path, int makePeakData) {
     if (_stricmp(r.path, path) == 0) return i;
   }
   if (strlen(path) >= sizeof(SoundFileRecord::path)) {
-    Warn("Trouble Adding Region File To Edl!");
+    ShowWarning("Trouble Adding Region File To Edl!");
     return -1;
   }
   // Grow so that the slot taken and the end record after it both fit.
@@ -123,11 +121,11 @@ int AddSoundFile(const char* path, int makePeakData) {
   int need = t.soundFileCount + 1;
   if (slot >= 0 && slot + 1 > need) need = slot + 1;
   if (GrowEdlTable(kTableSoundFiles, need, 0, 0) != 0) {
-    Warn("Max File Limit Reached!");
+    ShowWarning("Max File Limit Reached!");
     return -1;
   }
   if (slot < 0 || slot + 1 >= t.soundFileCapacity) {
-    Warn("Max File Limit Reached!");
+    ShowWarning("Max File Limit Reached!");
     return -1;
   }
   SoundFileRecord& r = t.soundFiles[slot];
@@ -135,7 +133,7 @@ int AddSoundFile(const char* path, int makePeakData) {
 
   HANDLE stream = OpenForStreaming(path);
   if (stream == INVALID_HANDLE_VALUE && !IsKeyDown(VK_CONTROL))
-    Warn(std::string("Trouble Adding Region File To Edl!") + kSkipLine);
+    ShowWarning((std::string("Trouble Adding Region File To Edl!") + kSkipLine).c_str());
   memset(&r, 0, sizeof r);
   r.state = 1;
   strcpy(r.path, path);
@@ -147,7 +145,7 @@ int AddSoundFile(const char* path, int makePeakData) {
     CopyParsed(r, w);
   } else {
     if (stream != INVALID_HANDLE_VALUE && !IsKeyDown(VK_CONTROL))
-      Warn(std::string("The File ") + path + HeaderProblemText(w.dataOffset));
+      ShowWarning((std::string("The File ") + path + HeaderProblemText(w.dataOffset)).c_str());
     CloseStored(&r.streamHandle);
     r.readHandle = kMissing;
     r.dataOffset = w.dataOffset;
@@ -170,7 +168,7 @@ int GetSoundFileInfo(WaveFileInfo* info) {
   EdlTableSet& t = EdlTables;
   int i = info->tableIndex;
   if (i != kMissing && (i < 0 || i >= t.soundFileCapacity)) {
-    ShowSessionWarning("Corrupted File Data!");
+    ShowWarning("Corrupted File Data!");
     return 1;
   }
   const SoundFileRecord* r = i == kMissing ? nullptr : &t.soundFiles[i];
@@ -322,7 +320,7 @@ int AskRepathMissingFile(char* path, int* attempt, HWND owner, int isLibrary) {
     if (Repath.firstPromptPending) {
       Repath.firstPromptPending = 0;
       snprintf(Repath.lastPrompted, MAX_PATH, "%s", path);
-      ShowSessionWarning(MissingText(path, isLibrary, true).c_str());
+      ShowWarning(MissingText(path, isLibrary, true).c_str());
       browse = IsKeyDown(VK_SHIFT) != 0;
     }
     if (browse) {
@@ -343,7 +341,7 @@ int AskRepathMissingFile(char* path, int* attempt, HWND owner, int isLibrary) {
     return 1;
   }
   if (_stricmp(path, Repath.lastPrompted) == 0) return 0;
-  ShowSessionWarning(MissingText(path, isLibrary, false).c_str());
+  ShowWarning(MissingText(path, isLibrary, false).c_str());
   if (slot < 10 && IsKeyDown(VK_SHIFT)) return BrowseIntoSlot(path, attempt, owner, slot);
   return 0;
 }
@@ -366,7 +364,7 @@ void ReopenSoundFiles(const char* sessionPath) {
         WaveFileInfo w = ParseHandle(stream);
         if (w.dataOffset <= 0) {
           if (!IsKeyDown(VK_CONTROL))
-            Warn(std::string("The File ") + r.path + HeaderProblemText(w.dataOffset) + kSkipLine);
+            ShowWarning((std::string("The File ") + r.path + HeaderProblemText(w.dataOffset) + kSkipLine).c_str());
           CloseHandle(stream);
           break;
         }
@@ -462,13 +460,13 @@ static std::string AudioFolder() { return std::string(Shell.programFolder) + "Au
 // file open as it was.
 static bool CheckSoundFile(const char* path, WaveFileInfo* w) {
   HANDLE h = OpenForReading(path);
-  if (h == INVALID_HANDLE_VALUE) { ShowSessionWarning(kOpenTrouble); return false; }
+  if (h == INVALID_HANDLE_VALUE) { ShowWarning(kOpenTrouble); return false; }
   *w = ParseHandle(h);
   CloseHandle(h);
   const char* problem = HeaderProblemText(w->dataOffset);
-  if (problem) { Warn(std::string("The File ") + path + problem); return false; }
+  if (problem) { ShowWarning((std::string("The File ") + path + problem).c_str()); return false; }
   if ((w->fileSizeLow == 0 && w->fileSizeHigh == 0) || w->dataBytes == 0) {
-    ShowSessionWarning("This File Has Zero Length!");
+    ShowWarning("This File Has Zero Length!");
     return false;
   }
   return true;
@@ -479,7 +477,7 @@ static int OpenIntoView(const char* path, int rebuildPeakData, int showView, boo
   SoundFileViewState& v = SoundFileView;
   HANDLE h = OpenForReading(path);
   if (h == INVALID_HANDLE_VALUE) {
-    ShowSessionWarning(kOpenTrouble);
+    ShowWarning(kOpenTrouble);
     v.path[0] = 0;
     DrawSoundFileTitle(1);
     return 1;
@@ -492,9 +490,9 @@ static int OpenIntoView(const char* path, int rebuildPeakData, int showView, boo
   SoundFileInfo()->state = 1;
   const char* problem = HeaderProblemText(SoundFileInfo()->dataOffset);
   bool fail = true;
-  if (problem) Warn(std::string("The File ") + path + problem);
+  if (problem) ShowWarning((std::string("The File ") + path + problem).c_str());
   else if ((SoundFileInfo()->fileSizeLow == 0 && SoundFileInfo()->fileSizeHigh == 0) || SoundFileInfo()->dataBytes == 0)
-    ShowSessionWarning("This File Has Zero Length!");
+    ShowWarning("This File Has Zero Length!");
   else fail = false;
   if (fail) {
     CloseHandle(h);
@@ -619,7 +617,7 @@ int AutoAddSoundFileToMT(const char* path, int track, SamplePosition position) {
   if (!path || !*path) return 0;
   if (strlen(path) >= MAX_PATH) return -1;
   HANDLE h = OpenForReading(path);
-  if (h == INVALID_HANDLE_VALUE) { ShowSessionWarning(kOpenTrouble); return -1; }
+  if (h == INVALID_HANDLE_VALUE) { ShowWarning(kOpenTrouble); return -1; }
   CloseHandle(h);
   WaveFileInfo w;
   if (!CheckSoundFile(path, &w)) return 1;

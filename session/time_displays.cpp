@@ -4,6 +4,7 @@
 #include "shell/preferences.h"
 #include "session/time_displays.h"
 #include <mmsystem.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,14 +22,8 @@
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "editing/multitrack_view.h"
+#include "editing/soundfile_view.h"
 #include "engine/multitrack_play.h"
-
-// REC/RDY and Live Input only monitor input: edits, snapshots and the
-// readouts go on as when the engine is idle.
-bool EngineMonitoringInputOnly() {
-  const int state = CurrentEngineState;
-  return state == kEngineRecordReady || state == kEngineLiveInput;
-}
 
 TimeModeRecord TimeModeState;
 SamplePosition ZeroLocatePoint = 0;
@@ -131,9 +126,9 @@ void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int s
   EnterLock(TimeReadoutLock);
   if (!soundFileView) {
     int state = CurrentEngineState;
-    if (state == 0 || state == 2 || state == 10) {
+    if (state == kEngineIdle || state == kEngineRecordReady || state == kEngineLiveInput) {
       EnterLock(FxActiveListLock);
-      if (state == 0) NotifyFxPositionChange(position);
+      if (state == kEngineIdle) NotifyFxPositionChange(position);
       else UpdateFxPositionFields(position);
       LeaveLock(FxActiveListLock);
     }
@@ -273,8 +268,7 @@ void DrawSyncWaitCaption() {
 }
 
 void RefreshTimeDisplays() {
-  const int state = CurrentEngineState;
-  const bool streams = state != 0 && !EngineMonitoringInputOnly();
+  const bool streams = EngineStreamsAudio();
   if (SoundFileFocused()) {
     if (!streams) ShowCurrentTime(SoundFileTimes.cursor, SoundFileTimes.fileRate, 1, 1, 0);
     else TimeDisplayFullRedrawPending = true;
@@ -372,28 +366,25 @@ void UpdateMtPlayTime() {
   SamplePosition p = TransportPosition;
   const int state = CurrentEngineState;
   const uint32_t rate = PlayClock.playRate;
-  if (state == 20) {
+  if (state == kEngineMtPlay) {
     SamplePosition end = MtSequenceEnd();
     if (p > end) {
       if (p - end > rate) {
-        int none = 0;
-        PendingEngineStopReason.compare_exchange_strong(none, 1);
+        RaiseEngineStop(kStopUser);
       }
       p = end;
     }
-  } else if (state == 26) {
+  } else if (state == kEngineMtPlayMarked) {
     if (p > MtMarkedArea.markOut) {
       p = MtMarkedArea.markOut;
-      int none = 0;
-      PendingEngineStopReason.compare_exchange_strong(none, 1);
+      RaiseEngineStop(kStopUser);
     }
-  } else if (state == 27) {
+  } else if (state == kEngineMtLoopMarked) {
     if (p >= MtMarkedArea.markOut) {
       p = MtMarkedArea.markOut;
-      if (PendingEngineStopReason == 0) {
-        PendingFollowUpAction = 27;
-        int none = 0;
-        PendingEngineStopReason.compare_exchange_strong(none, 1);
+      if (!EngineStopPending()) {
+        PendingFollowUpAction = kFollowLoopMarked;
+        RaiseEngineStop(kStopUser);
       }
     }
   }
@@ -404,11 +395,11 @@ void UpdateMtPlayTime() {
 void UpdateSfPlayTime() {
   SamplePosition p = TransportPosition;
   const int state = CurrentEngineState;
-  if (state == 40) {
+  if (state == kEngineSfPlay) {
     if (p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
-  } else if (state == 41) {
+  } else if (state == kEngineSfPlayMarked) {
     if (p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
-  } else if (state == 42) {
+  } else if (state == kEngineSfLoopMarked) {
     const SamplePosition start = SoundFileTimes.loopStart, end = SoundFileTimes.loopEnd;
     if (end > start && p >= end) {
       // The clock goes back by one loop length, so that the time played past
@@ -535,69 +526,73 @@ void FollowMtPlayCursor() {
         ShowMarkedTime(PlayClock.playRate, 1, 0, 1);
       }
       const int state = CurrentEngineState;
-      if (state == 1 || state == 3) DrawRecordingProgressBars(1);
+      if (state == kEngineRecord || state == kEngineSrp) DrawRecordingProgressBars(1);
     }
   }
   LeaveLock(MtDrawLock);
   LeaveLock(BackBufferDcLock);
 }
 
-namespace {
-// The SoundFile followers take BackBufferDcLock before MtDrawLock too (and
-// the scroll, which redraws the waveform, SourceRefillLock before both).
-void FollowSf(bool clamp) {
-  const int spp = SoundFileTimes.samplesPerPixel;
+// The SoundFile view's own cursor (and, after B during play from the cursor,
+// its end mark) becomes the play position just shown (capped and wrapped by
+// UpdateSfPlayTime, or the recording's by ShowSfPlayTime); a page turn sets
+// the view start and is drawn by DeferredWorkThread, which ends the hold.
+void FollowSfPlayCursor() {
+  SoundFileViewState& v = SoundFileView;
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  const uint32_t spp = v.pixelsPerSample ? 1 : v.samplesPerPixel;
   if (spp < 64) return;
   EnterLock(BackBufferDcLock);
   EnterLock(MtDrawLock);
-  if (!SoundFileTimes.pageRedrawPending) {
-    SamplePosition p = TransportPosition;
-    if (clamp) {
-      const int state = CurrentEngineState;
-      if (state == 40 && p > SoundFileTimes.fileEnd) p = SoundFileTimes.fileEnd;
-      else if (state == 41 && p > SoundFileTimes.playMarkEnd) p = SoundFileTimes.playMarkEnd;
-      else if (state == 42 && p > SoundFileTimes.loopEnd && SoundFileTimes.loopEnd > SoundFileTimes.loopStart)
-        p = p + SoundFileTimes.loopStart - SoundFileTimes.loopEnd;
-    }
-    SoundFileTimes.cursor = p;
-    int64_t x = p >= SoundFileTimes.viewStart ? (p - SoundFileTimes.viewStart) / spp + SoundFileTimes.areaLeft : -1;
-    if (p < SoundFileTimes.viewStart || x > SoundFileTimes.areaRight) {
-      SoundFileTimes.viewStart = p;
-      SoundFileTimes.cursorX = SoundFileTimes.areaLeft;
+  if (!SoundFileTimes.pageRedrawPending && !EngineControl.sfRedrawHold) {
+    const SamplePosition p = SoundFileTimes.playPosition;
+    v.cursor = p;
+    const int64_t start = v.viewStart < 0 ? 0 : v.viewStart;
+    const int64_t x = p >= start ? (int64_t)(p - start) / spp + g.wave.left : -1;
+    if ((int64_t)p < start || x > g.wave.right) {
+      v.viewStart = (int32_t)p;
+      v.cursorLineX = g.wave.left;
+      PublishSoundFileTimes();
       SoundFileTimes.pageRedrawPending = true;
-      PostDeferredWorkMessage(kDeferredRedrawSoundFile, 0, 0);
+      // Without the deferred thread nothing would draw the page: leave it to the next redraw.
+      if (!PostDeferredWorkMessage(kDeferredRedrawSoundFile, 0, 0)) {
+        SoundFileTimes.pageRedrawPending = false;
+        v.redrawPending = 1;
+      }
     } else {
-      if (x != SoundFileTimes.cursorX) {
-        EraseSoundFilePlayCursor(SoundFileTimes.cursorX);
+      if (x != v.drawnX) {
+        EraseSoundFilePlayCursor(-1);
         DrawSoundFilePlayCursor(static_cast<int>(x));
-        SoundFileTimes.cursorX = static_cast<int>(x);
       }
-      if (SoundFileTimes.markEndFollowsPlay) {
-        SoundFileTimes.markEnd = p;
+      const bool markFollows = v.markDrag == 2;
+      if (markFollows) {
+        v.markEnd = p;
         DrawSoundFileMarks(1);
-        ShowMarkedTime(SoundFileTimes.playRate, 1, 0, 1);
       }
+      PublishSoundFileTimes();
+      if (markFollows) ShowMarkedTime(SoundFileTimes.playRate, 1, 0, 1);
     }
   }
   LeaveLock(MtDrawLock);
   LeaveLock(BackBufferDcLock);
 }
-}  // namespace
 
-void FollowSfPlayCursor() { FollowSf(true); }
-void FollowSfPlayCursorSimple() { FollowSf(false); }
-
+// Fixed-position scroll: the view start and the cursor move on together, so
+// that the play cursor stays at its x while the waveform runs under it.
 void ScrollSfWithPlay() {
+  SoundFileViewState& v = SoundFileView;
   EnterLock(SourceRefillLock);
   EnterLock(BackBufferDcLock);
   EnterLock(MtDrawLock);
-  if (!SoundFileTimes.pageRedrawPending) {
-    const SamplePosition p = TransportPosition;
-    const int64_t spp = SoundFileTimes.samplesPerPixel > 0 ? SoundFileTimes.samplesPerPixel : 1;
-    if (p >= SoundFileTimes.cursor && p - SoundFileTimes.cursor >= 2 * spp) {
-      const int64_t d = p - SoundFileTimes.cursor;
-      SoundFileTimes.viewStart += static_cast<SamplePosition>(d);
-      SoundFileTimes.cursor += static_cast<SamplePosition>(d);
+  if (!SoundFileTimes.pageRedrawPending && !EngineControl.sfRedrawHold && v.viewStart >= 0) {
+    const SamplePosition p = SoundFileTimes.playPosition;
+    const int64_t twoPixels =
+        v.pixelsPerSample ? std::max<int64_t>(1, 2 / v.pixelsPerSample) : 2 * (int64_t)std::max<uint32_t>(1, v.samplesPerPixel);
+    if (p >= v.cursor && (int64_t)(p - v.cursor) >= twoPixels) {
+      const int64_t d = p - v.cursor;
+      v.viewStart += static_cast<int32_t>(d);
+      v.cursor += static_cast<uint32_t>(d);
+      PublishSoundFileTimes();
       RedrawSoundFileWaveformFull();
     }
   }

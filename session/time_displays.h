@@ -90,7 +90,6 @@ void UpdateSfPlayTime();
 void ShowSfPlayTime();
 void FollowMtPlayCursor();
 void FollowSfPlayCursor();
-void FollowSfPlayCursorSimple();
 void ScrollSfWithPlay();
 
 // Goto commands (MultiTrack keys).

@@ -41,7 +41,7 @@ int AllocAudioWorkBuffers() {
   for (auto& p : b.smallBlock) if (!Take(&p, kSmallBlockBytes)) return 5;
   for (auto& p : b.readBlock) if (!Take(&p, kReadBlockBytes)) return 5;
   if (!Take(&b.soundFileSource, kSoundFileSourceBytes)) {
-    ShowSessionWarning("Trouble Allocating SoundFile Source Buffer!");
+    ShowWarning("Trouble Allocating SoundFile Source Buffer!");
     return 5;
   }
   return 0;
@@ -112,20 +112,14 @@ void FreeTavixStatusBlocks() {
 
 static void SetStartValues() {
   SessionLayoutSet& l = SessionLayout;
-  l.channels = 38;
-  l.controlTrack = 38;
-  l.firstReturn = 24;
-  l.firstOutput = 30;
-  l.rows = 39;
-  for (int i = 0; i < 39; i++) l.mtTrackOrder[i] = i;
-  for (int i = 0; i < 24; i++) {
+  for (int i = 0; i < kInputTracks; i++) {
     l.recordInputLevel[i] = 320;
     l.recordSource[i] = -1;
     l.recordState[i] = 0;
     l.trackLayer[i] = 0;
   }
   l.soundFileRecordLevel = 320;
-  for (int i = 0; i < 38; i++) l.mixerRows[i] = l.mixerValues[i];
+  for (int i = 0; i < kMixerChannelCount; i++) l.mixerRows[i] = l.mixerValues[i];
   HDC screen = Shell.mainWindow ? GetDC(Shell.mainWindow) : nullptr;
   for (auto& dc : l.memoryDc) if (!dc) dc = CreateCompatibleDC(screen);
   if (screen) ReleaseDC(Shell.mainWindow, screen);

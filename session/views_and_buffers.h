@@ -8,10 +8,10 @@
 #include <mmsystem.h>
 #include <cstdint>
 #include "shell/shell_state.h"
+#include "session/track_layout.h"
 
 constexpr int kWaveSlots = 8;             // output slots and input slots each
 constexpr int kWaveHeadersPerSlot = 20;
-constexpr int kAuxBuses = 6;
 constexpr uint32_t kProcessBlockBytes = 262144;
 constexpr uint32_t kSoloRingBytes = 655360;
 constexpr uint32_t kConverterInputBytes = 1048576;
@@ -55,21 +55,15 @@ struct WaveSlotBufferSet {
 };
 extern WaveSlotBufferSet WaveSlotBuffers;
 
-// Track layout and the start values that InitViewsAndBuffers sets.
+// The start values that InitViewsAndBuffers sets.
 struct SessionLayoutSet {
-  int channels;                 // 38
-  int controlTrack;             // 38
-  int firstReturn;              // 24
-  int firstOutput;              // 30
-  int rows;                     // 39
-  int mtTrackOrder[39];         // display row -> TrackNumber
-  int recordInputLevel[24];     // level index, 320 = 0 dB
+  int recordInputLevel[kInputTracks];   // level index, 320 = 0 dB
   int soundFileRecordLevel;
-  int recordSource[24];         // remembered record sources, -1 none
-  int recordState[24];
-  int trackLayer[24];
-  int32_t mixerValues[38][120];
-  int32_t* mixerRows[38];
+  int recordSource[kInputTracks];       // remembered record sources, -1 none
+  int recordState[kInputTracks];
+  int trackLayer[kInputTracks];
+  int32_t mixerValues[kMixerChannelCount][120];
+  int32_t* mixerRows[kMixerChannelCount];
   HDC memoryDc[2];              // compatible with the main window
   uint32_t trackRefillThreshold;
   uint32_t soundFileRefillThreshold;

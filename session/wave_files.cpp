@@ -21,6 +21,7 @@
 #include "session/wave_files.h"
 #include <cstring>
 #include "session/edl_tables.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 static const SampleFormatLayout kFormats[12] = {
@@ -170,7 +171,7 @@ int UpdateWaveHeader(HANDLE file) {
   uint32_t sizeLow = 0, sizeHigh = 0;
   if (!buf || SeekFileStart(file) || (memset(buf, 0, kWaveUpdateBytes), !ReadFile(file, buf, kWaveUpdateBytes, &got, nullptr)) ||
       GetFileSize64(file, &sizeLow, &sizeHigh)) {
-    ShowSessionWarning("Trouble Updating File Header!");
+    ShowWarning("Trouble Updating File Header!");
     return 1;
   }
   // Without a "data" tag no length can be set: leave the file as it is.
@@ -179,14 +180,14 @@ int UpdateWaveHeader(HANDLE file) {
   for (uint32_t n = 0; n < kWaveUpdateScan && p + 8 <= got; n++, p++)
     if (memcmp(buf + p, "data", 4) == 0) { found = true; break; }
   if (!found || got < 12) {
-    ShowSessionWarning("Trouble Updating File Header!");
+    ShowWarning("Trouble Updating File Header!");
     return 1;
   }
   WriteLe32(buf + 4, sizeLow >= 8 ? sizeLow - 8 : 0);
   WriteLe32(buf + p + 4, sizeLow >= p + 8 ? sizeLow - (p + 8) : 0);
   DWORD wrote = 0;
   if (SeekFileStart(file)) {
-    ShowSessionWarning("Trouble Updating File Header!");
+    ShowWarning("Trouble Updating File Header!");
     return 1;
   }
   if (!WriteFile(file, buf, p + 8, &wrote, nullptr) || wrote != p + 8) return 1;

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstdint>
 #include "session/session_records.h"
+#include "shell/little_endian.h"
 
 // One row of the sample-format table. Samples are little-endian two's
 // complement; a stereo frame holds left, then right.
@@ -48,12 +49,3 @@ int SeekFileEnd(HANDLE file, uint32_t* sizeLow);                 // 0, or 1; siz
 // The shared work buffer the session's file code borrows (2,097,152 bytes).
 uint8_t* SessionWorkBuffer();
 
-// Little-endian helpers.
-inline uint32_t ReadLe16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-inline uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void WriteLe16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void WriteLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
-}

@@ -16,6 +16,7 @@ enum class CopyResult {
   DestinationFailed, // the destination cannot be created
   WriteFailed,       // a block was written short (disk full, write error)
   ReadFailed,        // the expansion reported an error
+  Damaged,           // the file's expanded bytes are not as many as its size says
 };
 
 // Counts the bytes read across the files of one list; every full block calls
@@ -34,6 +35,9 @@ extern SetupWriteBlockFn g_setupWriteBlock;
 long ExpandedFileSize(const char* source);
 
 // Copies source to destination with expansion; with destination null the file
-// is only read (skip mode), so the progress bar still counts it. A file whose
-// write failed is removed, so that no cut-off copy is left behind.
+// is only read (skip mode), so the progress bar still counts it. A copy whose
+// write failed, or whose source is damaged, is removed, so that no cut-off
+// copy is left behind. A compressed source is damaged when its header names
+// another method or when its data expands to fewer or more bytes than the
+// header's size (the expansion itself only reads short).
 CopyResult CopyOneFile(const char* source, const char* destination, CopyBlockCounter& counter);

@@ -14,7 +14,7 @@ HDDEDATA CALLBACK IgnoreDdeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG
 
 bool IsValidGroupName(const std::string& group) {
   if (group.empty() || group.size() > ProgmanMaxGroupNameLength) return false;
-  return group.find_first_of(")]\"") == std::string::npos;
+  return group.find_first_of(ProgmanGroupNameRefused) == std::string::npos;
 }
 
 bool BuildCreateGroupCommand(const std::string& group, std::string& command) {

@@ -8,9 +8,14 @@
 constexpr std::size_t ProgmanMaxCommandLength = 255;
 constexpr std::size_t ProgmanMaxGroupNameLength = 112;
 
+// The characters a group name may not hold: in the unquoted argument of
+// CreateGroup and ShowGroup they would end the argument or the command early,
+// start another one, or (',') pass the rest as a further argument: the
+// Program Manager would refuse the command or make a group of another name.
+constexpr char ProgmanGroupNameRefused[] = "()[],\"";
+
 // "[CreateGroup(g)][ShowGroup(g,1)]". False when the name is empty, longer
-// than ProgmanMaxGroupNameLength or holds ')', ']' or '"', which would end the
-// command early and let the rest of the name run as commands of its own.
+// than ProgmanMaxGroupNameLength or holds a character of ProgmanGroupNameRefused.
 bool BuildCreateGroupCommand(const std::string& group, std::string& command);
 // True when the name may go into a group command.
 bool IsValidGroupName(const std::string& group);

@@ -45,6 +45,7 @@ bool ReportCopy(CopyResult r, const std::string& source, const std::string& dest
     case CopyResult::DestinationFailed: AbortMessage(destination, "Not Found"); break;
     case CopyResult::WriteFailed: AbortMessage(destination, "Cannot Be Written"); break;
     case CopyResult::ReadFailed: AbortMessage(source, "Cannot Be Read"); break;
+    case CopyResult::Damaged: AbortMessage(source, "Is Damaged"); break;
   }
   return false;
 }
@@ -80,6 +81,9 @@ bool CopySourceFiles() {
 }
 
 // WINDOWS_DIR_FILES or WINDOWS_SYSTEM_DIR_FILES into folder (with backslash).
+// The disk in the drive is the one last asked for, not disk 1 again: after
+// SOURCE_FILES ended on another disk, a disk-1 file would otherwise be looked
+// for on that disk without a prompt and not be found.
 bool CopyListInto(const std::vector<SetupFileLine>& files, const std::string& folder) {
   CopyBlockCounter counter;
   counter.step = StepProgressBar;
@@ -155,20 +159,47 @@ long MeasureInstallSize() {
   return total;
 }
 
+bool MakeFullFolderPath(const std::string& folder, std::string& full) {
+  full.clear();
+  auto slash = [](char c) { return c == '\\' || c == '/'; };
+  const bool drive = folder.size() >= 3 && ((folder[0] | 0x20) >= 'a' && (folder[0] | 0x20) <= 'z') &&
+                     folder[1] == ':' && slash(folder[2]);
+  const bool share = folder.size() >= 3 && slash(folder[0]) && slash(folder[1]) && !slash(folder[2]);
+  if (!drive && !share) return false;
+  char path[MAX_PATH + 1] = {};
+  DWORD n = GetFullPathNameA(folder.c_str(), MAX_PATH, path, nullptr);
+  if (n == 0 || n >= MAX_PATH) return false;
+  full = path;
+  return true;
+}
+
 InstallStep RunInstall() {
+  const char* const notFull = "This Directory Path Is Not A Full Path!\n\nPlease Re-Enter The Path With Its Drive, "
+                              "Such As C:\\Folder.";
+  std::string full;
   if (g_setup.pathDialog) {
     char typed[129] = {};
     GetDlgItemTextA(g_setup.pathDialog, IdPathEdit, typed, sizeof typed);
-    std::string folder = typed;
-    if (!g_setup.programFolderMayBeCreated && !SetCurrentDirectoryA(folder.c_str())) {
+    if (!MakeFullFolderPath(typed, full)) {
+      InstallMessage(notFull, IconError);
+      return InstallStep::StayInDialog;
+    }
+    if (!g_setup.programFolderMayBeCreated && !SetCurrentDirectoryA(full.c_str())) {
       InstallMessage("This Directory Path Does Not Exist!\n\nFollow The On-Screen Prompt Information And "
                      "Please Re-Enter The Path.",
                      IconError);
       return InstallStep::StayInDialog;
     }
-    g_setup.programFolder = folder;
+    g_setup.programFolder = full;
     DestroyWindow(g_setup.pathDialog);
     g_setup.pathDialog = nullptr;
+  } else if (!g_setup.programFolder.empty()) {
+    // The script's folder, taken without a dialog.
+    if (!MakeFullFolderPath(g_setup.programFolder, full)) {
+      InstallMessage(notFull, IconError);
+      return InstallStep::Failed;
+    }
+    g_setup.programFolder = full;
   }
   if (g_setup.programFolder.empty() || !EnterOrCreateFolder(g_setup.programFolder)) {
     InstallMessage("Cannot Create Directory!", IconError);
@@ -220,7 +251,7 @@ InstallStep CreateProgramGroup() {
   std::string group = typed;
   std::string command;
   if (!BuildCreateGroupCommand(group, command)) {
-    InstallMessage("A Group Name Holds 1 To 112 Characters, Without ) ] Or \".\n\nPlease Re-Enter The Group Name.",
+    InstallMessage("A Group Name Holds 1 To 112 Characters, Without ( ) [ ] , Or \".\n\nPlease Re-Enter The Group Name.",
                    IconWarning);
     return InstallStep::StayInDialog;
   }

@@ -12,6 +12,12 @@ enum class InstallStep { Done, Failed, StayInDialog };
 // false when a line or field would be refused (checked before anything runs).
 bool CheckSetupScript(const SetupScript& script);
 
+// The program folder as a full path ("C:\\Folder" or "\\\\server\\share\\Folder"),
+// its "." and ".." steps resolved; false for a relative folder ("Folder",
+// "C:Folder", "\\Folder"), which would be taken from the setup folder, the
+// disk in the drive.
+bool MakeFullFolderPath(const std::string& folder, std::string& full);
+
 // Runs from the path dialog (or at once without one): folders, copies, list
 // update, then the group dialog. StayInDialog when the typed folder does not
 // exist and must; Failed after a message (the caller ends the program).

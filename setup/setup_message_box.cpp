@@ -116,12 +116,13 @@ int SetupMessageBox(HWND owner, const std::string& text, const char* caption, UI
   auto place = [&](int result, const char* label, int x) {
     g_box.buttons[g_box.buttonCount++] = BoxButton{result, label, RECT{x, top, x + bw, top + bh}};
   };
-  const int inner = boxWidth - 2 * g_setup.frameWidth;
+  // Across, as down, the places are measured on the box's outer size.
+  const int right = boxWidth - 10 - bw, centre = (boxWidth - bw) / 2;
   switch (type) {
-    case 1: place(1, "Ok", 10); place(2, "Cancel", inner - 10 - bw); break;
-    case 3: place(6, "Yes", 10); place(7, "No", (inner - bw) / 2); place(2, "Cancel", inner - 10 - bw); break;
-    case 4: place(6, "Yes", 10); place(7, "No", inner - 10 - bw); break;
-    default: place(1, "Ok", (inner - bw) / 2); break;
+    case 1: place(1, "Ok", 10); place(2, "Cancel", right); break;
+    case 3: place(6, "Yes", 10); place(7, "No", centre); place(2, "Cancel", right); break;
+    case 4: place(6, "Yes", 10); place(7, "No", right); break;
+    default: place(1, "Ok", centre); break;
   }
   if ((iconFlags & 0x30) == 0x30)
     g_box.icon = LoadIcon(nullptr, IDI_WARNING);

@@ -112,6 +112,10 @@ std::vector<std::string> SetupScript::SectionLines(std::size_t pos, std::size_t&
 }
 
 ScriptRead SetupScript::ReadIniSectionLine(std::string& out, const char* name) {
+  return ReadSectionLine(out, name, SetupMaxFieldLength);
+}
+
+ScriptRead SetupScript::ReadSectionLine(std::string& out, const char* name, std::size_t maxLength) {
   out.clear();
   std::size_t at = FindSection(cursor_, name);
   if (at == std::string::npos) {
@@ -119,7 +123,7 @@ ScriptRead SetupScript::ReadIniSectionLine(std::string& out, const char* name) {
     return ScriptRead::Ok;
   }
   std::string line = LineAt(at, cursor_);
-  if (line.size() > SetupMaxFieldLength) return ScriptRead::TooLong;
+  if (line.size() > maxLength) return ScriptRead::TooLong;
   out = line;
   return ScriptRead::Ok;
 }
@@ -149,7 +153,8 @@ ScriptRead SetupScript::ReadProgramDirectorySection(bool& mayCreate, std::string
   folder = "C:\\JOQ";
   subDirectories.clear();
   std::string line;
-  ScriptRead r = ReadIniSectionLine(line, "PROGRAM_DIRECTORY");
+  // The field is the folder after "c," : the line may be two characters longer.
+  ScriptRead r = ReadSectionLine(line, "PROGRAM_DIRECTORY", SetupMaxFieldLength + 2);
   if (r != ScriptRead::Ok) return r;
   if (line.size() > 2) {
     mayCreate = line[0] == '0';

@@ -83,6 +83,8 @@ class SetupScript {
   std::size_t Cursor() const { return cursor_; }
 
  private:
+  // First line of a one-line section, refused when longer than maxLength.
+  ScriptRead ReadSectionLine(std::string& out, const char* name, std::size_t maxLength);
   // Finds a section from `from`; the position of its first line or npos.
   std::size_t FindSection(std::size_t from, const char* name) const;
   // The line at pos (without its end) and the position after its end.

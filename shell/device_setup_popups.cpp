@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/midi_devices.h"
 #include "engine/mtc_smpte_devices.h"

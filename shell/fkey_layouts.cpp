@@ -2,7 +2,9 @@
 // default arrangements, capture, store and recall, and the F-key handler.
 // User-interface thread only.
 #include "shell/fkey_layouts.h"
+#include "shell/little_endian.h"
 #include "shell/skin.h"
+#include "shell/title_bars.h"
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "resources/resource_ids.h"
 #include "shell/file_dialogs.h"
 #include "shell/keyboard_hook.h"
+#include "shell/main_menu.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -48,23 +51,18 @@ const char kTroubleWriting[] = "Trouble Writing File!";
 constexpr int32_t kMaxCoordinate = 32767;
 constexpr int32_t kMaxExtent = 16384;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void Warn(const char* text) {
-  ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
 
 // The views a layout places by a shown flag and rectangle alone (Library 0 has
-// its rectangle in four arrays of six).
+// its rectangle in four arrays of six), with the View item of each.
 struct PlainView { HWND* window; int shown, rect; UINT menuId; void (*layoutCaption)(); };
 const PlainView kPlainViews[] = {
     {&Views.regions, kFkRegionsShown, kFkRegionsRect, IDM_VIEW_REGIONS, nullptr},
-    {&Views.fxChoices, kFkFxChoicesShown, kFkFxChoicesRect, 0, LayoutFxChoicesCaption},
-    {&Views.fxPre, kFkFxPreShown, kFkFxPreRect, 0, LayoutFxPrePatchesCaption},
-    {&Views.fxPost, kFkFxPostShown, kFkFxPostRect, 0, LayoutFxPostPatchesCaption},
-    {&Views.fxFRes, kFkFxFResShown, kFkFxFResRect, 0, LayoutFxFResPatchesCaption},
+    {&Views.fxChoices, kFkFxChoicesShown, kFkFxChoicesRect, IDM_VIEW_FX_CHOICES, LayoutFxChoicesCaption},
+    {&Views.fxPre, kFkFxPreShown, kFkFxPreRect, IDM_VIEW_FX_PRE_PATCHES, LayoutFxPrePatchesCaption},
+    {&Views.fxPost, kFkFxPostShown, kFkFxPostRect, IDM_VIEW_FX_POST_PATCHES, LayoutFxPostPatchesCaption},
+    {&Views.fxFRes, kFkFxFResShown, kFkFxFResRect, IDM_VIEW_FX_FRES_PATCHES, LayoutFxFResPatchesCaption},
     {&Views.automationGallery, kFkGalleryShown, kFkGalleryRect, IDM_VIEW_AUTOMATION_GALLERY, LayoutAutomationGalleryTitle},
-    {&Views.controlTrack, kFkControlTrackShown, kFkControlTrackRect, 0, LayoutControlTrackTitleZones},
+    {&Views.controlTrack, kFkControlTrackShown, kFkControlTrackRect, IDM_VIEW_CONTROL_TRACK, LayoutControlTrackTitleZones},
 };
 
 // Every window a capture reads: shown flag and rectangle arrays (x, y, w, h
@@ -126,12 +124,31 @@ void ShowOrHide(HWND w, bool shown) {
   }
 }
 
-// A stored width or height larger than the screen becomes screen - 20, in the slot too.
-void FitToScreen(FKeyLayoutSet* s, int slot, int rectArray) {
-  int32_t& w = s->value[rectArray + 2][slot];
-  int32_t& h = s->value[rectArray + 3][slot];
-  if (Shell.screen.width > 20 && w > Shell.screen.width) w = Shell.screen.width - 20;
-  if (Shell.screen.height > 20 && h > Shell.screen.height) h = Shell.screen.height - 20;
+// Every rectangle of the slot brought onto the screen, in the slot too: a
+// width or height larger than the screen's becomes the screen's less 20, and
+// a view reaching past an edge moves inside it.
+void FitSlotToScreen(FKeyLayoutSet* s, int slot) {
+  auto fit = [s, slot](int x, int y, int w, int h) {
+    RECT r = StoredRect(*s, slot, x, y, w, h);
+    KeepRectOnScreen(&r);
+    PutRect(s, slot, r.left, r.top, r.right - r.left, r.bottom - r.top, x, y, w, h);
+  };
+  if (s->value[kFkMainState][slot] != kFKeyMaximised) fit(kFkMainRect, kFkMainRect + 1, kFkMainRect + 2, kFkMainRect + 3);
+  for (const CapturedView& v : kCapturedViews) fit(v.x, v.y, v.w, v.h);
+}
+
+// A view whose View command is not built yet has only a stand-in window:
+// no layout shows it.
+bool ShownInSlot(const FKeyLayoutSet& s, int slot, int shownArray, UINT menuId) {
+  return s.value[shownArray][slot] == kFKeyShown && (menuId == 0 || MenuCommandBuilt(menuId));
+}
+
+// The windows a recall leaves shown that size or place themselves (the
+// mixers snap to whole strips, the Record view to whole meters) stay on the
+// screen too.
+void KeepShownViewsOnScreen() {
+  for (const CapturedView& v : kCapturedViews)
+    if (HWND w = *v.window; w && IsWindowVisible(w)) KeepWindowOnScreen(w);
 }
 
 int ActiveSet() { return KeyHeldNow(VK_MENU) ? 1 : 0; }
@@ -151,22 +168,22 @@ void ClampFKeyLayoutSet(FKeyLayoutSet* s) {
     if (!IsViewNumber(*focused)) *focused = kViewMain;
     int32_t* state = &s->value[kFkMainState][slot];
     if (*state != kFKeyMaximised) *state = 0;
-    PutRect(s, slot, kFkMainRect, Clamp(s->value[2][slot], -kMaxCoordinate, kMaxCoordinate),
-            Clamp(s->value[3][slot], -kMaxCoordinate, kMaxCoordinate), Clamp(s->value[4][slot], 0, kMaxExtent),
-            Clamp(s->value[5][slot], 0, kMaxExtent));
+    PutRect(s, slot, kFkMainRect, std::clamp(s->value[2][slot], -kMaxCoordinate, kMaxCoordinate),
+            std::clamp(s->value[3][slot], -kMaxCoordinate, kMaxCoordinate), std::clamp(s->value[4][slot], 0, kMaxExtent),
+            std::clamp(s->value[5][slot], 0, kMaxExtent));
     for (const CapturedView& v : kCapturedViews) {
       int32_t* shown = &s->value[v.shown][slot];
       if (*shown != kFKeyShown) *shown = 0;
-      PutRect(s, slot, Clamp(s->value[v.x][slot], -kMaxCoordinate, kMaxCoordinate),
-              Clamp(s->value[v.y][slot], -kMaxCoordinate, kMaxCoordinate), Clamp(s->value[v.w][slot], 0, kMaxExtent),
-              Clamp(s->value[v.h][slot], 0, kMaxExtent), v.x, v.y, v.w, v.h);
+      PutRect(s, slot, std::clamp(s->value[v.x][slot], -kMaxCoordinate, kMaxCoordinate),
+              std::clamp(s->value[v.y][slot], -kMaxCoordinate, kMaxCoordinate), std::clamp(s->value[v.w][slot], 0, kMaxExtent),
+              std::clamp(s->value[v.h][slot], 0, kMaxExtent), v.x, v.y, v.w, v.h);
     }
     for (int a : {kFkFullVOffset, kFkZoomVOffset, kFkWideVOffset, kFkExplodedVOffset})
-      s->value[a][slot] = Clamp(s->value[a][slot], 0, kMaxCoordinate);
+      s->value[a][slot] = std::clamp(s->value[a][slot], 0, kMaxCoordinate);
     for (int a : {kFkFullFirstStrip, kFkZoomFirstStrip})
-      s->value[a][slot] = Clamp(s->value[a][slot], 0, kMixerChannelCount - 1);
-    s->value[kFkMtRowHeight][slot] = Clamp(s->value[kFkMtRowHeight][slot], 0, kMaxExtent);
-    s->value[kFkRecordFirstMeter][slot] = Clamp(s->value[kFkRecordFirstMeter][slot], 0, 1023);
+      s->value[a][slot] = std::clamp(s->value[a][slot], 0, kMixerChannelCount - 1);
+    s->value[kFkMtRowHeight][slot] = std::clamp(s->value[kFkMtRowHeight][slot], 0, kMaxExtent);
+    s->value[kFkRecordFirstMeter][slot] = std::clamp(s->value[kFkRecordFirstMeter][slot], 0, 1023);
   }
 }
 
@@ -176,7 +193,7 @@ const char* ParseFKeyFile(const void* bytes, size_t size, FKeyLayoutSet* out) {
   if (size < kFKeyFileBytes || size > kFKeyLayoutSetBytes) return kTroubleReading;
   const uint8_t* b = static_cast<const uint8_t*>(bytes);
   if (memcmp(b, kFKeyMagic, sizeof kFKeyMagic) != 0) return kTroubleReading;
-  int32_t version = static_cast<int32_t>(b[32] | b[33] << 8 | b[34] << 16 | static_cast<uint32_t>(b[35]) << 24);
+  int32_t version = ReadLeInt32(b + 32);
   if (version <= 9) return kOutdated;
   memcpy(out, b, kFKeyFileBytes);   // little-endian ints on every target
   memcpy(out->endMarker, kFKeyEndMarker, 32);
@@ -219,13 +236,13 @@ int LoadFKeyFile(const char* path, bool useDefault, int alt) {
   BOOL ok = ReadFile(f, buffer, kFKeyLayoutSetBytes + 1, &got, nullptr);   // one more: a longer file is no .fky
   CloseHandle(f);
   if (!ok) {
-    Warn(kTroubleReading);
+    ShowWarning(kTroubleReading);
     return 1;
   }
   FKeyLayoutSet parsed;
   const char* problem = ParseFKeyFile(buffer, got, &parsed);
   if (problem) {
-    Warn(problem);
+    ShowWarning(problem);
     return 1;
   }
   set = parsed;
@@ -242,7 +259,7 @@ int WriteFKeyFile(const char* path, int alt) {
   snprintf(temp, sizeof temp, "%s.new", path);
   HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    Warn(kTroubleCreating);
+    ShowWarning(kTroubleCreating);
     return 1;
   }
   DWORD wrote = 0;
@@ -250,7 +267,7 @@ int WriteFKeyFile(const char* path, int alt) {
   CloseHandle(f);
   if (!ok || !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileA(temp);
-    Warn(ok ? kTroubleCreating : kTroubleWriting);
+    ShowWarning(ok ? kTroubleCreating : kTroubleWriting);
     return 1;
   }
   return 0;
@@ -286,44 +303,66 @@ void ClearDefaultFKeyFiles() {
   }
 }
 
-// The built-in arrangements of slots 0-7. The views' default sizes are taken
-// from the work area; the fixed positions follow the main window's frame.
+// The built-in arrangements of slots 0-7, from the work area, the frame
+// metrics and the skin's view sizes. Every view of every slot lies inside
+// the screen: the MultiTrack leaves the room below it to the SoundFile view
+// and, below that, the Regions and Library views.
 void SetDefaultStartupLayout(int alt) {
   FKeyLayoutSet* s = &FKeyLayouts[alt];
   SetHeader(s);
   const ScreenMetrics& m = Shell.screen;
   const int sw = ScreenW(), sh = ScreenH();
   const int frame = m.sizeFrameY > 0 ? m.sizeFrameY : 4;
+  const int sizeFrameX2 = m.sizeFrameX2 > 0 ? m.sizeFrameX2 : 8, sizeFrameY2 = m.sizeFrameY2 > 0 ? m.sizeFrameY2 : 8;
+  const int dlgFrameX2 = m.dlgFrameX2 > 0 ? m.dlgFrameX2 : 6, dlgFrameY2 = m.dlgFrameY2 > 0 ? m.dlgFrameY2 : 6;
   const int mainW = sw - m.taskBarWidth - 1, mainH = sh - m.taskBarHeight - 1;
   const int top = m.workTop + SkinMetrics.mainTitleHeight + (m.menuHeight > 0 ? m.menuHeight : 19) + frame + 1;
   const int left = m.workLeft + (m.sizeFrameX > 0 ? m.sizeFrameX : 4) + 2;
   const int bottom = m.workTop + mainH - frame;
   const int right = m.workLeft + mainW - frame;
   const int room = std::max(100, bottom - top);
-  // The Full mixer's strip width, image height and header come from the skin.
-  const int stripWidth = Skin(kSkinModuleFirst).width > 0 ? Skin(kSkinModuleFirst).width : 70;
-  const int stripImage = Skin(kSkinModuleFirst).height > 0 ? Skin(kSkinModuleFirst).height : 1000;
+  auto width = [](const char* bitmap, int fallback) { int i = SkinIndex(bitmap); return i >= 0 && Skin(i).width > 0 ? Skin(i).width : fallback; };
+  auto height = [](const char* bitmap, int fallback) { int i = SkinIndex(bitmap); return i >= 0 && Skin(i).height > 0 ? Skin(i).height : fallback; };
+
+  // The Zoom and Exploded mixers at the left, one Zoom strip wide.
+  const int zoomStrip = width("Mixer_Z_Module_Input", 96);
+  const int zoomW = zoomStrip + sizeFrameX2, explodedW = zoomStrip + dlgFrameX2;
+  // The Full mixer: 2 strips below 1440 pixels, 4 from 1440, 8 from 1600,
+  // and never fewer than its title bar needs to show "F Mixer" whole.
+  const int stripWidth = width("Mixer_F_Module_Input", 38);
+  const int titleStrips = (ViewTitleBarWidthFor("F Mixer") + stripWidth - 1) / stripWidth;
+  const int strips = std::min(int(kMixerChannelCount), std::max(sw >= 1600 ? 8 : sw >= 1440 ? 4 : 2, titleStrips));
   const int header = SkinMetrics.fullMixerHeader > 0 ? SkinMetrics.fullMixerHeader : 24;
-  const int mixerFrame = Shell.screen.sizeFrameX2 > 0 ? Shell.screen.sizeFrameX2 : 6;
-  const int strips = sw >= 1600 ? 8 : sw >= 1440 ? 4 : 2;
-  const int fullW = strips * stripWidth + mixerFrame;
-  int fullH = header + stripImage + mixerFrame, fullOffset = 0;
+  const int fullW = strips * stripWidth + sizeFrameX2;
+  int fullH = header + height("Mixer_F_Module_Input", 600) + sizeFrameY2, fullOffset = 0;
   if (fullH > room) { fullOffset = fullH - room; fullH = room; }
-  const int explodedW = 180;
-  const int mtX = left + explodedW + 2;
+  const int mtX = left + std::max(zoomW, explodedW) + 2;
   const int mtW = std::max(200, right - fullW - 2 - mtX);
-  const int soundFileH = sh < 1024 ? room / 2 : 340;
-  const int mtH = std::max(100, room - soundFileH - 2);
+  // Below the MultiTrack: the SoundFile view, 340 pixels high (half the room
+  // left below the MultiTrack on screens lower than 1024 pixels), then the
+  // Regions view to the bottom, as high as a few lines of its list.
+  const int soundFileMin = SkinMetrics.soundFileMinHeight > 0 ? SkinMetrics.soundFileMinHeight : 200;
+  const int regionsH = std::max(SkinMetrics.regionsHeader + 60 + sizeFrameY2, 150);
+  const int soundFileWanted = sh >= 1024 ? 340 : soundFileMin;
+  const int mtH = std::max(100, room - soundFileWanted - regionsH - 4);
   const int soundFileY = top + mtH + 2;
+  const int soundFileH = sh >= 1024 ? 340 : std::max(soundFileMin, (bottom - soundFileY) / 2 - 1);
   const int regionsY = soundFileY + soundFileH + 2;
-  const int regionsH = std::max(40, bottom - regionsY);
+  const int regionsBottom = std::max(regionsY + 40, bottom);
   int choicesW = std::min(350, std::max(100, (right - left - explodedW - 8) / 3));
   const int choicesX = left + explodedW + 4, lowerY = top + room / 2, lowerH = room - room / 2;
   const int patchX = choicesX + choicesW + 4, patchH = lowerH / 2 - 2;
-  int wideH = 400, wideOffset = 0;
-  const int wideMin = 120;
-  if (sw < 1152 && wideH > room - 200) { int cut = wideH - std::max(wideMin, room - 200); wideH -= cut; wideOffset = cut; }
-  else if (sh < 768 && wideH > room - 1) { int cut = wideH - std::max(wideMin, room - 1); wideH -= cut; wideOffset = cut; }
+  const SIZE remote = RecordRemoteWindowSize();   // the whole face
+  // The Wide mixer, bottom-aligned at the left: as high as its module, cut
+  // on narrow or low screens to leave room above it.
+  const int wideMin = SkinMetrics.zoomMixerHeader + dlgFrameY2 + 350;
+  int wideH = std::min(room, SkinMetrics.zoomMixerHeader + height("Mixer_W_Module_Input", 640) + dlgFrameY2);
+  int wideOffset = 0;
+  const int wideFree = sw < 1152 ? 200 : sh < 768 ? 1 : 0;
+  if (wideFree > 0 && wideH > room - wideFree) {
+    const int cut = wideH - std::max(wideMin, room - wideFree);
+    if (cut > 0) { wideH -= cut; wideOffset = cut; }
+  }
 
   for (int slot = 0; slot <= 7; ++slot) {
     for (int a = 0; a < kFKeyArrayCount; ++a) s->value[a][slot] = 0;
@@ -332,22 +371,23 @@ void SetDefaultStartupLayout(int alt) {
     PutRect(s, slot, kFkMainRect, m.workLeft, m.workTop, mainW, mainH);
     PutRect(s, slot, kFkFullRect, right - fullW, bottom - fullH, fullW, fullH);
     s->value[kFkFullVOffset][slot] = fullOffset;
-    PutRect(s, slot, kFkZoomRect, left, top, explodedW, room);
+    PutRect(s, slot, kFkZoomRect, left, top, zoomW, room);
     s->value[kFkZoomVOffset][slot] = 4293;
     PutRect(s, slot, kFkExplodedRect, left, top, explodedW, room);
     s->value[kFkExplodedVOffset][slot] = 4293;
     PutRect(s, slot, kFkMtRect, mtX, top, mtW, mtH);
     s->value[kFkMtRowHeight][slot] = MtView.rowHeight > 0 ? MtView.rowHeight : 40;
     PutRect(s, slot, kFkSoundFileRect, mtX, soundFileY, mtW, soundFileH);
-    PutRect(s, slot, kFkRegionsRect, mtX, regionsY, 300, regionsH);
-    PutRect(s, slot, mtX + 304, regionsY, 300, regionsH, kFkLibraryX, kFkLibraryY, kFkLibraryWidth, kFkLibraryHeight);
+    PutRect(s, slot, kFkRegionsRect, mtX, regionsY, 300, regionsBottom - regionsY);
+    PutRect(s, slot, mtX + 304, regionsY, 300, regionsBottom - regionsY, kFkLibraryX, kFkLibraryY, kFkLibraryWidth,
+            kFkLibraryHeight);
     PutRect(s, slot, kFkFxChoicesRect, choicesX, lowerY, choicesW, lowerH);
     PutRect(s, slot, kFkFxPreRect, patchX, lowerY, 300, patchH);
     PutRect(s, slot, kFkFxPostRect, patchX, lowerY + patchH + 4, 300, patchH);
     PutRect(s, slot, kFkFxFResRect, 40, 40, 300, 300);
     PutRect(s, slot, kFkRecordRect, 100, top, 600, 300);
-    PutRect(s, slot, kFkRemoteRect, 100, top + 304, 300, 80);
-    PutRect(s, slot, kFkWideRect, m.workLeft, bottom - wideH, 600, wideH);
+    PutRect(s, slot, kFkRemoteRect, 100, top + 304, remote.cx, remote.cy);
+    PutRect(s, slot, kFkWideRect, left, bottom - wideH, width("Mixer_W_Module_Input", 864) + dlgFrameX2, wideH);
     s->value[kFkWideVOffset][slot] = wideOffset;
     PutRect(s, slot, kFkGalleryRect, mtX, top, 400, 300);
     PutRect(s, slot, kFkControlTrackRect, mtX, top, mtW, 200);
@@ -513,7 +553,7 @@ void RecallFKeyLayout(int slot, bool restoreOffsets) {
   }
   BeginMtRedrawHold();
   EraseMtCursorLine();
-  for (int a : {kFkMtRect, kFkFullRect, kFkExplodedRect}) FitToScreen(s, slot, a);
+  FitSlotToScreen(s, slot);
   if (HWND mt = Views.multiTrack) {
     RECT r = StoredRect(*s, slot, kFkMtRect, kFkMtRect + 1, kFkMtRect + 2, kFkMtRect + 3);
     SetMtRowHeight(s->value[kFkMtRowHeight][slot]);
@@ -533,13 +573,13 @@ void RecallFKeyLayout(int slot, bool restoreOffsets) {
     if (!w) continue;
     Place(w, StoredRect(*s, slot, v.rect, v.rect + 1, v.rect + 2, v.rect + 3));
     if (v.layoutCaption) v.layoutCaption();
-    bool shown = s->value[v.shown][slot] == kFKeyShown;
+    bool shown = ShownInSlot(*s, slot, v.shown, v.menuId);
     ShowOrHide(w, shown);
     CheckView(v.menuId, shown);
   }
   if (HWND lib = Views.library[0]) {
     Place(lib, StoredRect(*s, slot, kFkLibraryX, kFkLibraryY, kFkLibraryWidth, kFkLibraryHeight));
-    bool shown = s->value[kFkLibraryShown][slot] == kFKeyShown;
+    bool shown = ShownInSlot(*s, slot, kFkLibraryShown, IDM_VIEW_LIBRARY);
     ShowOrHide(lib, shown);
     CheckView(IDM_VIEW_LIBRARY, shown);
   }
@@ -560,6 +600,7 @@ void RecallFKeyLayout(int slot, bool restoreOffsets) {
                         s->value[kFkZoomFirstStrip][slot], restoreOffsets);
   RecallWideMixerLayout(StoredRect(*s, slot, kFkWideRect, kFkWideRect + 1, kFkWideRect + 2, kFkWideRect + 3),
                         s->value[kFkWideShown][slot] == kFKeyShown, s->value[kFkWideVOffset][slot], restoreOffsets);
+  KeepShownViewsOnScreen();
   FKeyLayoutFreshlyDefaulted[alt] = false;
   FocusViewByNumber(s->value[kFkFocusedView][slot]);
   FKeyRecallInProgress = false;

@@ -8,7 +8,9 @@
 #include <vector>
 #include "session/edl_tables.h"
 #include "plugins/plugin_services.h"
+#include "shell/little_endian.h"
 #include "shell/popups.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
 const char kFxGroupFileName[] = "KelvarionFx.grp";
@@ -21,13 +23,6 @@ namespace {
 constexpr uint32_t kMaxUserFileBytes = kUserFileHeaderBytes + kCustomCueListMaxRecords * 248u;
 static_assert(kUserFileHeaderBytes + kFxMaxPlugIns * 136u + kFxGroupCount * 48u < kMaxUserFileBytes, "");
 
-int32_t GetLe32(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-void PutLe32(uint8_t* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  p[0] = u & 0xFF; p[1] = (u >> 8) & 0xFF; p[2] = (u >> 16) & 0xFF; p[3] = u >> 24;
-}
 
 void UserFilePath(const char* name, char out[MAX_PATH]) {
   lstrcpynA(out, Shell.programFolder, MAX_PATH);
@@ -75,7 +70,7 @@ int WriteWholeFile(const char* name, const std::vector<uint8_t>& data) {
   if (!ok) {
     char text[MAX_PATH + 64];
     wsprintfA(text, "Cannot Save %s!\nThe Previous File Is Kept.", name);
-    ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning(text);
   }
   return ok ? 0 : 1;
 }
@@ -92,7 +87,7 @@ bool MagicMatches(const std::vector<uint8_t>& data, const char* magic) {
 void PutHeader(std::vector<uint8_t>* data, const char* magic, int32_t count) {
   data->assign(kUserFileHeaderBytes, 0);
   std::memcpy(data->data(), magic, std::strlen(magic));
-  PutLe32(data->data() + kUserFileCountOffset, count);
+  WriteLe32(data->data() + kUserFileCountOffset, count);
 }
 
 // A fixed text field copied out NUL-terminated.
@@ -110,9 +105,9 @@ int LoadFxChoicesGroupFile() {
   bool ok = read == 0 && MagicMatches(data, kFxGroupFileMagic);
   int32_t n = 0, g = 0, shown = 0;
   if (ok) {
-    n = GetLe32(data.data() + 128);
-    g = GetLe32(data.data() + 132);
-    shown = GetLe32(data.data() + 136);
+    n = ReadLeInt32(data.data() + 128);
+    g = ReadLeInt32(data.data() + 132);
+    shown = ReadLeInt32(data.data() + 136);
     ok = n >= 0 && n <= kFxMaxPlugIns && g >= 0 && g <= kFxGroupCount &&
          data.size() >= kUserFileHeaderBytes + 136u * n + 48u * g;
   }
@@ -131,7 +126,7 @@ int LoadFxChoicesGroupFile() {
   for (int i = 0; i < n; ++i) {
     char name[kFxNameBytes];
     CopyText(name, names + 128u * i, kFxNameBytes);
-    int32_t id = GetLe32(ids + 4u * i);
+    int32_t id = ReadLeInt32(ids + 4u * i);
     int match = -1;
     if (i < count && lstrcmpiA(FxPlugInList.name[i], name) == 0) {
       match = i;
@@ -139,7 +134,7 @@ int LoadFxChoicesGroupFile() {
       for (int j = 0; j < count && match < 0; ++j)
         if (FxPlugInIdentifiers[j] == id && lstrcmpiA(FxPlugInList.name[j], name) == 0) match = j;
     }
-    if (match >= 0) newMasks[match] = static_cast<uint32_t>(GetLe32(masks + 4u * i));
+    if (match >= 0) newMasks[match] = static_cast<uint32_t>(ReadLeInt32(masks + 4u * i));
   }
   for (int j = 0; j < count; ++j) FxPlugInList.groupMask[j] = newMasks[j];
   for (int k = 0; k < g; ++k) CopyText(FxPlugInList.groupNames[k], groupNames + 48u * k, kFxGroupNameBytes);
@@ -154,8 +149,8 @@ int SaveFxChoicesGroupFile() {
   if (n > kFxMaxPlugIns) n = kFxMaxPlugIns;
   std::vector<uint8_t> data;
   PutHeader(&data, kFxGroupFileMagic, n);
-  PutLe32(data.data() + 132, kFxGroupCount);
-  PutLe32(data.data() + 136, FxPlugInList.shownGroup);
+  WriteLe32(data.data() + 132, kFxGroupCount);
+  WriteLe32(data.data() + 136, FxPlugInList.shownGroup);
   data.resize(kUserFileHeaderBytes + 136u * n + 48u * kFxGroupCount, 0);
   uint8_t* names = data.data() + kUserFileHeaderBytes;
   uint8_t* masks = names + 128u * n;
@@ -164,8 +159,8 @@ int SaveFxChoicesGroupFile() {
   for (int i = 0; i < n; ++i) {
     std::memcpy(names + 128u * i, FxPlugInList.name[i], kFxNameBytes);
     names[128u * i + 127] = 0;
-    PutLe32(masks + 4u * i, static_cast<int32_t>(FxPlugInList.groupMask[i]));
-    PutLe32(ids + 4u * i, FxPlugInIdentifiers[i]);
+    WriteLe32(masks + 4u * i, static_cast<int32_t>(FxPlugInList.groupMask[i]));
+    WriteLe32(ids + 4u * i, FxPlugInIdentifiers[i]);
   }
   for (int k = 0; k < kFxGroupCount; ++k) {
     std::memcpy(groupNames + 48u * k, FxPlugInList.groupNames[k], kFxGroupNameBytes);
@@ -179,10 +174,10 @@ int LoadCustomCtrlFile() {
   int read = ReadWholeFile(kCustomCtrlFileName, &data);
   if (read == 1) return 0;
   if (read != 0 || !MagicMatches(data, kCustomCtrlFileMagic)) return 1;
-  int32_t m = GetLe32(data.data() + kUserFileCountOffset);
+  int32_t m = ReadLeInt32(data.data() + kUserFileCountOffset);
   if (m < 1 || m > kCustomCueListMaxRecords || data.size() < kUserFileHeaderBytes + 248u * m) return 1;
   const uint8_t* records = data.data() + kUserFileHeaderBytes;
-  if (GetLe32(records + 248u * (m - 1)) != -1) return 1;   // the end record must close the list
+  if (ReadLeInt32(records + 248u * (m - 1)) != -1) return 1;   // the end record must close the list
   if (GrowCustomCueList(m - 1) != 0) return 1;
   for (int i = 0; i < m; ++i) {
     ControlTrackEntry* e = &EdlTables.customCues[i];

@@ -34,7 +34,6 @@ extern bool HookAltAlone;            // Alt went down and no other key since
 extern bool SnapshotInProgress;
 
 // State of other subsystems the hook reads, and context help's pinned topic.
-bool EngineMonitoringInputOnly();    // REC/RDY or Live Input: the engine only monitors input (session/time_displays.cpp)
 extern bool TextEntryRunning;        // a text-entry popup is up
 extern bool ContextHelpPinned;
 extern char ContextHelpPinnedTopic[64];

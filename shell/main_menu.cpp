@@ -52,7 +52,8 @@ void CheckSessionFormat() {
 }
 
 // Menu commands whose work is still done by stand-ins: each is greyed at
-// start-up. When the code behind an item is built, delete its line.
+// start-up, and a view among them is never shown by a window layout. When
+// the code behind an item is built, delete it here.
 const UINT kCommandsNotBuilt[] = {
     // Session files: trimmed and re-pathed saves, old edit lists
     IDM_TRIM_HANDLES_0, IDM_TRIM_HANDLES_500MS, IDM_TRIM_HANDLES_1S, IDM_TRIM_HANDLES_2S, IDM_TRIM_HANDLES_4S,
@@ -64,8 +65,8 @@ const UINT kCommandsNotBuilt[] = {
     IDM_MIXER_CLEAR_TO_DEFAULT,
     // Midi-Control templates
     IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
-    // File view
-    IDM_VIEW_FILE,
+    // Library, File view and Automation Gallery
+    IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
     // FX views and the MIDI module
     IDM_VIEW_FX_CHOICES, IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES,
     IDM_VIEW_MIDI_MODULE,

@@ -47,6 +47,7 @@ void SetCursorByName(LPCSTR name) { SetCursor(LoadCursorA(nullptr, name)); }
 // Shows a view window, brings it to the top, focuses it and checks its item.
 void ShowViewCommand(HWND view, UINT id) {
   if (!view) return;
+  KeepWindowOnScreen(view);   // a view left past a screen edge comes back into sight
   ShowWindow(view, SW_SHOW);
   BringWindowToTop(view);
   ActivateView(view);
@@ -101,7 +102,10 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case kMsgRedrawMixerControl: RedrawMixerControl(static_cast<int>(wParam), static_cast<int>(lParam)); break;
     case kMsgPunchOutWait: SetCursorByName(reinterpret_cast<LPCSTR>(IDC_WAIT)); break;
-    case kMsgTakeCompleted: SetCursorByName(reinterpret_cast<LPCSTR>(IDC_ARROW)); break;
+    case kMsgTakeCompleted:
+      SetCursorByName(reinterpret_cast<LPCSTR>(IDC_ARROW));
+      ShowRecordedTakeInSoundFileView();
+      break;
     case kMsgRegionsPreloaded: DrawRegionsTitle(true, false); break;
     case kMsgAsioReset:
       if (EngineRunning) {
@@ -198,8 +202,7 @@ void HandleActivateApp(HWND window, WPARAM active, LPARAM otherThread) {
 void RegisterFxExecuteMessage() {
   Shell.fxExecuteMessage = RegisterWindowMessageA("VekFxExecuteFunction");
   if (Shell.fxExecuteMessage == 0)
-    ShowMessageBox(Shell.mainWindow, "FX System Msg Register Failure!\nSome FX Functions May Be Limited.",
-                   "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+    ShowWarning("FX System Msg Register Failure!\nSome FX Functions May Be Limited.");
 }
 
 void DispatchMenuCommand(WPARAM wParam) {

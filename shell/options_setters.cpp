@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "editing/editing_services.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_value_names.h"
@@ -12,6 +13,7 @@
 #include "shell/fkey_layouts.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/text_entry.h"
@@ -243,7 +245,7 @@ void ToggleResolutionOverride() {
       char text[160];
       std::snprintf(text, sizeof text, "The Screen Resolution Must Be From %u x %u Up To %u x %u!",
                     (unsigned)kMinimumScreenWidth, (unsigned)kMinimumScreenHeight, (unsigned)w, (unsigned)h);
-      ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(text);
       return;
     }
     Prefs.resolutionOverride = 1;
@@ -278,8 +280,9 @@ void ApplyScreenResolution() {
   CreateMultiTrackWindow();
   DestroySoundFileWindow();
   CreateSoundFileWindow();
-  LoadFKeyFile(nullptr, true, 0);
-  LoadFKeyFile(nullptr, true, 1);
+  // Each set from the file named on the command line, else the default file.
+  for (int alt = 0; alt < 2; alt++)
+    LoadFKeyFile(Shell.fkyPath[alt][0] ? Shell.fkyPath[alt] : nullptr, Shell.fkyPath[alt][0] == 0, alt);
   RecallFKeyLayout(0, true);
   UpdateResolutionMenuText();
 }

@@ -15,6 +15,7 @@
 #include "plugins/plugin_services.h"
 #include "engine/build_mix.h"
 #include "engine/engine_services.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -679,4 +680,8 @@ int PollForCancel() {
     }
   }
   return 0;
+}
+
+void ShowWarning(const char* text, MessageBoxCall box) {
+  if (box) box(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
 }

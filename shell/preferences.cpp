@@ -12,6 +12,7 @@
 // index, a divisor or a count is checked against its range and, when out of
 // it, given its default.
 #include "shell/preferences.h"
+#include "shell/little_endian.h"
 #include "shell/options_setters.h"
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "session/tempo_map.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_menu.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -416,14 +418,6 @@ static const char kTroubleCreating[] =
     "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
     "Make Sure There Is Enough Disk Space For The Operation.";
 
-static void Warn(const char* text) {
-  PrefsCalls.messageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
-}
-
-static int32_t ReadLe32(const uint8_t* b) {
-  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 // The folder part of path, with its trailing backslash, and the name part.
 static void SplitPath(const char* path, char folder[MAX_PATH], char name[MAX_PATH]) {
   const char* slash = std::strrchr(path, '\\');
@@ -459,7 +453,7 @@ int LoadPreferences(const char* path, bool useDefault) {
   char chosen[MAX_PATH] = {};
   if (path && path[0]) {
     if (std::strlen(path) >= MAX_PATH) {
-      Warn("Trouble Reading File!");
+      ShowWarning("Trouble Reading File!", PrefsCalls.messageBox);
       return kPrefsCancelled;
     }
     CopyText(chosen, sizeof chosen, path);
@@ -486,14 +480,14 @@ int LoadPreferences(const char* path, bool useDefault) {
   int result = kPrefsDefaults;
   int read = chosen[0] ? ReadPreferencesFile(chosen, buffer, &bytesRead) : 2;
   if (read == 2) {
-    Warn("Trouble Reading File!");
+    ShowWarning("Trouble Reading File!", PrefsCalls.messageBox);
   } else if (read == 0) {
-    if (bytesRead >= kPrefsVersionEnd && ReadLe32(buffer + offsetof(Preferences, version)) > 9) {
+    if (bytesRead >= kPrefsVersionEnd && ReadLeInt32(buffer + offsetof(Preferences, version)) > 9) {
       std::memcpy(&Prefs, buffer, bytesRead);
       SanitizePreferences(&Prefs, defaults);
       result = kPrefsLoaded;
     } else {
-      Warn("Preferences File Is Outdated!\nPlease Reset Preferences and Re-Save.");
+      ShowWarning("Preferences File Is Outdated!\nPlease Reset Preferences and Re-Save.", PrefsCalls.messageBox);
     }
   }
 
@@ -518,7 +512,7 @@ void LoadPreferences(const char* name) {
   std::snprintf(path, sizeof path, "%s%s", Shell.configurationFolder, name);
   if (std::strlen(path) >= MAX_PATH) {
     // A name that does not fit is not read cut short: defaults, with the warning.
-    Warn("Trouble Reading File!");
+    ShowWarning("Trouble Reading File!", PrefsCalls.messageBox);
     Preferences defaults;
     SetPreferencesDefaults(&defaults);
     Prefs = defaults;
@@ -563,7 +557,7 @@ int SavePreferences(bool asDefault) {
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)
                          : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
-    Warn(kTroubleCreating);
+    ShowWarning(kTroubleCreating, PrefsCalls.messageBox);
     return 2;
   }
   uint8_t local[kPrefsFileBytes];
@@ -574,7 +568,7 @@ int SavePreferences(bool asDefault) {
   const bool closed = CloseHandle(file) != 0;
   if (!wrote || !closed || !MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileA(fresh);
-    Warn(wrote && closed ? kTroubleCreating : "Trouble Writing File!");
+    ShowWarning(wrote && closed ? kTroubleCreating : "Trouble Writing File!", PrefsCalls.messageBox);
     return 2;
   }
   return 0;

@@ -9,6 +9,7 @@
 #include "shell/drawing_helpers.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
+#include "shell/title_bars.h"
 #include "shell/popups.h"
 #include "shell/window_helpers.h"
 #include "shell/view_windows.h"
@@ -74,7 +75,7 @@ LRESULT CALLBACK ProgressBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, SkinColours.titleText ? SkinColours.titleText : RGB(255, 255, 0));
     RECT t = {12, 1, 266, 20};
-    DrawTextA(dc, ProgressText, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    DrawViewTitleText(dc, ProgressText, t);
     if (oldFont) SelectObject(dc, oldFont);
     // A repaint would otherwise lose the percentage and the bar until the next update.
     if (Progress.lastDrawn >= 0) DrawPercentAndBar(dc);

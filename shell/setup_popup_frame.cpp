@@ -35,7 +35,7 @@ LRESULT CALLBACK ForwardEscapeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-bool SetupFrameRefused() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
+bool SetupFrameRefused() { return !EngineAtRest(); }
 
 bool OpenSetupFrame(SetupFrame& f, int plateWidth, int clientRows) {
   if (f.window || SetupFrameRefused()) return false;

@@ -13,6 +13,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/setup_popup_frame.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -26,8 +27,6 @@ constexpr int kClientRows = 274;   // client height below the title bar
 constexpr int kLabelHeight = kSetupLabelHeight;
 
 int TitleHeight() { return ViewTitleBarHeight(); }
-
-void Warn(const char* text) { ShowMessageBox(Shell.mainWindow, text, "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1); }
 
 // ---- Audio Device Setup -------------------------------------------------
 
@@ -92,7 +91,7 @@ void SelectDevice(int row) {
   }
   for (int s = 0; s < 8; s++) {
     if (s != slot && ids[s] == k - 1) {
-      Warn("You Can Not Select The Same Driver For Two Different Devices!");
+      ShowWarning("You Can Not Select The Same Driver For Two Different Devices!");
       SendMessageA(combo, CB_SETCURSEL, (WPARAM)(ids[slot] + 1), 0);
       return;
     }
@@ -246,7 +245,7 @@ void PathZone(int zone) {
     case kZoneCurrent: {
       const int row = Paths.focusedAtClick;
       if (row < 0) {
-        Warn("Please Select One Of The Path Choices First!");
+        ShowWarning("Please Select One Of The Path Choices First!");
       } else if (const char* inUse = FolderInUse(row)) {
         char text[kPrefsPathChars];
         lstrcpynA(text, inUse, kPathFieldMaxChars + 1);
@@ -385,7 +384,7 @@ void ClosePathSetup() {
 void BrowseForPathField() {
   const int row = Paths.focusedAtClick;
   if (row < 0) {
-    Warn("Please Select One Of The Path Choices First!");
+    ShowWarning("Please Select One Of The Path Choices First!");
     return;
   }
   GetWindowTextA(Paths.fields[row], Paths.browse, kPathFieldMaxChars + 1);
@@ -395,8 +394,10 @@ void BrowseForPathField() {
   if (!BrowseForFolder("Browse", Paths.browse, kFolderFilterList, 0, Paths.frame.window, at.x + 20, at.y + 20, false))
     return;
   if (!Paths.frame.window) return;
+  // The chooser returns the folder with the "Browse" text as its file name.
   char folder[kPrefsPathChars];
   lstrcpynA(folder, DialogOpenFileName, kPathFieldMaxChars + 1);
+  StripToFolder(folder);
   SetWindowTextA(Paths.fields[row], folder);
 }
 

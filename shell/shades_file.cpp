@@ -30,14 +30,11 @@
 //   and bits <= 8), or three 4-byte masks for bit fields after a 40-byte
 //   header; then the rows, each padded to 4 bytes.
 #include "shell/shades_file.h"
+#include "shell/little_endian.h"
 #include <windows.h>
 #include <cstring>
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
 
 struct SectionMap { uint32_t rva, span, raw; };
 
@@ -66,11 +63,11 @@ constexpr uint32_t kMaxNameChars = 256;
 
 bool CheckPackedDib(const uint8_t* p, uint32_t size, CheckedDib* dib) {
   if (!p || size < 40) return false;
-  uint32_t headerSize = U32(p);
+  uint32_t headerSize = ReadLe32(p);
   if (headerSize < 40 || headerSize > 124 || headerSize > size) return false;
-  int32_t width = I32(p + 4), height = I32(p + 8);
-  uint16_t planes = U16(p + 12), bits = U16(p + 14);
-  uint32_t compression = U32(p + 16), coloursUsed = U32(p + 32);
+  int32_t width = ReadLeInt32(p + 4), height = ReadLeInt32(p + 8);
+  uint16_t planes = ReadLe16(p + 12), bits = ReadLe16(p + 14);
+  uint32_t compression = ReadLe32(p + 16), coloursUsed = ReadLe32(p + 32);
   if (width < 1 || width > kMaxSkinBitmapSide) return false;
   if (height == 0 || height < -kMaxSkinBitmapSide || height > kMaxSkinBitmapSide) return false;
   int32_t rows = height < 0 ? -height : height;
@@ -112,29 +109,29 @@ bool ParseSkinLibrary(const uint8_t* data, size_t size, SkinLibrary* lib) {
   if (!data || size < 64 || size > kMaxSkinLibraryBytes) return false;
   if (data[0] != 'M' || data[1] != 'Z') return false;
   Image img{data, size, {}};
-  uint64_t pe = U32(data + 0x3C);
+  uint64_t pe = ReadLe32(data + 0x3C);
   if (pe + 24 > size || std::memcmp(data + pe, "PE\0\0", 4) != 0) return false;
   uint64_t fileHeader = pe + 4;
-  uint32_t sectionCount = U16(data + fileHeader + 2);
-  uint32_t optSize = U16(data + fileHeader + 16);
+  uint32_t sectionCount = ReadLe16(data + fileHeader + 2);
+  uint32_t optSize = ReadLe16(data + fileHeader + 16);
   uint64_t opt = fileHeader + 20;
   if (opt + optSize > size || optSize < 2) return false;
-  uint16_t magic = U16(data + opt);
+  uint16_t magic = ReadLe16(data + opt);
   uint64_t countAt, dirAt;
   if (magic == 0x10B) { countAt = 92; dirAt = 96; }
   else if (magic == 0x20B) { countAt = 108; dirAt = 112; }
   else return false;
   if (countAt + 4 > optSize) return false;
-  uint32_t dirCount = U32(data + opt + countAt);
+  uint32_t dirCount = ReadLe32(data + opt + countAt);
   if (dirCount < 3 || dirAt + 3 * 8 > optSize) return false;
-  uint32_t resRva = U32(data + opt + dirAt + 16), resSize = U32(data + opt + dirAt + 20);
+  uint32_t resRva = ReadLe32(data + opt + dirAt + 16), resSize = ReadLe32(data + opt + dirAt + 20);
   if (resRva == 0 || resSize < 16) return false;
   if (sectionCount == 0 || sectionCount > 96) return false;
   uint64_t sectionTable = opt + optSize;
   if (sectionTable + uint64_t(sectionCount) * 40 > size) return false;
   for (uint32_t i = 0; i < sectionCount; ++i) {
     const uint8_t* s = data + sectionTable + uint64_t(i) * 40;
-    uint32_t rva = U32(s + 12), rawSize = U32(s + 16), raw = U32(s + 20);
+    uint32_t rva = ReadLe32(s + 12), rawSize = ReadLe32(s + 16), raw = ReadLe32(s + 20);
     if (rawSize == 0) continue;
     if (uint64_t(raw) >= size) return false;
     uint64_t span = rawSize;
@@ -154,7 +151,7 @@ bool ParseSkinLibrary(const uint8_t* data, size_t size, SkinLibrary* lib) {
   const uint8_t* res = data + resBase;
   auto directory = [&](uint32_t off, uint32_t* first, uint32_t* count) {
     if (uint64_t(off) + 16 > resAvail) return false;
-    uint32_t n = uint32_t(U16(res + off + 12)) + U16(res + off + 14);
+    uint32_t n = uint32_t(ReadLe16(res + off + 12)) + ReadLe16(res + off + 14);
     if (uint64_t(off) + 16 + uint64_t(n) * 8 > resAvail) return false;
     *first = off + 16;
     *count = n;
@@ -166,7 +163,7 @@ bool ParseSkinLibrary(const uint8_t* data, size_t size, SkinLibrary* lib) {
   bool haveBitmaps = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = res + first + i * 8;
-    if (U32(e) == kTypeBitmap && (U32(e + 4) & kHighBit)) { bitmapDir = U32(e + 4) & ~kHighBit; haveBitmaps = true; break; }
+    if (ReadLe32(e) == kTypeBitmap && (ReadLe32(e + 4) & kHighBit)) { bitmapDir = ReadLe32(e + 4) & ~kHighBit; haveBitmaps = true; break; }
   }
   if (!haveBitmaps) return false;
   uint32_t nameFirst, nameCount;
@@ -174,15 +171,15 @@ bool ParseSkinLibrary(const uint8_t* data, size_t size, SkinLibrary* lib) {
   std::vector<SkinLibraryEntry> entries;
   for (uint32_t i = 0; i < nameCount; ++i) {
     const uint8_t* e = res + nameFirst + i * 8;
-    uint32_t name = U32(e), child = U32(e + 4);
+    uint32_t name = ReadLe32(e), child = ReadLe32(e + 4);
     if (!(name & kHighBit)) continue;   // bitmaps by number are not skin bitmaps
     uint32_t nameOff = name & ~kHighBit;
     if (uint64_t(nameOff) + 2 > resAvail) return false;
-    uint32_t len = U16(res + nameOff);
+    uint32_t len = ReadLe16(res + nameOff);
     if (len == 0 || len > kMaxNameChars || uint64_t(nameOff) + 2 + uint64_t(len) * 2 > resAvail) return false;
     SkinLibraryEntry entry;
     for (uint32_t c = 0; c < len; ++c) {
-      uint16_t ch = U16(res + nameOff + 2 + c * 2);
+      uint16_t ch = ReadLe16(res + nameOff + 2 + c * 2);
       if (ch >= 'a' && ch <= 'z') ch = uint16_t(ch - 32);
       entry.upperName.push_back(ch < 0x80 ? char(ch) : '?');
     }
@@ -192,7 +189,7 @@ bool ParseSkinLibrary(const uint8_t* data, size_t size, SkinLibrary* lib) {
       if (!directory(child & ~kHighBit, &langFirst, &langCount)) return false;
       bool found = false;
       for (uint32_t k = 0; k < langCount && !found; ++k) {
-        uint32_t c = U32(res + langFirst + k * 8 + 4);
+        uint32_t c = ReadLe32(res + langFirst + k * 8 + 4);
         if (!(c & kHighBit)) { dataEntry = c; found = true; }
       }
       if (!found) return false;
@@ -200,7 +197,7 @@ bool ParseSkinLibrary(const uint8_t* data, size_t size, SkinLibrary* lib) {
       dataEntry = child;
     }
     if (uint64_t(dataEntry) + 16 > resAvail) return false;
-    uint32_t dataRva = U32(res + dataEntry), dataSize = U32(res + dataEntry + 4);
+    uint32_t dataRva = ReadLe32(res + dataEntry), dataSize = ReadLe32(res + dataEntry + 4);
     uint64_t dataOff;
     if (dataSize == 0 || !img.Map(dataRva, dataSize, &dataOff)) return false;
     entry.offset = uint32_t(dataOff);

@@ -15,6 +15,16 @@
 #include "shell/title_bars.h"
 #include "shell/window_helpers.h"
 
+// The program's warning: ShowMessageBox captioned "WARNING!" with the
+// exclamation icon and OK, placed by the option. box is the message-box call
+// to go through (a subsystem's test seam has the same form); none when null.
+typedef int (*MessageBoxCall)(HWND owner, const char* text, const char* caption, UINT icon, int type, int x, int y);
+void ShowWarning(const char* text, MessageBoxCall box = ShowMessageBox);
+
+// The calling thread is the user-interface thread (taken as so before
+// start-up has recorded that thread, as in tests that run without it).
+bool OnUiThread();
+
 // Context help
 void HandleContextHelpMouse(UINT message, WPARAM wParam, LPARAM lParam);
 void ToggleContextHelpMode();

@@ -1,8 +1,6 @@
 // Stand-in bodies of the shell's operations that are not built yet, with
-// their final signatures (declared in shell_services.h and popups.h):
-// context help. They
-// do nothing beyond keeping the setting a command changes and moving its
-// menu check mark; those popups are never open.
+// their final signatures (declared in shell_services.h): context help. They
+// do nothing; its popup is never open.
 #include "shell/shell_services.h"
 #include "shell/preferences.h"
 
@@ -12,5 +10,3 @@ void ToggleContextHelpMode() {}
 void ClearHelpZone() {}
 void ScrollHelpText(int) {}
 HWND ContextHelpPopupWindow() { return nullptr; }
-
-// Setup popups.

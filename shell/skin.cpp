@@ -14,6 +14,7 @@
 #include "session/regions_view.h"
 #include "shell/preferences.h"
 #include "session/session_services.h"
+#include "shell/shell_services.h"
 #include "shell/view_windows.h"
 
 SkinBitmap SkinBitmaps[kSkinBitmapCount];
@@ -225,7 +226,7 @@ bool ApplyShadesFile(const char* path) {
     SkinLibrary candidate;
     if (!LoadSkinLibraryFile(chosen.c_str(), &candidate) || !ShadesFileIsSound(candidate)) {
       std::string text = "This Is Not A Usable Shades File:\n" + chosen + "\n\nThe Current Shades Are Kept.";
-      ShowMessageBox(Shell.mainWindow, text.c_str(), "WARNING!", MB_ICONEXCLAMATION, kMbOk, -1, -1);
+      ShowWarning(text.c_str());
       return false;
     }
   }

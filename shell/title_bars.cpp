@@ -1,5 +1,7 @@
 // Title bars and main-window painting (see title_bars.h).
 #include "shell/title_bars.h"
+#include <cstdio>
+#include <cstring>
 #include "shell/drawing_helpers.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -108,6 +110,52 @@ void DrawChildTitleBar(HWND window, HDC dc, bool drawClose, bool drawOk) {
   }
   DeleteDC(mem);
   if (lock) LeaveLock(*lock);
+}
+
+namespace {
+
+int TextWidth(HDC dc, HFONT font, const char* text) {
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE size = {0, 0};
+  GetTextExtentPoint32A(dc, text, int(strlen(text)), &size);
+  if (old) SelectObject(dc, old);
+  return size.cx;
+}
+
+}  // namespace
+
+HFONT FitViewTitleText(HDC dc, const char* text, const RECT& box, char* drawn, size_t size) {
+  snprintf(drawn, size, "%s", text ? text : "");
+  const int room = box.right - box.left;
+  HFONT bold = Shell.boldFont, small = Shell.smallFont ? Shell.smallFont : Shell.boldFont;
+  if (!dc || TextWidth(dc, bold, drawn) <= room) return bold;
+  // Too long even in the small font: the longest head that fits with "...".
+  for (size_t n = strlen(drawn); n > 0 && TextWidth(dc, small, drawn) > room;) {
+    --n;
+    while (n > 0 && drawn[n - 1] == ' ') --n;
+    snprintf(drawn + n, size - n, "...");
+    if (n == 0) break;
+  }
+  return small;
+}
+
+void DrawViewTitleText(HDC dc, const char* text, const RECT& box) {
+  if (!dc || !text) return;
+  char drawn[512];
+  HFONT font = FitViewTitleText(dc, text, box, drawn, sizeof drawn);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  RECT r = box;
+  DrawTextA(dc, drawn, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SetBkMode(dc, oldMode);
+  if (old) SelectObject(dc, old);
+}
+
+int ViewTitleBarWidthFor(const char* title) {
+  HDC dc = GetDC(nullptr);
+  const int text = dc ? TextWidth(dc, Shell.boldFont, title) : 0;
+  if (dc) ReleaseDC(nullptr, dc);
+  return SkinMetrics.titleTextLeft + text + SkinMetrics.closeWidth + 2;
 }
 
 void MinimiseMainWindowByProgram() {

@@ -14,6 +14,16 @@ void DrawMainTitleBar(HDC dc);     // WM_PAINT of the main window
 // Every view's title bar, with its close box and OK button as asked; the
 // locked Full, Zoom and Wide mixers and Record view show the lock image.
 void DrawChildTitleBar(HWND window, HDC dc, bool drawClose, bool drawOk);
+// A view's title text in box (single line, vertically centred, in the
+// colour the caller set): in the bold font when it fits whole, else in the
+// small font, cut with an ellipsis at its end only when even that is too long.
+void DrawViewTitleText(HDC dc, const char* text, const RECT& box);
+// What DrawViewTitleText draws into box: the font it takes, and the text
+// after the cut in drawn.
+HFONT FitViewTitleText(HDC dc, const char* text, const RECT& box, char* drawn, size_t size);
+// The client width a view's title bar needs to show title whole in the bold
+// font: text margin, text, close box and a 2-pixel gap.
+int ViewTitleBarWidthFor(const char* title);
 // A left click on the main window outside context help (LastClickPoint); 1.
 int HandleMainTitleBarClick();
 // Minimises the main window and notes that the program did it

@@ -35,3 +35,44 @@ int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title
                           Shell.instance ? Shell.instance : GetModuleHandleA(nullptr), nullptr);
   return *slot ? 0 : 2;
 }
+
+namespace {
+
+void ScreenSize(int* w, int* h) {
+  *w = Shell.screen.width > 0 ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
+  *h = Shell.screen.height > 0 ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
+}
+
+// One axis: the extent cut to the screen's (less 20), then the start moved inside.
+void KeepSpanOnScreen(LONG* from, LONG* to, int screen) {
+  LONG extent = *to - *from;
+  if (screen > 20 && extent > screen) extent = screen - 20;
+  if (extent < 0) extent = 0;
+  LONG start = *from;
+  if (start + extent > screen) start = screen - extent;
+  if (start < 0) start = 0;
+  *from = start;
+  *to = start + extent;
+}
+
+}  // namespace
+
+bool KeepRectOnScreen(RECT* r) {
+  const RECT before = *r;
+  int sw, sh;
+  ScreenSize(&sw, &sh);
+  KeepSpanOnScreen(&r->left, &r->right, sw);
+  KeepSpanOnScreen(&r->top, &r->bottom, sh);
+  return !EqualRect(&before, r);
+}
+
+bool KeepWindowOnScreen(HWND w) {
+  RECT r;
+  if (!w || !GetWindowRect(w, &r)) return false;
+  const RECT before = r;
+  if (!KeepRectOnScreen(&r)) return false;
+  const bool resized = r.right - r.left != before.right - before.left || r.bottom - r.top != before.bottom - before.top;
+  SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | (resized ? 0 : SWP_NOSIZE));
+  return true;
+}

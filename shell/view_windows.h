@@ -25,3 +25,11 @@ HWND ViewWindowByNumber(int viewNumber);
 // main window, into *slot (nothing when it is already there); 0, or 2 when
 // it cannot be created (its menu item is then greyed).
 int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title);
+
+// Moves a window rectangle (screen coordinates) so that it lies inside the
+// screen (the virtual screen with several monitors); a width or height larger
+// than the screen's becomes the screen's less 20 pixels first. True when it
+// changed.
+bool KeepRectOnScreen(RECT* r);
+// The same for a window as it is now (its size kept when it fits); true when it moved.
+bool KeepWindowOnScreen(HWND window);

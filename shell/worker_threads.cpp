@@ -11,6 +11,7 @@
 #include <mmsystem.h>
 #include "engine/channel_eq.h"
 #include "engine/engine_state.h"
+#include "shell/shell_services.h"
 #include "shell/view_windows.h"
 #include "shell/preferences.h"
 #include "editing/editing_services.h"
@@ -82,7 +83,6 @@ inline void NotePass(WorkerThreadId id, UINT message = 0, WPARAM wp = 0, LPARAM 
 inline bool Paused() { return GlobalPauseFlag.load(); }
 inline bool Held() { return EngineHoldFlag.load() != 0; }
 inline int State() { return CurrentEngineState.load(); }
-inline bool StopPending() { return PendingEngineStopReason.load() != 0; }
 inline bool IsMtPlayState(int s) { return s == kEngineMtPlay || s == kEngineMtPlayMarked || s == kEngineMtLoopMarked; }
 
 // The thread suspends itself until ResumeWorkerThread (or the stop) wakes it.
@@ -168,7 +168,7 @@ void PlayDisplayWork(int s) {
     case kEngineRecord:
       if (RecordingInSoundFileView()) {
         ShowSfPlayTime();
-        FollowSfPlayCursorSimple();
+        FollowSfPlayCursor();
       } else {
         UpdateMtPlayTime();
         FollowMtPlayCursor();
@@ -191,7 +191,7 @@ void PlayDisplayWork(int s) {
       break;
     case kEngineSfPlay:
       UpdateSfPlayTime();
-      if (Working.soundFileFixedScroll) ScrollSfWithPlay();
+      if (SoundFileFixedCursorRun) ScrollSfWithPlay();
       else FollowSfPlayCursor();
       break;
     case kEngineSfPlayMarked:
@@ -440,7 +440,7 @@ void MixEngineLoop() {
     } else {
       NotePass(kMixEngineThread, kWorkerHookPausedPass);
     }
-    if (StopPending()) {
+    if (EngineStopPending()) {
       // One engine-stopped message per stop: a later wake before the stop is
       // completed must not report it again (a second one could end the next run).
       if (!MixStopPosted.exchange(1) && Shell.mainWindow)
@@ -475,7 +475,7 @@ void InputCaptureLoop() {
     } else {
       NotePass(kInputCaptureThread, kWorkerHookPausedPass);
     }
-    if (StopPending()) {
+    if (EngineStopPending()) {
       int s = State();
       if (MixEngineRunActive.load() && (s == kEngineRecord || s == kEngineRecordReady))
         ResumeWorkerThread(kMixEngineThread);   // so that it reports the stop
@@ -865,4 +865,9 @@ void SetProcessPriorityClass(int priorityClass, bool force) {
     if (priorityClass == REALTIME_PRIORITY_CLASS)
       CheckMenuItem(menu, kMenuForceRealTimePriority, MF_BYCOMMAND | MF_CHECKED);
   }
+}
+
+bool OnUiThread() {
+  const DWORD ui = WorkerControl.uiThreadId;
+  return ui == 0 || GetCurrentThreadId() == ui;
 }

@@ -148,10 +148,7 @@ void ResumeRamPreloadThread();
 // class 32 normal, 128 high, 256 real-time; any other value is taken as normal.
 void SetProcessPriorityClass(int priorityClass, bool force);
 
-// Test seams. WorkerPlatform holds the platform calls a test may fail;
-// WorkerPassHook, when set, is called on the worker thread before each piece
-// of work: message 0 for a loop pass, the ring message for each wave event,
-// the thread message for each handled deferred-work message.
+// Test seams. WorkerPlatform holds the platform calls a test may fail.
 struct WorkerPlatformTable {
   HANDLE (WINAPI *createThread)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
   BOOL (WINAPI *initCriticalSection)(LPCRITICAL_SECTION, DWORD);
@@ -159,7 +156,10 @@ struct WorkerPlatformTable {
   BOOL (WINAPI *getProcessAffinityMask)(HANDLE, PDWORD_PTR, PDWORD_PTR);
 };
 extern WorkerPlatformTable WorkerPlatform;
-// and kWorkerHookSuspending just before a thread suspends itself;
+// WorkerPassHook, when set, is called on the worker thread before each piece
+// of work: message 0 for a loop pass, the ring message for each wave event,
+// the thread message for each handled deferred-work message, and
+// kWorkerHookSuspending just before a thread suspends itself;
 // kWorkerHookPausedPass for a pass (or a deferred-work message) that the
 // global pause skipped.
 constexpr UINT kWorkerHookSuspending = 0xFFFF;

@@ -126,12 +126,13 @@ TEST_F(AsioLayer, UnassignedSlotsTakeTheDriversWholePairsWithTheirNames) {
   EXPECT_NE(WaveInSlots[7].ring, nullptr);   // the rings follow the new assignments
   EXPECT_EQ(WaveOutSlots[2].ring, nullptr);
 
-  // The Audio Device Setup lists: "Not Assigned" and one entry per pair.
+  // The Audio Device Setup lists: "Not Assigned" and one entry per pair of
+  // the driver, the two beyond the eight in use as well.
   HWND combos[4] = {};
   for (HWND& c : combos) c = CreateWindowA("COMBOBOX", "", CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
   const int32_t assignment[8] = {0, 1, 2, 3, 4, 5, 6, -1};
   FillAudioDeviceCombos(combos, true, 4, assignment);
-  EXPECT_EQ(SendMessageA(combos[0], CB_GETCOUNT, 0, 0), 9);
+  EXPECT_EQ(SendMessageA(combos[0], CB_GETCOUNT, 0, 0), 11);
   char text[64];
   SendMessageA(combos[0], CB_GETLBTEXT, 8, (LPARAM)text);
   EXPECT_STREQ(text, "Asio - Test In 15");

@@ -2,9 +2,12 @@
 // the program's own commands and saved, opened by the program, built through
 // the "Build Mix To New SoundFile(s)" menu command and its setup window
 // (confirmed with Enter): the new WAV file holds the session's mix, the
-// frames its MultiTrack play puts on the device.
+// frames its MultiTrack play puts on the device; a gated and a ducked track
+// fading out build and play the gates' samples exactly; a session whose
+// Build Mix settings are damaged is refused, and Build Mix goes on.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,12 +19,80 @@
 #include "session/time_base.h"
 #include "shell/preferences.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
 using namespace rendertest;
+
+namespace {
+
+int64_t FileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
+  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+}
+
+HWND WaitForMainWindow(DrivenProgram& program) {
+  HWND main = nullptr;
+  AnswerBoxesUntil(
+      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
+      60000);
+  return main;
+}
+
+// "Build Mix To New SoundFile(s)" as the user gives it, confirmed in its setup
+// window with Enter; until the session has opened the command is refused
+// ("All Active Tracks Are Currently Empty!", answered), so it is given again.
+// True when `mix` then holds `frames` frames (read into built).
+bool BuildThroughTheMenu(DrivenProgram& program, HWND main, const std::string& mix, uint32_t frames,
+                         WavContents* built) {
+  HWND setup = nullptr;
+  DWORD posted = 0;
+  const bool shown = AnswerBoxesUntil(
+      program,
+      [&] {
+        if ((setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) != nullptr) return true;
+        if (GetTickCount() - posted > 2000) {
+          posted = GetTickCount();
+          PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
+        }
+        return false;
+      },
+      60000);
+  EXPECT_TRUE(shown) << program.answeredBoxes;
+  if (!shown) return false;
+  EXPECT_EQ(WindowTitle(setup), "Build mix setup");
+  PressKey(setup, VK_RETURN);
+  const bool done =
+      AnswerBoxesUntil(program, [&] { return ReadWav(mix, built) && built->frames == frames; }, 60000);
+  EXPECT_TRUE(done) << "no mix of " << frames << " frames in " << mix << "; boxes: " << program.answeredBoxes;
+  return done;
+}
+
+void CloseProgram(DrivenProgram& program, HWND main) {
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+// A 441 Hz tone fading linearly from `amplitude` to silence, the right side
+// a quarter of a cycle behind the left.
+WavFixture FadingTone(uint32_t frames, double amplitude) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    const double level = amplitude * (frames - i) / frames, phase = 2 * 3.14159265358979 * 441 * i / 44100.0;
+    f.samples.push_back((int32_t)std::lround(level * std::sin(phase)));
+    f.samples.push_back((int32_t)std::lround(level * std::cos(phase)));
+  }
+  return f;
+}
+
+}  // namespace
 
 TEST(BuildMixE2E, TheMenuCommandBuildsTheSessionsMixThroughItsSetupWindow) {
   const int device = WaveOutIdOfPcm("out2");
@@ -50,39 +121,114 @@ TEST(BuildMixE2E, TheMenuCommandBuildsTheSessionsMixThroughItsSetupWindow) {
 
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
-  HWND main = nullptr;
-  ASSERT_TRUE(AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
-  // The command; until the session has opened it is refused ("All Active
-  // Tracks Are Currently Empty!", answered), so it is given again.
-  HWND setup = nullptr;
-  DWORD posted = 0;
-  ASSERT_TRUE(AnswerBoxesUntil(
-      program,
-      [&] {
-        if ((setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) != nullptr) return true;
-        if (GetTickCount() - posted > 2000) {
-          posted = GetTickCount();
-          PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
-        }
-        return false;
-      },
-      60000))
-      << program.answeredBoxes;
-  EXPECT_EQ(WindowTitle(setup), "Build mix setup");
-  PressKey(setup, VK_RETURN);
-  const std::string mix = folder + "song_Mix.wav";
+  HWND main = WaitForMainWindow(program);
+  ASSERT_NE(main, nullptr);
   WavContents built;
-  const bool done = AnswerBoxesUntil(
-      program, [&] { return ReadWav(mix, &built) && built.frames == kLate + kFrames; }, 60000);
-  EXPECT_TRUE(done) << "no mix in " << mix << "; boxes: " << program.answeredBoxes;
-
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-  EXPECT_EQ(program.WaitForExit(10000), 0);
+  const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kLate + kFrames, &built);
+  CloseProgram(program, main);
   if (!done) return;
   EXPECT_EQ(built.formatCode, 3);
   ASSERT_EQ(built.samples.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(built.samples[i], want[i]) << "sample " << i;
+}
+
+// Track 1 fades out through its gate (-20 dB, floor -inf, 1 ms attack, 50 ms
+// release), track 2 through a reverse gate ducking to -20 dB (30 ms back):
+// where the fades fall below the threshold the gates hold and then release
+// on the frames the gates' own rules give, in the play of the session and in
+// its Build Mix alike.
+TEST(BuildMixE2E, AGatedTrackThatFadesOutBuildsAndPlaysTheGatesSamples) {
+  const std::string folder = MakeProgramFolder("build-mix-gate");
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+  const uint32_t kFrames = 40000, kLate = 3000;
+  const WavFixture a = FadingTone(kFrames, 16000), b = FadingTone(kFrames, 12000);
+  const ReferenceGateSettings gate{1, 50, 0, 240, false}, ducker{0, 30, 240, 240, true};
+  const std::vector<int32_t> want =
+      ExpectedMix({{&a, 0, 320, 160, [&](std::vector<AudioFrame>& v) { RunReferenceGate(gate, v); }},
+                   {&b, kLate, 320, 160, [&](std::vector<AudioFrame>& v) { RunReferenceGate(ducker, v); }}});
+  const std::string song = WritePlaySong(folder, a, b, kLate, [] {
+    const int32_t attack[2] = {1, 0}, release[2] = {5, 3}, floor[2] = {0, 240};   // ms, tens of ms, level index
+    for (int t = 0; t < 2; t++) {
+      int32_t* c = MixerParams.staticMix[t];
+      c[kInGateOn] = 1;
+      c[kInGateReverse] = t;
+      c[kInGateAttack] = attack[t];
+      c[kInGateRelease] = release[t];
+      c[kInGateFloor] = floor[t];
+      c[kInGateThreshold] = 240;
+    }
+  });
+  ASSERT_FALSE(song.empty());
+  const std::string device = AudioFilePath("out2.raw");
+  DeleteFileA(device.c_str());
+
+  DrivenProgram program;
+  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
+  HWND main = WaitForMainWindow(program);
+  ASSERT_NE(main, nullptr);
+  // The play ends by itself at the sequence end: the device file then stops growing.
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  const bool played = AnswerBoxesUntil(
+      program,
+      [&] {
+        const int64_t now = FileBytes(device);
+        if (now != last) {
+          last = now;
+          stableSince = GetTickCount();
+          return false;
+        }
+        return now >= (int64_t)want.size() * 2 && GetTickCount() - stableSince >= 3000;
+      },
+      120000);
+  EXPECT_TRUE(played) << last << " bytes played; boxes: " << program.answeredBoxes;
+  WavContents built;
+  const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kLate + kFrames, &built);
+  CloseProgram(program, main);
+
+  ExpectDeviceFileHoldsMix(ReadWholeFile(device), want, want.size());
+  if (!done) return;
+  ASSERT_EQ(built.samples.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(built.samples[i], want[i]) << "sample " << i;
+}
+
+// A session file whose Build Mix rate was damaged (0x7FFFFFFF, or -1) is
+// refused when the program opens it, and Build Mix afterwards refuses plainly
+// as without a session ("No Active Track Is Assigned To A Valid Output!"):
+// the program goes on and ends cleanly.
+TEST(BuildMixE2E, ASessionWithADamagedBuildMixRateIsRefusedAndBuildMixGoesOn) {
+  for (int32_t rate : {0x7FFFFFFF, -1}) {
+    SCOPED_TRACE(rate);
+    const std::string folder = MakeProgramFolder("build-mix-damaged");
+    ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+    const WavFixture a = PatternFile(20000, 0), b = PatternFile(20000, 11);
+    const std::string song = WritePlaySong(folder, a, b, 1000, [] {});
+    ASSERT_FALSE(song.empty());
+    std::string bytes = ReadWholeFile(song);
+    const size_t tag = bytes.find("BUILDMIX DATA");
+    ASSERT_NE(tag, std::string::npos);
+    std::memcpy(&bytes[tag + 16], &rate, 4);
+    ASSERT_TRUE(WriteWholeFile(song, bytes));
+
+    DrivenProgram program;
+    ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
+    HWND main = WaitForMainWindow(program);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(AnswerBoxesUntil(
+        program, [&] { return program.answeredBoxes.find("Incorrect File Format!") != std::string::npos; }, 60000))
+        << program.answeredBoxes;
+    PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
+    EXPECT_TRUE(AnswerBoxesUntil(
+        program,
+        [&] {
+          // Were the session taken, its setup window would show: confirming it is what stopped the program.
+          if (HWND setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) PressKey(setup, VK_RETURN);
+          return program.answeredBoxes.find("No Active Track Is Assigned To A Valid Output!") != std::string::npos ||
+                 !program.Running();
+        },
+        60000))
+        << program.answeredBoxes;
+    EXPECT_TRUE(program.Running()) << "the program stopped";
+    CloseProgram(program, main);
+  }
 }

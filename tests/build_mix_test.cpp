@@ -7,6 +7,7 @@
 // stop reason raised during the render.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <algorithm>
@@ -18,16 +19,24 @@
 #include "engine/build_mix_setup_window.h"
 #include "engine/build_mix_writers.h"
 #include "engine/engine_state.h"
+#include "engine/gain_loader.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
+#include "engine/sync_modes.h"
+#include "engine/mtc_smpte_devices.h"
 #include "session/region_table.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/session_services.h"
+#include "session/sound_file_table.h"
+#include "session/time_base.h"
 #include "shell/shell_state.h"
 #include "session/wave_files.h"
+#include "resources/resource_ids.h"
+#include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "tests/support/expected_mix.h"
@@ -74,11 +83,11 @@ class BuildMix : public ::testing::Test {
     SetConsoleValue(2, kInAux1Pan + 1, 300);
     SetConsoleValue(2, kInAux1Pan, 160);
     SetConsoleValue(2, kInAux1Pan + 3, 1);
-    SetConsoleValue(kRunFirstRtn, kRtnAuxMasterFader, 310);
-    SetConsoleValue(kRunFirstRtn, kRtnAuxMasterPan, 160);
-    SetConsoleValue(kRunFirstRtn, kRtnFader, 316);
-    SetConsoleValue(kRunFirstRtn, kRtnPan, 120);
-    SetConsoleValue(kRunFirstRtn, kRtnOutAssign1, 1);
+    SetConsoleValue(kFirstRtnTrack, kRtnAuxMasterFader, 310);
+    SetConsoleValue(kFirstRtnTrack, kRtnAuxMasterPan, 160);
+    SetConsoleValue(kFirstRtnTrack, kRtnFader, 316);
+    SetConsoleValue(kFirstRtnTrack, kRtnPan, 120);
+    SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1, 1);
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
   }
@@ -97,13 +106,16 @@ class BuildMix : public ::testing::Test {
     return ReadFileBytes(device);
   }
 
-  // Build Mix To New SoundFile(s) through the setup window, confirmed with
-  // Enter; existing files are answered with `answer`.
+  // "Build Mix To New SoundFile(s)" (or, with a HotTrack row, "Build Mix To
+  // Current HotTrack" with the HotTrack there) from the menu, through the
+  // setup window confirmed with Enter; existing files are answered with `answer`.
   std::vector<std::string> Build(int answer = kMbResultYes, int hotTrackRow = -1) {
     EngineBoxes boxes(answer);
     WindowAnswerer ok("KELVARION_BUILDMIXSETUP", nullptr, VK_RETURN);
     MessageBoxCatcher others;
-    BuildMixToFiles(hotTrackRow);
+    if (hotTrackRow >= 0) HotTrackRow = hotTrackRow;
+    MainWndProc(Shell.mainWindow, WM_COMMAND, hotTrackRow >= 0 ? IDM_BUILD_MIX_TO_HOTTRACK : IDM_BUILD_MIX_TO_FILES, 0);
+    HotTrackRow = 0;
     EXPECT_EQ(ok.answered.load(), 1) << "the setup window did not show";
     return boxes.texts;
   }
@@ -117,6 +129,28 @@ class BuildMix : public ::testing::Test {
 std::vector<int32_t> Stereo16(const WavContents& w) {
   std::vector<int32_t> out = w.samples;
   return out;
+}
+
+// The PeakData beside a 16-bit mix, as a rebuild from the file finds it:
+// peak frame k holds each channel's largest magnitude over the file's frames
+// 256k to 256k + 255. A build appended at frame `appendedAt` starts inside a
+// block whose earlier frames have no peak frame: that block's holds the peaks
+// of its new frames.
+void ExpectPeakDataOfMix(const WavContents& mix, const std::string& peakPath, uint32_t appendedAt = 0) {
+  const std::string peaks = ReadFileBytes(peakPath);
+  const int channels = mix.channels;
+  ASSERT_EQ(peaks.size(), (size_t)(mix.frames / 256) * 2 * channels);
+  for (uint32_t p = 0; p < mix.frames / 256; p++) {
+    int32_t want[2] = {0, 0};
+    const uint32_t from = appendedAt > p * 256 && appendedAt < p * 256 + 256 ? appendedAt : p * 256;
+    for (uint32_t f = from; f < p * 256 + 256; f++)
+      for (int c = 0; c < channels; c++) want[c] = std::max(want[c], std::abs(mix.samples[f * channels + c]));
+    for (int c = 0; c < channels; c++) {
+      uint16_t got;
+      std::memcpy(&got, peaks.data() + (p * channels + c) * 2, 2);
+      ASSERT_EQ(got, want[c]) << "peak frame " << p << " channel " << c;
+    }
+  }
 }
 
 }  // namespace
@@ -134,18 +168,7 @@ TEST_F(BuildMix, WritesTheFramesThePlayPutOnTheDeviceWithTheirPeakData) {
   ExpectDeviceFileHoldsMix(played, Stereo16(mix), mix.samples.size() * 9 / 10);
 
   // One peak frame per 256 frames: the largest magnitude of each side.
-  const std::string peaks = ReadFileBytes(folder_ + "Untitled_Mix.wpd");
-  ASSERT_EQ(peaks.size(), (size_t)(kTotal / 256) * 4);
-  for (uint32_t p = 0; p < kTotal / 256; p++) {
-    int32_t want[2] = {0, 0};
-    for (uint32_t f = p * 256; f < p * 256 + 256; f++)
-      for (int side = 0; side < 2; side++) want[side] = std::max(want[side], std::abs(mix.samples[f * 2 + side]));
-    for (int side = 0; side < 2; side++) {
-      int16_t got;
-      std::memcpy(&got, peaks.data() + p * 4 + side * 2, 2);
-      ASSERT_EQ(got, std::min(want[side], 32767)) << "peak frame " << p << " side " << side;
-    }
-  }
+  ExpectPeakDataOfMix(mix, folder_ + "Untitled_Mix.wpd");
 
   // The render leaves nothing behind that would keep the next play from
   // running: the same session plays the same mix again.
@@ -246,6 +269,76 @@ TEST_F(BuildMix, AGateKeyedFromATrackThatEndsInsideABlockClosesAfterItsEnd) {
   EXPECT_LT(rightPeak(kKeyEnd + 1000, kBlockEnd), 100) << "at its floor soon after the key's last frame";
 }
 
+// A marked area that starts at or after the sequence end holds nothing:
+// Build Mix and Build Mix To Fx refuse it with their message before the
+// setup window, and no file is made. One that starts before the end builds
+// up to the mark end.
+TEST_F(BuildMix, AMarkedAreaStartingAtTheSequenceEndOrLaterIsRefused) {
+  struct Case {
+    SamplePosition in, out;
+    bool toFx;
+    uint32_t frames;   // 0: refused
+  } cases[] = {{kTotal + 1000, kTotal + 5000, false, 0},
+               {kTotal, kTotal + 5000, false, 0},
+               {kTotal + 1000, kTotal + 5000, true, 0},
+               {kTotal - 1000, kTotal + 1000, false, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in << ".." << c.out << (c.toFx ? " To Fx" : ""));
+    DeleteFileA(MixPath().c_str());
+    MtMarkedArea.markIn = c.in;
+    MtMarkedArea.markOut = c.out;
+    EngineBoxes boxes(kMbResultYes);
+    WindowAnswerer ok("KELVARION_BUILDMIXSETUP", nullptr, VK_RETURN);
+    if (c.toFx) BuildMixToFx();
+    else BuildMixToFiles(-1);
+    WavContents mix;
+    if (c.frames == 0) {
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_EQ(boxes.texts[0], "All Active Tracks Are Currently Empty Within Marked Range!");
+      EXPECT_EQ(ok.answered.load(), 0) << "refused before the setup window";
+      EXPECT_FALSE(ReadWav(MixPath(), &mix));
+    } else {
+      EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+      ASSERT_TRUE(ReadWav(MixPath(), &mix));
+      EXPECT_EQ(mix.frames, c.frames);
+    }
+  }
+}
+
+// With SMPTE generated a build starts on a whole SMPTE frame: the mark start
+// moves to the next one (1470 frames at 30 fps); the mark end stays where
+// the user put it, and the build ends there. The time code plays on device
+// 2, which gets a file of its own; the mix keeps its remembered name.
+TEST_F(BuildMix, WithTimeCodeGeneratedOnlyTheMarkStartMovesToAWholeFrame) {
+  Build();
+  WavContents whole;
+  ASSERT_TRUE(ReadWav(MixPath(), &whole));
+  Prefs.waveOutId[1] = 0;
+  lstrcpynA(Prefs.waveOutName[1], "Time Code Out", sizeof Prefs.waveOutName[1]);
+  lstrcpynA(Prefs.smpteOutName, "Time Code Out", sizeof Prefs.smpteOutName);
+  SetSmpteFrameRate(kSmpte30NonDrop);
+  SetSyncMode(kSyncModeGenerateSmpte);
+  ResolveSmpteWaveSlots();
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 30000;
+  Build();
+  SetSyncMode(kSyncModeOff);
+  Prefs.smpteOutName[0] = 0;
+  ResolveSmpteWaveSlots();
+  EXPECT_EQ(MtMarkedArea.markIn, 1470u);
+  EXPECT_EQ(MtMarkedArea.markOut, 30000u);
+  WavContents mix, ltc;
+  ASSERT_TRUE(ReadWav(MixPath(), &mix));   // the remembered name
+  ASSERT_TRUE(ReadWav(MixPath("_Dev02 "), &ltc));
+  EXPECT_EQ(ltc.frames, 30000u - 1470u);
+  ASSERT_EQ(mix.frames, 30000u - 1470u);
+  for (size_t i = 0; i < mix.samples.size(); i++)
+    if (mix.samples[i] != whole.samples[2 * 1470 + i]) {
+      ADD_FAILURE() << "sample " << i << ": " << mix.samples[i] << " for " << whole.samples[2 * 1470 + i];
+      break;
+    }
+}
+
 TEST_F(BuildMix, AtAnotherRateTheFileHoldsTheRangeScaledToThatRate) {
   struct Case {
     int32_t rate;
@@ -266,21 +359,82 @@ TEST_F(BuildMix, AtAnotherRateTheFileHoldsTheRangeScaledToThatRate) {
   }
 }
 
+// A 1 kHz tone built at another rate keeps its pitch and level, and the
+// file ends on the tone, not on padding: up from a 44.1 kHz session to 48
+// kHz, and down from a 48 kHz session to 22.05 kHz.
+TEST_F(BuildMix, AToneBuiltAtAnotherRateKeepsItsPitchAndLevelToTheEnd) {
+  struct Case {
+    uint32_t sessionRate, buildRate;
+  } cases[] = {{44100, 48000}, {48000, 22050}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sessionRate << " to " << c.buildRate);
+    ResetRenderSession();
+    Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+    SessionSampleRate = c.sessionRate;
+    const uint32_t frames = c.sessionRate * 2;   // 2 s
+    const double amplitude = 12000;
+    WavFixture tone;
+    tone.rate = c.sessionRate;
+    tone.frames = frames;
+    for (uint32_t i = 0; i < frames; i++) {
+      const int32_t v = (int32_t)std::lround(amplitude * std::sin(2 * 3.14159265358979 * 1000.0 * i / c.sessionRate));
+      tone.samples.push_back(v);
+      tone.samples.push_back(v);
+    }
+    ASSERT_TRUE(WriteWavFile(folder_ + "tone.wav", tone));
+    ASSERT_GE(PlaceFile(0, folder_ + "tone.wav", 0), 0);
+    RouteToOutput1(0, 320, 160);
+    BuildMixSettings.rate = (int32_t)c.buildRate;
+    Build();
+    WavContents mix;
+    ASSERT_TRUE(ReadWav(MixPath(), &mix));
+    EXPECT_EQ(mix.rate, c.buildRate);
+    ASSERT_EQ(mix.frames, (uint32_t)MulDiv((int)frames, (int)c.buildRate, (int)c.sessionRate));
+    // Pitch: rising zero crossings over the middle second.
+    const uint32_t from = mix.frames / 4, to = from + c.buildRate;
+    int crossings = 0;
+    double sum = 0;
+    for (uint32_t i = from; i < to; i++) {
+      const int32_t a = mix.samples[2 * i], b = mix.samples[2 * i + 2];
+      crossings += a < 0 && b >= 0;
+      sum += (double)a * a;
+    }
+    EXPECT_NEAR(crossings, 1000, 1) << "1 kHz";
+    // Level: the source's own level through the centre pan (about -3 dB).
+    int32_t left, right;
+    PanLawGains(160, &left, &right);
+    const double want = amplitude / std::sqrt(2.0) * left / 1048576.0;
+    EXPECT_NEAR(std::sqrt(sum / c.buildRate), want, want * 0.01);
+    // No frame lost or doubled where the chunks meet: every frame of the
+    // middle second lies on the one sine that fits them best.
+    const double w = 2 * 3.14159265358979 * 1000.0 / c.buildRate;
+    double sc = 0, cc = 0;
+    for (uint32_t i = from; i < to; i++) sc += mix.samples[2 * i] * std::sin(w * i), cc += mix.samples[2 * i] * std::cos(w * i);
+    const double a = 2 * sc / c.buildRate, b = 2 * cc / c.buildRate;
+    double worst = 0;
+    for (uint32_t i = from; i < to; i++)
+      worst = std::max(worst, std::fabs(mix.samples[2 * i] - (a * std::sin(w * i) + b * std::cos(w * i))));
+    EXPECT_LT(worst, want * 0.02) << "off the sine";
+    // The last frames carry the tone.
+    int32_t tail = 0;
+    for (uint32_t i = mix.frames - 100; i < mix.frames; i++) tail = std::max(tail, std::abs(mix.samples[2 * i]));
+    EXPECT_GT(tail, want);
+  }
+  SessionSampleRate = 44100;
+}
+
 TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
   Build();
   WavContents base;
   ASSERT_TRUE(ReadWav(MixPath(), &base));
   ASSERT_EQ(base.frames, kTotal);
   struct Case {
-    int32_t bits, packing, mono, dither;
-  } cases[] = {{16, 2, 0, 1}, {16, 2, 1, 0}, {20, 2, 0, 0}, {20, 3, 0, 1}, {24, 2, 0, 0},
-               {24, 3, 0, 0}, {24, 2, 1, 0}, {24, 3, 1, 1}, {20, 3, 1, 0}};
+    int32_t bits, packing, mono;
+  } cases[] = {{16, 2, 1}, {20, 2, 0}, {20, 3, 0}, {24, 2, 0}, {24, 3, 0}, {24, 2, 1}, {24, 3, 1}, {20, 3, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, packing " << c.packing << ", mono " << c.mono << ", dither "
-                                    << c.dither);
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, packing " << c.packing << ", mono " << c.mono);
     BuildMixSettings.bits = c.bits;
     BuildMixSettings.packing = c.packing;
-    BuildMixSettings.ditherType = c.dither;
     BuildMixSettings.baseMono = c.mono;
     for (int s = 0; s < kBuildMixSlots; s++) BuildMixSettings.mode[s] = c.mono;
     Build();
@@ -288,11 +442,11 @@ TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
     ASSERT_TRUE(ReadWav(MixPath(), &mix));
     EXPECT_EQ(mix.formatCode, GetSampleFormatCode(c.bits, c.mono, c.packing));
     ASSERT_EQ(mix.frames, kTotal);
+    if (c.bits == 16) ExpectPeakDataOfMix(mix, folder_ + "Untitled_Mix.wpd");
     const int shift = c.bits > 16 ? 8 : 0;
-    // Dither (when it is on) may move a sample by a step of the 16-bit scale.
     // A wide mono mix averages the sides before the cut to 16 bits: it may
     // round differently by one.
-    const int32_t tolerance = c.dither ? 2 : c.mono && c.bits > 16 ? 1 : 0;
+    const int32_t tolerance = c.mono && c.bits > 16 ? 1 : 0;
     int bad = 0;
     for (uint32_t f = 0; f < kTotal && bad < 5; f++) {
       int32_t l = base.samples[f * 2], r = base.samples[f * 2 + 1];
@@ -310,7 +464,62 @@ TEST_F(BuildMix, EachBitDepthAndModeHoldsTheSixteenBitMixAtItsOwnScale) {
   }
 }
 
+// Dither type 1 on a build: the file is the undithered build plus the type's
+// noise table from the data file beside the program, played in order from
+// the start of the build, the same value on both sides; in a 16-bit file
+// the value moves by the table's 16-bit steps, in a 20-bit one by its value
+// times 16, in a 24-bit one by its value itself.
+TEST_F(BuildMix, DitherAddsTheTypesTableInOrderFromTheStartOfTheBuild) {
+  char savedFolder[MAX_PATH];
+  std::memcpy(savedFolder, Shell.programFolder, MAX_PATH);
+  lstrcpynA(Shell.programFolder, TestBinFolder().c_str(), MAX_PATH);
+  const std::string data = ReadFileBytes(TestBinFolder() + "Configuration\\KelvarionData.dat");
+  ASSERT_GE(data.size(), 512u);
+  int32_t offset, length;
+  std::memcpy(&offset, data.data(), 4);
+  std::memcpy(&length, data.data() + 4, 4);
+  ASSERT_TRUE(offset >= 512 && length >= 2 && (size_t)offset + length <= data.size());
+  std::vector<int16_t> table((size_t)length / 2);
+  std::memcpy(table.data(), data.data() + offset, table.size() * 2);
+  struct Case {
+    int32_t bits, packing;
+  } cases[] = {{16, 2}, {20, 3}, {24, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    BuildMixSettings.bits = c.bits;
+    BuildMixSettings.packing = c.packing;
+    BuildMixSettings.ditherType = 0;
+    Build();
+    WavContents plain, dithered;
+    ASSERT_TRUE(ReadWav(MixPath(), &plain));
+    BuildMixSettings.ditherType = 1;
+    Build();
+    ASSERT_TRUE(ReadWav(MixPath(), &dithered));
+    ASSERT_EQ(dithered.frames, plain.frames);
+    for (uint32_t f = 0; f < plain.frames; f++) {
+      const int16_t raw = table[f % table.size()];
+      const int32_t noise = c.bits == 16 ? (int8_t)(uint8_t)raw : c.bits == 20 ? (int16_t)(uint16_t)(raw << 4) : raw;
+      for (int side = 0; side < 2; side++)
+        ASSERT_EQ(dithered.samples[2 * f + side], plain.samples[2 * f + side] + noise) << "frame " << f << " side " << side;
+    }
+  }
+  BuildMixSettings.ditherType = 0;
+  std::memcpy(Shell.programFolder, savedFolder, MAX_PATH);
+}
+
+// The appended part goes after the file's 38000 frames, 112 frames into a
+// 256-frame block: its peak frames keep to the file's own blocks, so the
+// click of track 4 at 12000 shows in the overview where the file holds it.
 TEST_F(BuildMix, AppendingAddsOnlyTheNewPart) {
+  WavFixture click;
+  click.formatCode = 3;
+  click.frames = 20000;
+  click.samples.assign(2 * click.frames, 0);
+  click.samples[2 * 12000] = 20000;
+  click.samples[2 * 12000 + 1] = -20000;
+  ASSERT_TRUE(WriteWavFile(folder_ + "click.wav", click));
+  ASSERT_GE(PlaceFile(3, folder_ + "click.wav", 0), 0);
+  RouteToOutput1(3, 320, 160);
   Build();
   const std::string first = ReadFileBytes(MixPath());
   WavContents one;
@@ -330,14 +539,14 @@ TEST_F(BuildMix, AppendingAddsOnlyTheNewPart) {
       ADD_FAILURE() << "appended sample " << i << ": " << two.samples[kTotal * 2 + i] << " for " << one.samples[10000 * 2 + i];
       break;
     }
-  EXPECT_EQ(ReadFileBytes(folder_ + "Untitled_Mix.wpd").size(), (size_t)(kTotal / 256 + 5000 / 256) * 4);
+  ExpectPeakDataOfMix(two, folder_ + "Untitled_Mix.wpd", kTotal);
 }
 
 TEST_F(BuildMix, ToTheHotTrackPlacesEachOutputsFileAndOneUndoTakesThemAway) {
   // Output 2 carries track B as well, on its own device slot.
   Prefs.waveOutId[1] = 0;
   SetConsoleValue(1, kInOutAssign1 + 1, 1);
-  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
+  SetConsoleValue(kFirstOutputTrack + 1, kOutDeviceAssign1 + 1, 1);
   lstrcpynA(MixerLabels[5], "Bass/DI", kMixerLabelBytes);
   lstrcpynA(SessionPath, (folder_ + "song.edl").c_str(), MAX_PATH);
   Prefs.autoEdlUndo = 1;
@@ -379,12 +588,53 @@ TEST_F(BuildMix, ToTheHotTrackPlacesEachOutputsFileAndOneUndoTakesThemAway) {
   SessionPath[0] = 0;
 }
 
+// Output 1 set to None in the setup window (two clicks on its mode field)
+// makes no file; output 2's file keeps the row its name was made for: with
+// the HotTrack on row 5 it is named after track 7 and placed on track 7.
+TEST_F(BuildMix, ToTheHotTrackAnOutputSetToNoneLeavesTheNextOnItsOwnRow) {
+  Prefs.waveOutId[1] = 0;
+  SetConsoleValue(1, kInOutAssign1 + 1, 1);
+  SetConsoleValue(kFirstOutputTrack + 1, kOutDeviceAssign1 + 1, 1);
+  lstrcpynA(SessionPath, (folder_ + "song.edl").c_str(), MAX_PATH);
+  std::thread clicker([] {
+    HWND w = nullptr;
+    for (int i = 0; i < 1000 && !(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)); i++) Sleep(10);
+    if (!w) return;
+    const RECT r = BuildMixSetupZoneRect(kBmzDeviceMode0);
+    for (int click = 0; click < 2; click++) {   // Stereo -> Mono -> None
+      Sleep(100);
+      PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    Sleep(100);
+    PostMessageA(w, WM_KEYDOWN, VK_RETURN, 0);
+  });
+  {
+    EngineBoxes boxes(kMbResultYes);
+    BuildMixToFiles(5);
+  }
+  clicker.join();
+  SessionPath[0] = 0;
+  EXPECT_EQ(BuildMixSettings.mode[0], 4);
+  const std::string two = folder_ + "song_Mix_Track07 .wav";
+  EXPECT_STREQ(BuildMixSettings.fileName[1], two.c_str());
+  EXPECT_EQ(GetFileAttributesA((folder_ + "song_Mix_Track06 .wav").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(EdlTables.mtCount[5], 0) << "nothing on the None output's row";
+  ASSERT_EQ(EdlTables.mtCount[6], 1);
+  RegionInfo info = {};
+  info.index = EdlTables.mt[6][0].region;
+  ASSERT_EQ(GetRegionInfo(&info), 0);
+  WaveFileInfo file = {};
+  file.tableIndex = info.region.soundFile;
+  ASSERT_EQ(GetSoundFileInfo(&file), 0);
+  EXPECT_EQ(lstrcmpiA(file.path, two.c_str()), 0) << file.path;
+}
+
 TEST_F(BuildMix, TheSetupWindowNamesTheFilesAndItsFieldsChangeTheBuild) {
   // Two used outputs without labels: "_Dev01 " and "_Dev02 " before ".wav";
   // a label with path characters cannot leave the folder.
   Prefs.waveOutId[1] = 0;
   SetConsoleValue(1, kInOutAssign1 + 1, 1);
-  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
+  SetConsoleValue(kFirstOutputTrack + 1, kOutDeviceAssign1 + 1, 1);
   {
     EngineBoxes boxes(kMbResultYes);
     WindowAnswerer cancel("KELVARION_BUILDMIXSETUP", nullptr, VK_ESCAPE);
@@ -401,7 +651,7 @@ TEST_F(BuildMix, TheSetupWindowNamesTheFilesAndItsFieldsChangeTheBuild) {
 
   // A click on device 2's mode field makes it mono; output labels name the files.
   BuildMixSettings.fileName[0][0] = BuildMixSettings.fileName[1][0] = 0;
-  lstrcpynA(MixerLabels[kRunFirstOutput + 1], "../Mix:1", kMixerLabelBytes);
+  lstrcpynA(MixerLabels[kFirstOutputTrack + 1], "../Mix:1", kMixerLabelBytes);
   std::thread clicker([] {
     HWND w = nullptr;
     for (int i = 0; i < 1000 && !(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)); i++) Sleep(10);
@@ -424,6 +674,28 @@ TEST_F(BuildMix, TheSetupWindowNamesTheFilesAndItsFieldsChangeTheBuild) {
   EXPECT_EQ(mono.frames, kTotal);
 }
 
+// With the solo bus on, its device is used by the run for the solo bus
+// alone: the offline pass has no solo bus, so the build makes no file for it,
+// and the one output's file keeps its plain name.
+TEST_F(BuildMix, TheSoloBusDeviceGetsNoFile) {
+  Prefs.waveOutId[1] = 0;
+  Working.soloMode = 1;
+  Working.soloBusDevice = 1;
+  SetConsoleValue(0, kInSolo, 1);
+  RecomputeMixerSolos();   // as a session saved with the solo loads it
+  ASSERT_TRUE(SoloBusOn());
+  Build();
+  SetConsoleValue(0, kInSolo, 0);
+  RecomputeMixerSolos();
+  Working.soloMode = 0;
+  Working.soloBusDevice = 0;
+  WavContents mix;
+  ASSERT_TRUE(ReadWav(MixPath(), &mix));
+  EXPECT_EQ(mix.frames, kTotal);
+  EXPECT_EQ(GetFileAttributesA(MixPath("_Dev01 ").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(MixPath("_Dev02 ").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(BuildMix, CustomRatesAreHeldToTheirRange) {
   struct Case {
     int64_t in;
@@ -432,22 +704,39 @@ TEST_F(BuildMix, CustomRatesAreHeldToTheirRange) {
   for (const Case& c : cases) EXPECT_EQ(ClampCustomBuildMixRate(c.in), c.out) << c.in;
 }
 
+// The disk fills up during the build: the build stops with its message, the
+// file keeps what was written with a header that says so, nothing is placed
+// on the HotTrack and no SoundFile view opens on a build to file.
 TEST_F(BuildMix, AFailedBlockWriteIsReportedAndNothingIsPlaced) {
-  static int writes;
-  writes = 0;
-  MixFileWrite = [](HANDLE f, const void* d, DWORD n, DWORD* w) -> BOOL {
-    if (++writes > 1) {
-      *w = 0;
-      SetLastError(ERROR_DISK_FULL);
-      return FALSE;
-    }
-    return WriteFile(f, d, n, w, nullptr);
-  };
-  std::vector<std::string> boxes = Build(kMbResultYes, 8);
-  MixFileWrite = realWrite_;
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_NE(boxes.back().find("Trouble Writing BuildMix File!"), std::string::npos) << boxes.back();
-  EXPECT_EQ(EdlTables.mtCount[8], 0) << "a short file must not be placed";
+  struct Case {
+    int hotTrackRow;
+    const char* message;
+  } cases[] = {{8, "Trouble Writing BuildMix File!\nThe Mix Is Incomplete And Was Not Placed.\n"},
+               {-1, "Trouble Writing BuildMix File!\nThe Mix Is Incomplete.\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hotTrackRow);
+    CloseSoundFile(0);
+    static int writes;
+    writes = 0;
+    MixFileWrite = [](HANDLE f, const void* d, DWORD n, DWORD* w) -> BOOL {
+      if (++writes > 1) {
+        *w = 0;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+      }
+      return WriteFile(f, d, n, w, nullptr);
+    };
+    std::vector<std::string> boxes = Build(kMbResultYes, c.hotTrackRow);
+    MixFileWrite = realWrite_;
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().rfind(c.message, 0), 0u) << boxes.back();
+    EXPECT_EQ(EdlTables.mtCount[8], 0) << "a short file must not be placed";
+    EXPECT_EQ(SoundFileView.path[0], 0) << "no SoundFile view on a short file";
+    const std::string path = BuildMixSettings.fileName[0];
+    WavContents mix;
+    ASSERT_TRUE(ReadWav(path, &mix)) << path;
+    EXPECT_EQ(mix.frames, kBuildMixChunkBytes / 8) << "the first chunk, with its header";
+  }
 }
 
 TEST_F(BuildMix, AnyStopReasonRaisedDuringTheRenderEndsItWithItsMessage) {
@@ -477,14 +766,17 @@ TEST_F(BuildMix, AnyStopReasonRaisedDuringTheRenderEndsItWithItsMessage) {
   EXPECT_GE(played.size(), (size_t)kTotal * 4 * 9 / 10);
 }
 
+// "Build Mix To Fx Modules" renders the whole session through its setup
+// window and writes nothing; so do the MultiTrack renders.
 TEST_F(BuildMix, ToFxAndTheMultiTrackRendersWriteNothing) {
   {
     EngineBoxes boxes(kMbResultYes);
     WindowAnswerer ok("KELVARION_BUILDMIXSETUP", nullptr, VK_RETURN);
-    BuildMixToFx();
+    MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_BUILD_MIX_TO_FX, 0);
     EXPECT_EQ(ok.answered.load(), 1);
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
   }
+  EXPECT_GE(EngineRunPositions.channelProcessed[kFirstOutputTrack].load(), kTotal) << "rendered to the end";
   EXPECT_EQ(GetFileAttributesA(MixPath().c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(RenderMultiTrackOffline(0, 1), 0);
   // A PreScan without a mark starts at the cursor: at the end there is

@@ -1,7 +1,9 @@
 // The Build Mix sample and PeakData writers on real files: every writable
-// format's layout, the peak period carried across calls of any size, the
-// saturated peak of a full-scale negative sample, the final flush, and the
-// failures the writers report.
+// format's layout, the peak period carried across calls of any size and
+// started on the file's own 256-frame grid when appending, the peaks of the
+// samples as written (a full-scale negative sample with its magnitude, a
+// mono file's average of the sides), the final flush, and the failures the
+// writers report.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -17,12 +19,19 @@ namespace {
 
 struct SlotFiles {
   std::string wav, peak;
-  SlotFiles(const std::string& folder, int code) : wav(folder + "mix.raw"), peak(folder + "mix.rpd") {
+  // framesInFile: frames the WAV file holds already (appending); a peak file
+  // opened read-only cannot be written.
+  SlotFiles(const std::string& folder, int code, uint32_t framesInFile = 0, bool peakWritable = true)
+      : wav(folder + "mix.raw"), peak(folder + "mix.rpd") {
     MixWriterSlot& s = MixWriterSlots[0];
     s.wavFile = CreateFileA(wav.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     s.peakFile = CreateFileA(peak.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (!peakWritable) {
+      CloseHandle(s.peakFile);
+      s.peakFile = CreateFileA(peak.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
     s.formatCode = code;
-    ResetMixPeakState(0);
+    ResetMixPeakState(0, framesInFile);
   }
   ~SlotFiles() { Close(); }
   void Close() {
@@ -87,8 +96,14 @@ TEST(BuildMixWriters, UnwritableCodesAndFailedWritesReturnMinusOne) {
     return FALSE;
   };
   EXPECT_EQ(WriteMixSamples(0, f.data(), 8 * 300, 0), -1);
-  EXPECT_EQ(WriteMixPeakData(0, f.data(), 8 * 300, 1), -1) << "the final peak flush fails too";
   MixFileWrite = real;
+  files.Close();
+  // A PeakData file that cannot be written: the samples still go to the WAV
+  // file, and the writer says that the write failed.
+  SlotFiles readOnlyPeaks(folder, 3, 0, false);
+  EXPECT_EQ(WriteMixSamples(0, f.data(), 8 * 300, 1), -1);
+  readOnlyPeaks.Close();
+  EXPECT_EQ(ReadFileBytes(readOnlyPeaks.wav).size(), 300u * 4);
 }
 
 TEST(BuildMixWriters, PeakPeriodsCarryAcrossCallsAndTheFinalCallFlushes) {
@@ -100,30 +115,37 @@ TEST(BuildMixWriters, PeakPeriodsCarryAcrossCallsAndTheFinalCallFlushes) {
   for (int i = 0; i < 300; i++) f[i] = AudioFrame{(i == 200 ? -0x7F0000 : 1000 * 256), (i == 255 ? 0x123400 : -256)};
   f[280] = AudioFrame{0x7FFFFF, 0x7FFFFF};   // in the carried period: not written
   ASSERT_GE(WriteMixSamples(0, f.data(), 150 * 8, 0), 0);
-  EXPECT_EQ(MixWriterSlots[0].peakFill, 0u);
+  EXPECT_EQ(MixWriterSlots[0].peaks.bytes, 0u);
   ASSERT_GE(WriteMixSamples(0, f.data() + 150, 150 * 8, 1), 0);
-  EXPECT_EQ(MixWriterSlots[0].framesToGo, 256u - 44u);
+  EXPECT_EQ(MixWriterSlots[0].peaks.framesToGo, 256u - 44u);
   files.Close();
   EXPECT_EQ(ReadFileBytes(files.peak), Bytes({0x00, 0x7F, 0x34, 0x12}));
 }
 
-TEST(BuildMixWriters, FullScaleNegativePeaksSaturateAndMonoTakesEitherSide) {
+// A peak is the magnitude of the sample as the file holds it: a full-scale
+// negative one counts as 32768 (0x8000 in 16 bits), and a mono file's peak
+// is that of the average it holds, so sides in opposite phase give 0.
+TEST(BuildMixWriters, PeaksAreTheMagnitudesOfTheSamplesAsWritten) {
   const std::string folder = FreshScratchFolder("mixwriters");
+  const AudioFrame fullScaleLeft = {-8388608, 0}, loudRight = {0, 1000 * 256}, opposite = {0x300000, -0x300000};
   struct Case {
     int code;
+    std::vector<AudioFrame> loud;   // the period's frames that are not silent
     std::string peak;
   } cases[] = {
-      {3, Bytes({0xFF, 0x7F, 0xE8, 0x03})},                      // 32767 for -8388608; 1000
-      {4, Bytes({0xFF, 0x7F})},                                  // either side's largest magnitude
-      {7, Bytes({0xFF, 0xFF, 0x7F, 0x00, 0xE8, 0x03})},
-      {11, Bytes({0x00, 0x00, 0x80, 0x00, 0x00, 0xE8, 0x03, 0x00})},   // 32-bit words hold it
+      {3, {fullScaleLeft, loudRight}, Bytes({0x00, 0x80, 0xE8, 0x03})},   // 32768 for -8388608; 1000
+      {4, {fullScaleLeft, loudRight}, Bytes({0x00, 0x40})},               // the average: -16384 and 500
+      {7, {fullScaleLeft, loudRight}, Bytes({0x00, 0x00, 0x80, 0x00, 0xE8, 0x03})},
+      {11, {fullScaleLeft, loudRight}, Bytes({0x00, 0x00, 0x80, 0x00, 0x00, 0xE8, 0x03, 0x00})},
+      {4, {opposite}, Bytes({0x00, 0x00})},
+      {6, {opposite}, Bytes({0x00, 0x00, 0x00})},
+      {10, {opposite, loudRight}, Bytes({0x00, 0xF4, 0x01, 0x00})},       // 128000
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     SlotFiles files(folder, c.code);
     std::vector<AudioFrame> f(256, AudioFrame{0, 0});
-    f[10].left = -8388608;
-    f[20].right = 1000 * 256;
+    for (size_t i = 0; i < c.loud.size(); i++) f[10 + 10 * i] = c.loud[i];
     ASSERT_GE(WriteMixSamples(0, f.data(), 256 * 8, 1), 0);
     files.Close();
     EXPECT_EQ(ReadFileBytes(files.peak), c.peak);
@@ -136,13 +158,27 @@ TEST(BuildMixWriters, FullScaleNegativePeaksSaturateAndMonoTakesEitherSide) {
   EXPECT_EQ(ReadFileBytes(files.wav), Bytes({0xF4, 0x01}));
 }
 
+// Appended to a file of 300 frames, the first peak frame closes the file's
+// second 256-frame block after 212 new frames, as every later one closes on
+// the file's own grid.
+TEST(BuildMixWriters, AppendedPeaksKeepToTheFilesOwnBlocks) {
+  const std::string folder = FreshScratchFolder("mixwriters");
+  SlotFiles files(folder, 3, 300);
+  std::vector<AudioFrame> f(212 + 256 + 100, AudioFrame{0, 0});
+  f[211] = AudioFrame{0x100000, 0x100000};   // the last frame of the file's block 1
+  f[212] = AudioFrame{0x200000, 0x200000};   // the first of block 2
+  ASSERT_GE(WriteMixSamples(0, f.data(), (uint32_t)f.size() * 8, 1), 0);
+  files.Close();
+  EXPECT_EQ(ReadFileBytes(files.peak), Bytes({0x00, 0x10, 0x00, 0x10, 0x00, 0x20, 0x00, 0x20}));
+}
+
 TEST(BuildMixWriters, ThePeakBufferIsWrittenWhenItHoldsItsFlushSize) {
   const std::string folder = FreshScratchFolder("mixwriters");
   SlotFiles files(folder, 3);
   // 0xE000 bytes of 16-bit stereo peak frames are 0x3800 periods.
   std::vector<AudioFrame> f(256 * 0x3800, AudioFrame{256, 256});
   ASSERT_GE(WriteMixSamples(0, f.data(), (uint32_t)f.size() * 8, 0), 0);
-  EXPECT_EQ(MixWriterSlots[0].peakFill, 0u);
+  EXPECT_EQ(MixWriterSlots[0].peaks.bytes, 0u);
   files.Close();
   EXPECT_EQ(ReadFileBytes(files.peak).size(), 0xE000u);
 }

@@ -89,12 +89,13 @@ TEST_P(GateTimings, BurstOpensWithTheAttackAndClosesAfterHoldAndRelease) {
     ASSERT_EQ(out[301 + k].right, Gain(loud, gain));
   }
   EXPECT_EQ(out[301 + k].left, loud) << "open after " << k << " frames";
-  // Quiet from 3300: held open for the hold, then released a step a frame.
+  // Quiet from 3300: held open for the hold (the gain falls on the 882nd
+  // quiet frame), then released a step a frame.
   const int b = 3300;
-  for (int j = 0; j <= 880; j++) ASSERT_EQ(out[b + j].left, quiet) << "held, frame " << b + j;
-  for (int m = 1; b + 880 + m < (int)out.size(); m++) {
+  for (int j = 0; j <= 881; j++) ASSERT_EQ(out[b + j].left, quiet) << "held, frame " << b + j;
+  for (int m = 1; b + 881 + m < (int)out.size(); m++) {
     const int32_t gain = kUnity - m * releaseStep;
-    ASSERT_EQ(out[b + 880 + m].left, gain > 0 ? Gain(quiet, gain) : 0) << "releasing, frame " << b + 880 + m;
+    ASSERT_EQ(out[b + 881 + m].left, gain > 0 ? Gain(quiet, gain) : 0) << "releasing, frame " << b + 881 + m;
   }
 }
 

@@ -131,6 +131,40 @@ INSTANTIATE_TEST_SUITE_P(
                       EqCase{"band_and_both_cuts", 44100, 2, 80, 5, 10, 30, 180}),
     [](const ::testing::TestParamInfo<EqCase>& i) { return std::string(i.param.name); });
 
+// Every section running: the strip takes them in groups, and a group run out
+// of order, a section run twice or left out, or one side's samples or
+// history handed to the other, changes these frames.
+TEST_F(ChannelEqTest, AllFiveBandsAndBothCutsMatchBitForBit) {
+  SetConsole(EqCase{"", 44100, 0, 0, 0, 0, 13, 193});
+  const int freqs[5] = {5, 40, 103, 150, 220}, widths[5] = {9, 3, 14, 6, 20}, gains[5] = {40, 22, 36, 26, 44};
+  int32_t* p = EngineMixerParams[0];
+  for (int b = 1; b <= 5; b++) {
+    p[EqBandFrequencyParam(b)] = freqs[b - 1];
+    p[EqBandBandwidthParam(b)] = widths[b - 1];
+    p[EqBandGainParam(b)] = gains[b - 1];
+  }
+  const std::vector<AudioFrame> in = Noise(23, 24 * 256, 0x180000);
+  RunShape shape;
+  const std::vector<AudioFrame> got = PlayThrough({in}, shape);
+  std::vector<AudioFrame> want = in;
+  std::vector<ReferenceEqSection> sections;
+  for (int b = 0; b < 5; b++)
+    sections.push_back(ReferencePeakingSection(ReferenceEqFrequencyHz(freqs[b]), (widths[b] + 1) / 10.0, (gains[b] - 30) * 5 / 10.0, 44100));
+  sections.push_back(ReferenceCutSection(ReferenceEqFrequencyHz(13), 44100, true));
+  sections.push_back(ReferenceCutSection(ReferenceEqFrequencyHz(193), 44100, false));
+  for (ReferenceEqSection& r : sections) RunReferenceSection(r, want);
+  const EqSection* ran[7] = {&ChannelEq[0].band[0].section, &ChannelEq[0].band[1].section, &ChannelEq[0].band[2].section,
+                             &ChannelEq[0].band[3].section, &ChannelEq[0].band[4].section, &ChannelEq[0].highPass,
+                             &ChannelEq[0].lowPass};
+  for (int s = 0; s < 7; s++)
+    EXPECT_EQ(0, std::memcmp(ran[s]->history, sections[s].h, sizeof sections[s].h)) << "section " << s << " history";
+  ASSERT_EQ(got.size(), want.size());
+  size_t bad = 0;
+  for (size_t i = 0; i < got.size(); i++)
+    if (got[i].left != want[i].left || got[i].right != want[i].right) bad++;
+  EXPECT_EQ(bad, 0u) << "frames differing";
+}
+
 TEST_F(ChannelEqTest, ClampAt22050MovesA15kHzBandTo10025Hz) {
   EqCase c{"", 22050, 5, 243, 9, 50, 0, 0};
   SetConsole(c);

@@ -3,7 +3,8 @@
 // binding marks, the fall-off per meter block, clip and peak on an
 // over-range sample; the meter thread consumes what the clock has reached,
 // holds the peak line and lets idle meters fall to rest; a full ring drops
-// the newest record; with metering off the meter time still advances.
+// the newest record; with metering off the meter time still advances; the
+// time code's output is metered though no track feeds it.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
 #include "engine/engine_services.h"
+#include "engine/mtc_smpte_devices.h"
+#include "engine/processing_passes.h"
+#include "engine/sync_modes.h"
+#include "engine/timecode_generators.h"
 #include "session/time_displays.h"
 #include "shell/preferences.h"
 #include "tests/support/mix_engine_fixture.h"
@@ -223,6 +228,44 @@ TEST_F(ChannelMetersTest, MeterActiveFlagsFromThePreferencesReachTheEngine) {
   Prefs.fullMixerMeters = full;
   Prefs.explodedMixerMeters = exploded;
   CopyPreferencesToWorking();
+}
+
+// Time code generated on output 2, which no track feeds: the meter thread
+// reads that output's meter too, so its records are consumed as the clock
+// reaches them and its bars show the time code's level.
+TEST_F(ChannelMetersTest, TheLtcOutputsMeterMovesThoughNoTrackFeedsItsOutput) {
+  Prefs.waveOutId[1] = 0;
+  lstrcpynA(Prefs.waveOutName[1], "Time Code Out", sizeof Prefs.waveOutName[1]);
+  lstrcpynA(Prefs.smpteOutName, "Time Code Out", sizeof Prefs.smpteOutName);
+  SetSyncMode(kSyncModeGenerateSmpte);
+  ResolveSmpteWaveSlots();
+  ASSERT_EQ(LtcOutputSlot(), 1);
+  EngineMixerParams[0][kInOutAssign1] = 1;
+  EngineMixerParams[30][kOutDeviceAssign1] = 1;
+  EngineMixerParams[31][kOutDeviceAssign1 + 1] = 1;
+  RunShape shape;
+  shape.playTracks = {0};
+  shape.usedOutputs = {0};
+  shape.outputSlots = {0, 1};
+  StartRun(shape);
+  SamplePosition start = 0;
+  PrepareTimecodeGenerators(&start);
+  FeedTrack(0, std::vector<AudioFrame>(16 * 256, AudioFrame{1000, 1000}), true);
+  for (int pass = 0; pass < 16; pass++) {
+    RunMixPass();
+    DrainSlot(0);
+    DrainSlot(1);
+  }
+  const ChannelMeterRow& ltc = ChannelMeters[31];
+  ASSERT_GE(Records(31).size(), 3u) << "the time code stage writes its records";
+  TransportPosition.store(1 + 2 * 1024);
+  UpdateMixerMetersTick();
+  SetSyncMode(kSyncModeOff);
+  Prefs.smpteOutName[0] = 0;
+  ResolveSmpteWaveSlots();
+  EXPECT_EQ(ltc.readOffset.load(), 3u * sizeof(ChannelMeterRecord)) << "the records the clock reached";
+  EXPECT_GT(ltc.shownLarge[0], 100);
+  EXPECT_EQ(ChannelMeters[30].readOffset.load(), 3u * sizeof(ChannelMeterRecord)) << "the mix's output as before";
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ namespace {
 
 std::string ReadBytes(const std::string& path) { return ReadWholeFile(path); }
 int32_t WordAt(const std::string& s, size_t offset) {
-  return EdlWord(reinterpret_cast<const uint8_t*>(s.data() + offset));
+  return ReadLeInt32(reinterpret_cast<const uint8_t*>(s.data() + offset));
 }
-void PutWordAt(std::string& s, size_t offset, int32_t v) { EdlPutWord(reinterpret_cast<uint8_t*>(&s[offset]), v); }
+void PutWordAt(std::string& s, size_t offset, int32_t v) { WriteLe32(reinterpret_cast<uint8_t*>(&s[offset]), v); }
 // Offset of a section tag (the padded 15 characters), npos when absent.
 size_t TagAt(const std::string& s, const char* name, size_t from = 0) {
   uint8_t tag[16];
@@ -175,6 +175,9 @@ void ResetSessionState() {
   ResetTempoMap();
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
   memset(&BuildMixSettings, 0, sizeof BuildMixSettings);
+  BuildMixSettings.rate = 44100;   // the program's own start values, which a load checks
+  BuildMixSettings.bits = 16;
+  BuildMixSettings.packing = 2;
   memset(&RecordTemplate, 0, sizeof RecordTemplate);
   memset(&MixerGroups, 0, sizeof MixerGroups);
   memset(&MixerSignalFlow, 0, sizeof MixerSignalFlow);
@@ -434,7 +437,20 @@ const Damage kDamages[] = {
     {"patch of 64 plug-ins", [](std::string& s) { for (int i = 0; i < 64; i++) InsertPatchRow(s, {0, 5, i, 1, 0}); }, kFormat},
     {"patch plug-in", [](std::string& s) { InsertPatchRow(s, {1, 3, 0, 500, 0}); }, kFormat},
     {"patch row cut", [](std::string& s) { s.resize(Tag(s, "FX PATCH DATA") + 24); }, kFormat},
+    {"session bits 8", [](std::string& s) { PutWordAt(s, 256 + 20, 8); }, kFormat},
+    {"session dither 4", [](std::string& s) { PutWordAt(s, 256 + 24, 4); }, kFormat},
     {"build mix slot", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 296, 9); }, kFormat},
+    {"build mix rate 0x7FFFFFFF", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 16, 0x7FFFFFFF); }, kFormat},
+    {"build mix rate -1", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 16, -1); }, kFormat},
+    {"build mix rate 2999", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 16, 2999); }, kFormat},
+    {"build mix rate 400001", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 16, 400001); }, kFormat},
+    {"build mix bits 8", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 20, 8); }, kFormat},
+    {"build mix bits -16", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 20, -16); }, kFormat},
+    {"build mix packing 0", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 24, 0); }, kFormat},
+    {"build mix dither 4", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 28, 4); }, kFormat},
+    {"build mix dither -1", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 28, -1); }, kFormat},
+    {"build mix mono 2", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 292, 2); }, kFormat},
+    {"build mix slot mode 2", [](std::string& s) { PutWordAt(s, Tag(s, "BUILDMIX DATA") + 296 + 264, 2); }, kFormat},
     {"timeline cut", [](std::string& s) { CutInside(s, "TIMELINE DATA"); }, kFormat},
     {"locate count 31", [](std::string& s) { PutWordAt(s, Tag(s, "LOCATE DATA") + 16, 31); }, kFormat},
     {"locate names negative", [](std::string& s) { PutWordAt(s, Tag(s, "LOCATE NAMES") + 16, -1); }, kFormat},

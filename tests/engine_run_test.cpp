@@ -77,7 +77,7 @@ bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
 // One input track routed to output 1, output 1 to device pair 1.
 void RouteTrackToOutput1(int track) {
   SetConsoleValue(track, kInOutAssign1 + 0, 1);
-  SetConsoleValue(kRunFirstOutput + 0, kOutDeviceAssign1 + 0, 1);
+  SetConsoleValue(kFirstOutputTrack + 0, kOutDeviceAssign1 + 0, 1);
 }
 
 void AddEntry(int track, SamplePosition start, SamplePosition end) {
@@ -447,8 +447,8 @@ TEST_F(EngineRun, StartsThatCannotRunAreRefusedWithTheirMessageAndLeaveNothingOp
       {"nothing routed", [] { AddEntry(0, 0, 44100); }, "No Active Track Is Assigned To A Valid Output!"},
       {"every track empty",
        [] {
-         SetConsoleValue(kRunFirstRtn, kRtnOutAssign1 + 0, 1);   // a Rtn fed by its aux master
-         SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1 + 0, 1);
+         SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1 + 0, 1);   // a Rtn fed by its aux master
+         SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1 + 0, 1);
          Prefs.waveOutId[0] = 0;
        },
        "All Active Tracks Are Currently Empty!"},
@@ -456,7 +456,7 @@ TEST_F(EngineRun, StartsThatCannotRunAreRefusedWithTheirMessageAndLeaveNothingOp
        [] {
          AddEntry(0, 0, 44100);
          SetConsoleValue(0, kInOutAssign1 + 2, 1);
-         SetConsoleValue(kRunFirstOutput + 2, kOutDeviceAssign1 + 4, 1);
+         SetConsoleValue(kFirstOutputTrack + 2, kOutDeviceAssign1 + 4, 1);
          Prefs.waveOutId[4] = 0;
        },
        "Output Track 3 Is Assigned To An InValid Destination!"},
@@ -485,7 +485,7 @@ TEST_F(EngineRun, StartsThatCannotRunAreRefusedWithTheirMessageAndLeaveNothingOp
          AddEntry(0, 0, 44100);
          RouteTrackToOutput1(0);
          Prefs.waveOutId[0] = 0;
-         SetConsoleValue(kRunFirstOutput + 3, kOutXYDest1 + 1, 1);
+         SetConsoleValue(kFirstOutputTrack + 3, kOutXYDest1 + 1, 1);
        },
        "There Are Active XY-Pan Assigned Outputs With No Active XY-Pan Assigned Inputs!"},
   };
@@ -565,7 +565,7 @@ TEST_F(EngineRun, RunListsFollowSelectionSourcesAndKeys) {
   EXPECT_TRUE(List(EngineRunLists.playTracks).empty());
 
   // A used output feeds another output: both are used.
-  SetConsoleValue(kRunFirstOutput + 0, kOutDeviceAssign1 + 6, 1);
+  SetConsoleValue(kFirstOutputTrack + 0, kOutDeviceAssign1 + 6, 1);
   SetupEngineRun(512, 256, 0, 0, 0);
   EXPECT_EQ(List(EngineRunLists.usedOutputs), (std::vector<int>{0, 6}));
 }
@@ -573,7 +573,7 @@ TEST_F(EngineRun, RunListsFollowSelectionSourcesAndKeys) {
 TEST_F(EngineRun, AReturnInputDelaysTheRunByTheDeviceBuffers) {
   AddEntry(0, 0, 1000);
   RouteTrackToOutput1(0);
-  const int rtn = kRunFirstRtn + 2;
+  const int rtn = kFirstRtnTrack + 2;
   SetConsoleValue(rtn, kRtnReturnInput, 1);
   SetConsoleValue(rtn, kRtnOutAssign1 + 0, 1);
   Prefs.outputPreloadCount = 4;
@@ -608,7 +608,7 @@ TEST_F(EngineRun, PlacementFindsTheFirstEntryEndingAfterThePosition) {
   EXPECT_EQ(TrackStreams[3].finished.load(), 0);
   EXPECT_EQ(TrackStreams[4].finished.load(), 1);   // nothing after 1500: finished at once
   EXPECT_EQ(StreamRun.finishedCount.load(), 1);
-  EXPECT_EQ(EngineRunPositions.channelProcessed[kRunFirstOutput + 7].load(), 1500u);
+  EXPECT_EQ(EngineRunPositions.channelProcessed[kFirstOutputTrack + 7].load(), 1500u);
 }
 
 TEST_F(EngineRun, RelocationWithoutAPositionKeepsWhatTheRingHolds) {
@@ -725,7 +725,7 @@ TEST_F(EngineRun, TwoOutputsPlayIntoTheirOwnDeviceFiles) {
   ASSERT_GE(out3, 1) << "the harness gives an ALSA file device out3";
   Prefs.waveOutId[1] = out3;
   SetConsoleValue(0, kInOutAssign1 + 1, 1);
-  SetConsoleValue(kRunFirstOutput + 1, kOutDeviceAssign1 + 1, 1);
+  SetConsoleValue(kFirstOutputTrack + 1, kOutDeviceAssign1 + 1, 1);
   ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
   EXPECT_EQ(MtPlay.masterOutSlot, 0);
   EXPECT_EQ(WaveRun.engineRunningCount.load(), 3);
@@ -779,9 +779,9 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
     SetConsoleValue(t, kInPan, pan[t]);
     SetConsoleValue(t, kInOutAssign1, 1);
   }
-  SetConsoleValue(kRunFirstOutput, kOutFader, 320);
-  SetConsoleValue(kRunFirstOutput, kOutPan, 160);
-  SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+  SetConsoleValue(kFirstOutputTrack, kOutFader, 320);
+  SetConsoleValue(kFirstOutputTrack, kOutPan, 160);
+  SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
   // The engine's copy of the console holds what an earlier run left (here:
   // nothing); the run must mix with the values the start chases into it.
   std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
@@ -855,9 +855,9 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
     SetConsoleValue(t, kInPan, pan[t]);
     SetConsoleValue(t, kInOutAssign1, 1);
   }
-  SetConsoleValue(kRunFirstOutput, kOutFader, 320);
-  SetConsoleValue(kRunFirstOutput, kOutPan, 160);
-  SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+  SetConsoleValue(kFirstOutputTrack, kOutFader, 320);
+  SetConsoleValue(kFirstOutputTrack, kOutPan, 160);
+  SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
   ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
   Prefs.outputBufferSize = 4096;

@@ -4,6 +4,7 @@
 // difference and a marked area that starts at the entry) and the upgrade of
 // ratios in the older scale.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -12,6 +13,10 @@
 #include "editing/entry_speed_and_offset.h"
 #include "editing/mt_entry_operations.h"
 #include "engine/engine_state.h"
+#include "engine/track_streams.h"
+#include "mixer/automation_entries.h"
+#include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
 #include "session/region_table.h"
@@ -141,6 +146,139 @@ TEST_F(EntrySpeed, DoubleSpeedPullsTheChainAndTypedSpeedIsOneUndoStep) {
   EXPECT_EQ(At(1).start, 441000u);
 }
 
+// Automation points (position, value) of track 0's channel, in list order.
+using Points = std::vector<std::pair<uint32_t, int>>;
+void AddPoints(const Points& points) {
+  for (const auto& p : points) ASSERT_EQ(AppendAutomationEntry(-1, 0, p.first, 0, kInFader, p.second, 0, 400, 1), 0);
+}
+Points PointsNow() {
+  int32_t n = 0;
+  AutomationEntry* l = AutomationListOf(0, &n);
+  Points out;
+  for (int i = 0; l && i < n; i++) out.push_back({l[i].position, l[i].value});
+  return out;
+}
+
+// The automation under an entry whose speed changes is time-scaled with it;
+// the automation of every other entry moves only as far as that entry does.
+TEST_F(EntrySpeed, AutomationFollowsItsOwnEntryThroughSpeedChanges) {
+  const uint32_t s = 44100;
+  struct Layout { uint32_t at; bool ten; };
+  struct Case {
+    const char* name;
+    std::vector<Layout> entries;
+    Points points;
+    const char* typed;          // typed into the vari-speed prompt of entry 0, or null: fit to mark-out
+    uint32_t markOut;
+    Points expected;
+  } cases[] = {
+      {"200 % on an entry butt-spliced to a chain",
+       {{0, true}, {10 * s, true}},
+       {{0, 10}, {2 * s, 11}, {4 * s, 12}, {6 * s, 13}, {8 * s, 14}, {10 * s, 20}, {12 * s, 21}},
+       "200", 0,
+       {{0, 10}, {s, 11}, {2 * s, 12}, {3 * s, 13}, {4 * s, 14}, {5 * s, 20}, {7 * s, 21}}},
+      {"50 % on the last entry passes the points behind it",
+       {{0, true}},
+       {{0, 10}, {5 * s, 11}, {9 * s, 12}, {12 * s, 13}},
+       "50", 0,
+       {{0, 10}, {10 * s, 11}, {12 * s, 13}, {18 * s, 12}}},
+      {"a push that stops at a gap leaves the entry behind it and its points",
+       {{0, false}, {s, false}, {5 * s, false}},
+       {{s / 2, 10}, {s + s / 2, 11}, {5 * s + s / 2, 12}},
+       "50", 0,
+       {{s, 10}, {2 * s + s / 2, 11}, {5 * s + s / 2, 12}}},
+      {"fit to mark-out leaves the point on the splice to the next entry",
+       {{0, false}, {s, false}},
+       {{s / 2, 10}, {s, 11}},
+       nullptr, 40000,
+       {{20000, 10}, {s, 11}}},
+  };
+  for (const Case& c : cases) {
+    ResetSessionTables();
+    ASSERT_EQ(AddRegion(file.c_str(), "Ten", 0, 441000, -1, &region), 0);
+    ASSERT_EQ(AddRegion(file.c_str(), "One", 0, 44100, -1, &shortRegion), 0);
+    for (const Layout& l : c.entries) Add(l.at, l.ten ? region : shortRegion);
+    AddPoints(c.points);
+    BoxAnswers.clear();
+    MtEntryInfo e = Info(0);
+    if (c.typed) {
+      ScriptedTexts = {c.typed};
+      PromptVariSpeed(&e, 0);
+    } else {
+      MtMarkedArea.markOut = c.markOut;
+      FitVariSpeedToMarkEnd(&e);
+    }
+    EXPECT_EQ(PointsNow(), c.expected) << c.name;
+    EXPECT_TRUE(BoxTexts.empty()) << c.name;
+  }
+  EXPECT_EQ(At(0).end, 40000u);
+  EXPECT_EQ(At(1).start, s) << "fit moves no following entry";
+}
+
+// During play the speed and reverse commands still act: the prompt opens
+// again after each value until Cancel, and the track's stream is set up anew
+// by the disk thread. The sweep stays refused while the engine runs.
+TEST_F(EntrySpeed, SpeedAndReverseChangeWhileTheEnginePlays) {
+  Add(0, region);
+  Add(441000, shortRegion);
+  MtEntryInfo e = Info(0);
+  CurrentEngineState = kEngineMtPlay;
+  TrackStreams[0].relocateRequest = 0;
+  ScriptedTexts = {"150", "200"};
+  PromptVariSpeed(&e, 0);
+  EXPECT_TRUE(ScriptedTexts.empty()) << "the prompt opened again after the first value";
+  EXPECT_EQ(At(0).variSpeed, 200000000);
+  EXPECT_EQ(At(0).end, 220500u);
+  EXPECT_EQ(At(1).start, 220500u);
+  EXPECT_EQ(TrackStreams[0].relocateRequest.load(), 1);
+
+  TrackStreams[0].relocateRequest = 0;
+  ToggleEntryReverse(&e);
+  EXPECT_EQ(At(0).reverse, 1);
+  EXPECT_EQ(TrackStreams[0].relocateRequest.load(), 1);
+
+  TrackStreams[0].relocateRequest = 0;
+  ClearEntryVariSpeed(&e);
+  EXPECT_EQ(At(0).variSpeed, -1);
+  EXPECT_EQ(At(0).end, 441000u);
+  EXPECT_EQ(TrackStreams[0].relocateRequest.load(), 1);
+
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 100000;
+  SweepEntryVariSpeed(&e, 120000000);
+  EXPECT_EQ(EdlTables.mtCount[0], 2);
+  CurrentEngineState = kEngineIdle;
+  TrackStreams[0].relocateRequest = 0;
+}
+
+// With the Region's sound file missing (its rate unknown) the length at
+// normal speed is the entry's own, taken back through its current ratio.
+TEST_F(EntrySpeed, AMissingSoundFileUsesTheEntrysLength) {
+  WavFixture f;
+  f.rate = 48000;
+  f.frames = 48000;
+  const std::string other = FreshScratchFolder("entryspeed-missing") + "one48.wav";
+  WriteWavFile(other, f);
+  struct { int32_t current, typed; uint32_t end; } cases[] = {
+      {-1, 200, 22050}, {-1, 50, 88200}, {50000000, 100, 44100}, {200000000, 50, 88200},
+  };
+  for (const auto& c : cases) {
+    ResetSessionTables();
+    WriteWavFile(other, f);
+    int oneSecond = -1;
+    ASSERT_EQ(AddRegion(other.c_str(), "One48", 0, 48000, -1, &oneSecond), 0);
+    Add(0, oneSecond);
+    ASSERT_EQ(At(0).end, 44100u);
+    MtEntryInfo e = Info(0);
+    ASSERT_EQ(SetEntryVariSpeed(&e, c.current), 0);   // the file still there: the entry at its current ratio
+    CloseSoundFileHandles();
+    std::remove(other.c_str());
+    ScriptedTexts = {std::to_string(c.typed)};
+    PromptVariSpeed(&e, 0);
+    EXPECT_EQ(At(0).end, c.end) << c.current << " -> " << c.typed;
+  }
+}
+
 TEST_F(EntrySpeed, HalfSpeedIntoANeighbourAsksAndNoFitsTheGap) {
   Add(0, shortRegion);            // 1 s
   Add(66150, shortRegion);        // half a second after its end
@@ -168,6 +306,8 @@ TEST_F(EntrySpeed, HalfSpeedIntoANeighbourAsksAndNoFitsTheGap) {
 TEST_F(EntrySpeed, SweepSplitsTheMarkedPartIntoSteps) {
   Add(0, region);
   Add(441000, shortRegion);
+  // Points before, inside and after the marked area, on the splice and in the next entry.
+  AddPoints({{0, 1}, {44100 + 5000, 2}, {44100 + 30000, 3}, {441000, 4}, {441000 + 100, 5}});
   MtEntryInfo e = Info(0);
   MtMarkedArea.markIn = 44100;
   MtMarkedArea.markOut = 44100 + 20 * 1000;
@@ -179,6 +319,17 @@ TEST_F(EntrySpeed, SweepSplitsTheMarkedPartIntoSteps) {
   for (int k = 1; k <= 20; k++) EXPECT_EQ(At(k).variSpeed, 100000000 + k * 1000000) << k;
   EXPECT_EQ(At(21).region, shortRegion);
   for (int i = 1; i < 22; i++) EXPECT_EQ(At(i).start, At(i - 1).end) << i;
+  // The automation stays in order, each point under its own piece, and the
+  // next entry's points move with it.
+  const Points p = PointsNow();
+  ASSERT_EQ(p.size(), 5u);
+  for (size_t i = 0; i < p.size(); i++) EXPECT_EQ(p[i].second, static_cast<int>(i) + 1);
+  EXPECT_EQ(p[0].first, 0u);
+  EXPECT_GT(p[1].first, 44100u + 4000);
+  EXPECT_LT(p[1].first, 44100u + 5000);
+  EXPECT_LT(p[2].first, At(20).end);
+  EXPECT_EQ(p[3].first, At(21).start);
+  EXPECT_EQ(p[4].first, At(21).start + 100);
 }
 
 TEST_F(EntrySpeed, SweepFaults) {
@@ -206,6 +357,26 @@ TEST_F(EntrySpeed, SweepFaults) {
   SweepEntryVariSpeed(&e, 100005000);
   ASSERT_EQ(EdlTables.mtCount[0], 1);
   EXPECT_EQ(At(0).variSpeed, 100005000);
+
+  // A marked area shorter than the steps: one piece per sample, the speed
+  // rising to the destination, and the following entries left alone.
+  ResetSessionTables();
+  ASSERT_EQ(AddRegion(file.c_str(), "Ten", 0, 441000, -1, &region), 0);
+  ASSERT_EQ(AddRegion(file.c_str(), "One", 0, 44100, -1, &shortRegion), 0);
+  Add(0, region);
+  Add(441000, shortRegion);
+  Add(441000 + 44100, shortRegion);
+  e = Info(0);
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 1050;
+  SweepEntryVariSpeed(&e, 200000000);   // 100 steps of 1 % over 50 samples
+  ASSERT_EQ(EdlTables.mtCount[0], 1 + 50 + 2);
+  EXPECT_EQ(At(1).start, 1000u);
+  EXPECT_EQ(At(1).variSpeed, 102000000);
+  EXPECT_EQ(At(50).variSpeed, 200000000);
+  for (int k = 1; k < 50; k++) EXPECT_LT(At(k).variSpeed, At(k + 1).variSpeed) << k;
+  EXPECT_EQ(At(51).variSpeed, -1);
+  EXPECT_EQ(At(52).variSpeed, -1);
 
   BoxTexts.clear();
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;

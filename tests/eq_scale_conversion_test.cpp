@@ -55,7 +55,7 @@ struct EqScaleConversionTest : ::testing::Test {
     }
     std::string bytes = ReadWholeFile(path);
     ASSERT_GT(bytes.size(), 132u);
-    EdlPutWord(reinterpret_cast<uint8_t*>(&bytes[128]), static_cast<int32_t>(version));
+    WriteLe32(reinterpret_cast<uint8_t*>(&bytes[128]), static_cast<int32_t>(version));
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
     fwrite(bytes.data(), 1, bytes.size(), f);

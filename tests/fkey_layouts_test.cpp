@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 #include "editing/editing_services.h"
+#include "resources/resource_ids.h"
 #include "shell/fkey_layouts.h"
+#include "shell/main_menu.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
@@ -189,19 +191,21 @@ TEST_F(FKeyLayoutsTest, StoreAndRecallMoveTheViewWindows) {
   Views.library[0] = MakeView("library");
   Views.soundFile = MakeView("soundfile");
   MoveWindow(Views.multiTrack, 100, 120, 640, 300, FALSE);
-  MoveWindow(Views.regions, 30, 500, 250, 200, FALSE);
-  MoveWindow(Views.library[0], 300, 500, 260, 210, FALSE);
+  MoveWindow(Views.regions, 300, 500, 260, 210, FALSE);
+  MoveWindow(Views.library[0], 30, 500, 250, 200, FALSE);
   ShowWindow(Views.multiTrack, SW_SHOWNA);
+  ShowWindow(Views.regions, SW_SHOWNA);
   ShowWindow(Views.library[0], SW_SHOWNA);
-  ActivateView(Views.library[0]);
+  ActivateView(Views.regions);
   StoreFKeyLayout(3);
-  EXPECT_EQ(FKeyLayouts[0].value[kFkFocusedView][3], kViewLibrary);
-  EXPECT_EQ(FKeyLayouts[0].value[kFkRegionsShown][3], 0);
+  EXPECT_EQ(FKeyLayouts[0].value[kFkFocusedView][3], kViewRegions);
+  EXPECT_EQ(FKeyLayouts[0].value[kFkRegionsShown][3], kFKeyShown);
+  EXPECT_EQ(FKeyLayouts[0].value[kFkLibraryShown][3], kFKeyShown);
 
   MoveWindow(Views.multiTrack, 0, 0, 100, 100, FALSE);
-  MoveWindow(Views.library[0], 0, 0, 100, 100, FALSE);
-  ShowWindow(Views.library[0], SW_HIDE);
-  ShowWindow(Views.regions, SW_SHOWNA);
+  MoveWindow(Views.regions, 0, 0, 100, 100, FALSE);
+  ShowWindow(Views.regions, SW_HIDE);
+  ShowWindow(Views.soundFile, SW_HIDE);
   ActivateView(Views.multiTrack);
   RecallFKeyLayout(3, false);
   RECT r;
@@ -210,14 +214,16 @@ TEST_F(FKeyLayoutsTest, StoreAndRecallMoveTheViewWindows) {
   EXPECT_EQ(r.top, 120);
   EXPECT_EQ(r.right - r.left, 640);
   EXPECT_EQ(r.bottom - r.top, 300);
-  GetWindowRect(Views.library[0], &r);
+  GetWindowRect(Views.regions, &r);
   EXPECT_EQ(r.left, 300);
   EXPECT_EQ(r.bottom - r.top, 210);
   EXPECT_TRUE(IsWindowVisible(Views.multiTrack));
-  EXPECT_TRUE(IsWindowVisible(Views.library[0]));
-  EXPECT_FALSE(IsWindowVisible(Views.regions));
+  EXPECT_TRUE(IsWindowVisible(Views.regions));
   EXPECT_FALSE(IsWindowVisible(Views.soundFile));
-  EXPECT_EQ(Shell.focusedView, Views.library[0]);
+  EXPECT_EQ(Shell.focusedView, Views.regions);
+  // The Library view is not built yet: a layout that names it leaves it hidden.
+  EXPECT_FALSE(MenuCommandBuilt(IDM_VIEW_LIBRARY));
+  EXPECT_FALSE(IsWindowVisible(Views.library[0]));
 
   // Slot 0 cannot be stored by an F-key; out-of-range slots do nothing.
   const std::string before = SetBytes(FKeyLayouts[0]);
@@ -333,4 +339,32 @@ TEST_F(FKeyLayoutsTest, AFailedWriteWarnsAndKeepsTheOldFile) {
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(ReadWholeFile(Path("old.fky")), "old layouts");
   EXPECT_EQ(GetFileAttributesA(Path("old.fky.new").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// F2's layout names the FX views; they and the other views whose View items
+// are not built yet stay hidden whatever a layout says, beside the views it
+// shows.
+TEST_F(FKeyLayoutsTest, ALayoutLeavesTheViewsNotBuiltYetHidden) {
+  Views.multiTrack = MakeView("mt");
+  struct Stand { HWND* window; int shown; UINT menuId; } stands[] = {
+      {&Views.fxChoices, kFkFxChoicesShown, IDM_VIEW_FX_CHOICES},
+      {&Views.fxPre, kFkFxPreShown, IDM_VIEW_FX_PRE_PATCHES},
+      {&Views.fxPost, kFkFxPostShown, IDM_VIEW_FX_POST_PATCHES},
+      {&Views.automationGallery, kFkGalleryShown, IDM_VIEW_AUTOMATION_GALLERY},
+      {&Views.controlTrack, kFkControlTrackShown, IDM_VIEW_CONTROL_TRACK},
+      {&Views.library[0], kFkLibraryShown, IDM_VIEW_LIBRARY},
+  };
+  for (const Stand& s : stands) {
+    ASSERT_FALSE(MenuCommandBuilt(s.menuId));
+    *s.window = MakeView("stand-in");
+    FKeyLayouts[0].value[s.shown][2] = kFKeyShown;
+  }
+  EXPECT_EQ(FKeyLayouts[0].value[kFkFxChoicesShown][2], kFKeyShown);
+  HandleFKey(VK_F2);
+  EXPECT_TRUE(IsWindowVisible(Views.multiTrack));
+  for (const Stand& s : stands) {
+    EXPECT_FALSE(IsWindowVisible(*s.window)) << s.menuId;
+    DestroyWindow(*s.window);
+    *s.window = nullptr;
+  }
 }

@@ -95,7 +95,7 @@ class FullMixerViewTest : public ::testing::Test {
     std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
     std::memset(MixerLabels, 0, sizeof MixerLabels);
     ResetMixerChannelOrder();
-    for (int i = 0; i < kMixerOutputChannelCount; i++) ReservedOutputFlags[i] = 0;
+    for (int i = 0; i < kOutputTracks; i++) ReservedOutputFlags[i] = 0;
     Working.fullMixerMeters = Working.explodedMixerMeters = 1;
     MeterSettings.peakHoldMode = 50;
     Prefs.fullMixerLabelPosition = 0;

@@ -680,7 +680,7 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
        },
        [](const std::string& log) {
          int entries = 0;
-         for (int t = 0; t < kMtInputTrackCount; t++) entries += EdlTables.mtCount[t];
+         for (int t = 0; t < kInputTracks; t++) entries += EdlTables.mtCount[t];
          EXPECT_EQ(entries, 1) << log;
          ASSERT_EQ(EdlTables.mtCount[3], 1);
          EXPECT_EQ(EdlTables.mt[3][0].start, 2000u);
@@ -721,6 +721,19 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
        [] { MtCursor = 5; CurrentEngineState = kEngineMtPlay; },
        [](const std::string&) {
          EXPECT_EQ(MtCursor, 5u);
+         CurrentEngineState = 0;
+       }},
+      // REC/RDY and Live Input only monitor input: the cursor moves as when idle.
+      {"the cursor moves while the engine only monitors the record inputs", "17:999",
+       [] { MtCursor = 5; CurrentEngineState = kEngineRecordReady; },
+       [](const std::string&) {
+         EXPECT_EQ(MtCursor, 999u);
+         CurrentEngineState = 0;
+       }},
+      {"the cursor moves in Live Input Mode", "17:777",
+       [] { MtCursor = 5; CurrentEngineState = kEngineLiveInput; },
+       [](const std::string&) {
+         EXPECT_EQ(MtCursor, 777u);
          CurrentEngineState = 0;
        }},
       {"the synth-only flag and the lone Alt", "402:1,403:0",

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include "engine/engine_state.h"
+#include "engine/engine_services.h"
 #include "shell/fkey_layouts.h"
 #include "shell/keyboard_hook.h"
 #include "shell/shell_state.h"

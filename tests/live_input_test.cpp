@@ -20,6 +20,7 @@
 #include "engine/run_setup.h"
 #include "engine/wave_device_calls.h"
 #include "engine/wave_devices.h"
+#include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_format.h"
@@ -48,7 +49,10 @@ std::vector<uint8_t> OutRing, InRing;
 class LiveInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { rendertest::PrepareRenderProcess(); }
-  void SetUp() override {
+  void SetUp() override { Prepare(); }
+  // A fresh session whose input slot 1 is the test's device and whose output
+  // slot 1 writes out2.raw.
+  void Prepare() {
     rendertest::ResetRenderSession();
     WaveCalls = kWinmmWaveCalls;
     WaveCalls.messageBox = RecordBox;
@@ -86,46 +90,66 @@ class LiveInput : public ::testing::Test {
   }
 };
 
+// Alone, and with Rtn 1 taking the same device as its return input (its
+// output switch 2 on): the channel gets the whole input either way.
 TEST_F(LiveInput, TheFedInputPlaysThroughTheStripToTheDeviceSampleForSample) {
-  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
-  const WavFixture signal = PatternFile(60000, 5);
-  pacedinput::Install(&signal, kAheadFrames);
-  rendertest::SetConsoleValue(0, kInSource, 1);   // wave-in slot 1
-  rendertest::RouteToOutput1(0, 300, 90);         // -5 dB, left of centre
-  {
-    rendertest::StopPopupCatcher popups;   // a stop with a message (an underrun) would show it
-    ToggleLiveInputMode();   // the handler of "Live Input Mode"
-    ASSERT_EQ(CurrentEngineState.load(), kEngineLiveInput) << (Boxes.empty() ? "" : Boxes[0]);
-    EXPECT_TRUE(LiveInputModeRunning());
-    EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
-    // Until the output has played the signal and the blocks before it (the
-    // pre-fill, the input margin and the blocks the input runs ahead).
-    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
-        << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
-    EXPECT_EQ(CurrentEngineState.load(), kEngineLiveInput);
-    // The menu command again: the mode stops, with no message.
-    ToggleLiveInputMode();   // the handler of "Live Input Mode"
-    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
-    Pump(300);
-    for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
+  struct Case { const char* name; bool returnInput; };
+  for (Case c : {Case{"the channel alone", false}, Case{"a Rtn return input on the channel's device", true}}) {
+    SCOPED_TRACE(c.name);
+    Prepare();
+    ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+    DeleteFileA(AudioFilePath("out2.raw").c_str());
+    const WavFixture signal = PatternFile(60000, 5);
+    pacedinput::Install(&signal, kAheadFrames);
+    rendertest::SetConsoleValue(0, kInSource, 1);   // wave-in slot 1
+    rendertest::RouteToOutput1(0, 300, 90);         // -5 dB, left of centre
+    if (c.returnInput) {
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnReturnInput, 1);
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1 + 1, 1);
+    }
+    {
+      rendertest::StopPopupCatcher popups;   // a stop with a message (an underrun) would show it
+      ToggleLiveInputMode();   // the handler of "Live Input Mode"
+      ASSERT_EQ(CurrentEngineState.load(), kEngineLiveInput) << (Boxes.empty() ? "" : Boxes[0]);
+      EXPECT_TRUE(LiveInputModeRunning());
+      EXPECT_EQ(MtPlay.playEnd.load(), kLivePlayEnd);
+      EXPECT_EQ(EngineRunLists.rtnLiveInputs[0], c.returnInput ? kFirstRtnTrack : -1);
+      // Until the output has played the signal and the blocks before it (the
+      // pre-fill, the input margin and the blocks the input runs ahead).
+      ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 24 * kBlockFrames; }, 60000))
+          << pacedinput::PlayedFrames() << " frames played, state " << CurrentEngineState.load();
+      EXPECT_EQ(CurrentEngineState.load(), kEngineLiveInput);
+      // The menu command again: the mode stops, with no message.
+      ToggleLiveInputMode();   // the handler of "Live Input Mode"
+      ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+      Pump(300);
+      for (const std::string& text : popups.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    }
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    ExpectNothingOpen();
+    const std::vector<int32_t> want = ExpectedMix({{&signal, 0, 300, 90}});
+    ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
   }
-  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
-  ExpectNothingOpen();
-  const std::vector<int32_t> want = ExpectedMix({{&signal, 0, 300, 90}});
-  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
 }
 
+// A Rtn track's return input is no live-input track: with only that the
+// mode is refused as with nothing.
 TEST_F(LiveInput, WithoutALiveInputOrAnOutputTheModeIsRefusedAndNothingStaysOpen) {
-  struct Case { bool source, output; const char* message; };
-  for (Case c : {Case{false, true, "No Live Inputs Have Been Assigned!"},
-                 Case{true, false, "No Active Track Is Assigned To A Valid Output!"}}) {
-    SCOPED_TRACE(c.message);
+  struct Case { bool source, output, returnInput; const char* message; };
+  for (Case c : {Case{false, true, false, "No Live Inputs Have Been Assigned!"},
+                 Case{false, true, true, "No Live Inputs Have Been Assigned!"},
+                 Case{true, false, false, "No Active Track Is Assigned To A Valid Output!"}}) {
+    SCOPED_TRACE(std::string(c.message) + (c.returnInput ? " (a return input)" : ""));
     rendertest::ResetRenderSession();
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     Prefs.waveInId[0] = 0;
     Boxes.clear();
     if (c.source) rendertest::SetConsoleValue(0, kInSource, 1);
     if (c.output) rendertest::RouteToOutput1(0, 320, 160);
+    if (c.returnInput) {
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnReturnInput, 1);
+      rendertest::SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1, 1);
+    }
     ToggleLiveInputMode();
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0], c.message);

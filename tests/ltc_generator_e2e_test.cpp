@@ -145,9 +145,9 @@ void WriteSession(const std::string& folder, int rateCode) {
   MixerParams.staticMix[0][kInPan] = 160;
   MixerParams.staticMix[0][kInOutAssign1] = 1;
   for (int o = 0; o < 2; o++) {
-    MixerParams.staticMix[kRunFirstOutput + o][kOutFader] = 320;
-    MixerParams.staticMix[kRunFirstOutput + o][kOutPan] = 160;
-    MixerParams.staticMix[kRunFirstOutput + o][kOutDeviceAssign1 + o] = 1;
+    MixerParams.staticMix[kFirstOutputTrack + o][kOutFader] = 320;
+    MixerParams.staticMix[kFirstOutputTrack + o][kOutPan] = 160;
+    MixerParams.staticMix[kFirstOutputTrack + o][kOutDeviceAssign1 + o] = 1;
   }
   SetSmpteFrameRate(rateCode);         // the session keeps its frame rate
   SyncMode = kSyncModeGenerateSmpte;   // as saved by a session in that mode

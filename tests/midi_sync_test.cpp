@@ -468,9 +468,9 @@ TEST_F(MidiSync, SyncModeItemsLabelTheLtcOutputTrackAndLeaveOtherLabelsAlone) {
   EXPECT_EQ(SyncMode, kSyncModeGenerateSmpte);
   EXPECT_TRUE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE));
   EXPECT_EQ(TimeModeState.mode, kTimeModeSmpte);
-  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Smpte LTC") << "output track 3 carries the code";
+  EXPECT_EQ(label(kFirstOutputTrack + 2), "Smpte LTC") << "output track 3 carries the code";
   EXPECT_EQ(ReservedOutputFlags[2], 1);
-  EXPECT_EQ(MixerParams.live[kMixerFirstOutputChannel + 2][kOutDeviceAssign1 + 2], 1);
+  EXPECT_EQ(MixerParams.live[kFirstOutputTrack + 2][kOutDeviceAssign1 + 2], 1);
   EXPECT_EQ(label(2), "Vox") << "input track 3 keeps its label";
 
   Prefs.mtcOutId = 0;
@@ -478,19 +478,19 @@ TEST_F(MidiSync, SyncModeItemsLabelTheLtcOutputTrackAndLeaveOtherLabelsAlone) {
   EXPECT_EQ(SyncMode, kSyncModeGenerateMtc);
   EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE));
   EXPECT_TRUE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_MTC));
-  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "") << "without LTC the label goes again";
+  EXPECT_EQ(label(kFirstOutputTrack + 2), "") << "without LTC the label goes again";
   EXPECT_EQ(label(2), "Vox");
   choose(IDM_SYNC_GEN_MTC);   // the current mode's item again: sync off
   EXPECT_EQ(SyncMode, kSyncModeOff);
   EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_MTC));
 
   // A label of the user's own on the LTC track survives modes without LTC.
-  lstrcpynA(MixerLabels[kMixerFirstOutputChannel + 2], "Monitors", kMixerLabelBytes);
+  lstrcpynA(MixerLabels[kFirstOutputTrack + 2], "Monitors", kMixerLabelBytes);
   choose(IDM_SYNC_TRIGGER_MTC);
   EXPECT_EQ(SyncMode, kSyncModeTriggerFromMtc);
-  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  EXPECT_EQ(label(kFirstOutputTrack + 2), "Monitors");
   choose(IDM_SYNC_TRIGGER_MTC);
-  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  EXPECT_EQ(label(kFirstOutputTrack + 2), "Monitors");
   EXPECT_EQ(label(2), "Vox");
 
   // Generating both with neither output names each missing one.
@@ -506,7 +506,7 @@ TEST_F(MidiSync, SyncModeItemsLabelTheLtcOutputTrackAndLeaveOtherLabelsAlone) {
     EXPECT_EQ(boxes.texts[1], "Sync MTC Device Out Is Un-Assigned!");
   }
   EXPECT_FALSE(MenuItemChecked(Shell.mainMenu, IDM_SYNC_GEN_SMPTE_MTC));
-  EXPECT_EQ(label(kMixerFirstOutputChannel + 2), "Monitors");
+  EXPECT_EQ(label(kFirstOutputTrack + 2), "Monitors");
   std::memset(MixerLabels, 0, sizeof MixerLabels);
 }
 

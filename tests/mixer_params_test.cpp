@@ -187,9 +187,6 @@ TEST_F(MixerModelTest, StartUpGivesEveryChannelItsTypeDefaults) {
     }
   }
   EXPECT_EQ(&EngineMixerParams[0][0], &MixerParams.engineCopy[0][0]);
-  EXPECT_EQ(MixerChannelBounds.firstRtnChannel, 24);
-  EXPECT_EQ(MixerChannelBounds.firstOutputChannel, 30);
-  EXPECT_EQ(MixerChannelBounds.channelCount, 38);
   // Every input on output 1, every output feeding output 1, output 1 on its own pair.
   for (int c = 0; c < 24; c++) EXPECT_EQ(MixerParams.staticMix[c][kInOutAssign1], 1);
   for (int c = 30; c < 38; c++) EXPECT_EQ(MixerParams.staticMix[c][kOutDeviceAssign1], 1);

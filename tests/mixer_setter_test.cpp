@@ -150,16 +150,16 @@ TEST_F(MixerTest, SnapshotAndClearWriteEntriesOnlyForParametersThatHoldValues) {
     return types;
   };
   MtCursor = 1000;
-  CurrentMixerStrip = GetMixerStripOfChannel(kMixerFirstRtnChannel);
+  CurrentMixerStrip = GetMixerStripOfChannel(kFirstRtnTrack);
   MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_MIXER_SNAPSHOT_TO_AUTOMATION, 0);
-  EXPECT_EQ(typesOf(kMixerFirstRtnChannel),
+  EXPECT_EQ(typesOf(kFirstRtnTrack),
             (std::vector<int>{1, 2, 3, 5, 9, 10, 11, 12, 13, 14, 39, 40, 41, 44, 45, 47, 50, 51, 52, 53, 54, 55, 56, 57}));
   EXPECT_EQ(AutomationWriteEnabled, 0);
 
   AutomationWriteEnabled = 1;
-  CurrentMixerStrip = GetMixerStripOfChannel(kMixerFirstOutputChannel);
+  CurrentMixerStrip = GetMixerStripOfChannel(kFirstOutputTrack);
   MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_MIXER_CLEAR_CHANNEL, 0);
-  EXPECT_EQ(typesOf(kMixerFirstOutputChannel), (std::vector<int>{0, 1, 2, 3, 34, 36, 40}));
+  EXPECT_EQ(typesOf(kFirstOutputTrack), (std::vector<int>{0, 1, 2, 3, 34, 36, 40}));
   AutomationWriteEnabled = 0;
   CurrentMixerStrip = 0;
 }
@@ -226,7 +226,7 @@ void ExpectNoCounts() {
 
 TEST_F(MixerTest, SoloSequencesWithAndWithoutShiftNeverGoBelowZero) {
   SoloOn(2, true);   // Shift: every Rtn stays audible
-  for (int r = kMixerFirstRtnChannel; r < kMixerFirstOutputChannel; r++) EXPECT_EQ(MixerSolo.count[r], 1);
+  for (int r = kFirstRtnTrack; r < kFirstOutputTrack; r++) EXPECT_EQ(MixerSolo.count[r], 1);
   SoloOn(25);
   SoloOn(7);
   EXPECT_EQ(MixerSolo.muteTotal, 3);
@@ -246,7 +246,7 @@ TEST_F(MixerTest, SoloSequencesWithAndWithoutShiftNeverGoBelowZero) {
 
 TEST_F(MixerTest, AnOutputSoloOpensTheOutputsThatFeedItAndTheirInputs) {
   // input 5 to output 2; output 2 feeds output 1; input 9 to output 3 only
-  for (int c = 0; c < kMixerFirstOutputChannel; c++)
+  for (int c = 0; c < kFirstOutputTrack; c++)
     for (int k = 0; k < 24; k++) MixerParams.live[c][c < 24 ? kInOutAssign1 + k : kRtnOutAssign1 + k] = 0;
   for (int o = 0; o < 8; o++)
     for (int k = 0; k < 24; k++) MixerParams.live[30 + o][kOutDeviceAssign1 + k] = 0;

@@ -161,9 +161,9 @@ TEST_F(MixerViewsTest, WideMixerChangesChannelWithItsKeys) {
 
 TEST_F(MixerViewsTest, ExplodedMixerClosesOnAPlainRightClickAndShowsTheChosenChannel) {
   HWND e = Views.explodedMixer;
-  ShowExplodedMixerForChannel(kMixerFirstRtnChannel + 2, 1);
+  ShowExplodedMixerForChannel(kFirstRtnTrack + 2, 1);
   EXPECT_TRUE(IsWindowVisible(e));
-  EXPECT_EQ(ExplodedMixerView.shownSlot, kMixerFirstRtnChannel + 2);
+  EXPECT_EQ(ExplodedMixerView.shownSlot, kFirstRtnTrack + 2);
   const LPARAM inStrip = MAKELPARAM(40, ExplodedStripView.headerHeight + 100);
   SendMessageA(e, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, inStrip);
   SendMessageA(e, WM_RBUTTONUP, MK_LBUTTON, inStrip);   // with the left button held: nothing
@@ -617,3 +617,52 @@ TEST_F(MixerViewsTest, ZoomAndWideStripsFollowANewConsoleAndNewLabels) {
   }
   std::memset(MixerLabels[0], 0, kMixerLabelBytes);
 }
+
+namespace {
+
+// A double click on a Full mixer section band opens the Exploded mixer at the
+// click, inside the Full mixer's span; a Full mixer at the screen's right edge
+// too narrow for it puts it beside, on the screen, not past the edge or over
+// the strips it was opened from.
+TEST_F(MixerViewsTest, AnExplodedSectionOpensOnTheScreenBesideANarrowFullMixer) {
+  ASSERT_EQ(CreateFullMixerWindow(), 0);
+  RECT er;
+  GetWindowRect(Views.explodedMixer, &er);
+  const int explodedW = er.right - er.left;
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  struct Case { int strips; bool atRightEdge; } cases[] = {{2, true}, {8, true}, {8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.strips << " strips" << (c.atRightEdge ? " at the right edge" : " at the left"));
+    const int fullW = c.strips * FullStripView.stripWidth + Shell.screen.sizeFrameX2;
+    const int fullX = c.atRightEdge ? sw - fullW : 0;
+    SetWindowPos(Views.fullMixer, nullptr, fullX, 40, fullW, 650, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ShowWindow(Views.explodedMixer, SW_HIDE);
+    Pump(10);
+    const int strip = c.strips - 1;
+    const LPARAM band = MAKELPARAM(strip * FullStripView.stripWidth + 10, FullStripView.headerHeight + 40);
+    SendMessageA(Views.fullMixer, WM_LBUTTONDOWN, MK_LBUTTON, band);
+    SendMessageA(Views.fullMixer, WM_LBUTTONUP, 0, band);
+    SendMessageA(Views.fullMixer, WM_LBUTTONDBLCLK, MK_LBUTTON, band);
+    SendMessageA(Views.fullMixer, WM_LBUTTONUP, 0, band);
+    Pump(10);
+    ASSERT_TRUE(IsWindowVisible(Views.explodedMixer));
+    EXPECT_EQ(ExplodedMixerView.shownSlot, strip);
+    RECT r, f;
+    GetWindowRect(Views.explodedMixer, &r);
+    GetWindowRect(Views.fullMixer, &f);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, sw);
+    EXPECT_LE(r.bottom, sh);
+    EXPECT_EQ(r.right - r.left, explodedW);
+    if (fullW >= explodedW) {
+      EXPECT_GE(r.left, f.left);
+      EXPECT_LE(r.right, f.right);
+    } else {
+      EXPECT_TRUE(r.right <= f.left || r.left >= f.right) << "over the Full mixer: " << r.left << "-" << r.right;
+    }
+  }
+  DestroyFullMixerWindow();
+}
+
+}  // namespace

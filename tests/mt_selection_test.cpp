@@ -44,6 +44,7 @@
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -71,7 +72,7 @@ std::ostream& operator<<(std::ostream& os, const Placed& p) {
 // Every entry of the input tracks, row by row.
 std::vector<Placed> Entries() {
   std::vector<Placed> v;
-  for (int row = 0; row < kMtInputTrackCount; row++) {
+  for (int row = 0; row < kInputTracks; row++) {
     int count = 0;
     MtEntry* list = MtTrackList(row, &count);
     for (int i = 0; list && i < count; i++) v.push_back({row, list[i].start, list[i].end, list[i].selected});
@@ -341,6 +342,24 @@ TEST_F(MtSelection, KeyMovesToTheCursor) {
   Key(VK_BACK);
   EXPECT_EQ(Entries(), (std::vector<Placed>{{0, 0, kSecond, 1}, {1, kSecond, 2 * kSecond, 1}}));
   EXPECT_TRUE(boxes.texts.size() == 1) << boxes.Last();
+}
+
+// A key move that would carry a far entry past the timeline's end (here past
+// 32 bits) is refused with a message before anything moves.
+TEST_F(MtSelection, AKeyMovePastTheTimelineEndIsRefusedAndMovesNothing) {
+  Put(0, 0);
+  Put(1, 0xE0000000u);
+  Key('S');
+  Key('A', false, true);   // select all: the entry at 0 is the key
+  MessageBoxCatcher boxes(IDOK);
+  const std::vector<Placed> before = Entries();
+  MtCursor = 0x30000000u;
+  Key(VK_BACK);
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(boxes.Last(), "Entry Extends Past The End Of The Timeline!\nOperation Cancelled.");
+  Key(VK_INSERT);   // the overwriting move is refused the same way
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(boxes.texts.size(), 2u);
 }
 
 // A drag begun with Alt shows in the marked-time readout how far the entry
@@ -701,6 +720,11 @@ TEST_F(MtSelection, TrackHeaderMenuCommands) {
   EXPECT_EQ(EdlTables.trackDisabled[2], 1);
   choose(1, kMenuDisableTrack);
   EXPECT_EQ(EdlTables.trackDisabled[1] + EdlTables.trackDisabled[2], 0);
+  // FX auto bypass is saved with the session, so its change marks it modified.
+  SessionModified = false;
+  choose(1, kMenuTrackFxAutoBypass);
+  EXPECT_EQ(EdlTables.trackFxBypass[1] + EdlTables.trackFxBypass[2], 2);
+  EXPECT_TRUE(SessionModified);
   TrackSelectFlags.flag[1] = TrackSelectFlags.flag[2] = 0;
   TrackSelectFlags.count = 0;
 
@@ -1264,3 +1288,42 @@ TEST_F(MtSelection, ShiftPressInTheEdgeZonePagesInsteadOfDragging) {
 }
 
 }  // namespace
+
+// While track marks decide which tracks play and go into a mix, the
+// MultiTrack title says so at its right end and names them; the note follows
+// every click and goes with the last mark.
+TEST_F(MtSelection, TheTitleNamesTheTracksTheMarksLetPlay) {
+  const int x = MtView.buttonColumnWidth + 20, lx = MtView.buttonColumnWidth + 60;
+  auto note = [] {
+    char text[128];
+    FormatMultiTrackSelectionNote(text, sizeof text);
+    return std::string(text);
+  };
+  auto noteDrawn = [] {
+    Pump(2);
+    RECT bar;
+    GetClientRect(MtSurfaces.window, &bar);
+    bar.bottom = MtView.titleHeight;
+    const ScreenCapture c = CaptureClient(MtSurfaces.window, &bar);
+    for (int y = 0; y < c.height; y++)
+      for (int px = 0; px < c.width; px++)
+        if (c.At(px, y) == kMtSelectionNoteColour) return true;
+    return false;
+  };
+  EXPECT_EQ(note(), "");
+  EXPECT_FALSE(noteDrawn());
+  for (int row : {1, 2, 3, 6}) {
+    Mouse(WM_LBUTTONDOWN, x, MtView.rowY[row] + 12, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, x, MtView.rowY[row] + 12);
+  }
+  EXPECT_EQ(note(), "Only Selected Tracks Play / Mix: 2-4, 7");
+  EXPECT_TRUE(noteDrawn());
+  Mouse(WM_LBUTTONDOWN, lx, MtView.rowY[10] + 12, MK_LBUTTON, true);   // a secondary mark on track 11
+  Mouse(WM_LBUTTONUP, lx, MtView.rowY[10] + 12);
+  EXPECT_EQ(note(), "Only Selected Tracks Play / Mix: 2-4, 7, 11");
+  Mouse(WM_RBUTTONDOWN, x, MtView.rowY[2] + 12);   // clears the track selection
+  EXPECT_EQ(note(), "Only Selected Tracks Play / Mix: 11");
+  Mouse(WM_RBUTTONDOWN, lx, MtView.rowY[0] + 12, 0, true);   // Alt: the secondary marks cleared
+  EXPECT_EQ(note(), "");
+  EXPECT_FALSE(noteDrawn());
+}

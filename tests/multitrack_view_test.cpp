@@ -1282,6 +1282,15 @@ TEST_F(MultiTrackKeysTest, TheAutomationSwitchAndOffsetModeApplyAFaderMoveToTheE
   SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   EXPECT_EQ(AutomationMode, 0);
   EXPECT_EQ(AutomationWriteEnabled, 0);
+  // With Shift the switch turns automation off altogether, and on again; Automation Mode stays off.
+  for (int want : {1, 0}) {
+    OneShotShift = true;
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(x, y));
+    OneShotShift = false;
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(DisableAutomation, want);
+    EXPECT_EQ(AutomationMode, 0);
+  }
 }
 
 // The ruler's ticks in samples mode at 4096 samples per pixel: minor every
@@ -1325,6 +1334,116 @@ TEST_F(MultiTrackKeysTest, RulerTicksAndEachTimeModeAsScreenshots) {
 }
 
 
+// A click in the rows at x (the view reads the pointer's own position).
+void ClickRowsAt(int x) {
+  const int y = MtView.rowY[1] + 10;
+  POINT screen = {x, y};
+  ClientToScreen(MtSurfaces.window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+// What the screen shows of the ruler after each click on the zoom-in button:
+// in samples and in time mode the major ticks (reaching above the minor and
+// medium ones) stand on the grid that starts at the Zero Locate Point, and
+// none stands on the grid counted from 0.
+TEST_F(MultiTrackKeysTest, RulerOnTheScreenFollowsEachZoomStepFromTheZeroLocatePoint) {
+  Shell.focusedView = MtSurfaces.window;
+  HotTrackRow = 1;
+  SetMtZoom(4096);
+  ClickRowsAt(MtView.timeAreaX + 81);
+  Key(VK_HOME, true);   // Shift+Home: the Zero Locate Point at the cursor
+  const SamplePosition zero = ZeroLocatePoint;
+  ASSERT_GT(zero, 0u);
+  ASSERT_EQ(zero, MtCursor);
+  const int b = MtView.body.bottom, H = MtView.rulerHeight, majorOnlyY = b - H + 25;
+  const Pixel black = {0, 0, 0};
+  struct Step { uint32_t spp; uint64_t major; };   // major step: samples, or milliseconds in time mode
+  struct Case { int mode; const char* name; Step steps[3]; };
+  const Case cases[] = {
+      {kTimeModeSamples, "samples", {{2048, 250000}, {1024, 100000}, {512, 50000}}},
+      {kTimeModeTime, "time", {{2048, 5000}, {1024, 2000}, {512, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTimeMode(c.mode);
+    SetMtZoom(4096);
+    ClickRowsAt(MtView.timeAreaX + 500);   // the cursor line away from the ticks looked at
+    for (const Step& st : c.steps) {
+      SCOPED_TRACE(st.spp);
+      const int bx = MtView.buttonColumnWidth + 26, by = MtView.rulerTop + 15;   // zoom in
+      SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bx, by));
+      SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(bx, by));
+      ASSERT_EQ(MtView.samplesPerPixel, st.spp);
+      Pump(2);
+      // Positions in samples of the grid of M anchored at a (in the mode's units).
+      const bool time = c.mode == kTimeModeTime;
+      uint64_t anchor = time ? SamplesToMs(zero, kRate) : zero;
+      if (time && MsToSamples((uint32_t)anchor, kRate) != zero) ++anchor;
+      auto samplesOf = [&](uint64_t unit) -> uint64_t { return time ? MsToSamples((uint32_t)unit, kRate) : unit; };
+      auto xOf = [&](uint64_t p) -> int64_t { return MtView.timeAreaX + ((int64_t)p - (int64_t)MtView.leftSample) / (int64_t)st.spp; };
+      auto lookable = [&](int64_t x) { return x > MtView.timeAreaX && x < MtView.body.right - 1 && std::abs(x - MtCursorLineX) > 2; };
+      ASSERT_NE(anchor % st.major, 0u) << "the two grids must differ";
+      int onGrid = 0, offGrid = 0;
+      for (uint64_t u = anchor % st.major; xOf(samplesOf(u)) < MtView.body.right; u += st.major) {
+        const int64_t x = xOf(samplesOf(u));
+        if (!lookable(x)) continue;
+        EXPECT_EQ(ScreenPixel((int)x, majorOnlyY), black) << "a major tick at " << samplesOf(u);
+        ++onGrid;
+      }
+      for (uint64_t u = 0; xOf(samplesOf(u)) < MtView.body.right; u += st.major) {
+        const int64_t x = xOf(samplesOf(u));
+        if (!lookable(x)) continue;
+        EXPECT_NE(ScreenPixel((int)x, majorOnlyY), black) << "no major tick at " << samplesOf(u);
+        ++offGrid;
+      }
+      EXPECT_GT(onGrid, 1);
+      EXPECT_GT(offGrid, 1);
+    }
+  }
+  SetTimeMode(kTimeModeTime);
+  Key(VK_HOME, false, true);   // Ctrl+Home clears the point again
+  EXPECT_EQ(ZeroLocatePoint, 0u);
+}
+
+// With snap-to-grid on (G) Right and Left step the cursor to the next and the
+// previous grid point instead of by one pixel's samples, in samples mode and
+// in time mode from the Zero Locate Point; with snap off again a pixel step.
+TEST_F(MultiTrackKeysTest, ArrowKeysStepByTheGridWhenSnapIsOn) {
+  Shell.focusedView = MtSurfaces.window;
+  Working.samplesGrid = 1000;
+  Working.timeGridMs = 1000;
+  struct Case { int mode; SamplePosition zero, from, right, left; };
+  const Case cases[] = {
+      {kTimeModeSamples, 0, 2500, 3000, 1000},
+      {kTimeModeSamples, 0, 3000, 4000, 2000},
+      {kTimeModeTime, 10000, 60000, 98200, 10000},
+      {kTimeModeTime, 10000, 5000, 10000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    SetTimeMode(c.mode);
+    MtCursor = MtPendingCursor = c.zero;
+    if (c.zero) Key(VK_HOME, true);   // the Zero Locate Point at the cursor
+    ASSERT_EQ(ZeroLocatePoint, c.zero);
+    Key('G');
+    ASSERT_NE(Working.snapToGrid, 0);
+    MtCursor = MtPendingCursor = c.from;
+    Key(VK_RIGHT);
+    EXPECT_EQ(MtCursor, c.right);
+    MtCursor = MtPendingCursor = c.from;
+    Key(VK_LEFT);
+    EXPECT_EQ(MtCursor, c.left);
+    Key('G');
+    ASSERT_EQ(Working.snapToGrid, 0);
+    Key(VK_RIGHT);
+    EXPECT_EQ(MtCursor, c.left + MtView.samplesPerPixel);
+    if (c.zero) Key(VK_HOME, false, true);
+  }
+  SetTimeMode(kTimeModeTime);
+}
+
 // Page Up makes the rows 20 pixels taller and Page Down lower, the window
 // ending on whole rows each time; Ctrl goes to the tallest and lowest rows.
 TEST_F(MultiTrackKeysTest, RowResizeKeysEndOnWholeRows) {
@@ -1356,6 +1475,27 @@ TEST_F(MultiTrackKeysTest, RowResizeKeysEndOnWholeRows) {
   Key(VK_NEXT, false, true);
   EXPECT_EQ(MtView.rowHeight, MtView.minimumRowHeight);
   wholeRows();
+}
+
+// A Page Down clamped at the lowest row height still moves the bottom up by
+// the whole 20-pixel step for each row, not by the smaller change in height.
+TEST_F(MultiTrackKeysTest, ClampedRowStepsMoveTheBottomByTheStepOnly) {
+  RECT wr, cr;
+  GetWindowRect(MtSurfaces.window, &wr);
+  GetClientRect(MtSurfaces.window, &cr);
+  Shell.screen.sizeFrameY2 = (wr.bottom - wr.top) - cr.bottom;
+  auto rowsSpace = [] {
+    RECT c;
+    GetClientRect(MtSurfaces.window, &c);
+    return (int)c.bottom - MtView.rowsTop - MtView.rulerHeight;
+  };
+  SetMtRowHeight(MtView.minimumRowHeight + 10);   // as a recalled layout may leave them
+  LayoutMultiTrackView(nullptr);
+  const int space2 = rowsSpace(), rows2 = MtView.visibleRows;
+  Key(VK_NEXT);
+  EXPECT_EQ(MtView.rowHeight, MtView.minimumRowHeight);
+  const int want = std::max(1, std::min(kMtRowCount, (space2 - 20 * rows2) / MtView.minimumRowHeight));
+  EXPECT_EQ(MtView.visibleRows, want);
 }
 
 }  // namespace
@@ -1972,6 +2112,25 @@ TEST_F(MultiTrackKeysTest, RulerClickDuringPlayRelocatesAndShiftTRecallsThePlayP
 // first clear movement chooses the direction, then each step of the drag
 // follower scrolls by the distance (six times beyond 100 pixels) with the
 // cursor keeping its place on the screen, or one row per step vertically.
+// A short right click with Shift in the rows (released within 200 ms) is the
+// view's play toggle, not the start of a drag scroll with no button held.
+TEST_F(MultiTrackKeysTest, ShortShiftRightClickTogglesPlayAndStartsNoDragScroll) {
+  Shell.focusedView = MtSurfaces.window;
+  const int ax = MtView.timeAreaX + 400, ay = MtView.rowY[3] + 10;
+  MtMouseTo(ax, ay);
+  MessageBoxCatcher catcher(IDOK);
+  PostMessageA(MtSurfaces.window, WM_RBUTTONUP, MK_SHIFT, MAKELPARAM(ax, ay));
+  SendMessageA(MtSurfaces.window, WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(ax, ay));
+  EXPECT_FALSE(MtDragScrollRuns());
+  EXPECT_TRUE(CurrentEngineState.load() != kEngineIdle || !catcher.texts.empty()) << "play was toggled";
+  if (CurrentEngineState.load() != kEngineIdle) {
+    ToggleMtPlay(0);
+    for (int i = 0; i < 500 && CurrentEngineState.load() != kEngineIdle; ++i) Pump(10);
+    EXPECT_EQ(CurrentEngineState.load(), int(kEngineIdle));
+  }
+  if (MtDragScrollRuns()) SendMessageA(MtSurfaces.window, WM_RBUTTONUP, 0, MAKELPARAM(ax, ay));
+}
+
 TEST_F(MultiTrackKeysTest, RightButtonDragScrollsByTheMouseDistance) {
   Shell.focusedView = MtSurfaces.window;
   const MtViewGeometry& g = MtView;

@@ -132,11 +132,11 @@ TEST(EditingRecords, LookupsFindNoEntryOnAnEmptyTrack) {
 TEST(PlugInRecords, PatchesStartEmptyAndTheHostBlockExists) {
   ASSERT_NE(FxHost, nullptr);
   FxHost->blockBytes = 4096;   // the engine writes it before each patch
-  for (int p = 0; p < kFxChannelPatches; p++) {
+  for (int p = 0; p < kMixerChannelCount; p++) {
     EXPECT_EQ(FxPrePatchSlots.plugIn[p * kFxSlotsPerPatch], -1);
     EXPECT_EQ(FxPostPatchSlots.plugIn[p * kFxSlotsPerPatch], -1);
   }
-  for (int p = 0; p < kFxFResPatches; p++) EXPECT_EQ(FxFResPatchSlots.plugIn[p * kFxSlotsPerPatch], -1);
+  for (int p = 0; p < kOutputTracks; p++) EXPECT_EQ(FxFResPatchSlots.plugIn[p * kFxSlotsPerPatch], -1);
   EXPECT_EQ(FxPlugInRemap[123], 123);
   EXPECT_EQ(BufferLengthPlugIn, -1);
   EXPECT_EQ(ClearBufferLengthPlugInFlag(), -1);

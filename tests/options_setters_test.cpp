@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 #include "engine/wave_devices.h"
+#include "shell/fkey_layouts.h"
 #include "shell/options_setters.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -215,6 +216,42 @@ TEST_F(OptionsSetters, TheResolutionOverrideTakesOnlySizesTheMachineCanShow) {
   EXPECT_EQ(Prefs.resolutionOverride, 0);
   EXPECT_FALSE(Checked(kMenuResolutionOverride));
   EXPECT_EQ(Shell.screen.width, w);
+}
+
+// The override rebuilds the views and reloads the window layouts: the main
+// set from the .fky file named on the command line, the Alt set (none named)
+// from its default file.
+TEST_F(OptionsSetters, TheResolutionOverrideReloadsTheLayoutsNamedOnTheCommandLine) {
+  AllocEdlTables();
+  ClearEdlTables();
+  const std::string folder = MakeScratchFolder("override-fky");
+  const std::string named = folder + "studio.fky";
+  char mainDefault[MAX_PATH], altDefault[MAX_PATH];
+  FKeyDefaultFilePath(0, mainDefault, sizeof mainDefault);
+  FKeyDefaultFilePath(1, altDefault, sizeof altDefault);
+  int32_t& mainMark = FKeyLayouts[0].value[kFkRegionsRect][9];
+  int32_t& altMark = FKeyLayouts[1].value[kFkRegionsRect][9];
+  mainMark = 111;
+  ASSERT_EQ(WriteFKeyFile(named.c_str(), 0), 0);
+  mainMark = 222;
+  ASSERT_EQ(WriteFKeyFile(mainDefault, 0), 0);
+  altMark = 444;
+  ASSERT_EQ(WriteFKeyFile(altDefault, 1), 0);
+  mainMark = altMark = 333;
+  lstrcpynA(Shell.fkyPath[0], named.c_str(), MAX_PATH);
+  Shell.fkyPath[1][0] = 0;
+  {
+    PromptAnswers answers({{"1024", VK_RETURN}, {"768", VK_RETURN}});
+    ToggleResolutionOverride();
+  }
+  EXPECT_EQ(Prefs.resolutionOverride, 1);
+  EXPECT_EQ(mainMark, 111);
+  EXPECT_EQ(altMark, 444);
+  ToggleResolutionOverride();
+  EXPECT_EQ(Prefs.resolutionOverride, 0);
+  Shell.fkyPath[0][0] = 0;
+  DeleteFileA(mainDefault);
+  DeleteFileA(altDefault);
 }
 
 TEST_F(OptionsSetters, APreferencesFileGetsItsOverrideOnlyWhenTheMachineCanShowIt) {

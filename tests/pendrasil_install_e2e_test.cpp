@@ -9,200 +9,15 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/pendrasil_e2e_driver.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-constexpr DWORD WaitLimitMs = 60000;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-long long SizeOf(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
-  return (static_cast<long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
-}
-
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA f;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &f);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = f.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string full = path + "\\" + name;
-      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(full);
-      else
-        DeleteFileA(full.c_str());
-    } while (FindNextFileA(h, &f));
-    FindClose(h);
-  }
-  RemoveDirectoryA(path.c_str());
-}
-
-std::string Folder(int csidl) {
-  char path[MAX_PATH] = {};
-  SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
-  return path;
-}
-
-std::string WithSlash(std::string s) { return s.empty() || s.back() == '\\' ? s : s + "\\"; }
-
-// "Z:\a\b" -> "/a/b" (drive Z: is the Unix root under Wine).
-std::string UnixPath(const std::string& windowsPath) {
-  std::string p = windowsPath.substr(2);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
-
-// Runs a Unix program (Wine starts native programs too) and waits for it.
-void RunUnix(const std::string& program, const std::string& arguments) {
-  std::string windowsProgram = "Z:" + program;
-  for (char& c : windowsProgram)
-    if (c == '/') c = '\\';
-  std::string line = program + " " + arguments;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(windowsProgram.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << program;
-  WaitForSingleObject(pi.hProcess, 60000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-}
-
-struct Paths {
-  std::string bin, disks, disk1, disk2, dosdevices, testRoot;
-};
-
-Paths FindPaths() {
-  Paths p;
-  char exe[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  p.bin = exe;
-  p.bin.erase(p.bin.find_last_of('\\'));
-  p.disks = p.bin.substr(0, p.bin.find_last_of('\\')) + "\\disks";
-  p.disk1 = p.disks + "\\disk1";
-  p.disk2 = p.disks + "\\disk2";
-  const char* prefix = std::getenv("WINEPREFIX");
-  p.dosdevices = prefix ? std::string(prefix) + "/dosdevices" : std::string();
-  const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  p.testRoot = root ? root : std::string();
-  return p;
-}
-
-// Drive A: now holds the given disk folder.
-void InsertDisk(const Paths& p, int disk) {
-  RunUnix("/bin/ln", "-sfn " + UnixPath(disk == 1 ? p.disk1 : p.disk2) + " " + p.dosdevices + "/a:");
-  // Wine does not wait for a native program: the link is there once A: shows
-  // the new disk.
-  const char* mine = disk == 1 ? "A:\\SETUP.INI" : "A:\\OSTRVNSY.TXT";
-  const char* other = disk == 1 ? "A:\\OSTRVNSY.TXT" : "A:\\SETUP.INI";
-  const DWORD start = GetTickCount();
-  while (!(Exists(mine) && !Exists(other)) && GetTickCount() - start < WaitLimitMs) Sleep(20);
-  ASSERT_TRUE(Exists(mine) && !Exists(other)) << "drive A: did not switch to disk " << disk;
-}
-
-// A screenshot of the whole display into the test root (ImageMagick's import;
-// Wine does not wait for it, so the picture is awaited until its size holds).
-void Screenshot(const Paths& p, const char* name) {
-  if (p.testRoot.empty() || !Exists("Z:\\usr\\bin\\import")) return;
-  std::string windowsPath = "Z:" + p.testRoot + "/" + name;
-  for (char& c : windowsPath)
-    if (c == '/') c = '\\';
-  DeleteFileA(windowsPath.c_str());
-  RunUnix("/usr/bin/import", "-window root " + p.testRoot + "/" + name);
-  long long last = -1;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < WaitLimitMs; Sleep(200)) {
-    long long now = SizeOf(windowsPath);
-    if (now > 0 && now == last) return;
-    last = now;
-  }
-}
-
-struct FindData {
-  DWORD pid;
-  const char* className;
-  int childId;   // 0: any
-  HWND found;
-};
-
-BOOL CALLBACK FindWindowOfProcess(HWND w, LPARAM l) {
-  auto* d = reinterpret_cast<FindData*>(l);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[64] = {};
-  GetClassNameA(w, cls, sizeof cls);
-  if (pid == d->pid && IsWindowVisible(w) && std::string(cls) == d->className &&
-      (d->childId == 0 || GetDlgItem(w, d->childId))) {
-    d->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindProgramWindow(DWORD pid, const char* className, int childId) {
-  FindData d{pid, className, childId, nullptr};
-  EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&d));
-  return d.found;
-}
-
-// Polls until a visible window of the class (holding the child id) shows.
-HWND WaitForWindow(HANDLE process, DWORD pid, const char* className, int childId) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < WaitLimitMs) {
-    if (HWND w = FindProgramWindow(pid, className, childId)) return w;
-    if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return nullptr;
-  }
-  return nullptr;
-}
-
-// A top-level window's caption (kept by the system: no message to the program).
-std::string Caption(HWND w) {
-  char text[256] = {};
-  GetWindowTextA(w, text, sizeof text);
-  return text;
-}
-
-// Window texts of another process go through the messages themselves.
-std::string WindowText(HWND w) {
-  char text[512] = {};
-  DWORD_PTR r = 0;
-  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &r);
-  return text;
-}
-
-void SetText(HWND w, const char* text) {
-  DWORD_PTR r = 0;
-  SendMessageTimeoutA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &r);
-}
-
-void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
-
-// True when the window's thread answers a sent message: it waits in a
-// message loop (during the install, only the disk prompt does).
-bool Answers(HWND w) {
-  DWORD_PTR r = 0;
-  return SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_BLOCK, 300, &r) != 0;
-}
-
-
-// The lines of a script section, up to its closing empty line.
-std::vector<std::string> SectionLines(const std::string& script, const std::string& name) {
-  std::vector<std::string> lines;
-  std::size_t at = script.find("[" + name + "]\r\n");
-  if (at == std::string::npos) return lines;
-  at += name.size() + 4;
-  for (std::size_t end; (end = script.find("\r\n", at)) != std::string::npos && end > at; at = end + 2)
-    lines.push_back(script.substr(at, end - at));
-  return lines;
-}
+using namespace pendrasil_e2e;
 
 // A file the install must leave, with the disk its source is on and the file
 // it must equal byte for byte ("" for the plug-in list, which the install
@@ -217,6 +32,8 @@ struct Install {
   std::string setupFolder = "A:\\";         // A: (switched between the disks) or a folder
   std::string program = "C:\\Ostrevan\\";
   std::string mustExistFolder;               // typed after the default is refused as missing
+  // Typed in the group dialog first: refused, the dialog stays.
+  std::string refusedGroup = "Ostrevan)][DeleteGroup(Accessories";
   std::string windows, system;
   std::vector<Expected> expected;  // in install order
 };
@@ -225,8 +42,8 @@ Install MakeInstall(const std::string& program = "C:\\Ostrevan\\") {
   Install in;
   in.program = program;
   in.paths = FindPaths();
-  in.windows = WithSlash(Folder(CSIDL_WINDOWS));
-  in.system = WithSlash(Folder(CSIDL_SYSTEM));
+  in.windows = WithSlash(ShellFolder(CSIDL_WINDOWS));
+  in.system = WithSlash(ShellFolder(CSIDL_SYSTEM));
   // Every file of the program folder, as the build's manifest lists it, each
   // against the laid-out folder; the disk a file is on comes from the script.
   const std::string build = in.paths.bin.substr(0, in.paths.bin.find_last_of('\\'));
@@ -388,9 +205,9 @@ void RunInstall(Install& in, bool screenshots) {
   HWND group = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSG", 560);
   ASSERT_TRUE(group) << "no group dialog";
   EXPECT_EQ(WindowText(GetDlgItem(group, 560)), "Ostrevan");
-  // A name that would break out of the Program Manager command is refused and
-  // the dialog stays for another try.
-  SetText(GetDlgItem(group, 560), "Ostrevan)][DeleteGroup(Accessories");
+  // A name that would change the Program Manager command is refused and the
+  // dialog stays for another try.
+  SetText(GetDlgItem(group, 560), in.refusedGroup.c_str());
   Click(group, 510);
   HWND box = WaitForWindow(pi.hProcess, pi.dwProcessId, "PENDRASILMSGBOX", 0);
   ASSERT_TRUE(box) << "the bad group name was not refused";
@@ -412,14 +229,6 @@ void RunInstall(Install& in, bool screenshots) {
   EXPECT_EQ(code, 0u);
 }
 
-std::string FindLink(const std::string& group, const std::string& item) {
-  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) {
-    std::string path = WithSlash(Folder(csidl)) + group + "\\" + item + ".lnk";
-    if (Exists(path)) return path;
-  }
-  return std::string();
-}
-
 TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
   Install in = MakeInstall();
   ASSERT_FALSE(in.paths.dosdevices.empty()) << "WINEPREFIX is not set";
@@ -427,7 +236,7 @@ TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
   // A clean prefix: nothing of an earlier run.
   RemoveTree("C:\\Ostrevan");
   DeleteCopiedFiles(in);
-  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) RemoveTree(WithSlash(Folder(csidl)) + "Ostrevan");
+  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) RemoveTree(WithSlash(ShellFolder(csidl)) + "Ostrevan");
 
   RunInstall(in, true);
   if (HasFatalFailure()) return;
@@ -460,6 +269,8 @@ TEST(PendrasilInstall, InstallsTheDiskSetFromDriveA) {
 }  // namespace
 
 namespace {
+
+using namespace pendrasil_e2e;
 
 struct StaticText {
   std::string text;
@@ -530,6 +341,8 @@ TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
 
 namespace {
 
+using namespace pendrasil_e2e;
+
 // The disks copied into one folder of the hard disk: no disk prompt, one
 // measurement over every file; the script's folder must exist, and the typed
 // one is taken once the missing default is refused.
@@ -537,28 +350,17 @@ TEST(PendrasilInstall, InstallsFromOneFolderOfTheHardDisk) {
   Install in = MakeInstall("C:\\OstrevanHD\\");
   in.setupFolder = "C:\\PendrasilDisks\\";
   in.mustExistFolder = "C:\\OstrevanHD";
-  RemoveTree("C:\\PendrasilDisks");
+  // A comma would pass the rest of the name as a further argument.
+  in.refusedGroup = "Ostrevan, Mix";
   RemoveTree("C:\\OstrevanHD");
   RemoveTree("C:\\NoSuchFolder");
   DeleteCopiedFiles(in);
-  ASSERT_TRUE(CreateDirectoryA("C:\\PendrasilDisks", nullptr));
+  CopyDisksInto(in.paths, "C:\\PendrasilDisks");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(CreateDirectoryA("C:\\OstrevanHD", nullptr));
-  for (const std::string& disk : {in.paths.disk1, in.paths.disk2}) {
-    WIN32_FIND_DATAA f;
-    HANDLE h = FindFirstFileA((disk + "\\*").c_str(), &f);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    do {
-      if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ASSERT_TRUE(CopyFileA((disk + "\\" + f.cFileName).c_str(), (in.setupFolder + f.cFileName).c_str(), FALSE));
-      }
-    } while (FindNextFileA(h, &f));
-    FindClose(h);
-  }
-  std::string script = ReadWholeFile(in.setupFolder + "SETUP.INI");
-  const std::string from = "[PROGRAM_DIRECTORY]\r\n0,C:\\Ostrevan\r\n";
-  ASSERT_NE(script.find(from), std::string::npos);
-  script.replace(script.find(from), from.size(), "[PROGRAM_DIRECTORY]\r\n1,C:\\NoSuchFolder\r\n");
-  WriteWholeFile(in.setupFolder + "SETUP.INI", script);
+  const std::string script = ReadWholeFile(in.setupFolder + "SETUP.INI");
+  WriteWholeFile(in.setupFolder + "SETUP.INI", ReplacedInScript(script, "[PROGRAM_DIRECTORY]\r\n0,C:\\Ostrevan\r\n",
+                                                                "[PROGRAM_DIRECTORY]\r\n1,C:\\NoSuchFolder\r\n"));
 
   RunInstall(in, false);
   if (HasFatalFailure()) return;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <ddeml.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <string>
@@ -14,6 +15,7 @@
 #include "setup/file_copy.h"
 #include "setup/fx_list_update.h"
 #include "setup/progman_dde.h"
+#include "setup/setup_install.h"
 
 #include "tests/support/test_paths.h"
 
@@ -46,6 +48,14 @@ TEST(PendrasilCopy, ExpandsCompressedAndPlainFilesAndCountsBlocks) {
             static_cast<long>(ReadWholeFile(disks + "plain\\OSTRVNSY.TXT").size()));
   ASSERT_EQ(CopyOneFile((disks + "disk1\\OSTREVAN.TXT").c_str(), (out + "win.txt").c_str(), counter), CopyResult::Done);
   EXPECT_EQ(ReadWholeFile(out + "win.txt"), ReadWholeFile(disks + "disk1\\OSTREVAN.TXT"));
+  // Plain files shorter than the compressed signature, even when they start
+  // like it, are copied as they are.
+  for (const char* plain : {"SZ", "SZDD\x88\xF0\x27"}) {
+    SCOPED_TRACE(plain);
+    ASSERT_TRUE(WriteWholeFile(out + "short.txt", plain));
+    ASSERT_EQ(CopyOneFile((out + "short.txt").c_str(), (out + "short.out").c_str(), counter), CopyResult::Done);
+    EXPECT_EQ(ReadWholeFile(out + "short.out"), plain);
+  }
 
   // The count runs across files: a large file counts its full blocks, the
   // rest carries on into the next file. Skip mode reads and counts too.
@@ -79,6 +89,71 @@ TEST(PendrasilCopy, FailuresAreReportedAndLeaveNoCutFile) {
   g_setupWriteBlock = [](HFILE f, const char* d, UINT n) { return _lwrite(f, d, n); };
   EXPECT_EQ(r, CopyResult::WriteFailed);
   EXPECT_FALSE(Exists(dest));
+}
+
+// A damaged compressed file on a disk is not installed cut short (the
+// expansion only reads short when its data runs out): the copy fails and
+// leaves no file; a file that is only skipped is still counted.
+TEST(PendrasilCopy, ADamagedCompressedFileIsRefused) {
+  const std::string good = ReadWholeFile(OnTheDisks("OSTREVAN.EX_"));
+  ASSERT_GT(good.size(), 3u * SetupCopyBlockBytes);
+  ASSERT_EQ(good.compare(0, 4, "SZDD"), 0);
+  const std::string out = MakeScratchFolder("pendrasil_copy_damaged");
+  std::string otherMethod = good;
+  otherMethod[8] = 'B';
+  struct Case {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"cut at half its length", good.substr(0, good.size() / 2)},
+      {"cut by one byte", good.substr(0, good.size() - 1)},
+      {"cut inside its header", good.substr(0, 10)},
+      {"another compression method", otherMethod},
+      {"bytes after its data", good + std::string(100, '\x55')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string source = out + "DAMAGED.EX_", dest = out + "damaged.exe";
+    ASSERT_TRUE(WriteWholeFile(source, c.bytes));
+    CopyBlockCounter counter;
+    EXPECT_EQ(CopyOneFile(source.c_str(), dest.c_str(), counter), CopyResult::Damaged);
+    EXPECT_FALSE(Exists(dest)) << "a damaged file was installed";
+    EXPECT_EQ(CopyOneFile(source.c_str(), nullptr, counter), CopyResult::Done) << "skip mode only counts";
+  }
+  // The whole file still goes, under its own name and under its plain name
+  // (the expansion then opens the name ending in '_').
+  const std::string whole = out + "WHOLE.EX_";
+  ASSERT_TRUE(WriteWholeFile(whole, good));
+  CopyBlockCounter counter;
+  EXPECT_EQ(CopyOneFile(whole.c_str(), (out + "a.exe").c_str(), counter), CopyResult::Done);
+  EXPECT_EQ(CopyOneFile((out + "WHOLE.EXE").c_str(), (out + "b.exe").c_str(), counter), CopyResult::Done);
+  EXPECT_EQ(ReadWholeFile(out + "a.exe"), ReadWholeFile(TestBinFolder() + "..\\program\\Ostrevan.exe"));
+  EXPECT_EQ(ReadWholeFile(out + "b.exe"), ReadWholeFile(out + "a.exe"));
+}
+
+// Only a full program folder is taken: a relative one would be made on the
+// disk in the drive.
+TEST(PendrasilFolder, OnlyAFullProgramFolderIsTaken) {
+  struct Case {
+    const char* typed;
+    const char* full;   // nullptr: refused
+  } cases[] = {
+      {"C:\\Ostrevan", "C:\\Ostrevan"},
+      {"c:/Ostrevan/Audio", "c:\\Ostrevan\\Audio"},
+      {"C:\\Ostrevan\\..\\Mix\\.", "C:\\Mix"},
+      {"\\\\server\\share\\Ostrevan", "\\\\server\\share\\Ostrevan"},
+      {"Ostrevan", nullptr},
+      {"C:Ostrevan", nullptr},
+      {"\\Ostrevan", nullptr},
+      {"..\\Ostrevan", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string full;
+    EXPECT_EQ(MakeFullFolderPath(c.typed, full), c.full != nullptr);
+    EXPECT_EQ(full, c.full ? c.full : "");
+  }
 }
 
 TEST(PendrasilFxList, AddsMissingLinesOnce) {
@@ -115,7 +190,9 @@ TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
   EXPECT_EQ(UpdateFxIniFile(folder, {}, path), FxListResult::Done) << "nothing to add needs no file";
 
   // A list longer than any read buffer: a line near its end is found, the
-  // new line goes after the last byte, and nothing before it changes.
+  // new line goes after the last byte, and nothing before it changes. (The
+  // program loads only the start of such a list; moving the user's lines to
+  // make room would rewrite them, so the line is added at the end all the same.)
   std::string big;
   for (int i = 0; big.size() < 70000; ++i) big += "PlugIn" + std::to_string(i) + ".dll\r\n";
   big += "Late.dll\r\n";
@@ -144,6 +221,53 @@ TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
   DeleteFileA(first.c_str());
 }
 
+// The Start Menu folder of a group the platform's Program Manager made: its
+// exact name as found in the folder, or "" when there is none.
+std::string StartMenuGroup(const std::string& group) {
+  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) {
+    char folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, 0, folder))) continue;
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA((std::string(folder) + "\\*").c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    std::string found;
+    do {
+      if ((f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && lstrcmpiA(f.cFileName, group.c_str()) == 0)
+        found = f.cFileName;
+    } while (found.empty() && FindNextFileA(h, &f));
+    FindClose(h);
+    if (!found.empty()) return found;
+  }
+  return std::string();
+}
+
+void RemoveStartMenuGroup(const std::string& group) {
+  for (int csidl : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) {
+    char folder[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, 0, folder)))
+      RemoveDirectoryA((std::string(folder) + "\\" + group).c_str());
+  }
+}
+
+// The platform's Program Manager serves once the desktop has started it.
+bool WaitForProgman() {
+  DWORD instance = 0;
+  if (DdeInitializeA(&instance, nullptr, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return false;
+  HSZ name = DdeCreateStringHandleA(instance, "PROGMAN", CP_WINANSI);
+  HCONV conversation = nullptr;
+  for (DWORD start = GetTickCount(); !conversation && GetTickCount() - start < 60000;) {
+    conversation = DdeConnect(instance, name, name, nullptr);
+    if (!conversation) Sleep(100);
+  }
+  if (conversation) DdeDisconnect(conversation);
+  DdeFreeStringHandle(instance, name);
+  DdeUninitialize(instance);
+  return conversation != nullptr;
+}
+
+// Every name that is accepted makes, through the platform's Program Manager,
+// the group of exactly that name; a name that would change the command is
+// refused before anything is sent.
 TEST(PendrasilProgman, CommandsAreBoundedAndNamesCannotBreakOut) {
   std::string command;
   ASSERT_TRUE(BuildCreateGroupCommand("Ostrevan", command));
@@ -153,20 +277,29 @@ TEST(PendrasilProgman, CommandsAreBoundedAndNamesCannotBreakOut) {
     std::string group;
     bool accepted;
   } cases[] = {
-      {"spaces and dots", "Ostrevan 2.8 (demo", true},
+      {"spaces, dots and signs", "Ostrevan 2.8 - Mix & Master", true},
       {"longest name", std::string(ProgmanMaxGroupNameLength, 'g'), true},
       {"one longer", std::string(ProgmanMaxGroupNameLength + 1, 'g'), false},
       {"empty", "", false},
       {"closing parenthesis", "A)][DeleteGroup(Startup", false},
       {"closing bracket", "A]", false},
       {"double quote", "A\"B", false},
+      {"opening parenthesis", "Ostrevan 2.8 (demo", false},
+      {"opening bracket", "A[B", false},
+      {"comma", "Ostrevan, Mix", false},
+      {"comma and the common-group flag", "Ostrevan,1", false},
   };
+  ASSERT_TRUE(WaitForProgman()) << "the platform's Program Manager does not serve";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(BuildCreateGroupCommand(c.group, command), c.accepted);
-    if (c.accepted) {
-      EXPECT_LE(command.size(), ProgmanMaxCommandLength);
-    }
+    EXPECT_EQ(IsValidGroupName(c.group), c.accepted);
+    if (!c.accepted) continue;
+    EXPECT_LE(command.size(), ProgmanMaxCommandLength);
+    RemoveStartMenuGroup(c.group);
+    EXPECT_EQ(SendProgmanDde(command), 0);
+    EXPECT_EQ(StartMenuGroup(c.group), c.group);
+    RemoveStartMenuGroup(c.group);
   }
   ASSERT_TRUE(BuildAddItemCommand("C:\\Ostrevan\\", "Ostrevan.exe\",Ostrevan", command));
   EXPECT_EQ(command, "[AddItem(\"C:\\Ostrevan\\Ostrevan.exe\",Ostrevan)]");

@@ -290,6 +290,7 @@ TEST(PendrasilScript, OverlongLinesAndFieldsAreRefused) {
       {"a line one character longer", Script(Replace(Full(), "[FX_INI_UPDATE]", longest + "y\n")), false, false},
       {"a bitmap path of the longest length", Script(Replace(Full(), "[TITLE_BITMAP]", field + "\n")), true, true},
       {"a bitmap path one longer", Script(Replace(Full(), "[TITLE_BITMAP]", field + "q\n")), true, false},
+      {"a program folder of the longest length", Script(Replace(Full(), "[PROGRAM_DIRECTORY]", "0," + field + "\n")), true, true},
       {"a program folder one longer", Script(Replace(Full(), "[PROGRAM_DIRECTORY]", "0," + field + "q\n")), true, false},
       {"a sub-folder one longer", Script(Replace(Full(), "[SUB_DIRECTORIES]", field + "q\n")), true, false},
       {"a source name one longer", Script(Replace(Full(), "[SOURCE_FILES]", "1 " + field + "q\n2>B\n")), true, false},
@@ -303,8 +304,21 @@ TEST(PendrasilScript, OverlongLinesAndFieldsAreRefused) {
     SCOPED_TRACE(c.label);
     SetupScript s;
     EXPECT_EQ(s.Load(c.script.data(), c.script.size()), c.loads);
-    if (c.loads) EXPECT_EQ(CheckSetupScript(s), c.passesCheck);
+    if (c.loads) {
+      EXPECT_EQ(CheckSetupScript(s), c.passesCheck);
+    }
   }
+  // The longest program folder is read whole.
+  const std::string text = Script(Replace(Full(), "[PROGRAM_DIRECTORY]", "1," + field + "\n"));
+  SetupScript s;
+  ASSERT_TRUE(s.Load(text.data(), text.size()));
+  std::string line, folder;
+  for (const char* name : {"TITLE_BITMAP", "BACKGROUND_BITMAP", "MSG_BACKGROUND_BITMAP"}) s.ReadIniSectionLine(line, name);
+  bool mayCreate = true;
+  std::vector<std::string> subs;
+  ASSERT_EQ(s.ReadProgramDirectorySection(mayCreate, folder, subs), ScriptRead::Ok);
+  EXPECT_EQ(folder, field);
+  EXPECT_FALSE(mayCreate);
 }
 
 // Only the first 61,440 bytes count: a section past them is not found.

@@ -9,6 +9,7 @@
 #include "engine/rate_converter.h"
 #include "engine/rate_helpers.h"
 #include "engine/track_streams.h"
+#include "engine/wave_devices.h"
 #include "shell/shell_state.h"
 
 static const double kPi = 3.14159265358979323846;
@@ -111,12 +112,12 @@ static void Convert(Conversion* c, const std::vector<AudioFrame>& input, uint32_
 class RateConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineRunning = false;
+    WaveRun.engineRunningCount = 0;
     savedQuality[0] = GetRateConversionQuality(0);
     savedQuality[1] = GetRateConversionQuality(1);
   }
   void TearDown() override {
-    EngineRunning = false;
+    WaveRun.engineRunningCount = 0;
     SetRateConversionQuality(0, savedQuality[0]);
     SetRateConversionQuality(1, savedQuality[1]);
     FreeAllRateConverterTables();
@@ -376,7 +377,7 @@ TEST_F(RateConverterTest, QualityChangeDuringARunKeepsTheTableUntilTheRunEnds) {
   ASSERT_NE(table, nullptr);
   double first = table[0], last = table[10000 * 21 - 1];
 
-  EngineRunning = true;
+  WaveRun.engineRunningCount = 1;
   SetRateConversionQuality(0, 3);
   EXPECT_EQ(GetRateConversionQuality(0), 3);
   EXPECT_EQ(RateConverterFilterLength(0), 21);   // streams of this run keep theirs
@@ -385,7 +386,7 @@ TEST_F(RateConverterTest, QualityChangeDuringARunKeepsTheTableUntilTheRunEnds) {
   EXPECT_EQ(b.state.table, table);
   EXPECT_EQ(table[0], first);
   EXPECT_EQ(table[10000 * 21 - 1], last);
-  EngineRunning = false;
+  WaveRun.engineRunningCount = 0;
   EndRateConverterRun();
   EXPECT_EQ(RateConverterFilterLength(0), 35);
   Conversion c;

@@ -137,7 +137,7 @@ class RescaleTest : public ::testing::Test {
   void SetUp() override {
     FixtureRegions = {{44100, 44100}, {44100 * 3 + 1, 44100}, {1000, 0}, {96000, 96000}};
     ReleasedRegions.clear();
-    for (uint32_t& p : s.locate) p = kLocatePointUnset;
+    for (uint32_t& p : s.locate) p = kNoPosition;
   }
   SessionFixture s;
 };
@@ -185,8 +185,8 @@ TEST_F(RescaleTest, AutomationLocatePointsAndCuesScaleAndUnsetPointsStayUnset) {
   EXPECT_EQ((uint32_t)s.automation[2 * kAutomationEntryWords + kAutomationEntryPosition], 3u);
   EXPECT_EQ(s.locate[0], 24000u);
   EXPECT_EQ(s.locate[7], 3u);
-  EXPECT_EQ(s.locate[1], kLocatePointUnset);
-  EXPECT_EQ(s.locate[29], kLocatePointUnset);
+  EXPECT_EQ(s.locate[1], kNoPosition);
+  EXPECT_EQ(s.locate[29], kNoPosition);
   EXPECT_EQ(s.CuePosition(0), 480000u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(RescaleTest, AChangePastTheTimelineEndIsRefusedAndChangesNothing) {
   // entry end: each alone refuses the change.
   for (int late = 0; late < 4; late++) {
     SessionFixture f;
-    for (uint32_t& p : f.locate) p = kLocatePointUnset;
+    for (uint32_t& p : f.locate) p = kNoPosition;
     f.AddEntry(0, 0, 1000, 45100, 100, 100);
     f.AddAutomation(2000);
     f.AddCue(5000);
@@ -228,7 +228,7 @@ TEST_F(RescaleTest, AChangePastTheTimelineEndIsRefusedAndChangesNothing) {
   }
   // Up to the timeline end is allowed.
   SessionFixture edge;
-  for (uint32_t& p : edge.locate) p = kLocatePointUnset;
+  for (uint32_t& p : edge.locate) p = kNoPosition;
   edge.locate[0] = kTimelineEnd / 2;
   EXPECT_EQ(RescaleSessionLists(edge.Lists(), -1, -1, 48000, 96000), 0);
   EXPECT_EQ(edge.locate[0], kTimelineEnd);

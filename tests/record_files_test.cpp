@@ -21,7 +21,10 @@
 #include "engine/engine_state.h"
 #include "engine/multitrack_play.h"
 #include "engine/record_files.h"
+#include "engine/gain_loader.h"
 #include "engine/run_setup.h"
+#include "engine/soundfile_play.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -29,6 +32,7 @@
 #include "session/session_format.h"
 #include "session/wave_files.h"
 #include "session/region_table.h"
+#include "session/sound_file_table.h"
 #include "shell/preferences.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -40,8 +44,8 @@ constexpr uint32_t kDeviceRingBytes = 0x40000;
 
 struct Recording : ::testing::Test {
   std::string folder;
-  std::vector<uint8_t> deviceRing;
-  uint32_t fed = 0;   // frames fed so far (the ramp continues over takes)
+  std::vector<uint8_t> deviceRing[2];
+  uint32_t fed[2] = {0, 0};   // frames fed so far to each device (the ramp continues over takes)
   void SetUp() override {
     ResetSessionTables();
     for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
@@ -51,9 +55,12 @@ struct Recording : ::testing::Test {
     RecordPacking = 2;
     strcpy(RecordFileBaseName, (folder + "Session").c_str());
     strcpy(MixerLabels[0], "Vox");
-    deviceRing.assign(kDeviceRingBytes, 0);
-    SetWaveSlotRing(true, 0, deviceRing.data(), kDeviceRingBytes);
-    WaveInSlots[0].readOffset = WaveInSlots[0].writeOffset = 0;
+    strcpy(MixerLabels[1], "Gtr");
+    for (int d = 0; d < 2; d++) {
+      deviceRing[d].assign(kDeviceRingBytes, 0);
+      SetWaveSlotRing(true, d, deviceRing[d].data(), kDeviceRingBytes);
+      WaveInSlots[d].readOffset = WaveInSlots[d].writeOffset = 0;
+    }
     WaveRun.inThreshold = 0;
     WaveRun.tavixInInUse = 0;
     PendingEngineStopReason = kStopNone;
@@ -63,30 +70,63 @@ struct Recording : ::testing::Test {
   }
   void TearDown() override {
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
-    SetWaveSlotRing(true, 0, nullptr, 0);
+    for (int d = 0; d < 2; d++) SetWaveSlotRing(true, d, nullptr, 0);
     CurrentEngineState = kEngineIdle;
     PendingEngineStopReason = kStopNone;
+    for (int32_t& level : RecordInputLevels) level = 320;
   }
-  // Left and right of frame i of the ramp, at 24-bit scale.
+  // A case of its own: a fresh session and folder, the session's bits and
+  // packing, both devices' rings and ramps from their start.
+  void StartCase(int bits = 16, int packing = 2) {
+    ResetSessionTables();
+    folder = FreshScratchFolder("record");
+    strcpy(RecordFileBaseName, (folder + "Session").c_str());
+    Working.sessionBits = bits;
+    RecordPacking = packing;
+    for (int d = 0; d < 2; d++) {
+      fed[d] = 0;
+      WaveInSlots[d].readOffset = WaveInSlots[d].writeOffset = 0;
+    }
+  }
+  // Left and right of frame i of the ramp, at 24-bit scale; device 2 plays
+  // the ramp from further on.
   static int32_t Left(uint32_t i) { return static_cast<int32_t>((i * 977u) % 0xFFFFFFu) - 0x7FFFFF; }
   static int32_t Right(uint32_t i) { return -Left(i) - 1; }
+  static uint32_t DeviceFrame(int device, uint32_t i) { return device == 0 ? i : i + 7777; }
   // What waveIn hands the device ring: frames of the run's device format.
-  void Deliver(uint32_t frames) {
+  void Deliver(uint32_t frames, int device = 0) {
     const bool wide = MtPlay.engineBits > 16;
-    uint32_t at = WaveInSlots[0].writeOffset;
-    for (uint32_t f = 0; f < frames; f++, fed++) {
+    std::vector<uint8_t>& ring = deviceRing[device];
+    uint32_t at = WaveInSlots[device].writeOffset;
+    for (uint32_t f = 0; f < frames; f++, fed[device]++) {
+      const uint32_t i = DeviceFrame(device, fed[device]);
       if (wide) {
-        int32_t v[2] = {static_cast<int32_t>(static_cast<uint32_t>(Left(fed)) << 8),
-                        static_cast<int32_t>(static_cast<uint32_t>(Right(fed)) << 8)};
-        memcpy(deviceRing.data() + at, v, 8);
+        int32_t v[2] = {static_cast<int32_t>(static_cast<uint32_t>(Left(i)) << 8),
+                        static_cast<int32_t>(static_cast<uint32_t>(Right(i)) << 8)};
+        memcpy(ring.data() + at, v, 8);
         at = (at + 8) % kDeviceRingBytes;
       } else {
-        int16_t v[2] = {static_cast<int16_t>(Left(fed) >> 8), static_cast<int16_t>(Right(fed) >> 8)};
-        memcpy(deviceRing.data() + at, v, 4);
+        int16_t v[2] = {static_cast<int16_t>(Left(i) >> 8), static_cast<int16_t>(Right(i) >> 8)};
+        memcpy(ring.data() + at, v, 4);
         at = (at + 4) % kDeviceRingBytes;
       }
     }
-    WaveInSlots[0].writeOffset = at;
+    WaveInSlots[device].writeOffset = at;
+  }
+  // An SRP run's record side from start, in 16 bits, not punched in yet.
+  void OpenSrpRun(SamplePosition start) {
+    MtPlay.engineBits = 16;
+    ASSERT_EQ(OpenRecordFiles(), 0);
+    CurrentEngineState = kEngineSrp;
+    PrepareRecordSlotsAt(start);
+  }
+  // One tick of the capture and one round of the writer after frames came
+  // to each device in use (device 2 gets frames2).
+  void CaptureRound(uint32_t frames, uint32_t frames2 = 0) {
+    Deliver(frames, 0);
+    if (frames2) Deliver(frames2, 1);
+    ProcessRecordInputTick();
+    FlushRecordRings(-1);
   }
   // A REC run: the inputs are captured from start with the punch-in there;
   // frames arrive in device buffers of 1024, the writer runs after each
@@ -128,12 +168,7 @@ TEST_F(Recording, TakesOfARampAreStoredExactlyAndTheNextTakeAppends) {
   struct Case { int bits, packing; SampleFormatCode code; };
   for (Case c : {Case{16, 2, 3}, Case{24, 2, 7}, Case{24, 3, 11}}) {
     SCOPED_TRACE(c.bits * 10 + c.packing);
-    ResetSessionTables();
-    folder = FreshScratchFolder("record");
-    strcpy(RecordFileBaseName, (folder + "Session").c_str());
-    Working.sessionBits = c.bits;
-    RecordPacking = c.packing;
-    fed = 0;
+    StartCase(c.bits, c.packing);
     ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
     const RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[0]];
     EXPECT_EQ(std::string(m.path), folder + "Session_Vox.wav");
@@ -171,24 +206,15 @@ TEST_F(Recording, TakesOfARampAreStoredExactlyAndTheNextTakeAppends) {
 
 TEST_F(Recording, APunchRangeGivesATakeOfExactlyItsLength) {
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceLeft, 0), 0);
-  MtPlay.engineBits = 16;
-  ASSERT_EQ(OpenRecordFiles(), 0);
-  CurrentEngineState = kEngineSrp;
-  PrepareRecordSlotsAt(10000);
+  OpenSrpRun(10000);
   // The punch-in is noticed after its audio has passed the writer: it backs up.
-  Deliver(3000);
-  ProcessRecordInputTick();
-  FlushRecordRings(-1);
+  CaptureRound(3000);
   RecordTransport.punchIn = 10500;
   RecordTransport.punchOut = 12000;
   RecordTransport.autoPunchedOut = 1;
   Prefs.autoRecordSoftEdgeMs = 10;   // the take gets SoftEdges of 10 ms
   BeginTakeWriting();
-  for (int i = 0; i < 200; i++) {
-    Deliver(1024);
-    ProcessRecordInputTick();
-    FlushRecordRings(-1);
-  }
+  for (int i = 0; i < 200; i++) CaptureRound(1024);
   CurrentEngineState = kEngineIdle;
   int count = 0;
   MtEntry* list = MtTrackList(0, &count);
@@ -207,6 +233,124 @@ TEST_F(Recording, APunchRangeGivesATakeOfExactlyItsLength) {
   EXPECT_EQ(list[0].softEdgeOut, static_cast<int32_t>(std::min<size_t>(442, got.size() - r.end)));
   EXPECT_GT(list[0].softEdgeOut, 0);
   Prefs.autoRecordSoftEdgeMs = 0;
+}
+
+// Two meters on two input devices, the second device a buffer behind the
+// first (it delivers later): each take holds its own device's input from the
+// punch-in on, whether the punch-in came after both meters had passed it
+// (the writer backs each up by its own distance) or ahead of both.
+TEST_F(Recording, MetersOnTwoDevicesEachTakeTheirInputFromThePunchIn) {
+  for (SamplePosition in : {SamplePosition(10500), SamplePosition(14000)}) {
+    SCOPED_TRACE(in);
+    StartCase();
+    ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+    ASSERT_GE(ArmRecordTrack(1, kSourceDeviceStereo, 1), 0);
+    OpenSrpRun(10000);
+    CaptureRound(3000, 2000);
+    RecordTransport.punchIn = in;
+    RecordTransport.punchOut = in + 1500;
+    RecordTransport.autoPunchedOut = 1;
+    BeginTakeWriting();
+    for (int i = 0; i < 200; i++) CaptureRound(1024, 1024);
+    CurrentEngineState = kEngineIdle;
+    EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+    for (int track = 0; track < 2; track++) {
+      SCOPED_TRACE(track);
+      int count = 0;
+      MtEntry* list = MtTrackList(track, &count);
+      ASSERT_EQ(count, 1);
+      EXPECT_EQ(list[0].start, in);
+      EXPECT_EQ(list[0].end, in + 1500);
+      const RegionRecord& r = EdlTables.regions[list[0].region];
+      ASSERT_EQ(r.end - r.start, 1500u);
+      std::vector<int32_t> got = FileSamples(folder + (track == 0 ? "Session_Vox.wav" : "Session_Gtr.wav"), 3);
+      ASSERT_GE(got.size(), 2u * r.end);
+      // Timeline 10000 is the device's first frame.
+      for (uint32_t i = 0; i < 1500; i++)
+        ASSERT_EQ(got[2 * (r.start + i)], Left(DeviceFrame(track, in - 10000 + i)) >> 8) << "take frame " << i;
+    }
+    DisarmRecordTrack(0);
+    DisarmRecordTrack(1);
+  }
+}
+
+// A stop that comes before the writer has seen the input past a manual
+// punch-in: the take still starts at the punch-in, and input that never
+// reached it writes nothing.
+TEST_F(Recording, AStopRightAfterThePunchInKeepsTheInputBeforeItOutOfTheTake) {
+  struct Case { uint32_t after; bool take; };
+  for (Case c : {Case{1000, true}, Case{300, false}}) {
+    SCOPED_TRACE(c.after);
+    StartCase();
+    ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+    OpenSrpRun(10000);
+    CaptureRound(1000);   // not punched in: passed over
+    RecordTransport.punchIn = 11500;
+    BeginTakeWriting();
+    Deliver(c.after);
+    ProcessRecordInputTick();
+    // Stop before the writer's next round.
+    FlushRecordRings(-1, 1);
+    CompleteAllTakes();
+    CurrentEngineState = kEngineIdle;
+    int count = 0;
+    MtEntry* list = MtTrackList(0, &count);
+    std::vector<int32_t> got = FileSamples(folder + "Session_Vox.wav", 3);
+    if (!c.take) {
+      EXPECT_EQ(count, 0);
+      EXPECT_TRUE(got.empty()) << got.size() / 2 << " frames written";
+      DisarmRecordTrack(0);
+      continue;
+    }
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].start, 11500u);
+    EXPECT_EQ(list[0].end, 12000u);
+    const RegionRecord& r = EdlTables.regions[list[0].region];
+    ASSERT_EQ(r.end - r.start, 500u);
+    ASSERT_GE(got.size(), 2u * r.end);
+    for (uint32_t i = 0; i < 500; i++) ASSERT_EQ(got[2 * (r.start + i)], Left(1500 + i) >> 8) << i;
+    DisarmRecordTrack(0);
+  }
+}
+
+// Above 0 dB the input level drives the ramp past full scale: every format
+// stores the largest sample of its sign there, never one wrapped round.
+TEST_F(Recording, SamplesPastFullScaleAreClippedInEveryFormat) {
+  struct Case { int bits, packing; SampleFormatCode code; };
+  for (Case c : {Case{16, 2, 3}, Case{24, 2, 7}, Case{24, 3, 11}}) {
+    SCOPED_TRACE(c.bits * 10 + c.packing);
+    StartCase(c.bits, c.packing);
+    ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+    RecordInputLevels[0] = 400;   // +20 dB
+    RecordTake(5000, 2000);
+    std::vector<int32_t> got = FileSamples(folder + "Session_Vox.wav", c.code);
+    ASSERT_EQ(got.size(), 2u * 2000);
+    int clipped = 0;
+    for (uint32_t i = 0; i < 2000; i++) {
+      const int32_t in = c.bits == 16 ? (Left(i) >> 8) * 256 : Left(i);
+      int64_t v = (static_cast<int64_t>(in) * LevelGain(400)) >> 20;
+      if (v > 0x7FFFFF || v < -0x800000) clipped++;
+      v = v > 0x7FFFFF ? 0x7FFFFF : v < -0x800000 ? -0x800000 : v;
+      ASSERT_EQ(got[2 * i], c.bits == 16 ? static_cast<int32_t>(v >> 8) : static_cast<int32_t>(v)) << "frame " << i;
+    }
+    EXPECT_GT(clipped, 1000);   // most of the ramp lies past full scale
+    DisarmRecordTrack(0);
+  }
+}
+
+// With the Region audio held in RAM, a take placed while a run plays marks
+// its track for the refill to rebuild the stream.
+TEST_F(Recording, ATakeWithTheAudioInRamAsksTheRefillToRebuildTheTrack) {
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  for (int inRam : {0, 1}) {
+    SCOPED_TRACE(inRam);
+    Working.regionAudioInRam = inRam;
+    TrackStreams[0].relocateRequest = 0;
+    RecordTake(5000 + 10000 * inRam, 1000);
+    EXPECT_EQ(TrackStreams[0].relocateRequest.load(), inRam);
+  }
+  Working.regionAudioInRam = 0;
+  TrackStreams[0].relocateRequest = 0;
 }
 
 TEST_F(Recording, AWriterStalledLongerThanTheRingEndsTheRunAndKeepsEveryFrameUpToIt) {
@@ -330,6 +474,25 @@ TEST_F(ReTake, ToTheLastRecordStartCutsFileAndPeaksAndTheNextTakeAppendsThere) {
   ASSERT_EQ(count, 2);
   EXPECT_EQ(EdlTables.regions[list[1].region].start, 1000u);
   EXPECT_EQ(EdlTables.regions[list[1].region].end, 1600u);
+}
+
+// The record file open in the SoundFile view: a MultiTrack take marks its
+// audio there, and ReTake shows the file cut with the cursor at its end.
+TEST_F(ReTake, TheSoundFileViewShowingTheRecordFileFollowsTakesAndReTake) {
+  ASSERT_EQ(OpenSoundFileQuiet(wav.c_str()), 0);
+  ASSERT_EQ(SoundFileFrames(), 4000u);
+  RecordTake(20000, 600);   // file frames 4000-4599
+  ShowRecordedTakeInSoundFileView();   // what the main window does when the take is complete
+  EXPECT_EQ(SoundFileFrames(), 4600u);
+  EXPECT_EQ(SoundFileView.markBegin, 4000u);
+  EXPECT_EQ(SoundFileView.markEnd, 4600u);
+  EXPECT_EQ(SoundFileView.cursor, 4000u);
+  MessageBoxCatcher boxes(IDOK);
+  ReTakeMenu(0);
+  ExpectFileCutAt(4000);
+  EXPECT_EQ(SoundFileFrames(), 4000u);
+  EXPECT_EQ(SoundFileView.cursor, 4000u);
+  CloseSoundFile(0);
 }
 
 TEST_F(ReTake, ToTheCursorCutsInsideTheTakeAndACursorPastItsEndKeepsTheWholeTake) {

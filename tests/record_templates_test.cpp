@@ -7,9 +7,12 @@
 // template entry that names no source arms without one.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <dlgs.h>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
@@ -26,6 +29,7 @@
 #include "session/wave_files.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -288,6 +292,73 @@ TEST_F(RecordSlots, TheRecordButtonArmsFromTheTemplateWithCtrlAndResetsLevelsWit
   EXPECT_EQ(RecordInputLevels[3], 320);
   EXPECT_EQ(RecordInputLevels[kSfMeterLevel], 320);
   EXPECT_TRUE(TrackArmedForRecord(3));
+}
+
+// In a session without a file the record button first says why the session
+// must be saved; Cancel there arms nothing and opens no dialog, OK opens
+// "Save Session File As..." on the session files' type, and cancelling that
+// arms nothing either.
+TEST_F(RecordSlots, TheRecordButtonOfAnUnsavedSessionSaysWhyItSavesTheSessionFirst) {
+  SessionPath[0] = 0;
+  // The user: cancels each save dialog that opens, noting its file type.
+  std::atomic<int> dialogs{0};
+  std::atomic<bool> done{false};
+  std::string type;
+  std::thread user([&] {
+    while (!done.load()) {
+      HWND dialog = FindWindowA(nullptr, "Save Session File As...");
+      if (!dialog || !IsWindowVisible(dialog)) {
+        Sleep(20);
+        continue;
+      }
+      Sleep(300);
+      char text[128] = {};
+      HWND types = GetDlgItem(dialog, cmb1);
+      const LRESULT at = SendMessageA(types, CB_GETCURSEL, 0, 0);
+      if (at >= 0) SendMessageA(types, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+      type = text;
+      PressKey(dialog, VK_ESCAPE);
+      dialogs++;
+      while (IsWindow(dialog) && !done.load()) Sleep(20);
+    }
+  });
+  {
+    MessageBoxCatcher boxes(IDCANCEL);
+    ClickTrackRecordArm(2);
+    EXPECT_EQ(boxes.texts.empty() ? std::string() : boxes.texts[0], kSaveSessionBeforeArming);
+  }
+  EXPECT_EQ(dialogs.load(), 0);
+  EXPECT_FALSE(TrackArmedForRecord(2));
+  {
+    MessageBoxCatcher boxes(IDOK);
+    ClickTrackRecordArm(2);
+    // (The catcher also notes the dialog's own texts.)
+    EXPECT_EQ(boxes.texts.empty() ? std::string() : boxes.texts[0], kSaveSessionBeforeArming);
+  }
+  done = true;
+  user.join();
+  EXPECT_EQ(dialogs.load(), 1);
+  EXPECT_EQ(type, "EditList File  *.edl");
+  EXPECT_FALSE(TrackArmedForRecord(2));
+  EXPECT_EQ(SessionPath[0], 0);
+}
+
+// The gap names a row that shows no input track (an output, moved up): the
+// next meter goes to the first input track below the last one armed, not
+// past the row the gap named.
+TEST_F(RecordSlots, ATemplateGapOntoARowWithoutAnInputTrackArmsTheNextInputTrackBelow) {
+  RecordTemplate.count = 3;
+  for (int i = 0; i < 3; i++) {
+    RecordTemplate.sourceCode[i] = kSourceDeviceStereo;
+    RecordTemplate.sourceIndex[i] = i;
+    RecordTemplate.trackOffset[i] = 0;
+  }
+  RecordTemplate.trackOffset[0] = 2;   // track 5 (row 4) to row 7
+  RecordTemplate.trackOffset[1] = 1;
+  std::swap(MtTrackOrder[7], MtTrackOrder[30]);   // row 7 shows output 1
+  ArmTrackFromTemplate(4);
+  EXPECT_EQ(Layout(), "4:D-01S 5:D-02S 6:D-03S");
+  std::swap(MtTrackOrder[7], MtTrackOrder[30]);
 }
 
 TEST_F(RecordSlots, ASessionFileWithTemplateEntriesThatNameNoSourceLoadsThemAsNone) {

@@ -10,7 +10,9 @@
 // trigger is refused.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +34,10 @@
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
+#include "session/wave_files.h"
+#include "engine/asio_driver_layer.h"
+#include "engine/soundfile_play.h"
+#include "mixer/mixer_params.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -47,6 +53,8 @@
 #include "tests/support/paced_wave_input.h"
 #include "tests/support/wav_fixtures.h"
 #include "tests/support/view_test_setup.h"
+#include "tests/support/window_driver.h"
+#include "tests/support/test_asio_driver.h"
 
 namespace {
 using rendertest::Pump;
@@ -146,6 +154,58 @@ class RecordRun : public ::testing::Test {
     }
     return out;
   }
+  // The record file's frames from `from` on (count of them) are the fed
+  // input from input frame `first` on, frame for frame.
+  void ExpectFileHoldsInput(const std::string& path, uint32_t from, uint32_t count, uint32_t first) {
+    const std::string wav = ReadWholeFile(path);
+    ASSERT_GE(wav.size(), 44u + 4u * (static_cast<size_t>(from) + count)) << path;
+    ASSERT_LE(first + count, input.frames);
+    for (uint32_t f = 0; f < count; f++) {
+      int16_t got[2];
+      std::memcpy(got, wav.data() + 44 + 4 * (static_cast<size_t>(from) + f), 4);
+      ASSERT_EQ(got[0], input.samples[2 * (first + f)]) << "file frame " << from + f;
+      ASSERT_EQ(got[1], input.samples[2 * (first + f) + 1]) << "file frame " << from + f;
+    }
+  }
+  // Stops the SRP run and expects its one take over the marked area
+  // 10000-30000, holding the input from the mark start on (the first frame
+  // captured is the run's start: no latency in these runs).
+  void ExpectTheTakeOverTheMark() {
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    int count = 0;
+    MtEntry* list = MtTrackList(0, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].start, 10000u);
+    EXPECT_EQ(list[0].end, 30000u);
+    const RegionRecord& take = EdlTables.regions[list[0].region];
+    ASSERT_EQ(take.end - take.start, 20000u);
+    EXPECT_STREQ(take.name, "Vox");
+    ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, 20000, 10000);
+  }
+  // The file's frames from `from` on (count of them) are one unbroken
+  // stretch of the fed input (the pattern repeats every 7500 frames: the
+  // stretch is found from its first frames).
+  void ExpectFileHoldsInputStretch(const std::string& path, uint32_t from, uint32_t count) {
+    const std::string wav = ReadWholeFile(path);
+    ASSERT_GE(wav.size(), 44u + 4u * (static_cast<size_t>(from) + count)) << path;
+    ASSERT_GE(count, 16u);
+    auto frame = [&](uint32_t f, int c) {
+      int16_t v[2];
+      std::memcpy(v, wav.data() + 44 + 4 * (static_cast<size_t>(from) + f), 4);
+      return static_cast<int32_t>(v[c]);
+    };
+    uint32_t first = 0;
+    for (; first < 7500; first++) {
+      bool same = true;
+      for (uint32_t f = 0; f < 16 && same; f++)
+        same = frame(f, 0) == input.samples[2 * (first + f)] && frame(f, 1) == input.samples[2 * (first + f) + 1];
+      if (same) break;
+    }
+    ASSERT_LT(first, 7500u) << "the file's frame " << from << " is no frame of the input";
+    ExpectFileHoldsInput(path, from, count < input.frames - first ? count : input.frames - first, first);
+  }
   // REC until the input device has completed some buffers, then Stop.
   void RecordUntilStopped() {
     PressRecordButton();
@@ -158,15 +218,20 @@ class RecordRun : public ::testing::Test {
   }
 };
 
+// REC of a known input: the take is the input from its first frame, placed
+// at the cursor; a second REC appends the next take to the same file.
 TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  pacedinput::InstallFreeRunning(&input, 4096);
   RecordUntilStopped();
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
-  std::string first = ReadWholeFile(folder + "Session_Vox.wav");
+  const std::string path = folder + "Session_Vox.wav";
+  std::string first = ReadWholeFile(path);
   ASSERT_GT(first.size(), 44u);
   const uint32_t frames1 = (first.size() - 44) / 4;
-  EXPECT_EQ(first.find_first_not_of('\0', 44), std::string::npos);   // the ALSA capture's silence
+  EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(first.data()) + 40), 4u * frames1);
+  ExpectFileHoldsInput(path, 0, frames1, 0);
   int count = 0;
   MtEntry* list = MtTrackList(0, &count);
   ASSERT_EQ(count, 1);
@@ -174,14 +239,75 @@ TEST_F(RecordRun, RecWritesTheTakeFromTheCursorAndTheNextTakeAppends) {
   EXPECT_EQ(list[0].end, 7000u + frames1);
   EXPECT_EQ(MtCursor, 7000u + frames1);   // at the end of the take
 
+  pacedinput::InstallFreeRunning(&input, 4096);   // the input from its start again
   RecordUntilStopped();
-  std::string both = ReadWholeFile(folder + "Session_Vox.wav");
+  std::string both = ReadWholeFile(path);
   ASSERT_GT(both.size(), first.size());
+  const uint32_t frames2 = (both.size() - 44) / 4 - frames1;
+  EXPECT_EQ(both.substr(44, 4 * frames1), first.substr(44));
+  ExpectFileHoldsInput(path, frames1, frames2, 0);
   list = MtTrackList(0, &count);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(list[1].start, 7000u + frames1);
   EXPECT_EQ(EdlTables.regions[list[1].region].start, frames1);
-  EXPECT_EQ(EdlTables.regions[list[1].region].end, (both.size() - 44) / 4);
+  EXPECT_EQ(EdlTables.regions[list[1].region].end, frames1 + frames2);
+}
+
+// Record Setup is for the settings before recording: its zone on the
+// Record-Remote Transport opens nothing while REC runs (OK there would close
+// the record files under the writer), and the take is whole.
+TEST_F(RecordRun, RecordSetupDoesNotOpenWhileRecTakesItsFiles) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordRemoteTransportWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_RECORDREMOTE";
+  UnregisterClassA(wc.lpszClassName, wc.hInstance);
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  ASSERT_EQ(CreateRecordRemoteView(), 0);
+  HWND remote = Views.recordRemote;
+  auto click = [&](int x, int y) {
+    SendMessageA(remote, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(remote, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  pacedinput::InstallFreeRunning(&input, 4096);
+  click(190, 55);   // REC
+  ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
+  // Were it to open (its loop runs inside the click), the user presses OK.
+  std::atomic<bool> opened{false}, clicked{false};
+  std::thread user([&] {
+    while (!clicked.load()) {
+      if (HWND w = RecordSetupPopupWindow()) {
+        opened = true;
+        PostMessageA(w, WM_KEYDOWN, VK_RETURN, 1);
+        return;
+      }
+      Sleep(5);
+    }
+  });
+  click(77, 18);   // Setup
+  clicked = true;
+  user.join();
+  EXPECT_FALSE(opened.load());
+  EXPECT_EQ(RecordSetupPopupWindow(), nullptr);
+  ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 16; }, 10000));
+  EXPECT_EQ(CurrentEngineState.load(), kEngineRecord);
+  click(40, 55);    // Stop
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  EXPECT_EQ(PendingEngineStopReason.load(), kStopNone);
+  const std::string path = folder + "Session_Vox.wav";
+  const std::string wav = ReadWholeFile(path);
+  ASSERT_GT(wav.size(), 44u);
+  const uint32_t frames = (wav.size() - 44) / 4;
+  EXPECT_EQ(ReadLe32(reinterpret_cast<const uint8_t*>(wav.data()) + 40), 4u * frames);
+  ExpectFileHoldsInput(path, 0, frames, 0);
+  int count = 0;
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list[0].end - list[0].start, frames);
+  DestroyRecordRemoteTransport();
 }
 
 // With "Record-Mark Display" on, REC marks the recorded span of the armed
@@ -284,6 +410,7 @@ TEST_F(RecordRun, TheRecordRemoteButtonsAndKeysDriveTheRuns) {
   EXPECT_NE(GetWindowLongA(remote, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   ShowRecordRemoteTransport();
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  pacedinput::InstallFreeRunning(&input, 4096);
   auto click = [&](int x, int y) {
     SendMessageA(remote, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessageA(remote, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
@@ -309,9 +436,14 @@ TEST_F(RecordRun, TheRecordRemoteButtonsAndKeysDriveTheRuns) {
   click(40, 55);
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   int count = 0;
-  MtTrackList(0, &count);
-  EXPECT_EQ(count, 2);   // two takes, one from each REC
+  MtEntry* list = MtTrackList(0, &count);
+  ASSERT_EQ(count, 2);   // two takes, one from each REC
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  // Each take is the input it recorded, unbroken.
+  for (int i = 0; i < 2; i++) {
+    const RegionRecord& take = EdlTables.regions[list[i].region];
+    ExpectFileHoldsInputStretch(folder + "Session_Vox.wav", take.start, take.end - take.start);
+  }
   SendMessageA(remote, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(remote));
   DestroyRecordRemoteTransport();
@@ -336,31 +468,71 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);   // SRP plays on after the take
   EXPECT_EQ(RecordWaitState, 0);
   EXPECT_FALSE(RecordButtonDown());
-  PressRecordStopButton();
-  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
-  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
-  MtEntry* list = MtTrackList(0, &count);
-  ASSERT_EQ(count, 1);
-  EXPECT_EQ(list[0].start, 10000u);
-  EXPECT_EQ(list[0].end, 30000u);
-  const RegionRecord& take = EdlTables.regions[list[0].region];
-  EXPECT_EQ(take.end - take.start, 20000u);
-  EXPECT_STREQ(take.name, "Vox");
-  // The take holds the input from the mark start on: the first frame
-  // captured is the run's start (no latency in this run).
-  const std::string wav = ReadWholeFile(folder + "Session_Vox.wav");
-  ASSERT_GE((wav.size() - 44) / 4, take.end);
-  for (uint32_t f = take.start; f < take.end; f++) {
-    int16_t got[2];
-    std::memcpy(got, wav.data() + 44 + 4 * f, 4);
-    const uint32_t i = 10000 + (f - take.start);
-    ASSERT_EQ(got[0], input.samples[2 * i]) << "file frame " << f;
-    ASSERT_EQ(got[1], input.samples[2 * i + 1]) << "file frame " << f;
-  }
+  ExpectTheTakeOverTheMark();
   EXPECT_EQ(MtCursor, 30000u);   // at the end of the take
   // The MultiTrack played through the device meanwhile.
   Pump(300);
   EXPECT_NE(ReadWholeFile(AudioFilePath("out2.raw")).find_first_not_of('\0'), std::string::npos);
+}
+
+// Channel 3 plays input device 1 live while track 1 records it: the console
+// and the record capture each read the whole input, so the take is still the
+// input frame for frame, at its place.
+TEST_F(RecordRun, AnSrpTakeWithALiveChannelOnTheRecordedDeviceHoldsTheFedInput) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;   // REC waits for the mark start
+  rendertest::SetConsoleValue(2, kInSource, 1);
+  rendertest::RouteToOutput1(2, 320, 160);
+  struct LiveChannelOff {
+    ~LiveChannelOff() {
+      rendertest::SetConsoleValue(2, kInSource, 0);
+      rendertest::SetConsoleValue(2, kInOutAssign1, 0);
+    }
+  } off;
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  bool live = false;
+  for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) live = live || EngineRunLists.liveTracks[i] == 2;
+  EXPECT_TRUE(live) << "channel 3 takes part as a live-input track";
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000))
+      << "position " << TransportPosition.load();
+  ExpectTheTakeOverTheMark();
+}
+
+// The record file open in the SoundFile view: the SRP take punched out at the
+// mark end is marked there as soon as it is placed, the view showing the
+// file with the take's frames.
+TEST_F(RecordRun, AnSrpTakeIntoTheFileTheSoundFileViewShowsIsMarkedThere) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;
+  const std::string path = folder + "Session_Vox.wav";
+  for (int pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(pass);
+    pacedinput::Install(&input, 4 * 4096);
+    PressRecordReadyButton();
+    ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+    ASSERT_TRUE(PumpUntil([&] { return TakesOf(path).size() == static_cast<size_t>(pass + 1) && !PunchOutPending; }, 30000));
+    if (pass == 1) {
+      // Still playing: the take reached the view while SRP runs on.
+      const RegionRecord* take = TakesOf(path)[1];
+      ASSERT_TRUE(PumpUntil([&] { return SoundFileView.markEnd == take->end; }, 5000))
+          << "mark " << SoundFileView.markBegin << "-" << SoundFileView.markEnd;
+      EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);
+      EXPECT_EQ(SoundFileView.markBegin, take->start);
+      EXPECT_EQ(SoundFileView.cursor, take->start);
+      EXPECT_EQ(SoundFileFrames(), (ReadWholeFile(path).size() - 44) / 4);
+    }
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    if (pass == 0) {
+      ASSERT_EQ(OpenSoundFileQuiet(path.c_str()), 0);   // the user opens the record file in the view
+      ASSERT_EQ(SoundFileFrames(), (ReadWholeFile(path).size() - 44) / 4);
+    }
+    MtCursor = MtPlay.playFrom = 0;
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  CloseSoundFile(0);
 }
 
 // With no marked area ahead of the cursor there are no automatic points: a
@@ -393,6 +565,9 @@ TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
   MtEntry* list = MtTrackList(0, &count);
   ASSERT_GE(count, 1);
   EXPECT_EQ(list[0].start, 8000u);
+  // The takes hold the input, unbroken.
+  for (const RegionRecord* take : TakesOf(folder + "Session_Vox.wav"))
+    ExpectFileHoldsInputStretch(folder + "Session_Vox.wav", take->start, take->end - take->start);
 }
 
 // REC pressed again while it waits for the automatic punch-in (the Enter
@@ -432,6 +607,59 @@ TEST_F(RecordRun, RecPressedAgainWhileWaitingPunchesInAtOnce) {
   EXPECT_EQ(list[0].start, in);
   EXPECT_LE(list[0].end, out);   // the manual punch-out keeps the run latency off the end
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  // The take is the input from the punch-in on (the run started at 0).
+  const RegionRecord& take = EdlTables.regions[list[0].region];
+  ExpectFileHoldsInput(folder + "Session_Vox.wav", take.start, take.end - take.start, in);
+}
+
+// REC under the ASIO driver model, on the project's test driver stepped by
+// the test: the take starts after the run latency, which under "Asio Skip
+// First Buffer PreLoad" holds one engine block more (the first output buffer
+// goes out empty).
+TEST_F(RecordRun, AnAsioTakeWithoutTheFirstBufferPreloadStartsAnEngineBlockLater) {
+  CoInitialize(nullptr);
+  ASSERT_TRUE(RegisterTestAsioDriver());
+  WriteTestAsioSettings(folder, "inputs=2\noutputs=2\npreferred=256\nclock=step\n");
+  Prefs.asioDriver = 1;
+  lstrcpynA(Prefs.asioDriverName, kTestAsioName, 32);
+  Prefs.waveInId[0] = 0;
+  StartAsioDriver();
+  struct DriverStops {
+    ~DriverStops() {
+      rendertest::StopLeftoverRun();
+      StopAsioDriver();
+      Prefs.asioDriver = Prefs.asioSkipFirstPreload = 0;
+    }
+  } stops;
+  ASSERT_EQ(AsioDriver.loaded, 1);
+  ASSERT_EQ(Prefs.outputBufferSize, 256);
+  ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
+  const std::string path = folder + "Session_Vox.wav";
+  uint32_t before = 0;
+  for (int skip : {0, 1}) {
+    SCOPED_TRACE(skip);
+    Prefs.asioSkipFirstPreload = skip;
+    MtCursor = MtPlay.playFrom = 7000 + 10000 * skip;
+    PressRecordButton();
+    ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+    StepTestAsio(17);   // the first switch brings no input: 16 blocks of 256
+    // Until the capture has taken the 4096 frames into the record ring.
+    ASSERT_TRUE(PumpUntil([] { return RecordMeters[ActiveMeterSlots[0]].ringWrite.load() >= 4096u * 8; }, 10000))
+        << RecordMeters[ActiveMeterSlots[0]].ringWrite.load() << " ring bytes, " << AsioDriver.switchCount.load()
+        << " switches";
+    PressRecordStopButton();
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    const uint32_t frames = static_cast<uint32_t>((ReadWholeFile(path).size() - 44) / 4);
+    ASSERT_EQ(frames - before, 4096u);
+    std::vector<const RegionRecord*> takes = TakesOf(path);
+    ASSERT_EQ(takes.size(), static_cast<size_t>(skip + 1));
+    const uint32_t latency = skip ? 256 : 0;
+    EXPECT_EQ(takes[skip]->start, before + latency);
+    EXPECT_EQ(takes[skip]->end, frames);
+    EXPECT_EQ(takes[skip]->timelinePosition, static_cast<int32_t>(7000 + 10000 * skip));
+    before = frames;
+  }
 }
 
 // SRP in a session with nothing routed to an output is refused with its

@@ -20,10 +20,12 @@
 #include "engine/record_files.h"
 #include "engine/record_meters.h"
 #include "engine/record_multitake.h"
+#include "engine/record_transport.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
 #include "session/session_format.h"
 #include "session/session_services.h"
+#include "shell/fkey_layouts.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -315,6 +317,100 @@ TEST_F(RecordViewTest, RecordSetupOffersNoEightBitsAndAppliesOnlyOnOk) {
   EXPECT_EQ(Offered[18013], "Custom = 44100");
   EXPECT_EQ(SessionSampleRate, 48000u);
   SessionSampleRate = 44100;
+}
+
+// MT Record Setup as the user sees it: every button and field lies inside
+// the window's client area, none overlaps another, the strip and row
+// bitmaps reach under all of them (drawn once: no second set of buttons),
+// and every field's text fits its plate in the window's font but the file
+// paths, which are shortened with an ellipsis. A screenshot is saved.
+TEST_F(RecordViewTest, RecordSetupShowsEveryZoneWholeInsideItsWindow) {
+  ArmRecordTrack(0, kSourceDeviceStereo, 0);
+  ArmRecordTrack(1, kSourceDeviceLeft, 1);
+  Working.sessionBits = 24;
+  RecordPacking = 3;
+  RECT client = {};
+  COLORREF titleBand = 0;
+  {
+    WindowDriver user([] { return RecordSetupPopupWindow(); }, [&](HWND w) {
+      Sleep(300);
+      GetClientRect(w, &client);
+      titleBand = CaptureClient(w).At(client.right - 3, 3);
+      SaveScreenshot("mt_record_setup");
+      PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    EXPECT_EQ(OpenRecordSetup(), 1);
+  }
+  // The skin's background behind the white title, also when the window
+  // opens again (the earlier tests opened it already).
+  EXPECT_NE(titleBand, RGB(255, 255, 255));
+  RecordSetupZone zones[32];
+  const int n = RecordSetupZones(zones, 32);
+  ASSERT_EQ(n, 4 + 3 + 5 * 3);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, RecordSetupFieldFont());
+  int stereo = 0, mono = 0;
+  for (int i = 0; i < n; i++) {
+    const RecordSetupZone& z = zones[i];
+    SCOPED_TRACE(std::string(z.button ? "button " : "field ") + std::to_string(i) + " \"" + z.text + "\"");
+    RECT inside;
+    IntersectRect(&inside, &z.rect, &client);
+    EXPECT_TRUE(EqualRect(&inside, &z.rect)) << z.rect.left << "," << z.rect.top << "-" << z.rect.right << ","
+                                             << z.rect.bottom << " in " << client.right << " x " << client.bottom;
+    for (int j = i + 1; j < n; j++) {
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &z.rect, &zones[j].rect)) << "overlaps zone " << j;
+    }
+    stereo += std::string(z.text) == "Stereo";
+    mono += std::string(z.text) == "Mono";
+    if (z.button || (z.format & DT_PATH_ELLIPSIS)) continue;
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, z.text, static_cast<int>(strlen(z.text)), &size);
+    // Left-aligned texts keep a pixel before them; centred ones may take the plate's rim.
+    const int room = z.rect.right - z.rect.left + ((z.format & DT_CENTER) ? 2 : -1);
+    EXPECT_LE(size.cx, room) << "the text is " << size.cx << " pixels wide";
+    EXPECT_LE(size.cy, z.rect.bottom - z.rect.top);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_EQ(stereo, 1);
+  EXPECT_EQ(mono, 1);
+  for (const char* bitmap : {"Audio_BMS_Btn_Bar_Y", "Audio_BMS_BkPlate_01", "Audio_BMS_BkPlate_02"})
+    for (int i = 0; i < n; i++) EXPECT_GE(Skin(SkinIndex(bitmap)).width, zones[i].rect.right) << bitmap;
+  Working.sessionBits = 16;
+  RecordPacking = 2;
+}
+
+// The Record-Remote Transport in the default window layout shows its whole
+// face: every button, pressed image and zone lies inside its client area.
+TEST_F(RecordViewTest, TheDefaultLayoutShowsTheWholeRecordRemoteTransport) {
+  UnregisterClassA("KELVARION_RECORDREMOTE", GetModuleHandleA(nullptr));
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordRemoteTransportWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KELVARION_RECORDREMOTE";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  ASSERT_EQ(CreateRecordRemoteView(), 0);
+  SetDefaultStartupLayout(0);
+  RecallFKeyLayout(0, true);
+  ShowRecordRemoteTransport();
+  Pump(20);
+  RECT client = {};
+  GetClientRect(Views.recordRemote, &client);
+  SaveScreenshot("record_remote_transport");
+  const SkinBitmap& face = Skin(SkinIndex("Audio_Record_Remote"));
+  EXPECT_GE(client.right, face.width);
+  EXPECT_GE(client.bottom, face.height);
+  // Hit and pressed-image rectangles of the face.
+  const RECT zones[] = {{10, 8, 49, 28},   {53, 8, 101, 28},  {105, 11, 200, 25}, {15, 41, 83, 79},
+                        {89, 41, 157, 79}, {163, 41, 231, 79}, {237, 41, 305, 79}};
+  for (const RECT& z : zones) {
+    RECT inside;
+    IntersectRect(&inside, &z, &client);
+    EXPECT_TRUE(EqualRect(&inside, &z)) << z.left << "," << z.top << "-" << z.right << "," << z.bottom << " in "
+                                        << client.right << " x " << client.bottom;
+  }
+  DestroyRecordRemoteTransport();
 }
 
 TEST_F(RecordViewTest, TheWheelAndTheArrowKeysScrollTheColumns) {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 #include "editing/mt_entry_operations.h"
+#include "editing/editing_services.h"
+#include "editing/track_selection.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
 #include "session/session_format.h"
@@ -227,23 +229,24 @@ TEST_F(RegionCommands, EdgeAdjustmentTrimsBothRegions) {
   EXPECT_EQ(EdlTables.regions[right].start, 0u);
 }
 
+// Entry k of a track's list, playing region from start (the list ends after it).
+void PutEntry(int track, int k, int region, SamplePosition start) {
+  MtEntry& e = EdlTables.mt[track][k];
+  memset(&e, 0xFF, sizeof e);
+  e.kind = 3;
+  e.region = region;
+  e.start = start;
+  EdlTables.mtCount[track] = k + 1;
+}
+
 TEST_F(RegionCommands, TabWalksTheEntriesOfTheSelectedRegion) {
-  for (int i = 0; i < 39; i++) SessionLayout.mtTrackOrder[i] = i;
-  SessionLayout.rows = 39;
+  for (int i = 0; i < kMtRowCount; i++) MtTrackOrder[i] = i;
   int r = -1, other = -1;
   ASSERT_EQ(AddRegion(a.c_str(), "r", 0, 100, -1, &r), 0);
   ASSERT_EQ(AddRegion(b.c_str(), "o", 0, 100, -1, &other), 0);
-  auto put = [](int track, int k, int region, SamplePosition start) {
-    MtEntry& e = EdlTables.mt[track][k];
-    memset(&e, 0xFF, sizeof e);
-    e.kind = 3;
-    e.region = region;
-    e.start = start;
-    EdlTables.mtCount[track] = k + 1;
-  };
-  put(3, 0, r, 9000);
-  put(1, 0, other, 100);
-  put(1, 1, r, 500);
+  PutEntry(3, 0, r, 9000);
+  PutEntry(1, 0, other, 100);
+  PutEntry(1, 1, r, 500);
   SelectRegionInList(r);
   LocateNextMtEntryOfRegion();
   EXPECT_EQ(MtCursor, 500u) << "row 1 comes first";
@@ -256,6 +259,26 @@ TEST_F(RegionCommands, TabWalksTheEntriesOfTheSelectedRegion) {
   LocateNextMtEntryOfRegion();
   EXPECT_EQ(MtCursor, 100u) << "another Region starts from the top";
   for (int t = 0; t < kInputTracks; t++) EdlTables.mtCount[t] = 0;
+}
+
+TEST_F(RegionCommands, TabWalksTheRowsInTheMultiTrackDisplayOrder) {
+  for (int i = 0; i < kMtRowCount; i++) MtTrackOrder[i] = i;
+  int r = -1;
+  ASSERT_EQ(AddRegion(a.c_str(), "r", 0, 100, -1, &r), 0);
+  PutEntry(1, 0, r, 500);
+  PutEntry(3, 0, r, 9000);
+  // Track 3, track-selected, gathered to the top row (Shift+click on row 0's number box).
+  TrackSelectFlags.flag[3] = 1;
+  GatherSelectedTracks(0);
+  TrackSelectFlags.flag[3] = 0;
+  ASSERT_EQ(MtTrackOrder[0], 3);
+  SelectRegionInList(r);
+  LocateNextMtEntryOfRegion();
+  EXPECT_EQ(MtCursor, 9000u) << "the top row shows track 3";
+  LocateNextMtEntryOfRegion();
+  EXPECT_EQ(MtCursor, 500u) << "track 1 is shown below it";
+  for (int t = 0; t < kInputTracks; t++) EdlTables.mtCount[t] = 0;
+  for (int i = 0; i < kMtRowCount; i++) MtTrackOrder[i] = i;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/view_windows.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
 #include "tests/support/wav_fixtures.h"
 
 namespace {
@@ -114,6 +115,32 @@ TEST_F(RegionsView, ListSizeFollowsTheWindowAndHideUnchecksTheMenu) {
   SendMessageA(Views.regions, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(Views.regions));
   EXPECT_NE(Views.regions, nullptr) << "closing only hides the view";
+}
+
+// The group plate of a 300-pixel view: Add, Group and the group's name side
+// by side inside the plate, none over another, the name whole.
+TEST_F(RegionsView, ThePlateButtonsAndTheGroupNameLieSideBySide) {
+  ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);   // the plate's height comes from the skin
+  SetWindowPos(Views.regions, nullptr, 0, 0, 320, 260, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Views.regions, nullptr, 0, 0, 300, 250, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RegionsViewLayout& l = RegionsLayout;
+  RECT overlap;
+  EXPECT_FALSE(IntersectRect(&overlap, &l.addButton, &l.groupButton));
+  EXPECT_FALSE(IntersectRect(&overlap, &l.groupButton, &l.groupText));
+  for (const RECT* r : {&l.addButton, &l.groupButton, &l.groupText}) {
+    EXPECT_LT(r->left, r->right);
+    EXPECT_GE(r->left, l.plate.left);
+    EXPECT_LE(r->right, l.plate.right);
+    EXPECT_GE(r->top, l.plate.top);
+    EXPECT_LE(r->bottom, l.plate.bottom);
+  }
+  SIZE name = {0, 0};
+  ASSERT_NE(l.dc, nullptr);
+  GetTextExtentPoint32A(l.dc, "All Regions", 11, &name);
+  EXPECT_LE(name.cx, l.groupText.right - l.groupText.left);
+  SIZE group = {0, 0};
+  GetTextExtentPoint32A(l.dc, "Group", 5, &group);
+  EXPECT_LT(group.cx, l.groupButton.right - l.groupButton.left);
 }
 
 }  // namespace

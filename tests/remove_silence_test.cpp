@@ -2,7 +2,10 @@
 // decide which gaps count; a resume too soon withdraws the silence start;
 // sound right at the start; the buffer limit), and the whole command on a
 // track of tone, gap, tone through the program's PreScan: Automatic removes
-// the quiet piece, Split/Mark only marks it.
+// the quiet piece, Split/Mark only marks it; from the track-header menu over
+// a marked area (split at the mark start, nothing found outside the mark)
+// and on a track whose split positions fill the buffer (the message, and
+// the track left as it was).
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "engine/engine_state.h"
+#include "editing/track_header_menu.h"
 #include "engine/remove_silence.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_value_names.h"
@@ -59,6 +63,32 @@ void Feed(const std::vector<Span>& sound, uint32_t start, uint32_t end, int32_t 
     DetectSilenceInKey(0, block.data(), (int32_t)n, at, threshold, hold, attack, release);
   }
 }
+
+// The track-header menu as the user picks from it: the item whose text
+// starts with HeaderPick, if it is not greyed (else nothing).
+const char* HeaderPick = "";
+int PickFromHeaderMenu(HMENU menu) {
+  char text[200];
+  for (int i = 0; i < GetMenuItemCount(menu); i++) {
+    text[0] = 0;
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    if (std::strncmp(text, HeaderPick, std::strlen(HeaderPick)) != 0) continue;
+    if (GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) return 0;
+    return (int)GetMenuItemID(menu, i);
+  }
+  return 0;
+}
+
+struct Piece {
+  SamplePosition start, end;
+};
+std::vector<Piece> PiecesOfTrack0() {
+  std::vector<Piece> v;
+  for (int i = 0; i < EdlTables.mtCount[0]; i++) v.push_back({EdlTables.mt[0][i].start, EdlTables.mt[0][i].end});
+  return v;
+}
+bool operator==(const Piece& a, const Piece& b) { return a.start == b.start && a.end == b.end; }
+std::ostream& operator<<(std::ostream& o, const Piece& p) { return o << "[" << p.start << "," << p.end << ")"; }
 
 }  // namespace
 
@@ -177,4 +207,49 @@ TEST_F(RemoveSilence, ATracksOwnGateDecidesAndTheHotChannelGateBecomesTheDefault
   EXPECT_EQ(std::string(text), std::string("Set Defaults From HotChan Gate [-") + MixerAttackNames[0] + " sec Att, " +
                                    MixerReleaseNames[1] + " sec Rel, " + MixerLevelNames[240] + " db Thrsh]");
   EXPECT_STREQ(MixerLevelNames[240], "-20.00");
+}
+
+// "Remove Silence From Track (Or Marked Area) - Automatic" from the HotTrack's
+// header menu with the area 12000-35000 marked: the entry is split at the
+// mark start and the analysis starts there, so the silence that began
+// before the mark is not found; the sound at 30000 ends the quiet piece
+// from the mark start, which goes.
+TEST_F(RemoveSilence, FromTheHeaderMenuOverAMarkedAreaTheFirstSplitIsAtTheMarkStart) {
+  int (*saved)(HMENU) = TrackHeaderPopup;
+  TrackHeaderPopup = PickFromHeaderMenu;
+  HeaderPick = "Remove Silence From Track (Or Marked Area) - Automatic";
+  MtMarkedArea.markIn = 12000;
+  MtMarkedArea.markOut = 35000;
+  ShowTrackHeaderMenu(0);
+  TrackHeaderPopup = saved;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  EXPECT_EQ(PiecesOfTrack0(), (std::vector<Piece>{{0, 12000}, {29996, 40000}}));
+}
+
+// A track whose quiet gaps fill the split-position buffer: the command
+// stops with its message before changing that track.
+TEST_F(RemoveSilence, FromTheHeaderMenuAFullSplitBufferIsReportedAndTheTrackStaysAsItWas) {
+  // One loud frame in every 1000: each gap outlasts the hold and the
+  // release, and gives a silence start and a resume.
+  const uint32_t periods = kSilenceBufferBytes / 16 + 8;
+  WavFixture f;
+  f.formatCode = 4;
+  f.frames = periods * 1000;
+  f.samples.assign(f.frames, 0);
+  for (uint32_t p = 0; p < periods; p++) f.samples[p * 1000] = 20000;
+  ASSERT_TRUE(WriteWavFile(folder_ + "clicks.wav", f));
+  ASSERT_GE(PlaceFile(1, folder_ + "clicks.wav", 0), 0);
+  RouteToOutput1(1, 320, 160);
+  HotTrackRow = 1;
+  int (*saved)(HMENU) = TrackHeaderPopup;
+  TrackHeaderPopup = PickFromHeaderMenu;
+  HeaderPick = "Remove Silence From Track (Or Marked Area) - Automatic";
+  MessageBoxCatcher boxes;
+  ShowTrackHeaderMenu(1);
+  TrackHeaderPopup = saved;
+  HotTrackRow = 0;
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "Max Limit Of Split Positions Reached!\nTry Marking A Smaller Section And Process Again.");
+  ASSERT_EQ(EdlTables.mtCount[1], 1);
+  EXPECT_EQ(EdlTables.mt[1][0].end, f.frames);
 }

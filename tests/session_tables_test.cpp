@@ -30,7 +30,7 @@ TEST_F(Tables, StartCapacitiesAndClearedEndRecords) {
     EXPECT_EQ(EdlTables.mtCapacity[t], 10);
     EXPECT_EQ(EdlTables.mt[t][0].kind, -1);
   }
-  for (int c = 0; c < kMixerChannels; c++) EXPECT_EQ(EdlTables.automationCapacity[c], 20);
+  for (int c = 0; c < kMixerChannelCount; c++) EXPECT_EQ(EdlTables.automationCapacity[c], 20);
   EXPECT_EQ(EdlTables.soundFiles[99].state, -1);
   EXPECT_EQ(EdlTables.regions[0].state, -1);
   EXPECT_STREQ(EdlTables.regionGroupNames[0], "All Regions");
@@ -197,7 +197,6 @@ TEST(ViewsAndBuffers, CreatesTheViewsInOrderAndShutsDown) {
   EXPECT_NE(WaveSlotBuffers.outputHeaders[7], nullptr);
   EXPECT_EQ(static_cast<char*>(WaveSlotBuffers.inputTavix[1]) - static_cast<char*>(WaveSlotBuffers.tavixBlocks[1]), 32);
   EXPECT_EQ(SessionLayout.trackRefillThreshold, 0x100000u);
-  EXPECT_EQ(SessionLayout.mtTrackOrder[38], 38);
   EXPECT_EQ(EdlTables.soundFiles[0].state, -1);
   HWND mt = Views.multiTrack;
 

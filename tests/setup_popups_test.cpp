@@ -4,8 +4,10 @@
 // reaches the preferences record, the work buffers and the ASIO driver.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include "engine/asio_driver_layer.h"
 #include "engine/wave_device_calls.h"
 #include "engine/wave_devices.h"
@@ -14,6 +16,7 @@
 #include "shell/preferences.h"
 #include "shell/setup_popups.h"
 #include "shell/shell_state.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_asio_driver.h"
 #include "tests/support/test_paths.h"
@@ -158,6 +161,71 @@ TEST_F(SetupPopups, WithAsioOkRestartsTheDriverOnTheNewPairs) {
   const std::string log = ReadWholeFile(folder + "log.txt");
   EXPECT_NE(log.find("release\ninit\n"), std::string::npos) << log;
   EXPECT_NE(log.find("createBuffers 6 256"), std::string::npos) << log;   // two inputs, four outputs
+}
+
+// Slots on the driver's pairs 3 and 1 (not the first ones): each list holds
+// every pair of the driver by its first channel's name, the slots show their
+// own pairs, and a choice stores the pair it names.
+TEST_F(SetupPopups, WithAsioTheListsHoldEveryPairOfTheDriverAndShowEachSlotsOwn) {
+  CoInitialize(nullptr);
+  ASSERT_TRUE(RegisterTestAsioDriver());
+  const std::string folder = MakeScratchFolder("asio-pairs");
+  WriteTestAsioSettings(folder, "inputs=2\noutputs=6\npreferred=256\nclock=step\n");
+  Prefs.asioDriver = 1;
+  lstrcpynA(Prefs.asioDriverName, kTestAsioName, 32);
+  Prefs.waveOutId[0] = 2;
+  Prefs.waveOutId[1] = 0;
+  StartAsioDriver();
+  ASSERT_EQ(AsioDriver.loaded, 1);
+  ASSERT_EQ(AsioDriver.usedOutputs, 4);
+  OpenAudioSetup();
+  HWND popup = AudioSetupPopupWindow();
+  ASSERT_NE(popup, nullptr);
+  for (int row = 0; row < 4; row++) {
+    HWND combo = GetDlgItem(popup, kAudioSetupDeviceCombo + row);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 4) << row;
+    const char* names[4] = {"Not Assigned", "Asio - Test Out 01", "Asio - Test Out 03", "Asio - Test Out 05"};
+    for (int e = 0; e < 4; e++) {
+      char text[64] = {};
+      SendMessageA(combo, CB_GETLBTEXT, e, (LPARAM)text);
+      EXPECT_STREQ(text, names[e]) << row << " " << e;
+    }
+  }
+  EXPECT_EQ(Selection(popup, kAudioSetupDeviceCombo), 3);
+  EXPECT_EQ(Selection(popup, kAudioSetupDeviceCombo + 1), 1);
+  EXPECT_EQ(Selection(popup, kAudioSetupDeviceCombo + 2), 0);
+  Choose(popup, kAudioSetupDeviceCombo + 2, 2);   // slot 3 onto pair 1
+  EXPECT_EQ(AudioSetupWorkingCopy().outIds[2], 1);
+  EXPECT_STREQ(AudioSetupWorkingCopy().outNames[2], "Asio - Test Out 03");
+  ClickZone(popup, kAudioSetupCancelZone);
+}
+
+// Browse in Default File Path Setup, with the real folder chooser: the field
+// gets the chosen folder with its trailing backslash, not the chooser's
+// "Browse" text after it.
+TEST_F(SetupPopups, PathSetupBrowseTakesTheChosenFolder) {
+  const std::string folder = MakeScratchFolder("browse-folder");
+  OpenPathSetup();
+  HWND popup = PathSetupPopupWindow();
+  ASSERT_NE(popup, nullptr);
+  HWND field = GetDlgItem(popup, kPathSetupField + 2);
+  SetWindowTextA(field, folder.c_str());
+  SetFocus(field);
+  std::atomic<bool> pressed{false};
+  std::thread user([&] {
+    HWND dialog = WaitForVisibleWindow("Browse For Folder", 15000);
+    if (!dialog) return;
+    Sleep(300);
+    PressKey(dialog, VK_RETURN);   // Ok in the folder it opened in
+    pressed = true;
+  });
+  ClickZone(popup, kPathSetupBrowseZone);
+  user.join();
+  ASSERT_TRUE(pressed.load()) << "the folder chooser did not open";
+  std::string want = folder;
+  if (want.back() != '\\') want += '\\';
+  EXPECT_EQ(_stricmp(Text(field).c_str(), want.c_str()), 0) << Text(field);
+  ClickZone(popup, kPathSetupCancelZone);
 }
 
 TEST_F(SetupPopups, PathSetupStoresEachFolderWithOneTrailingBackslash) {

@@ -41,6 +41,7 @@
 #include "session/views_and_buffers.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
+#include "shell/critical_sections.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -51,6 +52,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/paced_wave_input.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -319,11 +321,168 @@ TEST_F(SoundFileViewTest, MarkedAreaPlaysExactlyItsFramesAndTheCursorFollows) {
   // The play display followed the run to the end mark.
   EXPECT_GT(furthest, begin);
   EXPECT_LE(furthest, end);
-  EXPECT_EQ(v.cursor, begin);
+  // The cursor went with the run and stays where the play display last had it.
+  EXPECT_GT(v.cursor, begin);
+  EXPECT_LE(v.cursor, end);
+  EXPECT_EQ(v.playStart, begin);
   // Shift+T puts the cursor where the play display last was.
   Key('T', true, false);
   EXPECT_EQ(v.cursor, v.lastPlayPosition);
   EXPECT_GT(v.cursor, begin);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// Play from the cursor carries the view's own cursor: the view pages on with
+// it, B marks the frame being played and the end mark follows the play until
+// E, a zoom recentres on the play position, and after the run the cursor
+// stands where the play left it.
+TEST_F(SoundFileViewTest, PlayFromTheCursorCarriesTheCursorAndBMarksWhatPlays) {
+  SoundFileViewState& v = SoundFileView;
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  Key(VK_NUMPAD4);   // 64 samples per pixel: the file is some pages long
+  Key(VK_HOME);
+  ASSERT_EQ(v.viewStart, 0);
+  // Play from near the right edge: the page turns soon after the start.
+  Press(g.wave.right - 60, g.wave.top + 30);
+  Release(g.wave.right - 60, g.wave.top + 30);
+  const uint32_t start = v.cursor;
+  ASSERT_GT(start, 50000u);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  Key(VK_SPACE);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  auto playedTo = [&](uint32_t p) {
+    return PumpUntil([&] { return SoundFileTimes.playPosition >= p || CurrentEngineState.load() == kEngineIdle; }, 30000) &&
+           CurrentEngineState.load() == kEngineSfPlay;
+  };
+  ASSERT_TRUE(playedTo(start + 8000));
+  Pump(60);
+  EXPECT_GT(v.cursor, start + 4000);
+  EXPECT_GT(v.viewStart, (int32_t)start) << "the view pages on with the play";
+  Key('B');
+  const uint32_t begin = v.markBegin;
+  EXPECT_GT(begin, start + 4000);
+  EXPECT_EQ(v.markDrag, 2);
+  ASSERT_TRUE(playedTo(begin + 8000));
+  Pump(60);
+  EXPECT_GT(v.markEnd, begin + 4000) << "the end mark follows the play";
+  Key('E');
+  const uint32_t end = v.markEnd;
+  EXPECT_GT(end, begin + 4000);
+  EXPECT_EQ(v.markDrag, 0);
+  Key(VK_SUBTRACT);   // 128 samples per pixel, centred on the play position
+  EXPECT_EQ(v.samplesPerPixel, 128u);
+  const int x = SoundFileFrameToX(v.cursor);
+  EXPECT_TRUE(x >= g.wave.left + (g.wave.right - g.wave.left) / 2 - 40 && x <= g.wave.right) << x;
+  Key(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  Pump(50);
+  EXPECT_EQ(v.markBegin, begin);
+  EXPECT_EQ(v.markEnd, end) << "E ended the follow";
+  EXPECT_GT(v.cursor, end);
+  EXPECT_EQ(v.playStart, start);
+  EXPECT_EQ(v.drawnX, SoundFileFrameToX(v.cursor));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// In fixed-position scroll mode the play cursor stands still (drawn as a
+// line and a triangle in the ruler band) while the view start and the
+// cursor move on together; the stop brings back the time ruler and the line.
+TEST_F(SoundFileViewTest, FixedPositionScrollRunsTheWaveformUnderAStillPlayCursor) {
+  SoundFileViewState& v = SoundFileView;
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  ASSERT_EQ(v.samplesPerPixel, 256u);   // fitted
+  const int x = g.wave.left + 400;
+  Press(x, g.wave.top + 30);
+  Release(x, g.wave.top + 30);
+  ASSERT_EQ(v.cursor, 400u * 256);
+  ToggleSoundFileFixedScroll();
+  ASSERT_TRUE(Working.soundFileFixedScroll);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  Key(VK_SPACE);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return SoundFileTimes.playPosition >= 400u * 256 + 12000 || CurrentEngineState.load() == kEngineIdle; }, 30000));
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay);
+  EnterCriticalSection(&MtDrawLock);
+  const int32_t viewStart = v.viewStart;
+  const uint32_t cursor = v.cursor;
+  const int cursorX = SoundFileFrameToX(v.cursor);
+  LeaveCriticalSection(&MtDrawLock);
+  EXPECT_GE(viewStart, 8000);
+  EXPECT_EQ(cursor - (uint32_t)viewStart, 400u * 256) << "the cursor moves with the view start";
+  EXPECT_EQ(cursorX, x);
+  const int y = g.rulerTop;
+  const COLORREF line = ScreenPixel(View(), x, y + 5), fill = ScreenPixel(View(), x + 12, y + 2);
+  EXPECT_NE(line, fill);
+  EXPECT_EQ(ScreenPixel(View(), x - 2, y + 2), line) << "the triangle under the separator";
+  EXPECT_EQ(ScreenPixel(View(), x + 2, y + 2), line);
+  EXPECT_EQ(ScreenPixel(View(), x + 6, y + 6), line);
+  EXPECT_EQ(ScreenPixel(View(), x + 4, y + 2), fill);
+  Key(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  Pump(50);
+  ToggleSoundFileFixedScroll();
+  EXPECT_FALSE(Working.soundFileFixedScroll);
+  EXPECT_GE(v.viewStart, viewStart);
+  EXPECT_EQ(v.drawnX, SoundFileFrameToX(v.cursor));
+  EXPECT_EQ(ScreenPixel(View(), v.drawnX, y + 2), line) << "the cursor line again";
+  EXPECT_EQ(ScreenPixel(View(), v.drawnX + 2, y + 2), fill) << "the time ruler again";
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// With a recording armed by the record switch the transport keys are the
+// recording's: Space does not play the file, Enter records into the view's
+// record file and Space stops the take; Backspace then asks for a ReTake (to
+// the last record start, with Shift to the cursor, with Ctrl all of it).
+TEST_F(SoundFileViewTest, TransportKeysWithTheRecordSwitchArmedRunTheRecording) {
+  SoundFileGeometryRecord& g = SoundFileGeometry;
+  std::snprintf(SoundFileRecordName, sizeof SoundFileRecordName, "%sTake.wav", folder.c_str());
+  SoundFileRecordRate = 44100;
+  SoundFileRecordBits = 16;
+  Prefs.retakeAllDisabled = 0;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");   // what play from the cursor would use
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  Prefs.waveInId[0] = 0;
+  Prefs.inputBufferSize = 1024;
+  std::vector<uint8_t> inRing(256 * 1024, 0);
+  SetWaveSlotRing(true, 0, inRing.data(), (uint32_t)inRing.size());
+  WavFixture signal;
+  signal.frames = 20000;
+  for (uint32_t i = 0; i < 2 * signal.frames; i++) signal.samples.push_back((int32_t)(i * 37 % 20000) - 10000);
+  pacedinput::InstallFreeRunning(&signal, 4096);
+  const int sx = g.barLeft + 705, sy = g.barTop + 10;
+  Press(sx, sy);
+  Release(sx, sy);
+  ASSERT_TRUE(RecordingInSoundFileView());
+  Key(VK_SPACE);
+  Pump(50);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineIdle) << "no play of the file while a recording is armed";
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  Key(VK_RETURN);
+  EXPECT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
+  if (CurrentEngineState.load() == kEngineRecord) {
+    EXPECT_TRUE(PumpUntil([&] { return pacedinput::FedFrames() > signal.frames; }, 30000));
+    Key(VK_SPACE);
+    EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  }
+  struct Ask { bool shift, ctrl; const char* text; };
+  const Ask asks[] = {
+      {false, false, "ReTake To Last Record Start Position!"},
+      {true, false, "ReTake To Current SF Cursor Position!"},
+      {false, true, "ReTake All... (This Erases The Entire File Contents)!"},
+  };
+  for (const Ask& a : asks) {
+    MessageBoxCatcher catcher(IDCANCEL);
+    Key(VK_BACK, a.shift, a.ctrl);
+    EXPECT_EQ(catcher.Last().substr(0, strlen(a.text)), a.text) << a.shift << a.ctrl;
+  }
+  Press(sx, sy);   // disarmed again
+  Release(sx, sy);
+  EXPECT_FALSE(RecordingInSoundFileView());
+  pacedinput::Remove();
+  WaveCalls.messageBox = RecordBox;
+  SetWaveSlotRing(true, 0, nullptr, 0);
+  SoundFileRecordName[0] = 0;
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 

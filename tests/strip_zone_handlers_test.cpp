@@ -271,13 +271,13 @@ TEST_F(StripZoneHandlersTest, SoloOfSelectedStripsCountsEachStripOnce) {
 
   // "Solo Aux Mix Out-Device" twice on aux 1 out to device out 1 (output 1),
   // then output 1's solo off.
-  Live(kMixerFirstRtnChannel, kRtnAuxMasterOut) = 1;
+  Live(kFirstRtnTrack, kRtnAuxMasterOut) = 1;
   const MixerZoneRecord* aux = ShowZone(0, kMixerInput, -1, kZoneShowAuxMixMenu, 1);
   ASSERT_NE(aux, nullptr);
   MixerTrackPopupMenu = [](HMENU, int, int, HWND, UINT) -> UINT { return 19810; };
   PressExploded(aux);
   PressExploded(aux);
-  const int out1 = kMixerFirstOutputChannel;
+  const int out1 = kFirstOutputTrack;
   EXPECT_EQ(Live(out1, kOutSolo), 1);
   EXPECT_EQ(MixerSolo.outputSolos, 1);
   FullMixerView.firstVisibleStrip = 28;
@@ -374,7 +374,7 @@ TEST_F(StripZoneHandlersTest, AnAuxMasterFaderMovedDuringPlayRampsAtTheFaderSlop
   ScreenToClient(full, &c);
   Send(WM_MOUSEMOVE, MAKELPARAM(c.x, header + 300), MK_LBUTTON);   // below the travel: 0
   Send(WM_LBUTTONUP, MAKELPARAM(c.x, header + 300));
-  EXPECT_EQ(Live(kMixerFirstRtnChannel, kRtnAuxMasterFader), 0);
+  EXPECT_EQ(Live(kFirstRtnTrack, kRtnAuxMasterFader), 0);
   EXPECT_EQ(AuxMasterGains[0].fader.target, 0);
   EXPECT_EQ(AuxMasterGains[0].fader.current, kGainUnity) << "no jump";
   EXPECT_EQ(AuxMasterGains[0].fader.step, -(kGainUnity / 1000));
@@ -560,7 +560,7 @@ TEST_F(StripZoneHandlersTest, StepZoneBesideAnAuxLevelStepsByOneOrByFourWithCtrl
 }
 
 TEST_F(StripZoneHandlersTest, OutputAssignOfTheOwnPairClearsTheOthersAndAnotherPairTurnsItOff) {
-  const int out2 = kMixerFirstOutputChannel + 1;   // its own pair is device pair 2: parameter 5
+  const int out2 = kFirstOutputTrack + 1;   // its own pair is device pair 2: parameter 5
   auto click = [&](int parameter) {
     const MixerZoneRecord* r = ShowZone(out2, kMixerOutput, parameter, kZoneToggleOutputSwitch);
     ASSERT_NE(r, nullptr) << parameter;

@@ -170,7 +170,7 @@ class SyncChase : public ::testing::Test {
     Prefs.outputPreloadCount = 4;
     SetConsoleValue(0, kInSource, 1);
     SetConsoleValue(0, kInOutAssign1, 1);
-    SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+    SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
     Prefs.mtcInId = 0;
     Working.mtcTriggerDelayFrames = 10;
     Working.mtcTriggerAdvanceSeconds = 2;

@@ -336,28 +336,5 @@ TEST_F(TimeDisplaysTest, RefreshesTheReadoutsOfAPanelDevice) {
 
 }  // namespace
 
-namespace {
-// The MultiTrack follower is tested with its window (multitrack_view_test).
-TEST_F(TimeDisplaysTest, SoundFilePlayCursorFollowsAndScrolls) {
-  CurrentEngineState = 42;
-  SoundFileTimes.samplesPerPixel = 100;
-  SoundFileTimes.viewStart = 0;
-  SoundFileTimes.areaLeft = 0;
-  SoundFileTimes.areaRight = 800;
-  SoundFileTimes.pageRedrawPending = false;
-  SoundFileTimes.loopStart = 1000;
-  SoundFileTimes.loopEnd = 5000;
-  TransportPosition = 5500;
-  FollowSfPlayCursor();
-  EXPECT_EQ(SoundFileTimes.cursor, 1500u);
-  FollowSfPlayCursorSimple();
-  EXPECT_EQ(SoundFileTimes.cursor, 5500u);
-  TransportPosition = 5699;                          // under two pixels: stays
-  ScrollSfWithPlay();
-  EXPECT_EQ(SoundFileTimes.cursor, 5500u);
-  TransportPosition = 5700;
-  ScrollSfWithPlay();
-  EXPECT_EQ(SoundFileTimes.cursor, 5700u);
-  EXPECT_EQ(SoundFileTimes.viewStart, 200u);
-}
-}  // namespace
+// The play cursor followers are tested with their windows (multitrack_view_test,
+// soundfile_view_test).

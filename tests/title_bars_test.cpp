@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include "shell/skin.h"
 #include "shell/title_bars.h"
 #include "shell/window_helpers.h"
@@ -103,6 +105,51 @@ TEST(TitleBars, MinimiseButtonMinimisesTheMainWindowAndNotesIt) {
   Shell.mainWindow = nullptr;
   DestroyWindow(main);
   FreeSkinBitmaps();
+}
+
+}  // namespace
+
+namespace {
+
+// A view title in a box: whole in the bold font when it fits; whole in the
+// small font when only that fits; cut at its end with "..." only when even
+// the small font is too wide, the cut text within the box.
+TEST(TitleBars, ATitleTooWideForItsBoxTakesTheSmallFontBeforeItIsCut) {
+  CreateTestViewFonts();
+  HDC dc = GetDC(nullptr);
+  auto width = [dc](HFONT font, const char* text) {
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE s = {0, 0};
+    GetTextExtentPoint32A(dc, text, int(strlen(text)), &s);
+    SelectObject(dc, old);
+    return int(s.cx);
+  };
+  const char* title = "F Mixer";
+  const int bold = width(Shell.boldFont, title), small = width(Shell.smallFont, title);
+  ASSERT_LT(small, bold);
+  struct Case { int room; HFONT font; const char* drawn; } cases[] = {
+      {bold + 10, Shell.boldFont, "F Mixer"},
+      {bold, Shell.boldFont, "F Mixer"},
+      {small, Shell.smallFont, "F Mixer"},
+      {small - 1, Shell.smallFont, nullptr},   // cut
+      {2, Shell.smallFont, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    char drawn[64];
+    const RECT box = {5, 0, 5 + c.room, 20};
+    EXPECT_EQ(FitViewTitleText(dc, title, box, drawn, sizeof drawn), c.font);
+    if (c.drawn) {
+      EXPECT_STREQ(drawn, c.drawn);
+    } else {
+      const size_t n = strlen(drawn);
+      ASSERT_GE(n, 3u);
+      EXPECT_STREQ(drawn + n - 3, "...");
+      EXPECT_EQ(std::string(title).compare(0, n - 3, drawn, n - 3), 0) << drawn;
+      if (n > 3) EXPECT_LE(width(Shell.smallFont, drawn), c.room) << drawn;
+    }
+  }
+  ReleaseDC(nullptr, dc);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Export of tracks on the real engine and files: Export Track(s) through
 // its save dialog over a marked area (one file per track of exactly the
 // mark's length, stereo and mono, named after the track labels), with the
-// channel strip (fader, pan, mute), and an export into a file that cannot
-// be created or written: a message, and no half file left behind.
+// channel strip (fader, pan, mute; samples a fader carries past 16 bits
+// keep their low bits in mono as in stereo), an export into a file that
+// cannot be created (a message, the other tracks still export) or written (a
+// message, no half file left behind, the command ends); and
+// the Region export from the File menu into the folder its dialog starts in.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include "editing/editing_services.h"
 #include "engine/build_mix_writers.h"
@@ -14,9 +19,14 @@
 #include "engine/track_export.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_params.h"
+#include "resources/resource_ids.h"
+#include "session/region_table.h"
 #include "session/session_services.h"
+#include "shell/main_window.h"
+#include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 
@@ -37,7 +47,7 @@ class TrackExport : public ::testing::Test {
     for (uint32_t i = 0; i < kFrames; i++) mono_.samples.push_back(-3000 + (int32_t)(i * 7 % 6000));
     ASSERT_TRUE(WriteWavFile(folder_ + "s.wav", stereo_));
     ASSERT_TRUE(WriteWavFile(folder_ + "m.wav", mono_));
-    ASSERT_GE(PlaceFile(0, folder_ + "s.wav", 0), 0);
+    ASSERT_GE(stereoRegion_ = PlaceFile(0, folder_ + "s.wav", 0), 0);
     ASSERT_GE(PlaceFile(1, folder_ + "m.wav", 2000), 0);
     lstrcpynA(MixerLabels[1], "Vox/Lead", kMixerLabelBytes);
   }
@@ -48,6 +58,7 @@ class TrackExport : public ::testing::Test {
   }
   std::string folder_;
   WavFixture stereo_, mono_;
+  int stereoRegion_ = -1;
   BOOL (*realWrite_)(HANDLE, const void*, DWORD, DWORD*) = MixFileWrite;
 };
 
@@ -93,11 +104,101 @@ TEST_F(TrackExport, WithMixerProcessingTheStripShapesTheTrack) {
   for (int32_t v : one.samples) ASSERT_EQ(v, 0) << "a muted track exports silence";
 }
 
+// A fader above 0 dB on a loud track carries samples past 16 bits: a mono
+// export keeps their low bits as a stereo one does (and as the device
+// conversion without soft clipping does), so the mono file of a track holds
+// the stereo file's left side.
+TEST_F(TrackExport, AMonoExportTreatsOverRangeSamplesAsAStereoExportDoes) {
+  WavFixture loudStereo, loudMono;
+  loudStereo.formatCode = 3;
+  loudMono.formatCode = 4;
+  loudStereo.frames = loudMono.frames = 4000;
+  for (uint32_t i = 0; i < 4000; i++) {
+    const int32_t v = (int32_t)((i * 131) % 60001) - 30000;
+    loudMono.samples.push_back(v);
+    loudStereo.samples.push_back(v);
+    loudStereo.samples.push_back(v);
+  }
+  ASSERT_TRUE(WriteWavFile(folder_ + "loud-s.wav", loudStereo));
+  ASSERT_TRUE(WriteWavFile(folder_ + "loud-m.wav", loudMono));
+  ASSERT_GE(PlaceFile(4, folder_ + "loud-s.wav", 0), 0);
+  ASSERT_GE(PlaceFile(5, folder_ + "loud-m.wav", 0), 0);
+  RouteToOutput1(4, 400, 160);
+  RouteToOutput1(5, 400, 160);
+  ASSERT_EQ(ExportTrackToFile((folder_ + "loud-s-out.wav").c_str(), 4, 1), 0);
+  ASSERT_EQ(ExportTrackToFile((folder_ + "loud-m-out.wav").c_str(), 5, 1), 0);
+  WavContents stereo, mono;
+  ASSERT_TRUE(ReadWav(folder_ + "loud-s-out.wav", &stereo));
+  ASSERT_TRUE(ReadWav(folder_ + "loud-m-out.wav", &mono));
+  ASSERT_EQ(mono.formatCode, 4);
+  ASSERT_EQ(stereo.frames, 4000u);
+  ASSERT_EQ(mono.frames, 4000u);
+  const std::vector<int32_t> want = ExpectedMix({{&loudStereo, 0, 400, 160}});
+  int overRange = 0;
+  for (uint32_t i = 0; i < 4000; i++) {
+    overRange += want[2 * i] > 32767 || want[2 * i] < -32768;
+    ASSERT_EQ(stereo.samples[2 * i], (int16_t)want[2 * i]) << "stereo frame " << i;
+    ASSERT_EQ(mono.samples[i], stereo.samples[2 * i]) << "mono frame " << i;
+  }
+  EXPECT_GT(overRange, 100) << "the fader carries many samples past 16 bits";
+}
+
+// "Export Region(s) To SoundFile(s)" from the File menu with no folder
+// remembered and no session folder: the folder dialog starts in the
+// SoundFile Record Path (not the Playback Path), and OK there exports the
+// selected Region into that folder, named after the Region.
+TEST_F(TrackExport, TheRegionExportStartsInTheRecordPathAndExportsThere) {
+  const std::string playback = folder_ + "playback\\", record = folder_ + "record\\";
+  CreateDirectoryA(playback.c_str(), nullptr);
+  CreateDirectoryA(record.c_str(), nullptr);
+  LastRegionExportFolder[0] = 0;
+  Working.sessionFolder[0] = 0;
+  lstrcpynA(Working.soundFileFolder, playback.c_str(), MAX_PATH);
+  lstrcpynA(Working.newSoundFileFolder, record.c_str(), MAX_PATH);
+  ASSERT_EQ(SelectRegionInList(stereoRegion_), 0);
+  RegionInfo info = {};
+  info.index = stereoRegion_;
+  ASSERT_EQ(GetRegionInfo(&info), 0);
+  // The user presses OK in the folder dialog as it opens, then No to the
+  // PeakData question (any other box is closed and counted).
+  std::atomic<bool> done{false}, dialogShown{false};
+  std::vector<std::string> boxes;
+  std::thread user([&] {
+    HWND lastBox = nullptr;
+    for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 30000; Sleep(20)) {
+      HWND dialog = FindWindowA(nullptr, "Select Destination Folder");
+      if (dialog && IsWindowVisible(dialog) && !dialogShown) {
+        dialogShown = true;
+        Sleep(200);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+      }
+      HWND box = FindWindowA("KELVARION_MESSAGE", nullptr);
+      if (box && IsWindowVisible(box) && box != lastBox) {
+        lastBox = box;
+        boxes.push_back(WaitForStaticTexts(box, 2000));
+        PostMessageA(box, WM_KEYDOWN, boxes.back() == "Create Kelvarion PeakData Files Also?" ? 'N' : VK_RETURN, 0);
+      }
+    }
+  });
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_REGION_EXPORT, 0);
+  done = true;
+  user.join();
+  EXPECT_TRUE(dialogShown);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Create Kelvarion PeakData Files Also?");
+  Working.soundFileFolder[0] = Working.newSoundFileFolder[0] = 0;
+  WavContents exported;
+  ASSERT_TRUE(ReadWav(record + info.region.name + ".wav", &exported)) << "not in " << record;
+  EXPECT_EQ(exported.frames, kFrames);
+  EXPECT_EQ(exported.samples, stereo_.samples);
+  EXPECT_STREQ(LastRegionExportFolder, record.c_str());
+}
+
 TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
   const std::string nowhere = folder_ + "no such folder\\t.wav";
   {
     MessageBoxCatcher boxes;
-    EXPECT_EQ(ExportTrackToFile(nowhere.c_str(), 0, 0), 2);
+    EXPECT_EQ(ExportTrackToFile(nowhere.c_str(), 0, 0), 0);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_NE(boxes.texts[0].find("Trouble Creating Or Opening File"), std::string::npos) << boxes.texts[0];
   }
@@ -115,4 +216,36 @@ TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
   }
   MixFileWrite = realWrite_;
   EXPECT_EQ(GetFileAttributesA(full.c_str()), INVALID_FILE_ATTRIBUTES) << "no truncated file passes for an export";
+}
+
+// Track 1's file name is taken by a folder: the command reports that file and
+// still exports track 2.
+TEST_F(TrackExport, ATrackWhoseFileCannotBeCreatedIsReportedAndTheNextTrackStillExports) {
+  ASSERT_TRUE(CreateDirectoryA((folder_ + "take_Track_01.wav").c_str(), nullptr));
+  // The user answers the save dialog, then closes each message with Enter.
+  std::atomic<bool> done{false};
+  std::vector<std::string> boxes;
+  std::thread user([&] {
+    HWND lastBox = nullptr;
+    for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 60000; Sleep(20)) {
+      HWND box = FindWindowA("KELVARION_MESSAGE", nullptr);
+      if (box && IsWindowVisible(box) && box != lastBox) {
+        lastBox = box;
+        boxes.push_back(WaitForStaticTexts(box, 2000));
+        PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+      }
+    }
+  });
+  {
+    WindowAnswerer dialog(nullptr, "Export Path And Base Name", 0, folder_ + "take.wav");
+    ExportTracksToSoundFiles(0);
+    EXPECT_EQ(dialog.answered.load(), 1);
+  }
+  done = true;
+  user.join();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Trouble Creating Or Opening File"), std::string::npos) << boxes[0];
+  WavContents two;
+  ASSERT_TRUE(ReadWav(folder_ + "take_Vox-Lead.wav", &two));
+  EXPECT_EQ(two.frames, kFrames + 2000);
 }

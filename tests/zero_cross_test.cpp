@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "editing/editing_services.h"
+#include "editing/mt_zoom_and_marks.h"
 #include "engine/zero_cross.h"
 #include "resources/resource_ids.h"
 #include "session/region_table.h"
@@ -77,6 +78,18 @@ TEST(ZeroCross, TheMultiTrackCursorSnapsInsideItsEntryOnly) {
   EXPECT_EQ(MtCursor, 123u);
   SnapMtCursorToZeroCross(4000);
   EXPECT_EQ(MtCursor, 123u);
+  // With the option for edits on, B and E snap the cursor before they mark.
+  struct Mark { bool out; int zeroCross; SamplePosition cursor, want; };
+  const Mark marks[] = {{false, 1, 5300, 5100}, {true, 1, 5700, 5100}, {false, 0, 5300, 5300}, {true, 0, 5700, 5700}};
+  for (const Mark& m : marks) {
+    Prefs.autoZeroCross = m.zeroCross;
+    MtMarkedArea = MtMarkedAreaRecord();
+    MtCursor = m.cursor;
+    if (m.out) SetMarkOutAtCursor(0);
+    else SetMarkInAtCursor(0);
+    EXPECT_EQ(m.out ? MtMarkedArea.markOut : MtMarkedArea.markIn, m.want) << m.out << m.zeroCross;
+  }
+  Prefs.autoZeroCross = 0;
 }
 
 TEST(ZeroCross, TheOptionTogglesWithItsMenuCheck) {

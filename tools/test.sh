@@ -7,6 +7,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
+# Each shared fact keeps one definition and one name (a grep, seconds).
+"$root/tools/check_one_owner.sh"
 "$root/tools/build.sh" i686 x86_64
 # The tests start displays of their own; a display of the caller's is not used.
 unset DISPLAY

@@ -811,7 +811,9 @@ void FullLampSprite(Canvas& cv, const std::string& n) {
 void GenericHeader(Canvas& cv, const std::string& n) {
   if (EndsWith(n, "_Client_Y") || EndsWith(n, "_Client_X")) { Tile(cv, uint32_t(n.size()) * 7); return; }
   std::vector<const char*> caps;
-  if (StartsWith(n, "Audio_Reg_")) caps = {"REGIONS", "SORT", "FIND", "GROUP"};
+  // The Regions plate is a plain ground: its view draws the add and group
+  // buttons and the group's name over it.
+  if (StartsWith(n, "Audio_Reg_")) caps = {};
   else if (StartsWith(n, "Audio_FXChoices")) caps = {"GROUP", "NATIVE", "DX", "VST"};
   else if (StartsWith(n, "Audio_FXPre")) caps = {"PRE", "ADD", "BYPASS"};
   else if (StartsWith(n, "Audio_FXPst")) caps = {"POST", "ADD", "BYPASS"};
@@ -979,9 +981,31 @@ void Paint(Canvas& cv, const std::string& n) {
     return;
   }
   if (n == "Audio_DirX_PropPage_Bypass") { Cap(cv, 0, 0, cv.w, cv.h, "BYPASS", true, kAmber); return; }
+  // Record Setup: the button strip and its two row plates, their buttons and
+  // fields at the window's zones (the strip's page, Cancel and OK buttons;
+  // the settings row's rate, bits and third field; a file row's label, file
+  // and mode fields).
+  if (n == "Audio_BMS_Btn_Bar_Y") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, 141);
+    cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+    Cap(cv, 1, 1, 30, 28, "<", false, kAmber);
+    Cap(cv, 33, 1, 62, 28, ">", false, kAmber);
+    Cap(cv, 385, 1, 453, 28, "CANCEL", false, kAmber);
+    Cap(cv, 456, 1, 491, 28, "OK", false, kAmber);
+    return;
+  }
   if (n == "Audio_BMS_BkPlate_01" || n == "Audio_BMS_BkPlate_02") {
     cv.Brushed(0, 0, cv.w, cv.h, kPanel, n.back()); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
-    for (int y = 10; y + 20 < cv.h; y += 26) { Plate(cv, 110, y, cv.w - 10, y + 20, Rgb(20, 22, 26)); }
+    const Colour well = Rgb(20, 22, 26);
+    if (n.back() == '1') {
+      Engraved(cv, 4, 10, 60, 28, "RATE", kLabelDim);
+      Engraved(cv, 164, 10, 226, 28, "BITS", kLabelDim);
+      for (int l : {63, 230, 400}) Plate(cv, l - 1, 9, l + 87, 29, well);
+    } else {
+      Plate(cv, 1, 9, 61, 29, well);
+      Plate(cv, 71, 9, 427, 29, well);
+      Plate(cv, 441, 9, 487, 29, well);
+    }
     return;
   }
   if (n == "Audio_UserInput_Smpte") {

@@ -205,9 +205,10 @@ inline constexpr SkinBitmapSpec kSkinBitmapTable[] = {
   {"Audio_AS_Btn_Bar_Y", 300, 30, false, false},
   {"Audio_MS_Btn_Bar_Y", 300, 30, false, false},
   {"Audio_PS_Btn_Bar_Y", 300, 30, false, false},
-  {"Audio_BMS_Btn_Bar_Y", 300, 30, false, false},
-  {"Audio_BMS_BkPlate_01", 300, 120, false, false},
-  {"Audio_BMS_BkPlate_02", 300, 120, false, false},
+  // Record Setup's strip and rows: 494 wide, its buttons and fields to (490, 28).
+  {"Audio_BMS_Btn_Bar_Y", 494, 30, false, false},
+  {"Audio_BMS_BkPlate_01", 494, 40, false, false},
+  {"Audio_BMS_BkPlate_02", 494, 40, false, false},
   {"Audio_DirX_PropPage_Client_Y", 16, 34, false, false},
   {"Audio_DirX_PropPage_Btn_Bar_Y", 300, 34, false, false},
   {"Audio_DirX_PropPage_Bypass", 60, 22, false, true},

@@ -3,14 +3,15 @@
 // quality of both kinds and prints the speed as a multiple of real time for
 // one stream, and the residual below the tone.
 //   rate_converter_bench.exe
-// The converter's sources are compiled in, with the two shell globals they read.
+// The converter's sources are compiled in, with the two shell globals and the
+// engine's running test that they read (no run: tables change at once).
 #include "engine/rate_converter.cpp"
 #include <windows.h>
 #include <cstdio>
 #include <vector>
 
 ShellState Shell;
-std::atomic<bool> EngineRunning{false};
+bool EngineRuns() { return false; }
 WorkingSettings Working;
 
 static double Seconds() {

@@ -1,5 +1,6 @@
 // See engine_test_window.h.
 #include "tests/support/engine_test_window.h"
+#include "engine/engine_services.h"
 #include "engine/engine_stop.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -15,6 +16,10 @@ int RecordBox(HWND, const char* text, const char*, UINT, int, int, int) {
 LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == kMsgEngineStopped) {
     CompleteEngineStop();
+    return 0;
+  }
+  if (m == kMsgTakeCompleted) {
+    ShowRecordedTakeInSoundFileView();
     return 0;
   }
   return DefWindowProcA(w, m, wp, lp);

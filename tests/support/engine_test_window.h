@@ -11,5 +11,6 @@ extern std::vector<std::string> Boxes;
 extern int BoxAnswer;   // what RecordBox answers; OK unless a test says otherwise
 // A message-box call of the engine's: keeps the text, answers BoxAnswer.
 int RecordBox(HWND, const char* text, const char*, UINT, int, int, int);
-// Completes the engine stop on kMsgEngineStopped; everything else is default.
+// Completes the engine stop on kMsgEngineStopped and shows a completed take
+// in the SoundFile view on kMsgTakeCompleted; everything else is default.
 LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp);

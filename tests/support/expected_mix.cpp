@@ -146,6 +146,57 @@ void RunReferenceSection(ReferenceEqSection& r, std::vector<AudioFrame>& v) {
   LoadFpuControlWord(saved);
 }
 
+void RunReferenceGate(const ReferenceGateSettings& g, std::vector<AudioFrame>& v, uint32_t rate) {
+  const int32_t unity = 0x100000, floor = LevelTable[g.floorIndex];
+  int32_t threshold = (int32_t)(((int64_t)LevelTable[g.thresholdIndex] * 0x7FFFFF) >> 20);
+  if (threshold < 1) threshold = 1;
+  auto step = [&](int ms, int32_t instant) {
+    return ms ? (int32_t)((unity - floor) / ((int64_t)ms * rate / 1000)) : instant;
+  };
+  const int32_t attack = step(g.attackMs, 0x40000), release = step(g.releaseMs, 0x10000);
+  const int kHold = 882;
+  auto times = [](int32_t x, int32_t gain) { return (int32_t)(((int64_t)x * gain) >> 20); };
+  for (int side = 0; side < 2; side++) {
+    int32_t gain = g.reverse ? unity : floor;
+    bool opening = false;
+    int quiet = 0;   // quiet samples counted since the last loud one
+    for (AudioFrame& f : v) {
+      int32_t& x = side ? f.right : f.left;
+      const bool loud = x >= threshold || x <= -threshold;   // the key is the sample itself
+      if (!g.reverse) {
+        if (opening) {
+          x = times(x, gain);
+          gain += attack;
+          if (gain >= unity) gain = unity, opening = false;
+        } else if (loud) {
+          quiet = 0;
+          if (gain != unity) x = times(x, gain), opening = true;
+        } else if (gain == 0) {
+          x = 0;
+        } else {
+          x = times(x, gain);
+          if (quiet < kHold) quiet++;
+          if (quiet >= kHold) gain = std::max(gain - release, floor);
+        }
+      } else {
+        if (opening) {
+          x = times(x, gain);
+          gain -= attack;
+          if (gain < floor) gain = floor, opening = false;
+        } else if (loud) {
+          quiet = 0;
+          x = times(x, gain);
+          if (gain != floor) opening = true;
+        } else {
+          x = times(x, gain);
+          if (quiet < kHold) quiet++;
+          if (quiet >= kHold && gain < unity) gain = std::min(gain + release, unity);
+        }
+      }
+    }
+  }
+}
+
 int WaveOutIdOfPcm(const char* name) {
   for (UINT i = 0; i < waveOutGetNumDevs(); i++) {
     WAVEOUTCAPSA caps = {};

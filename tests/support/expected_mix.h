@@ -60,6 +60,19 @@ int32_t ReferenceEqFrequencyHz(int index);
 ReferenceEqSection ReferencePeakingSection(double hz, double octaves, double db, double fs);
 ReferenceEqSection ReferenceCutSection(double hz, double fs, bool highPass);
 void RunReferenceSection(ReferenceEqSection& section, std::vector<AudioFrame>& frames);
+// The channel gate written out on its own, keyed by the frames themselves:
+// the floor and threshold from their level indexes, the attack and release
+// steps from milliseconds at the rate, each side with its own gain. A normal
+// gate opens from its floor a step a frame from the first loud sample, holds
+// open and starts falling on the 882nd quiet sample after the last loud one
+// it saw while not opening; a reverse gate ducks to its floor the same way
+// and rises back to unity after the same hold.
+struct ReferenceGateSettings {
+  int attackMs, releaseMs;
+  int floorIndex, thresholdIndex;
+  bool reverse;
+};
+void RunReferenceGate(const ReferenceGateSettings& gate, std::vector<AudioFrame>& frames, uint32_t rate = 44100);
 // The calling thread's x87 control word, read and loaded.
 uint16_t FpuControlWord();
 void LoadFpuControlWord(uint16_t word);

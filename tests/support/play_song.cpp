@@ -60,9 +60,9 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture&
     MixerParams.staticMix[t][kInCompGain] = 320;
     MixerParams.staticMix[t][kInOutAssign1] = 1;
   }
-  MixerParams.staticMix[kRunFirstOutput][kOutFader] = 320;
-  MixerParams.staticMix[kRunFirstOutput][kOutPan] = 160;
-  MixerParams.staticMix[kRunFirstOutput][kOutDeviceAssign1] = 1;
+  MixerParams.staticMix[kFirstOutputTrack][kOutFader] = 320;
+  MixerParams.staticMix[kFirstOutputTrack][kOutPan] = 160;
+  MixerParams.staticMix[kFirstOutputTrack][kOutDeviceAssign1] = 1;
   if (console) console();
   const std::string path = folder + "song.edl";
   {

@@ -149,9 +149,9 @@ void RouteToOutput1(int track, int32_t fader, int32_t pan) {
   SetConsoleValue(track, kInFader, fader);
   SetConsoleValue(track, kInPan, pan);
   SetConsoleValue(track, kInOutAssign1, 1);
-  SetConsoleValue(kRunFirstOutput, kOutFader, 320);
-  SetConsoleValue(kRunFirstOutput, kOutPan, 160);
-  SetConsoleValue(kRunFirstOutput, kOutDeviceAssign1, 1);
+  SetConsoleValue(kFirstOutputTrack, kOutFader, 320);
+  SetConsoleValue(kFirstOutputTrack, kOutPan, 160);
+  SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
 }
 
 // The program's default preferences file: output slot 1 on the wave-out

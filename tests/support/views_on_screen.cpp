@@ -1,0 +1,158 @@
+// The program's views against the screen (see views_on_screen.h).
+#include "tests/support/views_on_screen.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <set>
+#include <vector>
+#include "resources/resource_ids.h"
+#include "tests/support/screenshots.h"
+
+namespace {
+
+std::string Describe(HWND w, const RECT& r) {
+  char text[300];
+  std::snprintf(text, sizeof text, "%s \"%s\" (%ld,%ld)-(%ld,%ld)\n", WindowClass(w).c_str(), WindowTitle(w).c_str(),
+                r.left, r.top, r.right, r.bottom);
+  return text;
+}
+
+// The shown windows and their frames, as one text to compare.
+std::string Arrangement(const DrivenProgram& program) {
+  std::string out;
+  for (HWND w : ProgramWindows(program)) {
+    RECT r;
+    if (IsWindowVisible(w) && GetWindowRect(w, &r)) out += Describe(w, r);
+  }
+  return out;
+}
+
+// Distinct colours of the screen's picture of r, every third pixel each way.
+size_t ColoursOnScreen(const RECT& r) {
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return 0;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::set<uint32_t> colours;
+  const uint32_t* p = static_cast<const uint32_t*>(bits);
+  for (int y = 0; y < height; y += 3)
+    for (int x = 0; x < width; x += 3) colours.insert(p[size_t(y) * width + x] & 0xFFFFFF);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return colours.size();
+}
+
+bool AnyBoxShown(const DrivenProgram& program) {
+  for (HWND w : ProgramWindows(program))
+    if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
+  return false;
+}
+
+// Waits until no box is shown and the arrangement of the shown windows has
+// stayed the same for a second (the views have placed and sized themselves).
+void WaitForTheViewsToSettle(DrivenProgram& program) {
+  std::string last;
+  DWORD stableSince = GetTickCount();
+  AnswerBoxesUntil(program, [&] {
+    const std::string now = Arrangement(program);
+    if (now != last || AnyBoxShown(program)) {
+      last = now;
+      stableSince = GetTickCount();
+      return false;
+    }
+    return GetTickCount() - stableSince >= 1000;
+  }, 20000);
+  Sleep(500);   // their paint
+}
+
+}  // namespace
+
+std::string ShownWindowsOffScreen(const DrivenProgram& program) {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  std::string out;
+  for (HWND w : ProgramWindows(program)) {
+    RECT r;
+    if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) continue;
+    if (r.left < 0 || r.top < 0 || r.right > sw || r.bottom > sh) out += Describe(w, r);
+  }
+  return out;
+}
+
+std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program) {
+  std::string out;
+  for (HWND w : ProgramWindows(program)) {
+    RECT r;
+    if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) continue;
+    if (ColoursOnScreen(r) < 4) out += Describe(w, r);
+  }
+  return out;
+}
+
+void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
+  const std::string folder = MakeProgramFolder(folderName);
+  DrivenProgram program;
+  ASSERT_TRUE(StartProgram(&program, folder, ""));
+  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
+  ASSERT_NE(main, nullptr);
+  // Start-up ends with the first-start tips; the views are drawn from then on.
+  HWND mt = nullptr;
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
+    mt = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
+    return program.answeredBoxes.find("WELCOME") != std::string::npos && mt && IsWindowVisible(mt) &&
+           !AnyBoxShown(program);
+  }, 60000)) << program.answeredBoxes;
+  program.answeredBoxes.clear();
+
+  auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    WaitForTheViewsToSettle(program);
+    EXPECT_EQ(ShownWindowsOffScreen(program), "");
+    EXPECT_EQ(ShownWindowsWithNothingDrawn(program), "");
+    SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str());
+  };
+  check("start");
+  const WORD keys[] = {VK_F1, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12};
+  for (int n = 0; n < 12; n++) {
+    keybd_event(BYTE(keys[n]), 0, 0, 0);
+    keybd_event(BYTE(keys[n]), 0, KEYEVENTF_KEYUP, 0);
+    check("F" + std::to_string(n + 1));
+  }
+  struct Item { UINT id; const char* cls; const char* name; } items[] = {
+      {IDM_VIEW_REGIONS, "KELVARION_REGIONS", "regions"},
+      {IDM_VIEW_SOUNDFILE, "KELVARION_SOUNDFILE", "soundfile"},
+      {IDM_VIEW_FULL_MIXER, "KELVARION_FULLMIXER", "full-mixer"},
+      {IDM_VIEW_MULTITRACK, "KELVARION_MULTITRACK", nullptr},
+  };
+  // From F6 (the mixers and the MultiTrack) each item shows its view; the
+  // Regions view was left below the screen's bottom edge first, as a layout
+  // stored on a higher screen leaves it.
+  keybd_event(VK_F6, 0, 0, 0);
+  keybd_event(VK_F6, 0, KEYEVENTF_KEYUP, 0);
+  WaitForTheViewsToSettle(program);
+  if (HWND regions = WaitForProgramWindow(program, "KELVARION_REGIONS", nullptr, 0)) {
+    EXPECT_FALSE(IsWindowVisible(regions));
+    SetWindowPos(regions, nullptr, 200, GetSystemMetrics(SM_CYSCREEN) + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (const Item& item : items) {
+    PostMessageA(main, WM_COMMAND, item.id, 0);
+    const std::string step = std::string("view-") + (item.name ? item.name : "multitrack");
+    check(step);
+    HWND view = WaitForProgramWindow(program, item.cls, nullptr, 0);
+    EXPECT_TRUE(view && IsWindowVisible(view)) << step << ": " << item.cls << " not shown";
+  }
+  EXPECT_EQ(program.answeredBoxes, "");
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(30000), 0);
+}

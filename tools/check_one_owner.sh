@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Fails when a shared fact of Ostrevan gets a second definition or an old
+# second name comes back: the engine-state predicates, the stop, the track
+# layout, "no position", the warning box and the little-endian words each have
+# one owner (named below), and the program's sources define them there only.
+#   tools/check_one_owner.sh
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+dirs=(shell session engine editing mixer plugins)
+status=0
+
+# name=the one file that defines it
+owners=(
+  EngineRuns=engine/engine_state.cpp EngineIdle=engine/engine_state.cpp EngineAtRest=engine/engine_state.cpp
+  EngineMonitoringInputOnly=engine/engine_state.cpp EngineStreamsAudio=engine/engine_state.cpp
+  EngineEditable=engine/engine_state.cpp TapeStyleMonitoring=engine/engine_state.cpp
+  EngineStopPending=engine/engine_services.h RaiseEngineStop=engine/engine_services.h
+  StageIdle=engine/track_chains.h OnUiThread=shell/worker_threads.cpp ShowWarning=shell/popups.cpp
+  ReadLe16=shell/little_endian.h ReadLe32=shell/little_endian.h ReadLeInt32=shell/little_endian.h
+  WriteLe16=shell/little_endian.h WriteLe32=shell/little_endian.h
+  kInputTracks=session/track_layout.h kRtnTracks=session/track_layout.h kOutputTracks=session/track_layout.h
+  kFirstRtnTrack=session/track_layout.h kFirstOutputTrack=session/track_layout.h
+  kMixerChannelCount=session/track_layout.h kControlTrack=session/track_layout.h
+  kTrackRows=session/track_layout.h kAuxBuses=session/track_layout.h kNoPosition=session/sample_position.h
+)
+for entry in "${owners[@]}"; do
+  name=${entry%%=*} owner=${entry#*=}
+  # A function head (a body follows on the line, or the line does not end a
+  # declaration) or a constant's definition.
+  found=$(grep -rnE --include='*.cpp' --include='*.h' \
+            "^(static |inline |constexpr )*[A-Za-z_][A-Za-z0-9_:<>*& ]* \*?${name}(\(.*(\{|[^;])\s*$| = )" "${dirs[@]}" |
+          grep -v "^${owner}:" || true)
+  if [ -n "$found" ]; then
+    echo "check_one_owner: $name is defined in $owner; a second definition:"
+    echo "$found"
+    status=1
+  fi
+done
+
+# Old second names of those facts.
+old='\b(EngineStreams|EngineBusy|MtEngineStreaming|OnSyncUiThread|ShowSessionWarning|ShowMidiWarning|EdlWord|EdlPutWord|kRunInputTracks|kMtInputTrackCount|kMixerInputChannelCount|kRecordTrackCount|kRecordTapSlots|kInputTrackCount|kDynamicsRows|kGainReductionRows|kRunRtnTracks|kRunOutputs|kRunFirstRtn|kRunFirstOutput|kRunChannels|kMixerChannels|kMixerFirstRtnChannel|kMixerFirstOutputChannel|kMixerRtnChannelCount|kMixerOutputChannelCount|kGainChannelCount|kFxChannelPatches|kFxFResPatches|kEqRows|kAuxMasterCount|kMtControlTrack|kLocatePointUnset)\b'
+found=$(grep -rnE --include='*.cpp' --include='*.h' "$old" "${dirs[@]}" tests || true)
+if [ -n "$found" ]; then
+  echo "check_one_owner: an old second name is back (use the owner's name):"
+  echo "$found"
+  status=1
+fi
+# Local copies of the warning box and of Clamp.
+found=$(grep -rnE --include='*.cpp' "^(static )?(void|int) Warn\(|^(static )?(inline )?int32_t Clamp\(" "${dirs[@]}" || true)
+if [ -n "$found" ]; then
+  echo "check_one_owner: a local Warn or Clamp (use ShowWarning, std::clamp):"
+  echo "$found"
+  status=1
+fi
+exit $status
