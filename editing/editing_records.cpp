@@ -22,7 +22,6 @@ int32_t MtAmplitudeZoom[kMtRowCount];
 int32_t MtWaveformMode = 0;
 int32_t MtAutomationDisplay = 0;
 int32_t MtPlayButtonStates[3];
-int32_t ReturnToStartFlag = 0;
 int32_t MtSelectedEntriesDragMoving = 0;
 MtMarkedAreaRecord MtMarkedArea;
 LocatePointRecord LocatePointTable;

@@ -12,6 +12,7 @@
 #include "session/sample_position.h"
 #include "session/time_base.h"
 #include "session/track_layout.h"
+#include "shell/preferences.h"
 #include <windows.h>
 #include <atomic>
 #include <cstddef>
@@ -69,8 +70,10 @@ extern int32_t MtWaveformMode;               // entries show waveforms
 extern int32_t MtAutomationDisplay;          // automation lines over the entries
 extern int32_t MtPlayButtonStates[3];        // Play, Play Marked, Loop Marked: 0 up, 2 held by a running start
 extern SamplePosition MtPreviousCursor;
-// Transport switch: a stopped run puts the cursor back at its start.
-extern int32_t ReturnToStartFlag;
+// Transport switch: a stopped run puts the cursor back at its start. The
+// switch is the preference itself (saved with the preferences, read by the
+// stops of play and record), not a copy of it.
+inline int32_t& ReturnToStartFlag = Prefs.returnToStart;
 // A drag move of selected entries runs (the readout then shows the drag's own times).
 extern int32_t MtSelectedEntriesDragMoving;
 
@@ -182,7 +185,6 @@ struct SoundFileViewState {
   int32_t outputDevice;          // wave-out slot 0..7
   int32_t zoomLock;
   int32_t keepZoom;              // held during a quiet close
-  int32_t fixedScroll;
   int32_t pencil;
   int32_t pencilChannel;
   int32_t redrawPending;
@@ -374,6 +376,9 @@ void UpgradeLegacyVariSpeedFactors();
 
 void ClearLocatePoint(int index);                    // -1 all
 int GotoLocatePoint(int index);                      // -1 for an unset point
+// The same with the modifiers given: a click's own Shift and Ctrl, which the
+// user may have let go of by the time a busy program handles the click.
+int GotoLocatePointWithKeys(int index, bool shift, bool ctrl);
 void SetZeroLocatePoint();
 void ClearZeroLocatePoint();
 void PressMtPlayButton();

@@ -41,7 +41,7 @@ static void LocateFollowUp() {
   SelectControlTrackEntriesAtPosition(MtCursor, 0);
 }
 
-static void SnapCursorForEdit() {
+void SnapMtCursorForEdit() {
   if (Prefs.autoZeroCross) SnapMtCursorToZeroCross(MtCursor);
 }
 
@@ -73,20 +73,20 @@ static void RunSplit(int noQuestion, int mode, int mark, const char* oneLabel, c
 
 void SplitKeepMtEntries(int noQuestion) {
   if (!EngineEditable()) return;
-  SnapCursorForEdit();
+  SnapMtCursorForEdit();
   RunSplit(noQuestion, kMtSplitKeep, 0, "_Split-Keep-MT-Entry", "_Split-Keep-MT-Entries");
 }
 
 void SplitMarkMtEntries(int noQuestion) {
   if (!EngineEditable()) return;
-  SnapCursorForEdit();
+  SnapMtCursorForEdit();
   RunSplit(noQuestion, kMtSplitKeep, 1, "_Split-Mark-MT-Entry", "_Split-Mark-MT-Entries");
 }
 
 void SplitRemoveMtEntries(int noQuestion) {
   if (!EngineEditable()) return;
   bool right = IsKeyDown(VK_MENU) != 0;
-  SnapCursorForEdit();
+  SnapMtCursorForEdit();
   RunSplit(noQuestion, right ? kMtSplitRemoveRight : kMtSplitRemoveLeft, 0, "_Split-Remove-MT-Entry",
            "_Split-Remove-MT-Entries");
   RefreshMixerFromAutomation(MtCursor, 0);
@@ -95,7 +95,7 @@ void SplitRemoveMtEntries(int noQuestion) {
 void SplitDeleteMtEntries(int noQuestion) {
   if (!EngineEditable()) return;
   bool right = IsKeyDown(VK_MENU) != 0;
-  SnapCursorForEdit();
+  SnapMtCursorForEdit();
   // Where the material that followed the cut will start.
   SamplePosition target = MtCursor;
   int track = MtInputTrackOfRow(HotTrackRow);
@@ -337,7 +337,7 @@ void AdjustMtEntriesAt(SamplePosition position, int noZeroCross) {
   bool ctrl = IsKeyDown(VK_CONTROL) != 0;
   int oneSide = ctrl ? 0 : 1;
   int ripple = ctrl ? 0 : IsKeyDown(VK_SHIFT) != 0;
-  if (!noZeroCross) SnapCursorForEdit();
+  if (!noZeroCross) SnapMtCursorForEdit();
   SamplePosition cursor = MtCursor;
   PauseRamPreloadThread();
   if (!TrackSelected(HotTrack())) {

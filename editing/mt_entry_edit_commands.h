@@ -32,6 +32,9 @@ extern MtEdgeDragRecord MtEdgeDrag;
 
 // 0 when an adjustment began (type 0 key, 1 mouse, 2 control surface), 1 when not.
 int BeginAdjustMtEntryEdge(int type, int oneSide, int ripple);
+// With the Auto Zero Cross option on, the cursor snaps to the nearest zero
+// crossing on the HotTrack first, as every edit at the cursor and both marks do.
+void SnapMtCursorForEdit();
 // Delete with a marked area: 0 leaves a gap, 1 pulls the butt-spliced
 // following entries back, 2 pulls all following entries back.
 void ClearMarkedMtEntries(int ripple);

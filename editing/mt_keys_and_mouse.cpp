@@ -100,7 +100,12 @@ int ButtonBarClick(POINT p) {
     return 1;
   }
   for (int i = 0; i < 4; ++i)
-    if (InMtRect(p, kLocateButtons[i])) { GotoLocatePoint(i); return 1; }
+    if (InMtRect(p, kLocateButtons[i])) {
+      // The keys as they were when the click was made, not as they are now.
+      const bool shift = GetKeyState(VK_SHIFT) < 0;
+      GotoLocatePointWithKeys(i, shift, !shift && GetKeyState(VK_CONTROL) < 0);
+      return 1;
+    }
   if (InMtRect(p, kLocateMenuButton)) {
     POINT at = {MtView.buttonColumnWidth + kLocateMenuButton.right + 4, MtView.titleHeight + kLocateMenuButton.bottom + 4};
     ClientToScreen(MtSurfaces.window, &at);

@@ -12,6 +12,7 @@
 #include "engine/multitrack_play.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
+#include "editing/mt_entry_edit_commands.h"
 #include "editing/mt_entry_operations.h"
 #include "engine/zero_cross.h"
 #include "engine/engine_services.h"
@@ -147,7 +148,7 @@ void SetMarkInAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
   if (MtSelectMode || (EngineStreamsAudio() && !playing)) return;
-  if (Prefs.autoZeroCross) SnapMtCursorToZeroCross(MtCursor);
+  SnapMtCursorForEdit();
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markOut) + (static_cast<int64_t>(MtCursor) - m.markIn);
     m.markOut = static_cast<SamplePosition>(std::max<int64_t>(0, std::min<int64_t>(moved, kTimelineLimit)));
@@ -165,7 +166,7 @@ void SetMarkOutAtCursor(int keepLength) {
   MtMarkedAreaRecord& m = MtMarkedArea;
   const bool playing = CurrentEngineState == kEngineMtPlay;
   if (MtSelectMode || (EngineStreamsAudio() && !playing)) return;
-  if (Prefs.autoZeroCross) SnapMtCursorToZeroCross(MtCursor);
+  SnapMtCursorForEdit();
   if (playing) m.markDragMode = 0;
   if (keepLength) {
     const int64_t moved = static_cast<int64_t>(m.markIn) + (static_cast<int64_t>(MtCursor) - m.markOut);
@@ -247,15 +248,20 @@ void DrawMtMarks(int blit) {
 }
 
 int GotoLocatePoint(int index) {
+  const bool shift = IsKeyDown(VK_SHIFT) != 0;
+  return GotoLocatePointWithKeys(index, shift, !shift && IsKeyDown(VK_CONTROL));
+}
+
+int GotoLocatePointWithKeys(int index, bool shift, bool ctrl) {
   if (index < 0 || index >= kLocatePointCount) return -1;
   LocatePointRecord& t = LocatePointTable;
-  if (IsKeyDown(VK_SHIFT)) {
+  if (shift) {
     t.position[index] = MtCursor;
     if (index > 3) RenameLocatePoint(index);
     SessionModified = true;
     return 0;
   }
-  if (IsKeyDown(VK_CONTROL)) {
+  if (ctrl) {
     ClearLocatePoint(index);
     SessionModified = true;
     return 0;

@@ -1284,7 +1284,10 @@ void SetMtCursorFromMouse() {
 void SetMtCursorFromX(int x) {
   if (EngineStreamsAudio()) return;
   SamplePosition position = MtPositionAtX(x);
-  if (position > kTimelineLimit || position == MtPendingCursor) return;
+  // A mouse position the cursor already stands at changes nothing. The
+  // cursor may have moved without the mouse since (a run's stop, a locate):
+  // the same click then moves it back.
+  if (position > kTimelineLimit || (position == MtPendingCursor && MtPendingCursor == MtCursor)) return;
   if (Working.snapToGrid) SnapPositionToGrid(&position, 50);
   MtPendingCursor = position;
   MtCursor = MtPendingCursor;

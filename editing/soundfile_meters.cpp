@@ -61,7 +61,7 @@ void DrawBar(HDC dc, int top, int image, int x, int width, int segment, int hold
 
 void DrawPicture(HDC dc, int top) {
   const SoundFileMeterDisplayState& s = SoundFileMeterDisplay;
-  const bool showHold = MeterSettings.peakHoldMode != 1;
+  const bool showHold = Working.meterPeakHold != 1;
   if (s.shown[0] == s.shown[1] && s.hold[0] == s.hold[1]) {
     DrawBar(dc, top, kLitMono, kMeterX[0], kMeterX[1] + kMeterWidth - kMeterX[0], s.shown[0], s.hold[0], showHold);
   } else {
@@ -110,7 +110,7 @@ void DrawDueRecords(uint32_t position) {
   m.readOffset.store(read);
   if (!taken) return;
   SoundFileMeterDisplayState& s = SoundFileMeterDisplay;
-  const int mode = MeterSettings.peakHoldMode > 0 ? MeterSettings.peakHoldMode : 50;
+  const int mode = Working.meterPeakHold > 0 ? Working.meterPeakHold : 50;
   for (int c = 0; c < 2; c++) {
     s.shown[c] = seg[c] < 0 ? 0 : seg[c] > kMeterBottom - kClipBottom - 1 ? kMeterBottom - kClipBottom - 1 : seg[c];
     if (clip[c]) s.clip[c] = 1;

@@ -107,7 +107,7 @@ int OpenRegionInSoundFileView(int region, int offset, int device) {
 }
 
 int PlaySelectedRegion() {
-  if (OpenRegionInSoundFileView(-1, 0, Prefs.soundFileOutputSlot) != 0) return 1;   // the SoundFile play device
+  if (OpenRegionInSoundFileView(-1, 0, Working.soundFileOutputSlot) != 0) return 1;   // the SoundFile play device
   if (Views.regions) ActivateView(Views.regions);
   return StartSoundFilePlayback(kEngineSfPlayMarked);
 }
@@ -130,7 +130,7 @@ int OpenLibraryItemInSoundFileView(int device, int library) {
 
 int PlayLibrarySelection(int library, const LibrarySelection& item) {
   if (library < 0 || library >= 6) return 1;
-  if (OpenLibrarySelectionInSoundFileView(Prefs.soundFileOutputSlot, item) != 0) return 1;
+  if (OpenLibrarySelectionInSoundFileView(Working.soundFileOutputSlot, item) != 0) return 1;
   if (Views.library[library]) ActivateView(Views.library[library]);
   return StartSoundFilePlayback(item.listsRegions ? kEngineSfPlayMarked : kEngineSfPlay);
 }

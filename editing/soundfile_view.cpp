@@ -556,8 +556,10 @@ void ToggleSoundFilePlay() {
 }
 
 void ToggleSoundFileFixedScroll() {
-  V().fixedScroll = Working.soundFileFixedScroll = !Working.soundFileFixedScroll;
-  if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, IDM_SF_FIXED_SCROLL, MF_BYCOMMAND | (V().fixedScroll ? MF_CHECKED : MF_UNCHECKED));
+  Working.soundFileFixedScroll = !Working.soundFileFixedScroll;
+  if (Shell.mainMenu)
+    CheckMenuItem(Shell.mainMenu, IDM_SF_FIXED_SCROLL,
+                  MF_BYCOMMAND | (Working.soundFileFixedScroll ? MF_CHECKED : MF_UNCHECKED));
 }
 
 // ---------------------------------------------------------------------------

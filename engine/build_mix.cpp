@@ -118,7 +118,6 @@ bool StartRender(RenderKind kind, RenderRange* range) {
       ShowMarkedTime(SessionSampleRate, 1, 0, 0);
     }
     MtCursor = start;
-    MtPlay.playFrom = start;
     UpdateMtCursorPosition();
   }
   range->start = start;

@@ -228,9 +228,9 @@ void LoadGateIndexes(ChannelDynamicsState& d, const int32_t* p) {
   d.gateFloorIndex = p[kInGateFloor];
   d.gateThresholdIndex = p[kInGateThreshold];
   if (RemoveSilencePrescanActive && !d.gateOn) {
-    d.gateAttackIndex = Prefs.removeSilence[0];
-    d.gateReleaseIndex = Prefs.removeSilence[1];
-    d.gateThresholdIndex = Prefs.removeSilence[2];
+    d.gateAttackIndex = Working.removeSilence[0];
+    d.gateReleaseIndex = Working.removeSilence[1];
+    d.gateThresholdIndex = Working.removeSilence[2];
     d.gateFloorIndex = 0;
   }
 }

@@ -18,7 +18,7 @@
 #include "shell/critical_sections.h"
 #include "shell/preferences.h"
 
-MeterSettingsRecord MeterSettings = {4, 8, 50, 4, 8, 4, 8};
+MeterSettingsRecord MeterSettings = {4, 8, 4, 8};
 ChannelMeterRow ChannelMeters[kMeterRows];
 GainReductionMeterRow GainReductionMeters[kInputTracks];
 uint32_t MeterBlockFrames = 1024;
@@ -98,7 +98,7 @@ void ResetPeakLines(ChannelMeterRow& m) {
   for (int v = 0; v < 2; v++)
     for (int c = 0; c < 2; c++) {
       m.peakLine[v][c] = 0;
-      m.holdCount[v][c] = MeterSettings.peakHoldMode;
+      m.holdCount[v][c] = Working.meterPeakHold;
     }
 }
 
@@ -115,7 +115,7 @@ void FeedControllerMeter(int row, const ChannelMeterRow& m) {
 // One drawing update of a row: the peak-hold lines follow the shown levels.
 void DrawingUpdate(ChannelMeterRow& m) {
   m.drawUpdates++;
-  const int32_t mode = MeterSettings.peakHoldMode;
+  const int32_t mode = Working.meterPeakHold;
   for (int v = 0; v < 2; v++) {
     if (v == 0 ? !Working.fullMixerMeters : !Working.explodedMixerMeters) continue;
     for (int c = 0; c < 2; c++) {
@@ -175,10 +175,11 @@ int32_t LevelToLargeMeterSegment(uint32_t level) { return SegmentOf(kLarge.v, kL
 
 void SetRunMeterFallOffSteps(bool halveOutput, bool halveInput) {
   MeterSettingsRecord& s = MeterSettings;
-  s.runSmallFallStep = halveOutput ? s.smallFallStep / 2 : s.smallFallStep;
-  s.runLargeFallStep = halveOutput ? s.largeFallStep / 2 : s.largeFallStep;
-  s.inputSmallFallStep = halveInput ? s.smallFallStep / 2 : s.smallFallStep;
-  s.inputLargeFallStep = halveInput ? s.largeFallStep / 2 : s.largeFallStep;
+  const int32_t small = Working.meterResponseStep, large = Working.meterResponseBlock;
+  s.runSmallFallStep = halveOutput ? small / 2 : small;
+  s.runLargeFallStep = halveOutput ? large / 2 : large;
+  s.inputSmallFallStep = halveInput ? small / 2 : small;
+  s.inputLargeFallStep = halveInput ? large / 2 : large;
 }
 
 void InitMixerMeters(SamplePosition start) {

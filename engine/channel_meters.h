@@ -47,10 +47,12 @@ struct GainReductionRecord {
 };
 static_assert(sizeof(GainReductionRecord) == 8, "two 32-bit fields");
 
-// The meter options of the Mixer menu and their copies for the run.
+// The run's copies of the Mixer menu's meter options. The options
+// themselves are the preferences' working settings (Working.meterPeakHold:
+// 1 Off, 2 Infinite, 20 Fast, 50 Slow; Working.meterResponseStep and
+// meterResponseBlock: the small and large meters' fall steps, Slow 2/4, Med
+// 4/8, Fast 8/16), which the menu and a loaded preferences file set.
 struct MeterSettingsRecord {
-  int32_t smallFallStep, largeFallStep;            // Meter Response: Slow 2/4, Med 4/8, Fast 8/16
-  int32_t peakHoldMode;                            // 1 Off, 2 Infinite, 20 Fast, 50 Slow
   int32_t runSmallFallStep, runLargeFallStep;      // this run's output copies (halved for short buffers)
   int32_t inputSmallFallStep, inputLargeFallStep;  // the record meters' copies
 };

@@ -137,10 +137,6 @@ extern SamplePosition TrackPunchOut[kInputTracks];
 int RecordSlotOfChannel(int channel);   // the slot that records this channel, -1 none
 int RecordSlotOfTrack(int track);       // the slot of a play track, -1 none
 int FirstArmedRecordTrack();            // the track of the first armed meter, -1 none (or the SoundFile's)
-// Per-input signal flow flags kept with the session, and the global record-tap option.
-extern int32_t PreFxPatchBeforeEqDyn[kInputTracks];
-extern int32_t DynBeforeEq[kInputTracks];
-extern int32_t RecordTapBeforeEqDyn;
 
 int CreateRecordView();                       // 0, or 2
 int CreateRecordRemoteView();

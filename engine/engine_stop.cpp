@@ -155,7 +155,6 @@ void ResumeAfterRun(bool preloadToo) {
 
 void Locate(SamplePosition position) {
   MtCursor = position;
-  MtPlay.playFrom = position;
   UpdateMtCursorPosition();
   ShowCurrentTime(position, SessionSampleRate, 1, 0, 0);
   RefreshMixerFromAutomation(position, 0);
@@ -297,7 +296,6 @@ void RunEngineFollowUp() {
         MultiTakeLoop.passNumber = 1;
       } else {
         MtCursor = MultiTakeLoop.startPosition;
-        MtPlay.playFrom = MultiTakeLoop.startPosition;
         PressRecordReadyButton();
       }
       break;
@@ -318,16 +316,15 @@ void RunEngineFollowUp() {
       } else {
         MtCursor = EngineControl.locateTarget.load();
       }
-      MtPlay.playFrom = MtCursor;
       SelectControlTrackEntriesAtPosition(MtCursor, 0);
       PressMtPlayButton();
       break;
     case kFollowPlayMarked:
-      MtCursor = MtPlay.playFrom = MtPlay.playAreaStart[0];
+      MtCursor = MtPlay.playAreaStart[0];
       PressMtPlayMarkedAreaButton();
       break;
     case kFollowLoopMarked:
-      MtCursor = MtPlay.playFrom = MtPlay.playAreaStart[1];
+      MtCursor = MtPlay.playAreaStart[1];
       PressMtLoopMarkedAreaButton();
       break;
     case kFollowSfLoop: StartSoundFilePlayback(kEngineSfLoopMarked); break;

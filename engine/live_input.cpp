@@ -181,7 +181,7 @@ void StartLiveInput() {
       RefuseLiveInput();
       return;
     }
-  const SamplePosition from = MtPlay.playFrom;
+  const SamplePosition from = MtCursor;
   MtPlay.playEnd = kLivePlayEnd;
   MtPlay.playStart = from;
   MtPlayPosition = from;

@@ -26,7 +26,7 @@
 #include "shell/worker_threads.h"
 
 int (*EngineMessageBox)(HWND, const char*, const char*, UINT, int, int, int) = ShowMessageBox;
-MtPlayRecord MtPlay = {0, 0, {0}, {0, 0}, {0, 0}, 44100, 16, 0, -1, -1, -1, {}, {}, {-1}, -1, 0};
+MtPlayRecord MtPlay = {0, {0}, {0, 0}, {0, 0}, 44100, 16, 0, -1, -1, -1, {}, {}, {-1}, -1, 0};
 SamplePosition MtPlayPosition = 0;
 
 namespace {
@@ -223,17 +223,18 @@ int PrefillForPlay() {
 int PreloadPlayTracks() {
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   PauseRamPreloadThread();
+  const SamplePosition from = MtCursor;
   PlayClock.playRate = MtPlay.engineRate;
-  PlayClock.startPosition = MtPlay.playFrom;
+  PlayClock.startPosition = from;
   PlayClock.latency = (int32_t)EngineRunSizes.latencyFrames;
-  PositionPlayTracks(MtPlay.playFrom);
-  ChaseAutomationToPosition(MtPlay.playFrom);
-  ResetControlTrackPlayCursor(MtPlay.playFrom);
-  InitMixerMeters(MtPlay.playFrom);
+  PositionPlayTracks(from);
+  ChaseAutomationToPosition(from);
+  ResetControlTrackPlayCursor(from);
+  InitMixerMeters(from);
   InitAllChannelEq();
   InitAllChannelDynamics();
   LoadEngineGains();
-  StartFxProcessing(1, MtPlay.playFrom, MtPlay.playEnd);
+  StartFxProcessing(1, from, MtPlay.playEnd);
   LoadDitherTable();
   PrefillForPlay();
   SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
@@ -292,9 +293,8 @@ int StartMtPlay(int state) {
     if (MtPlay.usedOutSlots[s] && OpenWaveOutDevice((int)MtPlay.engineRate, MtPlay.engineBits, s)) return RefuseStart();
   if (MtcGenerationOn() && OpenMtcOut() != 0) return RefuseStart();
   // 6. Nothing left to play after the cursor.
-  if (MtPlay.playFrom >= end) {
+  if (MtCursor >= end) {
     MtCursor = end;
-    MtPlay.playFrom = end;
     ShowCurrentTime(end, MtPlay.engineRate, 1, 0, 0);
     CenterMtViewOnCursor();
     return RefuseStart();
@@ -304,16 +304,15 @@ int StartMtPlay(int state) {
     MtPlay.playAreaStart[i] = MtMarkedArea.markIn;
     MtPlay.playAreaEnd[i] = MtMarkedArea.markOut;
   }
-  SamplePosition start = MtPlay.playFrom;
+  SamplePosition start = MtCursor;
   if (state != kEngineMtPlay && (start < MtMarkedArea.markIn || start >= MtMarkedArea.markOut)) start = MtMarkedArea.markIn;
   if (SmpteGenerationOn() || MtcGenerationOn()) PrepareTimecodeGenerators(&start);
   if (MtPlay.syncTriggerTimeCode != -1) start += EngineRunSizes.latencyFrames;
-  // 8. The run's state. The tracks are placed where the run starts: the
-  // play-from position follows the cursor there.
+  // 8. The run's state. The tracks are placed where the run starts, which
+  // the cursor shows.
   MtPlay.playEnd = end;
   MtCursor = start;
   MtPlay.playStart = start;
-  MtPlay.playFrom = start;
   MtPlayPosition = start;
   ShowCurrentTime(start, MtPlay.engineRate, 1, 0, 0);
   UpdateMtCursorPosition();
@@ -360,7 +359,6 @@ void StopMtPlay() {
   // The cursor: back to the start, or where play stopped.
   if (Prefs.returnToStart || MtView.samplesPerPixel < 64) MtCursor = MtPlay.playStart;
   else MtCursor = MtPlayPosition;
-  MtPlay.playFrom = MtCursor;
   CloseUsedSlots();
   for (int s = 0; s < kWaveSlotCount; s++) WaveOutSlots[s].active = WaveInSlots[s].active = 0;
   if (MtcGenerationOn()) CloseMtcOut();

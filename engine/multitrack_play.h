@@ -15,8 +15,10 @@
 
 constexpr SamplePosition kLivePlayEnd = 0xF0000000u;   // play end of a run with live sources and no entries
 
+// Where the next run starts is the MultiTrack cursor itself (MtCursor, the
+// view's): every move of the cursor, by the user or by the engine, moves the
+// play start with it, and the engine keeps no copy that could stay behind.
 struct MtPlayRecord {
-  SamplePosition playFrom;             // where the next run starts; the view's cursor copy
   SamplePosition playStart;            // where the current run started
   std::atomic<uint32_t> playEnd;       // sequence end of the run
   SamplePosition playAreaStart[2];     // marked area at the run start: [0] end test of 26, [1] loop of 27

@@ -40,7 +40,6 @@ struct CoefficientTable {
 constexpr int kRetiredTableSlots = 8;
 
 static SRWLOCK TableLock = SRWLOCK_INIT;                  // guards everything below
-static int QualityItem[2] = {0, 0};                       // the menu items (kept in the Preferences)
 static int FilterLength[2] = {0, 0};                      // h for new converters
 static int PendingItem[2] = {-1, -1};                     // changed while a run streamed
 static CoefficientTable CurrentTable[2];                  // the cached table per kind
@@ -88,7 +87,6 @@ void SetRateConversionQuality(int kind, int item) {
   if (kind < 0 || kind > 1) return;
   if (item < 0) item = 0;
   if (item >= kRateQualityCount) item = kRateQualityCount - 1;
-  QualityItem[kind] = item;
   (kind == 0 ? Working.playRateConversionQuality : Working.buildMixRateConversionQuality) = item;
   if (Shell.mainMenu) {
     int first = kind == 0 ? kRealTimeQualityMenuFirst : kBuildMixQualityMenuFirst;
@@ -103,7 +101,9 @@ void SetRateConversionQuality(int kind, int item) {
   ReleaseSRWLockExclusive(&TableLock);
 }
 
-int GetRateConversionQuality(int kind) { return kind == 0 || kind == 1 ? QualityItem[kind] : 0; }
+int GetRateConversionQuality(int kind) {
+  return kind == 0 ? Working.playRateConversionQuality : kind == 1 ? Working.buildMixRateConversionQuality : 0;
+}
 
 int RateConverterFilterLength(int kind) {
   if (kind != 0 && kind != 1) return 0;

@@ -36,7 +36,7 @@ constexpr int kBarX[2] = {30, 37}, kBarWidth = 6;
 
 RecordMeterRecord* Records(RecordMeterSlot& m) { return reinterpret_cast<RecordMeterRecord*>(m.meterRing); }
 
-int HoldMode() { return MeterSettings.peakHoldMode > 0 ? MeterSettings.peakHoldMode : 50; }
+int HoldMode() { return Working.meterPeakHold > 0 ? Working.meterPeakHold : 50; }
 
 // One bar of a column at (x0, y0): lit from the bottom up to the segment,
 // the face above it, the 2-pixel peak line while it holds.

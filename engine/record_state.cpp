@@ -1,8 +1,8 @@
 // The record engine's records that the mix engine, the F-key layouts and
 // the transport read: the record-tap slots and their lookups, the punch
-// ranges of the play tracks, the record button and wait states, the record
-// tap's signal-flow options, the Record view's first shown meter, and the
-// record template and record file base name the session file keeps.
+// ranges of the play tracks, the record button and wait states, the Record
+// view's first shown meter, and the record template and record file base
+// name the session file keeps.
 #include "engine/engine_services.h"
 #include "session/edl_file_sections.h"
 
@@ -13,9 +13,6 @@ int32_t RecordPunchPosition = -1;
 int32_t RecordWaitState = 0;
 SamplePosition TrackPunchIn[kInputTracks];
 SamplePosition TrackPunchOut[kInputTracks];
-int32_t PreFxPatchBeforeEqDyn[kInputTracks];
-int32_t DynBeforeEq[kInputTracks];
-int32_t RecordTapBeforeEqDyn = 0;
 int32_t RecordFirstMeterShown = 0;
 RecordTemplateRecord RecordTemplate;
 char RecordFileBaseName[MAX_PATH];

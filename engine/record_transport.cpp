@@ -319,7 +319,7 @@ static int StartInputRun(int state) {
     // Nothing plays, so the run has no sequence end: the cursor follows the
     // clock instead of stopping at the end of the last entry.
     MtPlay.playEnd = kLivePlayEnd;
-    MtPlay.playStart = MtPlay.playFrom = start;
+    MtPlay.playStart = start;
   }
   RecordButtons.recordStart = RecordButtons.lastRecordStart = start;
   RecordTransport.lastTakeEnd = 0;
@@ -571,7 +571,7 @@ int StartSrpPlay() {
       return RefuseSrp();
   if (MtcGenerated() && OpenMtcOut() != 0) return RefuseSrp();
   if (OpenRecordFiles() != 0) return RefuseSrp();
-  SamplePosition start = MtPlay.playFrom;
+  SamplePosition start = MtCursor;
   if (TimecodeGenerated()) PrepareTimecodeGenerators(&start);
   RecordButtons.recordStart = RecordButtons.lastRecordStart = start;
   RecordTransport.lastTakeEnd = 0;
@@ -590,7 +590,7 @@ int StartSrpPlay() {
     MultiTakeDateText[0] = 0;
   }
   MtPlay.playEnd = kLivePlayEnd;
-  MtPlay.playStart = MtPlay.playFrom = start;
+  MtPlay.playStart = start;
   MtCursor = start;
   MtPlayPosition = start;
   ShowCurrentTime(start, MtPlay.engineRate, 1, 0, 0);
@@ -639,7 +639,6 @@ static void FinishTakes(SamplePosition otherwise) {
   if (Prefs.returnToStart) MtCursor = RecordButtons.recordStart;
   else if (RecordTransport.lastTakeEnd) MtCursor = RecordTransport.lastTakeEnd;
   else MtCursor = otherwise;
-  MtPlay.playFrom = MtCursor;
   UpdateMtCursorPosition();
   ShowCurrentTime(MtCursor, MtPlay.engineRate, 1, 0, 0);
   QueueControllerOut(0, 0, 1008, 1);

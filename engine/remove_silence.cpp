@@ -202,14 +202,14 @@ void LoadRemoveSilenceSettings() {
   const int track = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? MtTrackOrder[HotTrackRow] : -1;
   if (track < 0 || track >= kInputTracks) return;
   const int32_t* p = MixerParams.live[track];
-  Prefs.removeSilence[0] = p[kInGateAttack] < 0 ? 0 : p[kInGateAttack] > 120 ? 120 : p[kInGateAttack];
-  Prefs.removeSilence[1] = p[kInGateRelease] < 0 ? 0 : p[kInGateRelease] > 73 ? 73 : p[kInGateRelease];
-  Prefs.removeSilence[2] = p[kInGateThreshold] < 0 ? 0 : p[kInGateThreshold] > 320 ? 320 : p[kInGateThreshold];
+  Working.removeSilence[0] = p[kInGateAttack] < 0 ? 0 : p[kInGateAttack] > 120 ? 120 : p[kInGateAttack];
+  Working.removeSilence[1] = p[kInGateRelease] < 0 ? 0 : p[kInGateRelease] > 73 ? 73 : p[kInGateRelease];
+  Working.removeSilence[2] = p[kInGateThreshold] < 0 ? 0 : p[kInGateThreshold] > 320 ? 320 : p[kInGateThreshold];
 }
 
 void RemoveSilenceDefaultsMenuText(char* out, size_t size) {
   auto clampTo = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
   std::snprintf(out, size, "Set Defaults From HotChan Gate [-%s sec Att, %s sec Rel, %s db Thrsh]",
-                MixerAttackNames[clampTo(Prefs.removeSilence[0], 120)], MixerReleaseNames[clampTo(Prefs.removeSilence[1], 73)],
-                MixerLevelNames[clampTo(Prefs.removeSilence[2], 320)]);
+                MixerAttackNames[clampTo(Working.removeSilence[0], 120)], MixerReleaseNames[clampTo(Working.removeSilence[1], 73)],
+                MixerLevelNames[clampTo(Working.removeSilence[2], 320)]);
 }

@@ -74,7 +74,6 @@ void StartTriggeredRun(bool recordReady) {
   SyncTriggerPending = 1;
   MtPlay.syncTriggerTimeCode = s.target.load();
   MtCursor = s.playFrom;
-  MtPlay.playFrom = s.playFrom;
   if (recordReady) PressRecordReadyButton();
   else PressMtPlayButton();
   if (!EngineRuns()) {

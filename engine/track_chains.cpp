@@ -134,7 +134,7 @@ int SoloMode() { return Working.soloMode; }
 
 // Each brings the stage block up to date only when it is switched in.
 void RunEqAndDynamics(int track) {
-  if (DynBeforeEq[track]) {
+  if (MixerSignalFlow.dynBeforeEq[track]) {
     ProcessChannelDynamics(track);
     ProcessChannelEq(track, kInEqInSw);
   } else {
@@ -162,7 +162,7 @@ int32_t RunInputStrip(int track, InputStripKind kind) {
     TapRecordInput(track);
     if (kind == kLiveStrip) SwitchTapeInputPlayback(track);
   }
-  if (!PreFxPatchBeforeEqDyn[track]) RunEqAndDynamics(track);
+  if (!MixerSignalFlow.preFxBeforeEqDyn[track]) RunEqAndDynamics(track);
   MixAuxSends(track, 0, 0);
   if (kind != kPlayStrip) FeedSoftSynthOutput(track);
   PrePatch(track);
@@ -171,7 +171,7 @@ int32_t RunInputStrip(int track, InputStripKind kind) {
     if (kind == kLiveStrip) SwitchTapeInputPlayback(track);
   }
   MixAuxSends(track, 0, 1);
-  if (PreFxPatchBeforeEqDyn[track]) RunEqAndDynamics(track);
+  if (MixerSignalFlow.preFxBeforeEqDyn[track]) RunEqAndDynamics(track);
   if (SoloMode() == 1) FeedSoloBus(track);
   ApplyInputMuteSolo(track);
   ApplyFaderGain(track);

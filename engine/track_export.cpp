@@ -192,9 +192,9 @@ int32_t ProcessExportTrack() {
       ApplyPhaseInvert(t, kInPhase);
       ApplySwapLeftRight(t, kInSwapLR);
       ApplyMonoMode(t, kInMonoMode);
-      if (!PreFxPatchBeforeEqDyn[t]) RunEqAndDynamics(t);
+      if (!MixerSignalFlow.preFxBeforeEqDyn[t]) RunEqAndDynamics(t);
       RunPrePatch(t);
-      if (PreFxPatchBeforeEqDyn[t]) RunEqAndDynamics(t);
+      if (MixerSignalFlow.preFxBeforeEqDyn[t]) RunEqAndDynamics(t);
       ApplyInputMuteSolo(t);
       ApplyFaderGain(t);
       ApplyPanBalance(t);

@@ -48,6 +48,7 @@ void RunInputFlagMenu(const char* title, int32_t* flags) {
       for (int k = 0; k < kInputTracks; k++) flags[k] = state;
     else
       flags[i] = state;
+    SessionModified = true;   // the session file keeps the flags
   }
 }
 
@@ -98,7 +99,6 @@ void SetMeterPeakHold(int kind) {
   const int kinds[] = {1, 2, 50, 20};
   Working.meterPeakHold = kind;
   Working.peakHoldRunning = kind == 1 ? 0 : 2;
-  MeterSettings.peakHoldMode = kind;
   for (int i = 0; i < 4; i++) CheckItem(ids[i], kinds[i] == kind);
 }
 
@@ -108,8 +108,6 @@ void SetMeterResponse(int kind) {
   Working.meterResponse = kind;
   Working.meterResponseStep = 2 << (kind - 1);
   Working.meterResponseBlock = 4 << (kind - 1);
-  MeterSettings.smallFallStep = Working.meterResponseStep;
-  MeterSettings.largeFallStep = Working.meterResponseBlock;
   for (int i = 0; i < 3; i++) CheckItem(ids[i], i + 1 == kind);
 }
 
@@ -120,4 +118,12 @@ void SetRecordTapBeforeEqDyn(int on) {
   RecordTapBeforeEqDyn = on ? 1 : 0;
   CheckItem(IDM_MIXER_RECORD_TAP_BEFORE_EQ, RecordTapBeforeEqDyn);
 }
-void ToggleRecordTapBeforeEqDyn() { SetRecordTapBeforeEqDyn(!RecordTapBeforeEqDyn); }
+void ToggleRecordTapBeforeEqDyn() {
+  SetRecordTapBeforeEqDyn(!RecordTapBeforeEqDyn);
+  SessionModified = true;   // the session file keeps the option
+}
+
+void ClearMixerSignalFlow() {
+  MixerSignalFlow = MixerSignalFlowRecord{};
+  SetRecordTapBeforeEqDyn(0);
+}

@@ -58,7 +58,7 @@ void DrawBar(const MixerStripView& v, int type, int offset, const RECT& well, in
     const int top = std::max<int>(well.top, s.segmentBottom - segment + 1 + shift);
     CopyRows(v, offset, well.left, well.right, top, s.segmentBottom + shift, lit.handle, srcX, top - shift);
   }
-  if (peak > 0 && MeterSettings.peakHoldMode != 1) {
+  if (peak > 0 && Working.meterPeakHold != 1) {
     const int row = s.segmentBottom - std::min(peak, s.segments) + 1;
     if (row + shift >= well.top)
       CopyRows(v, offset, well.left, well.right, row + shift, std::min(row + 1, s.segmentBottom) + shift, lit.handle,

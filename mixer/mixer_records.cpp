@@ -39,6 +39,7 @@ ControllerSurfaceRecord ControllerSurface;
 
 MixerGroupsRecord MixerGroups;
 MixerSignalFlowRecord MixerSignalFlow;
+int32_t RecordTapBeforeEqDyn = 0;
 std::atomic<bool> FullMixerRefreshPending{false};
 std::atomic<bool> ZoomMixerRefreshPending{false};
 

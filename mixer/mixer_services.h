@@ -260,6 +260,20 @@ void SetMeterResponse(int kind);                  // 1 Slow, 2 Med, 3 Fast
 void SetChanFaderTaper(int taper, int refresh);   // 0-4
 void ShowPreFxRoutingMenu();
 void ShowDynRoutingMenu();
+// The signal flow of the input strips: one storage, set by the two routing
+// popups, the record-tap option and the session readers, saved with the
+// session, and read by the engine's strip steps (play, live input, monitored
+// record, export).
+struct MixerSignalFlowRecord {
+  int32_t preFxBeforeEqDyn[kInputTracks];   // "Pre-Fx Patch Routed Before Eq / Dyn"
+  int32_t dynBeforeEq[kInputTracks];        // "Dyn Routed Before Eq"
+};
+static_assert(sizeof(MixerSignalFlowRecord) == 24 * 2 * 4, "24 pairs of flags");
+extern MixerSignalFlowRecord MixerSignalFlow;
+extern int32_t RecordTapBeforeEqDyn;   // "Mixer Chan Record-Tap Routed Before Eq / Dyn"
+// A closed session's or a reset mixer's: every flag cleared, the record-tap
+// option off (with its menu check).
+void ClearMixerSignalFlow();
 void ToggleLinkMixerVOffsetToFKeys();
 void ToggleMixerMeterActive(int exploded);
 void ToggleMixerOption(int option);               // 1-6

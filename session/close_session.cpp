@@ -88,6 +88,7 @@ int CloseSession(int noConfirm, int forgetName, int defaultMix) {
   if (AnySoloOn()) ClearAllMixerSolos(1);
   DrawRegionsTitle(true, true);
   if (defaultMix) ResetMixerToDefaultTemplate(0);
+  else ClearMixerSignalFlow();   // the next session starts with the plain strip order
   DrawMultiTrackTitle(0);
   UpdateUsedSelectGroupsMask();
   ClearTrackSelection();

@@ -89,14 +89,6 @@ struct MixerGroupsRecord {
 };
 extern MixerGroupsRecord MixerGroups;
 
-// The per-input signal-flow flags and the record-tap option.
-struct MixerSignalFlowRecord {
-  int32_t preFxBeforeEqDyn[24];      // "Pre-Fx Patch Routed Before Eq / Dyn"
-  int32_t dynBeforeEq[24];           // "Dyn Routed Before Eq"
-};
-extern MixerSignalFlowRecord MixerSignalFlow;
-extern int32_t RecordTapBeforeEqDyn; // "Mixer Chan Record-Tap Routed Before Eq / Dyn"
-
 // What Library window 0 shows: 0 nothing, 1 a session file, 2 a folder.
 struct LibraryShownRecord {
   int32_t kind;

@@ -37,6 +37,7 @@ void ClearDefaultMixTemplate() {}
 // the template come with the mix templates).
 void ResetMixerToDefaultTemplate(int ask) {
   if (ask) return;
+  ClearMixerSignalFlow();
   ResetAllMixerChannels();
   ResyncMixerWithAutomation(1);
   ResetMixerChannelOrder();

@@ -206,11 +206,13 @@ void RegisterFxExecuteMessage() {
 }
 
 void DispatchMenuCommand(WPARAM wParam) {
-  ActivateView(Shell.previousFocusedView);
+  // Under a modal popup the views stay where the popup put them: no view
+  // takes the focus back (its keys would start a play behind the popup).
   if (ModalPopupActive) {
     MessageBeep(MB_OK);
     return;
   }
+  ActivateView(Shell.previousFocusedView);
   UINT id = LOWORD(wParam);
   bool pause = PausesRamPreload(id);
   if (pause) PauseRamPreloadThread();

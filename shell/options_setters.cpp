@@ -128,6 +128,10 @@ void ChooseHotChannelColor() {
   FormatHotChannelColor(Working.hotChannelColor, start, sizeof start, 1);
   if (!AskText("Set Mixer Hot Channel Color...", "(0-255 Red), (0-255 Grn), (0-255 Blu)", start, 13, false)) return;
   Working.hotChannelColor = ParseColorTriple(PopupEditText);
+  ShowHotChannelColor();
+}
+
+void ShowHotChannelColor() {
   SkinColours.hotChannel = (COLORREF)Working.hotChannelColor;
   if (HBRUSH brush = CreateSolidBrush(SkinColours.hotChannel)) {
     if (SkinBrushes.hotChannel) DeleteObject(SkinBrushes.hotChannel);

@@ -25,6 +25,10 @@ constexpr int kMinimumScreenWidth = 1024, kMinimumScreenHeight = 768;
 void SetPopupPosition(int position);                // 0-9
 void SetMonitorConfiguration(int configuration);    // 0-2
 void ChooseHotChannelColor();
+// The hot channel brush, the menu text and the current-channel markers of the
+// Full and Zoom mixers in the colour of the preference (after a choice, or
+// after another preferences file brought its own).
+void ShowHotChannelColor();
 void SetSoloMode(int mode);                         // 0 in place, 1 bus pre, 2 bus post
 void ChooseSoloBusDevice();
 void ChooseSoloBusLevel();

@@ -622,6 +622,7 @@ void OpenPreferencesFile() {
   OpenMidiDevices();
   InitSyncDevices();
   RefreshMenuChecks();
+  ShowHotChannelColor();
   DrawMultiTrackTitle(0);
   StartAsioDriver();
 

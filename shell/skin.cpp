@@ -318,7 +318,7 @@ void CreatePensAndColours() {
   c.fxRowDirectX = RGB(255, 190, 190);
   c.fxRowVst = RGB(190, 255, 190);
   c.fxRowDisabled = RGB(100, 100, 100);
-  if (!c.hotChannel) c.hotChannel = RGB(255, 0, 0);   // a Preferences setting may have set it
+  c.hotChannel = static_cast<COLORREF>(Working.hotChannelColor);   // the preference (red by default)
 
   SkinPensRecord& p = SkinPens;
   p.black2 = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));

@@ -96,7 +96,7 @@ class BuildMix : public ::testing::Test {
   std::string PlayThroughDevice() {
     const std::string device = AudioFilePath("out2.raw");
     DeleteFileA(device.c_str());
-    MtCursor = MtPlay.playFrom = 0;
+    MtCursor = 0;
     StopPopupCatcher popups;
     EngineBoxes boxes(kMbResultOk);
     EXPECT_EQ(StartMtPlay(kEngineMtPlay), 0) << (boxes.texts.empty() ? "" : boxes.texts[0]);

@@ -6,6 +6,7 @@
 // the newest record; with metering off the meter time still advances; the
 // time code's output is metered though no track feeds it.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "engine/channel_meters.h"
@@ -148,6 +149,33 @@ TEST_F(ChannelMetersTest, IdleMetersFallToRestThenCostNothing) {
   EXPECT_EQ(m.shownLarge[0], 0);
   EXPECT_EQ(m.idleCount, kMeterIdleSteps);
   EXPECT_EQ(m.drawUpdates, updates + kMeterIdleSteps) << "after 301 steps an idle meter is not drawn again";
+}
+
+// Meter Response and Meter PeakHold as a preferences file brings them (the
+// load copies the record into the working settings): the next run's meters
+// fall and hold as they say, not as the menu last set them.
+TEST_F(ChannelMetersTest, ResponseAndPeakHoldOfALoadedPreferencesFileReachTheMeters) {
+  const Preferences saved = Prefs;
+  Prefs.meterResponse = 3;        // Fast
+  Prefs.meterResponseStep = 8;
+  Prefs.meterResponseBlock = 16;
+  Prefs.meterPeakHold = 2;        // Infinite
+  Prefs.peakHoldRunning = 2;
+  Prefs.fullMixerMeters = Prefs.explodedMixerMeters = 1;   // the file has the meters on
+  CopyPreferencesToWorking();
+  SetRunMeterFallOffSteps(false, false);   // a run starts
+  std::vector<AudioFrame> in(1024, AudioFrame{0x7FFFFF, 0x7FFFFF});
+  in.resize(40 * 1024);
+  PlayThrough({in}, RunShape());
+  ChannelMeterRow& m = ChannelMeters[0];
+  for (int k = 0; k < 20; k++) {
+    DrawChannelMeterTick(0, 1 + 1024 * k);
+    EXPECT_EQ(m.shownLarge[0], std::max(254 - 16 * k, 0)) << "block " << k;
+    EXPECT_EQ(m.shownSmall[0], std::max(102 - 8 * k, 0)) << "block " << k;
+    EXPECT_EQ(m.peakLine[1][0], 254) << "the Infinite peak line stays, update " << k;
+  }
+  Prefs = saved;
+  CopyPreferencesToWorking();
 }
 
 TEST_F(ChannelMetersTest, MeterThreadReadsWhatThePlayClockHasReached) {

@@ -36,12 +36,6 @@
 
 namespace {
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
 // The session of two tracks from the start and kLate frames later, saved
 // with the console values `console` sets on top of the plain routing, played
 // by the real program as "song.edl /p" through out2; the device file must
@@ -98,7 +92,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   const bool stopped = AnswerBoxesUntil(
       program,
       [&] {
-        const int64_t now = FileBytes(deviceFile);
+        const int64_t now = FileByteCount(deviceFile);
         if (now != last) {
           last = now;
           stableSince = GetTickCount();
@@ -271,7 +265,7 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
   HWND main = nullptr;
   ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
   // Under way: a second of the mix has reached the device.
-  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileBytes(deviceFile) >= 44100 * 4; }, 60000))
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(deviceFile) >= 44100 * 4; }, 60000))
       << "the play did not start; boxes: " << program.answeredBoxes;
   PostMessageA(main, WM_CLOSE, 0, 0);
   bool crashed = false;

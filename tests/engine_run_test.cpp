@@ -139,7 +139,6 @@ class EngineRun : public ::testing::Test {
     Working.sessionBits = 16;
     SessionSampleRate = 44100;
     MtCursor = 0;
-    MtPlay.playFrom = 0;
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
     RunKeyHeld = [](int) { return false; };
     PendingFollowUpAction = 0;
@@ -210,7 +209,6 @@ TEST_F(EngineRun, EmptySessionPlaysSilenceThroughTheDeviceUntilStopped) {
   EXPECT_TRUE(PumpUntil([] { return WorkerThreads[kMixEngineThread].suspended.load() != 0; }, 1000));
   // The follow-up ran: located.
   EXPECT_EQ(MtCursor, 12345u);
-  EXPECT_EQ(MtPlay.playFrom, 12345u);
   EXPECT_EQ(PendingFollowUpAction.load(), kFollowNone);
   EXPECT_TRUE(Boxes.empty());
 
@@ -506,7 +504,7 @@ TEST_F(EngineRun, CursorAtOrPastTheEndMovesToTheEndAndDoesNotStart) {
   EdlTables.mt[2][0].softEdgeOut = 500;
   RouteTrackToOutput1(2);
   Prefs.waveOutId[0] = 0;
-  MtCursor = MtPlay.playFrom = 90000;
+  MtCursor = 90000;
   EXPECT_EQ(StartMtPlay(kEngineMtPlay), 1);
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(MtCursor, 50500u);
@@ -665,7 +663,6 @@ TEST_F(EngineRun, FollowUpsLocateAndCountTheMultiTakeLoop) {
   EngineControl.followUpArgument[0] = 777;
   RunEngineFollowUp();
   EXPECT_EQ(MtCursor, 777u);
-  EXPECT_EQ(MtPlay.playFrom, 777u);
   EXPECT_EQ(PendingFollowUpAction.load(), kFollowNone);
   EXPECT_EQ(EngineControl.followUpArgument[0].load(), 0);
 
@@ -880,7 +877,7 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
     const std::string deviceFile = AudioFilePath("out2.raw");
     DeleteFileA(deviceFile.c_str());
     std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
-    MtCursor = MtPlay.playFrom = run.from;
+    MtCursor = run.from;
     PopupClicker clicker;
     ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
     if (run.relocate) {

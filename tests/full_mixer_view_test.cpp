@@ -97,7 +97,7 @@ class FullMixerViewTest : public ::testing::Test {
     ResetMixerChannelOrder();
     for (int i = 0; i < kOutputTracks; i++) ReservedOutputFlags[i] = 0;
     Working.fullMixerMeters = Working.explodedMixerMeters = 1;
-    MeterSettings.peakHoldMode = 50;
+    Working.meterPeakHold = 50;
     Prefs.fullMixerLabelPosition = 0;
     CurrentMixerStrip = 0;
     FullMixerView = MixerViewState{};

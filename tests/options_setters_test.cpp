@@ -133,6 +133,26 @@ TEST_F(OptionsSetters, TheHotChannelColourIsTypedAsThreeNumbers) {
   EXPECT_EQ(MenuText(kMenuHotChannelColor), "Mixer Hot Channel Color\t[R: 44, G: 20, B: 0]");
 }
 
+// The colour the mixers mark the current channel with is the preference's:
+// at start-up the brush is made from the loaded file's colour, and after
+// another file is opened (ShowHotChannelColor) from that file's.
+TEST_F(OptionsSetters, TheHotChannelBrushHasThePreferencesColour) {
+  auto brushColour = [] {
+    LOGBRUSH b = {};
+    return GetObjectA(SkinBrushes.hotChannel, sizeof b, &b) == sizeof b ? b.lbColor : CLR_INVALID;
+  };
+  Prefs.hotChannelColor = (int32_t)RGB(0, 0, 255);
+  CopyPreferencesToWorking();   // the load's step
+  DeletePensAndBrushes();
+  CreatePensAndColours();       // start-up, after the preferences
+  EXPECT_EQ(brushColour(), RGB(0, 0, 255));
+  Prefs.hotChannelColor = (int32_t)RGB(0, 128, 0);
+  CopyPreferencesToWorking();
+  ShowHotChannelColor();
+  EXPECT_EQ(brushColour(), RGB(0, 128, 0));
+  EXPECT_EQ(MenuText(kMenuHotChannelColor), "Mixer Hot Channel Color\t[R: 0, G: 128, B: 0]");
+}
+
 TEST_F(OptionsSetters, TheLoopbackLatencyTakesSixDigitsAtMost) {
   const struct { const char* typed; WPARAM key; int32_t want; } cases[] = {
       {"1234567", VK_RETURN, 123456}, {"999999", VK_RETURN, 999999}, {"42", VK_ESCAPE, 999999},

@@ -144,7 +144,7 @@ class RecordRun : public ::testing::Test {
     ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
     MtMarkedArea.markIn = 10000;
     MtMarkedArea.markOut = 30000;
-    MtCursor = MtPlay.playFrom = 0;
+    MtCursor = 0;
   }
   static std::vector<const RegionRecord*> TakesOf(const std::string& path) {
     std::vector<const RegionRecord*> out;
@@ -529,7 +529,7 @@ TEST_F(RecordRun, AnSrpTakeIntoTheFileTheSoundFileViewShowsIsMarkedThere) {
       ASSERT_EQ(OpenSoundFileQuiet(path.c_str()), 0);   // the user opens the record file in the view
       ASSERT_EQ(SoundFileFrames(), (ReadWholeFile(path).size() - 44) / 4);
     }
-    MtCursor = MtPlay.playFrom = 0;
+    MtCursor = 0;
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   CloseSoundFile(0);
@@ -544,7 +544,7 @@ TEST_F(RecordRun, WithoutAMarkAheadTheLatchPunchesInAtTheStart) {
   struct Case { int option; bool shift; };
   for (Case c : {Case{1, false}, Case{0, true}}) {
     SCOPED_TRACE(c.option);
-    MtCursor = MtPlay.playFrom = 8000;
+    MtCursor = 8000;
     Prefs.autoRecordSrpLatch = c.option;
     static bool shift;
     shift = c.shift;
@@ -639,7 +639,7 @@ TEST_F(RecordRun, AnAsioTakeWithoutTheFirstBufferPreloadStartsAnEngineBlockLater
   for (int skip : {0, 1}) {
     SCOPED_TRACE(skip);
     Prefs.asioSkipFirstPreload = skip;
-    MtCursor = MtPlay.playFrom = 7000 + 10000 * skip;
+    MtCursor = 7000 + 10000 * skip;
     PressRecordButton();
     ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
     StepTestAsio(17);   // the first switch brings no input: 16 blocks of 256

@@ -152,9 +152,9 @@ class RemoveSilence : public ::testing::Test {
     RouteToOutput1(0, 320, 160);
     Prefs.waveOutId[0] = 0;
     // Gate off: the Remove Silence settings (attack 0, release 0, -20 dB).
-    Prefs.removeSilence[0] = 0;
-    Prefs.removeSilence[1] = 0;
-    Prefs.removeSilence[2] = 240;
+    Working.removeSilence[0] = 0;
+    Working.removeSilence[1] = 0;
+    Working.removeSilence[2] = 240;
     HotTrackRow = 0;
   }
   void TearDown() override {
@@ -198,9 +198,12 @@ TEST_F(RemoveSilence, ATracksOwnGateDecidesAndTheHotChannelGateBecomesTheDefault
   EXPECT_EQ(EdlTables.mt[0][0].end, 10000u + 881u + 441u);
   EXPECT_EQ(EdlTables.mt[0][1].start, 29996u);
   LoadRemoveSilenceSettings();
-  EXPECT_EQ(Prefs.removeSilence[0], 0);
+  EXPECT_EQ(Working.removeSilence[0], 0);
+  EXPECT_EQ(Working.removeSilence[1], 1);
+  EXPECT_EQ(Working.removeSilence[2], 240);
+  // A preferences save keeps them (it copies the working settings into the record).
+  CopyWorkingToPreferences();
   EXPECT_EQ(Prefs.removeSilence[1], 1);
-  EXPECT_EQ(Prefs.removeSilence[2], 240);
   char text[128];
   RemoveSilenceDefaultsMenuText(text, sizeof text);
   // The value texts of the console's own tables.

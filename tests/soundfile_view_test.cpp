@@ -496,7 +496,7 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   ASSERT_LT(end - begin, (uint32_t)kSfFeedChunkFrames);
   Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
   DeleteFileA(AudioFilePath("out3.raw").c_str());
-  MeterSettings.peakHoldMode = 2;
+  Working.meterPeakHold = 2;
   Key(VK_SPACE, false, true);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfLoopMarked) << (Boxes.empty() ? "" : Boxes[0]);
   const WaveDeviceSlot& out = WaveOutSlots[0];
@@ -552,7 +552,7 @@ TEST_F(SoundFileViewTest, LoopPlayRepeatsTheMarkedFramesUntilStopped) {
   ExpectDeviceFileHolds(played, repeated, 8, 3 * once.size());
   // The stop clears the meters.
   EXPECT_EQ(SoundFileMeterDisplay.hold[0], 0);
-  MeterSettings.peakHoldMode = 50;
+  Working.meterPeakHold = 50;
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 

@@ -159,7 +159,6 @@ class SyncChase : public ::testing::Test {
     SessionSampleRate = 44100;
     SetSmpteFrameRate(kSmpte30NonDrop);
     MtCursor = 0;
-    MtPlay.playFrom = 0;
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
     RunKeyHeld = [](int) { return false; };
     // A live input track on output 1: a session that plays until stopped.
@@ -344,7 +343,6 @@ TEST_F(SyncChase, GeneratedMtcFollowsEachPlayFromItsFirstWholeFrame) {
     SCOPED_TRACE(round);
     MidiLoopback::ClearSent();
     MtCursor = FramesToSamples(startFrames[round] - 1, 44100) + 7;   // between two frames
-    MtPlay.playFrom = MtCursor;
     ToggleMtPlay(1);   // the play key
     ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes.back());
     EXPECT_EQ(MtPlay.playStart, FramesToSamples(startFrames[round], 44100)) << "the run starts on a whole frame";

@@ -135,7 +135,7 @@ TEST_F(WaveOutQueue, TenBuffersOf4096FramesPlayTheSequenceWhole) {
     WaveCalls.outUnprepare = CheckingUnprepare;
     const std::string device = AudioFilePath("out2.raw");
     DeleteFileA(device.c_str());
-    MtCursor = MtPlay.playFrom = c.from;
+    MtCursor = c.from;
     {
       StopPopupCatcher popups;
       EngineBoxes boxes(kMbResultOk);

@@ -21,6 +21,22 @@ WavFixture PatternFile(uint32_t frames, int seed) {
   return f;
 }
 
+WavFixture PositionFile(uint32_t frames) {
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = frames;
+  for (uint32_t i = 0; i < frames; i++) {
+    f.samples.push_back(1 + (int32_t)(i % 30000));
+    f.samples.push_back(-1 - (int32_t)(i / 30000));
+  }
+  return f;
+}
+
+int64_t FramePositionOf(int16_t left, int16_t right) {
+  if (left < 1 || left > 30000 || right > -1) return -1;
+  return (int64_t)(left - 1) + 30000 * (int64_t)(-1 - right);
+}
+
 std::vector<int32_t> ExpectedMix(const std::vector<ExpectedMixTrack>& tracks) {
   uint32_t total = 0;
   for (const ExpectedMixTrack& t : tracks) total = std::max(total, t.at + t.file->frames + t.tail);
@@ -304,4 +320,39 @@ bool ExpectDeviceFileHoldsMix(const std::string& played, const std::vector<int32
     std::memcpy(&bytes[i * 2], &v, 2);
   }
   return ExpectDeviceFileHolds(played, bytes, 4, minimumSamples * 2);
+}
+
+void RunReferenceCompressor(const ReferenceCompressor& c, std::vector<AudioFrame>& frames, uint32_t block,
+                            uint32_t rate) {
+  constexpr int64_t kUnity = 0x100000;
+  const int64_t g = LevelTable[c.thresholdIndex];
+  const int64_t T = std::max<int64_t>(1, g * 0x7FFFFF >> 20);
+  const int64_t floor = kUnity - (kUnity - g) * c.ratioValue / 1024;
+  int64_t attack = std::max<int64_t>(1, (kUnity - floor) / ((int64_t)rate * std::max(c.attackMs, 1) / 1000));
+  if (c.attackMs == 0) attack *= 8;
+  const int64_t release = std::max<int64_t>(1, (kUnity - floor) / ((int64_t)(c.releaseMs + 40) * rate / 1000));
+  for (int side = 0; side < 2; side++) {
+    auto at = [&](size_t i) -> int32_t& { return side ? frames[i].right : frames[i].left; };
+    int64_t gain = kUnity, target = kUnity;
+    for (size_t start = 0; start < frames.size(); start += block) {
+      const size_t n = std::min<size_t>(block, frames.size() - start);
+      std::vector<int32_t> key(n);
+      for (size_t i = 0; i < n; i++) key[i] = at(start + i);
+      size_t pos = 0;
+      for (bool positive = true; pos < n; positive = !positive) {
+        size_t e = pos;
+        int64_t peak = 0;
+        for (; e < n && (key[e] >= 0) == positive; e++) peak = std::max<int64_t>(peak, std::llabs(key[e]));
+        if (peak >= T) target = T * kUnity / ((peak - T) * c.ratioValue / 1024 + T);
+        else if (e < n) target = kUnity;
+        size_t j = pos;
+        for (; j < n && (at(start + j) >= 0) == positive; j++) {
+          if (gain != kUnity) at(start + j) = (int32_t)((int64_t)at(start + j) * gain >> 20);
+          if (gain > target) gain = std::max(gain - attack, target);
+          else if (gain < target) gain = std::min(gain + release, target);
+        }
+        pos = j;
+      }
+    }
+  }
 }

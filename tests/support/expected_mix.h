@@ -13,6 +13,11 @@
 
 // A 16-bit stereo file of known, never silent frames; seed makes another pattern.
 WavFixture PatternFile(uint32_t frames, int seed);
+// A 16-bit stereo file whose every frame tells its own position (never
+// silent, unique up to 983,040,000 frames): left 1 + i % 30000, right
+// -(1 + i / 30000); FramePositionOf reads a frame back (-1: not such a frame).
+WavFixture PositionFile(uint32_t frames);
+int64_t FramePositionOf(int16_t left, int16_t right);
 
 // One track of the mix: its file placed at frame `at`, fader (level index)
 // and pan; `strip`, when given, works on the file's frames at 24-bit scale
@@ -73,6 +78,21 @@ struct ReferenceGateSettings {
   bool reverse;
 };
 void RunReferenceGate(const ReferenceGateSettings& gate, std::vector<AudioFrame>& frames, uint32_t rate = 44100);
+
+// The channel compressor written out on its own, with the channel as its own
+// key and the dynamics gain at unity: threshold (level index), ratio (the
+// ratio table's value over 1024), attack and release (milliseconds of the
+// console's tables), each side over blocks of `block` frames as the strip
+// gets them, half-wave by half-wave: a half-wave's peak sets the target
+// gain, toward which the gain moves by the attack or release step a frame.
+struct ReferenceCompressor {
+  int thresholdIndex;
+  int32_t ratioValue;
+  int attackMs;
+  int releaseMs;
+};
+void RunReferenceCompressor(const ReferenceCompressor& c, std::vector<AudioFrame>& frames, uint32_t block,
+                            uint32_t rate);
 // The calling thread's x87 control word, read and loaded.
 uint16_t FpuControlWord();
 void LoadFpuControlWord(uint16_t word);

@@ -31,7 +31,8 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
+// b null: track 1 alone.
+void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture* b, uint32_t late,
                const std::function<void()>& console, std::string* song) {
   PrepareSessionProcess();
   ResetSessionTables();
@@ -41,19 +42,21 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture&
   Working.sessionBits = 16;
   Working.ditherType = 0;
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
-  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+  if (b) ASSERT_TRUE(WriteWavFile(folder + "b.wav", *b));
   int ra = -1, rb = -1;
   {
     MessageBoxCatcher boxes;
     EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
-    EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b.frames, -1, &rb), 0) << boxes.Last();
+    if (b) EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b->frames, -1, &rb), 0) << boxes.Last();
   }
   ASSERT_GE(ra, 0);
-  ASSERT_GE(rb, 0);
   AddRegionEntry(0, ra, 0, a.frames);
-  AddRegionEntry(1, rb, late, late + b.frames);
+  if (b) {
+    ASSERT_GE(rb, 0);
+    AddRegionEntry(1, rb, late, late + b->frames);
+  }
   std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  for (int t = 0; t < 2; t++) {
+  for (int t = 0; t < (b ? 2 : 1); t++) {
     MixerParams.staticMix[t][kInAttenuator] = 320;
     MixerParams.staticMix[t][kInFader] = 320;
     MixerParams.staticMix[t][kInPan] = 160;
@@ -78,7 +81,13 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture&
 std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
                           const std::function<void()>& console) {
   std::string song;
-  WriteSong(folder, a, b, late, console, &song);
+  WriteSong(folder, a, &b, late, console, &song);
+  return song;
+}
+
+std::string WriteOneTrackSong(const std::string& folder, const WavFixture& a, const std::function<void()>& console) {
+  std::string song;
+  WriteSong(folder, a, nullptr, 0, console, &song);
   return song;
 }
 
@@ -97,7 +106,8 @@ bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<
                         std::string(reinterpret_cast<const char*>(&p), kPrefsFileBytes));
 }
 
-bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm) {
+bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm,
+                                const std::function<void(Preferences&)>& edit) {
   const int device = WaveOutIdOfPcm(pcm);
   EXPECT_GE(device, 1) << "the harness gives an ALSA file device " << pcm;
   if (device < 1) return false;
@@ -108,6 +118,7 @@ bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm) {
     lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
     p.outputBufferSize = 4096;   // long enough for a busy machine
     p.outputPreloadCount = 4;
+    if (edit) edit(p);
   });
 }
 

@@ -18,6 +18,8 @@
 // (empty after a test failure).
 std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
                           const std::function<void()>& console);
+// The same with track 1 alone (a.wav from the start).
+std::string WriteOneTrackSong(const std::string& folder, const WavFixture& a, const std::function<void()>& console);
 
 // The program folder's default preferences file: the defaults (with the
 // folder as the program's), changed by edit, saved as the program saves them.
@@ -27,7 +29,9 @@ bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<
 // device of the ALSA file PCM `pcm`, saved under its name as the program's
 // own save does, with buffers long enough for a busy machine. Adds test
 // failures and returns false when the harness has no such device.
-bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm);
+// edit, when given, changes the record further before it is written.
+bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm,
+                                const std::function<void(Preferences&)>& edit = {});
 
 // Starts the program in folder as "song /p", waits until file holds at least
 // minBytes and has stopped growing for 3 s (the play ended by itself and the

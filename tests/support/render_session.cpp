@@ -99,7 +99,6 @@ void ResetRenderSession() {
   Working.ditherType = 0;
   SessionSampleRate = 44100;
   MtCursor = 0;
-  MtPlay.playFrom = 0;
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
   RunKeyHeld = [](int) { return false; };
   PendingFollowUpAction = 0;

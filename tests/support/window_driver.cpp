@@ -11,6 +11,27 @@ WindowDriver::WindowDriver(std::function<HWND()> window, std::function<void(HWND
 
 WindowDriver::~WindowDriver() { t.join(); }
 
+namespace {
+HWND ShownMenu() {
+  HWND m = FindWindowA("#32768", nullptr);
+  return m && IsWindowVisible(m) ? m : nullptr;
+}
+}  // namespace
+
+PopupMenuKeys::PopupMenuKeys(std::vector<std::vector<WPARAM>> menus)
+    : t([menus] {
+        for (const std::vector<WPARAM>& keys : menus) {
+          HWND menu = nullptr;
+          for (int i = 0; i < 500 && !(menu = ShownMenu()); ++i) Sleep(10);
+          if (!menu) return;
+          Sleep(50);
+          for (WPARAM k : keys) PostKey(menu, k);
+          for (int i = 0; i < 500 && ShownMenu(); ++i) Sleep(10);
+        }
+      }) {}
+
+PopupMenuKeys::~PopupMenuKeys() { t.join(); }
+
 void TypeChars(HWND edit, const char* text) {
   for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
 }

@@ -7,12 +7,22 @@
 #include <functional>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
 // Runs action on a helper thread once window() is non-null (given up after 5 s).
 struct WindowDriver {
   std::thread t;
   WindowDriver(std::function<HWND()> window, std::function<void(HWND)> action);
   ~WindowDriver();
+};
+
+// Answers the popup menus that open one after another (a menu that opens
+// again after each choice): for each, once it shows, its keys are posted to
+// it (VK_DOWN, VK_RETURN, VK_ESCAPE ...), and the next waits for it to close.
+struct PopupMenuKeys {
+  explicit PopupMenuKeys(std::vector<std::vector<WPARAM>> menus);
+  ~PopupMenuKeys();
+  std::thread t;
 };
 
 void TypeChars(HWND edit, const char* text);   // WM_CHAR for each character
