@@ -7,10 +7,8 @@
 
 CRITICAL_SECTION FxDispatchLock;
 namespace {
-// Left without its rank for now: a plug-in's request inside a handler call
-// is served with this lock held and takes the session's and the displays'
-// locks, which other threads hold while they call plug-ins.
-const bool kDispatchLockMade = (InitializeCriticalSection(&FxDispatchLock), true);
+const bool kDispatchLockMade =
+    (InitializeCriticalSection(&FxDispatchLock), RankLock(&FxDispatchLock, kRankFxDispatchLock, "FxDispatchLock"), true);
 
 bool Present(FxPlugInNumber p) { return p >= 0 && p < kFxMaxPlugIns; }
 

@@ -27,8 +27,8 @@ struct RankedLock {
 // initialisation), the others when their owners rank them.
 RankedLock Ranked[kLockRankCount] = {
     {&BlinkLock, "BlinkLock"},
-    {&EdlLock, "EdlLock"},
     {&SourceRefillLock, "SourceRefillLock"},
+    {&EdlLock, "EdlLock"},
     {&BackBufferDcLock, "BackBufferDcLock"},
     {&WaveformDrawLock, "WaveformDrawLock"},
     {&MixPassLock, "MixPassLock"},
@@ -43,6 +43,7 @@ RankedLock Ranked[kLockRankCount] = {
     {nullptr, "MixerPaintLock"},
     {&RecordMeterLock, "RecordMeterLock"},
     {&ControllerOutLock, "ControllerOutLock"},
+    {nullptr, "SoundFileMeterLock"},
     {&DibCopyLock, "DibCopyLock"},
     {&ScreenBlitLock, "ScreenBlitLock"},
     {&WaveEventRingLock, "WaveEventRingLock"},
@@ -76,18 +77,51 @@ void ReportAbout(const char* what, const char* name, const char* heldName) {
   Report(message);
 }
 
+// Whether this thread holds the lock of rank h (a lock left by a plain
+// LeaveCriticalSection is no longer held).
+bool HoldsRank(int h) {
+  if (!HeldDepth[h]) return false;
+  if (!Ranked[h].lock || !LockHeldByThisThread(*Ranked[h].lock)) {
+    HeldDepth[h] = 0;
+    return false;
+  }
+  return true;
+}
+
+// The locks a mix pass holds while it calls plug-ins.
+bool EngineRank(int r) {
+  return r == kRankMixPassLock || r == kRankTrackProcessLock || r == kRankAutomationDisplayLock ||
+         r == kRankFxPatchRunLock;
+}
+
+bool OnLockWaitUiThread() { return LockWaitUiThread && GetCurrentThreadId() == LockWaitUiThread; }
+
+// The dispatch lock is held around every call into a plug-in, and a plug-in
+// may ask the host for a service inside that call; on the user-interface
+// thread the service is given there and then, with the session's and the
+// displays' locks it needs. So: on every other thread the dispatch lock is
+// taken under the engine's locks only, and on the user-interface thread it
+// orders only the engine's locks under it (which the services only try).
+void CheckDispatchLockRule(int r) {
+  if (r == kRankFxDispatchLock && !OnLockWaitUiThread()) {
+    for (int h = 0; h < r; h++)
+      if (!EngineRank(h) && HoldsRank(h)) {
+        ReportAbout("takes", Ranked[r].name, Ranked[h].name);
+        return;
+      }
+  }
+}
+
 // The rank of lock, after the order check of a take that may wait.
 int CheckTake(const CRITICAL_SECTION& lock, bool mayWait) {
   const int r = RankOf(lock);
   if (r < 0) return r;
   if (!mayWait || LockHeldByThisThread(lock)) return r;
+  CheckDispatchLockRule(r);
+  const bool servingInsideAPlugInCall = !EngineRank(r) && OnLockWaitUiThread();
   for (int h = kLockRankCount - 1; h > r; h--) {
-    if (!HeldDepth[h]) continue;
-    // A lock left by a plain LeaveCriticalSection is no longer held.
-    if (!LockHeldByThisThread(*Ranked[h].lock)) {
-      HeldDepth[h] = 0;
-      continue;
-    }
+    if (h == kRankFxDispatchLock && servingInsideAPlugInCall) continue;
+    if (!HoldsRank(h)) continue;
     ReportAbout("takes", Ranked[r].name, Ranked[h].name);
     break;
   }

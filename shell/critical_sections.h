@@ -38,14 +38,15 @@ constexpr int kSharedLockCount = 18;
 // The locks in creation (and deletion) order.
 extern CRITICAL_SECTION* const SharedLocks[kSharedLockCount];
 
-// The order locks are taken in, outermost first. The drawing of the views
-// holds the session tables and a back buffer while it reads the engine's
-// lists; a mix pass holds the strips while it calls plug-ins; the plug-in
+// The order locks are taken in, outermost first. The refill of the play
+// rings and a take's entry read the session tables under the refill lock;
+// the drawing of the views holds the session tables and a back buffer while
+// it reads the engine's lists; a mix pass holds the strips while it calls plug-ins; the plug-in
 // calls, the meters and the blits take only the locks after theirs.
 enum LockRank : int {
   kRankBlinkLock,
-  kRankEdlLock,
   kRankSourceRefillLock,
+  kRankEdlLock,
   kRankBackBufferDcLock,
   kRankWaveformDrawLock,
   kRankMixPassLock,
@@ -55,11 +56,12 @@ enum LockRank : int {
   kRankFxPatchRunLock,
   kRankTimeReadoutLock,
   kRankFxActiveListLock,
-  kRankFxDispatchLock,      // plugins/plugin_dispatch.cpp; not checked yet (see plugin_dispatch.cpp)
+  kRankFxDispatchLock,      // plugins/plugin_dispatch.cpp
   kRankMixerMeterLock,
   kRankMixerPaintLock,      // mixer/strip_painters.cpp
   kRankRecordMeterLock,
   kRankControllerOutLock,
+  kRankSoundFileMeterLock,  // editing/soundfile_meters.cpp
   kRankDibCopyLock,
   kRankScreenBlitLock,
   kRankWaveEventRingLock,

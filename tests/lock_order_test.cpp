@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 #include "mixer/strip_zone_tables.h"
+#include "plugins/fx_dispatch.h"
 #include "shell/critical_sections.h"
 
 namespace {
@@ -34,6 +35,10 @@ struct LockPair {
 // The nestings the program has, outer lock first.
 const LockPair kNestings[] = {
     {"BackBufferDcLock", &BackBufferDcLock, "MtDrawLock", &MtDrawLock},
+    {"SourceRefillLock", &SourceRefillLock, "EdlLock", &EdlLock},
+    {"SourceRefillLock", &SourceRefillLock, "BackBufferDcLock", &BackBufferDcLock},
+    {"TrackProcessLock", &TrackProcessLock, "FxDispatchLock", &FxDispatchLock},
+    {"FxPatchRunLock", &FxPatchRunLock, "FxDispatchLock", &FxDispatchLock},
     {"EdlLock", &EdlLock, "BackBufferDcLock", &BackBufferDcLock},
     {"MixPassLock", &MixPassLock, "TrackProcessLock", &TrackProcessLock},
     {"TrackProcessLock", &TrackProcessLock, "FxPatchRunLock", &FxPatchRunLock},
@@ -63,6 +68,46 @@ TEST_F(LockOrderTest, ATakeBelowAHeldLockIsReportedWithBothNamesAndTheRankedOrde
     EXPECT_FALSE(LockHeldByThisThread(*p.outer));
     EXPECT_FALSE(LockHeldByThisThread(*p.inner));
   }
+}
+
+// The dispatch lock: other threads take it under the engine's locks only;
+// on the user-interface thread a plug-in's request served inside a call
+// takes the session's and the displays' locks under it, but may not wait
+// for the engine's.
+TEST_F(LockOrderTest, TheDispatchLockIsTakenUnderTheEngineLocksOnlyAndLendsTheOthersToTheUiThread) {
+  const DWORD ui = LockWaitUiThread;
+  std::vector<std::string> seen;
+  std::thread other([&] {
+    for (CRITICAL_SECTION* outer : {&EdlLock, &MtDrawLock, &TimeReadoutLock}) {
+      Reports.clear();
+      EnterLock(*outer);
+      EnterLock(FxDispatchLock);
+      LeaveLock(FxDispatchLock);
+      LeaveLock(*outer);
+      seen.push_back(Reports.empty() ? "" : Reports[0]);
+    }
+  });
+  other.join();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].find("takes FxDispatchLock while holding EdlLock"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("takes FxDispatchLock while holding MtDrawLock"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[2].find("takes FxDispatchLock while holding TimeReadoutLock"), std::string::npos) << seen[2];
+
+  LockWaitUiThread = GetCurrentThreadId();
+  Reports.clear();
+  EnterLock(FxDispatchLock);
+  { LockGuard edl(EdlLock); LockGuard draw(MtDrawLock); }
+  { LockGuard time(TimeReadoutLock); LockGuard list(FxActiveListLock); }
+  EXPECT_TRUE(Reports.empty()) << Reports.front();
+  ASSERT_TRUE(TryEnterLock(TrackProcessLock));
+  LeaveLock(TrackProcessLock);
+  EXPECT_TRUE(Reports.empty()) << Reports.front();
+  EnterLock(TrackProcessLock);
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_NE(Reports[0].find("takes TrackProcessLock while holding FxDispatchLock"), std::string::npos) << Reports[0];
+  LeaveLock(TrackProcessLock);
+  LeaveLock(FxDispatchLock);
+  LockWaitUiThread = ui;
 }
 
 TEST_F(LockOrderTest, TheWaitThatServesSentMessagesIsCheckedToo) {
