@@ -18,6 +18,7 @@
 #include "session/edl_undo.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
+#include "shell/critical_sections.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
@@ -26,7 +27,10 @@ int32_t ControlTrackListSelection = -1;
 namespace {
 struct CueTableLock {
   CRITICAL_SECTION section;
-  CueTableLock() { InitializeCriticalSection(&section); }
+  CueTableLock() {
+    InitializeCriticalSection(&section);
+    RankLock(&section, kRankCueTableLock, "CueTableLock");
+  }
   ~CueTableLock() { DeleteCriticalSection(&section); }
 };
 CueTableLock& TheCueTableLock() {
@@ -35,8 +39,8 @@ CueTableLock& TheCueTableLock() {
 }
 }  // namespace
 
-CueTableGuard::CueTableGuard() { EnterCriticalSection(&TheCueTableLock().section); }
-CueTableGuard::~CueTableGuard() { LeaveCriticalSection(&TheCueTableLock().section); }
+CueTableGuard::CueTableGuard() { EnterLock(TheCueTableLock().section); }
+CueTableGuard::~CueTableGuard() { LeaveLock(TheCueTableLock().section); }
 
 namespace {
 

@@ -43,7 +43,7 @@ void ReleaseLongHeader(HMIDIOUT out, MIDIHDR* h) {
 
 void SendToMidiControlOut(const uint8_t* bytes, uint32_t count) {
   if (!Working.midiControlOutActive) return;
-  EnterCriticalSection(&ControllerOutLock);
+  EnterLock(ControllerOutLock);
   MidiDeviceSet& m = MidiDevices;
   if (m.controlOut && m.longHeader && m.longBuffer) {
     for (uint32_t done = 0; done < count;) {
@@ -62,7 +62,7 @@ void SendToMidiControlOut(const uint8_t* bytes, uint32_t count) {
       done += n;
     }
   }
-  LeaveCriticalSection(&ControllerOutLock);
+  LeaveLock(ControllerOutLock);
 }
 
 void SendGathered(uint32_t count) {

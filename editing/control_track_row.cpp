@@ -20,8 +20,8 @@ void DrawControlTrackRow(int blit) {
   const Stroke strokes[3] = {{1, scale ? 7500 / scale : 0}, {300, scale ? 5000 / scale : 0},
                              {600, scale ? 3000 / scale : 0}};
   // The row is drawn with the back-buffer locks held (the caller's, or ours here).
-  EnterCriticalSection(&EdlLock);
-  EnterCriticalSection(&BackBufferDcLock);
+  EnterLock(EdlLock);
+  EnterLock(BackBufferDcLock);
   HDC dc = MtBackDc();
   HGDIOBJ old = nullptr;
   int lastX = -1, lastCode = -1, lastGroup = -1;
@@ -44,7 +44,7 @@ void DrawControlTrackRow(int blit) {
     LineTo(dc, static_cast<int>(x + strokes[group].k / spp), bottom - 16 - strokes[group].h);
   }
   if (old) SelectObject(dc, old);
-  LeaveCriticalSection(&BackBufferDcLock);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(BackBufferDcLock);
+  LeaveLock(EdlLock);
   if (blit) BlitMtRows(row);
 }

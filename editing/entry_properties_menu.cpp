@@ -63,7 +63,7 @@ void ApplySoftEdge(const Slot& s, int command, int32_t v, bool batch) {
   MtEntry* e = s.entry();
   if (!e) return;
   int32_t n = Min(v, Length(*e));
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   const bool doIn = command == 0 || command == 2 || command == 3 || command == 5;
   const bool doOut = command == 1 || command == 2 || command == 4 || command == 5;
   if (doIn) e->softEdgeIn = n;
@@ -86,13 +86,13 @@ void ApplySoftEdge(const Slot& s, int command, int32_t v, bool batch) {
       ClampEntrySoftEdges(x, 1, 0);
       Changed(x);
     }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
 }
 
 void ClearSoftEdge(const Slot& s, int command) {
   MtEntry* e = s.entry();
   if (!e) return;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   if (command == 0 || command == 2 || command == 3 || command == 5) e->softEdgeIn = 0;
   if (command == 1 || command == 2 || command == 4 || command == 5) e->softEdgeOut = 0;
   Changed(e);
@@ -100,7 +100,7 @@ void ClearSoftEdge(const Slot& s, int command) {
     if (MtEntry* p = s.buttPrevious()) p->softEdgeOut = 0, Changed(p);
   if (command == 4 || command == 5)
     if (MtEntry* n = s.buttNext()) n->softEdgeIn = 0, Changed(n);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
 }
 
 void RedrawRowIf(int row, int redraw) {
@@ -155,7 +155,7 @@ void SoftEdgeToMarkedArea(int track, int index) {
   }
   MtEntry* e = s.entry();
   const int64_t start = e->start, end = e->end, len = end - start;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   if (start < f) {
     if (!(end < f) && !(g < end)) {
       e->softEdgeOut = Min(len, g - end);
@@ -177,7 +177,7 @@ void SoftEdgeToMarkedArea(int track, int index) {
       Changed(p);
     }
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
 }
 
 int HotTrack() { return MtInputTrackOfRow(HotTrackRow); }
@@ -317,13 +317,13 @@ void ClearSoftEdgesInRange(int row, int layer) {
     if (!ctrl && (group ? !TrackSelectFlags.flag[track] : track != rowTrack)) continue;
     int count = 0;
     MtEntry* list = MtTrackList(track, &count);
-    EnterCriticalSection(&EdlLock);
+    EnterLock(EdlLock);
     for (int i = 0; list && i < count; i++) {
       MtEntry& e = list[i];
       if (e.start >= from && e.start <= to && e.softEdgeIn) e.softEdgeIn = 0, Changed(&e);
       if (e.end >= from && e.end <= to && e.softEdgeOut) e.softEdgeOut = 0, Changed(&e);
     }
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(EdlLock);
   }
   if (!ctrl && !group) RedrawEditedMtRow(row);
   else RedrawMtEntries(-1, 0);
@@ -340,7 +340,7 @@ void ApplyAutoRecordSoftEdges(int row, SamplePosition position, int milliseconds
   MtEntry* e = s.entry();
   if (!e) return;
   int32_t v = Min(SoftEdgeMsToSamples(static_cast<uint32_t>(milliseconds)), Length(*e));
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   e->softEdgeIn = e->softEdgeOut = v;
   if (MtEntry* p = s.previous()) {
     v = Min(v, Length(*p));
@@ -349,7 +349,7 @@ void ApplyAutoRecordSoftEdges(int row, SamplePosition position, int milliseconds
   if (MtEntry* n = s.buttNext()) n->softEdgeIn = Min(Length(*n), v), Changed(n);
   Changed(e);
   ClampEntrySoftEdges(e, 1, 1);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
 }
 
 void EditAutoRecordSoftEdge() {

@@ -152,10 +152,10 @@ int ApplyRatio(int row, int index, int32_t r, int clear, ConflictAnswer* ask) {
     RippleButtSplicedEntries(-1, track, index, t - n, 1, 1);
     list = MtTrackList(track, &count);
   }
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   list[index].end = n;
   list[index].variSpeed = r == kVariSpeedUnity || r <= 0 ? -1 : r;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   // Pushes moved only what lies behind the old end, so the entry's own
   // automation is found again where step one found it.
   if (!scaled) ScaleEntryAutomation(row, s, FindLastAutomationIndexInRange(row, s, spanEnd), r0, RatioOrUnity(r));
@@ -383,10 +383,10 @@ void FitVariSpeedToMarkEnd(MtEntryInfo* entry) {
   const int32_t r0 = RatioOrUnity(e->variSpeed);
   const int lastAutomation = FindLastAutomationIndexInRange(HotTrackRow, s, AutomationSpanEnd(list, count, entry->index));
   FreeRegionRam(e->region);
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   e->end = s + LengthAt(l, r);
   e->variSpeed = r == kVariSpeedUnity ? -1 : r;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   ScaleEntryAutomation(HotTrackRow, s, lastAutomation, r0, r);
   RestartSourceDuringRun(HotTrack());
   RedrawEditedMtRow(HotTrackRow);

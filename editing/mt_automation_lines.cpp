@@ -62,8 +62,8 @@ int DrawTrackAutomationLines(int row, int blit) {
   const MtViewGeometry& g = MtView;
   const uint32_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
   const int32_t right = g.timeArea.right > g.timeAreaX ? g.timeArea.right : g.body.right;
-  EnterCriticalSection(&EdlLock);
-  EnterCriticalSection(&BackBufferDcLock);
+  EnterLock(EdlLock);
+  EnterLock(BackBufferDcLock);
   HDC dc = MtBackDc();
   HGDIOBJ oldPen = SelectObject(dc, PenOf(kLineOther, dimmed));
   for (int r = g.firstVisibleRow; r < g.firstVisibleRow + g.visibleRows && r < kMtRowCount; r++) {
@@ -98,11 +98,11 @@ int DrawTrackAutomationLines(int row, int blit) {
       MoveToEx(dc, x, base, nullptr);
       LineTo(dc, s.ramp ? x + width : x, top - s.height);
     }
-    LeaveCriticalSection(&TrackProcessLock);
+    LeaveLock(TrackProcessLock);
   }
   SelectObject(dc, oldPen);
-  LeaveCriticalSection(&BackBufferDcLock);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(BackBufferDcLock);
+  LeaveLock(EdlLock);
   if (blit) BlitMtRows(row > 37 ? -1 : row);
   return 0;
 }

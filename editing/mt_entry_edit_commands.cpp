@@ -312,7 +312,7 @@ void FinishAdjustMtEntryEdge(int fromMouse) {
   MtEdgeAdjust.leftEntry = d.left.index >= 0 ? &list[d.left.index] : nullptr;
   MtEdgeAdjust.rightEntry = d.right.index >= 0 ? &list[d.right.index] : nullptr;
   if (TrimRegionsAtSplice() != 0) return;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   list = MtTrackList(d.track, &count);
   if (leftAffected && d.left.index < count) {
     MtEntry& e = list[d.left.index];
@@ -327,7 +327,7 @@ void FinishAdjustMtEntryEdge(int fromMouse) {
     e.start = later ? (e.end - e.start > a ? e.start + a : e.end - 1) : (e.start > a ? e.start - a : 0);
     ClampEntrySoftEdges(&e, d.right.index > 0, 0);
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   RedrawEditedMtRow(HotTrackRow);
   SessionModified = true;
 }

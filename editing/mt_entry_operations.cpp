@@ -218,7 +218,7 @@ void PushMtEntries(int layer, int track, int fromIndex, uint32_t amount, int ear
   int count = 0;
   MtEntry* list = MtTrackList(track, &count);
   if (!list || fromIndex < 0 || fromIndex >= count || amount == 0) return;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   SamplePosition spanStart = list[fromIndex].start, spanEnd = list[fromIndex].end;
   SamplePosition previousNewEnd = 0;
   for (int i = fromIndex; i < count; i++) {
@@ -232,7 +232,7 @@ void PushMtEntries(int layer, int track, int fromIndex, uint32_t amount, int ear
     e.end = e.start + length;
     previousNewEnd = e.end;
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   MoveTrackAutomation(track, spanStart, spanEnd, amount, earlier);
 }
 
@@ -249,7 +249,7 @@ void RippleButtSplicedEntries(int layer, int track, int anchorIndex, uint32_t am
     reference = list[anchorIndex].end;
     if (anchorMoved) reference = earlier ? reference + amount : reference - amount;
   }
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   bool moved = false;
   SamplePosition spanStart = 0, spanEnd = 0;
   for (int i = anchorIndex + 1; i < count && list[i].start == reference; i++) {
@@ -262,7 +262,7 @@ void RippleButtSplicedEntries(int layer, int track, int anchorIndex, uint32_t am
     e.start = Shifted(e.start, amount, earlier);
     e.end = e.start + length;
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   if (moved) MoveTrackAutomation(track, spanStart, spanEnd, amount, earlier);
 }
 
@@ -301,7 +301,7 @@ int CheckRegionGrowthConflicts(int region, uint32_t addedSamples) {
 }
 
 void ResizeMtEntriesOfRegion(int region, uint32_t samples, int shrink) {
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   for (int row = 0; row < kMtRowCount; row++) {
     int track = MtInputTrackOfRow(row), count = 0;
     MtEntry* list = MtTrackList(track, &count);
@@ -314,7 +314,7 @@ void ResizeMtEntriesOfRegion(int region, uint32_t samples, int shrink) {
       else e.end += d;
     }
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
 }
 
 // ---------------------------------------------------------------------------
@@ -408,11 +408,11 @@ int AddMtEntry(int layer, int row, SamplePosition position, int region, int sele
     }
     PushMtEntries(layer, track, index, position + length - list[index].start, 0, 0);
   }
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   MtEntry* e = InsertRecordAt(track, index, position, length, region, selection, reserved, groupMask, softEdgeIn,
                               softEdgeOut, variSpeed, offset, reverse);
   ClampEntrySoftEdges(e, index != 0, 0);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   if (MtRedrawSuspendCount) MtDirtyRows[row] = 1;
   else ShowCursorAndRedrawRow(row);
   AllocTrackSourceBuffer(layer, track, 1);
@@ -435,10 +435,10 @@ int InsertMtEntry(int layer, int row, SamplePosition position, int region, int s
   }
   MtEntryInfo at;
   FindMtEntryAt(layer, track, position, &at);
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   InsertRecordAt(track, at.index, position, length, region, selection, reserved, groupMask, softEdgeIn, softEdgeOut,
                  variSpeed, offset, reverse);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   SelectRegionInList(region);
   if (MtRedrawSuspendCount) MtDirtyRows[row] = 1;
   else ShowCursorAndRedrawRow(row);
@@ -535,10 +535,10 @@ int DeleteMtEntry(int layer, int row, int index, int mode, int withAutomation) {
   if (!list || index < 0 || index >= count || mode < 0 || mode > 2) return 1;
   // Asked before the lock is taken: the engine and disk threads wait on it.
   if (!MtNoPromptFlag && !Confirmed(kDeleteQuestions[mode])) return 1;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   list = MtTrackList(track, &count);
   if (!list || index >= count) {
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(EdlLock);
     return 1;
   }
   const MtEntry gone = list[index];
@@ -556,7 +556,7 @@ int DeleteMtEntry(int layer, int row, int index, int mode, int withAutomation) {
   list[count] = kEndOfList;
   EdlTables.mtCount[track] = count - 1;
   SessionModified = true;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   RedrawEditedMtRow(row);
   return 0;
 }
@@ -743,11 +743,11 @@ int SplitMtEntryAtPosition(int layer, int row, SamplePosition position, int mode
     ShowWarning("Max Region Limit Reached!");
     return 1;
   }
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   // The right Region is stored before the left one is shortened, so a failed
   // store leaves the entry playing its whole Region.
   if (StoreRegionInTable(&right) != 0) {
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(EdlLock);
     ShowWarning("Trouble Storing Region Data!");
     return 1;
   }
@@ -774,7 +774,7 @@ int SplitMtEntryAtPosition(int layer, int row, SamplePosition position, int mode
   }
   if (mode != kMtSplitKeep) DrawRegionsTitle(1, 1);
   SessionModified = true;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   RedrawEditedMtRow(row);
   return 0;
 }

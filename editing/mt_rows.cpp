@@ -211,9 +211,9 @@ POINT MouseInClient() {
 void InvertReorderFocus() {
   RECT& r = Reorder.focus;
   if (r.right <= r.left || !MtSurfaces.windowDc) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   DrawFocusRect(MtSurfaces.windowDc, &r);
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }
 void RemoveReorderFocus() {
   InvertReorderFocus();

@@ -182,8 +182,8 @@ void DrawMtTimeRuler(int blit) {
   RECT r = MtView.ruler;
   if (r.right <= r.left || r.bottom <= r.top) return;
   {
-    EnterCriticalSection(&EdlLock);
-    EnterCriticalSection(&BackBufferDcLock);
+    EnterLock(EdlLock);
+    EnterLock(BackBufferDcLock);
     HDC dc = MtBackDc();
     FillRect(dc, &r, SkinBrushes.timeRuler ? SkinBrushes.timeRuler : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
     const int saved = SaveDC(dc);
@@ -194,8 +194,8 @@ void DrawMtTimeRuler(int blit) {
     if (Shell.smallFont) SelectObject(dc, Shell.smallFont);
     DrawTicksOfMode(dc);
     RestoreDC(dc, saved);
-    LeaveCriticalSection(&BackBufferDcLock);
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(BackBufferDcLock);
+    LeaveLock(EdlLock);
   }
   if (blit) BlitMtRect(&r, 0, 0);
 }

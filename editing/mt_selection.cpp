@@ -812,11 +812,11 @@ void FinishSlideMtEntry() {
   }
   if (start == r.region.start) return;
   SaveMtUndoState("_Slide-Entry", 6);
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   FreeRegionRam(s.region);
   EdlTables.regions[s.region].start = start;
   EdlTables.regions[s.region].end = end;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   RedrawEditedMtRow(HotTrackRow);
   SessionModified = true;
 }

@@ -264,6 +264,7 @@ int ConvertMtWaveformFrames(const uint8_t* bytes, int code, uint32_t count, bool
 }
 
 bool LoadMtEntryDrawInfo(const MtEntry& e, MtEntryDrawInfo* d) {
+  AssertLockHeld(EdlLock);
   std::memset(d, 0, sizeof *d);
   const EdlTableSet& t = EdlTables;
   d->region = e.region;
@@ -305,12 +306,14 @@ bool LoadMtEntryDrawInfo(const MtEntry& e, MtEntryDrawInfo* d) {
 }
 
 int DrawMtEntryWaveform(HDC dc, int track, const MtEntry& entry, const RECT& box, uint32_t displayOffset) {
-  EnterCriticalSection(&WaveformDrawLock);
+  AssertLockHeld(EdlLock);
+  AssertLockHeld(BackBufferDcLock);
+  EnterLock(WaveformDrawLock);
   int channels = 0;
   if (LoadMtEntryDrawInfo(entry, &Current)) {
     channels = Current.channels;
     DrawInside(dc, track, box, displayOffset);
   }
-  LeaveCriticalSection(&WaveformDrawLock);
+  LeaveLock(WaveformDrawLock);
   return channels;
 }

@@ -46,6 +46,7 @@ void ApplyZoom(uint32_t spp, bool setsPlayStart) {
 
 // Inverts a rectangle of the current back buffer (caller holds the locks).
 void Invert(int left, int top, int right, int bottom) {
+  AssertLockHeld(BackBufferDcLock);
   if (right > left && bottom > top) PatBlt(MtBackDc(), left, top, right - left, bottom - top, DSTINVERT);
 }
 
@@ -198,12 +199,12 @@ void EraseMtMarks(int blit) {
   if (!MtSurfaces.bufferDc[0] || m.drawn.right <= m.drawn.left) return;
   const RECT r = m.drawn;
   {
-    EnterCriticalSection(&EdlLock);
-    EnterCriticalSection(&BackBufferDcLock);
+    EnterLock(EdlLock);
+    EnterLock(BackBufferDcLock);
     Invert(r.left, r.top, r.right, r.bottom);
     m.drawn = {0, 0, 0, 0};
-    LeaveCriticalSection(&BackBufferDcLock);
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(BackBufferDcLock);
+    LeaveLock(EdlLock);
   }
   if (blit) BlitMarks(r);
 }
@@ -226,8 +227,8 @@ void DrawMtMarks(int blit) {
   const RECT want = {XOfMark(m.markIn), y + 4, XOfMark(m.markOut), y + g.rowHeight - 4};
   RECT changed = want;
   {
-    EnterCriticalSection(&EdlLock);
-    EnterCriticalSection(&BackBufferDcLock);
+    EnterLock(EdlLock);
+    EnterLock(BackBufferDcLock);
     RECT& d = m.drawn;
     if (d.right <= d.left || d.top != want.top || d.bottom != want.bottom) {
       if (d.right > d.left) Invert(d.left, d.top, d.right, d.bottom);   // another row: move it
@@ -239,8 +240,8 @@ void DrawMtMarks(int blit) {
       UnionRect(&changed, &d, &want);
     }
     d = want;
-    LeaveCriticalSection(&BackBufferDcLock);
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(BackBufferDcLock);
+    LeaveLock(EdlLock);
   }
   if (blit) BlitMarks(changed);
 }

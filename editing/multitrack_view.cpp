@@ -86,18 +86,14 @@ static_assert(kSkinClientX >= 0 && kSkinBtnBarY >= 0 && kSkinControlTrack >= 0 &
 
 // EdlLock, then BackBufferDcLock: held for any use of a back buffer.
 struct MtBufferGuard {
-  MtBufferGuard() { EnterCriticalSection(&EdlLock); EnterCriticalSection(&BackBufferDcLock); }
-  ~MtBufferGuard() { LeaveCriticalSection(&BackBufferDcLock); LeaveCriticalSection(&EdlLock); }
-  MtBufferGuard(const MtBufferGuard&) = delete;
-  MtBufferGuard& operator=(const MtBufferGuard&) = delete;
+  LockGuard edl{EdlLock};
+  LockGuard buffer{BackBufferDcLock};
 };
 // BackBufferDcLock, then MtDrawLock: copies from a back buffer to the window.
 // Never waits for EdlLock, so the play-cursor follower may take it.
 struct MtWindowGuard {
-  MtWindowGuard() { EnterCriticalSection(&BackBufferDcLock); EnterCriticalSection(&MtDrawLock); }
-  ~MtWindowGuard() { LeaveCriticalSection(&MtDrawLock); LeaveCriticalSection(&BackBufferDcLock); }
-  MtWindowGuard(const MtWindowGuard&) = delete;
-  MtWindowGuard& operator=(const MtWindowGuard&) = delete;
+  LockGuard buffer{BackBufferDcLock};
+  LockGuard window{MtDrawLock};
 };
 
 MtViewGeometry& G() { return MtView; }
@@ -610,16 +606,16 @@ int CreateMultiTrackWindow() {
 void DestroyMultiTrackWindow() {
   MtSurfaceRecord& s = MtSurfaces;
   if (!s.window) return;
-  EnterCriticalSection(&BackBufferDcLock);
-  EnterCriticalSection(&MtDrawLock);
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(BackBufferDcLock);
+  EnterLock(MtDrawLock);
+  EnterLock(TimeReadoutLock);
   for (int i = 0; i < 2; ++i) {
     if (s.readoutDc[i]) ReleaseDC(s.window, s.readoutDc[i]);
     if (s.readoutGlyphDc[i]) DeleteDC(s.readoutGlyphDc[i]);
     s.readoutDc[i] = s.readoutGlyphDc[i] = nullptr;
     TimePanel.dc[i] = TimePanel.glyphDc[i] = nullptr;
   }
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
   if (s.windowDc) ReleaseDC(s.window, s.windowDc);
   for (int i = 0; i < 2; ++i) {
     if (s.bufferDc[i]) {
@@ -631,8 +627,8 @@ void DestroyMultiTrackWindow() {
   if (s.skinDc) DeleteDC(s.skinDc);
   HWND w = s.window;
   s = MtSurfaceRecord();
-  LeaveCriticalSection(&MtDrawLock);
-  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveLock(MtDrawLock);
+  LeaveLock(BackBufferDcLock);
   DestroyWindow(w);
   if (Views.multiTrack == w) Views.multiTrack = nullptr;
 }
@@ -757,7 +753,7 @@ void DrawMultiTrackTitle(int repaintFrame) {
   FormatMultiTrackTitle(text, sizeof text);
   char marked[128];
   FormatMultiTrackSelectionNote(marked, sizeof marked);
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   RECT r = {10, 0, G().caption.right, G().titleHeight};
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(dc, ProgramFont());
@@ -776,7 +772,7 @@ void DrawMultiTrackTitle(int repaintFrame) {
   DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   SelectObject(dc, oldFont);
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }
 
 void FormatMultiTrackSelectionNote(char* text, size_t size) {
@@ -1204,7 +1200,7 @@ void ScrollMtRowsUp() { ScrollOneRow(false); }
 
 void DrawMtCursorLine(int x) {
   if (!WindowReady()) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   if (!SessionLoadFlags.sessionOpening && MtCursorLineX == -1 && !EngineControl.mtRedrawHold) {
     if (x != -1) MtRememberedLineX = x;
     HPEN pen = MtRemoteEdgeAdjustActive ? SkinPens.cursorRed : MtRemoteSelectionHeld ? SkinPens.cursorGreen : SkinPens.cursorWhite;
@@ -1212,7 +1208,7 @@ void DrawMtCursorLine(int x) {
     LineWith(MtSurfaces.windowDc, pen, MtRememberedLineX, G().rowsTop + 1, MtRememberedLineX, ClientBottom());
     MtCursorLineX = MtRememberedLineX;
   }
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }
 
 void EraseMtCursorLine(int) {

@@ -396,10 +396,10 @@ int64_t SoundFileXToFrame(int x) {
 void BlitSoundFileArea() {
   SoundFileGeometryRecord& g = SoundFileGeometry;
   if (!g.windowDc || !g.memoryDc) return;
-  EnterCriticalSection(&BackBufferDcLock);
+  EnterLock(BackBufferDcLock);
   LockedBitBlt(g.windowDc, g.wave.left, g.wave.top, g.clientRight - g.wave.left, g.clientBottom - g.wave.top,
                g.memoryDc, g.wave.left, g.wave.top, SRCCOPY);
-  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveLock(BackBufferDcLock);
 }
 
 void DrawSoundFileWaveform(int blit) {
@@ -407,8 +407,8 @@ void DrawSoundFileWaveform(int blit) {
   SoundFileViewState& v = SoundFileView;
   if (!g.memoryDc) return;
   PublishSoundFileTimes();
-  EnterCriticalSection(&SourceRefillLock);
-  EnterCriticalSection(&BackBufferDcLock);
+  EnterLock(SourceRefillLock);
+  EnterLock(BackBufferDcLock);
   HDC dc = g.memoryDc;
   RECT area = {g.wave.left, g.wave.top, g.clientRight, g.rulerTop};
   FillRect(dc, &area, BrushOr(SkinBrushes.waveformArea, LTGRAY_BRUSH));
@@ -423,8 +423,8 @@ void DrawSoundFileWaveform(int blit) {
     else DrawFromPeaks(dc, l);
   }
   v.invertedArea.left = v.invertedArea.right = 0;
-  LeaveCriticalSection(&BackBufferDcLock);
-  LeaveCriticalSection(&SourceRefillLock);
+  LeaveLock(BackBufferDcLock);
+  LeaveLock(SourceRefillLock);
   DrawSoundFileMarks(0);
   if (blit) BlitSoundFileArea();
 }
@@ -434,12 +434,12 @@ std::atomic<bool> SoundFileFixedCursorRun{false};
 void DrawSoundFileRuler(int blit) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
   if (!g.memoryDc) return;
-  EnterCriticalSection(&BackBufferDcLock);
+  EnterLock(BackBufferDcLock);
   DrawRulerInto(g.memoryDc);
   if (blit && g.windowDc)
     LockedBitBlt(g.windowDc, g.wave.left, g.rulerTop + 1, g.clientRight - g.wave.left, g.clientBottom - g.rulerTop - 1,
                  g.memoryDc, g.wave.left, g.rulerTop + 1, SRCCOPY);
-  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveLock(BackBufferDcLock);
 }
 
 void RedrawSoundFileWaveform(int blit) {
@@ -471,7 +471,7 @@ void DrawSoundFileMarks(int blit) {
     return;
   }
   const int top = g.wave.top + 1, bottom = g.wave.bottom - 1;
-  EnterCriticalSection(&BackBufferDcLock);
+  EnterLock(BackBufferDcLock);
   RECT& a = v.invertedArea;
   if (a.right <= a.left) InvertRect4(g.memoryDc, x0, top, x1, bottom);
   else {
@@ -479,7 +479,7 @@ void DrawSoundFileMarks(int blit) {
     InvertRect4(g.memoryDc, std::min<int>(a.right, x1), top, std::max<int>(a.right, x1), bottom);
   }
   a = {x0, top, x1, bottom};
-  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveLock(BackBufferDcLock);
   if (blit) {
     EraseSoundFilePlayCursor(-1);
     BlitSoundFileArea();
@@ -494,9 +494,9 @@ void EraseSoundFileMarks(int blit) {
     a.left = a.right = 0;
     return;
   }
-  EnterCriticalSection(&BackBufferDcLock);
+  EnterLock(BackBufferDcLock);
   InvertRect4(g.memoryDc, a.left, a.top, a.right, a.bottom);
-  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveLock(BackBufferDcLock);
   a.left = a.right = 0;
   if (blit) BlitSoundFileArea();
 }
@@ -511,13 +511,13 @@ void DrawSoundFilePlayCursor(int x) {
     return;
   }
   if (v.cursorLineX < g.wave.left || v.cursorLineX > g.clientRight) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   HGDIOBJ old = SelectObject(g.windowDc, PenOr(SkinPens.soundFileCursor, WHITE_PEN));
   Line(g.windowDc, v.cursorLineX, g.wave.top + 1, v.cursorLineX, g.clientBottom);
   SelectObject(g.windowDc, old);
   v.drawnX = v.cursorLineX;
   SoundFileTimes.cursorX = v.drawnX;
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }
 
 void EraseSoundFilePlayCursor(int) {
@@ -526,12 +526,12 @@ void EraseSoundFilePlayCursor(int) {
   if (v.drawnX == -1) return;
   if (g.windowDc && g.memoryDc) {
     int left = std::max<int>(v.drawnX - 2, g.wave.left);
-    EnterCriticalSection(&MtDrawLock);
-    EnterCriticalSection(&BackBufferDcLock);
+    EnterLock(BackBufferDcLock);
+    EnterLock(MtDrawLock);
     LockedBitBlt(g.windowDc, left, g.wave.top + 1, v.drawnX - left + 1, g.clientBottom - g.wave.top - 1, g.memoryDc,
                  left, g.wave.top + 1, SRCCOPY);
-    LeaveCriticalSection(&BackBufferDcLock);
-    LeaveCriticalSection(&MtDrawLock);
+    LeaveLock(MtDrawLock);
+    LeaveLock(BackBufferDcLock);
   }
   v.drawnX = -1;
 }

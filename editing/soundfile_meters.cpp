@@ -1,6 +1,5 @@
 // The SoundFile meters (see soundfile_meters.h).
 #include "editing/soundfile_meters.h"
-#include <mutex>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
 #include "engine/channel_meters.h"
@@ -9,6 +8,7 @@
 #include "engine/soundfile_play.h"
 #include "session/session_records.h"
 #include "session/time_displays.h"
+#include "shell/critical_sections.h"
 #include "shell/drawing_helpers.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
@@ -35,7 +35,10 @@ struct Writer {
   uint32_t runningPeak = 0;
 } W;
 
-std::mutex DisplayLock;   // the display state and the drawing (meter thread and user-interface thread)
+// The display state and the drawing (meter thread and user-interface thread).
+CRITICAL_SECTION DisplayLock;
+const bool kDisplayLockMade =
+    (InitializeCriticalSection(&DisplayLock), RankLock(&DisplayLock, kRankSoundFileMeterLock, "SoundFileMeterLock"), true);
 
 ChannelMeterRow& Ring() { return ChannelMeters[0]; }
 
@@ -92,7 +95,7 @@ void AppendRecord() {
 
 // Takes the records due at `position`, moves the holds and draws the meters.
 void DrawDueRecords(uint32_t position) {
-  std::lock_guard<std::mutex> hold(DisplayLock);
+  LockGuard hold(DisplayLock);
   ChannelMeterRow& m = Ring();
   int32_t seg[2] = {-1, -1}, clip[2] = {0, 0};
   bool taken = false;
@@ -183,7 +186,7 @@ void DrawSoundFileMeters() {
 }
 
 void ResetSoundFileMeterDisplay() {
-  std::lock_guard<std::mutex> hold(DisplayLock);
+  LockGuard hold(DisplayLock);
   SoundFileMeterDisplay = SoundFileMeterDisplayState();
   const int top = PanelTop();
   if (top >= 0 && Visible()) {
@@ -193,7 +196,7 @@ void ResetSoundFileMeterDisplay() {
 }
 
 void PaintSoundFileMeters(HDC dc) {
-  std::lock_guard<std::mutex> hold(DisplayLock);
+  LockGuard hold(DisplayLock);
   const int top = PanelTop();
   if (top >= 0) DrawPicture(dc, top);
 }

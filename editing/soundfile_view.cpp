@@ -205,12 +205,12 @@ void DrawSoundFileTitle(int repaintFrame) {
   if (!Views.soundFile || !g.windowDc) return;
   char text[MAX_PATH + 120];
   FormatSoundFileTitle(text, sizeof text);
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   if (repaintFrame) DrawChildTitleBar(Views.soundFile, g.windowDc, true, false);
   RECT zone = {SkinMetrics.titleTextLeft > 0 ? SkinMetrics.titleTextLeft : 8, 0, g.closeLeft, g.titleHeight};
   SetTextColor(g.windowDc, Shell.focusedView == Views.soundFile ? SkinColours.titleText : SkinColours.secondaryTitleText);
   DrawTextA(g.windowDc, text, -1, &zone, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS | DT_NOPREFIX);
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }
 
 namespace {
@@ -268,10 +268,10 @@ void PaintFrameParts(HDC dc) {
 
 void PaintSoundFileWindow() {
   SoundFileGeometryRecord& g = SoundFileGeometry;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   V().drawnX = -1;
   PaintFrameParts(g.windowDc);
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
   PaintSoundFileMeters(g.windowDc);
   if (V().redrawPending) RedrawSoundFileWaveform(0);
   BlitSoundFileArea();

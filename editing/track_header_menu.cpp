@@ -119,7 +119,7 @@ void ClearTrackEntries(int row, int layer, int withAutomation) {
   for (int r : rows) {
     const int track = MtInputTrackOfRow(r);
     if (track < 0 || EdlTables.mtCount[track] <= 0) continue;
-    EnterCriticalSection(&EdlLock);
+    EnterLock(EdlLock);
     std::free(EdlTables.mt[track]);
     constexpr int kFresh = 10;
     MtEntry* fresh = static_cast<MtEntry*>(std::malloc(kFresh * sizeof(MtEntry)));
@@ -127,7 +127,7 @@ void ClearTrackEntries(int row, int layer, int withAutomation) {
     EdlTables.mt[track] = fresh;   // null when the allocation failed: the walkers take it as empty
     EdlTables.mtCapacity[track] = fresh ? kFresh : 0;
     EdlTables.mtCount[track] = 0;
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(EdlLock);
     if (withAutomation) AllocateAutomationList(-1, track);
   }
   EraseMtMarks(0);
@@ -189,7 +189,7 @@ int SlipTrackRange(int row, int layer, SamplePosition from, SamplePosition to, u
     SplitMtEntryAtPosition(layer, row, earlier ? to : from, kMtSplitKeep, 0);
     MtNoPromptFlag = savedNoPrompt;
     list = MtTrackList(track, &count);
-    EnterCriticalSection(&EdlLock);
+    EnterLock(EdlLock);
     for (int i = 0; list && i < count; i++) {
       MtEntry& e = list[i];
       if (e.start < from) continue;
@@ -199,7 +199,7 @@ int SlipTrackRange(int row, int layer, SamplePosition from, SamplePosition to, u
       e.end = e.start + length;
       result = 0;
     }
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(EdlLock);
     MoveCopyAutomationRange(row, layer, -1, -1, from, to, row, layer, amount, earlier, 0);
     if (result == 0) MtDirtyRows[row] = 1;
     return result;

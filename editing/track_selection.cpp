@@ -57,13 +57,13 @@ void InvertMark(const MarkSet& set, int row, int blit, bool locked) {
   if (!RowVisible(row) || !MtSurfaces.bufferDc[0]) return;
   const RECT r = BoxOfRow(set, row);
   if (!locked) {
-    EnterCriticalSection(&EdlLock);
-    EnterCriticalSection(&BackBufferDcLock);
+    EnterLock(EdlLock);
+    EnterLock(BackBufferDcLock);
   }
   InvertRect(MtBackDc(), &r);
   if (!locked) {
-    LeaveCriticalSection(&BackBufferDcLock);
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(BackBufferDcLock);
+    LeaveLock(EdlLock);
   }
   if (blit && MtSurfaces.window) InvalidateRect(MtSurfaces.window, &r, FALSE);
 }

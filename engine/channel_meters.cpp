@@ -380,7 +380,7 @@ void UpdateGainReductionMeter(int row, uint32_t clock) {
 
 void UpdateMixerMetersTick() {
   if (EngineStopPending()) return;
-  EnterCriticalSection(&MixerMeterLock);
+  EnterLock(MixerMeterLock);
   const uint32_t clock = TransportPosition.load();
   const EngineRunListsRecord& l = EngineRunLists;
   TickList(l.playTracks, kInputTracks, 0, true, clock);
@@ -397,7 +397,7 @@ void UpdateMixerMetersTick() {
     for (int i = 0; i < kOutputTracks && l.usedOutputs[i] >= 0; i++) listed = listed || l.usedOutputs[i] == slot;
     if (slot >= 0 && slot < kOutputTracks && !listed) TickRow(kFirstOutputTrack + slot, clock);
   }
-  LeaveCriticalSection(&MixerMeterLock);
+  LeaveLock(MixerMeterLock);
 }
 
 void ResetAndDrawChannelLevelMeter(int row) {
@@ -417,6 +417,7 @@ void ResetAllMixerMeters() {
 }
 
 void ClearChannelMeterClips(int row) {
+  AssertLockHeld(MixerMeterLock);
   if (row < 0 || row >= kMeterRows || !EngineRuns()) return;
   ChannelMeterRow& m = ChannelMeters[row];
   m.clip[0] = m.clip[1] = 0;

@@ -130,10 +130,10 @@ void CompleteStopNow() {
   }
   PendingEngineStopReason.store(kStopNone);
   CurrentEngineState.store(kEngineIdle);
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   EngineControl.mtRedrawHold = 0;
   EngineControl.mtRedrawHoldCount = 0;
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
   FxDisplayOffset = 0;
   if (SyncMode == kSyncChaseFromMtc) StartMtcChaseTrigger();
   Completing = false;
@@ -392,34 +392,34 @@ void HandleRecordKey(int honourSync) {
 // changes under MtDrawLock with the flag.
 void BeginMtRedrawHold() {
   if (!EngineRuns() || !MtHoldState(CurrentEngineState.load())) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   if (EngineControl.mtRedrawHoldCount++ == 0) EngineControl.mtRedrawHold = 1;
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }
 
 int EndMtRedrawHold() {
   const int state = CurrentEngineState.load();
   if (!MtHoldState(state)) return state;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   int remaining = 0;
   if (EngineControl.mtRedrawHoldCount > 0) {
     remaining = --EngineControl.mtRedrawHoldCount;
     if (remaining == 0) EngineControl.mtRedrawHold = 0;
   }
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
   return remaining;
 }
 
 void BeginSfRedrawHold() {
   if (!EngineRuns() || CurrentEngineState.load() == kEngineRecordReady) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   EngineControl.sfRedrawHold = 1;
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }
 
 void EndSfRedrawHold() {
   if (!EngineRuns() || CurrentEngineState.load() == kEngineRecordReady) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(MtDrawLock);
   EngineControl.sfRedrawHold = 0;
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
 }

@@ -76,7 +76,7 @@ void RunChannelPatch(int kind, int channel) {
   if (!run[channel] || bypass[channel]) return;
   const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel];
   if (autoBypass && SilentOutput[kind][channel] && AllZero(Stage.block, Stage.bytes)) return;
-  EnterCriticalSection(&FxPatchRunLock);
+  EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;
   FxHost->blockPosition = Stage.position;
   FxHost->blockBytes = original;
@@ -102,7 +102,7 @@ void RunChannelPatch(int kind, int channel) {
     Stage.frames = now / kAudioFrameBytes;
   }
   if (autoBypass) SilentOutput[kind][channel] = Stage.bytes > 3 && AllZero(Stage.block, Stage.bytes);
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
 }
 }  // namespace
 
@@ -112,7 +112,7 @@ void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
 void RunFinalResPatch(int output) {
   if (StageIdle() || output < 0 || output >= kOutputTracks) return;
   if (!FxPatchRunFlags.fresRun[output] || FxPatchRunFlags.fresBypass[output] || FxPatchRunFlags.fresLengthChanged[output]) return;
-  EnterCriticalSection(&FxPatchRunLock);
+  EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;
   const int32_t width = Stage.bytes == Stage.frames * 4 ? 2 : 4;
   FxHost->blockPosition = Stage.position;
@@ -130,7 +130,7 @@ void RunFinalResPatch(int output) {
     }
   }
   const bool changed = FxPatchRunFlags.fresLengthChanged[output] != 0;
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
   if (changed) {
     EngineControl.stopTrack = output;
     RaiseEngineStop(kStopFResBufferSize);

@@ -113,10 +113,10 @@ void RunLivePrefillPass() {
 }
 
 void RunLiveMixPass() {
-  EnterCriticalSection(&MixPassLock);
+  EnterLock(MixPassLock);
   const int64_t start = EngineLoad.frequency ? EngineLoadTicks() : 0;
   if (RunLiveStages() && EngineLoad.frequency) EngineLoad.passesLeft--;
-  LeaveCriticalSection(&MixPassLock);
+  LeaveLock(MixPassLock);
   MeasureMixPass(start);
 }
 

@@ -142,7 +142,7 @@ void ApplyMixerControlToEngine(int, int channel, int parameter, int value, int m
       EnterLockServingSentMessages(&TrackProcessLock);
       if (IsEqParameter(parameter)) ApplyEqParameter(channel, parameter, value);
       else ApplyDynamicsParameter(channel, parameter, value);
-      LeaveCriticalSection(&TrackProcessLock);
+      LeaveLock(TrackProcessLock);
     } else switch (parameter) {
       case kInFxPreSw: SetBypass(&FxPatchRunFlags.preBypass[channel], value); break;
       case kInFxPostSw: SetBypass(&FxPatchRunFlags.postBypass[channel], value); break;

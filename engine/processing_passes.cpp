@@ -115,7 +115,7 @@ void ServicePlayOutputRing() {
 }
 
 void RunMixPass() {
-  EnterCriticalSection(&MixPassLock);
+  EnterLock(MixPassLock);
   int64_t start = EngineLoad.frequency ? EngineLoadTicks() : 0;
   bool starved = false;
   PlayStageStarved = 0;
@@ -140,7 +140,7 @@ void RunMixPass() {
       break;
     }
   }
-  LeaveCriticalSection(&MixPassLock);
+  LeaveLock(MixPassLock);
   MeasureMixPass(start);
   // Outside the locks, so the refill (and a relocation, which needs
   // TrackProcessLock) can get on; the disk thread ends the run with reason 4

@@ -193,7 +193,7 @@ static bool LoadOneRegionAudio(const MtEntry& e) {
 // each to load; between entries that load nothing the thread yields 1 ms.
 static void LoadEntriesOfTrack(int track, bool (*load)(const MtEntry&)) {
   if (track < 0 || track >= kInputTracks) return;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   const MtEntry* list = EdlTables.mt[track];
   int n = list ? EdlTables.mtCount[track] : 0;
   if (n > EdlTables.mtCapacity[track]) n = EdlTables.mtCapacity[track];
@@ -202,7 +202,7 @@ static void LoadEntriesOfTrack(int track, bool (*load)(const MtEntry&)) {
     MtEntry e = list[i];
     if (!load(e)) Sleep(1);
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
 }
 
 static bool LoadForwardRegionAudio(const MtEntry& e) { return e.reverse != 1 && LoadOneRegionAudio(e); }
@@ -244,9 +244,9 @@ void LoadRegionPeakDataToRam(int track) { LoadEntriesOfTrack(track, LoadOneRegio
 
 static void ForTracksWithEntries(void (*load)(int)) {
   for (int track = 0; track < kInputTracks && !PauseAsked(); track++) {
-    EnterCriticalSection(&EdlLock);
+    EnterLock(EdlLock);
     bool has = EdlTables.mt[track] && EdlTables.mtCount[track] > 0;
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(EdlLock);
     if (!has) continue;
     load(track);
     Sleep(2);
@@ -257,7 +257,7 @@ void PreloadRegionAudioAllTracks() { ForTracksWithEntries(LoadRegionAudioToRam);
 void PreloadPeakDataAllTracks() { ForTracksWithEntries(LoadRegionPeakDataToRam); }
 
 void ClearRegionRamPointers() {
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   EdlTableSet& t = EdlTables;
   for (int r = 0; t.regions && r < t.regionCapacity; r++) {
     t.regionRamAudio[r] = t.regionRamPeaks[r] = nullptr;
@@ -268,7 +268,7 @@ void ClearRegionRamPointers() {
     }
   }
   RamPreload.loadedAudio = RamPreload.loadedPeaks = RamPreload.copies = 0;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
 }
 
 // Frees whatever copies the Region has, whether or not preloading is still
@@ -296,13 +296,13 @@ static bool FreeCopiesOf(int r) {
 void FreeRegionRam(int region) {
   EdlTableSet& t = EdlTables;
   if (!t.regions || !t.regionRamAudio || !t.regionRamPeaks) return;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   bool freed = false;
   if (region == -1) {
     for (int r = 0; r < t.regionCapacity; r++) freed |= FreeCopiesOf(r);
   } else if (region >= 0 && region < t.regionCapacity) {
     freed = FreeCopiesOf(region);
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   if (freed) DrawRegionsTitle(1, 0);
 }

@@ -39,7 +39,9 @@ struct CoefficientTable {
 
 constexpr int kRetiredTableSlots = 8;
 
-static SRWLOCK TableLock = SRWLOCK_INIT;                  // guards everything below
+// Guards everything below. Taken last: nothing under it takes another lock
+// (the table work is memory only), so it needs no rank among the shared locks.
+static SRWLOCK TableLock = SRWLOCK_INIT;
 static int FilterLength[2] = {0, 0};                      // h for new converters
 static int PendingItem[2] = {-1, -1};                     // changed while a run streamed
 static CoefficientTable CurrentTable[2];                  // the cached table per kind

@@ -228,9 +228,9 @@ int RescaleSessionToRate(int row, uint32_t oldRate, uint32_t newRate) {
   int track, channel;
   RowTargets(row, &track, &channel);
   // The preload and the engine walk the lists under EdlLock.
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   int result = RescaleSessionLists(&lists, track, channel, oldRate, newRate);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   SetCursor(previous);
   if (result != 0)
     ShowWarning("Sample Rate Change Not Allowed!\n"

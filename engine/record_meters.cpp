@@ -211,7 +211,7 @@ void DrawRecordMeter(int column, int slot, uint32_t time) {
 void DrawRecordMeterPicture(HDC dc, int x, int y, int slot) { DrawPicture(dc, x, y, RecordMeters[slot]); }
 
 void UpdateRecordMetersTick() {
-  EnterCriticalSection(&RecordMeterLock);
+  EnterLock(RecordMeterLock);
   if (!EngineStopPending()) {
     AutoPunchStep();
     const uint32_t clock = MtPlayPosition;
@@ -224,7 +224,7 @@ void UpdateRecordMetersTick() {
         UpdateGainReductionMeter(m.sourceIndex, clock);
     }
   }
-  LeaveCriticalSection(&RecordMeterLock);
+  LeaveLock(RecordMeterLock);
 }
 
 void ClearRecordMeterPeaks(int slot) {
@@ -250,7 +250,7 @@ void ShowClearPeaksMenu(int column, int slot) {
   const int id = RecordViewPopupMenu(menu, Views.record, p.x + 4, p.y + 4);
   DestroyMenu(menu);
   if (id != 10000 && id != 10001) return;
-  EnterCriticalSection(&RecordMeterLock);
+  EnterLock(RecordMeterLock);
   if (id == 10000) {
     ClearRecordMeterPeaks(slot);
     ClearRecordMeterDisplay(column + RecordViewFirstColumn(), slot);
@@ -260,5 +260,5 @@ void ShowClearPeaksMenu(int column, int slot) {
       ClearRecordMeterDisplay(i, ActiveMeterSlots[i]);
     }
   }
-  LeaveCriticalSection(&RecordMeterLock);
+  LeaveLock(RecordMeterLock);
 }

@@ -273,7 +273,7 @@ void CompleteTake(int slot) {
       // With the Region audio in RAM the refill must not read the track's
       // entries while the take goes in, and rebuilds its stream afterwards.
       const bool inRam = Working.regionAudioInRam != 0;
-      if (inRam) EnterCriticalSection(&SourceRefillLock);
+      if (inRam) EnterLock(SourceRefillLock);
       int row = FindMtRowOfTrack(m.track);
       ClearMtRange(-1, row, in, in + b, 0);
       AddMtEntry(-1, row, in, region, 0, 0, 0, -1, -1, -1, -1, -1, 1);
@@ -281,7 +281,7 @@ void CompleteTake(int slot) {
       RecordTransport.lastTakeEnd = in + b;
       if (inRam) {
         if (CurrentEngineState.load() != kEngineIdle && m.track < kInputTracks) TrackStreams[m.track].relocateRequest = 1;
-        LeaveCriticalSection(&SourceRefillLock);
+        LeaveLock(SourceRefillLock);
       }
       if (row >= 0 && row < kMtRowCount) MtDirtyRows[row] = 1;
       EndMtRedrawHold();

@@ -309,7 +309,10 @@ void RelocatePlayTrack(int track, int64_t position) {
     if (position >= 0) EngineRunPositions.channelProcessed[track] = (SamplePosition)position;
     at = EngineRunPositions.channelProcessed[track];
   } else {
-    EnterCriticalSection(&TrackProcessLock);
+    // The new stream is placed from the entry table: the table's lock comes
+    // before the track lock, so it is taken first and held to the end.
+    EnterLock(EdlLock);
+    EnterLock(TrackProcessLock);
     TrackStream& s = TrackStreams[track];
     if (position >= 0) {
       at = (SamplePosition)position;
@@ -337,7 +340,8 @@ void RelocatePlayTrack(int track, int64_t position) {
     int entry = FindFirstEntryEndingAfter(track, at);
     StartStreamAtEntry(track, entry);
     s.relocateRequest = 0;
-    LeaveCriticalSection(&TrackProcessLock);
+    LeaveLock(TrackProcessLock);
+    LeaveLock(EdlLock);
   }
   ChaseTrackAutomation(track, at);
 }

@@ -127,7 +127,7 @@ const AudioFrame* SoundFilePlayRingFrames() { return reinterpret_cast<const Audi
 
 void FeedSoundFilePlayback() {
   SoundFileReaderState& r = SoundFileReader;
-  EnterCriticalSection(&SourceRefillLock);
+  EnterLock(SourceRefillLock);
   const int state = CurrentEngineState.load();
   if (!EngineStopPending() && !r.feederDone.load() &&
       RingFill(r.writeOffset.load(), r.readOffset.load(), kSfPlayRingBytes) < kSfRefillLimitBytes) {
@@ -154,7 +154,7 @@ void FeedSoundFilePlayback() {
       }
     }
   }
-  LeaveCriticalSection(&SourceRefillLock);
+  LeaveLock(SourceRefillLock);
 }
 
 void SetupSoundFileDeviceBuffers(int outputFrames, int inputFrames) {

@@ -135,7 +135,7 @@ static void MoveRenderRingsToTheirStart() {
 
 void RefillSourceRings(int track, int check) {
   StreamRun.lastMeasuredFill = -1;
-  EnterCriticalSection(&SourceRefillLock);
+  EnterLock(SourceRefillLock);
   const bool offline = CurrentEngineState.load() == kEngineOffline;
   const bool diskThread = GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id;
   if (offline && !diskThread && track < 0) MoveRenderRingsToTheirStart();
@@ -180,12 +180,12 @@ void RefillSourceRings(int track, int check) {
     // lasted ten times as long), so its rounds run through.
     if (++visited % 6 == 0 && GetCurrentThreadId() == WorkerThreads[kDiskIoThread].id &&
         CurrentEngineState.load() != kEngineOffline) {
-      LeaveCriticalSection(&SourceRefillLock);
+      LeaveLock(SourceRefillLock);
       Sleep(1);
-      EnterCriticalSection(&SourceRefillLock);
+      EnterLock(SourceRefillLock);
     }
   }
-  LeaveCriticalSection(&SourceRefillLock);
+  LeaveLock(SourceRefillLock);
 }
 
 void RefillSourceRingsIfLow() {

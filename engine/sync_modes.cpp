@@ -365,11 +365,11 @@ void CheckSyncAutoStop() {
 
 void ShowSyncWaitIndicator() {
   SyncTriggerState& s = SyncTrigger;
-  EnterCriticalSection(&BlinkLock);
+  EnterLock(BlinkLock);
   if (SyncWaiting && !s.indicatorShown) {
     DrawMtSyncIndicator(kMtSyncImageLit);
     s.indicatorShown = true;
-    LeaveCriticalSection(&BlinkLock);
+    LeaveLock(BlinkLock);
     StartBlinkingIndicator();
     return;
   }
@@ -377,14 +377,14 @@ void ShowSyncWaitIndicator() {
     DrawMtSyncIndicator(kMtSyncImageNormal);
     s.indicatorShown = false;
     if (s.triggered.load()) DrawMtSyncIndicator(kMtSyncImagePressed);
-    LeaveCriticalSection(&BlinkLock);
+    LeaveLock(BlinkLock);
     StopBlinkingIndicator();
     if (s.triggered.load()) DrawSyncWaitCaption();
     return;
   }
   // A start triggered before the waiting indicator was first shown still shows pressed.
   DrawMtSyncIndicator(!SyncWaiting && s.triggered.load() ? kMtSyncImagePressed : kMtSyncImageNormal);
-  LeaveCriticalSection(&BlinkLock);
+  LeaveLock(BlinkLock);
 }
 
 // BlinkThread, under BlinkLock: the waiting indicator goes lit and normal in turn.

@@ -589,7 +589,7 @@ int ProcessPlayTracks() {
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
   const int32_t blockFrames = (int32_t)EngineRunSizes.engineFrames;
   int blocked = 0;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLock(TrackProcessLock);
   for (int i = 0; i < kInputTracks && EngineRunLists.playTracks[i] >= 0; i++) {
     int t = EngineRunLists.playTracks[i];
     if (t >= kInputTracks || EngineRunLists.liveHandled[t]) continue;
@@ -641,7 +641,7 @@ int ProcessPlayTracks() {
       if (taken == 0 && ++idle > 4) break;   // cannot happen: an automation cursor that does not move on
     }
   }
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return blocked;
 }
 
@@ -649,7 +649,7 @@ int ProcessLiveInputTracks() {
   if (EngineStopPending()) return 0;
   CopyDeviceInputToConsole();
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLock(TrackProcessLock);
   for (int i = 0; i < kInputTracks && EngineRunLists.liveTracks[i] >= 0; i++) {
     int t = EngineRunLists.liveTracks[i];
     if (t >= kInputTracks) continue;
@@ -673,7 +673,7 @@ int ProcessLiveInputTracks() {
       if (frames == 0 && ++idle > 4) break;
     }
   }
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return 0;
 }
 
@@ -687,7 +687,7 @@ int ProcessMonitoredRecordTracks() {
   if (EngineStopPending()) return 0;
   if (!TapeStyleMonitoring() || ArmedRecordSlotCount <= 0) return 0;
   const uint32_t T = (uint32_t)(int32_t)EngineRunSizes.engineBytes;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLock(TrackProcessLock);
   for (int s = 0; s < kInputTracks; s++) {
     RecordTapSlot& slot = RecordTapSlots[s];
     int t = slot.track;
@@ -720,7 +720,7 @@ int ProcessMonitoredRecordTracks() {
       if (frames == 0 && ++idle > 4) break;
     }
   }
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return 0;
 }
 

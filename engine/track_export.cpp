@@ -150,7 +150,7 @@ void SetupTrackExportRun(int track, uint32_t blockFrames, uint32_t inputFrames) 
 int32_t ProcessExportTrack() {
   const int t = Export.track;
   if (t < 0 || t >= kInputTracks) return 0;
-  EnterCriticalSection(&TrackProcessLock);
+  EnterLock(TrackProcessLock);
   TrackStream& s = TrackStreams[t];
   uint8_t* ring = TrackSources[t].sourceRing;
   const int32_t block = (int32_t)EngineRunSizes.engineFrames;
@@ -207,7 +207,7 @@ int32_t ProcessExportTrack() {
     produced += frames;
     if (frames == 0 && !reached) break;
   }
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return produced;
 }
 

@@ -132,7 +132,7 @@ static int ReadEntrySource(int track, int entry, EntrySource* out) {
   out->missing = 1;
   out->region = -1;
   EdlTableSet& t = EdlTables;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   int result = 1;
   if (track >= 0 && track < kInputTracks && t.mt[track] && entry >= 0 && entry < t.mtCount[track] &&
       entry < t.mtCapacity[track] && t.mt[track][entry].kind != kEndRecord) {
@@ -179,14 +179,14 @@ static int ReadEntrySource(int track, int entry, EntrySource* out) {
       }
     }
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   return result;
 }
 
 static int EntryCount(int track) {
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   int n = track >= 0 && track < kInputTracks && EdlTables.mt[track] ? EdlTables.mtCount[track] : 0;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   return n;
 }
 

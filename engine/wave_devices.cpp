@@ -483,7 +483,7 @@ void StopWaveDevices(int slot) {
 
 void CALLBACK WaveDeviceCallback(HANDLE handle, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2) {
   if (!param1 || WaveRun.priming) return;
-  EnterCriticalSection(&WaveEventRingLock);
+  EnterLock(WaveEventRingLock);
   int32_t w = WaveEventWriteIndex.load(std::memory_order_relaxed);
   int32_t next = (w + 1) % kWaveEventRingSize;
   if (next == WaveEventReadIndex.load(std::memory_order_acquire)) {
@@ -493,7 +493,7 @@ void CALLBACK WaveDeviceCallback(HANDLE handle, UINT message, DWORD_PTR instance
     WaveEventRing[w] = {handle, message, instance, param1, param2};
     WaveEventWriteIndex.store(next, std::memory_order_release);
   }
-  LeaveCriticalSection(&WaveEventRingLock);
+  LeaveLock(WaveEventRingLock);
   ResumeMmeBufferServiceThread();
 }
 

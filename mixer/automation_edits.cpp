@@ -258,7 +258,7 @@ int GetFirstSlopeInRange(int row, int filterDataType, int filterChannelType, Sam
     if (list[i].position >= start && list[i].position <= end &&
         AutomationEntryTakesPart(channel, list[i], filterDataType, filterChannelType))
       slope = list[i].slope;
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
   return slope;
 }
 

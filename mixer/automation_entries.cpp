@@ -29,11 +29,11 @@ int32_t ActiveAutomationList[kMixerChannelCount];
 // serving the host requests a plug-in in that pass sends it.
 AutomationListLocks::AutomationListLocks() {
   EnterLockServingSentMessages(&TrackProcessLock);
-  EnterCriticalSection(&AutomationDisplayLock);
+  EnterLock(AutomationDisplayLock);
 }
 AutomationListLocks::~AutomationListLocks() {
-  LeaveCriticalSection(&AutomationDisplayLock);
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(AutomationDisplayLock);
+  LeaveLock(TrackProcessLock);
 }
 LastAutomationWriteRecord LastAutomationWrite = {-1, -1, -1, 0, 0};
 HotTrackAutomationInfoRecord HotTrackAutomationInfo = {-1, -1, -1, -1, -1, -1, -1};
@@ -53,7 +53,7 @@ namespace {
 
 struct WalkLock {
   WalkLock() { EnterLockServingSentMessages(&TrackProcessLock); }
-  ~WalkLock() { LeaveCriticalSection(&TrackProcessLock); }
+  ~WalkLock() { LeaveLock(TrackProcessLock); }
 };
 
 void ResetLastWrite() { LastAutomationWrite = {-1, -1, -1, 0, 0}; }
@@ -211,6 +211,8 @@ namespace {
 // Returns 0 written (index in *at), 1 dropped, 2 the list cannot grow.
 // The caller holds the list locks.
 int WriteAtPosition(int channel, const AutomationEntry& e, bool running, int* at) {
+  AssertLockHeld(TrackProcessLock);
+  AssertLockHeld(AutomationDisplayLock);
   if (!MakeRoom(channel, 1)) return 2;
   AutomationEntry* list = EdlTables.automation[channel];
   int32_t count = EdlTables.automationCount[channel];
@@ -244,6 +246,8 @@ int WriteAtPosition(int channel, const AutomationEntry& e, bool running, int* at
 // an entry of the key at mark out keeps its value, those between the marks
 // stay. False when the list cannot grow. The caller holds the list locks.
 bool WriteOverRange(int channel, AutomationEntry e, int32_t previous) {
+  AssertLockHeld(TrackProcessLock);
+  AssertLockHeld(AutomationDisplayLock);
   const SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
   if (!MakeRoom(channel, 2)) return false;
   AutomationEntry* list = EdlTables.automation[channel];
@@ -509,14 +513,14 @@ void ChaseTrackAutomation(int channel, SamplePosition position) {
   AutomationEntry* list = AutomationListOf(channel, &count);
   if (count && !DisableAutomation) {
     {
-      EnterCriticalSection(&AutomationDisplayLock);
+      EnterLock(AutomationDisplayLock);
       int n = 0;
       while (n < kMixerChannelCount && ActiveAutomationList[n] != -1 && ActiveAutomationList[n] != channel) n++;
       if (n < kMixerChannelCount && ActiveAutomationList[n] == -1) {
         ActiveAutomationList[n] = channel;
         if (n + 1 < kMixerChannelCount) ActiveAutomationList[n + 1] = -1;
       }
-      LeaveCriticalSection(&AutomationDisplayLock);
+      LeaveLock(AutomationDisplayLock);
     }
     for (int i = 0; i < count && list[i].kind != -1; i++) {
       const AutomationEntry& e = list[i];
@@ -562,7 +566,7 @@ int PlayReturnStripSwitchAutomation(int rtnChannel) {
 
 void UpdateAutomationDisplayDuringPlay() {
   if (OffsetMode) return;
-  EnterCriticalSection(&AutomationDisplayLock);
+  EnterLock(AutomationDisplayLock);
   SamplePosition now = TransportPosition.load();
   for (int n = 0; n < kMixerChannelCount && ActiveAutomationList[n] != -1; n++) {
     int c = ActiveAutomationList[n];
@@ -595,7 +599,7 @@ void UpdateAutomationDisplayDuringPlay() {
       index = 0;
     }
   }
-  LeaveCriticalSection(&AutomationDisplayLock);
+  LeaveLock(AutomationDisplayLock);
 }
 
 void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
@@ -644,6 +648,8 @@ void RefreshMixerFromAutomation(SamplePosition position, int redraw) {
 }
 
 void SortAutomationEntries(int channel, bool dropNeverRecorded) {
+  AssertLockHeld(TrackProcessLock);
+  AssertLockHeld(AutomationDisplayLock);
   int32_t count;
   AutomationEntry* list = AutomationListOf(channel, &count);
   if (!count) return;

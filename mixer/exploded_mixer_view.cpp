@@ -112,13 +112,13 @@ void PaintWindow(HWND w) {
   PAINTSTRUCT ps;
   HDC paintDc = BeginPaint(w, &ps);
   HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, ExplodedMixer.client.right, TitleHeight(), Header());
   DrawMixerChannelNames(dc, ShownChannel(), 0, StripWidth(), TitleHeight(), Header());
   DrawSelectionHighlights(w);
   ShowMixerStripImage(dc, V(), StripWidth(), AreaHeight(), ExplodedMixer.client);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   EndPaint(w, &ps);
   DrawExplodedMixerTitle(0);
 }
@@ -302,12 +302,12 @@ void EndExplodedMixerScroll() { EndMixerScrollDrag(Views.explodedMixer, Exploded
 void TrackExplodedMixerVerticalScroll() {
   const int delta = MixerScrollStep(ExplodedMixer.scroll);
   if (delta == 0 || !V().windowDc) return;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   const int before = S().verticalOffset;
   S().verticalOffset += delta;
   Clamp();
   if (S().verticalOffset != before) ShowMixerStripImage(V().windowDc, V(), StripWidth(), AreaHeight(), ExplodedMixer.client);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

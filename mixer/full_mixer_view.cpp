@@ -198,13 +198,13 @@ int CreateFullMixerWindow() {
 
 void DestroyFullMixerWindow() {
   MixerStripView& v = V();
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   HWND w = v.window;
   ReleaseMixerStripImage(v);
   // A window made again composes every strip of its new image.
   FullMixer.previousFirstVisible = -1;
   for (int i = 0; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   if (w) DestroyWindow(w);
   if (Views.fullMixer == w) Views.fullMixer = nullptr;
 }
@@ -226,7 +226,7 @@ void LayoutFullMixer(const RECT* sizing) {
 
 void BuildFullMixerStrips() {
   if (!EnsureImage()) return;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   ClampFirstAndScroll();
   const bool first = FullMixer.previousFirstVisible < 0;
   const int count = first ? std::min(FullMixer.imageSlots, kMaxStrips - S().firstVisibleStrip)
@@ -236,7 +236,7 @@ void BuildFullMixerStrips() {
   V().rebuildCounter--;
   for (int i = count; i < kMaxStrips; i++) FullMixer.shadowType[i] = FullMixer.shadowChannel[i] = -1;
   FullMixer.previousFirstVisible = S().firstVisibleStrip;
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   Invalidate();
 }
 
@@ -244,7 +244,7 @@ void RefreshFullMixerStrips(int repaintAll, int invalidate) {
   FullMixerRefreshPending.store(false);
   if (!EnsureImage()) return;
   FullMixer.rebuildFlag = 0;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   ClampFirstAndScroll();
   const int count = std::min(S().visibleStrips, FullMixer.imageSlots);
   V().rebuildCounter++;
@@ -264,26 +264,26 @@ void RefreshFullMixerStrips(int repaintAll, int invalidate) {
     FullMixer.shadowType[i] = type;
     FullMixer.shadowChannel[i] = channel;
     if (MixerTransportRunning()) {
-      LeaveCriticalSection(&MixerPaintLock);
+      LeaveLock(MixerPaintLock);
       Sleep(1);
-      EnterCriticalSection(&MixerPaintLock);
+      EnterLock(MixerPaintLock);
     }
   }
   V().rebuildCounter--;
   for (int i = count; i < kMaxStrips; i++) FullMixer.shadowChannel[i] = -1;
-  LeaveCriticalSection(&MixerPaintLock);
-  EnterCriticalSection(&MixerMeterLock);
+  LeaveLock(MixerPaintLock);
+  EnterLock(MixerMeterLock);
   V().refreshing = 1;
-  LeaveCriticalSection(&MixerMeterLock);
+  LeaveLock(MixerMeterLock);
   if (FullMixer.previousFirstVisible != S().firstVisibleStrip && MixerTransportRunning()) ResetAllMixerMeters();
   if (invalidate && Views.fullMixer) {
     InvalidateRect(Views.fullMixer, nullptr, FALSE);
     UpdateWindow(Views.fullMixer);
   }
-  EnterCriticalSection(&MixerMeterLock);
+  EnterLock(MixerMeterLock);
   FullMixer.previousFirstVisible = S().firstVisibleStrip;
   V().refreshing = 0;
-  LeaveCriticalSection(&MixerMeterLock);
+  LeaveLock(MixerMeterLock);
 }
 
 void RepaintOutdatedFullMixerControls(int all) {
@@ -292,9 +292,9 @@ void RepaintOutdatedFullMixerControls(int all) {
   for (int i = 0; i < count; i++) {
     const int slot = S().firstVisibleStrip + i;
     if (all) {
-      EnterCriticalSection(&MixerPaintLock);
+      EnterLock(MixerPaintLock);
       ComposeSlot(i);
-      LeaveCriticalSection(&MixerPaintLock);
+      LeaveLock(MixerPaintLock);
       continue;
     }
     const int channel = MixerStripOrder[slot];
@@ -376,20 +376,20 @@ void FollowFullMixerCurrentStrip() {
 void DrawFullMixerCurrentChannelMarker(int) {
   if (!V().windowDc || !Visible()) return;
   EraseFullMixerCurrentChannelMarker();
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   TileHeaderBand(V().windowDc);
   DrawFullMixerChannelBand(V().windowDc);
   DrawMarker(V().windowDc);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void EraseFullMixerCurrentChannelMarker() {
   if (FullMixer.markerSlot < 0 || !V().windowDc || !V().memoryDc) return;
   const RECT& r = FullMixer.markerRect;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   LockedBitBlt(V().windowDc, r.left, r.top, r.right - r.left, r.bottom - r.top, V().memoryDc, r.left,
                r.top - Header() + S().verticalOffset, SRCCOPY);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   FullMixer.markerSlot = -1;
 }
 
@@ -406,7 +406,7 @@ void DrawFullMixerTitle(int) {
   HWND w = Views.fullMixer;
   if (!w || !IsWindowVisible(w) || !V().windowDc) return;
   HDC dc = V().windowDc;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawChildTitleBar(w, dc, true, false);
   char text[MAX_PATH + 32];
   if (SessionFileTitle[0]) std::snprintf(text, sizeof text, "F Mixer  [ %s ]", SessionFileTitle);
@@ -418,7 +418,7 @@ void DrawFullMixerTitle(int) {
   DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void DrawFullMixerChannelBand(HDC dc) {
@@ -463,12 +463,12 @@ void DetectFullMixerHorizontalDrag() { DecideMixerScrollDirection(Views.fullMixe
 void TrackFullMixerVerticalScroll() {
   const int delta = MixerScrollStep(FullMixer.scroll);
   if (delta == 0) return;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   const int before = S().verticalOffset;
   S().verticalOffset += delta;
   ClampFirstAndScroll();
   if (S().verticalOffset != before) ShowImage(V().windowDc);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 // ---------------------------------------------------------------------------
@@ -481,13 +481,13 @@ void PaintWindow(HWND w) {
   PAINTSTRUCT ps;
   HDC paintDc = BeginPaint(w, &ps);
   HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawChildTitleBar(w, dc, true, false);
   TileHeaderBand(dc);
   DrawFullMixerChannelBand(dc);
   ShowImage(dc);
   DrawMarker(dc);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   EndPaint(w, &ps);
   DrawFullMixerTitle(0);
 }

@@ -112,20 +112,20 @@ bool MetersActiveIn(const MixerStripView& v) {
 void DrawMixerMeterRow(int row) {
   if (row < 0 || row >= kMeterRows) return;
   const int channel = row >= kMeterAuxRow ? kFirstRtnTrack + (row - kMeterAuxRow) : row;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   for (int view = 0; view < kMixerViewCount; view++) {
     MixerStripView& v = *MixerStripViewOf(view);
     if (!MetersActiveIn(v)) continue;
     const int slot = ShownSlot(v, channel);
     if (slot >= 0) DrawRowInView(v, row, slot);
   }
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void DrawMixerGainReductionRow(int row) {
   if (row < 0 || row >= kInputTracks) return;
   const SkinBitmap& lit = Skin(SkinIndex("Mixer_Z_Meter_Dyn_GR"));
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   for (int view = kMixerViewZoom; view < kMixerViewCount; view++) {
     MixerStripView& v = *MixerStripViewOf(view);
     const int slot = ShownSlot(v, row);
@@ -138,15 +138,15 @@ void DrawMixerGainReductionRow(int row) {
     if (bg >= 0) CopyRows(v, offset, r.left, r.right, r.top + bar, r.bottom, Skin(bg).handle, r.left, r.top + bar);
     ShowWell(v, offset, r);
   }
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void DrawMixerStripMeters(int view, int slot) {
   MixerStripView* v = MixerStripViewOf(view);
   if (!v || !v->stripImage || slot < 0 || slot >= kMixerChannelCount || !MetersActiveIn(*v)) return;
   const int channel = MixerStripOrder[slot];
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawRowInView(*v, channel, slot);
   if (MixerChannelTypeOfChannel(channel) == kMixerRtn) DrawRowInView(*v, kMeterAuxRow + channel - kFirstRtnTrack, slot);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }

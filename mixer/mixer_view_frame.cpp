@@ -139,7 +139,7 @@ bool EnsureMixerStripImage(MixerStripView& v, int width, int height) {
 }
 
 void ReleaseMixerStripImage(MixerStripView& v) {
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   if (v.memoryDc) {
     if (v.memoryDcOldBitmap) SelectObject(v.memoryDc, v.memoryDcOldBitmap);
     DeleteDC(v.memoryDc);
@@ -151,7 +151,7 @@ void ReleaseMixerStripImage(MixerStripView& v) {
   v.stripImage = nullptr;
   v.windowDc = nullptr;
   v.window = nullptr;
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void ComposeMixerStrip(MixerStripView& v, int view, int kind, int x, int slot) {
@@ -160,7 +160,7 @@ void ComposeMixerStrip(MixerStripView& v, int view, int kind, int x, int slot) {
   if (channel < 0 || channel >= kMixerChannelCount) return;
   const int type = MixerChannelTypeOfChannel(channel);
   const SkinBitmap& bg = Skin(MixerStripBackground(kind, type));
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   if (bg.handle) CopyDibRect(v.stripImage, x, 0, bg.width, bg.height, bg.handle, 0, 0);
   v.rebuildCounter++;
   v.rebuilding = 1;
@@ -168,7 +168,7 @@ void ComposeMixerStrip(MixerStripView& v, int view, int kind, int x, int slot) {
   v.rebuilding = 0;
   v.rebuildCounter--;
   DrawMixerStripMeters(view, slot);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void ShowMixerStripImage(HDC dc, const MixerStripView& v, int width, int areaHeight, const RECT& client) {
@@ -301,7 +301,7 @@ bool RunMixerTransportKey(WPARAM key) {
 
 void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right) {
   if (!window || !dc || !IsWindowVisible(window)) return;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawChildTitleBar(window, dc, true, false);
   const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
   RECT r = {SkinMetrics.titleTextLeft, 0, right, title};
@@ -312,7 +312,7 @@ void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right) {
   DrawViewTitleText(dc, text, r);
   SetTextColor(dc, old);
   if (oldFont) SelectObject(dc, oldFont);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void ShowMixerViewWindow(HWND window, bool shown) {
@@ -537,16 +537,16 @@ bool StripHeaderRect(const MixerStripView& v, int strip, RECT* r) {
 
 void InvertStripHighlight(int strip) {
   if (strip < 0 || strip >= kMixerChannelCount) return;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
     RECT r;
     if (StripHeaderRect(*v, strip, &r)) InvertRect(v->windowDc, &r);
   }
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void DrawSelectionHighlights(HWND window) {
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   for (MixerStripView* v : {&FullStripView, &ZoomStripView, &ExplodedStripView, &WideStripView}) {
     if (v->window != window) continue;
     for (int strip = 0; strip < kMixerChannelCount; strip++) {
@@ -556,7 +556,7 @@ void DrawSelectionHighlights(HWND window) {
         InvertRect(v->windowDc, &r);
     }
   }
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void RepaintMixerLabelAreas(int view) {

@@ -6,6 +6,7 @@
 #include "mixer/fader_taper.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_value_names.h"
+#include "shell/critical_sections.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -16,14 +17,14 @@ CRITICAL_SECTION MixerPaintLock;
 namespace {
 
 struct PaintLockInit {
-  PaintLockInit() { InitializeCriticalSection(&MixerPaintLock); }
+  PaintLockInit() {
+    InitializeCriticalSection(&MixerPaintLock);
+    RankLock(&MixerPaintLock, kRankMixerPaintLock, "MixerPaintLock");
+  }
 } const kPaintLockInit;
 
 struct PaintLockHold {
-  PaintLockHold() { EnterCriticalSection(&MixerPaintLock); }
-  ~PaintLockHold() { LeaveCriticalSection(&MixerPaintLock); }
-  PaintLockHold(const PaintLockHold&) = delete;
-  PaintLockHold& operator=(const PaintLockHold&) = delete;
+  LockGuard paint{MixerPaintLock};
 };
 
 int32_t LiveValue(const MixerPaintTarget& t) {

@@ -977,7 +977,7 @@ void ShowMeterPeakMenu() {
   AddMenuItem(menu, 10001, "Clear All Meter Peaks", false, false, false, false);
   UINT id = RunMenu(menu, z);
   if (id != 10000 && id != 10001) return;
-  EnterCriticalSection(&MixerMeterLock);
+  EnterLock(MixerMeterLock);
   if (id == 10000) {
     bool aux = z.type == kMixerRtn && (z.record.parameter == 6 || z.record.parameter == 7);
     int row = aux ? 38 + (z.channel - kFirstRtnTrack) : z.channel;
@@ -985,7 +985,7 @@ void ShowMeterPeakMenu() {
   } else {
     for (int row = 0; row < 44; row++) ClearChannelMeterClips(row);
   }
-  LeaveCriticalSection(&MixerMeterLock);
+  LeaveLock(MixerMeterLock);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
+#include "shell/critical_sections.h"
 
 // ---------------------------------------------------------------------------
 // Views

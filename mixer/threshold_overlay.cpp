@@ -37,14 +37,14 @@ void TakeMultiTrackLane(int keyChannel, ThresholdOverlayLane& lane) {
   const int visible = row - MtView.firstVisibleRow;
   if (row < 0 || visible < 0 || visible >= MtView.visibleRows || visible >= kMtRowCount) return;
   bool stereo = false;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   MtEntryInfo info;
   FindMtEntryAt(0, keyChannel, MtCursor, &info);
   if (info.entry && !info.endOfList && !info.beforeStart) {
     MtEntryDrawInfo d;
     if (LoadMtEntryDrawInfo(*info.entry, &d)) stereo = d.channels == 2;
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   const int top = MtView.rowY[visible] + 4, bottom = MtView.rowY[visible] + MtView.rowHeight - 4, h = bottom - top;
   int zoom = MtAmplitudeZoom[keyChannel];
   if (zoom < 128 || zoom > 0x800000) zoom = 0x800000;

@@ -85,13 +85,13 @@ void PaintWindow(HWND w) {
   PAINTSTRUCT ps;
   HDC paintDc = BeginPaint(w, &ps);
   HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, WideMixer.client.right, TitleHeight(), Header());
   DrawWideMixerChannelName(dc);
   const int width = BackgroundWidth(MixerChannelTypeOfChannel(ShownChannel()));
   ShowMixerStripImage(dc, V(), width, std::max(0, int(WideMixer.client.bottom) - Header()), WideMixer.client);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   EndPaint(w, &ps);
   DrawWideMixerTitle(0);
 }

@@ -162,7 +162,7 @@ void PaintWindow(HWND w) {
   PAINTSTRUCT ps;
   HDC paintDc = BeginPaint(w, &ps);
   HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawChildTitleBar(w, dc, true, false);
   TileMixerHeaderBand(dc, ZoomMixer.client.right, TitleHeight(), Header());
   DrawZoomMixerChannelNames(dc);
@@ -170,7 +170,7 @@ void PaintWindow(HWND w) {
   const int width = std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth();
   ShowMixerStripImage(dc, V(), width, AreaHeight(), ZoomMixer.client);
   DrawMarker(dc);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   EndPaint(w, &ps);
   DrawZoomMixerTitle(0);
 }
@@ -290,14 +290,14 @@ void DetectZoomMixerHorizontalDrag() { DecideMixerScrollDirection(Views.zoomMixe
 void TrackZoomMixerVerticalScroll() {
   const int delta = MixerScrollStep(ZoomMixer.scroll);
   if (delta == 0 || !V().windowDc) return;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   const int before = S().verticalOffset;
   S().verticalOffset += delta;
   Clamp();
   if (S().verticalOffset != before)
     ShowMixerStripImage(V().windowDc, V(), std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth(),
                         AreaHeight(), ZoomMixer.client);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void SyncViewsToZoomMixer() {
@@ -330,18 +330,18 @@ void DrawZoomMixerTitle(int) {
 void DrawZoomMixerCurrentChannelMarker(int) {
   if (!V().windowDc || !Visible()) return;
   EraseZoomMixerCurrentChannelMarker();
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   DrawMarker(V().windowDc);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
 }
 
 void EraseZoomMixerCurrentChannelMarker() {
   if (ZoomMixer.markerSlot < 0 || !V().windowDc || !V().memoryDc) return;
   const RECT& r = ZoomMixer.markerRect;
-  EnterCriticalSection(&MixerPaintLock);
+  EnterLock(MixerPaintLock);
   LockedBitBlt(V().windowDc, r.left, r.top, r.right - r.left, r.bottom - r.top, V().memoryDc, r.left,
                r.top - Header() + S().verticalOffset, SRCCOPY);
-  LeaveCriticalSection(&MixerPaintLock);
+  LeaveLock(MixerPaintLock);
   ZoomMixer.markerSlot = -1;
 }
 

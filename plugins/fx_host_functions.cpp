@@ -430,14 +430,33 @@ void ServeFxFunction(WPARAM code, LPARAM arg);
 
 // The lock-taking requests take TrackProcessLock first, so that waiting for
 // it keeps serving the requests the engine thread sends while it holds it.
+// A request a plug-in makes inside a handler call (this thread holds
+// FxDispatchLock) must not wait for the list locks: the engine and meter
+// threads call plug-ins with them held and would wait for the dispatch lock
+// in turn. It is served when both are free now, else held.
 void ServeNow(WPARAM code, LPARAM arg) {
   if (!TakesTrackProcessLock(code)) {
     ServeFxFunction(code, arg);
     return;
   }
+  if (LockHeldByThisThread(FxDispatchLock)) {
+    if (!TryEnterLock(TrackProcessLock)) {
+      Hold(code, arg);
+      return;
+    }
+    if (!TryEnterLock(AutomationDisplayLock)) {
+      LeaveLock(TrackProcessLock);
+      Hold(code, arg);
+      return;
+    }
+    ServeFxFunction(code, arg);
+    LeaveLock(AutomationDisplayLock);
+    LeaveLock(TrackProcessLock);
+    return;
+  }
   EnterFxHostLock(&TrackProcessLock);
   ServeFxFunction(code, arg);
-  LeaveCriticalSection(&TrackProcessLock);
+  LeaveLock(TrackProcessLock);
 }
 
 // The held requests that may be served now, in order; the others stay held.

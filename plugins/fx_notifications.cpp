@@ -72,7 +72,7 @@ void ResetFxActiveList() {
   std::memset(UseCount, 0, sizeof UseCount);
   FxActiveList[0] = -1;
   FxActiveListLength = 0;
-  LeaveCriticalSection(&FxActiveListLock);
+  LeaveLock(FxActiveListLock);
 }
 
 void RebuildFxActiveList() {
@@ -82,7 +82,7 @@ void RebuildFxActiveList() {
     if (UseCount[p] > 0) FxActiveList[n++] = p;
   FxActiveList[n] = -1;
   FxActiveListLength = n;
-  LeaveCriticalSection(&FxActiveListLock);
+  LeaveLock(FxActiveListLock);
 }
 
 void AddFxPlugInReference(FxPlugInNumber p) {
@@ -92,14 +92,14 @@ void AddFxPlugInReference(FxPlugInNumber p) {
     FxActiveList[FxActiveListLength++] = p;
     FxActiveList[FxActiveListLength] = -1;
   }
-  LeaveCriticalSection(&FxActiveListLock);
+  LeaveLock(FxActiveListLock);
 }
 
 void DropFxPlugInReference(FxPlugInNumber p) {
   if (!Listed(p)) return;
   EnterFxHostLock(&FxActiveListLock);
   if (UseCount[p] > 0 && --UseCount[p] == 0) RebuildFxActiveList();
-  LeaveCriticalSection(&FxActiveListLock);
+  LeaveLock(FxActiveListLock);
 }
 
 void NotifyFxHotTrackChanged(int channel) { ForEachActive([&](FxPlugInNumber p) { FxPlugInHotTrackChanged(p, channel); }); }
@@ -154,14 +154,14 @@ void NotifyFxTempoMapChanged() {
     FxArg(44) = address;
     NotifyMidiModuleTempoMap();
   }
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
 }
 
 void SendFxTempoMap(FxPlugInNumber p) {
   if (FxHost->constant31 != 31 || !Listed(p)) return;
   EnterFxHostLock(&FxDispatchLock);
   if (HandOverTempoMap()) FxPlugInTempoMapChanged(p);
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
 }
 
 void NotifyFxChannelAutomationReset(int c) { ForChannelPlugIns(c, FxPlugInResetAutomation); }

@@ -123,7 +123,7 @@ int TakePatch(int kind, int patch, FxPlugInNumber* plugIns, int32_t* instances) 
     n++;
   }
   for (int i = 0; i < kSlots; i++) EmptySlot(v, i);
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
   return n;
 }
 }  // namespace
@@ -226,7 +226,7 @@ int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
   EmptySlot(v, row);
   v.plugIn[row] = plugIn;
   v.instance[row] = instance;
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
   if (FxSelection.patchRow[kind] >= 0 && FxSelection.patchRow[kind] >= row) FxSelection.patchRow[kind]++;
   if (RunActive()) StartFxProcessingForSlot(plugIn, instance, patch, row, kind);
   SetFxPatchSwitch(ChannelOfPatch(kind, patch), kind, 1);
@@ -251,7 +251,7 @@ void RemoveFxPlugIn(int kind, int channel) {
   EnterFxHostLock(&FxPatchRunLock);
   for (int i = row; i < kSlots - 1; i++) CopySlot(v, i, i + 1);
   EmptySlot(v, kSlots - 1);
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
   if (RunActive()) StopFxInstance(p, instance);
   DestroyFxInstance(p, instance);
   if (FxPatchPlugInCount(kind, patch) == 0) SetFxPatchSwitch(ChannelOfPatch(kind, patch), kind, 0);
@@ -306,7 +306,7 @@ void MoveFxPlugIn(int kind, int channel, int up) {
   CopySlot(v, row, other);
   CopySlot(v, other, kSlots - 1);
   EmptySlot(v, kSlots - 1);
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
   FxSelection.patchRow[kind] = other;
   SessionModified = true;
 }
@@ -332,7 +332,7 @@ void EmptyAllFxPatchSlots() {
       for (int i = 0; i < kSlots; i++) EmptySlot(v, i);
     }
   }
-  LeaveCriticalSection(&FxPatchRunLock);
+  LeaveLock(FxPatchRunLock);
 }
 
 void ClearAllFxPatches() {

@@ -63,7 +63,7 @@ void StartPatch(int kind, int patch) {
     StartSlot(kind, patch, s);
     *RunFlagOf(kind, patch) = 1;
   }
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
 }
 
 void FillPositionWords(SamplePosition position) {
@@ -125,7 +125,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
   else if (state == kEngineRecordReady) FxHost->processingMode = 10;
   StartMidiModuleRun();
   FxHost->processingMode = runMode;
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   if (FxHost->abortRequest != 0) AskRunToStop();
 }
 
@@ -141,7 +141,7 @@ void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, 
   FxArg(24) = patch == kFxFResPatch ? FResBlockBytes() : (int32_t)EngineRunSizes.engineFrames * 8;
   StartSlot(patch, channel, slot);
   *RunFlagOf(patch, channel) = 1;
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   if (FxHost->abortRequest != 0) AskRunToStop();
 }
 
@@ -167,7 +167,7 @@ void NotifyFxPositionChange(SamplePosition position) {
   for (int i = 0; i < FxActiveListLength && i < kFxMaxPlugIns && FxActiveList[i] != -1; i++)
     CallFxChangePosition(FxActiveList[i]);
   if (CurrentEngineState.load() != kEngineLiveInput) CallMidiModuleChangePosition();
-  LeaveCriticalSection(&FxActiveListLock);
+  LeaveLock(FxActiveListLock);
 }
 
 void UpdateFxPositionFields(SamplePosition position) {
@@ -176,5 +176,5 @@ void UpdateFxPositionFields(SamplePosition position) {
   EnterFxHostLock(&FxActiveListLock);
   FillPositionWords(position);
   CallMidiModuleChangePosition();
-  LeaveCriticalSection(&FxActiveListLock);
+  LeaveLock(FxActiveListLock);
 }

@@ -7,7 +7,8 @@
 
 CRITICAL_SECTION FxDispatchLock;
 namespace {
-const bool kDispatchLockMade = (InitializeCriticalSection(&FxDispatchLock), true);
+const bool kDispatchLockMade =
+    (InitializeCriticalSection(&FxDispatchLock), RankLock(&FxDispatchLock, kRankFxDispatchLock, "FxDispatchLock"), true);
 
 bool Present(FxPlugInNumber p) { return p >= 0 && p < kFxMaxPlugIns; }
 
@@ -20,7 +21,7 @@ template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill)
   EnterFxHostLock(&FxDispatchLock);
   fill();
   if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
 }
 }  // namespace
 
@@ -64,7 +65,7 @@ int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
   FxArg(16) = channel;
   FxPlugInList.fxMainHandler[p](kFxCreateInstance);
   int instance = FxHost->newInstance;
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   return instance;
 }
 
@@ -89,7 +90,7 @@ int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int inst
     if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxReadData);
     result = FxArg(20);
   }
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   return result;
 }
 
@@ -107,7 +108,7 @@ int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* 
     if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxWriteData);
     bytes = FxArg(16);
   }
-  LeaveCriticalSection(&FxDispatchLock);
+  LeaveLock(FxDispatchLock);
   return bytes;
 }
 
@@ -131,6 +132,7 @@ void ProcessFxBuffer(FxPlugInNumber p, int instance, void* block) {
 }
 
 void CallFxChangePosition(FxPlugInNumber p) {
+  AssertLockHeld(FxActiveListLock);
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
   if (FxChangePositionProc f = FxPlugInList.fxChangePosition[p]) f();
 }

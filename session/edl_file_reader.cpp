@@ -254,7 +254,7 @@ bool ReadRegionData(EdlLoad& L) {
   if (L.apply) {
     EdlTableSet& t = EdlTables;
     t.regionNumber = static_cast<uint32_t>(W(L, 24));
-    EnterCriticalSection(&EdlLock);
+    EnterLock(EdlLock);
     bool grown = GrowEdlTable(kTableRegions, n, 0, 0) == 0;
     if (grown) {
       memcpy(t.regions, records, static_cast<size_t>(n) * sizeof(RegionRecord));
@@ -269,7 +269,7 @@ bool ReadRegionData(EdlLoad& L) {
         t.regionCount++;
       }
     }
-    LeaveCriticalSection(&EdlLock);
+    LeaveLock(EdlLock);
     if (!grown) return Fail(L, kEdlAlloc);
     RebuildRegionsList();
   }
@@ -318,13 +318,13 @@ bool ReadListSections(EdlLoad& L, int table) {
     if (L.apply && target >= 0) {
       EdlTableSet& t = EdlTables;
       if (table == kTableMtEntries) {
-        EnterCriticalSection(&EdlLock);
+        EnterLock(EdlLock);
         bool grown = GrowEdlTable(kTableMtEntries, n, 0, target) == 0;
         if (grown) {
           memcpy(t.mt[target], records, static_cast<size_t>(n) * recordBytes);
           t.mtCount[target] = n > 0 ? n - 1 : 0;
         }
-        LeaveCriticalSection(&EdlLock);
+        LeaveLock(EdlLock);
         if (!grown) return Fail(L, kEdlAlloc);
         AllocTrackSourceBuffer(0, target, 1);
       } else {

@@ -123,7 +123,7 @@ int GrowEdlTable(int table, int index, int layer, int track) {
                             sizeof(SoundFileRecord), reinterpret_cast<void**>(&t.soundFileList), sizeof(int32_t));
     case kTableRegions: {
       // The engine walks the Region table while playing; a reallocation moves it.
-      EnterCriticalSection(&EdlLock);
+      EnterLock(EdlLock);
       int oldCapacity = t.regionCapacity;
       int r = GrowWithArrays(&t.regionCapacity, index, kRegionStep, reinterpret_cast<void**>(&t.regions),
                              sizeof(RegionRecord), reinterpret_cast<void**>(&t.regionList), sizeof(int32_t),
@@ -133,7 +133,7 @@ int GrowEdlTable(int table, int index, int layer, int track) {
         memset(t.regionRamAudio + oldCapacity, 0, (t.regionCapacity - oldCapacity) * sizeof(void*));
         memset(t.regionRamPeaks + oldCapacity, 0, (t.regionCapacity - oldCapacity) * sizeof(void*));
       }
-      LeaveCriticalSection(&EdlLock);
+      LeaveLock(EdlLock);
       return r;
     }
     case kTableMtEntries:

@@ -141,7 +141,7 @@ int UpdateRegionFromMarkedSfArea() {
   SaveUndo("_Update-Region", 5);
   // Only an update that goes ahead renames the Region (after its undo state).
   if (name != info.region.name) RenameRegionsListItem(FindRegionListPosition(region), name.c_str());
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   FreeRegionRam(region);
   RegionRecord& r = t.regions[region];
   int oldFile = r.soundFile;
@@ -156,7 +156,7 @@ int UpdateRegionFromMarkedSfArea() {
   r.framesInRam = 0;
   if (oldFile != file) FreeSoundFileIfUnused(oldFile);
   ResizeMtEntriesOfRegion(region, amount, shrink ? 1 : 0);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   RedrawMtEntries(-1, 1);
   SessionModified = true;
   return 0;
@@ -219,7 +219,7 @@ int TrimRegionsAtSplice() {
   uint32_t amount = left && right ? (e.leftAmount < e.rightAmount ? e.leftAmount : e.rightAmount)
                                   : left ? e.leftAmount : e.rightAmount;
   e.leftAmount = e.rightAmount = amount;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   if (left) {
     RegionRecord& r = t.regions[e.leftRegion];
     uint32_t frames = ScaleRounded(amount, SessionSampleRate, leftRate);
@@ -234,7 +234,7 @@ int TrimRegionsAtSplice() {
     FreeRegionRam(e.rightRegion);
     r.start = e.later ? r.start + frames : r.start - frames;
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   SessionModified = true;
   return 0;
 }

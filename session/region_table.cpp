@@ -119,9 +119,9 @@ int StoreRegionInTable(RegionInfo* info) {
 // its slot), 1 after the warning. Free and end slots may all be taken by
 // now: the table grows to keep room for the end record.
 static int StoreNewRegion(RegionInfo* info) {
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   int r = GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0) == 0 ? StoreRegionInTable(info) : 1;
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   if (r) { ShowWarning("Trouble Storing Region Data!"); return 1; }
   DrawRegionsTitle(1, 1);
   SessionModified = true;
@@ -184,14 +184,14 @@ int StoreRegionRecord(RegionInfo* info) {
     strcat(name, suffix);
   }
   info->region.ramAudio = info->region.ramPeaks = info->region.framesInRam = 0;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   int r = 0;
   if (GrowEdlTable(kTableRegions, t.regionCount + 1, 0, 0) != 0) {
     r = 2;
   } else if (StoreRegionInTable(info) != 0) {
     r = 1;
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   if (r == 2) { ShowWarning("Max Region Limit Reached!"); return 1; }
   if (r == 1) { ShowWarning("Trouble Storing Region Data!"); return 1; }
   DrawRegionsTitle(1, 1);
@@ -229,7 +229,7 @@ void DeleteRegion(int region, int rippleMode) {
   if (t.regionCount == 0 || region < 0 || region >= t.regionCapacity || t.regions[region].state != 2) return;
   int pos = FindRegionListPosition(region);
   if (pos < 0) return;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   FreeRegionRam(region);
   int file = t.regions[region].soundFile;
   if (file >= t.soundFileCapacity) file = kMissing;
@@ -240,7 +240,7 @@ void DeleteRegion(int region, int rippleMode) {
   if (n > 0) SendMessageA(RegionsListBox, LB_SETSEL, TRUE, pos < n ? pos : n - 1);
   t.regionCount--;
   if (file >= 0) FreeSoundFileIfUnused(file);
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   bool ownBatch = RegionDeleteBatch == 0;
   if (ownBatch) RegionDeleteBatch = 1;
   DeleteMtEntriesOfRegion(region, rippleMode);
@@ -386,7 +386,7 @@ void DeleteSelectedRegions(int confirm, int mode) {
 
 void ApplyRegionRename(int count, const char* name) {
   EdlTableSet& t = EdlTables;
-  EnterCriticalSection(&EdlLock);
+  EnterLock(EdlLock);
   for (int i = 0; i < count; i++) {
     int g = SelectionArray[i];
     if (g < 0 || g >= t.regionCapacity || t.regions[g].state != 2) continue;
@@ -395,7 +395,7 @@ void ApplyRegionRename(int count, const char* name) {
     else snprintf(text, sizeof text, "%s", name);
     snprintf(t.regions[g].name, sizeof t.regions[g].name, "%s", text);   // at most 127 characters
   }
-  LeaveCriticalSection(&EdlLock);
+  LeaveLock(EdlLock);
   int first = count > 0 ? SelectionArray[0] : -1;
   RebuildRegionsList();
   if (first >= 0) SelectOnly(FindRegionListPosition(first));

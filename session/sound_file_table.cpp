@@ -405,7 +405,7 @@ void RecheckSoundFileHeaders() {
       if (start > frames) start = frames ? frames - 1 : frames;
       if (end > frames) end = frames;
       if (start == reg.start && end == reg.end) continue;
-      EnterCriticalSection(&EdlLock);
+      EnterLock(EdlLock);
       reg.start = start;
       reg.end = end;
       for (int track = 0; track < kInputTracks; track++) {
@@ -417,7 +417,7 @@ void RecheckSoundFileHeaders() {
           e[k].end = e[k].start + ScaleRounded(end >= start ? end - start : 0, fileRate, SessionSampleRate);
         }
       }
-      LeaveCriticalSection(&EdlLock);
+      LeaveLock(EdlLock);
     }
   }
 }

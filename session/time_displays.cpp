@@ -123,14 +123,14 @@ void FormatPositionText(SamplePosition position, char* out) {
 
 void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int soundFileView, int fromDisplayThread) {
   if (rate == 0) return;
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   if (!soundFileView) {
     int state = CurrentEngineState;
     if (state == kEngineIdle || state == kEngineRecordReady || state == kEngineLiveInput) {
-      EnterCriticalSection(&FxActiveListLock);
+      EnterLock(FxActiveListLock);
       if (state == kEngineIdle) NotifyFxPositionChange(position);
       else UpdateFxPositionFields(position);
-      LeaveCriticalSection(&FxActiveListLock);
+      LeaveLock(FxActiveListLock);
     }
   }
   const int mode = Mode();
@@ -162,14 +162,14 @@ void ShowCurrentTime(SamplePosition position, uint32_t rate, int forceAll, int s
     static const int kCodes[4] = {1010, 1011, 1013, 1012};
     if (ControllerOutHasTimeFeature(kCodes[mode])) QueueControllerOut(0, 0, kCodes[mode], 0);
   }
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
 }
 
 void ShowMarkedTime(uint32_t rate, int forceAll, int redrawBackground, int fromDisplayThread) {
   if (RelativeTime.state != 0) return;
   if (SyncWaiting) { ShowIncomingTimeCode(1, 1); return; }
   if (rate == 0) return;
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   const int mode = Mode();
   SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
   if (SoundFileFocused() && mode != kTimeModeTempo) { in = SoundFileTimes.markBegin; out = SoundFileTimes.markEnd; }
@@ -188,12 +188,12 @@ void ShowMarkedTime(uint32_t rate, int forceAll, int redrawBackground, int fromD
   }
   std::memcpy(TimeReadout.markedTime, text, sizeof text);
   DrawDigits(TimePanel.markedBox, kMarkedOffset[mode], text, forceAll || redrawBackground, 0, fromDisplayThread);
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
 }
 
 void ShowRelativeTime(SamplePosition position, uint32_t rate, int forceAll) {
   if (RelativeTime.state == 0 || rate == 0) return;
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   const int mode = Mode();
   const SamplePosition ref = RelativeTime.reference;
   const char* sign = position >= ref ? "+" : "-";
@@ -209,7 +209,7 @@ void ShowRelativeTime(SamplePosition position, uint32_t rate, int forceAll) {
   DrawDigits(TimePanel.markedBox, kRelativeOffset[mode], text, forceAll, 0, 0);
   bool first = RelativeTime.state == 1;
   if (first) RelativeTime.state = 2;
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
   if (first) DrawTimeStatusCaption();
 }
 
@@ -227,7 +227,7 @@ void EndRelativeTime(uint32_t rate) {
 }
 
 void ShowIncomingTimeCode(int forceAll, int blank) {
-  EnterCriticalSection(&TimeReadoutLock);
+  EnterLock(TimeReadoutLock);
   char text[24];
   if (blank) {
     std::snprintf(text, sizeof text, "--:--:--:--.--");
@@ -240,7 +240,7 @@ void ShowIncomingTimeCode(int forceAll, int blank) {
   }
   std::memcpy(TimeReadout.markedTime, text, sizeof text);
   DrawDigits(TimePanel.markedBox, kMarkedOffset[kTimeModeSmpte], text, forceAll, 0, 0);
-  LeaveCriticalSection(&TimeReadoutLock);
+  LeaveLock(TimeReadoutLock);
 }
 
 void DrawTimeModeLabel() {
@@ -515,8 +515,8 @@ void FollowMtPlayCursor() {
     DrawMtCursorLine(-1);
     return;
   }
-  EnterCriticalSection(&BackBufferDcLock);
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(BackBufferDcLock);
+  EnterLock(MtDrawLock);
   if (!EngineControl.mtRedrawHold) {
     SamplePosition end = MtSequenceEnd();
     SamplePosition cursor = static_cast<SamplePosition>(pos) < end ? static_cast<SamplePosition>(pos) : end;
@@ -542,8 +542,8 @@ void FollowMtPlayCursor() {
       if (state == kEngineRecord || state == kEngineSrp) DrawRecordingProgressBars(1);
     }
   }
-  LeaveCriticalSection(&MtDrawLock);
-  LeaveCriticalSection(&BackBufferDcLock);
+  LeaveLock(MtDrawLock);
+  LeaveLock(BackBufferDcLock);
 }
 
 // The SoundFile view's own cursor (and, after B during play from the cursor,
@@ -555,7 +555,8 @@ void FollowSfPlayCursor() {
   const SoundFileGeometryRecord& g = SoundFileGeometry;
   const uint32_t spp = v.pixelsPerSample ? 1 : v.samplesPerPixel;
   if (spp < 64) return;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(BackBufferDcLock);
+  EnterLock(MtDrawLock);
   if (!SoundFileTimes.pageRedrawPending && !EngineControl.sfRedrawHold) {
     const SamplePosition p = SoundFileTimes.playPosition;
     v.cursor = p;
@@ -585,14 +586,17 @@ void FollowSfPlayCursor() {
       if (markFollows) ShowMarkedTime(SoundFileTimes.playRate, 1, 0, 1);
     }
   }
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
+  LeaveLock(BackBufferDcLock);
 }
 
 // Fixed-position scroll: the view start and the cursor move on together, so
 // that the play cursor stays at its x while the waveform runs under it.
 void ScrollSfWithPlay() {
   SoundFileViewState& v = SoundFileView;
-  EnterCriticalSection(&MtDrawLock);
+  EnterLock(SourceRefillLock);
+  EnterLock(BackBufferDcLock);
+  EnterLock(MtDrawLock);
   if (!SoundFileTimes.pageRedrawPending && !EngineControl.sfRedrawHold && v.viewStart >= 0) {
     const SamplePosition p = SoundFileTimes.playPosition;
     const int64_t twoPixels =
@@ -605,5 +609,7 @@ void ScrollSfWithPlay() {
       RedrawSoundFileWaveformFull();
     }
   }
-  LeaveCriticalSection(&MtDrawLock);
+  LeaveLock(MtDrawLock);
+  LeaveLock(BackBufferDcLock);
+  LeaveLock(SourceRefillLock);
 }

@@ -173,9 +173,9 @@ void MultiTrackHelpZone(HWND window, POINT p) {
       if (hit.row >= 0 && hit.row < kMtRowCount && at != kNoPosition && g.samplesPerPixel &&
           hit.row >= g.firstVisibleRow && hit.row - g.firstVisibleRow < kMtRowCount) {
         MtEntryInfo info = {};
-        EnterCriticalSection(&EdlLock);
+        EnterLock(EdlLock);
         FindMtEntryAt(0, MtTrackOrder[hit.row], at, &info);
-        LeaveCriticalSection(&EdlLock);
+        LeaveLock(EdlLock);
         if (!info.endOfList && !info.beforeStart) {
           const int64_t spp = g.samplesPerPixel;
           const int64_t left = g.timeAreaX + (static_cast<int64_t>(static_cast<uint32_t>(info.start)) - static_cast<int64_t>(g.leftSample)) / spp;

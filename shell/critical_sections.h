@@ -1,8 +1,16 @@
 // The 18 critical sections shared across threads and subsystems, created in
 // this order at start-up by CreateWorkerThreads and deleted in the same order
-// by StopWorkerThreads. Who takes each is noted beside it. Inside a mix pass
-// the order is MixPassLock, then TrackProcessLock, then FxPatchRunLock;
-// FxActiveListLock may be taken inside TimeReadoutLock, never the reverse.
+// by StopWorkerThreads. Who takes each is noted beside it.
+//
+// Every shared lock has a rank (LockRank below, outermost first), and every
+// take goes through EnterLock/LeaveLock or a LockGuard. A thread takes a lock
+// only when it ranks above every lock the thread holds; taking a lock the
+// thread already holds is allowed (critical sections are recursive). With
+// asserts on (RelWithAsserts, Debug) each thread records what it holds and a
+// take out of order, a leave of a lock not held, or an AssertLockHeld without
+// the lock stops the program with the two lock names; with NDEBUG these are
+// the plain Windows calls. A try-take cannot wait, so it is exempt from the
+// order (it is recorded all the same).
 #pragma once
 #include <windows.h>
 #include <cassert>
@@ -30,15 +38,90 @@ constexpr int kSharedLockCount = 18;
 // The locks in creation (and deletion) order.
 extern CRITICAL_SECTION* const SharedLocks[kSharedLockCount];
 
+// The order locks are taken in, outermost first. The refill of the play
+// rings and a take's entry read the session tables under the refill lock;
+// the drawing of the views holds the session tables and a back buffer while
+// it reads the engine's lists; a mix pass holds the strips while it calls plug-ins; the plug-in
+// calls, the meters and the blits take only the locks after theirs.
+enum LockRank : int {
+  kRankBlinkLock,
+  kRankSourceRefillLock,
+  kRankEdlLock,
+  kRankBackBufferDcLock,
+  kRankWaveformDrawLock,
+  kRankMixPassLock,
+  kRankTrackProcessLock,
+  kRankAutomationDisplayLock,
+  kRankMtDrawLock,
+  kRankFxPatchRunLock,
+  kRankTimeReadoutLock,
+  kRankFxActiveListLock,
+  kRankFxDispatchLock,      // plugins/plugin_dispatch.cpp
+  kRankMixerMeterLock,
+  kRankMixerPaintLock,      // mixer/strip_painters.cpp
+  kRankRecordMeterLock,
+  kRankCueTableLock,        // editing/control_track_cues.cpp
+  kRankControllerOutLock,
+  kRankSoundFileMeterLock,  // editing/soundfile_meters.cpp
+  kRankDibCopyLock,
+  kRankScreenBlitLock,
+  kRankWaveEventRingLock,
+  kLockRankCount
+};
+
+// Gives a lock outside the shared list its rank and name; called once, where
+// the lock is initialised, before any thread takes it. A lock without a rank
+// is taken and left unchecked.
+void RankLock(CRITICAL_SECTION* lock, LockRank rank, const char* name);
+
+// Whether the calling thread holds lock: Windows records the owning thread in
+// the critical section while it is held.
+inline bool LockHeldByThisThread(const CRITICAL_SECTION& lock) {
+  return lock.RecursionCount > 0 &&
+         static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(lock.OwningThread)) == GetCurrentThreadId();
+}
+
+#ifdef NDEBUG
+inline void EnterLock(CRITICAL_SECTION& lock) { EnterCriticalSection(&lock); }
+inline bool TryEnterLock(CRITICAL_SECTION& lock) { return TryEnterCriticalSection(&lock) != FALSE; }
+inline void LeaveLock(CRITICAL_SECTION& lock) { LeaveCriticalSection(&lock); }
+#define AssertLockHeld(lock) ((void)0)
+#else
+void EnterLock(CRITICAL_SECTION& lock);
+bool TryEnterLock(CRITICAL_SECTION& lock);
+void LeaveLock(CRITICAL_SECTION& lock);
+void CheckLockHeld(const CRITICAL_SECTION& lock, const char* name);
+// For a function whose rule is that its caller holds lock.
+#define AssertLockHeld(lock) CheckLockHeld(lock, #lock)
+#endif
+
+// Holds lock for a scope.
+class LockGuard {
+ public:
+  explicit LockGuard(CRITICAL_SECTION& lock) : lock_(lock) { EnterLock(lock_); }
+  ~LockGuard() { LeaveLock(lock_); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+ private:
+  CRITICAL_SECTION& lock_;
+};
+
+// Where a broken lock rule is reported (asserts on only): by default the
+// message goes to stderr and the program stops. A test sets its own to catch
+// the report instead; it returns the one it replaces.
+using LockRuleHook = void (*)(const char* message);
+LockRuleHook SetLockRuleHookForTests(LockRuleHook hook);
+
 // The user-interface thread as far as lock waits are concerned: set when the
 // plug-in system loads there (0 before). A plug-in called on another thread
 // with a lock held may send the host a request and wait for this thread.
 extern DWORD LockWaitUiThread;
-// Takes lock. On LockWaitUiThread it keeps delivering messages sent to its
-// windows while it waits (plug-in host requests from the lock's holder), so
-// that a holder waiting on a request cannot hang both threads; posted
-// messages stay queued. Nothing is held by the wait itself, so a request
-// served meanwhile finds every list whole. Elsewhere a plain wait.
+// Takes lock, checked as EnterLock. On LockWaitUiThread it keeps delivering
+// messages sent to its windows while it waits (plug-in host requests from the
+// lock's holder), so that a holder waiting on a request cannot hang both
+// threads; posted messages stay queued. Nothing is held by the wait itself,
+// so a request served meanwhile finds every list whole. Elsewhere a plain wait.
 void EnterLockServingSentMessages(CRITICAL_SECTION* lock);
 
 // The drawing locks shared with the display threads (any thread).
@@ -46,12 +129,3 @@ void EnterScreenBlitLock();
 void LeaveScreenBlitLock();
 void EnterDibCopyLock();
 void LeaveDibCopyLock();
-// Whether the calling thread holds lock: Windows records the owning thread in
-// the critical section while it is held.
-inline bool LockHeldByThisThread(const CRITICAL_SECTION& lock) {
-  return lock.RecursionCount > 0 &&
-         static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(lock.OwningThread)) == GetCurrentThreadId();
-}
-// For a function whose rule is that its caller holds lock: stops a build with
-// asserts on (RelWithAsserts, Debug) when the caller does not; nothing otherwise.
-#define AssertLockHeld(lock) assert(LockHeldByThisThread(lock) && "the caller must hold " #lock)

@@ -73,9 +73,9 @@ void DrawRedCross(HDC dc, const RECT* rect, int dx, int dy);
 // for the life of the object.
 struct DcLock {
   CRITICAL_SECTION* cs;
-  explicit DcLock(HDC dc) : cs(dc ? DrawLockOfDc(dc) : nullptr) { if (cs) EnterCriticalSection(cs); }
+  explicit DcLock(HDC dc) : cs(dc ? DrawLockOfDc(dc) : nullptr) { if (cs) EnterLock(*cs); }
   ~DcLock() { Release(); }
-  void Release() { if (cs) LeaveCriticalSection(cs); cs = nullptr; }
+  void Release() { if (cs) LeaveLock(*cs); cs = nullptr; }
   DcLock(const DcLock&) = delete;
   DcLock& operator=(const DcLock&) = delete;
 };

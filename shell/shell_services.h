@@ -4,6 +4,7 @@
 // User-interface thread only.
 #pragma once
 #include <windows.h>
+#include "shell/critical_sections.h"
 #include "shell/shell_state.h"
 #include "shell/fkey_layouts.h"
 #include "shell/keyboard_hook.h"

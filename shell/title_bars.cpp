@@ -95,7 +95,7 @@ void DrawMainTitleBar(HDC dc) {
 void DrawChildTitleBar(HWND window, HDC dc, bool drawClose, bool drawOk) {
   if (!SkinLoaded() || !dc) return;
   CRITICAL_SECTION* lock = DrawLockOfDc(dc);
-  if (lock) EnterCriticalSection(lock);
+  if (lock) EnterLock(*lock);
   int width = ClientWidth(window);
   HDC mem = CreateCompatibleDC(dc);
   Put(dc, mem, kSkinTitleBeg, 0, 0);
@@ -109,7 +109,7 @@ void DrawChildTitleBar(HWND window, HDC dc, bool drawClose, bool drawOk) {
     Put(dc, mem, locked ? kSkinTitleLock : kSkinTitleClose, width - closeWidth, 0);
   }
   DeleteDC(mem);
-  if (lock) LeaveCriticalSection(lock);
+  if (lock) LeaveLock(*lock);
 }
 
 namespace {

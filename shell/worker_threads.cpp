@@ -117,11 +117,11 @@ void BlinkWork(WorkerThread& t) {
   int phase = BlinkPhase.load() ^ 1;
   BlinkPhase.store(phase);
   if (BlinkIndicatorCount.load() <= 0) t.suspendRequest.store(1);   // the last indicator has stopped
-  EnterCriticalSection(&BlinkLock);
+  EnterLock(BlinkLock);
   RedrawSoloIndicator(phase);
   BlinkSyncWaitIndicator(phase);
   DrawRecordButtonState(phase);
-  LeaveCriticalSection(&BlinkLock);
+  LeaveLock(BlinkLock);
   if (t.suspendRequest.load()) BlinkPhase.store(0);
 }
 

@@ -587,6 +587,39 @@ TEST_F(FxHostTest, HostFunctionsSetMarksMoveTheCursorSaveUndoAndHandOverTheTempo
   EndUndoTestSession();
 }
 
+// A cursor move the plug-in asks for while it creates an instance, while
+// another thread holds the track lock and then wants the dispatch lock, as
+// the engine's automation playback does: the request waits in the held
+// queue rather than for the lock, the instance is made, and the move is
+// served once the lock is free. Waiting for it inside the handler call
+// would hang both threads (here the other one gives up after 30 s).
+TEST_F(FxHostTest, ARequestInsideAHandlerCallIsHeldWhileTheTrackLockIsTaken) {
+  ResetSessionTables();
+  MtCursor = 0;
+  ASSERT_EQ(Install({{"s.dll", "create 17:4410\n"}}, "s.dll\r\n"), 0);
+  HANDLE holding = CreateEventA(nullptr, TRUE, FALSE, nullptr), added = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> gaveUp{false};
+  std::thread engine([&] {
+    EnterCriticalSection(&TrackProcessLock);
+    SetEvent(holding);
+    gaveUp = WaitForSingleObject(added, 30000) != WAIT_OBJECT_0;
+    if (!gaveUp) {
+      EnterCriticalSection(&FxDispatchLock);
+      LeaveCriticalSection(&FxDispatchLock);
+    }
+    LeaveCriticalSection(&TrackProcessLock);
+  });
+  ASSERT_EQ(WaitForSingleObject(holding, 20000), WAIT_OBJECT_0);
+  EXPECT_GE(Add(kFxPostPatch, 1, 0), 0);
+  SetEvent(added);
+  EXPECT_FALSE(gaveUp.load()) << "the request waited for the track lock inside the handler call";
+  EXPECT_EQ(MtCursor, 0u);
+  engine.join();
+  EXPECT_TRUE(PumpUntil([] { return MtCursor == 4410u; }));
+  CloseHandle(holding);
+  CloseHandle(added);
+}
+
 // Host functions one at a time, each from a fresh load of the plug-in that
 // runs the script while an instance is created, each checked through the
 // program's own state or what the plug-in saw in its block.
