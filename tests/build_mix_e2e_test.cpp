@@ -20,6 +20,7 @@
 #include "shell/preferences.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
+#include "tests/support/program_build_mix.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
@@ -33,49 +34,6 @@ int64_t FileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
   return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
-HWND WaitForMainWindow(DrivenProgram& program) {
-  HWND main = nullptr;
-  AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000);
-  return main;
-}
-
-// "Build Mix To New SoundFile(s)" as the user gives it, confirmed in its setup
-// window with Enter; until the session has opened the command is refused
-// ("All Active Tracks Are Currently Empty!", answered), so it is given again.
-// True when `mix` then holds `frames` frames (read into built).
-bool BuildThroughTheMenu(DrivenProgram& program, HWND main, const std::string& mix, uint32_t frames,
-                         WavContents* built) {
-  HWND setup = nullptr;
-  DWORD posted = 0;
-  const bool shown = AnswerBoxesUntil(
-      program,
-      [&] {
-        if ((setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) != nullptr) return true;
-        if (GetTickCount() - posted > 2000) {
-          posted = GetTickCount();
-          PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
-        }
-        return false;
-      },
-      60000);
-  EXPECT_TRUE(shown) << program.answeredBoxes;
-  if (!shown) return false;
-  EXPECT_EQ(WindowTitle(setup), "Build mix setup");
-  PressKey(setup, VK_RETURN);
-  const bool done =
-      AnswerBoxesUntil(program, [&] { return ReadWav(mix, built) && built->frames == frames; }, 60000);
-  EXPECT_TRUE(done) << "no mix of " << frames << " frames in " << mix << "; boxes: " << program.answeredBoxes;
-  return done;
-}
-
-void CloseProgram(DrivenProgram& program, HWND main) {
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-  EXPECT_EQ(program.WaitForExit(10000), 0);
 }
 
 // A 441 Hz tone fading linearly from `amplitude` to silence, the right side
