@@ -61,7 +61,7 @@ std::vector<SavedInstance> SavedInstances(const std::string& file) {
   return out;
 }
 
-// The program's popup menu (visible, of its process), or null after 15 s.
+// The program's shown popup menu, or null after 15 s.
 HWND WaitForPopupMenu(DrivenProgram& program) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < 15000) {
@@ -71,25 +71,20 @@ HWND WaitForPopupMenu(DrivenProgram& program) {
   }
   return nullptr;
 }
-bool WaitForMenuClosed(DrivenProgram& program) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < 15000) {
-    bool open = false;
-    for (HWND w : ProgramWindows(program))
-      if (WindowClass(w) == "#32768" && IsWindowVisible(w)) open = true;
-    if (!open) return true;
-    Sleep(50);
-  }
-  return false;
-}
-// Chooses item `index` (counting the enabled items from the top) of the menu that opens.
+// In the menu that opens: `downs` presses of the down key (the first
+// selects the top item), then Enter; true once that menu has gone.
 bool ChooseMenuItem(DrivenProgram& program, int downs) {
   HWND m = WaitForPopupMenu(program);
   if (!m) return false;
   Sleep(200);
   for (int i = 0; i < downs; i++) PostMessageA(m, WM_KEYDOWN, VK_DOWN, 0);
   PostMessageA(m, WM_KEYDOWN, VK_RETURN, 0);
-  return WaitForMenuClosed(program);
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 15000) {
+    if (!IsWindow(m) || !IsWindowVisible(m)) return true;
+    Sleep(20);
+  }
+  return false;
 }
 
 // A left press on the property window at a client point (the menu it opens
