@@ -92,6 +92,15 @@ struct SavedRecord {
   const uint8_t* stream;
 };
 
+// The filter's stream data at `at` (n bytes at most, as its size said) and
+// the count of what was kept at countAt; that count.
+int32_t PutStreamData(IBaseFilter* filter, uint8_t* at, int32_t n, uint8_t* countAt) {
+  const int32_t got = n > 0 ? SaveDirectXFilterStream(filter, at, n) : 0;
+  const int32_t kept = got > 0 ? got : 0;
+  WriteLe32(countAt, (uint32_t)kept);
+  return kept;
+}
+
 bool PageValid(int32_t page) { return page == -1 || (page >= 0 && page < kDxMaxPages); }
 
 }  // namespace
@@ -175,9 +184,7 @@ int SaveDirectXInstanceState(FxPlugInNumber plugIn, int instance, void* buffer, 
     WriteLe32(out + 36, (uint32_t)d.page);
     PutReserved(out + 40);
     lstrcpynA(reinterpret_cast<char*>(out + kOneClassAt), DxFilterClassTexts[plugIn], kDxClassTextBytes);
-    const int32_t got = n > 0 ? SaveDirectXFilterStream(d.plugInFilter, out + kOneStreamAt, n) : 0;
-    const int32_t kept = got > 0 ? got : 0;
-    WriteLe32(out + kOneStreamBytesAt, (uint32_t)kept);
+    const int32_t kept = PutStreamData(d.plugInFilter, out + kOneStreamAt, n, out + kOneStreamBytesAt);
     WriteLe32(out + kOneStreamAt + kept, 0xFFFFFFFFu);
     return kOneStreamAt + kept + 4;
   }
@@ -204,9 +211,7 @@ int SaveDirectXInstanceState(FxPlugInNumber plugIn, int instance, void* buffer, 
     WriteLe32(r + 28, (uint32_t)d.page);
     PutReserved(r + 32);
     lstrcpynA(reinterpret_cast<char*>(r + kRecordClassAt), DxFilterClassTexts[plugIn], kDxClassTextBytes);
-    const int32_t got = n > 0 ? SaveDirectXFilterStream(d.plugInFilter, r + kRecordBytes, n) : 0;
-    const int32_t kept = got > 0 ? got : 0;
-    WriteLe32(r + kRecordStreamBytesAt, (uint32_t)kept);
+    const int32_t kept = PutStreamData(d.plugInFilter, r + kRecordBytes, n, r + kRecordStreamBytesAt);
     at += kRecordBytes + kept;
   }
   WriteLe32(out + at, 0xFFFFFFFFu);
@@ -347,9 +352,7 @@ void SaveDirectXPreset(int slot) {
   }
   const int32_t n = DirectXFilterStreamSize(d.plugInFilter);
   std::vector<uint8_t> file((size_t)kPresetHeaderBytes + (size_t)n, 0);
-  const int32_t got = n > 0 ? SaveDirectXFilterStream(d.plugInFilter, file.data() + kPresetHeaderBytes, n) : 0;
-  const int32_t kept = got > 0 ? got : 0;
-  WriteLe32(file.data(), (uint32_t)kept);
+  const int32_t kept = PutStreamData(d.plugInFilter, file.data() + kPresetHeaderBytes, n, file.data());
   PutTag(file.data() + kPresetTagAt, "DIRECTX PRESET", 30);
   lstrcpynA(reinterpret_cast<char*>(file.data() + kPresetNameAt), FxPlugInList.name[d.plugIn], kFxNameBytes);
   DWORD done = 0;

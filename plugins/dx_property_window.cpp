@@ -237,17 +237,24 @@ DxBuiltInPresets* BuiltInPresetsOf(const DxInstance& d) {
   return static_cast<DxBuiltInPresets*>(p);
 }
 
+// Tracks a popup menu 4 pixels right of the click with the popup-open flag
+// set and destroys it; the choice when flags ask for it returned, else sent.
+UINT TrackStripMenu(HMENU menu, HWND window, UINT flags) {
+  const POINT p = MenuPoint(window);
+  Shell.popupMenuActive = 1;
+  const UINT chosen = (UINT)TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | flags, p.x, p.y, 0, window, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  return chosen;
+}
+
 void ShowDirectXPageMenu(int slot) {
   DxInstance& d = DxInstances[slot];
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
   for (int i = 0; i < d.pageCount && i < kDxMaxPages; i++)
     AppendMenuA(menu, MF_STRING | (i == d.page ? MF_CHECKED : 0), kPageMenuFirst + i, d.pages[i].title);
-  const POINT p = MenuPoint(d.window);
-  Shell.popupMenuActive = 1;
-  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, d.window, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
+  TrackStripMenu(menu, d.window, TPM_RIGHTBUTTON);
 }
 
 void ShowDirectXOptionsMenu(int slot) {
@@ -266,11 +273,7 @@ void ShowDirectXOptionsMenu(int slot) {
   AppendMenuA(menu, MF_STRING | running, kSavePresetCommand, "Save Kelvarion Presets");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING | running, kHelpCommand, "Help");
-  const POINT p = MenuPoint(d.window);
-  Shell.popupMenuActive = 1;
-  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, d.window, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
+  TrackStripMenu(menu, d.window, TPM_RIGHTBUTTON);
 }
 
 void RefreshDirectXPropertyPage(int slot) {
@@ -310,12 +313,7 @@ void ShowDirectXBuiltInPresets(int slot) {
     std::snprintf(text, sizeof text, "Preset# %02u - %s", (unsigned)(i + 1), name);
     AppendMenuA(menu, MF_STRING | (i > 0 && i % 32 == 0 ? MF_MENUBARBREAK : 0), kBuiltInPresetFirst + i, text);
   }
-  const POINT p = MenuPoint(d.window);
-  Shell.popupMenuActive = 1;
-  const UINT chosen = (UINT)TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0,
-                                           d.window, nullptr);
-  Shell.popupMenuActive = 0;
-  DestroyMenu(menu);
+  const UINT chosen = TrackStripMenu(menu, d.window, TPM_RETURNCMD | TPM_NONOTIFY);
   FlushMouseMessages();
   if (chosen >= kBuiltInPresetFirst && chosen < kBuiltInPresetFirst + (UINT)count) {
     b->SelectPreset((int32_t)(chosen - kBuiltInPresetFirst));

@@ -30,12 +30,6 @@ using namespace rendertest;
 
 namespace {
 
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
 // A 441 Hz tone fading linearly from `amplitude` to silence, the right side
 // a quarter of a cycle behind the left.
 WavFixture FadingTone(uint32_t frames, double amplitude) {
@@ -125,21 +119,7 @@ TEST(BuildMixE2E, AGatedTrackThatFadesOutBuildsAndPlaysTheGatesSamples) {
   HWND main = WaitForMainWindow(program);
   ASSERT_NE(main, nullptr);
   // The play ends by itself at the sequence end: the device file then stops growing.
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  const bool played = AnswerBoxesUntil(
-      program,
-      [&] {
-        const int64_t now = FileBytes(device);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-          return false;
-        }
-        return now >= (int64_t)want.size() * 2 && GetTickCount() - stableSince >= 3000;
-      },
-      120000);
-  EXPECT_TRUE(played) << last << " bytes played; boxes: " << program.answeredBoxes;
+  WaitForPlayToEnd(program, device, (int64_t)want.size() * 2);
   WavContents built;
   const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kLate + kFrames, &built);
   CloseProgram(program, main);

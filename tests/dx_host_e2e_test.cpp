@@ -173,11 +173,14 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
   EXPECT_EQ(page.left, 40) << "centred under the strip";
   EXPECT_EQ(page.top, 34) << "below the title strip";
 
-  // Options > Built-In Presets > "Preset# 20 - Gain 1.00".
-  ClickAt(w, 358, 20);
-  ASSERT_TRUE(ChooseMenuItem(program, 1));
-  ASSERT_TRUE(ChooseMenuItem(program, 20));
-  EXPECT_TRUE(WaitForPageText(w, "Gain 1.000")) << StaticTexts(w);
+  // Options > Built-In Presets > preset n ("Preset# nn - Gain g"): the page shows the gain.
+  const auto chooseBuiltInPreset = [&](int n, const char* shown) {
+    ClickAt(w, 358, 20);
+    ASSERT_TRUE(ChooseMenuItem(program, 1));
+    ASSERT_TRUE(ChooseMenuItem(program, n));
+    EXPECT_TRUE(WaitForPageText(w, shown)) << StaticTexts(w);
+  };
+  chooseBuiltInPreset(20, "Gain 1.000");
 
   // Options > Save Kelvarion Presets, into the plug-in's preset folder.
   ClickAt(w, 358, 20);
@@ -197,16 +200,14 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
   EXPECT_EQ(saved, 1.0f);
 
   // Another built-in preset, then the .dxp file loads back over it.
-  ClickAt(w, 358, 20);
-  ASSERT_TRUE(ChooseMenuItem(program, 1));
-  ASSERT_TRUE(ChooseMenuItem(program, 10));
-  EXPECT_TRUE(WaitForPageText(w, "Gain 0.500")) << StaticTexts(w);
+  chooseBuiltInPreset(10, "Gain 0.500");
   ClickAt(w, 358, 20);
   ASSERT_TRUE(ChooseMenuItem(program, 2));
   dialog = WaitForProgramWindow(program, "#32770", "Load Preset FileName", 30000);
   ASSERT_NE(dialog, nullptr);
   TypeFileNameAndOk(dialog, preset);
-  Sleep(1000);
+  AnswerBoxesUntil(program, [&] { return !IsWindow(dialog); }, 30000);
+  ASSERT_FALSE(IsWindow(dialog)) << program.answeredBoxes;
 
   // The program's own save keeps both instances in their slots.
   const std::string before = ReadWholeFile(song);

@@ -457,3 +457,29 @@ TEST_F(DxHostTest, APresetFolderIsTheListNameWithOddCharactersReplaced) {
   DirectXPresetFolder(gain, path, MAX_PATH);
   EXPECT_EQ(std::string(path), std::string(Shell.directXPresetFolder) + "EQ_Comp 1_2\\");
 }
+
+// Opening the editor of a slot that does not hold the plug-in (a session's
+// patch row naming an instance its state did not make): a free slot warns
+// and gets the plug-in's instance; a slot another plug-in holds warns and
+// stays with it, its graph neither left behind nor given to a second patch.
+TEST_F(DxHostTest, AnEditorForASlotThatHoldsAnotherPlugInWarnsAndKeepsTheSlot) {
+  ASSERT_EQ(Make(mono16, 2), 0);
+  {
+    MessageBoxCatcher boxes;
+    FxArg(16) = 4;
+    OpenFxEditor(gain, 0, 4, nullptr, 0);
+    EXPECT_EQ(boxes.Last(), "Corrupted Data Settings For This Filter\nPlease Reset Parameters!");
+  }
+  EXPECT_TRUE(DirectXSlotHolds(0, mono16));
+  EXPECT_EQ(DxInstances[0].channel, 2);
+  EXPECT_EQ(DxHost.instancesInUse, 1);
+  {
+    MessageBoxCatcher boxes;
+    OpenFxEditor(gain, 5, 4, nullptr, 0);
+    EXPECT_EQ(boxes.texts.size() >= 1 ? boxes.texts[0] : std::string(),
+              "Corrupted Data Settings For This Filter\nPlease Reset Parameters!");
+  }
+  EXPECT_TRUE(DirectXSlotHolds(5, gain));
+  EXPECT_EQ(DxInstances[5].channel, 4);
+  EXPECT_EQ(DxHost.instancesInUse, 2);
+}

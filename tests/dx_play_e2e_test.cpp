@@ -60,21 +60,7 @@ TEST(DxPlayE2E, APostPatchFilterPlaysAndBuildsTheMixTimesItsGainUntilItsBypassEn
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
   HWND main = WaitForMainWindow(program);
   ASSERT_NE(main, nullptr);
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  const bool played = AnswerBoxesUntil(
-      program,
-      [&] {
-        const int64_t now = FileByteCount(device);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-          return false;
-        }
-        return now >= (int64_t)want.size() * 2 && GetTickCount() - stableSince >= 3000;
-      },
-      120000);
-  EXPECT_TRUE(played) << last << " bytes played; boxes: " << program.answeredBoxes;
+  WaitForPlayToEnd(program, device, (int64_t)want.size() * 2);
   WavContents built;
   const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kFrames, &built);
   CloseProgram(program, main);

@@ -3,6 +3,7 @@
 #include "tests/support/program_build_mix.h"
 #include <gtest/gtest.h>
 #include "resources/resource_ids.h"
+#include "tests/support/test_paths.h"
 
 HWND WaitForMainWindow(DrivenProgram& program) {
   HWND main = nullptr;
@@ -41,4 +42,22 @@ void CloseProgram(DrivenProgram& program, HWND main) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes) {
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  const bool played = AnswerBoxesUntil(
+      program,
+      [&] {
+        const int64_t now = FileByteCount(deviceFile);
+        if (now != last) {
+          last = now;
+          stableSince = GetTickCount();
+          return false;
+        }
+        return now >= minBytes && GetTickCount() - stableSince >= 3000;
+      },
+      120000);
+  EXPECT_TRUE(played) << last << " bytes played; boxes: " << program.answeredBoxes;
 }
