@@ -100,20 +100,6 @@ bool WaitForPageText(HWND window, const std::string& want) {
   return false;
 }
 
-// The property window class of the test's own process, so that a session
-// can be saved with a window shown.
-void RegisterPropertyWindowClass() {
-  WNDCLASSA wc = {};
-  if (GetClassInfoA(GetModuleHandleA(nullptr), "Ulbrim_DirXPropertyPage", &wc)) return;
-  wc.style = CS_OWNDC | CS_DBLCLKS;
-  wc.lpfnWndProc = DirectXPropertyWndProc;
-  wc.cbWndExtra = 4;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "Ulbrim_DirXPropertyPage";
-  RegisterClassA(&wc);
-}
-
 }  // namespace
 
 // The gain filter in slots 3 and 9 (the Post patch of track 1 and the Pre
@@ -130,7 +116,7 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
   const std::string song = WriteOneTrackSong(folder, a, [&] {
     const FxPlugInNumber p = LoadTestGainFilter();
     ASSERT_GE(p, 0);
-    RegisterPropertyWindowClass();
+    RegisterDxPropertyWindowClass();
     MessageBoxCatcher boxes;
     for (int i = 0; i < 3; i++) ASSERT_EQ(CreateFxInstance(p, 0, 0), i);
     ASSERT_GE(AddFxPlugIn(kFxPostPatch, 0, p, 0), 0) << boxes.Last();

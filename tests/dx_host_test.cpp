@@ -483,3 +483,30 @@ TEST_F(DxHostTest, AnEditorForASlotThatHoldsAnotherPlugInWarnsAndKeepsTheSlot) {
   EXPECT_EQ(DxInstances[5].channel, 4);
   EXPECT_EQ(DxHost.instancesInUse, 2);
 }
+
+// A filter that names 20 property pages shows the first 16; a remembered
+// page the filter no longer has opens on page 0; the page menu's choice
+// makes that page current, its page object shown in the window.
+TEST_F(DxHostTest, ThePropertyWindowShowsAtMostSixteenPagesAndTheChosenOne) {
+  RegisterDxPropertyWindowClass();
+  const int many = Make(gain, 0, false, TestDxFilterState(0.5f, 0, 20));
+  ASSERT_GE(many, 0);
+  OpenFxEditor(gain, many, 0, nullptr, 0);
+  const DxInstance& d = DxInstances[many];
+  ASSERT_TRUE(d.window && IsWindowVisible(d.window));
+  EXPECT_EQ(d.pageCount, 16);
+  EXPECT_EQ(d.page, 0);
+  SendMessageA(d.window, WM_COMMAND, 17000 + 5, 0);
+  EXPECT_EQ(d.page, 5);
+  EXPECT_NE(FindWindowExA(d.window, nullptr, "Static", nullptr), nullptr) << "page 5 is shown";
+  SendMessageA(d.window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(d.window));
+  EXPECT_EQ(FindWindowExA(d.window, nullptr, "Static", nullptr), nullptr) << "the page is let go";
+
+  const int three = Make(gain, 1, false, TestDxFilterState(0.5f, 0, 3));
+  ASSERT_GE(three, 0);
+  DxInstances[three].page = 3;
+  OpenFxEditor(gain, three, 1, nullptr, 0);
+  EXPECT_EQ(DxInstances[three].pageCount, 3);
+  EXPECT_EQ(DxInstances[three].page, 0);
+}

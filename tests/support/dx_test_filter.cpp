@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include "tests/support/test_paths.h"
+#include "plugins/plugin_services.h"
 
 bool RegisterTestDxFilters() {
   static HMODULE dll = LoadLibraryA((TestBinFolder() + "test_dx_filter.dll").c_str());
@@ -42,4 +43,16 @@ std::vector<uint8_t> TestDxFilterState(float gain, int32_t mode, int32_t pages) 
 int32_t GainedThroughFloat(int32_t sample, float gain) {
   const float v = ((float)sample * (1.0f / 8388608.0f)) * gain * 8388608.0f;
   return (int32_t)std::nearbyint(v);
+}
+
+void RegisterDxPropertyWindowClass() {
+  WNDCLASSA wc = {};
+  if (GetClassInfoA(GetModuleHandleA(nullptr), "Ulbrim_DirXPropertyPage", &wc)) return;
+  wc.style = CS_OWNDC | CS_DBLCLKS;
+  wc.lpfnWndProc = DirectXPropertyWndProc;
+  wc.cbWndExtra = 4;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = "Ulbrim_DirXPropertyPage";
+  RegisterClassA(&wc);
 }

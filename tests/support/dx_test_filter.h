@@ -20,3 +20,6 @@ std::vector<uint8_t> TestDxFilterState(float gain, int32_t mode, int32_t pages =
 // compute it: to a float at full scale 1.0, times the gain, back times 2^23
 // rounded to even.
 int32_t GainedThroughFloat(int32_t sample, float gain);
+// The property window class in the test's own process (start-up registers
+// it in the program), so that its windows open here too.
+void RegisterDxPropertyWindowClass();
