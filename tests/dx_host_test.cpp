@@ -92,8 +92,6 @@ struct DxHostTest : ::testing::Test {
   }
 };
 
-int32_t RoundEven(double v) { return (int32_t)std::nearbyint(v); }
-
 }  // namespace
 
 // Filters are listed after the native plug-ins by the pin keys (InPut/Output
