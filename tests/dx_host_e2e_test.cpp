@@ -27,6 +27,7 @@
 #include "tests/support/program_build_mix.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
@@ -158,6 +159,23 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
   EXPECT_EQ(client.bottom, 34 + 60);
   EXPECT_EQ(page.left, 40) << "centred under the strip";
   EXPECT_EQ(page.top, 34) << "below the title strip";
+
+  // The title strip is the skin's, and its bypass button draws pressed and
+  // released again under two clicks.
+  const ScreenCapture strip = CaptureClient(w);
+  SaveCaptureAsBmp(strip, folder + "dx-property-window.bmp");
+  ASSERT_EQ(strip.width, 400);
+  EXPECT_NE(strip.At(358, 20), strip.At(100, 20)) << "the options button and the page title's well";
+  ClickAt(w, 12, 20);
+  bool pressed = false;
+  for (DWORD start = GetTickCount(); !pressed && GetTickCount() - start < 10000; Sleep(100))
+    pressed = CaptureClient(w).At(12, 20) != strip.At(12, 20);
+  EXPECT_TRUE(pressed) << "the bypass button stayed released";
+  ClickAt(w, 12, 20);
+  bool released = false;
+  for (DWORD start = GetTickCount(); !released && GetTickCount() - start < 10000; Sleep(100))
+    released = CaptureClient(w).At(12, 20) == strip.At(12, 20);
+  EXPECT_TRUE(released) << "the bypass button stayed pressed";
 
   // Options > Built-In Presets > preset n ("Preset# nn - Gain g"): the page shows the gain.
   const auto chooseBuiltInPreset = [&](int n, const char* shown) {
