@@ -44,13 +44,15 @@ void CloseProgram(DrivenProgram& program, HWND main) {
   EXPECT_EQ(program.WaitForExit(10000), 0);
 }
 
-void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes) {
+void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes,
+                      const std::function<void(int64_t)>& whilePlaying) {
   int64_t last = -1;
   DWORD stableSince = GetTickCount();
   const bool played = AnswerBoxesUntil(
       program,
       [&] {
         const int64_t now = FileByteCount(deviceFile);
+        if (whilePlaying) whilePlaying(now);
         if (now != last) {
           last = now;
           stableSince = GetTickCount();
@@ -59,5 +61,6 @@ void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int
         return now >= minBytes && GetTickCount() - stableSince >= 3000;
       },
       120000);
-  EXPECT_TRUE(played) << last << " bytes played; boxes: " << program.answeredBoxes;
+  EXPECT_TRUE(played) << "the play did not end at the sequence end: " << last << " bytes in " << deviceFile << ", "
+                      << minBytes << " expected; boxes: " << program.answeredBoxes;
 }

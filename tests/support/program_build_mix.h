@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
@@ -20,7 +21,9 @@ bool BuildThroughTheMenu(DrivenProgram& program, HWND main, const std::string& m
                          rendertest::WavContents* built);
 // Answers the program's boxes until the device file holds at least minBytes
 // and has not grown for 3 s (a play that ended by itself); a test failure
-// when that does not come within 120 s.
-void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes);
+// when that does not come within 120 s. whilePlaying, when given, gets the
+// file's size at every poll.
+void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes,
+                      const std::function<void(int64_t)>& whilePlaying = {});
 // Closes the main window, answers a save question No, expects exit code 0.
 void CloseProgram(DrivenProgram& program, HWND main);
