@@ -1,8 +1,12 @@
-// Dispatch of host requests to the plug-ins by kind. DirectX and VST entries
-// join the list in later hosts; until then an entry of those kinds gets the
-// routine's "nothing done" answer.
+// Dispatch of host requests to the plug-ins by kind: a native plug-in's
+// exports, or the DirectX host (dx_host.h) for entries of kFxDirectX. VST
+// entries join the list in a later host; until then an entry of that kind
+// gets the routine's "nothing done" answer.
 #include "plugins/fx_dispatch.h"
+#include "plugins/dx_host.h"
 #include "session/edl_file.h"
+#include "session/edl_file_sections.h"
+#include "shell/shell_state.h"
 #include "session/session_format.h"
 
 CRITICAL_SECTION FxDispatchLock;
@@ -15,12 +19,16 @@ bool Present(FxPlugInNumber p) { return p >= 0 && p < kFxMaxPlugIns; }
 // 1 while an undo state is being restored, as codes 9 and 10 tell it.
 int32_t UndoRestoreFlag() { return SessionLoadFlags.undoRestore != 0; }
 
-// Fill-and-call under the dispatch lock; fill writes the words.
+bool DirectX(FxPlugInNumber p) { return Present(p) && FxPlugInList.kind[p] == kFxDirectX; }
+
+// Fill-and-call under the dispatch lock; fill writes the words. A DirectX
+// entry's host reads the same words.
 template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill) {
-  if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
+  if (!Present(p) || (FxPlugInList.kind[p] != kFxNative && FxPlugInList.kind[p] != kFxDirectX)) return;
   EnterFxHostLock(&FxDispatchLock);
   fill();
-  if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
+  if (FxPlugInList.kind[p] == kFxDirectX) DirectXMainHandler(p, code);
+  else if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
   LeaveLock(FxDispatchLock);
 }
 }  // namespace
@@ -31,6 +39,15 @@ bool FitsBlockWord(const void* p, size_t bytes) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) + bytes <= kBlockAddressLimit;
 }
 FxExchangeArea StaticExchange;
+
+// The room a plug-in's saved data may fill: the rest of the session writer's
+// work buffer when the data goes there, else one work buffer.
+int32_t FxPlugInDataRoom(const void* buffer) {
+  const uint8_t* b = static_cast<const uint8_t*>(buffer);
+  const uint8_t* work = static_cast<const uint8_t*>(EdlWorkBuffer());
+  if (work && b >= work && b < work + kLargeWorkBufferBytes) return (int32_t)(work + kLargeWorkBufferBytes - b);
+  return (int32_t)kLargeWorkBufferBytes;
+}
 }  // namespace
 
 FxExchangeArea* FxExchange = &StaticExchange;
@@ -59,11 +76,16 @@ void* FxAddressFromBlock(uint32_t word) { return reinterpret_cast<void*>(static_
 int FxInstanceWidth(int fres) { return fres && Working.sessionBits <= 16 ? 2 : 4; }
 
 int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
-  if (!Present(p) || FxPlugInList.kind[p] != kFxNative || !FxPlugInList.fxMainHandler[p]) return -1;
+  if (!Present(p) || (FxPlugInList.kind[p] == kFxNative ? !FxPlugInList.fxMainHandler[p] : !DirectX(p))) return -1;
   EnterFxHostLock(&FxDispatchLock);
   FxArg(12) = FxInstanceWidth(fres);
   FxArg(16) = channel;
-  FxPlugInList.fxMainHandler[p](kFxCreateInstance);
+  if (DirectX(p)) {
+    FxHost->newInstance = -1;
+    DirectXMainHandler(p, kFxCreateInstance);
+  } else {
+    FxPlugInList.fxMainHandler[p](kFxCreateInstance);
+  }
   int instance = FxHost->newInstance;
   LeaveLock(FxDispatchLock);
   return instance;
@@ -81,6 +103,12 @@ void OpenFxEditor(FxPlugInNumber p, int instance, int channel, HWND owner, int f
 }
 
 int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int instance) {
+  if (DirectX(p)) {
+    EnterFxHostLock(&FxDispatchLock);
+    const int result = FxArg(20) = LoadDirectXInstanceState(p, instance, byteCount, data);
+    LeaveLock(FxDispatchLock);
+    return result;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 1;
   EnterFxHostLock(&FxDispatchLock);
   FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
@@ -95,6 +123,12 @@ int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int inst
 }
 
 int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* filePath) {
+  if (DirectX(p)) {
+    EnterFxHostLock(&FxDispatchLock);
+    const int bytes = FxArg(16) = SaveDirectXInstanceState(p, instance, buffer, FxPlugInDataRoom(buffer));
+    LeaveLock(FxDispatchLock);
+    return bytes;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 0;
   // A buffer the block cannot address: the save must fail, not lose the data.
   if (buffer && !FxBlockAddress(buffer)) return -1;
@@ -127,6 +161,10 @@ void ReleaseFxPlugInLibrary(FxPlugInNumber p) {
 }
 
 void ProcessFxBuffer(FxPlugInNumber p, int instance, void* block) {
+  if (DirectX(p)) {
+    ProcessDirectXBuffer(p, instance, block);
+    return;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
   if (FxProcessBufferProc f = FxPlugInList.fxProcessBuffer[p]) f(instance, block);
 }
@@ -161,3 +199,11 @@ void FxPlugInRedrawInstanceAutomation(FxPlugInNumber p, int i, int c) { Instance
 void SetFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxSetAutomationValue, i, c, k, v); }
 void PlayFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxPlayAutomationValue, i, c, k, v); }
 void DrawFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxDrawAutomationValue, i, c, k, v); }
+
+int FxInstanceManualBypass(FxPlugInNumber p, int instance) {
+  if (DirectX(p)) return DirectXInstanceManualBypass(p, instance);
+  return 0;   // VST: its host keeps it
+}
+
+// The DirectX property windows; the VST editor frames are their host's.
+void InvalidatePlugInEditorFrames() { InvalidateDirectXPropertyWindows(); }

@@ -3,6 +3,7 @@
 // in list-file order. User-interface thread, while no run is active.
 #include <cstring>
 #include "plugins/fx_dispatch.h"
+#include "plugins/dx_host.h"
 #include "plugins/fx_patches.h"
 #include "shell/fx_group_file.h"
 #include "shell/shell_state.h"
@@ -152,7 +153,8 @@ int LoadFxPlugIns() {
   uint8_t* buffer = ListBuffer();
   if (!buffer) return 5;
   if (int r = ReadNativeListFile(buffer)) return r;
-  // Step 6: the DirectX and VST hosts append their entries here.
+  // Step 6: the DirectX host and then the VST host append their entries.
+  InitDirectXHost();
   // Step 7.
   EmptyAllFxPatchSlots();
   // Steps 8-10 (the FX Choices list fills itself from the list when its
@@ -164,6 +166,7 @@ int LoadFxPlugIns() {
 
 void UnloadFxPlugIns() {
   if (!Allocated) return;
+  ShutDownDirectXHost();
   for (int i = 0; i < FxPlugInList.count && i < kFxMaxPlugIns; i++) {
     UnloadFxPlugIn(i);
     ReleaseFxPlugInLibrary(i);

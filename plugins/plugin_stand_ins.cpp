@@ -34,7 +34,6 @@ LRESULT CALLBACK FxChoicesWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return
 LRESULT CALLBACK FxPrePatchesWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK FxPostPatchesWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK FxFResPatchesWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK DirectXPropertyWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK VstEditorFrameWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 void ExtendEndByMidiModuleData(SamplePosition*) {}
@@ -54,10 +53,8 @@ bool MidiModuleLoaded() { return false; }
 
 bool TrackSoftSynthFed(int) { return false; }
 void OpenVstEditorForMidiPort(int, int, int) {}
-HWND DirectXEditorWindow(int) { return nullptr; }
 HWND VstEditorWindow(int) { return nullptr; }
 bool VstEditorSkipsTopMost(int) { return false; }
-void InvalidatePlugInEditorFrames() {}
 void GetMidiModuleName(char* name) { name[0] = 0; }
 void LoadMidiModule() {}
 void UnloadMidiModule() {}
@@ -75,6 +72,3 @@ int CreateFxChoicesView() { return CreatePlainViewWindow(&Views.fxChoices, "KELV
 int CreateFxPrePatchesView() { return CreatePlainViewWindow(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
 int CreateFxPostPatchesView() { return CreatePlainViewWindow(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }
 int CreateFxFResPatchesView() { return CreatePlainViewWindow(&Views.fxFRes, "KELVARION_FXFRESPATCHES", "FX F-Res Patches"); }
-
-// The DirectX and VST hosts keep the manual bypass; until then an instance is not bypassed.
-int FxInstanceManualBypass(FxPlugInNumber, int) { return 0; }

@@ -20,6 +20,7 @@
 #include "shell/preferences.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
+#include "tests/support/program_build_mix.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
@@ -28,55 +29,6 @@
 using namespace rendertest;
 
 namespace {
-
-int64_t FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
-  return ((int64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
-}
-
-HWND WaitForMainWindow(DrivenProgram& program) {
-  HWND main = nullptr;
-  AnswerBoxesUntil(
-      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000);
-  return main;
-}
-
-// "Build Mix To New SoundFile(s)" as the user gives it, confirmed in its setup
-// window with Enter; until the session has opened the command is refused
-// ("All Active Tracks Are Currently Empty!", answered), so it is given again.
-// True when `mix` then holds `frames` frames (read into built).
-bool BuildThroughTheMenu(DrivenProgram& program, HWND main, const std::string& mix, uint32_t frames,
-                         WavContents* built) {
-  HWND setup = nullptr;
-  DWORD posted = 0;
-  const bool shown = AnswerBoxesUntil(
-      program,
-      [&] {
-        if ((setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) != nullptr) return true;
-        if (GetTickCount() - posted > 2000) {
-          posted = GetTickCount();
-          PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
-        }
-        return false;
-      },
-      60000);
-  EXPECT_TRUE(shown) << program.answeredBoxes;
-  if (!shown) return false;
-  EXPECT_EQ(WindowTitle(setup), "Build mix setup");
-  PressKey(setup, VK_RETURN);
-  const bool done =
-      AnswerBoxesUntil(program, [&] { return ReadWav(mix, built) && built->frames == frames; }, 60000);
-  EXPECT_TRUE(done) << "no mix of " << frames << " frames in " << mix << "; boxes: " << program.answeredBoxes;
-  return done;
-}
-
-void CloseProgram(DrivenProgram& program, HWND main) {
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-  EXPECT_EQ(program.WaitForExit(10000), 0);
-}
 
 // A 441 Hz tone fading linearly from `amplitude` to silence, the right side
 // a quarter of a cycle behind the left.
@@ -167,21 +119,7 @@ TEST(BuildMixE2E, AGatedTrackThatFadesOutBuildsAndPlaysTheGatesSamples) {
   HWND main = WaitForMainWindow(program);
   ASSERT_NE(main, nullptr);
   // The play ends by itself at the sequence end: the device file then stops growing.
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  const bool played = AnswerBoxesUntil(
-      program,
-      [&] {
-        const int64_t now = FileBytes(device);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-          return false;
-        }
-        return now >= (int64_t)want.size() * 2 && GetTickCount() - stableSince >= 3000;
-      },
-      120000);
-  EXPECT_TRUE(played) << last << " bytes played; boxes: " << program.answeredBoxes;
+  WaitForPlayToEnd(program, device, (int64_t)want.size() * 2);
   WavContents built;
   const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kLate + kFrames, &built);
   CloseProgram(program, main);

@@ -980,7 +980,21 @@ void Paint(Canvas& cv, const std::string& n) {
     LedWindow(cv, 27, 10, 169, 30); LedWindow(cv, 203, 10, 345, 30);
     return;
   }
-  if (n == "Audio_DirX_PropPage_Bypass") { Cap(cv, 0, 0, cv.w, cv.h, "BYPASS", true, kAmber); return; }
+  // The DirectX property window's title strip at its zones (the bypass
+  // button, the page title, page counter and strip name wells, the options
+  // and close buttons), and the bypass button pressed.
+  if (n == "Audio_DirX_PropPage_Bypass") { Cap(cv, 0, 0, cv.w, cv.h, "B", true, kAmber); return; }
+  if (n == "Audio_DirX_PropPage_Btn_Bar_Y") {
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, 151);
+    cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+    Cap(cv, 4, 6, 21, 34, "B", false, kAmber);
+    Plate(cv, 28, 12, 237, 31);
+    Plate(cv, 241, 11, 276, 31);
+    Plate(cv, 284, 12, 327, 31);
+    Cap(cv, 342, 8, 375, 34, "OPT", false, kAmber);
+    Cap(cv, 376, 4, 399, 17, "X", false, kRed);
+    return;
+  }
   // Record Setup: the button strip and its two row plates, their buttons and
   // fields at the window's zones (the strip's page, Cancel and OK buttons;
   // the settings row's rate, bits and third field; a file row's label, file

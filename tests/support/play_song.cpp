@@ -1,5 +1,6 @@
 // The command-line play tests' session and preferences (see play_song.h).
 #include "tests/support/play_song.h"
+#include "tests/support/program_build_mix.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
@@ -125,28 +126,8 @@ bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm,
 void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std::string& song, const std::string& file,
                    int64_t minBytes, const std::function<void(int64_t)>& whilePlaying) {
   ASSERT_TRUE(StartProgram(program, folder, "\"" + song + "\" /p"));
-  HWND main = nullptr;
-  ASSERT_TRUE(AnswerBoxesUntil(
-      *program, [&] { return (main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
-      60000));
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  const bool stopped = AnswerBoxesUntil(
-      *program,
-      [&] {
-        const int64_t now = FileByteCount(file);
-        if (whilePlaying) whilePlaying(now);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-          return false;
-        }
-        return now >= minBytes && GetTickCount() - stableSince >= 3000;
-      },
-      120000);
-  EXPECT_TRUE(stopped) << "the play did not end at the sequence end: " << last << " bytes in " << file << ", "
-                       << minBytes << " expected; boxes: " << program->answeredBoxes;
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(*program, [&] { return !program->Running(); }, 30000, 'N');
-  EXPECT_EQ(program->WaitForExit(10000), 0);
+  HWND main = WaitForMainWindow(*program);
+  ASSERT_TRUE(main != nullptr);
+  WaitForPlayToEnd(*program, file, minBytes, whilePlaying);
+  CloseProgram(*program, main);
 }

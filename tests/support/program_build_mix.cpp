@@ -1,0 +1,66 @@
+// The real program's main window and Build Mix as a test drives them (see
+// program_build_mix.h).
+#include "tests/support/program_build_mix.h"
+#include <gtest/gtest.h>
+#include "resources/resource_ids.h"
+#include "tests/support/test_paths.h"
+
+HWND WaitForMainWindow(DrivenProgram& program) {
+  HWND main = nullptr;
+  AnswerBoxesUntil(
+      program, [&] { return (main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; },
+      60000);
+  return main;
+}
+
+bool BuildThroughTheMenu(DrivenProgram& program, HWND main, const std::string& mix, uint32_t frames,
+                         rendertest::WavContents* built) {
+  HWND setup = nullptr;
+  DWORD posted = 0;
+  const bool shown = AnswerBoxesUntil(
+      program,
+      [&] {
+        if ((setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) != nullptr) return true;
+        if (GetTickCount() - posted > 2000) {
+          posted = GetTickCount();
+          PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
+        }
+        return false;
+      },
+      60000);
+  EXPECT_TRUE(shown) << program.answeredBoxes;
+  if (!shown) return false;
+  EXPECT_EQ(WindowTitle(setup), "Build mix setup");
+  PressKey(setup, VK_RETURN);
+  const bool done =
+      AnswerBoxesUntil(program, [&] { return rendertest::ReadWav(mix, built) && built->frames == frames; }, 60000);
+  EXPECT_TRUE(done) << "no mix of " << frames << " frames in " << mix << "; boxes: " << program.answeredBoxes;
+  return done;
+}
+
+void CloseProgram(DrivenProgram& program, HWND main) {
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes,
+                      const std::function<void(int64_t)>& whilePlaying) {
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  const bool played = AnswerBoxesUntil(
+      program,
+      [&] {
+        const int64_t now = FileByteCount(deviceFile);
+        if (whilePlaying) whilePlaying(now);
+        if (now != last) {
+          last = now;
+          stableSince = GetTickCount();
+          return false;
+        }
+        return now >= minBytes && GetTickCount() - stableSince >= 3000;
+      },
+      120000);
+  EXPECT_TRUE(played) << "the play did not end at the sequence end: " << last << " bytes in " << deviceFile << ", "
+                      << minBytes << " expected; boxes: " << program.answeredBoxes;
+}
