@@ -84,12 +84,6 @@ MIDIHDR* FreeLongHeader(HMIDIOUT out) {
   }
 }
 
-// Control output state the surface is left in, sent at once.
-void SendFinalControllerState() {
-  SendTransportStateToController();
-  QueueControllerOut(0, 0, 1027, 0);
-}
-
 }  // namespace
 
 void OpenMidiDevices() {
@@ -126,7 +120,7 @@ void OpenMidiDevices() {
 
 void CloseMidiDevices() {
   MidiDeviceSet& m = MidiDevices;
-  if (m.controlOut) SendFinalControllerState();
+  if (m.controlOut) SendFinalStateToController();
   CloseControlInput(false);
   CloseMidiControlOut();
   for (int d = 0; d < kMidiRecordDevices; d++) {
@@ -262,7 +256,7 @@ void ToggleMidiControlOut() {
       CheckMidiControlMarks();
     }
   } else {
-    if (MidiDevices.controlOut) SendFinalControllerState();
+    if (MidiDevices.controlOut) SendFinalStateToController();
     Working.midiControlOutActive = 0;
     CloseMidiControlOut();
     CheckMidiControlMarks();
