@@ -12,6 +12,7 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 #include "editing/control_track.h"
 #include "editing/editing_services.h"
@@ -29,6 +30,7 @@
 #include "tests/support/menu_items.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
@@ -621,6 +623,35 @@ TEST_F(MidiControlTemplates, AnEndRecordFollowsTheRecordsRead) {
   EXPECT_EQ(SurfaceInTable[2].byteCount, 3);
   EXPECT_EQ(SurfaceInTable[3].byteCount, -1);
   EXPECT_EQ(SurfaceOutTable[3].templateLength, -1);
+}
+
+// The File menu's Save and Open go through their dialogs; the path chosen
+// becomes the template path the preferences keep.
+TEST_F(MidiControlTemplates, TheMenusSaveAndOpenThroughTheirDialogs) {
+  MenuMainWindow main;
+  const HWND before = Shell.mainWindow;
+  Shell.mainWindow = main.window;
+  const std::string path = folder + "menu.mct";
+  Map({In({0x90, 1, -1}, 1, kInMute)}, {Out({0x90}, 2, 1008)});
+  auto answer = [](const char* title, const std::string& typed) {
+    return std::thread([=] {
+      if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, typed);
+    });
+  };
+  std::thread save = answer("Save Midi-Control Template", path);
+  main.Choose(IDM_MIDITPL_SAVE);
+  save.join();
+  EXPECT_EQ(ReadAll(path).size(), 256u + 16 + 2 * 112 + 16 + 2 * 112);
+  EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
+  ClearSurfaceTables();
+  Working.midiControlTemplatePath[0] = 0;
+  std::thread open = answer("Open Midi-Control Template", path);
+  main.Choose(IDM_MIDITPL_OPEN);
+  open.join();
+  EXPECT_EQ(SurfaceInTable[0].byteCount, 3);
+  EXPECT_EQ(SurfaceOutTable[0].control, 1008);
+  EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
+  Shell.mainWindow = before;
 }
 
 // The File menu's Clear asks first; OK empties both tables, forgets the path
