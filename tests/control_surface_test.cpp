@@ -23,6 +23,7 @@
 #include "mixer/mixer_value_names.h"
 #include "resources/resource_ids.h"
 #include "session/edl_tables.h"
+#include "session/time_displays.h"
 #include "shell/little_endian.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -319,6 +320,46 @@ TEST_F(ControlSurface, JogAndZoomMoveTheMultiTrack) {
   ASSERT_TRUE(PumpUntil([] { return MtView.samplesPerPixel == 128u; }, 3000)) << MtView.samplesPerPixel;
 }
 
+// Surface solos count once per change; with surface modifier 2 held (its
+// button toggles it) a solo button clears every solo instead.
+TEST_F(ControlSurface, SoloButtonsAndTheClearAllModifier) {
+  MidiCtrlInRecord solo = In({0x90, 3, -1}, 2, kInSolo);
+  MidiCtrlInRecord solo2 = In({0x90, 4, -1}, 2, kInSolo);
+  solo2.stripAddress = 1;
+  MidiCtrlInRecord modifier2 = In({0x90, 5, -2}, 13, 1116, 0, 1, 0, 127);
+  Map({solo, solo2, modifier2});
+  SwitchOn(false);
+  Feed(Msg(0x90, 3, 127));
+  Feed(Msg(0x90, 4, 127));
+  EXPECT_EQ(MixerParams.live[0][kInSolo], 1);
+  EXPECT_EQ(MixerParams.live[1][kInSolo], 1);
+  EXPECT_EQ(MixerSolo.count[0] + MixerSolo.count[1], 2);
+  Feed(Msg(0x90, 5, 127));
+  EXPECT_EQ(SurfaceState.modifier[1], 1);
+  Feed(Msg(0x90, 3, 127));
+  EXPECT_EQ(MixerParams.live[0][kInSolo], 0);
+  EXPECT_EQ(MixerParams.live[1][kInSolo], 0);
+  EXPECT_EQ(SurfaceState.modifier[1], 0) << "the modifier is used once";
+  EXPECT_EQ(MixerSolo.count[0] + MixerSolo.count[1], 0);
+  Pump(50);
+}
+
+// The time readout's text goes to a surface that shows it: a locate from the
+// surface (ten seconds on) sends the digits of "00:00:10.000".
+TEST_F(ControlSurface, TheTimeReadoutGoesToTheSurfaceDisplay) {
+  SetTimeMode(kTimeModeTime);
+  MidiCtrlOutRecord time = Out({0xF0, -2, -2, -2, -2, -2, -2, -2, -2, 0xF7}, 4, 1010);
+  time.controllerMaximum = 1;   // digits only
+  Map({In({0x90, 6, -2}, 13, 1114, 0, 1, 0, 127)}, {time});
+  SwitchOn();
+  ASSERT_TRUE(ControllerOutHasTimeFeature(1010));
+  Feed(Msg(0x90, 6, 127));
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 441000u; }, 3000));
+  std::vector<Bytes> sent = Feedback(1);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), (Bytes{0xF0, '0', '0', '0', '0', '1', '0', '0', '0', 0xF7})) << TimeReadout.currentTime;
+}
+
 // Bank right and left move the bank by one strip, or by the bank's width in
 // whole-bank step mode, within the console, and send the bank's feedback.
 TEST_F(ControlSurface, BankButtonsMoveTheBankAndSendItsFeedback) {
@@ -327,12 +368,14 @@ TEST_F(ControlSurface, BankButtonsMoveTheBankAndSendItsFeedback) {
   MidiCtrlInRecord left = In({0x90, 0x2E, 0x7F}, 5);
   left.addBank = 8;
   MidiCtrlInRecord step = In({0x90, 0x32, 0x7F}, 7);
+  MidiCtrlInRecord nextKind = In({0x90, 0x33, -2}, 13, 1148, 0, 1, 0, 127);
+  nextKind.stripAddress = kSurfaceNextChannelKind;
   MidiCtrlOutRecord bankStart = Out({0xB0, 0x50, 0x01}, 2, 1009);
   MidiCtrlOutRecord name = Out({0xF0, -2, -2, -2, 0xF7}, 5, 1017);
   name.stripAddress = 0;   // the bank's first strip
   name.addBank = 1;
   name.controllerMinimum = 3;
-  Map({right, left, step}, {bankStart, name});
+  Map({right, left, step, nextKind}, {bankStart, name});
   SwitchOn();
   ASSERT_EQ(ControllerSurface.bankWidth, 8);
 
@@ -353,6 +396,12 @@ TEST_F(ControlSurface, BankButtonsMoveTheBankAndSendItsFeedback) {
   Feed(Msg(0x90, 0x32, 0x7F));
   Feed(Msg(0x90, 0x2E, 0x7F));
   EXPECT_EQ(ControllerSurface.bankOffset, 29);
+  // The next kind of channel after the bank's first: from a Rtn, the outputs;
+  // from the outputs, nothing.
+  Feed(Msg(0x90, 0x33, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 30);
+  Feed(Msg(0x90, 0x33, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 30);
   Pump(50);
 }
 
