@@ -117,6 +117,16 @@ void AppendText(const MidiCtrlOutRecord& r, const char* text, bool underscores) 
 
 constexpr int kTextWidthBytes = 64;
 
+// A text action's message: the selector, then the text centred in width
+// characters through the record's codes.
+void SendCentredText(const SurfaceOutWork& w, const char* text, int width, bool underscores) {
+  char centred[kTextWidthBytes + 1];
+  CentreText(text, width, centred, sizeof centred);
+  AppendSelector(w.record);
+  AppendText(w.record, centred, underscores);
+  FinishAction(w);
+}
+
 void SendParameterValue(const SurfaceOutWork& w) {
   const MidiCtrlOutRecord& r = w.record;
   if (Working.midiControlOutFilter[0] && IsFaderControl(w.type, w.control)) return;
@@ -223,11 +233,7 @@ void SendChannelName(const SurfaceOutWork& w) {
     else if (type == kMixerRtn) std::snprintf(name, sizeof name, "r%02d", channel - kFirstRtnTrack + 1);
     else std::snprintf(name, sizeof name, "o%02d", channel - kFirstOutputTrack + 1);
   }
-  char text[kTextWidthBytes + 1];
-  CentreText(name, r.controllerMinimum, text, sizeof text);
-  AppendSelector(r);
-  AppendText(r, text, true);
-  FinishAction(w);
+  SendCentredText(w, name, r.controllerMinimum, true);
 }
 
 void SendPanText(const SurfaceOutWork& w) {
@@ -247,20 +253,11 @@ void SendPanText(const SurfaceOutWork& w) {
       else name[k] = '/';
     }
   }
-  char text[kTextWidthBytes + 1];
-  CentreText(name, width, text, sizeof text);
-  AppendSelector(r);
-  AppendText(r, text, false);
-  FinishAction(w);
+  SendCentredText(w, name, width, false);
 }
 
 void SendOnOffText(const SurfaceOutWork& w) {
-  const MidiCtrlOutRecord& r = w.record;
-  char text[kTextWidthBytes + 1];
-  CentreText(w.value == r.minimum ? "Off" : "On", r.controllerMinimum, text, sizeof text);
-  AppendSelector(r);
-  AppendText(r, text, true);
-  FinishAction(w);
+  SendCentredText(w, w.value == w.record.minimum ? "Off" : "On", w.record.controllerMinimum, true);
 }
 
 // The value name of v from a table, "" outside it.
@@ -300,11 +297,7 @@ void SendLevelText(const SurfaceOutWork& w) {
     case 11: ValueName(MixerPhaseNames[0], kMixerLongNameBytes, 4, v, name, sizeof name); break;
     default: break;
   }
-  char text[kTextWidthBytes + 1];
-  CentreText(name, r.controllerMinimum, text, sizeof text);
-  AppendSelector(r);
-  AppendText(r, text, false);
-  FinishAction(w);
+  SendCentredText(w, name, r.controllerMinimum, false);
 }
 
 void SendNibbleValue(const SurfaceOutWork& w) {
