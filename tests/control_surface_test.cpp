@@ -222,9 +222,16 @@ TEST_F(ControlSurface, EveryMessageLeavesTheRingAndTriggerNotesBehindThemStillLo
   MtCursor = 0;
   Map({});
   SwitchOn(false);
-  Feed(Msg(0xB0, 7, 64));              // a fader no record maps
-  Feed(Msg(0x92, 64, 100));            // the trigger note behind it
-  EXPECT_TRUE(RingEmpty());
+  // Both in the ring before the thread looks: held back while it idles.
+  GlobalPauseFlag = true;
+  MidiLoopback::Feed(kSurfaceIn, Msg(0xB0, 7, 64));     // a fader no record maps
+  MidiLoopback::Feed(kSurfaceIn, Msg(0x92, 64, 100));   // the trigger note behind it
+  const int before = MidiPasses.load();
+  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, 3000));
+  GlobalPauseFlag = false;
+  const int paused = MidiPasses.load();
+  ResumeWorkerThread(kMidiControlInThread);
+  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > paused && RingEmpty(); }, 3000));
   EXPECT_EQ(MtCursor, 30000u);
   ControlTrackTriggerSettings.receiveActive = 0;
 }
