@@ -354,8 +354,11 @@ int QueueControllerOut(int set, int channel, int control, int value) {
   if (!StartupComplete.load() || ControllerSurface.outputSuppressed || !OutputActive()) return 0;
   const WPARAM w = (WPARAM)(((uint32_t)set & 0xFFFF) << 16 | ((uint32_t)channel & 0xFFFF));
   const LPARAM l = (LPARAM)(((uint32_t)control & 0xFFFF) << 16 | ((uint32_t)value & 0xFFFF));
-  // The output is closing (or no deferred thread runs): the report goes out now.
-  if (ControllerSurface.directMode || !PostDeferredWorkMessage(kDeferredControllerOut, w, l)) ExecuteControllerOut(w, l);
+  // The output is closing: the report goes out now, on the caller's thread.
+  // Otherwise it only posts (the engine and display threads never wait on
+  // the port); a report the queue cannot take is dropped.
+  if (ControllerSurface.directMode) ExecuteControllerOut(w, l);
+  else PostDeferredWorkMessage(kDeferredControllerOut, w, l);
   return 0;
 }
 
