@@ -127,14 +127,18 @@ void SendCentredText(const SurfaceOutWork& w, const char* text, int width, bool 
   FinishAction(w);
 }
 
-void SendParameterValue(const SurfaceOutWork& w) {
+// Actions 0 and 9: the report's value as the controller's, -2 its low and
+// -3 its high seven bits (action 0), or -0x3000 its value with the record's
+// strip field as the high nibble (action 9); other codes are literal bytes.
+void SendControllerValue(const SurfaceOutWork& w, bool nibble) {
   const MidiCtrlOutRecord& r = w.record;
   if (Working.midiControlOutFilter[0] && IsFaderControl(w.type, w.control)) return;
   AppendSelector(r);
   const int32_t c = ControllerValue(w);
   for (int i = 0; i < CodeCount(r); i++) {
     const int32_t code = r.codes[i];
-    Append(code == -2 ? (uint8_t)(c & 0x7F) : code == -3 ? (uint8_t)((c >> 7) & 0x7F) : (uint8_t)code);
+    if (nibble) Append(code == -0x3000 ? (uint8_t)(c | (r.stripAddress << 4)) : (uint8_t)code);
+    else Append(code == -2 ? (uint8_t)(c & 0x7F) : code == -3 ? (uint8_t)((c >> 7) & 0x7F) : (uint8_t)code);
   }
   FinishAction(w);
 }
@@ -300,22 +304,9 @@ void SendLevelText(const SurfaceOutWork& w) {
   SendCentredText(w, name, r.controllerMinimum, false);
 }
 
-void SendNibbleValue(const SurfaceOutWork& w) {
-  const MidiCtrlOutRecord& r = w.record;
-  if (Working.midiControlOutFilter[0] && IsFaderControl(w.type, w.control)) return;
-  AppendSelector(r);
-  const int32_t c = ControllerValue(w);
-  for (int i = 0; i < CodeCount(r); i++) {
-    const int32_t code = r.codes[i];
-    Append(code == -2 ? (uint8_t)(c & 0x7F) : code == -3 ? (uint8_t)((c >> 7) & 0x7F)
-           : code == -0x3000 ? (uint8_t)(c | (r.stripAddress << 4)) : (uint8_t)code);
-  }
-  FinishAction(w);
-}
-
 void RunOutputAction(const SurfaceOutWork& w) {
   switch (w.record.action) {
-    case 0: SendParameterValue(w); break;
+    case 0: SendControllerValue(w, false); break;
     case 1: SendParameterMapped(w); break;
     case 2: SendStateMessage(w); break;
     case 3: SendParameterWithDefault(w); break;
@@ -324,7 +315,7 @@ void RunOutputAction(const SurfaceOutWork& w) {
     case 6: SendPanText(w); break;
     case 7: SendOnOffText(w); break;
     case 8: SendLevelText(w); break;
-    case 9: SendNibbleValue(w); break;
+    case 9: SendControllerValue(w, true); break;
     case 10: break;   // the bank is sent after the walk: its reports use the buffer too
     default: break;   // a mapping fault: the record sends nothing
   }

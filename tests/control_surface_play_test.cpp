@@ -30,6 +30,7 @@
 #include "tests/support/menu_items.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
+#include "tests/support/program_threads.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 
@@ -66,19 +67,8 @@ bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
 class SurfaceTransport : public ::testing::Test {
  protected:
   static MenuMainWindow* main;
-  static void SetUpTestSuite() {
-    PrepareSessionProcess();
-    main = new MenuMainWindow();
-    Shell.mainWindow = main->window;
-    ASSERT_EQ(CreateWorkerThreads(), 0);
-    PrimeWorkerThreads();
-    Pump(50);
-  }
-  static void TearDownTestSuite() {
-    StopWorkerThreads();
-    delete main;
-    Shell.mainWindow = nullptr;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(StartProgramThreads(&main)); }
+  static void TearDownTestSuite() { StopProgramThreads(&main); }
   void SetUp() override {
     ResetSessionTables();
     WaveCalls = kWinmmWaveCalls;

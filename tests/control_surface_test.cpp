@@ -31,6 +31,7 @@
 #include "tests/support/menu_items.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
+#include "tests/support/program_threads.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -93,19 +94,8 @@ void CountMidiPasses(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
 class ControlSurface : public ::testing::Test {
  protected:
   static MenuMainWindow* main;
-  static void SetUpTestSuite() {
-    PrepareSessionProcess();
-    main = new MenuMainWindow();
-    Shell.mainWindow = main->window;
-    ASSERT_EQ(CreateWorkerThreads(), 0);
-    PrimeWorkerThreads();
-    Pump(50);
-  }
-  static void TearDownTestSuite() {
-    StopWorkerThreads();
-    delete main;
-    Shell.mainWindow = nullptr;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(StartProgramThreads(&main)); }
+  static void TearDownTestSuite() { StopProgramThreads(&main); }
   void SetUp() override {
     ResetSessionTables();
     MidiLoopback::Install();
