@@ -30,17 +30,12 @@
 #include "tests/support/menu_items.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
-#include "tests/support/program_threads.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 
 namespace {
 
 constexpr int kSurfaceIn = 1;
-
-void SetConsoleValue(int channel, int parameter, int32_t value) {
-  MixerParams.live[channel][parameter] = MixerParams.staticMix[channel][parameter] = value;
-}
 
 // A surface button: note n, pressed with velocity 127; the command runs on the press.
 MidiCtrlInRecord Button(int note, int command) {
@@ -61,37 +56,31 @@ MidiCtrlInRecord Button(int note, int command) {
   return r;
 }
 
-std::vector<uint8_t> OutRing[8], InRing[8];
+std::vector<uint8_t> InRing[8];
 bool (*const RealRunKeyHeld)(int) = RunKeyHeld;
 
 class SurfaceTransport : public ::testing::Test {
  protected:
   static MenuMainWindow* main;
-  static void SetUpTestSuite() { ASSERT_TRUE(StartProgramThreads(&main)); }
-  static void TearDownTestSuite() { StopProgramThreads(&main); }
+  static void SetUpTestSuite() {
+    rendertest::PrepareRenderProcess();
+    main = new MenuMainWindow();
+  }
+  static void TearDownTestSuite() {
+    delete main;
+    main = nullptr;
+  }
   void SetUp() override {
-    ResetSessionTables();
+    rendertest::ResetRenderSession();
+    Shell.mainWindow = main->window;   // the program's own main window serves the surface
     WaveCalls = kWinmmWaveCalls;
     WaveCalls.messageBox = RecordBox;
     EngineMessageBox = RecordBox;
     Boxes.clear();
-    SetPreferencesDefaults(&Prefs);
-    Prefs.asioDriver = Prefs.tavixDriver = Prefs.hiPerformanceDriver = Prefs.wdm24BitMode = 0;
     for (int s = 0; s < 8; s++) {
-      Prefs.waveOutId[s] = Prefs.waveInId[s] = -1;
-      OutRing[s].assign(256 * 1024, 0);
       InRing[s].assign(256 * 1024, 0);
-      SetWaveSlotRing(false, s, OutRing[s].data(), (uint32_t)OutRing[s].size());
       SetWaveSlotRing(true, s, InRing[s].data(), (uint32_t)InRing[s].size());
     }
-    std::memset(MixerParams.live, 0, sizeof MixerParams.live);
-    std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-    Working.sessionBits = 16;
-    SessionSampleRate = 44100;
-    MtCursor = 0;
-    RunKeyHeld = [](int) { return false; };
-    PendingFollowUpAction = 0;
-    EngineControl.preloadPrompt = 0;
     // A live input track on output 1: a session that plays until stopped.
     Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
     Prefs.waveInId[0] = 0;
@@ -99,9 +88,9 @@ class SurfaceTransport : public ::testing::Test {
     Prefs.inputBufferSize = 1024;
     Prefs.outputPreloadCount = 8;
     Prefs.returnToStart = 0;
-    SetConsoleValue(0, kInSource, 1);
-    SetConsoleValue(0, kInOutAssign1, 1);
-    SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
+    rendertest::SetConsoleValue(0, kInSource, 1);
+    rendertest::SetConsoleValue(0, kInOutAssign1, 1);
+    rendertest::SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
 
     MidiLoopback::Install();
     Prefs.midiControlInId = kSurfaceIn;
@@ -128,7 +117,6 @@ class SurfaceTransport : public ::testing::Test {
     WaveCalls = kWinmmWaveCalls;
     EngineMessageBox = ShowMessageBox;
     RunKeyHeld = RealRunKeyHeld;
-    FreeSessionTables();
   }
   static void Press(int note) { MidiLoopback::Feed(kSurfaceIn, 0x90u | (uint32_t)note << 8 | 127u << 16); }
 };
