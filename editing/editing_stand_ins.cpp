@@ -39,6 +39,8 @@ void FillControlTrackList(int) {}
 HWND ControlTrackListBox() { return nullptr; }
 int RunControlTrackCmdPopup(ControlTrackEntry*, int) { return 0; }
 bool ControlTrackNoteMenuOpen() { return false; }
+// The list has no lines to select yet: nothing is deleted.
+void DeleteSelectedControlTrackEntries() {}
 void ShowControlTrackHeaderNote(int) {}
 
 // ---------------------------------------------------------------------------

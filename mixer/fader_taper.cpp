@@ -22,8 +22,6 @@ constexpr UINT kTaperMenuIds[kFaderTaperPresets] = {40192, 40195, 40196, 40193, 
 
 uint32_t UDiv(int32_t a, int32_t b) { return (uint32_t)a / (uint32_t)b; }
 
-int32_t MappingMaximum(int32_t m) { return m == -0x30000 ? 24 : m == -0x40000 ? 48 : m; }
-
 // The first point whose key is not below v (5 when none) and the point before it.
 void Segment(const int32_t* keys, int32_t v, int* i, int* lo) {
   int k = 0;
@@ -51,6 +49,8 @@ void SetAuxOnInputs(int aux, int offsetInAux, int fromParameter, int constant) {
 bool ValidAux(int aux) { return aux >= 1 && aux <= 6; }
 
 }  // namespace
+
+int32_t ControllerRangeMaximum(int32_t m) { return m == -0x30000 ? 24 : m == -0x40000 ? 48 : m; }
 
 bool IsTaperParameter(int type, int p) {
   if (type == kMixerInput) return p == kInFader || (p >= 45 && p <= 70 && (p - 45) % kInAuxStride == 0);
@@ -105,7 +105,7 @@ int32_t ControlPositionToValue(int type, int parameter, int32_t minimum, int32_t
 }
 
 int32_t ControllerValueToParameter(const ControllerMapping& m, int32_t c) {
-  int32_t maximum = MappingMaximum(m.maximum), cMaximum = MappingMaximum(m.controllerMaximum);
+  int32_t maximum = ControllerRangeMaximum(m.maximum), cMaximum = ControllerRangeMaximum(m.controllerMaximum);
   if (c == 0) return 0;
   if (c == cMaximum) return maximum;
   int32_t span = cMaximum - m.controllerMinimum;
@@ -115,7 +115,7 @@ int32_t ControllerValueToParameter(const ControllerMapping& m, int32_t c) {
 }
 
 int32_t ParameterToControllerValue(const ControllerMapping& m, int32_t v) {
-  int32_t maximum = MappingMaximum(m.maximum), cMaximum = MappingMaximum(m.controllerMaximum);
+  int32_t maximum = ControllerRangeMaximum(m.maximum), cMaximum = ControllerRangeMaximum(m.controllerMaximum);
   if (v == 0) return 0;
   if (v == maximum) return cMaximum;
   if (IsTaperParameter(m.type, m.parameter))

@@ -37,6 +37,8 @@ struct ControllerMapping {
   int32_t minimum, maximum;
   int32_t controllerMinimum, controllerMaximum;
 };
+// A maximum with its codes: -0x30000 is 24, -0x40000 48, others themselves.
+int32_t ControllerRangeMaximum(int32_t maximum);
 int32_t ControllerValueToParameter(const ControllerMapping& m, int32_t controllerValue);
 int32_t ParameterToControllerValue(const ControllerMapping& m, int32_t value);
 

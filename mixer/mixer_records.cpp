@@ -4,6 +4,7 @@
 // requests of the views; with the lookups over them.
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_setter.h"
+#include "mixer/control_surface.h"
 #include <cstring>
 #include "engine/record_files.h"
 #include "session/edl_file_sections.h"
@@ -35,7 +36,14 @@ MixerViewState ExplodedMixerView;
 MixerViewState WideMixerView;
 int32_t CurrentMixerStrip = 0;
 int32_t MixerDragActive = 0;
-ControllerSurfaceRecord ControllerSurface;
+ControllerSurfaceRecord ControllerSurface = {0, 1, 0, {}, 0, 0};
+MidiCtrlInRecord SurfaceInTable[kSurfaceInRecords] = {{-1}};
+MidiCtrlOutRecord SurfaceOutTable[kSurfaceOutRecords] = {{-1}};
+SurfaceStateRecord SurfaceState = [] {
+  SurfaceStateRecord s = {};
+  s.capturedLow = s.capturedHigh = s.lastShuttle = -1;
+  return s;
+}();
 
 MixerGroupsRecord MixerGroups;
 MixerSignalFlowRecord MixerSignalFlow;

@@ -97,6 +97,7 @@ struct ControllerSurfaceRecord {
   int32_t metersToController;  // a controller-out record with control 1019 exists
   int32_t timeFeatures[4];     // records with controls 1010-1013 exist
   int32_t outputSuppressed;    // controller output is held back
+  int32_t directMode;          // the output is closing: reports are sent at once, not queued
 };
 extern ControllerSurfaceRecord ControllerSurface;
 
@@ -309,6 +310,9 @@ void SaveMidiControlTemplate(const char* path);   // null asks; writes the .mct
 void ClearMidiControlTemplate();
 bool ControllerOutHasTimeFeature(int control);   // 1010-1013 present on the surface
 extern int QueueControllerOutCalls;              // how often QueueControllerOut was asked (read by tests)
+// The last reports of a closing output, sent at once in direct mode: the
+// transport state and the surface reset (1027). Before the port closes.
+void SendFinalStateToController();
 
 // ---------------------------------------------------------------------------
 // Solo bus, colours and meters of the menu

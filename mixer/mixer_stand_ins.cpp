@@ -26,29 +26,6 @@ void LayoutAutomationGalleryTitle() {}
 
 LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-// ---------------------------------------------------------------------------
-// MIDI control surface
-
-int QueueControllerOutCalls = 0;   // how often the stand-in was asked; the tests read it
-int QueueControllerOut(int, int, int, int) { ++QueueControllerOutCalls; return 0; }
-void ExecuteControllerOut(WPARAM, LPARAM) {}
-void ProcessMidiControlIn() {}
-void MidiRunTransportCommand() {}
-void MidiStepCurrentTrack() {}
-void RunRemoteCommand(WPARAM, LPARAM) {}
-void ScanControllerOutFeatures() {}
-void ScanControllerOutTimeFeature() {}
-void SendMixerBankToController(int, int) {}
-void SendTransportStateToController() {}
-void OpenMidiControlTemplate(const char*) {}
-void SaveMidiControlTemplate(const char*) {}
-void ClearMidiControlTemplate() {}
-
-// ---------------------------------------------------------------------------
-// Solo bus, colours and meters of the menu
-
-bool ControllerOutHasTimeFeature(int) { return false; }
-
 // The Automation Gallery: a plain hidden window of its class.
 int CreateAutomationGalleryView() {
   return CreatePlainViewWindow(&Views.automationGallery, "KELVARION_AUTOGALLERY", "Automation Gallery");

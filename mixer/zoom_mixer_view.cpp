@@ -263,6 +263,8 @@ void ScrollZoomMixerToSection(int sectionY) {
   DrawZoomMixerCurrentChannelMarker(CurrentMixerStrip);
 }
 
+void ScrollZoomMixerBy(int delta) { ScrollVertically(delta); }
+
 void ShowZoomMixerStrip(int slot) {
   const int f = S().firstVisibleStrip, visible = std::max(1, S().visibleStrips);
   if (slot < f) ScrollZoomMixerTo(slot);

@@ -28,6 +28,8 @@ void ScrollZoomMixerToRow(int channel, int top);
 // When the view is visible: image y `sectionY` at the bottom of the strip
 // area (held to the image), redrawn with the current-strip marker.
 void ScrollZoomMixerToSection(int sectionY);
+// The strip image moved by delta pixels (down for a positive delta), held to the image.
+void ScrollZoomMixerBy(int delta);
 // Scrolls just enough to show a strip position.
 void ShowZoomMixerStrip(int slot);
 void StepZoomMixerCurrentStrip(int right, int page);

@@ -32,7 +32,9 @@ void ShowSnapshotPopup() {
   ShowMessagePopup(-1, -1, 200, 56, 500, 0);
 }
 
-void TakeSnapshot() {
+}  // namespace
+
+void TakeSessionSnapshot() {
   HWND focus = Shell.focusedView;
   SnapshotInProgress = true;
   HookActions.showSnapshotPopup();
@@ -40,6 +42,8 @@ void TakeSnapshot() {
   SnapshotInProgress = false;
   if (focus) HookActions.activateView(focus);
 }
+
+namespace {
 
 // One first press of a key other than Alt: 1 when the hook handled it.
 int HandleFirstPress(int vk) {
@@ -53,7 +57,7 @@ int HandleFirstPress(int vk) {
   }
   if (vk == VK_MULTIPLY) {
     bool streaming = EngineRunning && !EngineMonitoringInputOnly();
-    if (!streaming && !ModalPopupActive && !TextEntryRunning) TakeSnapshot();
+    if (!streaming && !ModalPopupActive && !TextEntryRunning) TakeSessionSnapshot();
     return 1;
   }
   bool ctrl = KeyHeldNow(VK_CONTROL);

@@ -32,6 +32,10 @@ struct KeyboardHookActions {
 extern KeyboardHookActions HookActions;
 extern bool HookAltAlone;            // Alt went down and no other key since
 extern bool SnapshotInProgress;
+// The numpad * snapshot: "Snapshot Session" shown, an undo state of the whole
+// session saved ("_SnapShot-Session", also with Auto EDL Undo off) and the
+// focused view activated again. The control surface's command runs it too.
+void TakeSessionSnapshot();
 
 // State of other subsystems the hook reads, and context help's pinned topic.
 extern bool TextEntryRunning;        // a text-entry popup is up

@@ -63,8 +63,6 @@ const UINT kCommandsNotBuilt[] = {
     // Mix templates
     IDM_MIXTPL_OPEN, IDM_MIXTPL_OPEN_NO_LABELS, IDM_MIXTPL_SAVE, IDM_MIXTPL_SAVE_DEFAULT, IDM_MIXTPL_CLEAR_DEFAULT,
     IDM_MIXER_CLEAR_TO_DEFAULT,
-    // Midi-Control templates
-    IDM_MIDITPL_OPEN, IDM_MIDITPL_SAVE, IDM_MIDITPL_CLEAR,
     // Library, File view and Automation Gallery
     IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
     // FX views and the MIDI module

@@ -1,0 +1,661 @@
+// The surface commands (input action 13, MidiRunTransportCommand) and the
+// main window's side of the surface (RunRemoteCommand, message 1044): the
+// transport, locates, zoom, marks, splits, selection, SoftEdges, automation
+// modes, F-key layouts, views and key presses a surface button runs. The
+// surface modifiers 1, 2 and 3 stand for a one-shot Shift, Ctrl and Alt.
+//
+// Threads: MidiRunTransportCommand runs on MidiControlInThread and does
+// there only what touches no window and no session data: the surface's own
+// flags and latches, key presses, the transport requests that any thread may
+// make (posted starts, StopEngine) and the echo. Everything that moves the
+// MultiTrack, activates or opens a view, edits the session or saves is
+// posted and run by RunRemoteCommand on the user-interface thread, followed
+// by the end step when the match asked for one.
+#include "mixer/control_surface.h"
+#include <algorithm>
+#include "editing/control_track.h"
+#include "editing/editing_services.h"
+#include "editing/entry_properties_menu.h"
+#include "editing/mt_entry_edit_commands.h"
+#include "editing/mt_keys_and_mouse.h"
+#include "editing/mt_mixer_links.h"
+#include "editing/mt_selection.h"
+#include "editing/mt_zoom_and_marks.h"
+#include "engine/engine_services.h"
+#include "engine/record_files.h"
+#include "engine/record_meters.h"
+#include "engine/record_multitake.h"
+#include "engine/zero_cross.h"
+#include "mixer/automation_edits.h"
+#include "mixer/mixer_services.h"
+#include "mixer/strip_order_and_solo.h"
+#include "mixer/zoom_mixer_view.h"
+#include "plugins/plugin_services.h"
+#include "resources/resource_ids.h"
+#include "session/session_format.h"
+#include "session/time_displays.h"
+#include "shell/fkey_layouts.h"
+#include "shell/keyboard_hook.h"
+#include "shell/main_window.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/view_windows.h"
+#include "shell/window_helpers.h"
+
+namespace {
+
+constexpr int64_t kSurfaceTimelineEnd = 0xF0000000;
+
+bool Stopped() { return EngineIdle() || EngineMonitoringInputOnly(); }
+bool RecordViewOpen() { return Views.record && IsWindowVisible(Views.record); }
+bool Modifier(int n) { return SurfaceState.modifier[n - 1] != 0; }
+
+// Modifier n gives the one-shot key (Shift 1, Ctrl 2, Alt 3 unless told otherwise).
+void GiveKey(int modifier, int virtualKey) {
+  if (!Modifier(modifier)) return;
+  if (virtualKey == VK_SHIFT) OneShotShift = true;
+  else if (virtualKey == VK_CONTROL) OneShotCtrl = true;
+  else OneShotAlt = true;
+}
+
+// A key press as the user's: Shift, Ctrl and Alt held around it as the
+// surface modifiers 1, 2 and 3 (with modifiers) ask.
+void TypeKey(WORD virtualKey, bool shift = false, bool ctrl = false, bool alt = false) {
+  const bool extended = virtualKey == VK_DELETE || virtualKey == VK_LEFT || virtualKey == VK_RIGHT ||
+                        virtualKey == VK_UP || virtualKey == VK_DOWN;
+  const DWORD e = extended ? KEYEVENTF_EXTENDEDKEY : 0;
+  if (shift) keybd_event(VK_SHIFT, 0, 0, 0);
+  if (ctrl) keybd_event(VK_CONTROL, 0, 0, 0);
+  if (alt) keybd_event(VK_MENU, 0, 0, 0);
+  keybd_event((BYTE)virtualKey, 0, e, 0);
+  keybd_event((BYTE)virtualKey, 0, e | KEYEVENTF_KEYUP, 0);
+  if (alt) keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
+  if (ctrl) keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+  if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+}
+void TypeKeyWithModifiers(WORD virtualKey) { TypeKey(virtualKey, Modifier(1), Modifier(2), Modifier(3)); }
+
+void ActivateMultiTrack() {
+  if (Views.multiTrack) ActivateView(Views.multiTrack);
+}
+
+// The strip a surface addresses becomes the mixers' and the MultiTrack's:
+// the solo follows it when solo follows the HotTrack, the mixers scroll to
+// its channel and the MultiTrack shows its track.
+void SelectSurfaceStrip(int strip) {
+  if (strip < 0 || strip >= kMixerChannelCount) return;
+  const int channel = MixerStripOrder[strip];
+  if (MixerSolo.followsHotTrack) SoloFollowHotTrack(strip, 0);
+  ScrollMixerToChannel(channel, 0);
+  ShowMtTrack(channel, 0);
+}
+
+// 1148's target channel, or -1.
+int ChannelKindTarget(int32_t code) {
+  const int first = ControllerSurface.bankOffset >= 0 && ControllerSurface.bankOffset < kMixerChannelCount
+                        ? MixerStripOrder[ControllerSurface.bankOffset]
+                        : 0;
+  const int type = MixerChannelTypeOfChannel(first);
+  switch (code) {
+    case kSurfaceFirstRtnStrip: return kFirstRtnTrack;
+    case kSurfaceFirstOutputStrip: return kFirstOutputTrack;
+    case kSurfaceCurrentStrip:
+      return CurrentMixerStrip >= 0 && CurrentMixerStrip < kMixerChannelCount ? MixerStripOrder[CurrentMixerStrip] : -1;
+    case kSurfaceNextChannelKind:
+      return type == kMixerInput ? kFirstRtnTrack : type == kMixerRtn ? kFirstOutputTrack : -1;
+    case kSurfacePreviousChannelKind:
+      return type == kMixerOutput ? kFirstRtnTrack : type == kMixerRtn ? 0 : -1;
+    default: return -1;
+  }
+}
+
+// 1113 and 1114: ten seconds back or on; during MultiTrack play the play
+// restarts there.
+void StepTenSeconds(bool forward) {
+  const int64_t cursor = MtCursor, step = 10 * (int64_t)SessionSampleRate;
+  const int64_t target = forward ? std::min(cursor + step, kSurfaceTimelineEnd) : std::max<int64_t>(cursor - step, 0);
+  if (Stopped()) {
+    PostSurfaceCommand(kSurfaceUiLocate, (LPARAM)(uint32_t)target);
+  } else if (CurrentEngineState.load() == kEngineMtPlay) {
+    EngineControl.locateTarget = (uint32_t)target;
+    EngineControl.followUpArgument[0] = 0;
+    PendingFollowUpAction = kFollowRestartPlay;
+    StopEngine(kStopUser);
+  }
+}
+
+// 1180: the shuttle moves the cursor by the turn since its last value.
+void Shuttle(const MidiCtrlInRecord& r) {
+  SurfaceStateRecord& s = SurfaceState;
+  if (r.controllerMinimum == 1) {
+    s.lastShuttle = -1;
+    return;
+  }
+  const int32_t c = SurfaceCapturedValue();
+  if (c == -1) return;
+  if (s.lastShuttle == -1 || c == s.lastShuttle) {
+    s.lastShuttle = c;
+    return;
+  }
+  const int64_t moved = (int64_t)(c - s.lastShuttle) * (int64_t)std::max<uint32_t>(MtView.samplesPerPixel, 1);
+  s.lastShuttle = c;
+  int64_t target = SurfaceStepBase() + moved;
+  target = std::max<int64_t>(target, r.minimum);
+  if ((uint64_t)target > (uint64_t)(uint32_t)r.maximum) target = (uint32_t)r.maximum;
+  target = std::clamp<int64_t>(target, 0, kSurfaceTimelineEnd);
+  GiveKey(1, VK_SHIFT);   // a mark being set keeps the marked length
+  PostSurfaceJogLocate(target);
+}
+
+// The commands posted to the interface thread as they are.
+bool RunsOnInterfaceThread(int command) {
+  switch (command) {
+    case 1100: case 1101: case 1102: case 1103: case 1106: case 1107: case 1108: case 1109: case 1110: case 1111:
+    case 1124:
+    case 1145: case 1146: case 1147: case 1154: case 1160: case 1161: case 1163: case 1166: case 1167:
+    case 1173: case 1174: case 1175: case 1176: case 1181: case 1182: case 1183: case 1184:
+      return true;
+    default:
+      return command >= 1128 && command <= 1144;
+  }
+}
+
+}  // namespace
+
+void MidiRunTransportCommand() {
+  SurfaceStateRecord& s = SurfaceState;
+  const MidiCtrlInRecord r = s.current;
+  if (!SurfaceSelectorPasses(r) || !SurfaceViewPasses(r)) return;
+  const int32_t c = SurfaceCapturedValue();
+  int32_t v = c != -1 && c == r.controllerMinimum ? r.minimum : r.maximum;
+  const int command = r.parameter;
+  bool echo = r.echo != 0, endStep = s.clearAfter != 0;
+  s.actionRan = 1;
+  if (s.skipOnce) {
+    s.skipOnce = 0;
+  } else if (v == r.maximum) {
+    if (RunsOnInterfaceThread(command)) {
+      // The end step follows it there (after the command has read the modifiers).
+      if (command == 1154) {
+        PostSurfaceCommand(command, 0);
+        return;
+      }
+      const bool turnedOn = s.capturedLow != -1 && (s.capturedLow & 0x40);
+      const LPARAM argument = command == 1146 || command == 1147 ? (LPARAM)v : command == 1173 ? (turnedOn ? 1 : 0) : 0;
+      PostSurfaceCommand(command, argument, endStep || command == 1146 || command == 1147);
+      s.clearAfter = 0;
+      if (echo) QueueControllerOut(0, 0, command, v);
+      return;
+    }
+    switch (command) {
+      case 1104: s.latchB = !s.latchB; v = s.latchB; break;
+      case 1105: s.latchA = !s.latchA; v = s.latchA; break;
+      case 1112:
+        QueueControllerOut(0, 0, 1112, v);
+        echo = false;
+        ControllerSurface.bankOffset = CurrentMixerStrip;
+        SendMixerBankToController(-1, -1);
+        break;
+      case 1113: case 1114: StepTenSeconds(command == 1114); break;
+      case 1115:
+        SetSurfaceModifier(0, !s.modifier[0]);
+        v = s.modifier[0];
+        if (s.selectModeFromSurface) {
+          endStep = true;
+          echo = false;
+        } else if (s.automationSourceRow) {
+          endStep = true;
+          echo = false;
+        }
+        break;
+      case 1116: SetSurfaceModifier(1, !s.modifier[1]); v = s.modifier[1]; break;
+      case 1117:
+        SetSurfaceModifier(2, !s.modifier[2]);
+        v = s.modifier[2];
+        if (s.entryEdgePending) {
+          endStep = true;
+          echo = false;
+        }
+        break;
+      case 1118: endStep = true; echo = false; TypeKey(VK_ESCAPE); break;
+      case 1119: TypeKey(VK_RETURN); break;
+      case 1120: TypeKey(VK_DECIMAL); break;
+      case 1121: case 1122: case 1123: case 1127:
+        if (RecordViewOpen()) {
+          GiveKey(1, VK_SHIFT);
+          PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, 3);
+        } else if (command != 1127) {
+          if (ModalPopupActive.load()) TypeKey(VK_RETURN);
+          PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, command == 1121 ? 20 : command == 1122 ? 26 : 27);
+        }
+        break;
+      case 1125: case 1126:
+        if (RecordViewOpen()) PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, command == 1125 ? 2 : 1);
+        break;
+      case 1148: {
+        const int channel = ChannelKindTarget(r.stripAddress);
+        const int strip = channel >= 0 ? GetMixerStripOfChannel(channel) : -1;
+        if (strip >= 0) {
+          ControllerSurface.bankOffset = strip;
+          PostSurfaceCommand(kSurfaceUiSelectStrip, (LPARAM)strip);
+        }
+        break;
+      }
+      case 1149: TypeKeyWithModifiers(VK_DELETE); break;
+      case 1150: TypeKeyWithModifiers(VK_LEFT); break;
+      case 1151: TypeKeyWithModifiers(VK_RIGHT); break;
+      case 1152: TypeKeyWithModifiers(VK_UP); break;
+      case 1153: TypeKeyWithModifiers(VK_DOWN); break;
+      case 1155: case 1156: case 1157: case 1158: case 1159:
+        // Their echo is the new state: the interface thread sends it.
+        PostSurfaceCommand(command, echo ? 1 : 0, endStep);
+        s.clearAfter = 0;
+        return;
+      case 1162: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_SESSION_SAVE, 0); break;
+      case 1164: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_EDL_UNDO, 0); break;
+      case 1165: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_EDL_REDO, 0); break;
+      case 1168: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_DOWN : VK_UP); break;
+      case 1169: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_RIGHT : VK_LEFT); break;
+      case 1170:
+        if (Stopped()) {
+          int strip = r.stripAddress;
+          if (strip >= 0 && strip < kMixerChannelCount) {
+            if (r.addBank) strip += ControllerSurface.bankOffset;
+            if (strip >= 0 && (!r.addBank || strip < kInputTracks) && strip < kMixerChannelCount)
+              PostSurfaceCommand(1170, (LPARAM)MixerStripOrder[strip], endStep);
+            else break;
+            s.clearAfter = 0;
+            if (echo) QueueControllerOut(0, 0, command, v);
+            return;
+          }
+        }
+        break;
+      case 1171:
+        if (RecordViewOpen()) TypeKey(VK_BACK, Modifier(1), Modifier(2), false);
+        break;
+      case 1172: PostSurfaceCommand(1172, 0, endStep); s.clearAfter = 0; if (echo) QueueControllerOut(0, 0, command, v); return;
+      case 1177: break;   // one track edit layer
+      case 1178: PostSurfaceCommand(1178, (LPARAM)v, endStep); s.clearAfter = 0; return;
+      case 1179: PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, 10); break;
+      case 1180:
+        if (Stopped()) Shuttle(r);
+        break;
+      default: break;   // not a command: only the end step and the echo
+    }
+  }
+  if (endStep) {
+    s.clearAfter = 0;
+    PostSurfaceCommand(kSurfaceUiEndStep, 0);
+  }
+  if (echo) QueueControllerOut(0, 0, command, v);
+}
+
+// ---------------------------------------------------------------------------
+// The interface thread
+
+void SurfaceLocate(SamplePosition target) {
+  MtCursor = MtPendingCursor = target;
+  UpdateMtCursorPosition();
+  ShowCurrentTime(MtCursor, SessionSampleRate, 1, 0, 0);
+  RefreshMixerFromAutomation(MtCursor, 0);
+  SelectControlTrackEntriesAtPosition(MtCursor, 0);
+}
+
+void RunSurfaceEndStep() {
+  SurfaceStateRecord& s = SurfaceState;
+  s.clearAfter = 0;
+  ClearSurfaceModifiers();
+  if (s.entryEdgePending) {
+    s.entryEdgePending = 0;
+    if (MtEdgeDrag.dragActive) FinishAdjustMtEntryEdge(0);
+    DrawMtCursorLine(-1);
+  }
+  if (s.selectModeFromSurface) {
+    s.selectModeFromSurface = 0;
+    if (MtSelectMode) ToggleMtSelectMode();
+    ShowMtCursorAndRedraw();
+  }
+  if (s.automationSourceRow) {
+    s.automationSourceRow = 0;
+    QueueControllerOut(0, 0, 1156, AutomationMode);
+  }
+}
+
+namespace {
+
+// Surface marks, selection and SoftEdges act on the MultiTrack, which
+// becomes the active view first.
+void RunMultiTrackCommand(int command) {
+  ActivateMultiTrack();
+  switch (command) {
+    case 1128: MtMarkedArea.markDragMode = 0; SetMarkInAtCursor(0); break;
+    case 1129: MtMarkedArea.markDragMode = 0; SetMarkOutAtCursor(0); break;
+    case 1130: MtMarkedArea.markDragMode = 0; StartMtMarkDrag(); SetMarkInAtCursor(0); break;
+    case 1131: MtMarkedArea.markDragMode = 0; MarkMtEntryAtCursor(); break;
+    case 1132: MtMarkedArea.markDragMode = 0; ClearMtMarks(1, 1); break;
+    case 1133: case 1134: case 1135: case 1136:
+      GiveKey(2, VK_CONTROL);
+      if (command == 1133) SplitKeepMtEntries(1);
+      else if (command == 1134) SplitDeleteMtEntries(1);
+      else if (command == 1135) SplitRemoveMtEntries(1);
+      else SplitMarkMtEntries(1);
+      break;
+    case 1138: SnapMtCursorToZeroCross(MtCursor); break;
+    case 1139: SetSoftEdgesOnEntries(); break;
+    case 1140:
+      GiveKey(2, VK_CONTROL);
+      ClearSoftEdgesInRange(HotTrackRow, 0);   // one edit layer
+      break;
+    default: break;
+  }
+}
+
+// 1141-1144: the selection in select mode.
+void RunSelectionCommand(int command) {
+  if (!MtSelectMode) return;
+  ActivateMultiTrack();
+  switch (command) {
+    case 1141: GiveKey(3, VK_MENU); SelectMtEntryAtPointer(1, 0); break;
+    case 1142: {
+      if (Modifier(3)) {
+        SelectAllMtEntries(1);
+        break;
+      }
+      const int64_t from = MtKeyEntry.start != kNoPosition ? (int64_t)MtKeyEntry.start : (int64_t)MtCursor;
+      if (Modifier(1)) SelectMtEntriesInRange(HotTrackRow, HotTrackRow, from, -2);
+      else if (Modifier(2)) SelectMtEntriesInRange(HotTrackRow, kInputTracks - 1, from, kSurfaceTimelineEnd);
+      else SelectMtEntriesInRange(HotTrackRow, HotTrackRow, from, kSurfaceTimelineEnd);
+      break;
+    }
+    case 1143: DeselectMtEntryAtPointer(0); break;
+    case 1144: ClearMtEntrySelection(1); break;
+    default: break;
+  }
+}
+
+// 1137: the entry-edge adjustment from the surface.
+void AdjustEntryEdge(bool* endStep) {
+  SurfaceStateRecord& s = SurfaceState;
+  ActivateMultiTrack();
+  if (MtEdgeDrag.dragActive) {
+    s.entryEdgePending = 0;
+    FinishAdjustMtEntryEdge(0);
+  } else if (Modifier(3)) {
+    s.entryEdgePending = 1;
+    *endStep = false;   // the adjustment goes on until the next 1137 or 1117
+    if (Modifier(2)) BeginAdjustMtEntryEdge(2, 0, 0);
+    else if (Modifier(1)) BeginAdjustMtEntryEdge(2, 1, 1);
+    else BeginAdjustMtEntryEdge(2, 1, 0);
+  } else {
+    GiveKey(2, VK_CONTROL);
+    GiveKey(1, VK_SHIFT);
+    AdjustMtEntriesAt(MtCursor, 0);
+  }
+}
+
+// 1145: move or copy to the cursor.
+void MoveOrCopyToCursor(bool* endStep) {
+  SurfaceStateRecord& s = SurfaceState;
+  const int copy = Modifier(2) ? 1 : 0;
+  if (s.selectModeFromSurface) {
+    s.selectModeFromSurface = 0;
+    MoveSelectedEntriesToCursorByKey(copy, 0, 0);
+    if (MtSelectMode) ToggleMtSelectMode();
+  } else if (s.automationSourceRow) {
+    MoveCopyMarkedAutomation(copy, s.automationSourceRow - 1, 0);
+    s.automationSourceRow = 0;
+    QueueControllerOut(0, 0, 1156, AutomationMode);
+  } else if (MtSelectMode) {
+    const bool keyEntry = MtKeyEntry.start != kNoPosition;
+    if (Modifier(3) && keyEntry) {
+      MoveSelectedEntriesToCursorByKey(0, 0, 1, (uint32_t)MtKeyEntry.offset);
+    } else {
+      const uint32_t length = keyEntry ? MtKeyEntry.end - MtKeyEntry.start : 0;
+      MoveSelectedEntriesToCursorByKey(copy, 0, Modifier(1) ? 1 : 0, Modifier(1) ? length : 0);
+    }
+  } else if (!MoveMarkedControlEntriesToCursor(copy)) {
+    if (MtAutomationDisplay) {
+      if (Modifier(1)) {
+        s.automationSourceRow = HotTrackRow + 1;
+        QueueControllerOut(0, 0, 1156, AutomationMode);
+      } else {
+        MoveCopyMarkedAutomation(copy, -1, 0);
+      }
+    } else if (Modifier(1)) {
+      ActivateMultiTrack();
+      if (!MtSelectMode) ToggleMtSelectMode();
+      SelectMtEntryAt(HotTrackRow, MtCursor);
+      s.selectModeFromSurface = 1;
+      *endStep = false;
+    }
+  }
+}
+
+// 1154: the MultiTrack, or the first visible of the Zoom, Wide and Full mixers.
+void SwitchViewFocus() {
+  if (Shell.focusedView != Views.multiTrack) {
+    if (Views.multiTrack && IsWindowVisible(Views.multiTrack)) {
+      BringWindowToTop(Views.multiTrack);
+      ActivateView(Views.multiTrack);
+    }
+    return;
+  }
+  for (HWND w : {Views.zoomMixer, Views.wideMixer, Views.fullMixer}) {
+    if (w && IsWindowVisible(w)) {
+      BringWindowToTop(w);
+      ActivateView(w);
+      return;
+    }
+  }
+}
+
+// 1172: the FX patch windows side by side, or hidden with modifier 2.
+void ShowOrHideFxPatchWindows() {
+  if (Modifier(2)) {
+    for (HWND w : {Views.fxPre, Views.fxPost, Views.fxFRes})
+      if (w) ShowWindow(w, SW_HIDE);
+    ActivateMultiTrack();
+    return;
+  }
+  POINT mouse;
+  GetCursorPos(&mouse);
+  const bool preHidden = !Views.fxPre || !IsWindowVisible(Views.fxPre);
+  ShowFxPrePatchesWindow();
+  RECT pre = {};
+  if (Views.fxPre && preHidden) {
+    GetWindowRect(Views.fxPre, &pre);
+    SetWindowPos(Views.fxPre, nullptr, mouse.x + 100, mouse.y + 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  if (Views.fxPre) GetWindowRect(Views.fxPre, &pre);
+  ShowFxPostPatchesWindow();
+  RECT post = pre;
+  if (Views.fxPost) {
+    SetWindowPos(Views.fxPost, nullptr, pre.right, pre.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    GetWindowRect(Views.fxPost, &post);
+  }
+  const int channel = CurrentMixerStrip >= 0 && CurrentMixerStrip < kMixerChannelCount ? MixerStripOrder[CurrentMixerStrip] : 0;
+  if (MixerChannelTypeOfChannel(channel) == kMixerOutput) {
+    ShowFxFResPatchesWindow();
+    if (Views.fxFRes) SetWindowPos(Views.fxFRes, nullptr, post.right, post.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  SetCursorPos(mouse.x, mouse.y);
+}
+
+// 1167: a Control Track cue at the cursor, or the Control Track view.
+void ControlTrackViewCommand() {
+  if (Shell.popupMenuActive.load()) return;
+  if (Modifier(1)) {
+    AddControlTrackEntry(kCtCueLocation, 1);
+    ActivateMultiTrack();
+  } else if (Views.controlTrack) {
+    if (Modifier(2)) {
+      ShowWindow(Views.controlTrack, SW_HIDE);
+      ActivateMultiTrack();
+    } else {
+      ShowControlTrackView();
+      BringWindowToTop(Views.controlTrack);
+      ActivateView(Views.controlTrack);
+    }
+  }
+}
+
+// 1170: the record arm of a track, or the Record view closed.
+void RecordArm(int channel) {
+  if (RecordViewOpen() && Modifier(3)) {
+    CloseRecordView();
+  } else if (RecordViewOpen() && Modifier(2)) {
+    OneShotCtrl = true;
+    CloseRecordView();
+  } else {
+    GiveKey(1, VK_SHIFT);
+    GiveKey(2, VK_CONTROL);
+    ClickTrackRecordArm(channel);
+    if (RecordViewOpen()) ActivateMultiTrack();
+  }
+}
+
+}  // namespace
+
+void RunRemoteCommand(WPARAM word, LPARAM argument) {
+  const int command = (int)(word & 0xFFFF);
+  bool endStep = (word & kSurfaceEndStepAfter) != 0;
+  SurfaceStateRecord& s = SurfaceState;
+  switch (command) {
+    case 1100: if (Stopped()) LocateMtCursorToZero(); break;
+    case 1101: if (Stopped()) LocateMtCursorToEndOfData(); break;
+    case 1102: case 1103: if (Stopped()) LocateMtCursorToEntryEdge(command == 1103); break;
+    case 1106: case kSurfaceUiZoomIn: ZoomMtIn(); break;
+    case 1107: case kSurfaceUiZoomOut: ZoomMtOut(); break;
+    case 1108: HalveMtTrackAmplitudeZoom(0); break;
+    case 1109: DoubleMtTrackAmplitudeZoom(0); break;
+    case 1110: case 1111:
+      s.trackStepRunning = 1;
+      MoveMtHotTrackBy(command == 1110 ? -1 : 1);
+      if (MixerSolo.followsHotTrack) SoloFollowHotTrack(HotTrackRow, 1);
+      if (HotTrackRow >= 0 && HotTrackRow < kMtRowCount) ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
+      s.trackStepRunning = 0;
+      break;
+    case 1124:
+      if (RecordViewOpen()) {
+        PressRecordStopButton();
+      } else {
+        if (ModalPopupActive.load()) TypeKey(VK_ESCAPE);
+        if (!EngineIdle()) PressMtStopButton();
+      }
+      break;
+    case 1128: case 1129: case 1130: case 1131: case 1132: case 1133: case 1134: case 1135: case 1136:
+    case 1138: case 1139: case 1140:
+      RunMultiTrackCommand(command);
+      break;
+    case 1137: AdjustEntryEdge(&endStep); break;
+    case 1141: case 1142: case 1143: case 1144: RunSelectionCommand(command); break;
+    case 1145: MoveOrCopyToCursor(&endStep); break;
+    case 1146: GiveKey(3, VK_MENU); StoreFKeyLayout((int)argument); endStep = true; break;
+    case 1147: GiveKey(3, VK_MENU); RecallFKeyLayout((int)argument, Prefs.linkMixerVOffsetToFKeys != 0); endStep = true; break;
+    case 1154: SwitchViewFocus(); break;
+    case 1155:
+      if (!s.selectModeFromSurface) {
+        GiveKey(1, VK_SHIFT);
+        ToggleMtSelectMode();
+        ShowMtCursorAndRedraw();
+      }
+      if (argument) QueueControllerOut(0, 0, 1155, MtSelectMode);
+      break;
+    case 1156:
+      if (!s.automationSourceRow) ToggleAutomationWrite();
+      if (argument) QueueControllerOut(0, 0, 1156, AutomationMode);
+      break;
+    case 1157:
+      if (!OffsetMode) {
+        GiveKey(1, VK_SHIFT);
+        ToggleApplyOffsetToAutomation(0);
+      } else {
+        ToggleApplyOffsetToAutomation(Modifier(2) ? 1 : 0);
+      }
+      if (argument) QueueControllerOut(0, 0, 1157, OffsetMode);
+      break;
+    case 1158:
+      ToggleReturnToStartButton();
+      if (argument) QueueControllerOut(0, 0, 1158, ReturnToStartFlag);
+      break;
+    case 1159:
+      ToggleAutomationTypeFilter(1);
+      if (argument) QueueControllerOut(0, 0, 1159, ViewFilterMode);
+      break;
+    case 1160: if (Stopped()) FadeToNextAutomationEntry(Modifier(1) ? 1 : 0); break;
+    case 1161:
+      if (Stopped()) {
+        BeginStretchAutomation(0);
+        if (AutomationStretchRuns()) FinishStretchAutomation();
+      }
+      break;
+    case 1163:
+      if (Stopped() && !ModalPopupActive.load()) TakeSessionSnapshot();
+      break;
+    case 1166:
+      if (Shell.popupMenuActive.load()) {
+        TypeKey(VK_RETURN, Modifier(1));
+      } else {
+        endStep = false;
+        TypeKey(VK_DOWN);
+        TypeKey(VK_DOWN);
+        POINT at;
+        GetCursorPos(&at);
+        ShowLocatePointsMenu(at);
+      }
+      break;
+    case 1167: ControlTrackViewCommand(); break;
+    case 1170: RecordArm((int)argument); break;
+    case 1172: ShowOrHideFxPatchWindows(); break;
+    case 1173: ScrollZoomMixerBy(argument ? 64 : -64); break;
+    case 1174: case 1175: LocateToAdjacentControlTrackEntry(command == 1175 ? 1 : 0); break;
+    case 1176: if (EngineIdle()) DeleteSelectedControlTrackEntries(); break;
+    case 1178:
+      MultiTakeSettings.loopRecord = MultiTakeSettings.loopRecord ? 0 : (int32_t)argument;
+      QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
+      break;
+    case 1181: case 1182: case 1183: case 1184:
+      GiveKey(1, VK_SHIFT);
+      GotoLocatePoint(command - 1181);
+      break;
+    case kSurfaceUiJogLocate: {
+      const SamplePosition target = (SamplePosition)(uint32_t)argument;
+      ActivateMultiTrack();
+      SurfaceLocate(target);
+      ForgetPendingJogTarget(target);
+      if (MtMarkedArea.markDragMode) {
+        DragMtMarkToCursor(IsKeyDown(VK_SHIFT), 0);
+        ShowMarkedTime(SessionSampleRate, 0, 0, 0);
+      }
+      break;
+    }
+    case kSurfaceUiLocate: SurfaceLocate((SamplePosition)(uint32_t)argument); break;
+    case kSurfaceUiSelectStrip: {
+      // Only the bank's latest position: a later move has its own post.
+      if ((int32_t)argument != ControllerSurface.bankOffset) break;
+      // The surface gets its new bank: from the current strip's change, or here.
+      const int current = CurrentMixerStrip;
+      SelectSurfaceStrip((int)argument);
+      if (CurrentMixerStrip == current) SendMixerBankToController(-1, -1);
+      break;
+    }
+    case kSurfaceUiSelectAddressedStrip: {
+      // The bank stays where it is while the mixers follow the strip.
+      const int32_t follows = Prefs.mixerFollowsController;
+      Prefs.mixerFollowsController = 0;
+      SelectSurfaceStrip((int)argument);
+      Prefs.mixerFollowsController = follows;
+      break;
+    }
+    case kSurfaceUiMixerLink: {
+      // The mixer follows the surface page: Faders, Aux Sends, Dynamics, Eq, Input/Attenuator.
+      static const int kLinks[5] = {7, 4, 2, 1, 0};
+      if (argument >= 1 && argument <= 5) ClickMtMixerLink(kLinks[argument - 1]);
+      break;
+    }
+    case kSurfaceUiEndStep: endStep = true; break;
+    default: break;
+  }
+  if (endStep) RunSurfaceEndStep();
+}

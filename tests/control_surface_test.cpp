@@ -1,0 +1,728 @@
+// The control surface on the program's own threads and main window, with the
+// tests' loopback MIDI ports behind the program's MIDI calls: the surface
+// sends on "Loop In 2" (the Midi-Control input) and the program's feedback
+// is read from "Loop Out 3" (the Midi-Control output), both switched on from
+// the menu. MidiControlInThread matches the input ring against the mapping,
+// DeferredWorkThread sends the feedback, and the main window runs what the
+// surface asks of the MultiTrack. Also the Midi-Control template files: what
+// a save writes, what an open accepts, and the files it refuses whole.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include "editing/control_track.h"
+#include "editing/editing_services.h"
+#include "engine/midi_devices.h"
+#include "mixer/control_surface.h"
+#include "mixer/mixer_params.h"
+#include "mixer/mixer_services.h"
+#include "mixer/mixer_value_names.h"
+#include "resources/resource_ids.h"
+#include "session/edl_tables.h"
+#include "session/time_displays.h"
+#include "shell/little_endian.h"
+#include "shell/preferences.h"
+#include "shell/shell_state.h"
+#include "shell/worker_threads.h"
+#include "tests/support/menu_items.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/midi_loopback.h"
+#include "tests/support/program_threads.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+constexpr int kSurfaceIn = 1;    // "Loop In 2"
+constexpr int kSurfaceOut = 2;   // "Loop Out 3": what it is sent does not come back in
+
+using Bytes = std::vector<uint8_t>;
+
+// An input record for a message pattern: the codes, then -1 ending the
+// modifier codes; no selector, no condition.
+MidiCtrlInRecord In(std::vector<int32_t> codes, int action, int parameter = 0, int32_t minimum = 0, int32_t maximum = 1,
+                    int32_t cMinimum = 0, int32_t cMaximum = 127, int byteCount = -1) {
+  MidiCtrlInRecord r = {};
+  r.byteCount = byteCount >= 0 ? byteCount : (int32_t)codes.size();
+  for (int i = 0; i < kSurfaceInCodes; i++) r.codes[i] = i < (int)codes.size() ? codes[i] : -1;
+  r.selectorValue = -1;
+  r.conditionVariable = -1;
+  r.action = action;
+  r.parameter = parameter;
+  r.minimum = minimum;
+  r.maximum = maximum;
+  r.controllerMinimum = cMinimum;
+  r.controllerMaximum = cMaximum;
+  return r;
+}
+
+MidiCtrlOutRecord Out(std::vector<int32_t> codes, int action, int control, int32_t channelType = -1) {
+  MidiCtrlOutRecord r = {};
+  r.templateLength = (int32_t)codes.size();
+  for (int i = 0; i < kSurfaceOutCodes && i < (int)codes.size(); i++) r.codes[i] = codes[i];
+  r.selectorValue = -1;
+  r.stripAddress = -1;
+  r.channelType = channelType;
+  r.control = control;
+  r.conditionVariable = -1;
+  r.action = action;
+  return r;
+}
+
+// Puts the records into the tables, each ended.
+void Map(std::vector<MidiCtrlInRecord> in, std::vector<MidiCtrlOutRecord> out = {}) {
+  ClearSurfaceTables();
+  for (size_t i = 0; i < in.size(); i++) SurfaceInTable[i] = in[i];
+  SurfaceInTable[in.size()].byteCount = -1;
+  for (size_t i = 0; i < out.size(); i++) SurfaceOutTable[i] = out[i];
+  SurfaceOutTable[out.size()].templateLength = -1;
+  ControllerSurface.bankWidth = SurfaceBankWidthOfTable();
+}
+
+uint32_t Msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) { return status | (uint32_t)d1 << 8 | (uint32_t)d2 << 16; }
+
+std::atomic<int> MidiPasses{0};
+void CountMidiPasses(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
+  if (id == kMidiControlInThread && message == kWorkerHookSuspending) MidiPasses++;
+}
+
+class ControlSurface : public ::testing::Test {
+ protected:
+  static MenuMainWindow* main;
+  static void SetUpTestSuite() { ASSERT_TRUE(StartProgramThreads(&main)); }
+  static void TearDownTestSuite() { StopProgramThreads(&main); }
+  void SetUp() override {
+    ResetSessionTables();
+    MidiLoopback::Install();
+    SetPreferencesDefaults(&Prefs);
+    Prefs.midiControlInId = kSurfaceIn;
+    Prefs.midiControlOutId = kSurfaceOut;
+    Working.midiControlInActive = Working.midiControlOutActive = 0;
+    for (int k = 0; k < 3; k++) Working.midiControlInFilter[k] = Working.midiControlOutFilter[k] = 0;
+    std::memset(MixerParams.live, 0, sizeof MixerParams.live);
+    std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+    for (auto& row : MixerParams.automated)
+      for (int32_t& v : row) v = -1;
+    ResetMixerChannelOrder();
+    CurrentMixerStrip = 0;
+    MtCursor = 0;
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+    SurfaceState = SurfaceStateRecord{};
+    SurfaceState.capturedLow = SurfaceState.capturedHigh = SurfaceState.lastShuttle = -1;
+    ControllerSurface.bankOffset = 0;
+    StartupComplete = true;
+    ClearSurfaceTables();
+    OpenMidiDevices();
+    WorkerPassHook = CountMidiPasses;
+  }
+  void TearDown() override {
+    if (Working.midiControlInActive) main->Choose(IDM_MIDICTL_IN);
+    if (Working.midiControlOutActive) main->Choose(IDM_MIDICTL_OUT);
+    CloseMidiDevices();
+    Pump(20);
+    WorkerPassHook = nullptr;
+    StartupComplete = false;
+    MidiLoopback::Remove();
+    FreeSessionTables();
+  }
+  // The user switches the surface's ports on.
+  void SwitchOn(bool output = true) {
+    main->Choose(IDM_MIDICTL_IN);
+    ASSERT_EQ(Working.midiControlInActive, 1);
+    if (output) {
+      main->Choose(IDM_MIDICTL_OUT);
+      ASSERT_EQ(Working.midiControlOutActive, 1);
+    }
+    Pump(50);
+    MidiLoopback::ClearSent();
+  }
+  // The surface sends a message; MidiControlInThread's pass over it is waited for.
+  static void Feed(uint32_t message) {
+    const int before = MidiPasses.load();
+    MidiLoopback::Feed(kSurfaceIn, message);
+    ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, 5000));
+  }
+  static bool RingEmpty() { return MidiDevices.ringRead.load() == MidiDevices.ringWrite.load(); }
+  // The long messages the surface got, once the deferred work has sent them.
+  static std::vector<Bytes> Feedback(size_t atLeast) {
+    PumpUntil([&] { return MidiLoopback::LongSent(kSurfaceOut).size() >= atLeast; }, 3000);
+    Pump(30);
+    return MidiLoopback::LongSent(kSurfaceOut);
+  }
+};
+MenuMainWindow* ControlSurface::main = nullptr;
+
+// A fader move on the surface: a 7-bit controller through the Standard Log
+// taper (127 is the top, level 400), echoed back as feedback bytes; a 14-bit
+// pair (high byte captured by -3, low by -2) is low + 128 x high.
+TEST_F(ControlSurface, FaderMessagesMoveTheFaderAndTheFeedbackComesBack) {
+  MidiCtrlInRecord fader = In({0xB0, 7, -2}, 0, kInFader, 0, 400, 0, 127);
+  fader.echo = 1;
+  MidiCtrlInRecord wide = In({0xE1, -2, -3}, 0, kInFader, 0, 400, 0, 16383);
+  wide.stripAddress = 1;
+  // A program change is two bytes of its three-byte message in the ring.
+  MidiCtrlInRecord program = In({0xC1, -2}, 0, kInFader, 0, 400, 0, 127);
+  program.stripAddress = 2;
+  MidiCtrlOutRecord back = Out({0xB0, 7, -2}, 0, kInFader, kMixerInput);
+  back.stripAddress = 0;
+  back.maximum = 400;
+  back.controllerMaximum = 127;
+  Map({fader, wide, program}, {back});
+  SwitchOn();
+
+  Feed(Msg(0xB0, 7, 127));
+  EXPECT_EQ(MixerParams.live[0][kInFader], 400);
+  EXPECT_TRUE(RingEmpty()) << "the matched message is consumed";
+  std::vector<Bytes> sent = Feedback(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (Bytes{0xB0, 7, 127}));
+
+  // 102 x 128 + 50 = 13106, the 0 dB point of the travel (80 % of 16383):
+  // the segment from -12 dB gives 272 + 3604 x 1000 / 75083 = 320.
+  Feed(Msg(0xE1, 50, 102));
+  EXPECT_EQ(MixerParams.live[1][kInFader], 320);
+  EXPECT_EQ(Feedback(1).size(), 1u) << "no echo asked, and strip 1 has no output record";
+
+  Feed(Msg(0xC0, 5));
+  EXPECT_TRUE(RingEmpty()) << "nothing maps a program change on channel 1: dropped";
+
+  // A two-byte pattern takes its whole message: the next one is read from its own start.
+  Feed(Msg(0xC1, 127));
+  EXPECT_EQ(MixerParams.live[2][kInFader], 400);
+  Feed(Msg(0xB0, 7, 0));
+  EXPECT_EQ(MixerParams.live[0][kInFader], 0);
+  EXPECT_TRUE(RingEmpty());
+}
+
+// The first message that is not a note trigger used to stay at the head of
+// the ring for good: every later Control Track trigger was blocked behind it.
+TEST_F(ControlSurface, EveryMessageLeavesTheRingAndTriggerNotesBehindThemStillLocate) {
+  MtCursor = 30000;
+  AddControlTrackEntry(kCtCueLocation, 1);
+  EdlTables.cues[0].triggerNote = 64;
+  BuildControlTrackTriggerMap();
+  ControlTrackTriggerSettings.receiveActive = 1;
+  ControlTrackTriggerSettings.receiveChannel = 2;
+  ControlTrackTriggerSettings.globalPlayNote = ControlTrackTriggerSettings.globalStopNote = -1;
+  MtCursor = 0;
+  Map({});
+  SwitchOn(false);
+  // Both in the ring before the thread looks: held back while it idles.
+  GlobalPauseFlag = true;
+  MidiLoopback::Feed(kSurfaceIn, Msg(0xB0, 7, 64));     // a fader no record maps
+  MidiLoopback::Feed(kSurfaceIn, Msg(0x92, 64, 100));   // the trigger note behind it
+  const int before = MidiPasses.load();
+  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, 3000));
+  GlobalPauseFlag = false;
+  const int paused = MidiPasses.load();
+  ResumeWorkerThread(kMidiControlInThread);
+  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > paused && RingEmpty(); }, 3000));
+  EXPECT_EQ(MtCursor, 30000u);
+  ControlTrackTriggerSettings.receiveActive = 0;
+}
+
+// One message matched by a record is consumed once; a record with -19 leaves
+// it for the records after it; a pattern of two messages waits for the
+// second; a message no record matches is dropped.
+TEST_F(ControlSurface, MatchedBytesAreConsumedOnceKeptWithMinus19AndLongerPatternsWait) {
+  MidiCtrlInRecord muteA = In({0x90, 1, -1, -19}, 1, kInMute, 0, 1, 0, 127, 3);
+  MidiCtrlInRecord muteB = In({0x90, 1, -1}, 1, kInMute);
+  muteB.stripAddress = 1;
+  MidiCtrlInRecord muteC = In({0x90, 1, -1}, 1, kInMute);
+  muteC.stripAddress = 2;
+  // An NRPN-like pair: the high byte first, then the low byte.
+  MidiCtrlInRecord pair = In({0xB0, 99, -3, 0xB0, 6, -2}, 0, kInFader, 0, 400, 0, 16383);
+  pair.stripAddress = 3;
+  Map({muteA, muteB, muteC, pair});
+  SwitchOn(false);
+
+  Feed(Msg(0x90, 1, 127));
+  EXPECT_EQ(MixerParams.live[0][kInMute], 1) << "the record that keeps the bytes ran";
+  EXPECT_EQ(MixerParams.live[1][kInMute], 1) << "and so did the next, which took them";
+  EXPECT_EQ(MixerParams.live[2][kInMute], 0) << "taken once";
+  EXPECT_TRUE(RingEmpty());
+
+  Feed(Msg(0xB0, 99, 127));
+  EXPECT_FALSE(RingEmpty()) << "half of the pair waits for the rest";
+  Feed(Msg(0xB0, 6, 127));
+  EXPECT_TRUE(RingEmpty());
+  EXPECT_EQ(MixerParams.live[3][kInFader], 400);
+
+  // With a two-message pattern in the mapping a lone message waits; the
+  // next one lets it go (dropped: nothing maps it), and waits itself.
+  Feed(Msg(0xC0, 5));
+  EXPECT_FALSE(RingEmpty());
+  const uint32_t read = MidiDevices.ringRead.load();
+  Feed(Msg(0xB0, 80, 1));
+  EXPECT_EQ(MidiDevices.ringRead.load(), read + 3);
+  EXPECT_EQ(MidiDevices.ringWrite.load(), read + 6);
+}
+
+// A relative encoder: a byte captured by -4 turns 0x01 into an increase and
+// 0x41 into a decrease; a selector record applies only after the matching
+// controller-98 value; with "Mutes Off" the mute messages change nothing.
+TEST_F(ControlSurface, EncodersSelectorsAndTheMutesOffFilter) {
+  MidiCtrlInRecord pan = In({0xB0, 16, -4}, 3, kInPan, 0, 320, 0, 320);
+  MidiCtrlInRecord selected = In({0xB0, 17, -2}, 0, kInFader, 0, 400, 0, 127);
+  selected.selectorChannel = 0;
+  selected.selectorValue = 5;
+  MidiCtrlInRecord mute = In({0x90, 2, -1}, 1, kInMute);
+  Map({pan, selected, mute});
+  SwitchOn(false);
+  MixerParams.live[0][kInPan] = 160;
+
+  Feed(Msg(0xB0, 16, 0x01));
+  EXPECT_EQ(MixerParams.live[0][kInPan], 161);
+  Feed(Msg(0xB0, 16, 0x43));
+  EXPECT_EQ(MixerParams.live[0][kInPan], 158);
+
+  Feed(Msg(0xB0, 17, 127));
+  EXPECT_EQ(MixerParams.live[0][kInFader], 0) << "no selector value yet";
+  Feed(Msg(0xB0, 98, 5));
+  Feed(Msg(0xB0, 17, 127));
+  EXPECT_EQ(MixerParams.live[0][kInFader], 400);
+
+  main->Choose(IDM_MIDICTL_IN_MUTES_OFF);
+  ASSERT_EQ(Working.midiControlInFilter[1], 1);
+  Feed(Msg(0x90, 2, 127));
+  EXPECT_EQ(MixerParams.live[0][kInMute], 0);
+  main->Choose(IDM_MIDICTL_IN_MUTES_OFF);
+  Feed(Msg(0x90, 2, 127));
+  EXPECT_EQ(MixerParams.live[0][kInMute], 1);
+}
+
+// The jog wheel moves the stopped cursor by the zoom times the turn (a
+// relative byte), never before field 76; the zoom buttons zoom the
+// MultiTrack; both on the interface thread.
+TEST_F(ControlSurface, JogAndZoomMoveTheMultiTrack) {
+  MidiCtrlInRecord jog = In({0xB0, 60, -4}, 4, 0, 0, 0x7FFFFFFF);
+  MidiCtrlInRecord zoom = In({0xB0, 61, -4}, 12);
+  Map({jog, zoom});
+  SwitchOn(false);
+  MtView.samplesPerPixel = 128;
+  Feed(Msg(0xB0, 60, 0x05));   // five steps on
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 640u; }, 3000)) << MtCursor;
+  Feed(Msg(0xB0, 60, 0x43));   // three back
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 256u; }, 3000)) << MtCursor;
+  Feed(Msg(0xB0, 60, 0x45));   // five back: stops at 0
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 0u; }, 3000)) << MtCursor;
+  Feed(Msg(0xB0, 61, 0x01));
+  ASSERT_TRUE(PumpUntil([] { return MtView.samplesPerPixel == 64u; }, 3000)) << MtView.samplesPerPixel;
+  Feed(Msg(0xB0, 61, 0x41));
+  ASSERT_TRUE(PumpUntil([] { return MtView.samplesPerPixel == 128u; }, 3000)) << MtView.samplesPerPixel;
+}
+
+// Surface solos count once per change; with surface modifier 2 held (its
+// button toggles it) a solo button clears every solo instead.
+TEST_F(ControlSurface, SoloButtonsAndTheClearAllModifier) {
+  MidiCtrlInRecord solo = In({0x90, 3, -1}, 2, kInSolo);
+  MidiCtrlInRecord solo2 = In({0x90, 4, -1}, 2, kInSolo);
+  solo2.stripAddress = 1;
+  MidiCtrlInRecord modifier2 = In({0x90, 5, -2}, 13, 1116, 0, 1, 0, 127);
+  Map({solo, solo2, modifier2});
+  SwitchOn(false);
+  Feed(Msg(0x90, 3, 127));
+  Feed(Msg(0x90, 4, 127));
+  EXPECT_EQ(MixerParams.live[0][kInSolo], 1);
+  EXPECT_EQ(MixerParams.live[1][kInSolo], 1);
+  EXPECT_EQ(MixerSolo.count[0] + MixerSolo.count[1], 2);
+  Feed(Msg(0x90, 5, 127));
+  EXPECT_EQ(SurfaceState.modifier[1], 1);
+  Feed(Msg(0x90, 3, 127));
+  EXPECT_EQ(MixerParams.live[0][kInSolo], 0);
+  EXPECT_EQ(MixerParams.live[1][kInSolo], 0);
+  EXPECT_EQ(SurfaceState.modifier[1], 0) << "the modifier is used once";
+  EXPECT_EQ(MixerSolo.count[0] + MixerSolo.count[1], 0);
+  Pump(50);
+}
+
+// The time readout's text goes to a surface that shows it: a locate from the
+// surface (ten seconds on) sends the digits of "00:00:10.000".
+TEST_F(ControlSurface, TheTimeReadoutGoesToTheSurfaceDisplay) {
+  SetTimeMode(kTimeModeTime);
+  MidiCtrlOutRecord time = Out({0xF0, -2, -2, -2, -2, -2, -2, -2, -2, 0xF7}, 4, 1010);
+  time.controllerMaximum = 1;   // digits only
+  Map({In({0x90, 6, -2}, 13, 1114, 0, 1, 0, 127)}, {time});
+  SwitchOn();
+  ASSERT_TRUE(ControllerOutHasTimeFeature(1010));
+  Feed(Msg(0x90, 6, 127));
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 441000u; }, 3000));
+  std::vector<Bytes> sent = Feedback(1);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), (Bytes{0xF0, '0', '0', '0', '0', '1', '0', '0', '0', 0xF7})) << TimeReadout.currentTime;
+}
+
+// Bank right and left move the bank by one strip, or by the bank's width in
+// whole-bank step mode, within the console, and send the bank's feedback.
+TEST_F(ControlSurface, BankButtonsMoveTheBankAndSendItsFeedback) {
+  MidiCtrlInRecord right = In({0x90, 0x2F, 0x7F}, 6);
+  right.addBank = 8;   // the bank width
+  MidiCtrlInRecord left = In({0x90, 0x2E, 0x7F}, 5);
+  left.addBank = 8;
+  MidiCtrlInRecord step = In({0x90, 0x32, 0x7F}, 7);
+  MidiCtrlInRecord nextKind = In({0x90, 0x33, -2}, 13, 1148, 0, 1, 0, 127);
+  nextKind.stripAddress = kSurfaceNextChannelKind;
+  MidiCtrlOutRecord bankStart = Out({0xB0, 0x50, 0x01}, 2, 1009);
+  MidiCtrlOutRecord name = Out({0xF0, -2, -2, -2, 0xF7}, 5, 1017);
+  name.stripAddress = 0;   // the bank's first strip
+  name.addBank = 1;
+  name.controllerMinimum = 3;
+  Map({right, left, step, nextKind}, {bankStart, name});
+  SwitchOn();
+  ASSERT_EQ(ControllerSurface.bankWidth, 8);
+
+  Feed(Msg(0x90, 0x2F, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 1);
+  std::vector<Bytes> sent = Feedback(2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], (Bytes{0xB0, 0x50, 0x01})) << "the bank send starts";
+  EXPECT_EQ(sent[1], (Bytes{0xF0, '0', '2', '_', 0xF7})) << "the name of its first strip, channel 2";
+
+  Feed(Msg(0x90, 0x32, 0x7F));
+  Feed(Msg(0x90, 0x2F, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 9);
+  Feed(Msg(0x90, 0x2F, 0x7F));
+  Feed(Msg(0x90, 0x2F, 0x7F));
+  Feed(Msg(0x90, 0x2F, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 30) << "the last bank: 38 strips less its width";
+  Feed(Msg(0x90, 0x32, 0x7F));
+  Feed(Msg(0x90, 0x2E, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 29);
+  // The next kind of channel after the bank's first: from a Rtn, the outputs;
+  // from the outputs, nothing.
+  Feed(Msg(0x90, 0x33, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 30);
+  Feed(Msg(0x90, 0x33, 0x7F));
+  EXPECT_EQ(ControllerSurface.bankOffset, 30);
+  Pump(50);
+}
+
+// A surface command that edits the session runs on the interface thread,
+// not on the MIDI thread that matched it; its release runs nothing.
+TEST_F(ControlSurface, SessionCommandsRunOnTheInterfaceThread) {
+  MidiCtrlInRecord clear = In({0x90, 0x30, -2}, 13, 1132, 0, 1, 0, 127);
+  Map({clear});
+  SwitchOn(false);
+  MtMarkedArea.markIn = 1000;
+  MtMarkedArea.markOut = 2000;
+  const int before = MidiPasses.load();
+  MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x30, 0));   // the release
+  MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x30, 127));
+  // The MIDI thread's passes, without the interface thread's messages.
+  for (int i = 0; i < 500 && (MidiPasses.load() == before || !RingEmpty()); i++) Sleep(2);
+  ASSERT_TRUE(RingEmpty());
+  EXPECT_EQ(MtMarkedArea.markOut, 2000u) << "not cleared from the MIDI thread";
+  ASSERT_TRUE(PumpUntil([] { return MtMarkedArea.markIn == MtMarkedArea.markOut; }, 3000));
+}
+
+// Feedback records: two records of one control both send with send mode 2;
+// with mode 3 their bytes go out as one message with the next record's; a
+// report no record matches sends nothing; the channel names and pan texts.
+TEST_F(ControlSurface, FeedbackRecordsChainAndWriteTheirTexts) {
+  MidiCtrlOutRecord a = Out({0xB0, 20, -2}, 0, kInMute, kMixerInput);
+  a.sendMode = 2;
+  a.maximum = 1;
+  a.controllerMaximum = 127;
+  MidiCtrlOutRecord b = Out({0xB0, 21, -2}, 0, kInMute, kMixerInput);
+  b.maximum = 1;
+  b.controllerMaximum = 127;
+  MidiCtrlOutRecord c = Out({0x90, 1}, 2, kInSolo, kMixerInput);
+  c.sendMode = 3;
+  MidiCtrlOutRecord d = Out({0x90, 2}, 2, 9999);
+  MidiCtrlOutRecord rtnName = Out({0xF0, -2, -2, -2, 0xF7}, 5, 1017, kMixerRtn);
+  rtnName.stripAddress = 1;   // strip 24 + 1 of a bank that starts at 24
+  rtnName.addBank = 1;
+  rtnName.controllerMinimum = 3;
+  MidiCtrlOutRecord number = rtnName;
+  number.control = 1018;
+  number.controllerMaximum = 1;   // numbers only
+  MidiCtrlOutRecord outName = rtnName;
+  outName.channelType = kMixerOutput;
+  outName.stripAddress = 2;
+  MidiCtrlOutRecord pan = Out({0xF0, -2, -2, -2, -2, -2, -2, -2, 0xF7}, 6, kInPan, kMixerInput);
+  pan.controllerMinimum = 7;
+  Map({}, {a, b, c, d, rtnName, number, outName, pan});
+  SwitchOn();
+
+  QueueControllerOut(0, 0, kInMute, 1);
+  EXPECT_EQ(Feedback(2), (std::vector<Bytes>{{0xB0, 20, 127}, {0xB0, 21, 127}}));
+  MidiLoopback::ClearSent();
+  QueueControllerOut(0, 0, kInSolo, 1);
+  EXPECT_EQ(Feedback(1), (std::vector<Bytes>{{0x90, 1, 0x90, 2}}));
+  MidiLoopback::ClearSent();
+  QueueControllerOut(0, 5, kInFader, 200);
+  Pump(300);
+  EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut).size(), 0u) << "no record for the fader: nothing";
+
+  // The executor reads the bank as it runs: each bank's reports are waited for.
+  ControllerSurface.bankOffset = 24;
+  QueueControllerOut(0, 25, 1017, 0);
+  QueueControllerOut(0, 25, 1018, 0);
+  EXPECT_EQ(Feedback(2), (std::vector<Bytes>{{0xF0, 'r', '0', '2', 0xF7}, {0xF0, '2', '6', '_', 0xF7}}));
+  MidiLoopback::ClearSent();
+  ControllerSurface.bankOffset = 30;
+  QueueControllerOut(0, 32, 1017, 0);
+  EXPECT_EQ(Feedback(1), (std::vector<Bytes>{{0xF0, 'o', '0', '3', 0xF7}}));
+  MidiLoopback::ClearSent();
+  QueueControllerOut(0, 0, kInPan, 160);
+  QueueControllerOut(0, 0, kInPan, 100);
+  std::vector<Bytes> sent = Feedback(2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(std::string(sent[0].begin() + 1, sent[0].end() - 1), "  0/0  ");
+  // Below the centre: the name without its first character, centred.
+  std::string text(sent[1].begin() + 1, sent[1].end() - 1);
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  EXPECT_EQ(text, std::string(MixerPanNames[100] + 1)) << MixerPanNames[100];
+}
+
+// A slow surface keeps each feedback message queued: the next goes out in a
+// header of its own, so neither is overwritten. A chain of records that keep
+// their bytes pending stops at the buffer's 2048 bytes.
+TEST_F(ControlSurface, FeedbackWaitsInItsOwnHeaderAndStopsAtTheBuffersEnd) {
+  MidiCtrlOutRecord lamp = Out({0xB0, 30, -2}, 0, kInMute, kMixerInput);
+  lamp.maximum = 1;
+  lamp.controllerMaximum = 127;
+  std::vector<MidiCtrlOutRecord> records = {lamp};
+  for (int i = 0; i < 200; i++) {
+    MidiCtrlOutRecord r = Out({0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xF7}, 2, i == 0 ? 1020 : 9999);
+    r.sendMode = 3;   // pending, and the next record runs too
+    records.push_back(r);
+  }
+  Map({}, records);
+  SwitchOn();
+  MidiLoopback::holdLongMessages = true;
+  QueueControllerOut(0, 0, kInMute, 1);
+  QueueControllerOut(0, 3, kInMute, 0);
+  ASSERT_TRUE(PumpUntil([] { return MidiLoopback::HeldLongMessages() == 2; }, 3000));
+  EXPECT_EQ(MidiLoopback::CompleteLongMessages(), 2);
+  EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut), (std::vector<Bytes>{{0xB0, 30, 127}, {0xB0, 30, 0}}));
+  MidiLoopback::holdLongMessages = false;
+  MidiLoopback::ClearSent();
+  QueueControllerOut(0, 0, 1020, 1);
+  const std::vector<Bytes> sent = Feedback(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].size(), kMidiLongBufferBytes) << "200 records of 13 bytes, cut at the buffer";
+}
+
+// Switching the output off sends the transport state and the surface reset
+// (1027) before the port closes, not through the deferred queue after it.
+TEST_F(ControlSurface, SwitchingTheOutputOffSendsTheSurfaceResetBeforeThePortCloses) {
+  Map({}, {Out({0xB0, 0x7F, 0x00}, 2, 1027), Out({0xB0, 0x7E, 0x01}, 2, 1008)});
+  SwitchOn();
+  main->Choose(IDM_MIDICTL_OUT);
+  ASSERT_EQ(Working.midiControlOutActive, 0);
+  const std::vector<Bytes> sent = MidiLoopback::LongSent(kSurfaceOut);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], (Bytes{0xB0, 0x7E, 0x01})) << "stopped";
+  EXPECT_EQ(sent.back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
+}
+
+// ---------------------------------------------------------------------------
+// Template files
+
+std::string ReadAll(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "";
+  std::string s(GetFileSize(f, nullptr), '\0');
+  DWORD got = 0;
+  if (!s.empty()) ReadFile(f, &s[0], (DWORD)s.size(), &got, nullptr);
+  CloseHandle(f);
+  return s;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD wrote = 0;
+  WriteFile(f, bytes.data(), (DWORD)bytes.size(), &wrote, nullptr);
+  CloseHandle(f);
+}
+
+// A template of n input records (the last the end record) and one output record.
+std::string TemplateBytes(uint32_t inCount, uint32_t outCount) {
+  std::string s(256, '\0');
+  std::memcpy(&s[0], "KELVARION - VIRTUAL - MIDI_CONTROL TEMPLATE", 43);
+  WriteLe32((uint8_t*)&s[128], 11);
+  WriteLe32((uint8_t*)&s[132], inCount);
+  WriteLe32((uint8_t*)&s[136], 112);
+  WriteLe32((uint8_t*)&s[140], outCount);
+  WriteLe32((uint8_t*)&s[144], 112);
+  s += std::string("CTRL IN DATA   \0", 16);
+  for (uint32_t i = 0; i < inCount; i++) {
+    MidiCtrlInRecord r = In({0xB0, (int32_t)(i % 128), -2}, 0, kInFader, 0, 400);
+    if (i + 1 == inCount) r.byteCount = -1;
+    s.append((const char*)&r, sizeof r);
+  }
+  s += std::string("CTRL OUT DATA  \0", 16);
+  for (uint32_t i = 0; i < outCount; i++) {
+    MidiCtrlOutRecord r = Out({0xB0, 7, -2}, 0, kInFader);
+    if (i + 1 == outCount) r.templateLength = -1;
+    s.append((const char*)&r, sizeof r);
+  }
+  return s;
+}
+
+class MidiControlTemplates : public ::testing::Test {
+ protected:
+  std::string folder;
+  void SetUp() override {
+    PrepareSessionProcess();
+    folder = FreshScratchFolder("mct");
+    SetPreferencesDefaults(&Prefs);
+    Working.midiControlInActive = Working.midiControlOutActive = 0;
+    Working.midiControlTemplatePath[0] = 0;
+    ClearSurfaceTables();
+  }
+  void TearDown() override { ClearSurfaceTables(); }
+};
+
+TEST_F(MidiControlTemplates, AnEmptyMappingSavesAs512BytesAndSeveralRecordsRoundTrip) {
+  const std::string empty = folder + "empty.mct";
+  SaveMidiControlTemplate(empty.c_str());
+  const std::string e = ReadAll(empty);
+  ASSERT_EQ(e.size(), 512u);
+  EXPECT_EQ(ReadLe32((const uint8_t*)&e[132]), 1u);
+  EXPECT_EQ(ReadLe32((const uint8_t*)&e[140]), 1u);
+  EXPECT_EQ(e.substr(256, 16), std::string("CTRL IN DATA   \0", 16));
+  EXPECT_EQ(e.substr(384, 16), std::string("CTRL OUT DATA  \0", 16));
+  EXPECT_STREQ(Working.midiControlTemplatePath, empty.c_str());
+
+  MidiCtrlInRecord fader = In({0xB0, 7, -2}, 0, kInFader, 0, 400);
+  fader.addBank = 8;
+  Map({fader, In({0x90, 1, -1}, 1, kInMute), In({0x90, 0x2F, 0x7F}, 6)},
+      {Out({0xB0, 7, -2}, 0, kInFader), Out({0x90, 2}, 2, 1008)});
+  const std::string first = folder + "first.mct", second = folder + "second.mct";
+  SaveMidiControlTemplate(first.c_str());
+  ClearSurfaceTables();
+  OpenMidiControlTemplate(first.c_str());
+  EXPECT_EQ(SurfaceInTable[2].action, 6);
+  EXPECT_EQ(SurfaceInTable[3].byteCount, -1);
+  EXPECT_EQ(ControllerSurface.bankWidth, 8);
+  SaveMidiControlTemplate(second.c_str());
+  const std::string a = ReadAll(first), b = ReadAll(second);
+  EXPECT_EQ(a.size(), 256u + 16 + 4 * 112 + 16 + 3 * 112);
+  EXPECT_TRUE(a == b) << "byte for byte";
+}
+
+// Files an open refuses whole (the mapping in use stays), and those it takes.
+TEST_F(MidiControlTemplates, DamagedAndNewerFilesAreRefusedAndChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> bytes;
+    const char* warning;   // null: opens
+  } cases[] = {
+      {"the magic in lower case opens", [] { std::string s = TemplateBytes(3, 2);
+         for (int i = 0; i < 43; i++) s[i] = (char)tolower(s[i]); return s; }, nullptr},
+      {"398 records and the end record", [] { return TemplateBytes(399, 2); }, nullptr},
+      {"version 12", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[128], 12); return s; },
+       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"399 records and the end record", [] { return TemplateBytes(400, 2); },
+       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"an input count of 0", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[132], 0); return s; },
+       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"a negative output count", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[140], 0xFFFFFFF0u); return s; },
+       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"an output record size of 100", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[144], 100); return s; },
+       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"a wrong output tag", [] { std::string s = TemplateBytes(3, 2); s[256 + 16 + 3 * 112] = 'X'; return s; },
+       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"cut inside the output records", [] { std::string s = TemplateBytes(3, 2); s.resize(s.size() - 50); return s; },
+       "Trouble Reading File!"},
+      {"cut inside the header", [] { return TemplateBytes(3, 2).substr(0, 100); }, "Trouble Reading File!"},
+  };
+  for (const Case& c : cases) {
+    Map({In({0x99, 9, 9}, 7)}, {Out({0x99}, 2, 1234), Out({0x98}, 2, 1235)});
+    const std::string path = folder + "case.mct";
+    WriteAll(path, c.bytes());
+    MessageBoxCatcher boxes;
+    OpenMidiControlTemplate(path.c_str());
+    if (!c.warning) {
+      EXPECT_TRUE(boxes.texts.empty()) << c.what << ": " << boxes.Last();
+      EXPECT_EQ(SurfaceInTable[0].codes[0], 0xB0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(boxes.texts.size(), 1u) << c.what;
+    EXPECT_EQ(boxes.texts[0], c.warning) << c.what;
+    EXPECT_EQ(SurfaceInTable[0].codes[0], 0x99) << c.what << ": the input records stay";
+    EXPECT_EQ(SurfaceInTable[1].byteCount, -1) << c.what;
+    EXPECT_EQ(SurfaceOutTable[1].control, 1235) << c.what << ": the output records stay";
+  }
+}
+
+// Records read without an end record among them get one after the last
+// read: the matcher and the executor never walk past the file's records.
+TEST_F(MidiControlTemplates, AnEndRecordFollowsTheRecordsRead) {
+  std::string s = TemplateBytes(3, 3);
+  // No end records in the file: every record a real one.
+  const size_t in = 272, out = 272 + 3 * 112 + 16;
+  WriteLe32((uint8_t*)&s[in + 2 * 112], 3);
+  WriteLe32((uint8_t*)&s[out + 2 * 112], 3);
+  const std::string path = folder + "noend.mct";
+  WriteAll(path, s);
+  for (MidiCtrlInRecord& r : SurfaceInTable) r = In({0x90}, 7);   // stale records behind
+  OpenMidiControlTemplate(path.c_str());
+  EXPECT_EQ(SurfaceInTable[2].byteCount, 3);
+  EXPECT_EQ(SurfaceInTable[3].byteCount, -1);
+  EXPECT_EQ(SurfaceOutTable[3].templateLength, -1);
+}
+
+// The File menu's Save and Open go through their dialogs; the path chosen
+// becomes the template path the preferences keep.
+TEST_F(MidiControlTemplates, TheMenusSaveAndOpenThroughTheirDialogs) {
+  MenuMainWindow main;
+  const HWND before = Shell.mainWindow;
+  Shell.mainWindow = main.window;
+  const std::string path = folder + "menu.mct";
+  Map({In({0x90, 1, -1}, 1, kInMute)}, {Out({0x90}, 2, 1008)});
+  auto answer = [](const char* title, const std::string& typed) {
+    return std::thread([=] {
+      if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, typed);
+    });
+  };
+  std::thread save = answer("Save Midi-Control Template", path);
+  main.Choose(IDM_MIDITPL_SAVE);
+  save.join();
+  EXPECT_EQ(ReadAll(path).size(), 256u + 16 + 2 * 112 + 16 + 2 * 112);
+  EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
+  ClearSurfaceTables();
+  Working.midiControlTemplatePath[0] = 0;
+  std::thread open = answer("Open Midi-Control Template", path);
+  main.Choose(IDM_MIDITPL_OPEN);
+  open.join();
+  EXPECT_EQ(SurfaceInTable[0].byteCount, 3);
+  EXPECT_EQ(SurfaceOutTable[0].control, 1008);
+  EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
+  Shell.mainWindow = before;
+}
+
+// The File menu's Clear asks first; OK empties both tables, forgets the path
+// and switches the filters off.
+TEST_F(MidiControlTemplates, ClearAsksAndEmptiesTheMapping) {
+  MenuMainWindow main;
+  Map({In({0x90, 1, -1}, 1, kInMute)}, {Out({0x90}, 2, 1008)});
+  std::strcpy(Working.midiControlTemplatePath, "C:\\x.mct");
+  Working.midiControlInFilter[0] = 1;
+  {
+    MessageBoxCatcher cancel(IDCANCEL);
+    main.Choose(IDM_MIDITPL_CLEAR);
+    ASSERT_EQ(cancel.texts.size(), 1u);
+    EXPECT_EQ(cancel.texts[0], "Clear Midi-Control Template!\nAre You Sure?");
+  }
+  EXPECT_EQ(SurfaceInTable[0].byteCount, 3);
+  {
+    MessageBoxCatcher ok(IDOK);
+    main.Choose(IDM_MIDITPL_CLEAR);
+  }
+  EXPECT_EQ(SurfaceInTable[0].byteCount, -1);
+  EXPECT_EQ(SurfaceOutTable[0].templateLength, -1);
+  EXPECT_STREQ(Working.midiControlTemplatePath, "");
+  EXPECT_EQ(Working.midiControlInFilter[0], 0);
+  EXPECT_FALSE(MenuItemGreyed(GetMenu(main.window), IDM_MIDITPL_OPEN));
+}
+
+}  // namespace
