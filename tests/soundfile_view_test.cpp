@@ -138,6 +138,13 @@ COLORREF SkinPixel(int index, int x, int y) {
   DeleteDC(mem);
   return c;
 }
+// Whether the play display shows a position of the run under way at or past
+// p: until its first step it still shows where the last run ended, which a
+// window of two seconds past p leaves out.
+bool PlayedInThisRun(uint32_t p) {
+  const uint32_t at = SoundFileTimes.playPosition;
+  return at >= p && at < p + 2 * 44100;
+}
 // Top of the meter panel at the foot of the meter column.
 int MeterPanelTop() { return SoundFileGeometry.clientBottom - Skin(SkinIndex("Audio_SF_Btn_Bar_X")).height; }
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
@@ -368,8 +375,8 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorPlaysTheRestOfTheFile) {
   ASSERT_EQ(v.cursor, start);
   Key(VK_SPACE);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
-  EXPECT_TRUE(PumpUntil([&] { return SoundFileTimes.playPosition >= start + 8000 || CurrentEngineState.load() == kEngineIdle; },
-                        30000));
+  // Until the play display's first step the readout still holds the last run's end.
+  EXPECT_TRUE(PumpUntil([&] { return PlayedInThisRun(start + 8000) || CurrentEngineState.load() == kEngineIdle; }, 30000));
   Pump(60);
   EXPECT_GT(v.cursor, start + 4000);
   EXPECT_GT(v.viewStart, (int32_t)start) << "the view pages on with the play";
@@ -397,7 +404,7 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorCarriesTheCursorAndBMarksWhatPlays) {
   Key(VK_SPACE);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
   auto playedTo = [&](uint32_t p) {
-    return PumpUntil([&] { return SoundFileTimes.playPosition >= p || CurrentEngineState.load() == kEngineIdle; }, 30000) &&
+    return PumpUntil([&] { return PlayedInThisRun(p) || CurrentEngineState.load() == kEngineIdle; }, 30000) &&
            CurrentEngineState.load() == kEngineSfPlay;
   };
   ASSERT_TRUE(playedTo(start + 8000));
