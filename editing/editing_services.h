@@ -462,6 +462,8 @@ void PageSoundFileToCursor();                        // the line to the cursor; 
 void ShowSoundFileCursor();
 void ShowSoundFileCursorLevels();
 void SetSoundFileCursorFromMouse();
+// The same from a client x of the view (the x a click kept: the mouse may have moved since).
+void SetSoundFileCursorFromX(int x);
 void SoundFileCursorToEnd();
 void RefreshSampleInfo();
 // The SoundFile view hands its cursor back when it was opened from an MT entry.

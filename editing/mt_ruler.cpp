@@ -25,9 +25,6 @@ constexpr uint32_t kSampleMinor[22] = {10, 20, 50, 100, 200, 500, 1000, 2000, 50
                                        50000, 100000, 200000, 500000, 1000000, 2000000, 5000000, 10000000,
                                        20000000, 50000000, 100000000};
 constexpr int kSamplePerMajor[22] = {10, 10, 10, 10, 10, 10, 10, 10, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
-constexpr uint32_t kTimeMinorMs[22] = {1, 2, 4, 8, 10, 20, 40, 100, 200, 200, 400, 1000, 2000, 3000, 6000,
-                                       15000, 30000, 60000, 120000, 240000, 450000, 900000};
-constexpr int kTimePerMajor[22] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 5, 5, 5, 4, 4};
 int ZoomIndex(uint32_t spp) {
   int z = 0;
   while (z < 21 && (1u << (z + 1)) <= spp) ++z;
@@ -145,10 +142,9 @@ void DrawTicksOfMode(HDC dc) {
       return;
     case kTimeModeTime:
     default: {
-      uint64_t t = kTimeMinorMs[z];
-      while (MsToSamples(static_cast<uint32_t>(std::min<uint64_t>(t, 0xFFFFFFFFu)), rate) < 16ull * spp && t < 0xFFFFFFFFu) t *= 2;
+      uint64_t t = 1;
+      TimeRulerStep(spp, rate, false, &t, &w.perMajor);
       w.minorStep = t;
-      w.perMajor = kTimePerMajor[z];
       const uint64_t major = t * w.perMajor;
       uint64_t zeroMs = SamplesToMs(zero, rate);
       if (zero && MsToSamples(static_cast<uint32_t>(zeroMs), rate) != zero) ++zeroMs;
@@ -160,14 +156,7 @@ void DrawTicksOfMode(HDC dc) {
       const bool fine = spp < 512;
       w.label = [zero, rate, fine](uint64_t p, char* t, size_t n) {
         if (p < zero) { std::snprintf(t, n, "-:--:--"); return; }
-        ClockTime c;
-        SamplesToTime(static_cast<SamplePosition>(p - zero), rate, &c);
-        if (fine)
-          std::snprintf(t, n, "%02u:%02u:%02u .%03u", static_cast<unsigned>(c.hours), static_cast<unsigned>(c.minutes),
-                        static_cast<unsigned>(c.seconds), static_cast<unsigned>(c.milliseconds));
-        else
-          std::snprintf(t, n, "%02u:%02u:%02u", static_cast<unsigned>(c.hours), static_cast<unsigned>(c.minutes),
-                        static_cast<unsigned>(c.seconds));
+        FormatTimeRulerLabel(static_cast<SamplePosition>(p - zero), rate, fine, t, n);
       };
       break;
     }

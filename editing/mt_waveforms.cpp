@@ -5,6 +5,7 @@
 #include <cstring>
 #include "editing/editing_services.h"
 #include "engine/ram_preload.h"
+#include "engine/rate_helpers.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
@@ -12,6 +13,7 @@
 #include "shell/critical_sections.h"
 #include "shell/little_endian.h"
 #include "shell/preferences.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -119,6 +121,7 @@ uint64_t ColumnEnd(uint64_t c, uint32_t spp, uint32_t fileRate, uint32_t session
 
 void DrawInside(HDC dc, int track, const RECT& box, uint32_t displayOffset) {
   const MtEntryDrawInfo& d = Current;
+  if (d.conversionOutOfRange) return;
   if (d.soundFile == -3 || d.readHandle == kMissing || box.right - box.left < 4) return;
   const uint32_t spp = MtView.samplesPerPixel ? MtView.samplesPerPixel : 1;
   const uint32_t sessionRate = SessionSampleRate ? SessionSampleRate : d.fileRate;
@@ -296,6 +299,21 @@ bool LoadMtEntryDrawInfo(const MtEntry& e, MtEntryDrawInfo* d) {
   uint64_t rate = f.sampleRate;
   if (e.variSpeed > 0) rate = rate * static_cast<uint32_t>(e.variSpeed) / 100000000u;
   d->fileRate = rate > 0 && rate <= 0xFFFFFFFFu ? static_cast<uint32_t>(rate) : f.sampleRate;
+  const uint32_t sessionRate = SessionSampleRate ? SessionSampleRate : d->fileRate;
+  if (d->fileRate != sessionRate && sessionRate) {
+    // The display converter: one read block of 8192 stereo int32 frames
+    // becomes 100,000,000 x 65,536 / ratio bytes, which must fit the
+    // converted-frames work buffer.
+    const uint64_t ratio = ScaleRoundedWide(100000000u, sessionRate, d->fileRate);
+    const uint64_t block = static_cast<uint64_t>(kBlockFrames) * 8;
+    const uint64_t bytes = ratio ? (100000000ull * block + ratio / 2) / ratio : UINT64_MAX;
+    if (ratio > 0xFFFFFFFFu || bytes <= kMediumWorkBufferBytes) {
+      d->conversionRatio = ratio > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ratio);
+    } else {
+      d->conversionOutOfRange = 1;
+      std::snprintf(d->name, sizeof d->name, "%s", kMtWaveformOutOfRangeName);
+    }
+  }
   if (const RamAudioCopy* copy = FindRegionRamAudio(e.region)) {
     if (copy->bytesPerFrame == static_cast<uint32_t>(f.bytesPerFrame) && copy->firstFrame <= r.start &&
         static_cast<uint64_t>(copy->firstFrame) + copy->frames >= r.end)
@@ -305,13 +323,15 @@ bool LoadMtEntryDrawInfo(const MtEntry& e, MtEntryDrawInfo* d) {
   return true;
 }
 
-int DrawMtEntryWaveform(HDC dc, int track, const MtEntry& entry, const RECT& box, uint32_t displayOffset) {
+int DrawMtEntryWaveform(HDC dc, int track, const MtEntry& entry, const RECT& box, uint32_t displayOffset,
+                        const char** name) {
   AssertLockHeld(EdlLock);
   AssertLockHeld(BackBufferDcLock);
   EnterLock(WaveformDrawLock);
   int channels = 0;
   if (LoadMtEntryDrawInfo(entry, &Current)) {
     channels = Current.channels;
+    if (Current.conversionOutOfRange && name) *name = kMtWaveformOutOfRangeName;
     DrawInside(dc, track, box, displayOffset);
   }
   LeaveLock(WaveformDrawLock);

@@ -4,7 +4,9 @@
 // for stereo, scaled by the track's amplitude zoom, backwards for reversed
 // entries. An entry whose sound file runs at another effective rate (file
 // rate times its vari-speed) is drawn with each column covering the file
-// frames that play in that column's time.
+// frames that play in that column's time; when one read block of 8192 frames
+// converted to the session rate would not fit a medium work buffer, the
+// entry shows kMtWaveformOutOfRangeName in place of its name and no trace.
 //
 // Threads: the user-interface thread and DeferredWorkThread draw entries.
 // The drawing information of the entry and the work buffers are loaded and
@@ -33,7 +35,12 @@ struct MtEntryDrawInfo {
   StoredHandle readHandle;      // -3: the file is missing
   SampleFormatCode formatCode;
   int32_t dataOffset, channels, bytesPerFrame;
+  uint32_t conversionRatio;     // 100,000,000 x effective rate / session rate; 0 none
+  int32_t conversionOutOfRange; // 1: the converted block would not fit; name replaced, no waveform
 };
+
+// The name an entry shows when its conversion is out of range.
+constexpr char kMtWaveformOutOfRangeName[] = "{WF Conv Out Of Range}";
 
 // Fills *info for an entry (caller holds EdlLock). False when the entry's
 // Region is not a Region.
@@ -41,8 +48,11 @@ bool LoadMtEntryDrawInfo(const MtEntry& entry, MtEntryDrawInfo* info);
 
 // Draws an entry's waveform into its box: displayOffset = session samples of
 // the entry left of the view. Returns the file's channel count (0 when
-// nothing is known), which places the entry name for the auto stereo centre.
-int DrawMtEntryWaveform(HDC dc, int track, const MtEntry& entry, const RECT& box, uint32_t displayOffset);
+// nothing is known), which places the entry name for the auto stereo centre;
+// *name becomes kMtWaveformOutOfRangeName when the entry's conversion is out
+// of range (it is left alone otherwise).
+int DrawMtEntryWaveform(HDC dc, int track, const MtEntry& entry, const RECT& box, uint32_t displayOffset,
+                        const char** name);
 
 // One block of frames in a sample format as stereo int32 pairs at 24-bit
 // scale (16-bit shifted up by 8, 3-byte samples sign-extended, 4-byte taken

@@ -2,7 +2,7 @@
 // Area start the engine's MultiTrack play and are held down while it runs
 // (released when the start is refused); during Live Input a press stops it
 // and leaves the play as the follow-up. Stop releases them and stops the
-// engine. User-interface thread.
+// engine; it shows pressed while it does. User-interface thread.
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
 #include "engine/engine_services.h"
@@ -13,6 +13,7 @@
 #include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
+#include "shell/drawing_helpers.h"
 #include "shell/popups.h"
 
 namespace {
@@ -36,12 +37,16 @@ void PressPlayButton(int button, int state) {
 void PressMtPlayButton() { PressPlayButton(0, kEngineMtPlay); }
 void PressMtPlayMarkedAreaButton() { PressPlayButton(1, kEngineMtPlayMarked); }
 void PressMtLoopMarkedAreaButton() { PressPlayButton(2, kEngineMtLoopMarked); }
+// The Stop button shows pressed for the stop and 100 ms after it, whether
+// the mouse, a key, a surface or a cue pressed it.
 void PressMtStopButton() {
+  DrawMtStopButton(1);
   ReleaseMtPlayButtons();
   StopMtcTrigger();
   StopMtcChaseTrigger();
   RequestEngineStop(kStopUser);
-  Sleep(100);
+  WaitShowingDrawing(100);
+  DrawMtStopButton(0);
 }
 void ReleaseMtPlayButtons() {
   static constexpr RECT kImages[3] = {{167, 47, 197, 66}, {198, 47, 228, 66}, {229, 47, 259, 66}};

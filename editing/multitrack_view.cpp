@@ -78,9 +78,11 @@ constexpr int kSkinSwPlay = SkinIndex("Audio_MT_Sw_Play");
 constexpr int kSkinSwPlayMark = SkinIndex("Audio_MT_Sw_Play_Mark");
 constexpr int kSkinSwPlayLoop = SkinIndex("Audio_MT_Sw_Play_Loop");
 constexpr int kSkinSwAutoRewind = SkinIndex("Audio_MT_Sw_Auto_Rewind");
+constexpr int kSkinSwStop = SkinIndex("Audio_MT_Sw_Stop");
 constexpr int kSkinSwZoomIn = SkinIndex("Audio_MT_Sw_Zoom_In");
 constexpr int kSkinSwZoomOut = SkinIndex("Audio_MT_Sw_Zoom_Out");
-static_assert(kSkinClientX >= 0 && kSkinBtnBarY >= 0 && kSkinControlTrack >= 0 && kSkinSwAutoRewind >= 0 && kSkinSwZoomIn >= 0 &&
+static_assert(kSkinClientX >= 0 && kSkinBtnBarY >= 0 && kSkinControlTrack >= 0 && kSkinSwAutoRewind >= 0 && kSkinSwStop >= 0 &&
+                  kSkinSwZoomIn >= 0 &&
                   kSkinSwZoomOut >= 0,
               "MultiTrack skin bitmaps are in the skin table");
 
@@ -270,18 +272,19 @@ void DrawEntryBox(HDC dc, const EntryBox& b, int texture, int track, const MtEnt
   DrawTexturedEntryRect(dc, &b.box, texture, b.openLeft);
   MtEntryPaint = MtEntryPaintRecord();
   int channels = 0;
+  const char* name = b.regionName;
   if (MtWaveformMode && !(track >= 0 && track < kInputTracks && EdlTables.trackDisabled[track])) {
     const uint32_t offset = e.start < G().leftSample ? G().leftSample - e.start : 0;
-    channels = DrawMtEntryWaveform(dc, track, e, b.box, offset);
+    channels = DrawMtEntryWaveform(dc, track, e, b.box, offset, &name);
   }
   int position = Prefs.entryNamePosition % 10;
   if (Prefs.entryNamePosition >= 10 && position >= 2 && channels == 2) position = 1;   // auto stereo centre
-  if (position < 1 || position > 3 || !b.regionName[0] || b.name.right <= b.name.left) return;
+  if (position < 1 || position > 3 || !name[0] || b.name.right <= b.name.left) return;
   UINT vertical = position == 2 ? DT_TOP : position == 3 ? DT_BOTTOM : DT_VCENTER;
   RECT r = b.name;
   SetBkMode(dc, TRANSPARENT);
   COLORREF old = SetTextColor(dc, AutomationMode ? kEntryTextAutomation : kEntryText);
-  DrawTextA(dc, b.regionName, -1, &r, DT_CENTER | vertical | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextA(dc, name, -1, &r, DT_CENTER | vertical | DT_SINGLELINE | DT_NOPREFIX);
   SetTextColor(dc, old);
 }
 
@@ -452,6 +455,20 @@ void LayoutTimePanel() {
     TimePanel.dc[s] = MtSurfaces.readoutDc[s];
     TimePanel.glyphDc[s] = MtSurfaces.readoutGlyphDc[s];
   }
+  // The load readouts draw through the same contexts.
+  {
+    LockGuard lock(TimeReadoutLock);
+    EngineLoadReadoutPlaces& l = LoadReadoutPlaces;
+    for (int s = 0; s < 2; ++s) {
+      l.dc[s] = MtSurfaces.readoutDc[s];
+      l.glyphDc[s] = MtSurfaces.readoutGlyphDc[s];
+    }
+    l.cpuX = x + kMtLoadBox.left + 2;
+    l.cpuY = y + kMtLoadBox.top + 2;
+    l.diskX = x + kMtSrcLoadBox.left + 2;
+    l.diskY = y + kMtSrcLoadBox.top + 2;
+  }
+  ForgetLoadReadoutGlyphs();
 }
 
 void DrawButtonColumnAndBar(HDC dc) {
@@ -614,6 +631,7 @@ void DestroyMultiTrackWindow() {
     if (s.readoutGlyphDc[i]) DeleteDC(s.readoutGlyphDc[i]);
     s.readoutDc[i] = s.readoutGlyphDc[i] = nullptr;
     TimePanel.dc[i] = TimePanel.glyphDc[i] = nullptr;
+    LoadReadoutPlaces.dc[i] = LoadReadoutPlaces.glyphDc[i] = nullptr;
   }
   LeaveLock(TimeReadoutLock);
   if (s.windowDc) ReleaseDC(s.window, s.windowDc);
@@ -830,30 +848,34 @@ void RedrawMtButtonBarRect(const RECT& r) {
   DrawMtLatchedButtons();
 }
 
+// A switch's own image over r of the button bar (right and bottom edges included).
+static void PutBarImage(int skin, const RECT& r) {
+  if (!WindowReady()) return;
+  const MtViewGeometry& g = G();
+  MtWindowGuard guard;
+  PutSkin(MtSurfaces.windowDc, skin, g.buttonColumnWidth + r.left, g.titleHeight + r.top, r.right - r.left + 1,
+          r.bottom - r.top + 1);
+}
+
 void DrawMtSoloIndicator(int pressed) {
   const RECT r = {649, 4, 671, 20};
+  if (!pressed) RedrawMtButtonBarRect(r);
+  else PutBarImage(kSkinSwSoloMode, r);
+}
+
+void DrawMtStopButton(int pressed) {
+  const RECT r = {136, 47, 166, 66};   // the image, as wide as the play buttons' beside it
   if (!pressed) {
     RedrawMtButtonBarRect(r);
     return;
   }
-  if (!WindowReady()) return;
-  const MtViewGeometry& g = G();
-  MtWindowGuard guard;
-  PutSkin(MtSurfaces.windowDc, kSkinSwSoloMode, g.buttonColumnWidth + r.left, g.titleHeight + r.top,
-          r.right - r.left + 1, r.bottom - r.top + 1);
+  PutBarImage(kSkinSwStop, r);
 }
 
 void DrawMtSyncIndicator(int image) {
   MtSyncImageShown.store(image);
-  if (image == kMtSyncImageNormal) {
-    RedrawMtButtonBarRect(kMtSyncSwitchRect);
-  } else if (WindowReady()) {
-    const MtViewGeometry& g = G();
-    const RECT& r = kMtSyncSwitchRect;
-    MtWindowGuard guard;
-    PutSkin(MtSurfaces.windowDc, image == kMtSyncImageLit ? kSkinSwSyncWait : kSkinSwSyncLock, g.buttonColumnWidth + r.left,
-            g.titleHeight + r.top, r.right - r.left + 1, r.bottom - r.top + 1);
-  }
+  if (image == kMtSyncImageNormal) RedrawMtButtonBarRect(kMtSyncSwitchRect);
+  else PutBarImage(image == kMtSyncImageLit ? kSkinSwSyncWait : kSkinSwSyncLock, kMtSyncSwitchRect);
   // The blink thread and the user-interface thread draw it in turn: each
   // picture goes out before the caller lets go of BlinkLock.
   GdiFlush();
@@ -906,6 +928,7 @@ void PaintMultiTrackWindow(HDC dc) {
   }
   DrawMtLatchedButtons();
   RefreshTimeDisplaysNow();
+  ForgetLoadReadoutGlyphs();   // the bar was drawn over them
   if (EngineRunning) { RedrawCpuLoadDisplay(); RedrawDiskLoadDisplay(); }
   else { ResetCpuLoadDisplay(); ResetDiskLoadDisplay(); }
   if (g.fullRepaintPending) {

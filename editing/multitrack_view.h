@@ -69,6 +69,10 @@ void DrawTimePanelCaption(const RECT* box, const char* text);
 constexpr RECT kMtCurrentTimeBox = {12, 6, 212, 31};
 constexpr RECT kMtModeCaptionBox = {8, 33, 216, 46};
 constexpr RECT kMtMarkedTimeBox = {270, 7, 430, 24};
+// The MT-Load (engine CPU) and Src-Load (read-ahead) readouts' windows on the
+// button bar, the skin's; their two digits start 2 pixels inside.
+constexpr RECT kMtLoadBox = {472, 5, 498, 27};
+constexpr RECT kMtSrcLoadBox = {534, 5, 560, 27};
 constexpr RECT kMtStatusCaptionBox = {266, 28, 434, 41};
 
 // Painting (user-interface thread).
@@ -90,6 +94,8 @@ void RedrawMtButtonBarRect(const RECT& r);
 int TrackMtPopupMenu(HMENU menu, POINT screen);
 // The solo indicator on the button bar: pressed, or the bar's own image.
 void DrawMtSoloIndicator(int pressed);
+// The Stop button on the button bar: its pressed image, or the bar's own.
+void DrawMtStopButton(int pressed);
 // The sync switch on the button bar (relative to its origin): its click and its images.
 constexpr RECT kMtSyncSwitchRect = {649, 36, 671, 52};
 // Click feedback on a button of the button column (r relative to (0, title height)).

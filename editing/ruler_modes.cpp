@@ -12,6 +12,10 @@ constexpr uint64_t kTimelineLimit = 0xF0000000u;
 // Subframes for zoom index 0-8, whole seconds from 9 on.
 constexpr uint32_t kSmpteStep[22] = {1, 5, 10, 20, 40, 80, 160, 400, 800, 1, 1, 2, 5, 10, 20, 30, 60, 120, 240, 480, 960, 1920};
 constexpr int kSmptePerLabel[22] = {10, 4, 4, 4, 4, 5, 5, 3, 3, 2, 5, 5, 4, 3, 3, 4, 5, 5, 5, 5, 5, 5};
+// Milliseconds for each zoom index, and the ticks per label.
+constexpr uint32_t kTimeStepMs[22] = {1, 2, 4, 8, 10, 20, 40, 100, 200, 200, 400, 1000, 2000, 3000, 6000,
+                                      15000, 30000, 60000, 120000, 240000, 450000, 900000};
+constexpr int kTimePerLabel[22] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 5, 5, 5, 4, 4};
 
 int ZoomIndex(uint32_t spp) {
   int z = 0;
@@ -73,19 +77,54 @@ void FormatTempoLabel(const TempoCursor& relative, char* text, size_t size) {
 
 }  // namespace
 
-void SmpteRulerStep(uint32_t samplesPerPixel, uint32_t rate, bool zoomedIn, uint64_t* stepSubframes, int* perLabel) {
+namespace {
+
+// The step of a ruler in a unit of the mode (milliseconds, subframes): the
+// zoom's table value, doubled until it spans 16 pixels (toSamples gives a
+// unit count's samples); zoomed in, one unit with a label on every tick.
+void RulerStepIn(uint32_t samplesPerPixel, uint32_t rate, bool zoomedIn, uint64_t (*tableStep)(int zoom),
+                 const int (&perLabelTable)[22], SamplePosition (*toSamples)(uint32_t, uint32_t), uint64_t* step,
+                 int* perLabel) {
   if (zoomedIn) {
-    *stepSubframes = 1;
+    *step = 1;
     *perLabel = 1;
     return;
   }
   const uint32_t spp = samplesPerPixel ? samplesPerPixel : 1;
   const int z = ZoomIndex(spp);
-  uint64_t s = kSmpteStep[z];
-  if (z >= 9) s *= static_cast<uint64_t>(TimeBase.framesPerSecond > 0 ? TimeBase.framesPerSecond : 30) * 80;
-  while (s < 0xFFFFFFFFu && SubframesToSamples(static_cast<uint32_t>(s), rate) < 16ull * spp) s *= 2;
-  *stepSubframes = s;
-  *perLabel = kSmptePerLabel[z];
+  uint64_t s = tableStep(z);
+  while (s < 0xFFFFFFFFu && toSamples(static_cast<uint32_t>(s), rate) < 16ull * spp) s *= 2;
+  *step = s;
+  *perLabel = perLabelTable[z];
+}
+
+uint64_t TimeTableStep(int z) { return kTimeStepMs[z]; }
+// Subframes up to index 8, whole seconds from 9 on.
+uint64_t SmpteTableStep(int z) {
+  const uint64_t s = kSmpteStep[z];
+  return z >= 9 ? s * static_cast<uint64_t>(TimeBase.framesPerSecond > 0 ? TimeBase.framesPerSecond : 30) * 80 : s;
+}
+
+}  // namespace
+
+void TimeRulerStep(uint32_t samplesPerPixel, uint32_t rate, bool zoomedIn, uint64_t* stepMs, int* perLabel) {
+  RulerStepIn(samplesPerPixel, rate, zoomedIn, TimeTableStep, kTimePerLabel, MsToSamples, stepMs, perLabel);
+}
+
+void FormatTimeRulerLabel(SamplePosition samples, uint32_t rate, bool fine, char* text, size_t size) {
+  ClockTime c;
+  SamplesToTime(samples, rate, &c);
+  if (fine)
+    std::snprintf(text, size, "%02u:%02u:%02u .%03u", static_cast<unsigned>(c.hours), static_cast<unsigned>(c.minutes),
+                  static_cast<unsigned>(c.seconds), static_cast<unsigned>(c.milliseconds));
+  else
+    std::snprintf(text, size, "%02u:%02u:%02u", static_cast<unsigned>(c.hours), static_cast<unsigned>(c.minutes),
+                  static_cast<unsigned>(c.seconds));
+}
+
+void SmpteRulerStep(uint32_t samplesPerPixel, uint32_t rate, bool zoomedIn, uint64_t* stepSubframes, int* perLabel) {
+  RulerStepIn(samplesPerPixel, rate, zoomedIn, SmpteTableStep, kSmptePerLabel, SubframesToSamples, stepSubframes,
+              perLabel);
 }
 
 void FormatSmpteRulerLabel(SamplePosition position, uint32_t rate, int noOffset, char* text, size_t size) {

@@ -1,5 +1,5 @@
 // The parts of the time rulers that the MultiTrack and the SoundFile view
-// share: the SMPTE tick step for a zoom and the SMPTE label, and the tempo
+// share: the clock-time tick step and label, the SMPTE tick step for a zoom and the SMPTE label, and the tempo
 // ruler's walk over the tempo map (its grid for the zoom, the held-back first
 // label, the labels in measures, beats and ticks). Each view draws the ticks
 // in its own coordinates. Drawing threads of either view (reads the tempo
@@ -10,6 +10,11 @@
 #include <functional>
 #include "session/sample_position.h"
 
+// The time ruler's minor step in milliseconds for samples per pixel at rate,
+// doubled until it spans 16 pixels, and the ticks per label; zoomed in, 1 and 1.
+void TimeRulerStep(uint32_t samplesPerPixel, uint32_t rate, bool zoomedIn, uint64_t* stepMs, int* perLabel);
+// "hh:mm:ss .mmm" of a sample count (fine), or "hh:mm:ss".
+void FormatTimeRulerLabel(SamplePosition samples, uint32_t rate, bool fine, char* text, size_t size);
 // The SMPTE minor step in subframes for samples per pixel at rate, doubled
 // until it spans 16 pixels, and the ticks per label; zoomed in, 1 and 1.
 void SmpteRulerStep(uint32_t samplesPerPixel, uint32_t rate, bool zoomedIn, uint64_t* stepSubframes, int* perLabel);

@@ -173,10 +173,10 @@ void TypeIntoField() {
     return;
   }
   if (PopupEditText[0]) {
-    // A typed number beyond the field's range (minutes 75) has no SMPTE
-    // form; it is kept at the field's maximum.
+    // Stored as typed, also past the field's range: 75 minutes go to
+    // 1:15:00 when the time is turned into samples. Two digits at most.
     const long typed = std::strtol(PopupEditText, nullptr, 10);
-    Popup.value = static_cast<int>(std::max<long>(Popup.minimum, std::min<long>(typed, Popup.maximum)));
+    Popup.value = static_cast<int>(std::max<long>(0, std::min<long>(typed, 99)));
     StoreSmpteField();
   } else {
     DrawSmpteField(Popup.dc, Popup.field, 1);

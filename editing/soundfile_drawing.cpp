@@ -16,6 +16,7 @@
 #include "engine/engine_state.h"
 #include "engine/soundfile_play.h"
 #include "session/session_records.h"
+#include "session/time_base.h"
 #include "session/time_displays.h"
 #include "shell/critical_sections.h"
 #include "shell/preferences.h"
@@ -182,54 +183,23 @@ void DrawSoundFileSamples(HDC dc, const SoundFileLanes& l) {
   }
 }
 
-// Tick step and ticks per label for the ruler, in frames.
-void RulerStep(uint32_t* step, int* perLabel, int* minDistance) {
+// Samples mode: tick step in frames and ticks per label.
+void SamplesRulerStep(uint32_t* step, int* perLabel) {
   SoundFileViewState& v = SoundFileView;
   static const uint32_t kSamplesStep[23] = {1, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000,
                                             50000, 100000, 200000, 500000, 1000000, 2000000, 5000000,
                                             10000000, 20000000, 50000000, 100000000};
-  static const uint32_t kTimeStepMs[22] = {1, 2, 4, 8, 10, 20, 40, 100, 200, 200, 400, 1000, 2000, 3000,
-                                           6000, 15000, 30000, 60000, 120000, 240000, 450000, 900000};
   int i = 0;
   while (i < 21 && (1u << i) < v.samplesPerPixel) i++;
-  const uint32_t rate = v.rate ? v.rate : 44100;
-  if (TimeModeState.mode == kTimeModeSamples) {
-    uint32_t s = kSamplesStep[i + 1];
-    int per = i <= 7 ? 10 : 5;
-    if (v.pixelsPerSample) {
-      int d = v.pixelsPerSample / 4;
-      s = std::max<uint32_t>(1, s / (uint32_t)d);
-      per = std::max(1, per / d);
-    }
-    *step = s;
-    *perLabel = per;
-    *minDistance = 100;
-    return;
+  uint32_t s = kSamplesStep[i + 1];
+  int per = i <= 7 ? 10 : 5;
+  if (v.pixelsPerSample) {
+    int d = v.pixelsPerSample / 4;
+    s = std::max<uint32_t>(1, s / (uint32_t)d);
+    per = std::max(1, per / d);
   }
-  uint32_t ms = kTimeStepMs[i];
-  int per = (i == 15 || i == 16 || i == 20 || i == 21) ? 4 : 5;
-  if (v.pixelsPerSample) { ms = 1; per = 1; }
-  uint64_t frames = (uint64_t)ms * rate / 1000;
-  while (!v.pixelsPerSample && frames < (uint64_t)v.samplesPerPixel * 16) {
-    ms *= 2;
-    frames = (uint64_t)ms * rate / 1000;
-  }
-  *step = (uint32_t)std::max<uint64_t>(1, frames);
+  *step = s;
   *perLabel = per;
-  *minDistance = v.samplesPerPixel < 512 ? 110 : 60;
-}
-
-void RulerLabel(char* text, size_t size, uint32_t frame) {
-  SoundFileViewState& v = SoundFileView;
-  if (TimeModeState.mode == kTimeModeSamples) {
-    snprintf(text, size, "%010u", frame);
-    return;
-  }
-  const uint32_t rate = v.rate ? v.rate : 44100;
-  uint64_t ms = (uint64_t)frame * 1000 / rate;
-  unsigned h = (unsigned)(ms / 3600000), m = (unsigned)(ms / 60000 % 60), s = (unsigned)(ms / 1000 % 60);
-  if (v.samplesPerPixel < 512) snprintf(text, size, "%02u:%02u:%02u .%03u", h, m, s, (unsigned)(ms % 1000));
-  else snprintf(text, size, "%02u:%02u:%02u", h, m, s);
 }
 
 // The fixed play cursor in the ruler band: a line from the separator down
@@ -287,24 +257,40 @@ void DrawRulerInto(HDC dc) {
       return true;
     });
   } else {
-    // Time, samples: steps in frames; SMPTE: steps in subframes.
-    const bool smpte = TimeModeState.mode == kTimeModeSmpte;
+    // Steps in the mode's own unit: milliseconds, subframes or frames; each
+    // tick's frame is the unit's first frame, so the ticks never drift off
+    // the millisecond or frame grid.
+    const int mode = TimeModeState.mode;
+    const bool smpte = mode == kTimeModeSmpte, samples = mode == kTimeModeSamples;
+    const bool zoomedIn = v.pixelsPerSample != 0;
     uint64_t step;
     int perLabel, minDistance;
     if (smpte) {
-      SmpteRulerStep(v.samplesPerPixel, rate, v.pixelsPerSample != 0, &step, &perLabel);
+      SmpteRulerStep(v.samplesPerPixel, rate, zoomedIn, &step, &perLabel);
       minDistance = 110;
-    } else {
+    } else if (samples) {
       uint32_t frames;
-      RulerStep(&frames, &perLabel, &minDistance);
+      SamplesRulerStep(&frames, &perLabel);
       step = frames;
+      minDistance = 100;
+    } else {
+      TimeRulerStep(v.samplesPerPixel, rate, zoomedIn, &step, &perLabel);
+      minDistance = v.samplesPerPixel < 512 ? 110 : 60;
     }
+    const bool fineTime = v.samplesPerPixel < 512;
+    auto frameOf = [&](uint64_t u) -> uint64_t {
+      if (samples) return u;
+      if (u > 0xFFFFFFFFu) return 0xF0000001ull;
+      return smpte ? SubframesToSamples((uint32_t)u, rate) : MsToSamples((uint32_t)u, rate);
+    };
     const uint64_t group = step * (uint32_t)perLabel;
-    const uint64_t startUnit = smpte ? SamplesToSubframes((uint32_t)v.viewStart, rate) : (uint32_t)v.viewStart;
+    const uint64_t startUnit = smpte     ? SamplesToSubframes((uint32_t)v.viewStart, rate)
+                               : samples ? (uint32_t)v.viewStart
+                                         : SamplesToMs((uint32_t)v.viewStart, rate);
     int counter = perLabel, lastLabelX = -100000;
     bool labelled = false;
     for (uint64_t u = startUnit / group * group;; u += step) {
-      const uint64_t f = smpte ? (u > 0xFFFFFFFFu ? 0xF0000001ull : SubframesToSamples((uint32_t)u, rate)) : u;
+      const uint64_t f = frameOf(u);
       if (f > 0xF0000000ull) break;
       const int x = SoundFileFrameToX((int64_t)f);
       if (x > g.wave.right) break;
@@ -318,7 +304,8 @@ void DrawRulerInto(HDC dc) {
         if (!labelled || x - lastLabelX >= minDistance) {
           kind = 2;
           if (smpte) FormatSmpteRulerLabel((SamplePosition)f, rate, 1, text, sizeof text);
-          else RulerLabel(text, sizeof text, (uint32_t)f);
+          else if (samples) snprintf(text, sizeof text, "%010u", (unsigned)f);
+          else FormatTimeRulerLabel((SamplePosition)f, rate, fineTime, text, sizeof text);
           lastLabelX = x;
           labelled = true;
         }

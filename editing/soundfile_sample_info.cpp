@@ -31,20 +31,6 @@ int PlateWidth() { return Plate().width > 0 ? Plate().width : 372; }
 int PlateHeight() { return Plate().height > 0 ? Plate().height : 40; }
 int TitleHeight() { return ViewTitleBarHeight() > 0 ? ViewTitleBarHeight() : 20; }
 
-void DrawTitle(bool frame) {
-  HWND w = Views.soundFileInfo;
-  if (!w || !InfoDc) return;
-  if (frame) DrawChildTitleBar(w, InfoDc, true, false);
-  char text[64];
-  snprintf(text, sizeof text, "%s - [ %u Bits ]", "SF Sample Info", (unsigned)SoundFileView.bits);
-  RECT r;
-  GetClientRect(w, &r);
-  RECT zone = {SkinMetrics.titleTextLeft > 0 ? SkinMetrics.titleTextLeft : 8, 0,
-               r.right - (SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20), TitleHeight()};
-  SetTextColor(InfoDc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawTextA(InfoDc, text, -1, &zone, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS | DT_NOPREFIX);
-}
-
 void DrawPlateRect(int x, int y, int w, int h) {
   if (!Plate().handle) {
     RECT r = {x, y, x + w, y + h};
@@ -55,6 +41,21 @@ void DrawPlateRect(int x, int y, int w, int h) {
 }
 
 }  // namespace
+
+void DrawSampleInfoTitle(int repaintFrame) {
+  HWND w = Views.soundFileInfo;
+  if (!w || !InfoDc) return;
+  // The bits change with the file: the old text goes with the frame.
+  if (repaintFrame) DrawChildTitleBar(w, InfoDc, true, false);
+  char text[64];
+  snprintf(text, sizeof text, "%s - [ %u Bits ]", "SF Sample Info", (unsigned)SoundFileView.bits);
+  RECT r;
+  GetClientRect(w, &r);
+  RECT zone = {SkinMetrics.titleTextLeft > 0 ? SkinMetrics.titleTextLeft : 8, 0,
+               r.right - (SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20), TitleHeight()};
+  SetTextColor(InfoDc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
+  DrawTextA(InfoDc, text, -1, &zone, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+}
 
 void FormatSampleInfo(int32_t value, int bits, char text[4][40]) {
   int32_t v = value, full = 0x7FFFFF;
@@ -99,7 +100,7 @@ void DrawSampleInfoValues(int mode) {
 void PaintSampleInfoWindow(HDC) {
   HWND w = Views.soundFileInfo;
   if (!w || !InfoDc) return;
-  DrawTitle(true);
+  DrawSampleInfoTitle(1);
   const int th = TitleHeight(), ph = PlateHeight();
   for (int k = 0; k < 4; k++) DrawPlateRect(0, th + k * ph, PlateWidth(), ph);
   DrawSampleInfoValues(2);
@@ -147,7 +148,7 @@ void ShowSampleInfoWindow() {
 void RefreshSampleInfo() {
   ResetSoundFileMeterDisplay();
   SoundFileCursorSample[0] = SoundFileCursorSample[1] = 0;
-  DrawTitle(false);
+  DrawSampleInfoTitle(1);
   DrawSampleInfoValues(1);
 }
 

@@ -23,6 +23,7 @@
 #include "session/time_displays.h"
 #include "session/wave_files.h"
 #include "shell/critical_sections.h"
+#include "shell/context_help_texts.h"
 #include "shell/drawing_helpers.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -34,6 +35,25 @@
 
 SoundFileGeometryRecord SoundFileGeometry;
 POINT SoundFileMouse;
+
+// The zoom, vertical-zoom and mark buttons flash; the lock, the device
+// label and the record switch show their state instead.
+const SoundFileButtonRecord kSoundFileButtons[kSfButtonCount] = {
+    {{5, 10, 84, 30}, true, kHelpSfZoomInFull},     {{87, 10, 132, 30}, true, kHelpSfZoomIn},
+    {{135, 10, 180, 30}, true, kHelpSfZoomOut},     {{183, 10, 262, 30}, true, kHelpSfZoomOutFull},
+    {{266, 4, 288, 36}, false, kHelpSfLock},        {{291, 10, 336, 30}, true, kHelpSfUp},
+    {{339, 10, 384, 30}, true, kHelpSf0db},         {{387, 10, 433, 30}, true, kHelpSfDown},
+    {{446, 10, 524, 30}, true, kHelpSfMarkBegin},   {{528, 10, 607, 30}, true, kHelpSfMarkEnd},
+    {{642, 10, 685, 29}, false, kHelpSfOut},        {{701, 6, 721, 22}, false, kHelpSfRecord},
+};
+
+int SoundFileButtonAt(int x, int y) {
+  for (int b = 0; b < kSfButtonCount; ++b) {
+    const RECT& r = kSoundFileButtons[b].rect;
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return b;
+  }
+  return -1;
+}
 int32_t SoundFileMtLinkFlag = 0;
 namespace {
 HFONT ProgramFont() { return Shell.boldFont ? Shell.boldFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
@@ -211,6 +231,7 @@ void DrawSoundFileTitle(int repaintFrame) {
   SetTextColor(g.windowDc, Shell.focusedView == Views.soundFile ? SkinColours.titleText : SkinColours.secondaryTitleText);
   DrawTextA(g.windowDc, text, -1, &zone, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS | DT_NOPREFIX);
   LeaveLock(MtDrawLock);
+  DrawSampleInfoTitle(1);   // its bits are the open file's too
 }
 
 namespace {
@@ -366,9 +387,11 @@ void SoundFileCursorToEnd() {
   Readout();
 }
 
-void SetSoundFileCursorFromMouse() {
+void SetSoundFileCursorFromMouse() { SetSoundFileCursorFromX(SoundFileMouse.x); }
+
+void SetSoundFileCursorFromX(int x) {
   if (!EngineAtRest() || !HasFile()) return;
-  int64_t f = SoundFileXToFrame(SoundFileMouse.x);
+  int64_t f = SoundFileXToFrame(x);
   if (f > kMaxPosition) return;
   f = std::min<int64_t>(f, Length());
   V().cursor = V().playStart = (uint32_t)f;
@@ -689,28 +712,35 @@ void ShowSoundFileDeviceMenu() {
 
 void ButtonBarClick(bool right) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
-  int x = SoundFileMouse.x - g.barLeft, y = SoundFileMouse.y - g.barTop;
+  const int x = SoundFileMouse.x - g.barLeft, y = SoundFileMouse.y - g.barTop;
   const bool ctrl = Held(VK_CONTROL);
-  buttonBarClickHandled = true;
+  const int button = SoundFileButtonAt(x, y);
+  buttonBarClickHandled = button >= 0;
   if (right) {
-    if (InRect(x, y, 87, 10, 180, 30)) ShowSoundFileZoomMenu();
+    if (button == kSfButtonZoomIn || button == kSfButtonZoomOut) ShowSoundFileZoomMenu();
     return;
   }
-  if (InRect(x, y, 5, 10, 84, 30)) ZoomSoundFileFullIn();
-  else if (InRect(x, y, 87, 10, 132, 30)) ZoomSoundFileIn();
-  else if (InRect(x, y, 135, 10, 180, 30)) ZoomSoundFileOut();
-  else if (InRect(x, y, 183, 10, 262, 30)) ZoomSoundFileToFit();
-  else if (InRect(x, y, 266, 4, 288, 36)) {
-    V().zoomLock = !V().zoomLock;
-    InvalidateRect(Views.soundFile, nullptr, FALSE);
-  } else if (InRect(x, y, 291, 10, 336, 30)) VerticalCommand(0);
-  else if (InRect(x, y, 339, 10, 384, 30)) VerticalCommand(2);
-  else if (InRect(x, y, 387, 10, 433, 30)) VerticalCommand(1);
-  else if (InRect(x, y, 446, 10, 524, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkBegin(); }
-  else if (InRect(x, y, 528, 10, 607, 30)) { if (ctrl) MarkWhole(); else SetSoundFileMarkEnd(); }
-  else if (InRect(x, y, 642, 10, 685, 29)) ShowSoundFileDeviceMenu();
-  else if (InRect(x, y, 701, 6, 721, 22)) { if (EngineAtRest()) ToggleSoundFileRecordArm(); }
-  else buttonBarClickHandled = false;
+  if (button < 0) return;
+  if (kSoundFileButtons[button].flashes)
+    FlashButton(&kSoundFileButtons[button].rect, Skin(SkinIndex("Audio_SF_Btn_Bar_Y")).handle, g.windowDc, g.barLeft, g.barTop);
+  switch (button) {
+    case kSfButtonZoomFullIn: ZoomSoundFileFullIn(); break;
+    case kSfButtonZoomIn: ZoomSoundFileIn(); break;
+    case kSfButtonZoomOut: ZoomSoundFileOut(); break;
+    case kSfButtonZoomFit: ZoomSoundFileToFit(); break;
+    case kSfButtonZoomLock:
+      V().zoomLock = !V().zoomLock;
+      InvalidateRect(Views.soundFile, nullptr, FALSE);
+      break;
+    case kSfButtonVerticalIn: VerticalCommand(0); break;
+    case kSfButtonVerticalReset: VerticalCommand(2); break;
+    case kSfButtonVerticalOut: VerticalCommand(1); break;
+    case kSfButtonMarkBegin: if (ctrl) MarkWhole(); else SetSoundFileMarkBegin(); break;
+    case kSfButtonMarkEnd: if (ctrl) MarkWhole(); else SetSoundFileMarkEnd(); break;
+    case kSfButtonOutputDevice: ShowSoundFileDeviceMenu(); break;
+    case kSfButtonRecord: if (EngineAtRest()) ToggleSoundFileRecordArm(); break;
+    default: break;
+  }
 }
 
 // Edge scrolling: 20-pixel zones at the client's right edge and the
@@ -773,6 +803,24 @@ bool EdgeScrollStep(int zone) {
   return true;
 }
 
+// A click during loop play: the frame under x replaces the nearer mark (the
+// end on equal distance), drawn while the play display holds off.
+void MoveNearestSoundFileLoopMark(int x) {
+  SoundFileViewState& v = V();
+  const int64_t under = SoundFileXToFrame(x);
+  if (under > kMaxPosition) return;
+  const uint32_t f = (uint32_t)std::max<int64_t>(0, std::min<int64_t>(under, Length()));
+  const uint32_t db = f > v.markBegin ? f - v.markBegin : v.markBegin - f, de = f > v.markEnd ? f - v.markEnd : v.markEnd - f;
+  uint32_t& mark = db < de ? v.markBegin : v.markEnd;
+  if (mark == f) return;
+  mark = f;
+  if (v.markBegin > v.markEnd) std::swap(v.markBegin, v.markEnd);
+  BeginSfRedrawHold();
+  DrawSoundFileMarks(1);
+  EndSfRedrawHold();
+  MarkReadout();
+}
+
 void LeftPress(HWND w) {
   SoundFileGeometryRecord& g = SoundFileGeometry;
   const int x = SoundFileMouse.x, y = SoundFileMouse.y;
@@ -803,6 +851,8 @@ void LeftPress(HWND w) {
       return;
     }
     SetCapture(w);
+    const RECT band = {g.wave.left, g.rulerTop + 1, g.clientRight, g.clientBottom};
+    ClipCursorToClientRect(w, &band);
     dragging = rulerDrag = true;
     rulerDragStarted = false;
     SetSoundFileCursorFromMouse();
@@ -817,11 +867,7 @@ void LeftPress(HWND w) {
   }
   if (state == kEngineSfLoopMarked) {
     SoundFileViewState& v = V();
-    uint32_t f = (uint32_t)std::min<int64_t>(SoundFileXToFrame(x), Length());
-    uint32_t db = f > v.markBegin ? f - v.markBegin : v.markBegin - f, de = f > v.markEnd ? f - v.markEnd : v.markEnd - f;
-    if (db < de) v.markBegin = f; else v.markEnd = f;
-    if (v.markBegin > v.markEnd) std::swap(v.markBegin, v.markEnd);
-    DrawSoundFileMarks(1);
+    MoveNearestSoundFileLoopMark(x);
     v.playStart = v.cursor;
     PendingFollowUpAction = kFollowSfLoop;
     StopEngine(kStopUser);
@@ -833,6 +879,7 @@ void LeftPress(HWND w) {
     return;
   }
   SetCapture(w);
+  ClipCursorToClientRect(w, &g.wave);
   dragging = true;
   rulerDrag = false;
   SetSoundFileCursorFromMouse();
@@ -892,6 +939,7 @@ void LeftRelease() {
   if (V().pencil) EndSoundFilePencil();
   dragging = rulerDrag = rulerDragStarted = false;
   ReleaseCapture();
+  ClipCursorDelayed(nullptr);
   if (RelativeTime.state != 0) {
     PublishSoundFileTimes();
     EndRelativeTime(V().rate);

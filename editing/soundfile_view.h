@@ -26,6 +26,24 @@ struct SoundFileLanes {
 SoundFileLanes ComputeSoundFileLanes();
 int SoundFileLaneY(const SoundFileLanes& l, int lane, int32_t value, bool* clamped);
 
+// The buttons of the button bar: rectangles relative to the bar origin
+// (right and bottom outside), hit in this order, whether a press flashes the
+// face, and the context-help entry of the zone. The clicks and the help
+// zones both read this table.
+enum SoundFileButton : int {
+  kSfButtonZoomFullIn, kSfButtonZoomIn, kSfButtonZoomOut, kSfButtonZoomFit, kSfButtonZoomLock,
+  kSfButtonVerticalIn, kSfButtonVerticalReset, kSfButtonVerticalOut, kSfButtonMarkBegin, kSfButtonMarkEnd,
+  kSfButtonOutputDevice, kSfButtonRecord, kSfButtonCount,
+};
+struct SoundFileButtonRecord {
+  RECT rect;
+  bool flashes;
+  int helpEntry;
+};
+extern const SoundFileButtonRecord kSoundFileButtons[kSfButtonCount];
+// The button at (x, y) relative to the bar origin; -1 none.
+int SoundFileButtonAt(int x, int y);
+
 // Frame <-> x by the view's zoom (no clamping).
 int SoundFileFrameToX(int64_t frame);
 int64_t SoundFileXToFrame(int x);
@@ -63,3 +81,5 @@ extern int32_t SoundFileCursorSample[2];
 // The four rows of the sample info for one value at a bit depth.
 void FormatSampleInfo(int32_t value, int bits, char text[4][40]);
 void DrawSampleInfoValues(int mode);   // 1 changed cells, 2 everything
+// "SF Sample Info - [ N Bits ]" with the open file's bits; with repaintFrame the title bar first.
+void DrawSampleInfoTitle(int repaintFrame);

@@ -330,7 +330,7 @@ void RunEngineFollowUp() {
     case kFollowSfLoop: StartSoundFilePlayback(kEngineSfLoopMarked); break;
     case kFollowSfPlayFromList: PlaySoundFileFromList(); break;
     case kFollowSfPlayFromMouse:
-      SetSoundFileCursorFromMouse();
+      SetSoundFileCursorFromX(argument);   // the click's x: the mouse may have moved since
       StartSoundFilePlayback(kEngineSfPlay);
       break;
     case kFollowSfPlayFromBrowser: PlaySoundFileFromBrowser(argument); break;

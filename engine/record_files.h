@@ -174,6 +174,11 @@ void RepaintRecordView();
 void RecordViewMeterArmed();     // grows or scrolls, shows the view
 void RecordViewMeterDisarmed();  // shrinks or scrolls back, hides with the last
 extern int32_t RecordViewLocked;
+// The zone of the Record view's meter column under a client point (the
+// zones its clicks take); *zone gets its client rectangle, edges included,
+// and *column the meter column (-1 none). Either may be null.
+enum RecordViewZone : int { kRecordViewNoZone, kRecordViewTrackZone, kRecordViewInputZone, kRecordViewMeterZone };
+int RecordViewZoneAt(POINT p, RECT* zone, int* column);
 
 // ReTake: choice 0 to the last record start, 1 to the cursor, 2 all; -1
 // shows the menu. The engine must be idle or in REC/RDY.

@@ -41,7 +41,6 @@ constexpr RECT kRecRdyZone = {237, 41, 300, 73};
 HDC RemoteDc = nullptr;
 bool StopDrawnPressed = false;
 
-bool In(const RECT& r) { return HitTestLastClick(&r, 0, 0) != 0; }
 
 void Blit(HDC dc, int bitmap, int x, int y) {
   if (bitmap < 0 || !SkinBitmaps[bitmap].handle) return;
@@ -72,32 +71,50 @@ void DrawRecordButtonState(int) {
   if (RecordWaitState && Views.recordRemote) InvalidateRect(Views.recordRemote, &kRecZone, FALSE);
 }
 
+int RecordRemoteZoneAt(POINT p, RECT* zone) {
+  struct Z { const RECT* r; int zone; };
+  const Z zones[] = {{&kStopZone, kRemoteStopZone},     {&kSrpZone, kRemoteSrpZone},
+                     {&kRecZone, kRemoteRecZone},       {&kRecRdyZone, kRemoteRecRdyZone},
+                     {&kTitleZone, kRemoteTitleZone},   {&kSetupZone, kRemoteSetupZone},
+                     {&kReTakeZone, kRemoteReTakeZone}};
+  for (const Z& z : zones) {
+    if (p.x < z.r->left || p.x > z.r->right || p.y < z.r->top || p.y > z.r->bottom) continue;
+    if (zone) *zone = *z.r;
+    return z.zone;
+  }
+  return kRemoteNoZone;
+}
+
 void RecordRemoteTransportClick() {
-  if (In(kStopZone)) {
-    if (PunchOutPending) return;
-    StopDrawnPressed = true;
-    if (Views.recordRemote) UpdateWindow(Views.recordRemote);
-    PressRecordStopButton();
-    StopDrawnPressed = false;
-    if (Views.recordRemote) InvalidateRect(Views.recordRemote, &kStopZone, FALSE);
-  } else if (In(kSrpZone)) {
-    if (RecordButtons.srp == 0) StopMtcListening();
-    RecordPunchPosition = -1;   // a click punches out now
-    PressRecordReadyButton();
-  } else if (In(kRecZone)) {
-    if (RecordButtons.srp == 0) StopMtcListening();
-    if (RecordWaitState == 1) RecordWaitState = 2;
-    PressRecordButton();
-  } else if (In(kRecRdyZone)) {
-    StopMtcListening();
-    PressRecordMonitorButton();
-  } else if (In(kTitleZone)) {
-  } else if (In(kSetupZone)) {
-    OpenRecordSetup();
-  } else if (In(kReTakeZone)) {
-    ReTakeMenu(-1);
-  } else if (Views.recordRemote) {
-    BeginCaptionDrag(Views.recordRemote);
+  switch (RecordRemoteZoneAt(LastClickPoint, nullptr)) {
+    case kRemoteStopZone:
+      if (PunchOutPending) return;
+      StopDrawnPressed = true;
+      if (Views.recordRemote) UpdateWindow(Views.recordRemote);
+      PressRecordStopButton();
+      StopDrawnPressed = false;
+      if (Views.recordRemote) InvalidateRect(Views.recordRemote, &kStopZone, FALSE);
+      break;
+    case kRemoteSrpZone:
+      if (RecordButtons.srp == 0) StopMtcListening();
+      RecordPunchPosition = -1;   // a click punches out now
+      PressRecordReadyButton();
+      break;
+    case kRemoteRecZone:
+      if (RecordButtons.srp == 0) StopMtcListening();
+      if (RecordWaitState == 1) RecordWaitState = 2;
+      PressRecordButton();
+      break;
+    case kRemoteRecRdyZone:
+      StopMtcListening();
+      PressRecordMonitorButton();
+      break;
+    case kRemoteTitleZone: break;
+    case kRemoteSetupZone: OpenRecordSetup(); break;
+    case kRemoteReTakeZone: ReTakeMenu(-1); break;
+    default:
+      if (Views.recordRemote) BeginCaptionDrag(Views.recordRemote);
+      break;
   }
 }
 

@@ -3,6 +3,7 @@
 // Threads: user-interface thread, but AutoPunchStep (MeterDisplayThread,
 // under RecordMeterLock) and TakeRegionName (the writer that places a take).
 #pragma once
+#include <windows.h>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,13 @@ int OpenRecordSetup();
 
 // The Record-Remote Transport window (record_remote_window.cpp).
 void RecordRemoteTransportClick();           // at LastClickPoint
+// The zone of the Record-Remote Transport under a client point, as its
+// clicks hit them (edges included); *zone (may be null) gets its rectangle.
+enum RecordRemoteZone : int {
+  kRemoteNoZone, kRemoteStopZone, kRemoteSrpZone, kRemoteRecZone, kRemoteRecRdyZone, kRemoteTitleZone,
+  kRemoteSetupZone, kRemoteReTakeZone,
+};
+int RecordRemoteZoneAt(POINT p, RECT* zone);
 void DestroyRecordRemoteTransport();
 void ShowRecordRemoteTransport();
 void HideRecordRemoteTransport();

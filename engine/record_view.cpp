@@ -410,16 +410,31 @@ void ShowMeterSourceMenu(int slot) {
     SetMeterSource(slot, kSourceChannelStereo, MixerStripOrder[id - 19300]);
 }
 
+int RecordViewZoneAt(POINT p, RECT* zone, int* column) {
+  const int c = p.y >= TitleHeight() ? ColumnAt(p.x) : -1;
+  if (column) *column = c;
+  if (c < 0) return kRecordViewNoZone;
+  const int left = (c - RecordFirstMeterShown) * ColumnWidth(), top = TitleHeight();
+  const int x = p.x - left, y = p.y - top;
+  struct Z { const int* r; int zone; };
+  for (const Z& z : {Z{kTrackZone, kRecordViewTrackZone}, Z{kInputZone, kRecordViewInputZone}, Z{kMeterZone, kRecordViewMeterZone}}) {
+    if (!InZone(z.r, x, y)) continue;
+    if (zone) *zone = {left + z.r[0], top + z.r[1], left + z.r[2], top + z.r[3]};
+    return z.zone;
+  }
+  return kRecordViewNoZone;
+}
+
 void RecordViewMeterClick() {
-  const int column = ColumnAt(LastClickPoint.x);
+  int column = -1;
+  const int zone = RecordViewZoneAt(LastClickPoint, nullptr, &column);
   if (column < 0) return;
   const int slot = ActiveMeterSlots[column];
-  const int x = LastClickPoint.x - (column - RecordFirstMeterShown) * ColumnWidth(), y = LastClickPoint.y - TitleHeight();
-  if (InZone(kTrackZone, x, y)) {
+  if (zone == kRecordViewTrackZone) {
     if (!SoundFileRecordMode()) ShowMeterTrackMenu(slot);
-  } else if (InZone(kInputZone, x, y)) {
+  } else if (zone == kRecordViewInputZone) {
     ShowMeterSourceMenu(slot);
-  } else if (InZone(kMeterZone, x, y)) {
+  } else if (zone == kRecordViewMeterZone) {
     ShowClearPeaksMenu(column - RecordFirstMeterShown, slot);
   } else {
     Dragging = true;

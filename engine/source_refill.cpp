@@ -236,12 +236,20 @@ void ResetEngineLoadMeasurement() {
   d.shownDeficit = 0;
 }
 
+// The readouts share the transport bar's readout contexts with the time
+// readouts, and their lock: the paint and the display thread draw in turn.
 static void DrawReadout(int thread, int value, int x, int y, int* cache, bool force) {
+  LockGuard lock(TimeReadoutLock);
   HDC dc = LoadReadoutPlaces.dc[thread], glyphs = LoadReadoutPlaces.glyphDc[thread];
   if (!dc || !glyphs) return;
   char text[8];
   snprintf(text, sizeof text, "%02u", (unsigned)(value < 0 ? 0 : value > 99 ? 99 : value));
   DrawLedDigits(dc, glyphs, text, x, y, force, cache);
+}
+
+void ForgetLoadReadoutGlyphs() {
+  LockGuard lock(TimeReadoutLock);
+  for (int i = 0; i < kLedCacheSlots; ++i) EngineLoadDisplays.cpuGlyphCache[i] = EngineLoadDisplays.diskGlyphCache[i] = -1;
 }
 
 // The display thread draws through its own contexts, everyone else through

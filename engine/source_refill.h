@@ -77,5 +77,7 @@ void ResetEngineLoadMeasurement();
 void UpdateEngineLoadDisplays();   // PlayDisplayThread, every 24 ms of a run
 void RedrawCpuLoadDisplay();
 void RedrawDiskLoadDisplay();
+// The readouts' places were painted over: their next redraws draw every glyph.
+void ForgetLoadReadoutGlyphs();
 void ResetCpuLoadDisplay();        // shows 00
 void ResetDiskLoadDisplay();

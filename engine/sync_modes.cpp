@@ -207,7 +207,19 @@ void AskSmpteStartOffset() {
     POINT p = {0, 0};
     GetCursorPos(&p);
     if (TimePopups.smpteEntry(Shell.mainWindow, p.x, p.y) != 0) break;   // Esc keeps the old offset
-    const SmpteTime& e = SmpteEntryFields;
+    // The entry keeps typed numbers as typed (75 minutes): the offset takes
+    // them carried into the fields above, hours within the day.
+    SmpteTime e = SmpteEntryFields;
+    {
+      const int64_t fps = TimeBase.framesPerSecond > 0 ? TimeBase.framesPerSecond : 30;
+      int64_t total = ((static_cast<int64_t>(e.hours) * 60 + e.minutes) * 60 + e.seconds) * fps + e.frames;
+      e.frames = static_cast<int32_t>(total % fps);
+      total /= fps;
+      e.seconds = static_cast<int32_t>(total % 60);
+      total /= 60;
+      e.minutes = static_cast<int32_t>(total % 60);
+      e.hours = static_cast<int32_t>(total / 60 % 24);
+    }
     if (TimeBase.dropFrame && !(e.frames == 0 && e.seconds == 0 && e.minutes % 10 == 0)) {
       ShowWarning("For Proper Operation,\nSmpte/Mtc Start Offset Must Be Set On An Even\n10 Min Boundary When Using Drop Frame!", MidiCalls.messageBox);
       continue;

@@ -247,8 +247,9 @@ void ShowContextHelpAtCursor() {
   else if (view == Views.wideMixer) MixerHelpZone(kMixerViewWide, view, p);
   else if (view == Views.multiTrack) MultiTrackHelpZone(view, p);
   else if (view == Views.regions) RegionsHelpZone(view, p);
-  else if (view == Views.record) TitleBandHelpZone(view, p, kHelpRecordClose, kHelpRecordTitle);
-  else if (view == Views.soundFile) TitleBandHelpZone(view, p, kHelpSfClose, kHelpSfTitle);
+  else if (view == Views.record) RecordHelpZone(view, p);
+  else if (view == Views.recordRemote) RecordRemoteHelpZone(view, p);
+  else if (view == Views.soundFile) SoundFileHelpZone(view, p);
   else if (view == Views.soundFileInfo) TitleBandHelpZone(view, p, kHelpSfInfoClose, kHelpSfInfoTitle);
   else ClearHelpZone();
 }

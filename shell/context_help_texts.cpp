@@ -50,12 +50,13 @@ const HelpEntry kEntries[kHelpEntryCount] = {
      "strips below belong to.",
      kSecFullMixer},
     {"Full Mixer Number Zone",
-     "The short names of the strips (I-01 to O-08). {Left-Clicking} a name makes its strip the current strip; "
-     "{Left-Dragging} across the band scrolls the strips.",
+     "The short names of the strips (I-01 to O-08). {Left-Clicking} a name selects its strip; {Left-Dragging} "
+     "across the band selects the strips it passes, which then move together. {Right-Clicking} clears the "
+     "selection.",
      kSecFullMixer},
     {"Full Mixer Jump Zones",
-     "{Left-Clicking} a jump zone makes the strip current and scrolls the Zoom Mixer to that section of the "
-     "channel.\r\n\r\n{Double-Clicking} it opens the section in the Exploded Mixer.",
+     "{Left-Clicking} a jump zone makes the strip current and scrolls the Zoom and Exploded Mixers to that section "
+     "of the channel.\r\n\r\n{Double-Clicking} it opens the section in the Exploded Mixer.",
      kSecFullMixer},
     {"Full Mixer Label Zone",
      "{Left-Clicking} here lets you type a label for the channel; {Enter} keeps it and {Esc} leaves it as it was.",
@@ -213,9 +214,13 @@ const HelpEntry kEntries[kHelpEntryCount] = {
     {"MultiTrack Track Locator Zone",
      "{Left-Clicking} opens the track locator menu, which brings a track to the top of the view.", kSecMtWindow},
     {"MultiTrack Mixer Link Zones",
-     "{Left-Clicking} beside a track brings up its channel in the mixer views.", kSecMtWindow},
+     "{Left-Clicking} one of the eight buttons beside the rows scrolls the Zoom and Exploded Mixers to that "
+     "section of the HotTrack's channel strip; {Double-Clicking} the Faders button opens the Exploded Mixer "
+     "beside the MultiTrack.",
+     kSecMtWindow},
     {"MultiTrack Transport Play Button",
-     "{Left-Clicking} plays the session from the MultiTrack cursor. {Space} does the same from any view.",
+     "{Left-Clicking} plays the session from the MultiTrack cursor; {Space} does the same. {Right-Clicking} "
+     "switches Live Input on or off.",
      kSecMtTopArea},
     {"MultiTrack Transport Stop Button", "{Left-Clicking} stops play or record. {Space} also stops.", kSecMtTopArea},
     {"MultiTrack Transport PlayLoop Button", "{Left-Clicking} plays the marked area over and over until stopped.",
@@ -226,22 +231,30 @@ const HelpEntry kEntries[kHelpEntryCount] = {
      "started.",
      kSecMtTopArea},
     {"MultiTrack Record Button",
-     "{Left-Clicking} records the armed tracks from the cursor. Arm a track with the record switch of its header.",
+     "{Left-Clicking} arms the track for recording, or disarms it: its input gets a meter in the Record window "
+     "and the Record-Remote Transport opens. Not while the engine streams.",
      kSecMtRecordSetup},
     {"MultiTrack Wave Display Switch",
-     "{Left-Clicking} shows or hides the waveforms in the MT entries.", kSecMtTopArea},
+     "{Left-Clicking} shows or hides the waveforms in the MT entries ({W}). {Right-Clicking} shows or hides the "
+     "automation lines.",
+     kSecMtTopArea},
     {"MultiTrack Zoom Buttons",
-     "{Left-Clicking} the left button zooms in, the right button zooms out. The numeric keypad keys also set the "
-     "zoom.",
+     "{Left-Clicking} the left button zooms in, the right button zooms out; each stays pressed while held. "
+     "{Right-Clicking} either opens the zoom menu. The numeric keypad keys also set the zoom.",
      kSecMtTopArea},
     {"MultiTrack Select Mode Switch",
      "{Left-Clicking} switches Select Mode: clicks then select MT entries for moves and edits instead of placing "
-     "the cursor.",
+     "the cursor. {Right-Clicking} turns Select Mode on and opens the select group menu.",
      kSecMtSelectMode},
     {"MultiTrack Offset Mode Switch",
-     "{Left-Clicking} switches Offset Mode: moved entries then take their automation with them.", kSecMtOffsetMode},
+     "{Left-Clicking} switches Offset Mode: while it is on, moves of the mixer controls become offsets to the "
+     "channels' automation ({Shift-Left-Clicking} on: relative offsets); switching it off applies them as one "
+     "undo step. {Right-Clicking} while it is on ends it and drops the offsets.",
+     kSecMtOffsetMode},
     {"MultiTrack Automation Mode Switch",
-     "{Left-Clicking} switches automation writing on or off. {Shift-Left-Clicking} turns all automation off or on.",
+     "{Left-Clicking} switches Automation Mode and automation writing on or off. {Shift-Left-Clicking} disables "
+     "all automation or enables it again (a red cross shows while disabled). {Right-Clicking} opens the automation "
+     "type filter menu.",
      kSecMtAutomationMode},
     {"MultiTrack Solo Mode Light",
      "Lit while any channel is soloed. {Left-Clicking} clears every solo, or when none is on, makes the solo "
@@ -256,59 +269,174 @@ const HelpEntry kEntries[kHelpEntryCount] = {
      "Midi menu.",
      kSecSmpteMidiMenu},
     {"MultiTrack Position Readout Zone",
-     "The cursor's position in the time mode of the ruler. {Left-Clicking} lets you type a SMPTE or tempo position "
-     "to go to.",
+     "The cursor's position in the time mode. While the engine is idle, {Left-Clicking} lets you type a SMPTE "
+     "position (SMPTE mode) or a tempo position (tempo mode) to go to. {Right-Clicking} returns to the previous "
+     "time mode.",
      kSecMtTopArea},
-    {"MultiTrack Grid Zone", "{Left-Clicking} opens the grid size setting that snaps edits and moves.",
+    {"MultiTrack Grid Zone",
+     "The snap-to-grid size. {Left-Clicking} opens the grid size setting of the time mode (and turns snap on); "
+     "{Right-Clicking} switches snap-to-grid on or off. Not while the engine streams.",
      kSecMtEditing},
     {"MultiTrack Marked Time / Relative Time Readout Zone",
      "The length of the marked area, or the time from the mark while a drag runs.", kSecMtTopArea},
-    {"MultiTrack MT-Load Display", "How much of the time the mixing engine takes while playing.", kSecMtTopArea},
-    {"MultiTrack Src-Load Display", "How busy the disk streaming of the MT entries is while playing.",
+    {"MultiTrack MT-Load Display",
+     "How much of the time the mixing engine takes while the transport runs, in percent (00 while idle).",
+     kSecMtTopArea},
+    {"MultiTrack Src-Load Display",
+     "How far the disk streaming of the MT entries is behind while playing, in percent of the read-ahead (00 "
+     "when it keeps up; 99 when a track has almost run dry).",
      kSecMtTopArea},
     {"MultiTrack TimeLine Ruler",
-     "{Left-Clicking} places the cursor; {Left-Dragging} marks an area. {Right-Clicking} opens the ruler's time "
-     "mode menu.",
+     "{Left-Clicking} places the cursor (during play it restarts the play there); {Left-Dragging} marks an area, "
+     "{Shift} keeping its length. {Double-Clicking} centres the view on the cursor. {Right-Clicking} clears the "
+     "marks.",
      kSecMtWaveArea},
     {"MultiTrack Section Jump Zones",
      "{Left-Clicking} jumps the rows to the inputs, the returns or the outputs.", kSecMtWindow},
     {"MultiTrack Wave Display",
-     "{Left-Clicking} places the cursor and makes the track the HotTrack; {Left-Dragging} marks an area. "
-     "{Double-Clicking} an entry opens it in the SoundFile view.",
+     "{Left-Clicking} places the cursor and makes the track the HotTrack; {Left-Dragging} moves the cursor with "
+     "the mouse. A quick {Right-Click} starts or stops play; {Right-Dragging} scrolls the view. {Double-Clicking} "
+     "an entry can open it in the SoundFile view.",
      kSecMtWaveArea},
     {"MultiTrack Entry",
-     "An MT entry: a part of a Region placed on the track. {Left-Clicking} selects it in Select Mode; "
-     "{Left-Dragging} moves it; {Right-Clicking} opens its properties menu.",
+     "An MT entry: a part of a Region placed on the track. In Select Mode {Left-Clicking} selects it and "
+     "{Left-Dragging} moves the selected entries; {Shift-Left-Dragging} or {Ctrl-Left-Dragging} moves it outside "
+     "Select Mode. {Alt-Left-Dragging} an edge moves it. {Alt-Right-Clicking} opens its properties menu.",
      kSecMtEditing},
-    {"MultiTrack Number Zone", "The track's number. {Left-Clicking} makes the track the HotTrack.", kSecMtWindow},
-    {"MultiTrack Label Zone",
-     "{Left-Clicking} lets you type the track's label; {Ctrl-Left-Clicking} labels the following tracks in turn.",
+    {"MultiTrack Number Zone",
+     "The track's number. {Left-Clicking} selects the track ({Left-Dragging} selects more); {Shift-Left-Dragging} "
+     "moves the track to another row; {Ctrl-Left-Clicking} resets the track order. {Right-Clicking} clears the "
+     "track selection.",
      kSecMtWindow},
-    {"MultiTrack Return To Zero (RTZ) Zone", "{Left-Clicking} moves the cursor to the start of the session.",
+    {"MultiTrack Label Zone",
+     "{Left-Clicking} lets you type the track's label; {Ctrl-Left-Clicking} labels the following tracks in turn. "
+     "{Right-Clicking} opens the track header menu.",
+     kSecMtWindow},
+    {"MultiTrack Return To Zero (RTZ) Zone",
+     "{Left-Clicking} moves the cursor to the start of the session (not while the engine streams).",
      kSecQuickReference},
     // Regions
     {"Regions Close Zone", "{Left-Clicking} in this zone hides the Regions window.", kSecRegionsOverview},
-    {"Regions TitleBar", "{Left-Dragging} the title bar moves the Regions window.", kSecRegionsOverview},
+    {"Regions TitleBar",
+     "{Left-Dragging} the title bar moves the Regions window. The title counts the Regions listed and, with RAM "
+     "preloading on, how much of the PeakData (P) and of the Region audio (N) is held in RAM.",
+     kSecRegionsOverview},
+    {"Regions Insert To MT Zone",
+     "{Left-Clicking} adds the selected Regions to the MultiTrack at the cursor, on the HotTrack and the tracks "
+     "below it.\r\n\r\n{Alt-Left-Clicking} inserts the Region as an MT entry at the cursor, moving the entries "
+     "behind it on.",
+     kSecRegionsTopArea},
+    {"Regions Group Zone",
+     "{Left-Clicking} opens the Region group menu: choose the group whose Regions the list shows, or All Regions. "
+     "The name of the group shown stands to the right of the button.",
+     kSecRegionsTopArea},
     {"Regions ListBox",
      "The Regions of the session. {Left-Clicking} selects a Region; {Double-Clicking} opens it in the SoundFile "
      "view; {Left-Dragging} it onto a track places it there.",
      kSecRegionsEditing},
     // Record
-    {"Record Close Zone", "{Left-Clicking} in this zone hides the Record window.", kSecMtRecordSetup},
+    {"Record Close Zone",
+     "{Left-Clicking} in this zone hides the Record window.\r\n\r\n{Right-Clicking} locks the view so that it no "
+     "longer scrolls to the HotTrack's meter; the padlock shows while it is locked.",
+     kSecMtRecordSetup},
     {"Record TitleBar", "{Left-Dragging} the title bar moves the Record window.", kSecMtRecordSetup},
+    {"Record Track Zone",
+     "The track this meter records onto. {Left-Clicking} opens the menu of input tracks to move the meter to "
+     "another track (armed tracks are greyed).",
+     kSecMtRecordSetup},
+    {"Record Input Zone",
+     "The input the meter records. {Left-Clicking} opens the menu of sources: a stereo pair or one side of an input "
+     "device, or the output of a mixer channel.",
+     kSecMtRecordSetup},
+    {"Record Meter Zone",
+     "The input level of the armed track. {Left-Clicking} opens the menu that clears the peak and clip indicators.",
+     kSecMtRecordSetup},
+    // Record-Remote Transport
+    {"Record Remote Record Button",
+     "{Left-Clicking} records the armed tracks: at once, or during SRP play punches in (while it blinks it waits for "
+     "the automatic punch-in point; {Left-Clicking} again punches in now).",
+     kSecRecordInMt},
+    {"Record Remote Record/Ready Button",
+     "{Left-Clicking} starts Record Ready: the armed inputs are metered and can be heard, nothing is recorded.",
+     kSecRecordInMt},
+    {"Record Remote Stop Button", "{Left-Clicking} stops recording, SRP play and Record Ready.", kSecRecordInMt},
+    {"Record Remote SRP Button",
+     "{Left-Clicking} starts simultaneous record and playback: the MultiTrack plays while the armed inputs are "
+     "captured, and the Record button punches in and out. During a take {Left-Clicking} it punches out.",
+     kSecRecordInMt},
+    {"Record Remote Retake Zone",
+     "{Left-Clicking} opens the ReTake menu: throw away the last take, everything recorded after the cursor, or all "
+     "of it, and set the Multi-Take Loop Record count.",
+     kSecMtRecordSetup},
+    {"Record Remote Setup Zone",
+     "{Left-Clicking} opens Record Setup: the record sample rate, bits and packing, and the record file names.",
+     kSecMtRecordSetup},
     // SoundFile
-    {"SoundFile Close Zone", "{Left-Clicking} in this zone hides the SoundFile window.", kSecSfTopArea},
-    {"SoundFile TitleBar", "{Left-Dragging} the title bar moves the SoundFile window; the title names the file shown.",
+    {"SoundFile Close Zone", "{Left-Clicking} in this zone hides the SoundFile window and its sample information.",
      kSecSfTopArea},
-    {"SoundFile TimeLine Ruler", "{Left-Clicking} places the cursor in the file; {Left-Dragging} marks an area.",
+    {"SoundFile TitleBar",
+     "{Left-Dragging} the title bar moves the SoundFile window; the title names the file shown, its rate, format "
+     "and length.",
+     kSecSfTopArea},
+    {"SoundFile Lock Zone",
+     "{Left-Clicking} locks the zoom: while the lock shows, opening a Region keeps the zoom, the vertical scale and "
+     "the output device, and closing a file keeps the zoom.",
+     kSecSfTopArea},
+    {"SoundFile Out Zone",
+     "The output device the SoundFile view plays on (D-01S to D-08S). {Left-Clicking} opens the menu of the output "
+     "devices; not while the engine runs.",
+     kSecSfTopArea},
+    {"SoundFile Record Button",
+     "{Left-Clicking} arms recording into the SoundFile view (when no track is armed) or disarms it. "
+     "{Ctrl-Left-Clicking} arms it from the record template; {Shift} first resets the record input levels. Not "
+     "while the engine runs.",
+     kSecSfRecordSetup},
+    {"SoundFile Mark Begin Button",
+     "{Left-Clicking} sets the begin mark at the cursor ({B}); with {Shift} the end mark moves by as much. "
+     "{Ctrl-Left-Clicking} marks the whole file.",
+     kSecSfTopArea},
+    {"SoundFile Mark End Button",
+     "{Left-Clicking} sets the end mark at the cursor ({E}); with {Shift} the begin mark moves by as much. "
+     "{Ctrl-Left-Clicking} marks the whole file.",
+     kSecSfTopArea},
+    {"SoundFile Zoom-In Button",
+     "{Left-Clicking} zooms in one step around the cursor, down to single samples drawn up to 128 pixels apart. "
+     "{Right-Clicking} opens the zoom menu.",
+     kSecSfTopArea},
+    {"SoundFile Zoom-Out Button",
+     "{Left-Clicking} zooms out one step around the cursor. {Right-Clicking} opens the zoom menu.", kSecSfTopArea},
+    {"SoundFile Zoom-In Full Button", "{Left-Clicking} zooms to one sample per pixel around the cursor.",
+     kSecSfTopArea},
+    {"SoundFile Zoom-Out Full Button", "{Left-Clicking} zooms out so that the whole file fits the window.",
+     kSecSfTopArea},
+    {"SoundFile Up Button",
+     "{Left-Clicking} magnifies the waveform vertically one step ({Shift-PgUp}); {Ctrl-Left-Clicking} magnifies it "
+     "all the way.",
+     kSecSfTopArea},
+    {"SoundFile Down Button",
+     "{Left-Clicking} reduces the waveform's vertical magnification one step ({Shift-PgDn}); {Ctrl-Left-Clicking} "
+     "returns it to full scale.",
+     kSecSfTopArea},
+    {"SoundFile 0db Button", "{Left-Clicking} returns the vertical scale to full scale, 0 dB at the lane edges.",
+     kSecSfTopArea},
+    {"SoundFile TimeLine Ruler",
+     "{Left-Clicking} places the cursor in the file; {Left-Dragging} marks an area, or moves the nearer mark of an "
+     "area already marked ({Shift} keeps its length, {Ctrl} marks the whole file). {Right-Clicking} clears the "
+     "marks.",
      kSecSfEditing},
     {"SoundFile Wave Display",
-     "{Left-Clicking} places the cursor; {Left-Dragging} marks an area that can be saved as a Region.",
+     "{Left-Clicking} places the cursor; during play it restarts the play there, during loop play it moves the "
+     "nearer mark. {Shift-Left-Dragging} while zoomed in draws samples with the pencil. {Alt-Left-Dragging} the "
+     "marked area drops it into the MultiTrack. A quick {Right-Click} starts or stops play.",
      kSecSfEditing},
-    {"SoundFile Sample Info View", "The file's format, length and the marked area.", kSecSfLeftArea},
-    {"SoundFile Sample Info Close Zone", "{Left-Clicking} in this zone hides the sample information.",
+    {"SoundFile Sample Info View",
+     "The SoundFile meters. {Left-Clicking} here opens the sample information window: the value of the sample "
+     "under the cursor in decimal, hex, dB and percent of full scale, for each channel.",
      kSecSfLeftArea},
-    {"SoundFile Sample Info TitleBar", "{Left-Dragging} the title bar moves the sample information window.",
+    {"SoundFile Sample Info Close Zone", "{Left-Clicking} in this zone closes the sample information window.",
+     kSecSfLeftArea},
+    {"SoundFile Sample Info TitleBar",
+     "{Left-Dragging} the title bar moves the sample information window; the title gives the file's bits.",
      kSecSfLeftArea},
 };
 

@@ -54,10 +54,13 @@ enum HelpEntryId : int {
   kHelpMtSoloLight, kHelpMtLocatePoints, kHelpMtSyncLight, kHelpMtPosition, kHelpMtGrid,
   kHelpMtMarkedTime, kHelpMtMtLoad, kHelpMtSrcLoad, kHelpMtRuler, kHelpMtSectionJump,
   kHelpMtWaveDisplay, kHelpMtEntry, kHelpMtNumber, kHelpMtLabel, kHelpMtRtz,
-  // Regions, Record, SoundFile and its sample-info plate
-  kHelpRegionsClose, kHelpRegionsTitle, kHelpRegionsListBox,
-  kHelpRecordClose, kHelpRecordTitle,
-  kHelpSfClose, kHelpSfTitle, kHelpSfRuler, kHelpSfWaveDisplay, kHelpSfSampleInfoView,
+  // Regions, Record, Record Remote, SoundFile and its sample-info plate
+  kHelpRegionsClose, kHelpRegionsTitle, kHelpRegionsInsertToMt, kHelpRegionsGroup, kHelpRegionsListBox,
+  kHelpRecordClose, kHelpRecordTitle, kHelpRecordTrack, kHelpRecordInput, kHelpRecordMeter,
+  kHelpRemoteRecord, kHelpRemoteReady, kHelpRemoteStop, kHelpRemoteSrp, kHelpRemoteRetake, kHelpRemoteSetup,
+  kHelpSfClose, kHelpSfTitle, kHelpSfLock, kHelpSfOut, kHelpSfRecord, kHelpSfMarkBegin, kHelpSfMarkEnd,
+  kHelpSfZoomIn, kHelpSfZoomOut, kHelpSfZoomInFull, kHelpSfZoomOutFull, kHelpSfUp, kHelpSfDown, kHelpSf0db,
+  kHelpSfRuler, kHelpSfWaveDisplay, kHelpSfSampleInfoView,
   kHelpSfInfoClose, kHelpSfInfoTitle,
   kHelpEntryCount,
 };

@@ -4,7 +4,10 @@
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/multitrack_view.h"
+#include "editing/soundfile_view.h"
 #include "editing/track_selection.h"
+#include "engine/record_files.h"
+#include "engine/record_transport.h"
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/full_mixer_view.h"
 #include "mixer/mixer_params.h"
@@ -12,6 +15,7 @@
 #include "mixer/strip_zone_tables.h"
 #include "mixer/wide_mixer_view.h"
 #include "mixer/zoom_mixer_view.h"
+#include "session/regions_view.h"
 #include "shell/context_help.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
@@ -148,6 +152,8 @@ void MultiTrackHelpZone(HWND window, POINT p) {
       test(kTimeReadout, kHelpMtPosition);
       test(kGridReadout, kHelpMtGrid);
       test(kMtMarkedTimeBox, kHelpMtMarkedTime);
+      test(kMtLoadBox, kHelpMtMtLoad);
+      test(kMtSrcLoadBox, kHelpMtSrcLoad);
       break;
     case kMtAreaRulerPanel:
       dx = g.buttonColumnWidth;
@@ -163,6 +169,7 @@ void MultiTrackHelpZone(HWND window, POINT p) {
       test(kTrackNumberBox, kHelpMtNumber);
       test(kLabelBox, kHelpMtLabel);
       test(kZeroButton, kHelpMtRtz);
+      if (MtKindOfTrack(MtTrackOrder[hit.row]) == kMtKindInput) test(kRecordArmButton, kHelpMtRecord);
       break;
     case kMtAreaRuler:
       Frame(window, Inclusive(g.ruler), 0, 0, kHelpMtRuler);
@@ -218,6 +225,17 @@ void RegionsHelpZone(HWND window, POINT p) {
     TitleBandHelpZone(window, p, kHelpRegionsClose, kHelpRegionsTitle);
     return;
   }
+  // The plate's two buttons, as their clicks hit them (edges included).
+  const RegionsViewLayout& l = RegionsLayout;
+  const RECT* buttons[2] = {&l.addButton, &l.groupButton};
+  const int entries[2] = {kHelpRegionsInsertToMt, kHelpRegionsGroup};
+  for (int i = 0; i < 2; ++i) {
+    const RECT& r = *buttons[i];
+    if (r.right > r.left && p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
+      Frame(window, r, 0, 0, entries[i]);
+      return;
+    }
+  }
   // The list area: the list box child, in the view's client coordinates.
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     char cls[32] = {};
@@ -233,4 +251,56 @@ void RegionsHelpZone(HWND window, POINT p) {
     return;
   }
   ClearHelpZone();
+}
+
+void RecordHelpZone(HWND window, POINT p) {
+  if (p.y < ViewTitleBarHeight()) {
+    TitleBandHelpZone(window, p, kHelpRecordClose, kHelpRecordTitle);
+    return;
+  }
+  RECT zone = {};
+  switch (RecordViewZoneAt(p, &zone, nullptr)) {
+    case kRecordViewTrackZone: Frame(window, zone, 0, 0, kHelpRecordTrack); return;
+    case kRecordViewInputZone: Frame(window, zone, 0, 0, kHelpRecordInput); return;
+    case kRecordViewMeterZone: Frame(window, zone, 0, 0, kHelpRecordMeter); return;
+    default: ClearHelpZone(); return;
+  }
+}
+
+void RecordRemoteHelpZone(HWND window, POINT p) {
+  RECT zone = {};
+  int entry = kHelpNone;
+  switch (RecordRemoteZoneAt(p, &zone)) {
+    case kRemoteRecZone: entry = kHelpRemoteRecord; break;
+    case kRemoteRecRdyZone: entry = kHelpRemoteReady; break;
+    case kRemoteStopZone: entry = kHelpRemoteStop; break;
+    case kRemoteSrpZone: entry = kHelpRemoteSrp; break;
+    case kRemoteReTakeZone: entry = kHelpRemoteRetake; break;
+    case kRemoteSetupZone: entry = kHelpRemoteSetup; break;
+    default: break;
+  }
+  if (entry == kHelpNone) ClearHelpZone();
+  else Frame(window, zone, 0, 0, entry);
+}
+
+void SoundFileHelpZone(HWND window, POINT p) {
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  const RECT closeBox = {g.closeLeft, 0, g.clientRight, g.titleHeight};
+  const RECT caption = {0, 0, g.closeLeft, g.titleHeight};
+  if (TitleBand(window, p, closeBox, caption, kHelpSfClose, kHelpSfTitle)) return;
+  if (p.x < g.wave.left) {   // the meter column, whose press shows the sample info
+    Frame(window, {0, g.titleHeight, g.wave.left - 1, g.clientBottom - 1}, 0, 0, kHelpSfSampleInfoView);
+    return;
+  }
+  if (p.y < g.barTop + g.barHeight) {
+    const int button = SoundFileButtonAt(p.x - g.barLeft, p.y - g.barTop);
+    if (button < 0) {
+      ClearHelpZone();
+      return;
+    }
+    Frame(window, Inclusive(kSoundFileButtons[button].rect), g.barLeft, g.barTop, kSoundFileButtons[button].helpEntry);
+    return;
+  }
+  if (p.y > g.rulerTop) Frame(window, {g.wave.left, g.rulerTop + 1, g.clientRight - 1, g.clientBottom - 1}, 0, 0, kHelpSfRuler);
+  else Frame(window, Inclusive(g.wave), 0, 0, kHelpSfWaveDisplay);
 }

@@ -100,13 +100,18 @@ void RedrawRectFromBitmap(const RECT* r, HBITMAP bitmap, HDC dc, int dx, int dy)
   CopyFromBitmap(dc, r->left + dx, r->top + dy, r->right - r->left + 1, r->bottom - r->top + 1, bitmap, r->left, r->top);
 }
 
+void WaitShowingDrawing(DWORD ms) {
+  GdiFlush();
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, 0);   // no wake mask: only the time ends it
+}
+
 void FlashButton(const RECT* r, HBITMAP bitmap, HDC dc, int dx, int dy) {
   if (!dc || !r) return;
   int w = r->right - r->left - 1, h = r->bottom - r->top - 1;   // the face: the rectangle less its border
   DcLock lock(dc);
   CopyFromBitmap(dc, r->left + 2 + dx, r->top + 2 + dy, w, h, bitmap, r->left + 1, r->top + 1);
   lock.Release();
-  Sleep(60);
+  WaitShowingDrawing(60);
   DcLock again(dc);
   CopyFromBitmap(dc, r->left + 1 + dx, r->top + 1 + dy, w, h, bitmap, r->left + 1, r->top + 1);
   // The strip the moved face left uncovered comes back from the bitmap too.

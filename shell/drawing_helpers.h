@@ -45,6 +45,10 @@ void CopySkinArea(HDC dc, int index, int x, int y, int w, int h, int sx, int sy)
 // Copies the bitmap's area under rect (right and bottom edges included) to
 // rect moved by (dx, dy); nothing when dc is null.
 void RedrawRectFromBitmap(const RECT* rect, HBITMAP bitmap, HDC dc, int dx, int dy);
+// Waits ms milliseconds taking no message, while what was drawn so far goes
+// out to the screen (Wine puts a window's drawing on the screen only while
+// its thread waits for messages; a plain Sleep would hide it).
+void WaitShowingDrawing(DWORD ms);
 // Click feedback: the face (rect less a 1-pixel border) drawn 1 pixel right
 // and down, 60 ms, drawn in place again.
 void FlashButton(const RECT* rect, HBITMAP bitmap, HDC dc, int dx, int dy);

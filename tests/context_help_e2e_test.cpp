@@ -5,6 +5,7 @@
 // viewer, a right click unpins and a second leaves the mode.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,31 @@ HWND WaitForHelpWindow(DWORD ms) {
     Sleep(100);
   } while (GetTickCount() - start < ms);
   return nullptr;
+}
+
+// The command line the process of a window was started with, read from its
+// process parameters; empty when it cannot be read.
+std::string CommandLineOf(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return "";
+  using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  const Query query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+  std::string line;
+  PROCESS_BASIC_INFORMATION basic = {};
+  PEB peb = {};
+  RTL_USER_PROCESS_PARAMETERS parameters = {};
+  if (query && query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+      ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+      ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+    std::wstring wide(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+    if (ReadProcessMemory(process, parameters.CommandLine.Buffer, &wide[0], parameters.CommandLine.Length, nullptr))
+      for (wchar_t c : wide) line += c < 128 ? static_cast<char>(c) : '?';
+  }
+  CloseHandle(process);
+  return line;
 }
 
 template <class F>
@@ -137,6 +163,10 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
       {"MultiTrack Entry", mt.window, {mt.layout.timeAreaX + 50, mt.FirstRow(0).y},
        {mt.layout.timeAreaX + 50, mt.layout.rowsTop + 5}, "MultiTrack Editing And Control"},
       {"Full Mixer Fader", full, fader, {13, imageTop + 465}, "Routing And Signal Flow"},
+      {"MultiTrack MT-Load Display", mt.window, mt.ButtonBar(485, 16), mt.ButtonBar(485, 6),
+       "MultiTrack Top Client Area"},
+      {"MultiTrack Record Button", mt.window, {mt.layout.buttonBarLeft + 148, mt.layout.rowsTop + 11},
+       {mt.layout.buttonBarLeft + 148, mt.layout.rowsTop + 4}, "MultiTrack Record Setup"},
   };
   for (const Zone& z : zones) {
     SCOPED_TRACE(z.name);
@@ -173,7 +203,13 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   HWND viewer = WaitForHelpWindow(20000);
   EXPECT_NE(viewer, nullptr) << "H did not open the help viewer";
   SaveScreenshot("context-help-viewer");
-  if (viewer) PostMessageA(viewer, WM_CLOSE, 0, 0);
+  if (viewer) {
+    // The viewer of the program's own help file ("Ostrevan Help", the
+    // file's title), given the pinned zone's topic.
+    const std::string line = CommandLineOf(viewer);
+    EXPECT_NE(line.find("Ostrevan.chm::multitrack_top_client_area.htm\""), std::string::npos) << line;
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+  }
 
   // With the entry still pinned, a right click unpins it as Esc does; a
   // second leaves the mode and closes the popup.

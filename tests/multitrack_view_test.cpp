@@ -26,6 +26,9 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
+#include "engine/source_refill.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_file.h"
@@ -558,9 +561,10 @@ TEST_F(MultiTrackViewTest, TimePanelShowsTheCursorInEachModeAndRelabels) {
 // at half that), added to the session as a user's import does (with its
 // PeakData), one Region over all of it and an entry at 0 on track `track`.
 int AddWaveformEntry(const std::string& folder, const char* name, int code, int track, int region, int32_t a,
-                     uint32_t frames = 4 * kRate, int makePeakData = 1) {
+                     uint32_t frames = 4 * kRate, int makePeakData = 1, uint32_t rate = kRate) {
   WavFixture f;
   f.formatCode = code;
+  f.rate = rate;
   f.frames = frames;
   const bool stereo = code == 3;
   for (uint32_t i = 0; i < frames; ++i) {
@@ -785,6 +789,41 @@ TEST_F(MultiTrackWaveformTest, ReversedEntryIsMirrored) {
     Draw();
     EXPECT_NE(BufferPixel(early, peak), (Pixel{0, 0, 0}));
     EXPECT_EQ(BufferPixel(late, peak), (Pixel{0, 0, 0}));
+  }
+}
+
+// An entry whose effective rate (file rate times vari-speed) is so far
+// below the session's that one read block converted to the session rate
+// would not fit the converter's 786,432-byte work buffer shows
+// "{WF Conv Out Of Range}" in place of its name and no trace: on the screen
+// its box is the box of a Region of that name without a sound file. At
+// exactly the buffer's size (16 kHz in 192 kHz) it is still drawn.
+TEST_F(MultiTrackWaveformTest, EntryBeyondTheDisplayConverterShowsOutOfRangeAndNoTrace) {
+  SessionSampleRate = 192000;
+  Prefs.entryNamePosition = 1;
+  struct Case { uint32_t fileRate; int32_t variSpeed; bool outOfRange; } cases[] = {
+      {11025, -1, true}, {16000, -1, false}, {44100, -1, false}, {44100, 25000000, true}, {15999, -1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fileRate << " Hz, vari-speed " << c.variSpeed);
+    ResetSessionTables();
+    const uint32_t frames = 4 * kRate;
+    AddWaveformEntry(folder, (std::to_string(c.fileRate) + ".wav").c_str(), 4, 0, 0, 0x4000, frames, 1, c.fileRate);
+    EdlTables.mt[0][0].variSpeed = c.variSpeed;
+    PutRegion(1, "{WF Conv Out Of Range}");   // no sound file: the box and this name alone
+    PutEntry(1, 1, 0, frames);
+    EdlTables.mt[1][0].variSpeed = c.variSpeed;   // the box marks a vari-speed alike
+    MtView.samplesPerPixel = 1024;
+    MtWaveformMode = 1;
+    ShowAndPaint();
+    Draw();
+    const int h = MtView.rowHeight - 8;
+    const ScreenCapture shot = CaptureClient(MtSurfaces.window, nullptr);
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = MtView.timeAreaX + 2; x < MtView.timeAreaX + 300; ++x)
+        differ += shot.At(x, MtView.rowY[0] + 4 + y) != shot.At(x, MtView.rowY[1] + 4 + y);
+    if (c.outOfRange) EXPECT_EQ(differ, 0);
+    else EXPECT_GT(differ, 100) << "the trace and the entry's own name";
   }
 }
 
@@ -1977,27 +2016,34 @@ TEST_F(MultiTrackKeysTest, LabelBoxClickEntersLabelsDownTheRows) {
 // time moves the cursor there.
 TEST_F(MultiTrackKeysTest, SmpteReadoutClickJumpsToTheTypedTime) {
   SetTimeMode(kTimeModeSmpte);
-  SmpteEntrySwitches = SmpteEntrySwitchesRecord();
-  SmpteEntrySwitches.autoType = true;
-  SmpteEntrySwitches.locked[kSmpteFieldSubframes] = true;
+  // Typed numbers are taken as typed: 75 minutes is 1:15:00.
+  struct Case { const char* typed[4]; SmpteTime want; } cases[] = {
+      {{"00", "00", "07", "15"}, {0, 0, 15, 7, 0, 0}},   // hours, minutes, seconds, frames
+      {{"00", "75", "00", "00"}, {0, 0, 0, 0, 15, 1}},
+  };
   const int x = MtView.buttonColumnWidth + 100, y = MtView.titleHeight + 20;
-  {
-    WindowDriver d(SmpteEntryPopupWindow, [](HWND) {
-      const char* typed[] = {"00", "00", "07", "15"};   // hours, minutes, seconds, frames
-      for (const char* t : typed) {
-        HWND e = nullptr;
-        for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
-        if (!e) return;
-        TypeChars(e, t);
-        for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
-      }
-    });
-    ClickAt(x, y);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed[1]);
+    MtCursor = 0;
+    SmpteEntrySwitches = SmpteEntrySwitchesRecord();
+    SmpteEntrySwitches.autoType = true;
+    SmpteEntrySwitches.locked[kSmpteFieldSubframes] = true;
+    {
+      WindowDriver d(SmpteEntryPopupWindow, [&c](HWND) {
+        for (const char* t : c.typed) {
+          HWND e = nullptr;
+          for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
+          if (!e) return;
+          TypeChars(e, t);
+          for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
+        }
+      });
+      ClickAt(x, y);
+    }
+    SmpteEntrySwitches = SmpteEntrySwitchesRecord();
+    EXPECT_EQ(MtCursor, SmpteToSamples(&c.want, SessionSampleRate));
+    EXPECT_NE(MtCursor, 0u);
   }
-  SmpteEntrySwitches = SmpteEntrySwitchesRecord();
-  SmpteTime t = {0, 0, 15, 7, 0, 0};
-  EXPECT_EQ(MtCursor, SmpteToSamples(&t, SessionSampleRate));
-  EXPECT_NE(MtCursor, 0u);
   SetTimeMode(kTimeModeTime);
 }
 
@@ -2684,4 +2730,86 @@ TEST_F(MultiTrackKeysTest, ZoomButtonShowsItsPressedImageWhileHeld) {
   Pump(2);
   EXPECT_EQ(ScreenPixel(x, y), plain);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The Stop button shows its pressed image on the screen while the stop runs
+// and its plain one after: a second thread watches the screen during the
+// click, whose handler waits the button's 100 ms on this thread.
+TEST_F(MultiTrackKeysTest, StopButtonShowsPressedWhileTheStopRuns) {
+  Shell.focusedView = MtSurfaces.window;
+  const int bx = MtView.buttonColumnWidth, by = MtView.titleHeight;
+  // A point where the pressed image differs from the bar's own.
+  int dx = -1, dy = -1;
+  for (int y = 2; y < 18 && dx < 0; ++y)
+    for (int x = 2; x < 28; ++x)
+      if (SkinBitmapPixel("Audio_MT_Sw_Stop", x, y) != SkinBitmapPixel("Audio_MT_Btn_Bar_Y", 136 + x, 47 + y)) {
+        dx = x;
+        dy = y;
+        break;
+      }
+  ASSERT_GE(dx, 0);
+  const Pixel pressed = SkinBitmapPixel("Audio_MT_Sw_Stop", dx, dy), plain = SkinBitmapPixel("Audio_MT_Btn_Bar_Y", 136 + dx, 47 + dy);
+  EXPECT_EQ(ScreenPixel(bx + 136 + dx, by + 47 + dy), plain);
+  POINT at = {bx + 136 + dx, by + 47 + dy};
+  ClientToScreen(MtSurfaces.window, &at);
+  std::atomic<bool> done{false}, seen{false};
+  std::thread watch([&] {
+    HDC screen = GetDC(nullptr);
+    while (!done.load()) {
+      if (PixelOf(GetPixel(screen, at.x, at.y)) == pressed) seen = true;
+      Sleep(2);
+    }
+    ReleaseDC(nullptr, screen);
+  });
+  ClickAt(bx + 140, by + 50);   // inside (136, 47, 164, 63)
+  done = true;
+  watch.join();
+  EXPECT_TRUE(seen.load()) << "the pressed image showed during the stop";
+  Pump(2);
+  EXPECT_EQ(ScreenPixel(bx + 136 + dx, by + 47 + dy), plain);
+}
+
+// The MT-Load and Src-Load readouts stand in their windows of the button
+// bar: 00 while idle, the engine's load as the display steps of a run show
+// it, and 00 again at the reset of the stop.
+TEST_F(MultiTrackKeysTest, LoadReadoutsShowTheirDigitsInTheButtonBar) {
+  const int bx = MtView.buttonColumnWidth, by = MtView.titleHeight;
+  // Whether the screen shows the two glyphs of text at the readout's digits.
+  auto shows = [&](const RECT& box, const char* text) {
+    const ScreenCapture shot = CaptureClient(MtSurfaces.window, nullptr);
+    const int glyph0 = SkinIndex("LED_Green_S_0");
+    int x = bx + box.left + 2;
+    for (const char* c = text; *c; ++c) {
+      char name[32];
+      std::snprintf(name, sizeof name, "LED_Green_S_%d", *c - '0');
+      const SkinBitmap& g = SkinBitmaps[glyph0 + (*c - '0')];
+      for (int gy = 0; gy < g.height; ++gy)
+        for (int gx = 0; gx < g.width; ++gx)
+          if (PixelOf(shot.At(x + gx, by + box.top + 2 + gy)) != SkinBitmapPixel(name, gx, gy)) return false;
+      x += g.width;
+    }
+    return true;
+  };
+  EXPECT_TRUE(shows(kMtLoadBox, "00"));
+  EXPECT_TRUE(shows(kMtSrcLoadBox, "00"));
+  PendingEngineStopReason = kStopNone;
+  CurrentEngineState = kEngineMtPlay;
+  ResetEngineLoadMeasurement();
+  EngineLoadDisplays.measuredCpuLoad = 42;
+  EngineRunLists.playTracks[0] = 0;
+  EngineRunLists.playTracks[1] = -1;
+  StreamRun.sourceAtEndCount = 0;
+  StreamRun.lastMeasuredFill = static_cast<int32_t>(kRefillThresholdBytes / 4);   // 75 % behind
+  for (int i = 0; i < 16; ++i) UpdateEngineLoadDisplays();
+  GdiFlush();
+  EXPECT_TRUE(shows(kMtLoadBox, "42"));
+  EXPECT_TRUE(shows(kMtSrcLoadBox, "75"));
+  ResetCpuLoadDisplay();
+  ResetDiskLoadDisplay();
+  CurrentEngineState = kEngineIdle;
+  EngineRunLists.playTracks[0] = -1;
+  StreamRun.lastMeasuredFill = -1;
+  GdiFlush();
+  EXPECT_TRUE(shows(kMtLoadBox, "00"));
+  EXPECT_TRUE(shows(kMtSrcLoadBox, "00"));
 }

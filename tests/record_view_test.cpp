@@ -31,6 +31,7 @@
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
+#include "tests/support/context_help_pointer.h"
 #include "tests/support/menu_items.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
@@ -133,6 +134,16 @@ class RecordViewTest : public ::testing::Test {
   void TearDown() override {
     while (ArmedMeterCount() > 0) DisarmRecordTrack(RecordMeters[ActiveMeterSlots[0]].track);
     SessionPath[0] = 0;
+  }
+  // The Record-Remote Transport with its own window procedure.
+  static void CreateRemote() {
+    UnregisterClassA("KELVARION_RECORDREMOTE", GetModuleHandleA(nullptr));
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = RecordRemoteTransportWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KELVARION_RECORDREMOTE";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    ASSERT_EQ(CreateRecordRemoteView(), 0);
   }
   static int ColumnWidth() { return Skin(SkinIndex("Audio_Record_Meter")).width; }
   static int Title() { return SkinMetrics.viewTitleHeight; }
@@ -384,13 +395,7 @@ TEST_F(RecordViewTest, RecordSetupShowsEveryZoneWholeInsideItsWindow) {
 // The Record-Remote Transport in the default window layout shows its whole
 // face: every button, pressed image and zone lies inside its client area.
 TEST_F(RecordViewTest, TheDefaultLayoutShowsTheWholeRecordRemoteTransport) {
-  UnregisterClassA("KELVARION_RECORDREMOTE", GetModuleHandleA(nullptr));
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = RecordRemoteTransportWndProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "KELVARION_RECORDREMOTE";
-  ASSERT_TRUE(RegisterClassA(&wc));
-  ASSERT_EQ(CreateRecordRemoteView(), 0);
+  ASSERT_NO_FATAL_FAILURE(CreateRemote());
   SetDefaultStartupLayout(0);
   RecallFKeyLayout(0, true);
   ShowRecordRemoteTransport();
@@ -467,3 +472,43 @@ TEST_F(RecordViewTest, TheReTakeMenuOffersCutsOnlyAfterATakeAndTogglesMultiTakeL
 }
 
 }  // namespace
+
+// Context help over the Record view and the Record-Remote Transport: the
+// pointer on a zone their clicks take frames that zone with its entry.
+TEST_F(RecordViewTest, ContextHelpFramesTheZonesTheClicksTake) {
+  ArmRecordTrack(0, kSourceDeviceStereo, 0);
+  ArmRecordTrack(2, kSourceDeviceLeft, 1);
+  ASSERT_NO_FATAL_FAILURE(CreateRemote());
+  ShowRecordRemoteTransport();
+  // Apart, so that neither covers the other.
+  SetWindowPos(Views.record, HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(Views.recordRemote, HWND_TOPMOST, 700, 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  Pump(20);
+  const int cw = ColumnWidth(), t = Title();
+  struct Case { HWND* window; POINT at; const char* name; RECT framed; } cases[] = {
+      {&Views.record, {30, t + 20}, "Record Track Zone", {12, t + 12, 55, t + 28}},
+      {&Views.record, {cw + 30, t + 65}, "Record Input Zone", {cw + 12, t + 58, cw + 55, t + 73}},
+      {&Views.record, {cw + 36, t + 200}, "Record Meter Zone", {cw + 30, t + 104, cw + 42, t + 372}},
+      {&Views.record, {cw + 60, t + 90}, "-", {-1, -1, -1, -1}},
+      {&Views.record, {20, t / 2}, "Record TitleBar", {0, 0, 0, 0}},
+      {&Views.recordRemote, {40, 55}, "Record Remote Stop Button", {15, 41, 78, 73}},
+      {&Views.recordRemote, {120, 55}, "Record Remote SRP Button", {89, 41, 152, 73}},
+      {&Views.recordRemote, {190, 55}, "Record Remote Record Button", {163, 41, 226, 73}},
+      {&Views.recordRemote, {270, 55}, "Record Remote Record/Ready Button", {237, 41, 300, 73}},
+      {&Views.recordRemote, {150, 18}, "Record Remote Retake Zone", {105, 11, 200, 25}},
+      {&Views.recordRemote, {70, 18}, "Record Remote Setup Zone", {53, 8, 101, 28}},
+      {&Views.recordRemote, {30, 18}, "-", {-1, -1, -1, -1}},   // the title zone
+  };
+  {
+    ContextHelpPointer help;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      RECT framed = {};
+      EXPECT_EQ(help.NameAt(*c.window, c.at, &framed), c.name);
+      if (c.framed.right > 0)
+        EXPECT_TRUE(EqualRect(&framed, &c.framed)) << framed.left << "," << framed.top << "-" << framed.right << ","
+                                                   << framed.bottom;
+    }
+  }
+  DestroyRecordRemoteTransport();
+}

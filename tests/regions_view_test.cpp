@@ -11,6 +11,7 @@
 #include "session/sound_file_table.h"
 #include "shell/preferences.h"
 #include "shell/view_windows.h"
+#include "tests/support/context_help_pointer.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
@@ -141,6 +142,27 @@ TEST_F(RegionsView, ThePlateButtonsAndTheGroupNameLieSideBySide) {
   SIZE group = {0, 0};
   GetTextExtentPoint32A(l.dc, "Group", 5, &group);
   EXPECT_LT(group.cx, l.groupButton.right - l.groupButton.left);
+}
+
+// Context help over the plate: Add frames the Insert To MT zone, Group the
+// Group zone, each as its click takes it; the list frames the list box.
+TEST_F(RegionsView, ContextHelpFramesThePlateButtonsAndTheList) {
+  ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);
+  SetWindowPos(Views.regions, HWND_TOP, 0, 0, 300, 250, SWP_NOACTIVATE);
+  ShowWindow(Views.regions, SW_SHOWNOACTIVATE);
+  const RegionsViewLayout& l = RegionsLayout;
+  struct Case { const RECT* zone; const char* name; } cases[] = {
+      {&l.addButton, "Regions Insert To MT Zone"}, {&l.groupButton, "Regions Group Zone"}};
+  ContextHelpPointer help;
+  for (const Case& c : cases) {
+    RECT framed = {};
+    EXPECT_EQ(help.NameAt(Views.regions, {(c.zone->left + c.zone->right) / 2, (c.zone->top + c.zone->bottom) / 2}, &framed),
+              c.name);
+    EXPECT_TRUE(EqualRect(&framed, c.zone)) << c.name;
+  }
+  EXPECT_EQ(help.NameAt(Views.regions, {(l.groupText.left + l.groupText.right) / 2, (l.groupText.top + l.groupText.bottom) / 2}),
+            "-");
+  EXPECT_EQ(help.NameAt(Views.regions, {150, 200}), "Regions ListBox");
 }
 
 }  // namespace

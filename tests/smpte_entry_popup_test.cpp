@@ -142,7 +142,7 @@ TEST_F(SmpteEntryPopupTest, AutoTypeStartsAtTheFirstUnlockedFieldAndMovesOn) {
   EXPECT_EQ(SmpteEntryFields.subframe, 40);
 
   // Auto-type off: a press on a locked field does nothing; clear zeroes the
-  // unlocked and locked fields alike; a typed minute past 59 stays at 59.
+  // unlocked and locked fields alike; a typed minute past 59 is kept as typed.
   SmpteEntrySwitches.autoType = false;
   bool typedMinutes = false;
   SmpteEntrySwitches.locked[kSmpteFieldMinutes] = false;
@@ -161,7 +161,7 @@ TEST_F(SmpteEntryPopupTest, AutoTypeStartsAtTheFirstUnlockedFieldAndMovesOn) {
   EXPECT_TRUE(typedMinutes);
   EXPECT_EQ(second, 0);
   EXPECT_EQ(SmpteEntryFields.hours, 0);
-  EXPECT_EQ(SmpteEntryFields.minutes, 59);
+  EXPECT_EQ(SmpteEntryFields.minutes, 75);
   EXPECT_EQ(SmpteEntryFields.seconds, 0);
 }
 

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
@@ -45,11 +47,13 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
+#include "shell/title_bars.h"
 #include "shell/view_windows.h"
 #include "shell/window_helpers.h"
 #include "shell/worker_threads.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/expected_mix.h"
+#include "tests/support/context_help_pointer.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/paced_wave_input.h"
@@ -133,6 +137,13 @@ COLORREF SkinPixel(int index, int x, int y) {
   SelectObject(mem, old);
   DeleteDC(mem);
   return c;
+}
+// Whether the play display shows a position of the run under way at or past
+// p: until its first step it still shows where the last run ended, which a
+// window of two seconds past p leaves out.
+bool PlayedInThisRun(uint32_t p) {
+  const uint32_t at = SoundFileTimes.playPosition;
+  return at >= p && at < p + 2 * 44100;
 }
 // Top of the meter panel at the foot of the meter column.
 int MeterPanelTop() { return SoundFileGeometry.clientBottom - Skin(SkinIndex("Audio_SF_Btn_Bar_X")).height; }
@@ -364,8 +375,8 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorPlaysTheRestOfTheFile) {
   ASSERT_EQ(v.cursor, start);
   Key(VK_SPACE);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
-  EXPECT_TRUE(PumpUntil([&] { return SoundFileTimes.playPosition >= start + 8000 || CurrentEngineState.load() == kEngineIdle; },
-                        30000));
+  // Until the play display's first step the readout still holds the last run's end.
+  EXPECT_TRUE(PumpUntil([&] { return PlayedInThisRun(start + 8000) || CurrentEngineState.load() == kEngineIdle; }, 30000));
   Pump(60);
   EXPECT_GT(v.cursor, start + 4000);
   EXPECT_GT(v.viewStart, (int32_t)start) << "the view pages on with the play";
@@ -393,7 +404,7 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorCarriesTheCursorAndBMarksWhatPlays) {
   Key(VK_SPACE);
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
   auto playedTo = [&](uint32_t p) {
-    return PumpUntil([&] { return SoundFileTimes.playPosition >= p || CurrentEngineState.load() == kEngineIdle; }, 30000) &&
+    return PumpUntil([&] { return PlayedInThisRun(p) || CurrentEngineState.load() == kEngineIdle; }, 30000) &&
            CurrentEngineState.load() == kEngineSfPlay;
   };
   ASSERT_TRUE(playedTo(start + 8000));
@@ -1277,4 +1288,249 @@ TEST_F(SoundFileViewTest, AltDragOutOfTheMarkedAreaStartsTheMultiTrackDrop) {
   EXPECT_EQ(MtDropState.length, SessionSampleRate == 44100 ? v.markEnd - v.markBegin : ScaleRounded(v.markEnd - v.markBegin, 44100, SessionSampleRate));
   MtDropState = {};
   ReleaseCapture();
+}
+
+namespace {
+
+// Whether the screen point of the view's client (x, y) showed colour at some
+// moment while action ran on this thread: a second thread watches.
+template <class F> bool ScreenShowsDuring(int x, int y, COLORREF colour, F action) {
+  POINT at = {x, y};
+  ClientToScreen(View(), &at);
+  std::atomic<bool> done{false}, seen{false};
+  std::thread watch([&] {
+    HDC screen = GetDC(nullptr);
+    while (!done.load()) {
+      if (GetPixel(screen, at.x, at.y) == colour) seen = true;
+      Sleep(1);
+    }
+    ReleaseDC(nullptr, screen);
+  });
+  action();
+  done = true;
+  watch.join();
+  return seen.load();
+}
+
+RECT ScreenRectOf(RECT r) {
+  MapWindowPoints(View(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The x of every column of the ruler band's bottom row that shows a tick.
+std::vector<int> RulerTickColumns() {
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  const ScreenCapture shot = CaptureClient(View());
+  std::vector<int> ticks;
+  for (int x = g.wave.left; x <= g.wave.right && x < shot.width; ++x)
+    if (shot.At(x, g.clientBottom - 2) == RGB(0, 0, 0)) ticks.push_back(x);
+  return ticks;
+}
+
+}  // namespace
+
+// In time mode the ruler's ticks stand on whole milliseconds of the 44.1 kHz
+// file, where MsToSamples puts them, however far the walk goes: a tick every
+// millisecond at 1 sample per pixel and zoomed in to 8 pixels a sample (a
+// step kept in whole frames, 44, drifted off the grid by a frame a tick).
+TEST_F(SoundFileViewTest, TimeRulerTicksStandOnWholeMilliseconds) {
+  SoundFileViewState& v = SoundFileView;
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  const TimeModeRecord mode = TimeModeState;
+  TimeModeState.mode = kTimeModeTime;
+  Key(VK_NUMPAD1);
+  Key(VK_HOME);
+  struct Case { int zoomIns; uint32_t stepMs; } cases[] = {{0, 1}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stepMs);
+    for (int i = 0; i < c.zoomIns; ++i) Key(VK_ADD);
+    Key(VK_HOME);
+    ASSERT_EQ(v.viewStart, 0);
+    InvalidateRect(View(), nullptr, FALSE);
+    UpdateWindow(View());
+    // The cursor line (at the file start) runs through the ruler: its column is left out.
+    const int cursorX = SoundFileFrameToX(v.cursor);
+    std::vector<int> want, seen;
+    for (uint32_t ms = 0;; ms += c.stepMs) {
+      const int x = SoundFileFrameToX(MsToSamples(ms, v.rate));
+      if (x > g.wave.right) break;
+      if (x != cursorX) want.push_back(x);
+    }
+    for (int x : RulerTickColumns())
+      if (x != cursorX) seen.push_back(x);
+    ASSERT_GE(want.size(), 2u);
+    EXPECT_EQ(seen, want);
+  }
+  TimeModeState = mode;
+}
+
+// The zoom, vertical-zoom and mark buttons flash their face one pixel right
+// and down when pressed; the lock switch does not flash.
+TEST_F(SoundFileViewTest, ZoomAndMarkButtonsFlashWhenPressed) {
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  const int bar = SkinIndex("Audio_SF_Btn_Bar_Y");
+  ASSERT_TRUE(skinLoaded);
+  for (int b : {kSfButtonZoomIn, kSfButtonVerticalIn, kSfButtonMarkBegin}) {
+    SCOPED_TRACE(b);
+    const RECT& r = kSoundFileButtons[b].rect;
+    // A point of the face whose colour differs from the one up and left of it.
+    int fx = -1, fy = -1;
+    for (int y = r.top + 2; y < r.bottom - 1 && fx < 0; ++y)
+      for (int x = r.left + 2; x < r.right - 1; ++x)
+        if (SkinPixel(bar, x, y) != SkinPixel(bar, x - 1, y - 1)) { fx = x; fy = y; break; }
+    ASSERT_GE(fx, 0);
+    const int sx = g.barLeft + fx, sy = g.barTop + fy;
+    EXPECT_EQ(ScreenPixel(View(), sx, sy), SkinPixel(bar, fx, fy));
+    EXPECT_TRUE(ScreenShowsDuring(sx, sy, SkinPixel(bar, fx - 1, fy - 1), [&] {
+      Press(g.barLeft + (r.left + r.right) / 2, g.barTop + (r.top + r.bottom) / 2);
+      Release(g.barLeft + (r.left + r.right) / 2, g.barTop + (r.top + r.bottom) / 2);
+    }));
+    Pump(20);
+    EXPECT_EQ(ScreenPixel(View(), sx, sy), SkinPixel(bar, fx, fy)) << "the face back in place";
+  }
+  Key(VK_SUBTRACT, false, true);   // the file fitted again
+  Key('C');
+}
+
+// A left press in the ruler band confines the pointer to the band, one in the
+// waveform to the waveform area; the release frees it.
+TEST_F(SoundFileViewTest, PressesConfineThePointerToTheirAreaUntilTheRelease) {
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  RECT free = {};
+  GetClipCursor(&free);
+  struct Case { int y; RECT area; } cases[] = {
+      {g.clientBottom - 5, {g.wave.left, g.rulerTop + 1, g.clientRight, g.clientBottom}},
+      {g.wave.top + 20, g.wave},
+  };
+  const int x = g.wave.left + 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    Press(x, c.y);
+    RECT clip = {};
+    GetClipCursor(&clip);
+    const RECT want = ScreenRectOf(c.area);
+    EXPECT_TRUE(EqualRect(&clip, &want)) << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+    Release(x, c.y);
+    GetClipCursor(&clip);
+    EXPECT_TRUE(EqualRect(&clip, &free));
+  }
+}
+
+// A click during play from the cursor restarts the play at the clicked x,
+// even when the mouse has moved on before the stop completes.
+TEST_F(SoundFileViewTest, PlayRestartsAtTheClickedPointAfterTheMouseMoved) {
+  SoundFileViewState& v = SoundFileView;
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  Key(VK_NUMPAD4);   // 64 samples per pixel
+  Key(VK_HOME);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  Key(VK_SPACE);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return SoundFileTimes.playPosition >= 2000; }, 30000));
+  const int x1 = g.wave.left + 400, x2 = g.wave.left + 100, y = g.wave.top + 30;
+  const int64_t clicked = SoundFileXToFrame(x1);
+  Press(x1, y);
+  SendMessageA(View(), WM_MOUSEMOVE, 0, At(x2, y));   // before the engine has stopped
+  Release(x2, y);
+  ASSERT_TRUE(PumpUntil([&] { return CurrentEngineState.load() == kEngineSfPlay && v.playStart != 0; }, 30000));
+  EXPECT_EQ(v.playStart, (uint32_t)clicked);
+  Key(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// A click during loop play moves the nearer mark to the clicked frame and
+// shows the new marked time at once; the loop goes on over the new area.
+TEST_F(SoundFileViewTest, ClickDuringLoopPlayMovesTheNearerMarkAndShowsTheMarkedTime) {
+  SoundFileViewState& v = SoundFileView;
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  const TimeModeRecord mode = TimeModeState;
+  TimeModeState.mode = kTimeModeSamples;
+  Key(VK_NUMPAD4);
+  Key(VK_HOME);
+  DragInRuler(g.wave.left + 10, g.wave.left + 150);
+  const uint32_t begin = v.markBegin;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  Key(VK_SPACE, false, true);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfLoopMarked) << (Boxes.empty() ? "" : Boxes[0]);
+  const int x = g.wave.left + 120;   // nearer the end mark
+  const uint32_t clicked = (uint32_t)SoundFileXToFrame(x);
+  Press(x, g.wave.top + 30);
+  Release(x, g.wave.top + 30);
+  EXPECT_EQ(v.markBegin, begin);
+  EXPECT_EQ(v.markEnd, clicked);
+  char want[24];
+  std::snprintf(want, sizeof want, "%010u", clicked - begin);
+  EXPECT_STREQ(TimeReadout.markedTime, want);
+  // The click's stop completes and its follow-up starts the loop again.
+  ASSERT_TRUE(PumpUntil([] {
+    return PendingFollowUpAction.load() == kFollowNone && CurrentEngineState.load() == kEngineSfLoopMarked;
+  }, 30000));
+  Key(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000));
+  TimeModeState = mode;
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// The "SF Sample Info" title follows the open file's bits: after a 16-bit
+// file replaces the 24-bit one, the title bar shows what a fresh paint of
+// the window shows, which differs from the 24-bit title.
+TEST_F(SoundFileViewTest, SampleInfoTitleFollowsTheOpenFilesBits) {
+  Press(5, SoundFileGeometry.wave.top + 20);
+  Release(5, SoundFileGeometry.wave.top + 20);
+  ASSERT_NE(Views.soundFileInfo, nullptr);
+  Pump(50);
+  RECT client = {};
+  GetClientRect(Views.soundFileInfo, &client);
+  RECT band = {0, 0, client.right, ViewTitleBarHeight() > 0 ? ViewTitleBarHeight() : 20};
+  const ScreenCapture bits24 = CaptureClient(Views.soundFileInfo, &band);
+  WavFixture f;
+  f.formatCode = 3;
+  f.frames = 5000;
+  const std::string other = folder + "stereo16.wav";
+  ASSERT_TRUE(WriteWavFile(other, f));
+  ASSERT_EQ(OpenSoundFile(other.c_str(), 0, 1), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_EQ(SoundFileView.bits, 16);
+  GdiFlush();
+  const ScreenCapture opened = CaptureClient(Views.soundFileInfo, &band);
+  InvalidateRect(Views.soundFileInfo, nullptr, FALSE);
+  UpdateWindow(Views.soundFileInfo);
+  Pump(20);
+  const ScreenCapture fresh = CaptureClient(Views.soundFileInfo, &band);
+  EXPECT_NE(bits24.bits, fresh.bits) << "the 16-bit title differs from the 24-bit one";
+  EXPECT_EQ(opened.bits, fresh.bits) << "the title was redrawn with the new bits";
+  DestroySampleInfoWindow();
+}
+
+// Context help over the view: each button of the bar frames the rectangle
+// its click takes, with the entry of its name; the title band, the meter
+// column, the ruler band and the waveform frame theirs.
+TEST_F(SoundFileViewTest, ContextHelpFramesEachButtonAndAreaOfTheView) {
+  const SoundFileGeometryRecord& g = SoundFileGeometry;
+  const char* names[kSfButtonCount] = {
+      "SoundFile Zoom-In Full Button", "SoundFile Zoom-In Button",    "SoundFile Zoom-Out Button",
+      "SoundFile Zoom-Out Full Button", "SoundFile Lock Zone",        "SoundFile Up Button",
+      "SoundFile 0db Button",          "SoundFile Down Button",       "SoundFile Mark Begin Button",
+      "SoundFile Mark End Button",     "SoundFile Out Zone",          "SoundFile Record Button"};
+  ContextHelpPointer help;
+  for (int b = 0; b < kSfButtonCount; ++b) {
+    SCOPED_TRACE(names[b]);
+    const RECT& r = kSoundFileButtons[b].rect;
+    RECT framed = {};
+    EXPECT_EQ(help.NameAt(View(), {g.barLeft + (r.left + r.right) / 2, g.barTop + (r.top + r.bottom) / 2}, &framed),
+              names[b]);
+    const RECT want = {g.barLeft + r.left, g.barTop + r.top, g.barLeft + r.right - 1, g.barTop + r.bottom - 1};
+    EXPECT_TRUE(EqualRect(&framed, &want)) << framed.left << "," << framed.top << "-" << framed.right << ","
+                                           << framed.bottom;
+  }
+  struct Case { POINT at; const char* name; } cases[] = {
+      {{g.barLeft + 440, g.barTop + 20}, "-"},   // between the vertical zoom and the mark buttons
+      {{g.closeLeft + 5, g.titleHeight / 2}, "SoundFile Close Zone"},
+      {{200, g.titleHeight / 2}, "SoundFile TitleBar"},
+      {{5, g.wave.top + 20}, "SoundFile Sample Info View"},
+      {{g.wave.left + 300, g.clientBottom - 5}, "SoundFile TimeLine Ruler"},
+      {{g.wave.left + 300, g.wave.top + 20}, "SoundFile Wave Display"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(help.NameAt(View(), c.at), c.name);
 }

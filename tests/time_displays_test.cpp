@@ -13,6 +13,7 @@
 #include "engine/multitrack_play.h"
 #include "session/tempo_map.h"
 #include "engine/engine_services.h"
+#include "engine/sync_modes.h"
 #include "shell/text_entry.h"
 #include "session/session_format.h"
 #include "session/time_displays.h"
@@ -311,6 +312,24 @@ TEST_F(TimeDisplaysTest, GotoTempoAndSmptePositions) {
   EXPECT_EQ(MtCursor, 88200u);
   EXPECT_EQ(SmpteEntryFields.hours, 1);              // preset with the cursor and the offset
   EXPECT_EQ(SmpteEntryFields.seconds, 2);
+}
+
+// The start offset takes the entry's typed fields (which the entry keeps as
+// typed, past their ranges) carried into the fields above them: typed
+// 01:70:75:45 at 30 fps is the offset 02:11:16:15.
+TEST_F(TimeDisplaysTest, StartOffsetCarriesTypedFieldsPastTheirRanges) {
+  SetSmpteFrameRate(kSmpte30NonDrop);
+  TimeBase.startOffset = {0, 0, 0, 0, 0};
+  SmpteAnswer = {0, 0, 45, 75, 70, 1};   // frames, seconds, minutes, hours
+  SmpteResult = 0;
+  AskSmpteStartOffset();
+  SmpteResult = 1;
+  const SmpteStartOffset& o = TimeBase.startOffset;
+  EXPECT_EQ(o.hours, 2);
+  EXPECT_EQ(o.minutes, 11);
+  EXPECT_EQ(o.seconds, 16);
+  EXPECT_EQ(o.frames, 15);
+  TimeBase.startOffset = {0, 0, 0, 0, 0};
 }
 
 // The readouts draw into a real device context without trouble.
