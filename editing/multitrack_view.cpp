@@ -1118,6 +1118,7 @@ int ChangeHotTrackRow(int row, int draw) {
   return row;
 }
 void TellHotTrackChanged(int row) {
+  RefreshFxPatchLists(MtTrackOrder[row]);
   NotifyFxHotTrackChanged(MtTrackOrder[row]);
   ScrollRecordViewToTrack(MtTrackOrder[row]);
   MixerFollowPending = 1;
@@ -1129,6 +1130,13 @@ int SetMtHotTrackRow(int row, int draw) {
   if (changed < 0) return 0;
   TellHotTrackChanged(changed);
   return 1;
+}
+
+void SetMtHotTrack(int track) {
+  const int row = FindMtRowOfTrack(track);
+  if (row >= kMtRowCount || ChangeHotTrackRow(row, 1) < 0) return;
+  RefreshFxPatchLists(MtTrackOrder[row]);
+  NotifyFxHotTrackChanged(MtTrackOrder[row]);
 }
 
 namespace {

@@ -247,6 +247,10 @@ void ShowContextHelpAtCursor() {
   else if (view == Views.wideMixer) MixerHelpZone(kMixerViewWide, view, p);
   else if (view == Views.multiTrack) MultiTrackHelpZone(view, p);
   else if (view == Views.regions) RegionsHelpZone(view, p);
+  else if (view == Views.fxChoices) FxWindowHelpZone(-1, view, p);
+  else if (view == Views.fxPre) FxWindowHelpZone(0, view, p);
+  else if (view == Views.fxPost) FxWindowHelpZone(1, view, p);
+  else if (view == Views.fxFRes) FxWindowHelpZone(2, view, p);
   else if (view == Views.record) TitleBandHelpZone(view, p, kHelpRecordClose, kHelpRecordTitle);
   else if (view == Views.soundFile) TitleBandHelpZone(view, p, kHelpSfClose, kHelpSfTitle);
   else if (view == Views.soundFileInfo) TitleBandHelpZone(view, p, kHelpSfInfoClose, kHelpSfInfoTitle);
