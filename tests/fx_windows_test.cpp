@@ -14,6 +14,8 @@
 #include "editing/multitrack_view.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_labels.h"
+#include "mixer/mixer_services.h"
+#include "mixer/strip_zone_tables.h"
 #include "plugins/fx_patches.h"
 #include "plugins/fx_windows.h"
 #include "session/edl_file.h"
@@ -31,6 +33,7 @@
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
 #include "tests/support/fx_test_plugins.h"
+#include "tests/support/mixer_view_test_setup.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
@@ -497,6 +500,47 @@ TEST_F(FxWindows, AMissingPlugInShowsInBracketsAndOpensNothing) {
   EXPECT_NE(Log("stay.dll").find("code 6 args "), std::string::npos) << Log("stay.dll");
   ClearAllFxPatches();
   FreeSessionTables();
+}
+
+// A mixer strip's FX Pre button (the Zoom mixer's; the strip has no Pre
+// patch) makes the strip's channel the HotTrack: the Pre window shows on
+// that channel's patch, named in its header, and the Post list follows.
+TEST_F(FxWindows, AMixerStripsFxButtonShowsThePatchOfItsChannel) {
+  PrepareMixerViewProcess();
+  LoadMixerParamTables();
+  ResetAllMixerChannels();
+  std::memcpy(MixerParams.live, MixerParams.staticMix, sizeof MixerParams.live);
+  ResetMixerChannelOrder();
+  ASSERT_EQ(InstallFxTestPlugIns(folder, {{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
+  ASSERT_GE(AddFxPlugIn(kFxPrePatch, 0, 0, 0), 0);
+  ASSERT_GE(AddFxPlugIn(kFxPostPatch, 2, 1, 0), 0);
+  ASSERT_EQ(FxHotTrackRowTrack(), 0);
+  ASSERT_EQ(Rows(FxPatchFrames[kFxPrePatch].list), (std::vector<std::string>{"Alpha", "[End Of List]"}));
+  ShowWindow(Views.fxPre, SW_HIDE);
+  CurrentMixerStrip = 0;
+  ZoomMixerView = MixerViewState{};
+  ASSERT_EQ(CreateZoomMixerWindow(), 0);
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, HWND_TOP, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700, SWP_SHOWWINDOW);
+  SetFocus(z);   // the press activates the mixer first
+  Pump();
+  ASSERT_EQ(Shell.focusedView, z);
+  ZoomMixerView.verticalOffset = 1700;   // scrolled down to the FX area
+  const LPARAM at = MAKELPARAM(2 * ZoomStripView.stripWidth + 40, ZoomStripView.headerHeight + 1930 - 1700);
+  SendMessageA(z, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(z, WM_LBUTTONUP, 0, at);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(Views.fxPre));
+  EXPECT_EQ(FxHotTrackRowTrack(), 2);
+  EXPECT_EQ(FxPatchListPatch(kFxPrePatch), 2);
+  EXPECT_EQ(Rows(FxPatchFrames[kFxPrePatch].list), (std::vector<std::string>{"[End Of List]"}));
+  EXPECT_EQ(Rows(FxPatchFrames[kFxPostPatch].list), (std::vector<std::string>{"Beta", "[End Of List]"}));
+  char name[96];
+  FormatFxPatchChannelName(kFxPrePatch, FxHotTrackRowTrack(), name, sizeof name);
+  EXPECT_STREQ(name, "Input Trk 3");
+  DestroyZoomMixerWindow();
+  Shell.focusedView = nullptr;
+  Pump();
 }
 
 // Context help names the zones of the four windows as their clicks take them.
