@@ -304,6 +304,10 @@ void SetMtCursorFromMouse();
 void SetMtCursorFromX(int x);   // the same for a client x kept from a click
 void SetMtRowHeight(int height);
 void ShowMtTrack(int track, int toTop);              // scrolls to the track's row and makes it the HotTrack
+// The row showing the track becomes the HotTrack, drawn; the patch windows
+// and plug-ins follow, the Record view and the mixers do not (the FX patch
+// windows' choice from a mixer strip).
+void SetMtHotTrack(int track);
 int FindMtRowOfTrack(int track);                     // 39 when no row shows it
 void RestoreMtTrackOrderForView();
 void SetMtTrackOrderFromMixerOrder();

@@ -309,7 +309,10 @@ void EndMtTrackReorderDrag() {
   if (source < target) std::copy(MtTrackOrder + source + 1, MtTrackOrder + target + 1, MtTrackOrder + source);
   else std::copy_backward(MtTrackOrder + target, MtTrackOrder + source, MtTrackOrder + source + 1);
   MtTrackOrder[target] = track;
-  if (!SetMtHotTrackRow(target, 0)) NotifyFxHotTrackChanged(MtTrackOrder[target]);   // the row shows another track now
+  if (!SetMtHotTrackRow(target, 0)) {   // the row shows another track now
+    RefreshFxPatchLists(MtTrackOrder[target]);
+    NotifyFxHotTrackChanged(MtTrackOrder[target]);
+  }
   RedrawMtView();
   SetMixerOrderToMTTrackOrder();
   ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);

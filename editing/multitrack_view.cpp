@@ -1141,6 +1141,7 @@ int ChangeHotTrackRow(int row, int draw) {
   return row;
 }
 void TellHotTrackChanged(int row) {
+  RefreshFxPatchLists(MtTrackOrder[row]);
   NotifyFxHotTrackChanged(MtTrackOrder[row]);
   ScrollRecordViewToTrack(MtTrackOrder[row]);
   MixerFollowPending = 1;
@@ -1152,6 +1153,13 @@ int SetMtHotTrackRow(int row, int draw) {
   if (changed < 0) return 0;
   TellHotTrackChanged(changed);
   return 1;
+}
+
+void SetMtHotTrack(int track) {
+  const int row = FindMtRowOfTrack(track);
+  if (row >= kMtRowCount || ChangeHotTrackRow(row, 1) < 0) return;
+  RefreshFxPatchLists(MtTrackOrder[row]);
+  NotifyFxHotTrackChanged(MtTrackOrder[row]);
 }
 
 namespace {

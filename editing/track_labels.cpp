@@ -77,6 +77,7 @@ void ShowMtTrackLabelEverywhere(int track) {
   if (track < 0 || track >= kMixerChannelCount) return;
   DrawMtTrackLabel(track, 1);
   RedrawMixerLabelAreas();
+  RedrawFxPatchWindowHeaders();
   if (ArmedMeterCount() > 0) RenameMeterRecordFile(track);
   SessionModified = true;
 }

@@ -946,6 +946,7 @@ void EnterChannelLabel() {
     if (entry.channel < kMtRowCount) DrawMtTrackLabel(entry.channel, 1);
     if (TrackArmedForRecord(entry.channel)) RenameAllRecordFiles(0);
     RedrawMixerLabelAreas();
+    RedrawFxPatchWindowHeaders();
     DrawFullMixerTitle(0);
     DrawZoomMixerTitle(0);
     DrawExplodedMixerTitle(0);

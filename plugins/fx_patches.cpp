@@ -6,6 +6,7 @@
 #include <vector>
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
+#include "plugins/fx_windows.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
 #include "shell/shell_services.h"
@@ -17,8 +18,6 @@
 #include "session/session_services.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
-
-FxSelectionRecord FxSelection = {0, {}, {-1, -1, -1}};
 
 namespace {
 std::vector<uint8_t> MissingData[kFxMaxPlugIns];
@@ -106,6 +105,17 @@ int FResOutputForEdit(int channel) {
   return channel - 30;
 }
 
+// The selected row of the kind's patch list when the list shows this patch;
+// a list showing another patch (an F-Res list keeps the output it showed
+// while the HotTrack is on an input) names no row of it.
+int SelectedRowOfPatch(int kind, int patch, int quiet) {
+  if (FxPatchListPatch(kind) != patch) {
+    if (!quiet) ShowWarning("No Currently Selected Item(s)!");
+    return -1;
+  }
+  return GetSelectedFxPatchRow(kind, quiet);
+}
+
 // The patch window that asks for an editor owns it.
 HWND PatchWindow(int kind) {
   return kind == kFxPrePatch ? Views.fxPre : kind == kFxPostPatch ? Views.fxPost : Views.fxFRes;
@@ -154,34 +164,31 @@ void FxSlotDisplayName(FxPlugInNumber p, char* out, int size) {
 }
 
 int GetSingleSelectedFxChoice(int quiet) {
-  if (FxSelection.choiceCount <= 0) {
-    if (!quiet) ShowWarning("No Currently Selected Item(s)!");
+  FxPlugInNumber p = -1;
+  const int n = SelectedFxChoices(&p, 1);
+  if (n != 1) {
+    if (!quiet) ShowWarning(n > 1 ? "Multiple Items Are Currently Selected!" : "No Currently Selected Item(s)!");
     return -1;
   }
-  if (FxSelection.choiceCount > 1) {
-    if (!quiet) ShowWarning("Multiple Items Are Currently Selected!");
-    return -1;
-  }
-  return FxSelection.choices[0];
+  return p;
 }
 
 int GetSelectedFxChoices() {
-  int n = FxSelection.choiceCount;
-  if (n > kSelectionLimit)
+  int n = SelectedFxChoices(SelectionArray, kSelectionLimit);
+  if (n > kSelectionLimit) {
     ShowWarning("Maximum Selection Limit Exceeded!\nOnly The First 5000 Items Will Be Used.");
+    n = kSelectionLimit;
+  }
   if (n <= 0) {
     ShowWarning("No Currently Selected Item(s)!");
     return -1;
   }
-  if (n > kFxMaxPlugIns) n = kFxMaxPlugIns;   // the list holds no more rows
-  for (int i = 0; i < n; i++) SelectionArray[i] = FxSelection.choices[i];
   return n;
 }
 
 int GetSelectedFxPatchRow(int kind, int quiet) {
-  int row = FxSelection.patchRow[kind];
-  if (row < 0 && !quiet) ShowWarning("No Currently Selected Item(s)!");
-  return row;
+  if (kind < kFxPrePatch || kind > kFxFResPatch) return -1;
+  return SingleSelectedListRow(FxPatchFrames[kind].list, quiet);
 }
 
 void SetFxPatchSwitch(int channel, int patch, int on) {
@@ -216,10 +223,9 @@ int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
   SaveUndo(kind, 0);
   const int instance = CreateFxInstance(plugIn, ChannelOfPatch(kind, patch), kind == kFxFResPatch);
   if (instance == -1) return -1;
-  // The selected row of the patch's own list; a row past its plug-ins (a
-  // list still showing another output's patch) appends.
-  int row = GetSelectedFxPatchRow(kind, 1);
-  if (row < 0 || row > count) row = count;
+  // Before the selected row of the patch's list; with none, appended.
+  const int selected = SelectedRowOfPatch(kind, patch, 1);
+  const int row = selected < 0 || selected > count ? count : selected;
   FxPatchView v = FxPatchOf(kind, patch);
   EnterFxHostLock(&FxPatchRunLock);
   for (int i = kSlots - 2; i > row; i--) CopySlot(v, i, i - 1);
@@ -227,7 +233,7 @@ int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
   v.plugIn[row] = plugIn;
   v.instance[row] = instance;
   LeaveLock(FxPatchRunLock);
-  if (FxSelection.patchRow[kind] >= 0 && FxSelection.patchRow[kind] >= row) FxSelection.patchRow[kind]++;
+  ShowFxPatchInList(kind, patch, selected == row ? row + 1 : -1);   // the selected row moved down with its plug-in
   if (RunActive()) StartFxProcessingForSlot(plugIn, instance, patch, row, kind);
   SetFxPatchSwitch(ChannelOfPatch(kind, patch), kind, 1);
   AddFxPlugInReference(plugIn);
@@ -240,7 +246,7 @@ void RemoveFxPlugIn(int kind, int channel) {
   if (kind != kFxFResPatch && (channel < 0 || channel > 37)) return;
   const int patch = kind == kFxFResPatch ? FResOutputForEdit(channel) : channel;
   const int count = FxPatchPlugInCount(kind, patch);
-  const int row = GetSelectedFxPatchRow(kind, 0);
+  const int row = SelectedRowOfPatch(kind, patch, 0);
   if (row < 0 || row >= count) return;
   SaveUndo(kind, 1);
   if (count == 1 && RunActive()) *RunFlag(kind, patch) = 0;
@@ -254,6 +260,7 @@ void RemoveFxPlugIn(int kind, int channel) {
   LeaveLock(FxPatchRunLock);
   if (RunActive()) StopFxInstance(p, instance);
   DestroyFxInstance(p, instance);
+  ShowFxPatchInList(kind, patch, row);   // the row that now has its index
   if (FxPatchPlugInCount(kind, patch) == 0) SetFxPatchSwitch(ChannelOfPatch(kind, patch), kind, 0);
   SessionModified = true;
 }
@@ -262,7 +269,6 @@ void ClearFxPatch(int kind, int channel) {
   if (kind != kFxFResPatch && (channel < 0 || channel > 37)) return;
   const int patch = kind == kFxFResPatch ? FResOutputForEdit(channel) : channel;
   SaveUndo(kind, 2);
-  FxSelection.patchRow[kind] = 0;   // the list holds only "[End Of List]", selected
   // Ctrl: every patch of the kind; else the selected channels (for F-Res the
   // outputs whose MultiTrack tracks are selected) when this one is selected.
   const int patches = kind == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
@@ -275,6 +281,7 @@ void ClearFxPatch(int kind, int channel) {
     if (!all && (group ? !selected(q) : q != patch)) continue;
     EmptyFxPatch(kind, q);
   }
+  ShowFxPatchInList(kind, patch, 0);   // "[End Of List]" alone, selected
   SessionModified = true;
 }
 
@@ -290,14 +297,15 @@ void EmptyFxPatch(int kind, int patch) {
     DestroyFxInstance(plugIns[i], instances[i]);
   }
   SetFxPatchSwitch(ChannelOfPatch(kind, patch), kind, 0);
+  if (FxPatchListPatch(kind) == patch) ShowFxPatchInList(kind, patch, -1);
 }
 
 void MoveFxPlugIn(int kind, int channel, int up) {
-  const int row = GetSelectedFxPatchRow(kind, 0);
-  if (row < 0 || channel < 0 || channel >= kMixerChannelCount) return;
+  if (channel < 0 || channel >= kMixerChannelCount) return;
   const int patch = PatchOfChannel(kind, channel, false);
+  const int row = SelectedRowOfPatch(kind, patch, 0);
   const int count = FxPatchPlugInCount(kind, patch);
-  if (row >= count) return;
+  if (row < 0 || row >= count) return;
   const int other = up ? row - 1 : row + 1;
   if (other < 0 || other >= count) return;
   FxPatchView v = FxPatchOf(kind, patch);
@@ -307,7 +315,7 @@ void MoveFxPlugIn(int kind, int channel, int up) {
   CopySlot(v, other, kSlots - 1);
   EmptySlot(v, kSlots - 1);
   LeaveLock(FxPatchRunLock);
-  FxSelection.patchRow[kind] = other;
+  ShowFxPatchInList(kind, patch, other);
   SessionModified = true;
 }
 
@@ -315,7 +323,8 @@ void OpenFxPatchEditor(int kind, int row, int channel) {
   if (channel > 37) channel = 37;
   const int patch = PatchOfChannel(kind, channel, true);
   if (patch < 0) return;
-  if (row == -1) row = GetSelectedFxPatchRow(kind, 0);
+  if (row == -1) row = SelectedRowOfPatch(kind, patch, 0);
+  else if (FxPatchListPatch(kind) != patch) return;   // a row of another patch's list
   const int count = FxPatchPlugInCount(kind, patch);
   if (row < 0 || row >= count) return;
   FxPatchView v = FxPatchOf(kind, patch);
@@ -350,7 +359,7 @@ void ClearAllFxPatches() {
     MissingData[i].clear();
     FxPlugInRemap[i] = i;
   }
-  for (int kind = 0; kind < 3; kind++) FxSelection.patchRow[kind] = -1;
   ResetFxActiveList();
+  RefreshShownFxPatchLists();
   SessionModified = true;
 }

@@ -1,22 +1,13 @@
 // FX patch editing: the Pre and Post patches of the 38 mixer channels and
 // the F-Res patches of the 8 outputs. Every change of the slots is made under
 // FxPatchRunLock; instances are created, started, stopped and destroyed
-// outside it. The patch windows (and until they come, the menu and tests)
-// name the plug-in with the FX Choices selection and the row with the patch
-// list's selection, both kept here. User-interface thread.
+// outside it. The patch windows name the plug-in with the FX Choices list's
+// selection and the row with their own list's; every edit refills the list
+// of its kind with the patch it changed (fx_windows.h). User-interface thread.
 #pragma once
 #include "plugins/plugin_services.h"
 
 enum FxPatchKind : int { kFxPrePatch = 0, kFxPostPatch = 1, kFxFResPatch = 2 };
-
-// The FX Choices rows selected (plug-in numbers) and the selected row of each
-// patch list (-1 none).
-struct FxSelectionRecord {
-  int32_t choiceCount;
-  FxPlugInNumber choices[kFxMaxPlugIns];
-  int32_t patchRow[3];
-};
-extern FxSelectionRecord FxSelection;
 
 // Slot arrays of a patch: 64 consecutive entries of each field.
 struct FxPatchView {
@@ -29,7 +20,7 @@ struct FxPatchView {
 FxPatchView FxPatchOf(int kind, int patch);   // patch: channel, or output 0-7 for F-Res
 int FxPatchPlugInCount(int kind, int patch);
 
-int GetSingleSelectedFxChoice(int quiet);   // the plug-in number, or -1
+int GetSingleSelectedFxChoice(int quiet);   // the plug-in number, or -1 (warned unless quiet)
 // The selected FX Choices rows' plug-in numbers into the shared
 // SelectionArray; their count, or -1 (with a warning) when none is selected.
 int GetSelectedFxChoices();

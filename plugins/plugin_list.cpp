@@ -5,6 +5,7 @@
 #include "plugins/fx_dispatch.h"
 #include "plugins/dx_host.h"
 #include "plugins/fx_patches.h"
+#include "plugins/fx_windows.h"
 #include "shell/fx_group_file.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
@@ -157,9 +158,9 @@ int LoadFxPlugIns() {
   InitDirectXHost();
   // Step 7.
   EmptyAllFxPatchSlots();
-  // Steps 8-10 (the FX Choices list fills itself from the list when its
-  // window is made).
+  // Steps 8-10.
   LoadFxChoicesGroupFile();
+  FillFxChoicesList();
   LoadMidiModule();
   return 0;
 }
@@ -172,6 +173,7 @@ void UnloadFxPlugIns() {
     ReleaseFxPlugInLibrary(i);
   }
   FxPlugInList.count = 0;
+  FillFxChoicesList();   // no row names an unloaded plug-in
   UnloadMidiModule();
   static FxLowRecords empty;
   std::memset(&empty, 0, sizeof empty);

@@ -213,6 +213,7 @@ struct FxPlugInListRecord {
   uint32_t groupMask[kFxMaxPlugIns];             // bit n-1 for FX Choices group n
   char groupNames[kFxGroupCount][kFxGroupNameBytes];
   int32_t shownGroup;                            // FX Choices group shown, 0 all
+  int32_t defaultGroup;                          // the group shown when the plug-ins load; in the group file
   uint32_t usedGroupsMask;                       // OR of every group mask
 };
 extern FxPlugInListRecord FxPlugInList;
@@ -335,12 +336,8 @@ void NotifyFxHostWindowsEnabled();                   // code 51
 // ---------------------------------------------------------------------------
 // FX windows
 
-// The four FX views' windows at start-up: 0, or 2 when one cannot be made.
-int CreateFxChoicesView();
-int CreateFxPrePatchesView();
-int CreateFxPostPatchesView();
-int CreateFxFResPatchesView();
-int CreateFxChoicesWindow();       // 0, or 2 when the window cannot be made
+// The four FX windows, made with the other views at start-up.
+int CreateFxChoicesWindow();       // 0, or 2 when the window cannot be made (its View item greyed)
 int CreateFxPrePatchesWindow();
 int CreateFxPostPatchesWindow();
 int CreateFxFResPatchesWindow();
@@ -361,6 +358,7 @@ void LayoutFxPrePatchesCaption();
 void LayoutFxPostPatchesCaption();
 void LayoutFxFResPatchesCaption();
 void RefreshFxPatchLists(int channel);   // refills the three patch lists for the channel
+void RedrawFxPatchWindowHeaders();       // after a label change: the channel name boxes
 void UpdateUsedFxChoicesGroupsMask();    // OR of all group masks
 
 LRESULT CALLBACK FxChoicesWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -138,8 +138,8 @@ StartupErrorId InitViewsAndBuffers() {
   if (AllocAudioWorkBuffers() || AllocWaveSlotBuffers() || AllocWaveHeaders() || AllocTavixStatusBlocks())
     return kStartupMemory;
   int (*const views[])() = {
-      CreateMultiTrackWindow, CreateRegionsView, CreateFxChoicesView, CreateFxPrePatchesView,
-      CreateFxPostPatchesView, CreateFxFResPatchesView, CreateProgressBarWindow, CreateRecordView,
+      CreateMultiTrackWindow, CreateRegionsView, CreateFxChoicesWindow, CreateFxPrePatchesWindow,
+      CreateFxPostPatchesWindow, CreateFxFResPatchesWindow, CreateProgressBarWindow, CreateRecordView,
       CreateRecordRemoteView, CreateSoundFileView, CreateLibraryViews, CreateAutomationGalleryView,
       CreateControlTrackView, CreateFileView, CreatePopupFader,
   };
@@ -169,6 +169,10 @@ void ShutdownViewsAndBuffers() {
 
 void DestroyViewWindows() {
   DestroyMultiTrackWindow();   // releases its DCs and back buffers with the window
+  DestroyFxChoicesWindow();    // the FX windows likewise
+  DestroyFxPrePatchesWindow();
+  DestroyFxPostPatchesWindow();
+  DestroyFxFResPatchesWindow();
   HWND* order[] = {
       &Views.multiTrack, &Views.regions, &Views.fxChoices, &Views.fxPre, &Views.fxPost, &Views.fxFRes,
       &Views.progressBar, &Views.record, &Views.recordRemote, &Views.soundFile, &Views.soundFileInfo,

@@ -250,6 +250,10 @@ void ShowContextHelpAtCursor() {
   else if (view == Views.record) RecordHelpZone(view, p);
   else if (view == Views.recordRemote) RecordRemoteHelpZone(view, p);
   else if (view == Views.soundFile) SoundFileHelpZone(view, p);
+  else if (view == Views.fxChoices) FxWindowHelpZone(-1, view, p);
+  else if (view == Views.fxPre) FxWindowHelpZone(0, view, p);
+  else if (view == Views.fxPost) FxWindowHelpZone(1, view, p);
+  else if (view == Views.fxFRes) FxWindowHelpZone(2, view, p);
   else if (view == Views.soundFileInfo) TitleBandHelpZone(view, p, kHelpSfInfoClose, kHelpSfInfoTitle);
   else ClearHelpZone();
 }

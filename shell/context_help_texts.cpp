@@ -34,9 +34,39 @@ const HelpSection kSections[kHelpSectionCount] = {
     {"SoundFile View\n   SoundFile View Left Client Area", "::soundfile_view_left_client_are.htm"},
     {"SoundFile View\n   SoundFile View Editing And Control", "::soundfile_view_editing_and_con.htm"},
     {"SoundFile View\n   SoundFile View Record Setup", "::soundfile_view_record_setup.htm"},
+    // FX Choices and the patch windows
+    {"Effects View\n   Effects View Overview", "::effects_view_overview.htm"},
+    {"Effects View\n   Effects View Top Client Area: FX Choices", "::effects_view_top_client_area_1.htm"},
+    {"Effects View\n   Effects View Top Client Area: FX Patches", "::effects_view_top_client_area_f.htm"},
+    {"Effects View\n   Effects View Editing And Control", "::effects_view_editing_and_contr.htm"},
 };
 
 constexpr int kTyped = kHelpNoSection;   // the shared mixer entries: the channel type's section
+
+// The seven entries of a patch window (kHelpFxPreClose ... kHelpFxPreListBox
+// in order): its zone names begin with name; title is the window's, patch
+// says which patch it lists.
+#define FX_PATCH_HELP_ENTRIES(name, title, patch)                                                                  \
+  {name " Close Zone", "{Left-Clicking} in this zone hides the " title " window.", kSecFxOverview},                 \
+  {name " TitleBar",                                                                                              \
+   "{Left-Dragging} the title bar moves the " title " window. The window lists the " patch " of the channel on "   \
+   "the MultiTrack's HotTrack, named below the buttons.",                                                           \
+   kSecFxOverview},                                                                                               \
+  {name " Add Zone",                                                                                              \
+   "{Left-Clicking} adds the plug-in selected in FX Choices to the patch, before the selected row (at the end "    \
+   "when none is selected), and opens its editor; {Shift-Left-Clicking} adds it without opening the editor.",     \
+   kSecFxPatchTopArea},                                                                                           \
+  {name " Remove Zone", "{Left-Clicking} removes the selected plug-in from the patch.", kSecFxPatchTopArea},       \
+  {name " Clear Zone",                                                                                            \
+   "{Left-Clicking} removes every plug-in of the patch; of the patches of every selected channel when this one "  \
+   "is selected, {Ctrl-Left-Clicking} of every channel's.",                                                        \
+   kSecFxPatchTopArea},                                                                                           \
+  {name " FX Zone", "{Left-Clicking} shows the FX Choices window.", kSecFxPatchTopArea},                           \
+  {name " ListBox",                                                                                               \
+   "The plug-ins of the patch in the order the sound passes them; a plug-in the session names but that is not "   \
+   "installed shows as <<name>>. {Double-Clicking} a plug-in opens its editor; {Ctrl-Up} and {Ctrl-Down} move "    \
+   "the selected plug-in up and down.",                                                                           \
+   kSecFxEditing}
 
 const HelpEntry kEntries[kHelpEntryCount] = {
     // Full mixer
@@ -438,6 +468,26 @@ const HelpEntry kEntries[kHelpEntryCount] = {
     {"SoundFile Sample Info TitleBar",
      "{Left-Dragging} the title bar moves the sample information window; the title gives the file's bits.",
      kSecSfLeftArea},
+    // FX Choices
+    {"FX Choices Close Zone", "{Left-Clicking} in this zone hides the FX Choices window.", kSecFxOverview},
+    {"FX Choices TitleBar",
+     "{Left-Dragging} the title bar moves the FX Choices window; the title counts the installed plug-ins.",
+     kSecFxOverview},
+    {"FX Choices Group Zone",
+     "{Left-Clicking} the Group button opens the group menu: add the selected plug-ins to a group, remove them "
+     "from one, clear or rename a group, make the shown group the one shown at start, or show all plug-ins or one "
+     "group. The box below names the group shown.",
+     kSecFxChoicesTopArea},
+    {"FX Choices ListBox",
+     "The plug-ins you can put into a patch, each with its kind: {VEK} native, {DX} DirectX, {VST} VST. "
+     "{Left-Clicking} selects one; {Shift-Left-Clicking} and {Ctrl-Left-Clicking} select several for the group "
+     "menu. The Add button of a patch window adds the one selected.",
+     kSecFxEditing},
+    // The Pre, Post and F-Res patch windows
+    FX_PATCH_HELP_ENTRIES("FX Pre Patch", "FX Pre Patches", "Pre patch (before the channel's sends)"),
+    FX_PATCH_HELP_ENTRIES("FX Post Patch", "FX Post Patches", "Post patch (after the channel's fader)"),
+    FX_PATCH_HELP_ENTRIES("FX Final Resolution Patch", "FX F-Res Patches",
+                          "F-Res patch (the output's final resolution, last before the device)"),
 };
 
 // A run of parameter numbers that shows one entry.

@@ -21,6 +21,8 @@ enum HelpSectionId : int {
   kSecRegionsOverview, kSecRegionsTopArea, kSecRegionsEditing,
   kSecRecordInMt,
   kSecSfTopArea, kSecSfLeftArea, kSecSfEditing, kSecSfRecordSetup,
+  // FX Choices and the patch windows
+  kSecFxOverview, kSecFxChoicesTopArea, kSecFxPatchTopArea, kSecFxEditing,
   kHelpSectionCount,
 };
 
@@ -62,8 +64,20 @@ enum HelpEntryId : int {
   kHelpSfZoomIn, kHelpSfZoomOut, kHelpSfZoomInFull, kHelpSfZoomOutFull, kHelpSfUp, kHelpSfDown, kHelpSf0db,
   kHelpSfRuler, kHelpSfWaveDisplay, kHelpSfSampleInfoView,
   kHelpSfInfoClose, kHelpSfInfoTitle,
+  // FX Choices; the Pre, Post and F-Res patch windows, their entries in one order
+  kHelpFxChoicesClose, kHelpFxChoicesTitle, kHelpFxChoicesGroup, kHelpFxChoicesListBox,
+  kHelpFxPreClose, kHelpFxPreTitle, kHelpFxPreAdd, kHelpFxPreRemove, kHelpFxPreClear, kHelpFxPreFx, kHelpFxPreListBox,
+  kHelpFxPostClose, kHelpFxPostTitle, kHelpFxPostAdd, kHelpFxPostRemove, kHelpFxPostClear, kHelpFxPostFx,
+  kHelpFxPostListBox,
+  kHelpFxFResClose, kHelpFxFResTitle, kHelpFxFResAdd, kHelpFxFResRemove, kHelpFxFResClear, kHelpFxFResFx,
+  kHelpFxFResListBox,
   kHelpEntryCount,
 };
+
+// A patch window's entry: its Pre entry moved on by the kind (0 Pre, 1 Post, 2 F-Res).
+constexpr int kHelpFxPatchEntries = kHelpFxPostClose - kHelpFxPreClose;
+static_assert(kHelpFxFResClose == kHelpFxPostClose + kHelpFxPatchEntries, "the three patch windows' entries alike");
+constexpr int FxPatchHelpEntry(int kind, int preEntry) { return preEntry + kind * kHelpFxPatchEntries; }
 
 struct HelpEntry {
   const char* name;          // the zone's name as the popup heads it

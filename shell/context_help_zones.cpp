@@ -16,6 +16,7 @@
 #include "mixer/wide_mixer_view.h"
 #include "mixer/zoom_mixer_view.h"
 #include "session/regions_view.h"
+#include "plugins/fx_windows.h"
 #include "shell/context_help.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
@@ -218,9 +219,27 @@ void TitleBandHelpZone(HWND window, POINT p, int closeEntry, int titleEntry) {
   if (!TitleBand(window, p, closeBox, caption, closeEntry, titleEntry)) ClearHelpZone();
 }
 
+namespace {
+// The list area of a list view at p: its list box child, framed just
+// outside the list where the view itself draws. False when p is not there.
+bool ListBoxHelpZone(HWND window, POINT p, int entry) {
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "ListBox") || !IsWindowVisible(child)) continue;
+    RECT r = {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    if (!Inside(p, r)) continue;
+    const RECT frame = {std::max<LONG>(r.left - 1, 0), std::max<LONG>(r.top - 1, 0), r.right, r.bottom};
+    Frame(window, frame, 0, 0, entry);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 void RegionsHelpZone(HWND window, POINT p) {
-  RECT client = {};
-  GetClientRect(window, &client);
   if (p.y < ViewTitleBarHeight()) {
     TitleBandHelpZone(window, p, kHelpRegionsClose, kHelpRegionsTitle);
     return;
@@ -236,21 +255,33 @@ void RegionsHelpZone(HWND window, POINT p) {
       return;
     }
   }
-  // The list area: the list box child, in the view's client coordinates.
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    char cls[32] = {};
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "ListBox") || !IsWindowVisible(child)) continue;
-    RECT r = {};
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    if (!Inside(p, r)) continue;
-    // Just outside the list, where the view itself draws.
-    const RECT frame = {std::max<LONG>(r.left - 1, 0), std::max<LONG>(r.top - 1, 0), r.right, r.bottom};
-    Frame(window, frame, 0, 0, kHelpRegionsListBox);
+  if (!ListBoxHelpZone(window, p, kHelpRegionsListBox)) ClearHelpZone();
+}
+
+// FX Choices and the patch windows: the title band, the header buttons and
+// name box as their clicks take them, and the list.
+void FxWindowHelpZone(int kind, HWND window, POINT p) {
+  const bool choices = kind < 0;
+  const FxWindowFrame& f = choices ? FxChoicesFrame : FxPatchFrames[kind];
+  auto entry = [&](int choicesEntry, int preEntry) { return choices ? choicesEntry : FxPatchHelpEntry(kind, preEntry); };
+  if (TitleBand(window, p, f.closeBox, f.caption, entry(kHelpFxChoicesClose, kHelpFxPreClose),
+                entry(kHelpFxChoicesTitle, kHelpFxPreTitle)))
+    return;
+  struct Zone { const RECT* r; int entry; };
+  static const Zone kChoiceZones[] = {{&kFxChoicesGroupButton, kHelpFxChoicesGroup}};
+  static const Zone kPatchZones[] = {{&kFxPatchAddButton, kHelpFxPreAdd}, {&kFxPatchRemoveButton, kHelpFxPreRemove},
+                                     {&kFxPatchClearButton, kHelpFxPreClear}, {&kFxPatchChoicesButton, kHelpFxPreFx}};
+  const Zone* zones = choices ? kChoiceZones : kPatchZones;
+  const int count = choices ? 1 : 4;
+  // The header zones are inclusive rectangles, as the windows' clicks take them.
+  const POINT q = {p.x, p.y - f.stripTop};
+  for (int i = 0; i < count && *f.headerHeight > f.stripTop && p.y < *f.headerHeight; i++) {
+    const RECT& r = *zones[i].r;
+    if (q.x < r.left || q.x > r.right || q.y < r.top || q.y > r.bottom) continue;
+    Frame(window, r, 0, f.stripTop, choices ? zones[i].entry : FxPatchHelpEntry(kind, zones[i].entry));
     return;
   }
-  ClearHelpZone();
+  if (!ListBoxHelpZone(window, p, entry(kHelpFxChoicesListBox, kHelpFxPreListBox))) ClearHelpZone();
 }
 
 void RecordHelpZone(HWND window, POINT p) {

@@ -112,7 +112,7 @@ int LoadFxChoicesGroupFile() {
          data.size() >= kUserFileHeaderBytes + 136u * n + 48u * g;
   }
   if (!ok) {
-    FxPlugInList.shownGroup = 0;
+    FxPlugInList.shownGroup = FxPlugInList.defaultGroup = 0;
     return 1;
   }
   const uint8_t* names = data.data() + kUserFileHeaderBytes;
@@ -139,7 +139,9 @@ int LoadFxChoicesGroupFile() {
   for (int j = 0; j < count; ++j) FxPlugInList.groupMask[j] = newMasks[j];
   for (int k = 0; k < g; ++k) CopyText(FxPlugInList.groupNames[k], groupNames + 48u * k, kFxGroupNameBytes);
   UpdateUsedFxChoicesGroupsMask();
-  FxPlugInList.shownGroup = shown >= 0 && shown < kFxGroupCount ? shown : 0;
+  // The stored group is the default one, and the one shown from now on.
+  FxPlugInList.defaultGroup = shown >= 0 && shown < kFxGroupCount ? shown : 0;
+  FxPlugInList.shownGroup = FxPlugInList.defaultGroup;
   return 0;
 }
 
@@ -150,7 +152,7 @@ int SaveFxChoicesGroupFile() {
   std::vector<uint8_t> data;
   PutHeader(&data, kFxGroupFileMagic, n);
   WriteLe32(data.data() + 132, kFxGroupCount);
-  WriteLe32(data.data() + 136, FxPlugInList.shownGroup);
+  WriteLe32(data.data() + 136, FxPlugInList.defaultGroup);
   data.resize(kUserFileHeaderBytes + 136u * n + 48u * kFxGroupCount, 0);
   uint8_t* names = data.data() + kUserFileHeaderBytes;
   uint8_t* masks = names + 128u * n;

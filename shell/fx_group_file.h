@@ -15,7 +15,7 @@
 //   0    char[128]    magic kFxGroupFileMagic
 //   128  int32 N      plug-ins described, 0-500
 //   132  int32 G      group names, 0-31 (31 written)
-//   136  int32        group shown in FX Choices
+//   136  int32        group FX Choices shows when the plug-ins load (its default)
 //   140  116 bytes    zero
 //   256          char[N][128]  plug-in names, list order
 //   256 + 128N   int32[N]      group mask of each plug-in
@@ -35,7 +35,8 @@ extern const char kCustomCtrlFileMagic[];   // "KELVARION - VIRTUAL - CUSTOM CTR
 
 // After the plug-in list is built: takes the stored groups of the plug-ins
 // that match by position and name, or by name and identifier; the stored group
-// names and shown group. 0 read (or no file), 1 refused: nothing changed.
+// names and default group, which becomes the group shown. 0 read (or no
+// file), 1 refused: nothing changed but the groups shown and default, both 0.
 int LoadFxChoicesGroupFile();
 // After each FX Choices group change. 0 written, 1 failed (the previous file kept, warned).
 int SaveFxChoicesGroupFile();

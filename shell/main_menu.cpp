@@ -66,7 +66,6 @@ const UINT kCommandsNotBuilt[] = {
     // Library, File view and Automation Gallery
     IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
     // FX views and the MIDI module
-    IDM_VIEW_FX_CHOICES, IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES,
     IDM_VIEW_MIDI_MODULE,
     // Control Track view
     IDM_VIEW_CONTROL_TRACK,

@@ -295,10 +295,7 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
     lstrcpynA(Working.sessionFolder, folder.c_str(), sizeof Working.sessionFolder);
     ASSERT_EQ(LoadFxPlugIns(), 0);
     ASSERT_EQ(FxPlugInList.count, 1);
-    FxSelection.choiceCount = 1;
-    FxSelection.choices[0] = 0;
-    FxSelection.patchRow[kFxPostPatch] = -1;
-    ASSERT_GE(AddPostFxPlugIn(0, -1, 0), 0);
+    ASSERT_GE(AddPostFxPlugIn(0, 0, 0), 0);
   }, want, want.size(), &folder);
   // The run as the plug-in saw it: code 2 for its slot, position updates
   // as the play went on, then code 3.

@@ -341,15 +341,16 @@ TEST_F(FKeyLayoutsTest, AFailedWriteWarnsAndKeepsTheOldFile) {
   EXPECT_EQ(GetFileAttributesA(Path("old.fky.new").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// F2's layout names the FX views; they and the other views whose View items
-// are not built yet stay hidden whatever a layout says, beside the views it
-// shows.
+// F2's layout names FX Choices and the Pre and Post patch windows: they
+// show; the views whose View items are not built yet stay hidden whatever a
+// layout says, beside the views it shows.
 TEST_F(FKeyLayoutsTest, ALayoutLeavesTheViewsNotBuiltYetHidden) {
   Views.multiTrack = MakeView("mt");
-  struct Stand { HWND* window; int shown; UINT menuId; } stands[] = {
+  struct Stand { HWND* window; int shown; UINT menuId; } fx[] = {
       {&Views.fxChoices, kFkFxChoicesShown, IDM_VIEW_FX_CHOICES},
       {&Views.fxPre, kFkFxPreShown, IDM_VIEW_FX_PRE_PATCHES},
       {&Views.fxPost, kFkFxPostShown, IDM_VIEW_FX_POST_PATCHES},
+  }, stands[] = {
       {&Views.automationGallery, kFkGalleryShown, IDM_VIEW_AUTOMATION_GALLERY},
       {&Views.controlTrack, kFkControlTrackShown, IDM_VIEW_CONTROL_TRACK},
       {&Views.library[0], kFkLibraryShown, IDM_VIEW_LIBRARY},
@@ -359,11 +360,20 @@ TEST_F(FKeyLayoutsTest, ALayoutLeavesTheViewsNotBuiltYetHidden) {
     *s.window = MakeView("stand-in");
     FKeyLayouts[0].value[s.shown][2] = kFKeyShown;
   }
+  for (const Stand& s : fx) {
+    ASSERT_TRUE(MenuCommandBuilt(s.menuId));
+    *s.window = MakeView("fx");
+  }
   EXPECT_EQ(FKeyLayouts[0].value[kFkFxChoicesShown][2], kFKeyShown);
   HandleFKey(VK_F2);
   EXPECT_TRUE(IsWindowVisible(Views.multiTrack));
   for (const Stand& s : stands) {
     EXPECT_FALSE(IsWindowVisible(*s.window)) << s.menuId;
+    DestroyWindow(*s.window);
+    *s.window = nullptr;
+  }
+  for (const Stand& s : fx) {
+    EXPECT_TRUE(IsWindowVisible(*s.window)) << s.menuId;
     DestroyWindow(*s.window);
     *s.window = nullptr;
   }

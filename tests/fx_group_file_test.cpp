@@ -62,7 +62,8 @@ TEST_F(UserFiles, GroupFileRoundTripWithLayout) {
   FxPlugInList.groupMask[2] = 0x40000000;
   lstrcpynA(FxPlugInList.groupNames[0], "All PlugIns", kFxGroupNameBytes);
   lstrcpynA(FxPlugInList.groupNames[2], "Vocals", kFxGroupNameBytes);
-  FxPlugInList.shownGroup = 2;
+  FxPlugInList.defaultGroup = 2;
+  FxPlugInList.shownGroup = 5;   // the group shown for now is not the one kept
   ASSERT_EQ(SaveFxChoicesGroupFile(), 0);
   std::string bytes = ReadWholeFile(GroupPath());
   ASSERT_EQ(bytes.size(), 256u + 136u * 3 + 1488u);
@@ -76,13 +77,14 @@ TEST_F(UserFiles, GroupFileRoundTripWithLayout) {
 
   std::memset(FxPlugInList.groupMask, 0, sizeof FxPlugInList.groupMask);
   std::memset(FxPlugInList.groupNames, 0, sizeof FxPlugInList.groupNames);
-  FxPlugInList.shownGroup = 0;
+  FxPlugInList.shownGroup = FxPlugInList.defaultGroup = 0;
   ASSERT_EQ(LoadFxChoicesGroupFile(), 0);
   EXPECT_EQ(FxPlugInList.groupMask[0], 0x5u);
   EXPECT_EQ(FxPlugInList.groupMask[1], 0u);
   EXPECT_EQ(FxPlugInList.groupMask[2], 0x40000000u);
   EXPECT_STREQ(FxPlugInList.groupNames[2], "Vocals");
-  EXPECT_EQ(FxPlugInList.shownGroup, 2);
+  EXPECT_EQ(FxPlugInList.defaultGroup, 2);
+  EXPECT_EQ(FxPlugInList.shownGroup, 2);   // the default group is shown when the file is read
 }
 
 TEST_F(UserFiles, GroupsFollowPlugInsByNameAndIdentifier) {

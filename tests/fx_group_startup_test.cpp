@@ -1,6 +1,6 @@
 // The FX Choices group file at start-up: the plug-in loader reads it once the
-// list is built, so the group names and the group shown come back from the
-// program folder.
+// list is built, so the group names and the default group (then shown) come
+// back from the program folder.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
@@ -19,7 +19,7 @@ TEST(FxGroupStartup, LoadingThePlugInsReadsTheGroupFile) {
   std::memset(&FxPlugInList, 0, sizeof FxPlugInList);
   lstrcpynA(FxPlugInList.groupNames[0], "All PlugIns", kFxGroupNameBytes);
   lstrcpynA(FxPlugInList.groupNames[4], "Guitars", kFxGroupNameBytes);
-  FxPlugInList.shownGroup = 4;
+  FxPlugInList.defaultGroup = 4;
   ASSERT_EQ(SaveFxChoicesGroupFile(), 0);
 
   std::memset(&FxPlugInList, 0, sizeof FxPlugInList);

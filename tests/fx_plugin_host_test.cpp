@@ -25,6 +25,7 @@
 #include "mixer/mixer_setter.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
+#include "plugins/fx_windows.h"
 #include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
@@ -40,6 +41,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "tests/support/fx_test_plugins.h"
 #include "tests/support/mix_engine_fixture.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
@@ -49,11 +51,7 @@
 
 namespace {
 
-struct PlugInCopy {
-  std::string file;       // name in Native_PlugIns
-  std::string settings;   // the .cfg text
-  std::string source = "fx_test_plugin.dll";
-};
+using PlugInCopy = FxTestPlugInCopy;
 
 LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (Shell.fxExecuteMessage && m == Shell.fxExecuteMessage) {
@@ -105,8 +103,8 @@ struct FxHostTest : ::testing::Test {
     folder = FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     // The undo files of an untitled session go to its folder: this one.
     std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
-    std::memset(&FxSelection, 0, sizeof FxSelection);
-    FxSelection.patchRow[0] = FxSelection.patchRow[1] = FxSelection.patchRow[2] = -1;
+    // The FX Choices and patch windows hold the selections the patch commands take.
+    ASSERT_TRUE(CreateFxWindows());
   }
   void TearDown() override {
     StopFxProcessing();
@@ -118,21 +116,9 @@ struct FxHostTest : ::testing::Test {
   }
   // The copies and the list file (its exact text), then the plug-in system loads.
   int Install(const std::vector<PlugInCopy>& copies, const std::string& list) {
-    const std::string native = folder + "Native_PlugIns\\";
-    CreateDirectoryA(native.c_str(), nullptr);
-    for (const PlugInCopy& c : copies) {
-      EXPECT_TRUE(CopyFileTo(TestBinFolder() + c.source, native + c.file)) << c.file;
-      std::string base = c.file.substr(0, c.file.rfind('.'));
-      WriteWholeFile(native + base + ".cfg", c.settings);
-      DeleteFileA((native + base + ".log").c_str());
-    }
-    WriteWholeFile(native + "KelvarionFx_Native.ini", list);
-    lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
-    return LoadFxPlugIns();
+    return InstallFxTestPlugIns(folder, copies, list);
   }
-  std::string LogOf(const std::string& file) {
-    return ReadWholeFile(folder + "Native_PlugIns\\" + file.substr(0, file.rfind('.')) + ".log");
-  }
+  std::string LogOf(const std::string& file) { return FxTestPlugInLog(folder, file); }
   // Empty tables, the first tempo entry and no session name, as a new session has.
   void StartUntitledSession() {
     ResetSessionTables();
@@ -140,10 +126,21 @@ struct FxHostTest : ::testing::Test {
     LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
     SessionPath[0] = 0;
   }
+  // Exactly these plug-ins' rows selected in FX Choices.
+  static void SelectChoices(std::initializer_list<FxPlugInNumber> plugIns) {
+    SendMessageA(FxChoicesFrame.list, LB_SETSEL, FALSE, -1);
+    for (FxPlugInNumber p : plugIns)
+      for (int r = 0; r < kFxMaxPlugIns; r++)
+        if (FxChoicesRowMap[r] == p) SendMessageA(FxChoicesFrame.list, LB_SETSEL, TRUE, r);
+  }
+  // Row alone selected in the kind's patch list (none for -1).
+  static void SelectPatchRow(int kind, int row) {
+    SendMessageA(FxPatchFrames[kind].list, LB_SETSEL, FALSE, -1);
+    if (row >= 0) SendMessageA(FxPatchFrames[kind].list, LB_SETSEL, TRUE, row);
+  }
   // Adds plug-in p by the FX Choices selection, as the patch windows do.
   int Add(int kind, int channel, FxPlugInNumber p) {
-    FxSelection.choiceCount = 1;
-    FxSelection.choices[0] = p;
+    SelectChoices({p});
     return AddFxPlugIn(kind, channel, -1, 0);
   }
 };
@@ -198,9 +195,10 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   ASSERT_EQ(Install({{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
   {
     MessageBoxCatcher boxes;
+    SelectChoices({});
     EXPECT_EQ(AddFxPlugIn(kFxPostPatch, 3, -1, 0), -1);
     EXPECT_EQ(boxes.Last(), "No Currently Selected Item(s)!");
-    FxSelection.choiceCount = 2;
+    SelectChoices({0, 1});
     EXPECT_EQ(AddFxPlugIn(kFxPostPatch, 3, -1, 0), -1);
     EXPECT_EQ(boxes.Last(), "Multiple Items Are Currently Selected!");
     EXPECT_EQ(Add(kFxPostPatch, 38, 0), -1);
@@ -209,17 +207,17 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   MixerParams.live[3][43] = 2;   // the Post switch at bypass stays there
   EXPECT_EQ(Add(kFxPostPatch, 3, 1), 100);
   EXPECT_EQ(Add(kFxPostPatch, 3, 1), 101);
-  FxSelection.patchRow[kFxPostPatch] = 1;   // goes before the selected row
+  SelectPatchRow(kFxPostPatch, 1);   // goes before the selected row
   EXPECT_EQ(Add(kFxPostPatch, 3, 0), 100);
   EXPECT_EQ(MixerParams.live[3][43], 2);
   const FxPatchView v = FxPatchOf(kFxPostPatch, 3);
   EXPECT_EQ(std::vector<int>(v.plugIn, v.plugIn + 4), (std::vector<int>{1, 0, 1, -1}));
   EXPECT_EQ(std::vector<int>(v.instance, v.instance + 4), (std::vector<int>{100, 100, 101, -1}));
-  EXPECT_EQ(FxSelection.patchRow[kFxPostPatch], 2);   // the selected row moved down with it
+  EXPECT_EQ(GetSelectedFxPatchRow(kFxPostPatch, 1), 2);   // the selected row moved down with it
   EXPECT_EQ(std::vector<int>(FxActiveList, FxActiveList + 3), (std::vector<int>{1, 0, -1}));
 
   // Moves: the last one down does nothing; up swaps whole slots.
-  FxSelection.patchRow[kFxPostPatch] = 2;
+  SelectPatchRow(kFxPostPatch, 2);
   MoveFxPlugIn(kFxPostPatch, 3, 0);
   EXPECT_EQ(v.plugIn[2], 1);
   MoveFxPlugIn(kFxPostPatch, 3, 1);
@@ -227,7 +225,7 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
 
   // Removing one use keeps the plug-in listed; the last use drops it and the
   // list is ascending again.
-  FxSelection.patchRow[kFxPostPatch] = 0;
+  SelectPatchRow(kFxPostPatch, 0);
   RemoveFxPlugIn(kFxPostPatch, 3);
   EXPECT_EQ(std::vector<int>(FxActiveList, FxActiveList + 3), (std::vector<int>{1, 0, -1}));
   RemoveFxPlugIn(kFxPostPatch, 3);
@@ -239,19 +237,26 @@ TEST_F(FxHostTest, PatchCommandsKeepSlotsSwitchesAndTheActiveList) {
   EXPECT_EQ(FxActiveList[0], -1);
 
   // F-Res from a HotTrack that is no output acts on output 1; a row selected
-  // in a list still showing another output's longer patch appends there
-  // instead of leaving a gap, and removes or moves nothing.
+  // in the list while it still shows another output's patch appends there
+  // instead of going before a row of that other patch, and moves nothing;
+  // the list then shows output 1's patch.
   ASSERT_GE(Add(kFxFResPatch, 31, 0), 0);
   ASSERT_GE(Add(kFxFResPatch, 31, 0), 0);
   ASSERT_GE(Add(kFxFResPatch, 30, 0), 0);
-  FxSelection.patchRow[kFxFResPatch] = 1;
+  RefreshFxPatchLists(31);
+  SelectPatchRow(kFxFResPatch, 1);
+  {
+    MessageBoxCatcher boxes;
+    MoveFxPlugIn(kFxFResPatch, 3, 1);
+    EXPECT_EQ(boxes.Last(), "No Currently Selected Item(s)!");
+  }
+  EXPECT_EQ(FxPatchListPatch(kFxFResPatch), 1);
   ASSERT_GE(Add(kFxFResPatch, 3, 1), 0);
   const FxPatchView f = FxPatchOf(kFxFResPatch, 0);
   EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
-  FxSelection.patchRow[kFxFResPatch] = 5;
-  RemoveFxPlugIn(kFxFResPatch, 3);
-  MoveFxPlugIn(kFxFResPatch, 3, 1);
-  EXPECT_EQ(std::vector<int>(f.plugIn, f.plugIn + 3), (std::vector<int>{0, 1, -1}));
+  EXPECT_EQ(FxPatchListPatch(kFxFResPatch), 0);
+  const FxPatchView f1 = FxPatchOf(kFxFResPatch, 1);
+  EXPECT_EQ(std::vector<int>(f1.plugIn, f1.plugIn + 3), (std::vector<int>{0, 0, -1}));
   OneShotCtrl = true;   // Ctrl held: every F-Res patch
   ClearFxPatch(kFxFResPatch, 3);
   EXPECT_EQ(f.plugIn[0], -1);
@@ -285,7 +290,7 @@ TEST_F(FxHostTest, ClearTakesTheSelectedChannelsOrAllWithCtrl) {
   ClearFxPatch(kFxPrePatch, 2);   // selected: 1 and 2
   EXPECT_EQ(filled(kFxPrePatch, {0, 1, 2, 5}), (std::vector<int>{0, 0, 0, 1}));
   EXPECT_EQ(MixerParams.live[2][42], 0);
-  EXPECT_EQ(FxSelection.patchRow[kFxPrePatch], 0);   // the "[End Of List]" row
+  EXPECT_EQ(GetSelectedFxPatchRow(kFxPrePatch, 1), 0);   // the "[End Of List]" row
   ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
   OneShotCtrl = true;
   ClearFxPatch(kFxPrePatch, 30);

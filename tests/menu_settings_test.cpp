@@ -260,10 +260,7 @@ TEST_F(MenuSettings, EachSettingChangesWhatItsUserDoes) {
          lstrcpynA(Shell.programFolder, folder_.c_str(), MAX_PATH);
          ASSERT_EQ(LoadFxPlugIns(), 0);
          ASSERT_EQ(FxPlugInList.count, 1);
-         FxSelection.choiceCount = 1;
-         FxSelection.choices[0] = 0;
-         FxSelection.patchRow[kFxPrePatch] = -1;
-         ASSERT_GE(AddPreFxPlugIn(0, -1, 0), 0);
+         ASSERT_GE(AddPreFxPlugIn(0, 0, 0), 0);
        },
        [&] { ChooseInputOfPopup(IDM_MIXER_PREFX_ROUTING, 0); },
        [&] {

@@ -1905,18 +1905,6 @@ void ClickAt(int x, int y, bool ctrl = false) {
   OneShotCtrl = false;
 }
 
-// Helper thread: waits for the next text entry, notes its title, types the
-// text and presses Enter (a null text presses Esc); false when none came.
-bool AnswerNextEntry(const char* text, std::string* title) {
-  HWND e = nullptr;
-  for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
-  if (!e) return false;
-  *title = PopupTitle;
-  if (text) TypeChars(e, text);
-  PostKey(e, text ? VK_RETURN : VK_ESCAPE);
-  for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
-  return true;
-}
 
 
 }  // namespace
@@ -1973,9 +1961,9 @@ TEST_F(MultiTrackKeysTest, LabelBoxClickEntersLabelsDownTheRows) {
   std::vector<std::string> titles(3);
   {
     WindowDriver d(TextEntryPopupWindow, [&](HWND) {
-      AnswerNextEntry("In 24", &titles[0]);
-      AnswerNextEntry("Rtn One", &titles[1]);
-      AnswerNextEntry(nullptr, &titles[2]);
+      AnswerTextEntry("In 24", &titles[0]);
+      AnswerTextEntry("Rtn One", &titles[1]);
+      AnswerTextEntry(nullptr, &titles[2]);
     });
     ClickAt(x, y, true);
   }
@@ -1993,7 +1981,7 @@ TEST_F(MultiTrackKeysTest, LabelBoxClickEntersLabelsDownTheRows) {
   std::atomic<bool> done{false}, second{false};
   {
     WindowDriver d(TextEntryPopupWindow, [&](HWND) {
-      AnswerNextEntry("Mains", &last);
+      AnswerTextEntry("Mains", &last);
       while (!done) {   // no entry may follow; one that does is cancelled
         if (HWND e = TextEntryEditWindow()) {
           second = true;

@@ -808,16 +808,44 @@ void FullLampSprite(Canvas& cv, const std::string& n) {
   Lamp(cv, 0, 0, cv.w, cv.h, true, c);
 }
 
+// The FX Choices and patch windows' header strips: their buttons and name
+// boxes at the rectangles the windows click and write in (relative to the
+// strip's top-left corner; right and bottom edges inside); a patch window's
+// filler carries its name box on to the window's right edge.
+void FxWindowHeader(Canvas& cv, const std::string& n) {
+  const bool choices = StartsWith(n, "Audio_FXChoices");
+  Tile(cv, uint32_t(n.size()) * 7);
+  if (EndsWith(n, "_Client_Y")) {
+    if (!choices) {
+      cv.Fill(0, 25, cv.w, 42, kWell);
+      cv.HLine(0, cv.w, 25, kEdgeDark);
+      cv.HLine(0, cv.w, 41, Shade(kPanel, 34));
+    }
+    return;
+  }
+  if (choices) {
+    Cap(cv, 2, 3, 47, 21, "GROUP", false, kAmber);
+    Plate(cv, 6, 25, 128, 42);
+    return;
+  }
+  Cap(cv, 2, 3, 38, 21, "ADD", false, kGreen);
+  Cap(cv, 41, 3, 77, 21, "REM", false, kAmber);
+  Cap(cv, 80, 3, 116, 21, "CLR", false, kRed);
+  Cap(cv, 132, 3, 168, 21, "FX", false, kAqua);
+  Plate(cv, 6, 25, cv.w + 2, 42);   // open at the right: the filler goes on
+}
+
 void GenericHeader(Canvas& cv, const std::string& n) {
+  if (StartsWith(n, "Audio_FXChoices") || StartsWith(n, "Audio_FXPrePatches") || StartsWith(n, "Audio_FXPstPatches") ||
+      StartsWith(n, "Audio_FXFResPatches")) {
+    FxWindowHeader(cv, n);
+    return;
+  }
   if (EndsWith(n, "_Client_Y") || EndsWith(n, "_Client_X")) { Tile(cv, uint32_t(n.size()) * 7); return; }
   std::vector<const char*> caps;
   // The Regions plate is a plain ground: its view draws the add and group
   // buttons and the group's name over it.
   if (StartsWith(n, "Audio_Reg_")) caps = {};
-  else if (StartsWith(n, "Audio_FXChoices")) caps = {"GROUP", "NATIVE", "DX", "VST"};
-  else if (StartsWith(n, "Audio_FXPre")) caps = {"PRE", "ADD", "BYPASS"};
-  else if (StartsWith(n, "Audio_FXPst")) caps = {"POST", "ADD", "BYPASS"};
-  else if (StartsWith(n, "Audio_FXFRes")) caps = {"F-RES", "ADD", "BYPASS"};
   else if (StartsWith(n, "Audio_AS_")) caps = {"AUDIO", "DEVICES", "APPLY"};
   else if (StartsWith(n, "Audio_MS_")) caps = {"MIDI", "DEVICES", "APPLY"};
   else if (StartsWith(n, "Audio_PS_")) caps = {"PATHS", "BROWSE", "APPLY"};

@@ -5,6 +5,7 @@
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
 #include "session/regions_view.h"
+#include "plugins/plugin_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -17,6 +18,19 @@ static const char* const kViewClasses[] = {
     "KELVARION_RECORDREMOTE", "KELVARION_SOUNDFILE", "KELVARION_LIBRARY", "KELVARION_AUTOGALLERY",
     "KELVARION_CTRLTRACK", "KELVARION_FILEVIEW", "KELVARION_POPUPFADER",
 };
+
+// The views whose windows the session tests make run their own procedures;
+// the rest are plain windows of their class.
+static WNDPROC ViewProcOf(const char* cls) {
+  const struct { const char* name; WNDPROC proc; } own[] = {
+      {"KELVARION_REGIONS", RegionsWndProc},           {"KELVARION_FXCHOICES", FxChoicesWndProc},
+      {"KELVARION_FXPREPATCHES", FxPrePatchesWndProc}, {"KELVARION_FXPSTPATCHES", FxPostPatchesWndProc},
+      {"KELVARION_FXFRESPATCHES", FxFResPatchesWndProc},
+  };
+  for (const auto& v : own)
+    if (strcmp(cls, v.name) == 0) return v.proc;
+  return DefWindowProcA;
+}
 
 // Text entry popups of this thread take their proposed text at once, as a
 // person pressing Enter would.
@@ -42,7 +56,7 @@ void PrepareSessionProcess() {
   HINSTANCE inst = GetModuleHandleA(nullptr);
   for (const char* cls : kViewClasses) {
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = strcmp(cls, "KELVARION_REGIONS") == 0 ? RegionsWndProc : DefWindowProcA;
+    wc.lpfnWndProc = ViewProcOf(cls);
     wc.hInstance = inst;
     wc.lpszClassName = cls;
     wc.cbWndExtra = 8;

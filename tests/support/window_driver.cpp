@@ -1,6 +1,8 @@
 // The helper-thread user of the tests (see window_driver.h).
 #include "tests/support/window_driver.h"
 #include <cstring>
+#include "shell/popups.h"
+#include "shell/text_entry.h"
 
 WindowDriver::WindowDriver(std::function<HWND()> window, std::function<void(HWND)> action)
     : t([window, action] {
@@ -36,6 +38,17 @@ void TypeChars(HWND edit, const char* text) {
   for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
 }
 void PostKey(HWND w, WPARAM vk) { PostMessageA(w, WM_KEYDOWN, vk, 1); }
+
+bool AnswerTextEntry(const char* text, std::string* title) {
+  HWND e = nullptr;
+  for (int i = 0; i < 500 && !(e = TextEntryEditWindow()); ++i) Sleep(10);
+  if (!e) return false;
+  if (title) *title = PopupTitle;
+  if (text) TypeChars(e, text);
+  PostKey(e, text ? VK_RETURN : VK_ESCAPE);
+  for (int i = 0; i < 500 && TextEntryEditWindow() == e; ++i) Sleep(10);
+  return true;
+}
 
 HeldKeys::HeldKeys(std::initializer_list<int> keys) {
   GetKeyboardState(saved);

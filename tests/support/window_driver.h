@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct PopupMenuKeys {
 };
 
 void TypeChars(HWND edit, const char* text);   // WM_CHAR for each character
+// Helper thread: waits for the program's next text entry, notes its title
+// (when asked), types the text and presses Enter (a null text presses Esc);
+// false when none came.
+bool AnswerTextEntry(const char* text, std::string* title = nullptr);
 void PostKey(HWND w, WPARAM vk);               // a key-down
 
 // The given keys held down in this thread's keyboard state (what
