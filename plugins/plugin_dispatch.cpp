@@ -1,7 +1,8 @@
-// Dispatch of host requests to the plug-ins by kind. DirectX and VST entries
-// join the list in later hosts; until then an entry of those kinds gets the
-// routine's "nothing done" answer.
+// Dispatch of host requests to the plug-ins by kind: a native plug-in's
+// FxMainHandler, or the VST host, which reads the same block words. DirectX
+// entries get the routine's "nothing done" answer until their host comes.
 #include "plugins/fx_dispatch.h"
+#include "plugins/vst_host.h"
 #include "session/edl_file.h"
 #include "session/session_format.h"
 
@@ -17,10 +18,13 @@ int32_t UndoRestoreFlag() { return SessionLoadFlags.undoRestore != 0; }
 
 // Fill-and-call under the dispatch lock; fill writes the words.
 template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill) {
-  if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
+  if (!Present(p)) return;
+  const int32_t kind = FxPlugInList.kind[p];
+  if (kind != kFxNative && kind != kFxVst) return;
   EnterFxHostLock(&FxDispatchLock);
   fill();
-  if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
+  if (kind == kFxVst) CallVstHost(p, code);
+  else if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
   LeaveLock(FxDispatchLock);
 }
 }  // namespace
@@ -59,6 +63,12 @@ void* FxAddressFromBlock(uint32_t word) { return reinterpret_cast<void*>(static_
 int FxInstanceWidth(int fres) { return fres && Working.sessionBits <= 16 ? 2 : 4; }
 
 int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    int instance = -1;
+    CallHandler(p, kFxCreateInstance, [&] { FxArg(12) = FxInstanceWidth(fres); FxArg(16) = channel; FxHost->newInstance = -1; });
+    instance = FxHost->newInstance;
+    return instance;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative || !FxPlugInList.fxMainHandler[p]) return -1;
   EnterFxHostLock(&FxDispatchLock);
   FxArg(12) = FxInstanceWidth(fres);
@@ -81,6 +91,15 @@ void OpenFxEditor(FxPlugInNumber p, int instance, int channel, HWND owner, int f
 }
 
 int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int instance) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    // The VST host reads the data in-process: no 32-bit address is handed on.
+    EnterFxHostLock(&FxDispatchLock);
+    FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
+    LoadVstInstanceState(p, instance, byteCount, data);
+    const int result = FxArg(20);
+    LeaveLock(FxDispatchLock);
+    return result;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 1;
   EnterFxHostLock(&FxDispatchLock);
   FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
@@ -95,6 +114,14 @@ int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int inst
 }
 
 int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* filePath) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    EnterFxHostLock(&FxDispatchLock);
+    FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = SessionLoadFlags.undoSave != 0;
+    SaveVstInstanceState(p, instance, buffer);
+    const int bytes = FxArg(16);
+    LeaveLock(FxDispatchLock);
+    return bytes;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 0;
   // A buffer the block cannot address: the save must fail, not lose the data.
   if (buffer && !FxBlockAddress(buffer)) return -1;
@@ -117,6 +144,10 @@ void StopFxInstance(FxPlugInNumber p, int instance) { CallHandler(p, kFxStop, [&
 void UnloadFxPlugIn(FxPlugInNumber p) { CallHandler(p, kFxUnload, [] {}); }
 
 void ReleaseFxPlugInLibrary(FxPlugInNumber p) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    ReleaseVstLibrary(p);
+    return;
+  }
   if (!Present(p) || !FxPlugInList.module[p]) return;
   FreeLibrary(FxPlugInList.module[p]);
   FxPlugInList.module[p] = nullptr;
@@ -127,6 +158,10 @@ void ReleaseFxPlugInLibrary(FxPlugInNumber p) {
 }
 
 void ProcessFxBuffer(FxPlugInNumber p, int instance, void* block) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    ProcessVstBuffer(instance, block);
+    return;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
   if (FxProcessBufferProc f = FxPlugInList.fxProcessBuffer[p]) f(instance, block);
 }
@@ -161,3 +196,8 @@ void FxPlugInRedrawInstanceAutomation(FxPlugInNumber p, int i, int c) { Instance
 void SetFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxSetAutomationValue, i, c, k, v); }
 void PlayFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxPlayAutomationValue, i, c, k, v); }
 void DrawFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { ValueCall(p, kFxDrawAutomationValue, i, c, k, v); }
+
+int FxInstanceManualBypass(FxPlugInNumber p, int instance) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) return VstInstanceManualBypass(p, instance);
+  return 0;   // a DirectX instance is not bypassed until its host keeps the bypass
+}

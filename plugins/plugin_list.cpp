@@ -4,6 +4,7 @@
 #include <cstring>
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
+#include "plugins/vst_host.h"
 #include "shell/fx_group_file.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
@@ -152,7 +153,8 @@ int LoadFxPlugIns() {
   uint8_t* buffer = ListBuffer();
   if (!buffer) return 5;
   if (int r = ReadNativeListFile(buffer)) return r;
-  // Step 6: the DirectX and VST hosts append their entries here.
+  // Step 6: the DirectX host appends its entries here, then the VST host.
+  InitVstHost();
   // Step 7.
   EmptyAllFxPatchSlots();
   // Steps 8-10 (the FX Choices list fills itself from the list when its
@@ -164,6 +166,7 @@ int LoadFxPlugIns() {
 
 void UnloadFxPlugIns() {
   if (!Allocated) return;
+  ShutDownVstHost();
   for (int i = 0; i < FxPlugInList.count && i < kFxMaxPlugIns; i++) {
     UnloadFxPlugIn(i);
     ReleaseFxPlugInLibrary(i);

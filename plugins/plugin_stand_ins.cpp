@@ -35,46 +35,11 @@ LRESULT CALLBACK FxPrePatchesWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { ret
 LRESULT CALLBACK FxPostPatchesWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK FxFResPatchesWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK DirectXPropertyWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK VstEditorFrameWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-void ExtendEndByMidiModuleData(SamplePosition*) {}
-void GetMidiModuleFilePath(char* buffer) {
-  if (buffer) buffer[0] = 0;
-}
-void HideMidiModuleWindows() {}
-int LoadMidiModuleData(const void*, int, const char*) { return 0; }
-int SaveMidiModuleData(void*, const char*) { return 0; }
-void ResetMidiModuleSession() {}
-void NotifyMidiModuleFKey(int, int, int, int) {}
-void NotifyMidiModuleRecordStart(SamplePosition) {}
-void NotifyMidiModuleRecordStop(SamplePosition) {}
-void NotifyMidiModuleZeroLocate(SamplePosition) {}
-void OpenMidiModuleWindow() {}
-bool MidiModuleLoaded() { return false; }
-
-bool TrackSoftSynthFed(int) { return false; }
-void OpenVstEditorForMidiPort(int, int, int) {}
 HWND DirectXEditorWindow(int) { return nullptr; }
-HWND VstEditorWindow(int) { return nullptr; }
-bool VstEditorSkipsTopMost(int) { return false; }
 void InvalidatePlugInEditorFrames() {}
-void GetMidiModuleName(char* name) { name[0] = 0; }
-void LoadMidiModule() {}
-void UnloadMidiModule() {}
-void StartMidiModuleRun() {}
-void StopMidiModuleRun() {}
-void NotifyMidiModuleSampleRate(int) {}
-void NotifyMidiModuleSync() {}
-void NotifyMidiModuleTempo() {}
-void NotifyMidiModuleTempoMap() {}
-void NotifyMidiModuleWindowsDisabled() {}
-void NotifyMidiModuleWindowsEnabled() {}
-void CallMidiModuleChangePosition() {}
 
 int CreateFxChoicesView() { return CreatePlainViewWindow(&Views.fxChoices, "KELVARION_FXCHOICES", "FX Choices"); }
 int CreateFxPrePatchesView() { return CreatePlainViewWindow(&Views.fxPre, "KELVARION_FXPREPATCHES", "FX Pre Patches"); }
 int CreateFxPostPatchesView() { return CreatePlainViewWindow(&Views.fxPost, "KELVARION_FXPSTPATCHES", "FX Post Patches"); }
 int CreateFxFResPatchesView() { return CreatePlainViewWindow(&Views.fxFRes, "KELVARION_FXFRESPATCHES", "FX F-Res Patches"); }
-
-// The DirectX and VST hosts keep the manual bypass; until then an instance is not bypassed.
-int FxInstanceManualBypass(FxPlugInNumber, int) { return 0; }

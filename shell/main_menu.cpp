@@ -3,6 +3,7 @@
 #include "editing/editing_services.h"
 #include "engine/asio_driver_layer.h"
 #include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "shell/options_setters.h"
 #include "engine/audio_driver_models.h"
@@ -69,7 +70,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
     // FX views and the MIDI module
     IDM_VIEW_FX_CHOICES, IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES,
-    IDM_VIEW_MIDI_MODULE,
     // Control Track view
     IDM_VIEW_CONTROL_TRACK,
 };
@@ -210,6 +210,7 @@ void InitMenuChecks() {
   Grey(IDM_EDL_UNDO, true);
   Grey(IDM_EDL_REDO, true);
   for (UINT id : kCommandsNotBuilt) Grey(id, true);
+  Grey(IDM_VIEW_MIDI_MODULE, !MidiModuleLoaded());   // the MIDI editing module's window
   WriteOptionTexts();
   if (Shell.mainWindow) DrawMenuBar(Shell.mainWindow);
 }

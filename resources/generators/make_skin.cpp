@@ -1027,6 +1027,16 @@ void Paint(Canvas& cv, const std::string& n) {
     return;
   }
   if (n == "Mixer_Popup_Fader_Knob") { FaderKnob(cv, kAqua); return; }
+  if (n == "Audio_DirX_PropPage_Btn_Bar_Y") {
+    // The plug-in editor frames' title strip, its parts at their click
+    // zones: bypass, name, pins or page counter, strip name, options, close.
+    ButtonBar(cv, {}, 141);
+    Cap(cv, 4, 6, 21, 34, "", false, kAmber);
+    for (int l : {28, 241, 284}) Plate(cv, l, 11, l == 28 ? 237 : l == 241 ? 276 : 327, 31, Rgb(14, 17, 24));
+    Cap(cv, 342, 8, 375, 35, "OPT", false, kAmber);
+    Cap(cv, 376, 4, 399, 17, "", false, kRed);
+    return;
+  }
   GenericHeader(cv, n);
 }
 
