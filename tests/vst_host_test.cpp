@@ -677,8 +677,17 @@ TEST_F(VstHostTest, OlderFormsTakeParametersAndAnOversizedChunkIsNotSavedSilentl
 // load, its data in the session, the run start during recording, the data
 // end that never lowers a position, the record and locate notices.
 TEST_F(VstHostTest, TheModuleGetsItsMessagesAndKeepsItsDataInTheSession) {
+  // "Midi Tessarin" of the View menu is there only while the module is.
+  HMENU menu = CreateMenu();
+  AppendMenuA(menu, MF_STRING, IDM_VIEW_MIDI_MODULE, "M&idi Tessarin");
+  const HMENU mainMenu = Shell.mainMenu;
+  Shell.mainMenu = menu;
   ASSERT_EQ(Install({}, "name Tessarin Test\ndata 300\ndataend 90000\nportname 0 Piano\n"), 0);
   ASSERT_TRUE(MidiModuleLoaded());
+  EXPECT_FALSE(GetMenuState(menu, IDM_VIEW_MIDI_MODULE, MF_BYCOMMAND) & MF_GRAYED);
+  Working.sessionBits = 24;
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_VIEW_MIDI_MODULE, 0);
+  EXPECT_NE(ModuleLog().find("msg 6 channel 0 width 4"), std::string::npos) << ModuleLog();
   char name[kFxNameBytes];
   GetMidiModuleName(name);
   EXPECT_STREQ(name, "Tessarin Test");
@@ -727,6 +736,9 @@ TEST_F(VstHostTest, TheModuleGetsItsMessagesAndKeepsItsDataInTheSession) {
   // Data the module refuses: the session reader says so.
   UnloadFxPlugIns();
   EXPECT_NE(ModuleLog().find("msg 1"), std::string::npos);
+  EXPECT_TRUE(GetMenuState(menu, IDM_VIEW_MIDI_MODULE, MF_BYCOMMAND) & MF_GRAYED);
+  Shell.mainMenu = mainMenu;
+  DestroyMenu(menu);
   ASSERT_EQ(Install({}, "name Tessarin Test\nrefuse 1\n"), 0);
   MessageBoxCatcher boxes;
   ASSERT_EQ(OpenSessionFile(song.c_str(), 1), 0);
