@@ -353,9 +353,11 @@ TEST(EdlPlayE2E, CommandLinePlayRunsALatentVstEffectAlignedAndShowsItsEditor) {
     OpenFxEditor(0, 0, 0, nullptr, 0);
     ASSERT_NE(VstEditorWindow(0), nullptr);
   }, want, want.size(), &folder, [](DrivenProgram& program) {
+    // The frame is made, then sized and shown.
     HWND frame = nullptr;
     AnswerBoxesUntil(program, [&] {
-      return (frame = WaitForProgramWindow(program, "Ulbrim_VstPropertyPage", nullptr, 0)) != nullptr;
+      frame = WaitForProgramWindow(program, "Ulbrim_VstPropertyPage", nullptr, 0);
+      return frame && IsWindowVisible(frame);
     }, 30000);
     ASSERT_NE(frame, nullptr) << program.answeredBoxes;
     EXPECT_TRUE(IsWindowVisible(frame));
