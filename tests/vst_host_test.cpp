@@ -437,6 +437,26 @@ TEST_F(VstHostTest, AModulePortFilledToItsEndIsReadInsideItsBuffer) {
   StopFxInstance(p, s);
 }
 
+// Event times the module gives outside the block go to its edges: one
+// before the block (or negative) at its first frame, one past its end
+// (however far) at its last; one inside at its own frame.
+TEST_F(VstHostTest, AModulePortsEventsOutsideTheBlockGoToItsEdges) {
+  ASSERT_EQ(Install({{"Clicks.dll", "", "test_vst_synth.dll"}},
+                    "stray 1\nevent 1 100 90 60 100\nevent 1 4106 90 61 100\nevent 1 9096 90 62 100\n"
+                    "event 1 2147483646 90 63 100\nevent 1 -7 90 64 100\n"),
+            0);
+  const FxPlugInNumber p = Listed("Clicks");
+  const int s = CreateFxInstance(p, 1, 0);
+  OpenVstMidiPort(s, 101);
+  Start(p, s);
+  std::vector<AudioFrame> block(1024);
+  Process(p, s, block.data(), 1024 * 8, 4, 4096);
+  const std::string log = LogOf("Clicks.dll");
+  EXPECT_NE(log.find("events 5: 1 60 100 at 0; 1 61 100 at 10; 1 62 100 at 1023; 1 63 100 at 1023; 1 64 100 at 0;"),
+            std::string::npos) << log;
+  StopFxInstance(p, s);
+}
+
 // Saved multi-out bits 0b1101 for a synth of four mono outputs enable
 // outputs 0, 2 and 3 and route output 2 to the second following track and
 // output 3 to the third; near the last input track the items with no track

@@ -6,6 +6,8 @@
 //   event P POS S D1 D2 an event of port P at timeline position POS
 //   flood P             port P's list is filled to the buffer's end with
 //                       events at the block's position and no end mark
+//   stray P             port P's list carries every event of the port in
+//                       each block, whatever its position
 //   dataend N           the answer to message 400
 //   data N              message 11 writes N bytes (i * 3 + 1)
 //   refuse 1            message 10 refuses the data
@@ -25,6 +27,7 @@ int PortBytes[16];
 struct Event { int port; int32_t position; uint8_t status, d1, d2; };
 std::vector<Event> Events;
 bool Flood[16];
+bool Stray[16];
 int32_t DataEnd = 0;
 int DataBytes = 0;
 int Refuse = 0;
@@ -48,6 +51,9 @@ void ReadSettings() {
     } else if (k == "flood") {
       int p = atoi(value);
       if (p >= 0 && p < 16) Flood[p] = true;
+    } else if (k == "stray") {
+      int p = atoi(value);
+      if (p >= 0 && p < 16) Stray[p] = true;
     } else if (k == "dataend") DataEnd = atoi(value);
     else if (k == "data") DataBytes = atoi(value);
     else if (k == "refuse") Refuse = atoi(value);
@@ -126,7 +132,8 @@ extern "C" __declspec(dllexport) void WINAPI FxProcessBuffer(int32_t port, void*
     }
   } else {
     for (const Event& e : Events) {
-      if (e.port != p || e.position < at || e.position >= at + frames || n >= capacity - 1) continue;
+      if (e.port != p || n >= capacity - 1) continue;
+      if (!Stray[p] && (e.position < at || e.position >= at + frames)) continue;
       std::memcpy(list + n * 8, &e.position, 4);
       const uint8_t m[4] = {e.status, e.d1, e.d2, 0};
       std::memcpy(list + n * 8 + 4, m, 4);
