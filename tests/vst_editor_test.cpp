@@ -417,6 +417,26 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
   EXPECT_NE(loaded.find("set parameter 4 0.8750"), std::string::npos) << loaded;
   EXPECT_EQ(VstDispatch(s, effGetProgram), 1);
 
+  // A damaged preset changes nothing: data cut short of its stated size,
+  // and a size beyond any buffer.
+  e->setParameter(e, 0, 0.5f);
+  for (const auto& [what, damaged] : std::vector<std::pair<const char*, std::string>>{
+           {"cut short", file.substr(0, file.size() - 10)},
+           {"size past the buffer", std::string("\xff\xff\xff\x7f") + file.substr(4)}}) {
+    const std::string bad = presetFolder + "bad.vsp";
+    WriteWholeFile(bad, damaged);
+    MessageBoxCatcher boxes;
+    std::thread dialog([&] {
+      HWND d = WaitForVisibleWindow("Load Preset FileName", 15000);
+      if (d) TypeFileNameAndOk(d, bad);
+    });
+    ChooseOption(s, {17606});
+    dialog.join();
+    EXPECT_EQ(boxes.Last(), "Trouble Reading File!") << what;
+    EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.5f) << what;
+    EXPECT_EQ(VstDispatch(s, effGetProgram), 1) << what;
+  }
+
   // The other plug-in refuses it.
   ASSERT_NE(Open(Listed("Other"), o, 1), nullptr);
   MessageBoxCatcher boxes;
