@@ -201,3 +201,12 @@ int FxInstanceManualBypass(FxPlugInNumber p, int instance) {
   if (Present(p) && FxPlugInList.kind[p] == kFxVst) return VstInstanceManualBypass(p, instance);
   return 0;   // a DirectX instance is not bypassed until its host keeps the bypass
 }
+
+// After a skin change every open DirectX and VST editor frame redraws its
+// strip from the new bitmaps.
+void InvalidatePlugInEditorFrames() {
+  for (int i = 0; i < kVstSlots; ++i) {
+    if (HWND w = DirectXEditorWindow(i)) InvalidateRect(w, nullptr, FALSE);
+    if (HWND w = VstEditorWindow(i)) InvalidateRect(w, nullptr, FALSE);
+  }
+}

@@ -190,6 +190,20 @@ TEST_F(VstEditorTest, TheEditorOpensInTheFrameUnderItsTitleStrip) {
   EXPECT_EQ(r.top, placed.top);
 }
 
+// A skin change redraws the open frame: its strip is drawn again from the
+// new bitmaps.
+TEST_F(VstEditorTest, ASkinChangeRedrawsTheOpenFrame) {
+  ASSERT_EQ(Install({{"Gain.dll", ""}}), 0);
+  const int s = Add(kFxPrePatch, 0, Listed("Gain"));
+  HWND f = Open(Listed("Gain"), s, 0);
+  ASSERT_NE(f, nullptr);
+  rendertest::Pump(100);
+  ValidateRect(f, nullptr);
+  ASSERT_FALSE(GetUpdateRect(f, nullptr, FALSE));
+  OpenShadesFile(true);   // Reset To Original Vintage
+  EXPECT_TRUE(GetUpdateRect(f, nullptr, FALSE));
+}
+
 // The bypass button toggles the instance's bypass and draws itself pressed.
 TEST_F(VstEditorTest, TheBypassButtonBypassesTheInstance) {
   ASSERT_EQ(Install({{"Gain.dll", ""}}), 0);
