@@ -154,6 +154,7 @@ LRESULT CALLBACK RecordRemoteTransportWndProc(HWND, UINT, WPARAM, LPARAM);
 #include "engine/channel_eq.h"
 #include "engine/channel_meters.h"
 #include "engine/dither.h"
+void ResetFxPatchRunner();            // a run starts: no patch has been empty yet
 void RunPrePatch(int channel);
 void RunPostPatch(int channel);
 void RunFinalResPatch(int output);

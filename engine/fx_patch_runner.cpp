@@ -5,9 +5,14 @@
 // shorten the block (Pre and Post: the rest of the strip follows; F-Res: the
 // run stops, since the device block keeps its size). A length outside 0 to
 // the block's own length is not taken: the buffers behind the block are
-// sized for the engine block; a length of 0 ends the patch and leaves the
-// strip a silent block. Pass thread (or the user-interface thread of
-// an offline render), under FxPatchRunLock for each patch run.
+// sized for the engine block; a length of 0 ends the patch. A channel whose
+// Pre or Post patch gives no frames writes nothing for that block, so that
+// a plug-in cutting its latency from the start of a run comes out aligned
+// with the other channels; that lasts at most as long as the longest
+// latency a plug-in may have cut, after which an empty block gives the
+// strip a silent block of its length and the play moves on. Pass thread (or
+// the user-interface thread of an offline render), under FxPatchRunLock for
+// each patch run.
 #include <cstring>
 #include "engine/engine_state.h"
 #include "engine/engine_services.h"
@@ -23,6 +28,12 @@
 namespace {
 
 int32_t SilentOutput[2][kInputTracks];
+
+// The longest stretch a channel's patch may give no frames: the largest
+// latency override (999,999 frames) and one block.
+constexpr int32_t kLongestEmptyStretch = 999999 + kMaxEngineBlockFrames;
+// Frames of the empty blocks in a row of each Pre and Post patch in this run.
+int32_t EmptyStretch[2][kMixerChannelCount];
 
 bool AllZero(const void* p, int32_t bytes) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -91,21 +102,29 @@ void RunChannelPatch(int kind, int channel) {
     if (PendingBufferLengthPlugIn() == -1 && now != original) FlagBufferLengthPlugIn(p, channel);
   }
   const int32_t now = TakenLength(original, kAudioFrameBytes);
-  if (now == 0) {
-    // No frames left: the rest of the strip gets a silent block of the
-    // block's own length. A channel that gave its buses nothing would be
-    // asked for its next block again and again, and the play would never
-    // move on.
+  int32_t& empty = EmptyStretch[kind][channel];
+  if (now == 0 && empty + Stage.frames <= kLongestEmptyStretch) {
+    // Nothing for the rest of the strip this time (the channel's buses wait).
+    empty += Stage.frames;
+    Stage.bytes = Stage.frames = 0;
+  } else if (now == 0) {
+    // Empty for longer than any latency: a silent block of the block's own
+    // length. A channel that never gave its buses anything would be asked
+    // for its next block again and again, and the play would never move on.
     std::memset(Stage.block, 0, (size_t)original);
-  } else if (now != original) {
-    Stage.bytes = now;
-    Stage.frames = now / kAudioFrameBytes;
+  } else {
+    empty = 0;
+    if (now != original) {
+      Stage.bytes = now;
+      Stage.frames = now / kAudioFrameBytes;
+    }
   }
   if (autoBypass) SilentOutput[kind][channel] = Stage.bytes > 3 && AllZero(Stage.block, Stage.bytes);
   LeaveLock(FxPatchRunLock);
 }
 }  // namespace
 
+void ResetFxPatchRunner() { std::memset(EmptyStretch, 0, sizeof EmptyStretch); }
 void RunPrePatch(int channel) { RunChannelPatch(kFxPrePatch, channel); }
 void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
 

@@ -372,11 +372,13 @@ int32_t FloatToSample(float value) {
 
 void FeedSoftSynthOutput(int track) {
   if (StageIdle() || track < 0 || track >= kInputTracks) return;
-  int32_t k = MultiOutRoute.output[track];
-  if (k < 1 || k > kSoftSynthOutputs || MultiOutIdle[k - 1]) return;
+  // The route names the synth's output channel: a pair is it and the next.
+  const int32_t k = MultiOutRoute.output[track];
+  const bool pair = MultiOutRoute.stereo[track] != 0;
+  if (k < 1 || k + (pair ? 1 : 0) >= kSoftSynthOutputs || MultiOutIdle[k]) return;
   FlushStageBlock();   // the frames past the synth's stay as they were
-  const float* left = SoftSynthOutputBuffers[k - 1][0];
-  const float* right = MultiOutRoute.stereo[track] ? SoftSynthOutputBuffers[k - 1][1] : left;
+  const float* left = SoftSynthOutputBuffers[k];
+  const float* right = pair ? SoftSynthOutputBuffers[k + 1] : left;
   int32_t n = Stage.frames < kSoftSynthFrames ? Stage.frames : kSoftSynthFrames;
   for (int32_t i = 0; i < n; i++) {
     Stage.block[i].left = FloatToSample(left[i]);

@@ -98,6 +98,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
   FxHost->runEnd = end;
   FxHost->smpteRateCode = TimeBase.rateCode;
   FxHost->syncMode = SyncMode;
+  ResetFxPatchRunner();
   EnterFxHostLock(&FxDispatchLock);
   FxArg(16) = 4;
   FxArg(20) = 2;

@@ -1,9 +1,10 @@
 // Dispatch of host requests to the plug-ins by kind: a native plug-in's
-// exports, or the DirectX host (dx_host.h) for entries of kFxDirectX. VST
-// entries join the list in a later host; until then an entry of that kind
-// gets the routine's "nothing done" answer.
+// FxMainHandler, the DirectX host (dx_host.h) for entries of kFxDirectX, or
+// the VST host (vst_host.h) for entries of kFxVst; both hosts read the same
+// block words.
 #include "plugins/fx_dispatch.h"
 #include "plugins/dx_host.h"
+#include "plugins/vst_host.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "shell/shell_state.h"
@@ -24,10 +25,13 @@ bool DirectX(FxPlugInNumber p) { return Present(p) && FxPlugInList.kind[p] == kF
 // Fill-and-call under the dispatch lock; fill writes the words. A DirectX
 // entry's host reads the same words.
 template <typename Fill> void CallHandler(FxPlugInNumber p, int code, Fill fill) {
-  if (!Present(p) || (FxPlugInList.kind[p] != kFxNative && FxPlugInList.kind[p] != kFxDirectX)) return;
+  if (!Present(p)) return;
+  const int32_t kind = FxPlugInList.kind[p];
+  if (kind != kFxNative && kind != kFxDirectX && kind != kFxVst) return;
   EnterFxHostLock(&FxDispatchLock);
   fill();
-  if (FxPlugInList.kind[p] == kFxDirectX) DirectXMainHandler(p, code);
+  if (kind == kFxDirectX) DirectXMainHandler(p, code);
+  else if (kind == kFxVst) CallVstHost(p, code);
   else if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(code);
   LeaveLock(FxDispatchLock);
 }
@@ -76,6 +80,12 @@ void* FxAddressFromBlock(uint32_t word) { return reinterpret_cast<void*>(static_
 int FxInstanceWidth(int fres) { return fres && Working.sessionBits <= 16 ? 2 : 4; }
 
 int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    int instance = -1;
+    CallHandler(p, kFxCreateInstance, [&] { FxArg(12) = FxInstanceWidth(fres); FxArg(16) = channel; FxHost->newInstance = -1; });
+    instance = FxHost->newInstance;
+    return instance;
+  }
   if (!Present(p) || (FxPlugInList.kind[p] == kFxNative ? !FxPlugInList.fxMainHandler[p] : !DirectX(p))) return -1;
   EnterFxHostLock(&FxDispatchLock);
   FxArg(12) = FxInstanceWidth(fres);
@@ -109,6 +119,15 @@ int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int inst
     LeaveLock(FxDispatchLock);
     return result;
   }
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    // The VST host reads the data in-process: no 32-bit address is handed on.
+    EnterFxHostLock(&FxDispatchLock);
+    FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
+    LoadVstInstanceState(p, instance, byteCount, data);
+    const int result = FxArg(20);
+    LeaveLock(FxDispatchLock);
+    return result;
+  }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 1;
   EnterFxHostLock(&FxDispatchLock);
   FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
@@ -126,6 +145,14 @@ int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* 
   if (DirectX(p)) {
     EnterFxHostLock(&FxDispatchLock);
     const int bytes = FxArg(16) = SaveDirectXInstanceState(p, instance, buffer, FxPlugInDataRoom(buffer));
+    LeaveLock(FxDispatchLock);
+    return bytes;
+  }
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    EnterFxHostLock(&FxDispatchLock);
+    FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = SessionLoadFlags.undoSave != 0;
+    SaveVstInstanceState(p, instance, buffer);
+    const int bytes = FxArg(16);
     LeaveLock(FxDispatchLock);
     return bytes;
   }
@@ -151,6 +178,10 @@ void StopFxInstance(FxPlugInNumber p, int instance) { CallHandler(p, kFxStop, [&
 void UnloadFxPlugIn(FxPlugInNumber p) { CallHandler(p, kFxUnload, [] {}); }
 
 void ReleaseFxPlugInLibrary(FxPlugInNumber p) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    ReleaseVstLibrary(p);
+    return;
+  }
   if (!Present(p) || !FxPlugInList.module[p]) return;
   FreeLibrary(FxPlugInList.module[p]);
   FxPlugInList.module[p] = nullptr;
@@ -163,6 +194,10 @@ void ReleaseFxPlugInLibrary(FxPlugInNumber p) {
 void ProcessFxBuffer(FxPlugInNumber p, int instance, void* block) {
   if (DirectX(p)) {
     ProcessDirectXBuffer(p, instance, block);
+    return;
+  }
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
+    ProcessVstBuffer(instance, block);
     return;
   }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;
@@ -202,8 +237,14 @@ void DrawFxAutomationValue(FxPlugInNumber p, int i, int c, int k, int v) { Value
 
 int FxInstanceManualBypass(FxPlugInNumber p, int instance) {
   if (DirectX(p)) return DirectXInstanceManualBypass(p, instance);
-  return 0;   // VST: its host keeps it
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) return VstInstanceManualBypass(p, instance);
+  return 0;
 }
 
-// The DirectX property windows; the VST editor frames are their host's.
-void InvalidatePlugInEditorFrames() { InvalidateDirectXPropertyWindows(); }
+// After a skin change every open DirectX property window and VST editor
+// frame redraws its strip from the new bitmaps.
+void InvalidatePlugInEditorFrames() {
+  InvalidateDirectXPropertyWindows();
+  for (int i = 0; i < kVstSlots; ++i)
+    if (HWND w = VstEditorWindow(i)) InvalidateRect(w, nullptr, FALSE);
+}

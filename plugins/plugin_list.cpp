@@ -6,6 +6,7 @@
 #include "plugins/dx_host.h"
 #include "plugins/fx_patches.h"
 #include "plugins/fx_windows.h"
+#include "plugins/vst_host.h"
 #include "shell/fx_group_file.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
@@ -156,6 +157,7 @@ int LoadFxPlugIns() {
   if (int r = ReadNativeListFile(buffer)) return r;
   // Step 6: the DirectX host and then the VST host append their entries.
   InitDirectXHost();
+  InitVstHost();
   // Step 7.
   EmptyAllFxPatchSlots();
   // Steps 8-10.
@@ -167,6 +169,7 @@ int LoadFxPlugIns() {
 
 void UnloadFxPlugIns() {
   if (!Allocated) return;
+  ShutDownVstHost();
   ShutDownDirectXHost();
   for (int i = 0; i < FxPlugInList.count && i < kFxMaxPlugIns; i++) {
     UnloadFxPlugIn(i);

@@ -41,6 +41,6 @@ const bool kPatchRecordsReset = ResetPatchRecords();
 int32_t FxPlugInIdentifiers[kFxMaxPlugIns] = {};
 FxPlugInNumber FxActiveList[kFxMaxPlugIns + 1] = {-1};
 int32_t FxActiveListLength = 0;
-float SoftSynthOutputBuffers[kSoftSynthOutputs][2][kSoftSynthFrames];
+float SoftSynthOutputBuffers[kSoftSynthOutputs][kSoftSynthFrames];
 int32_t SynthTracksOnly = 0;
 

@@ -277,8 +277,10 @@ extern int32_t BufferLengthPlugIn;
 extern int32_t FxDisplayOffset;
 
 // Soft-synth multi-outs: per input track the synth output channel that feeds
-// it (0 none) and whether it is a stereo pair; per synth output (0-31) 1
-// while the synth is bypassed and its copy is not fresh. Read by the engine.
+// it (0 none; the main output, channel 0, feeds the synth's own track) and
+// whether it is a stereo pair (that channel and the next); per synth output
+// (0-31) 1 while the synth is bypassed and its copy is not fresh. Read by
+// the engine.
 constexpr int32_t kMultiOutChannels = 32;
 struct MultiOutRouteRecord {
   int32_t output[24];
@@ -402,10 +404,12 @@ void CallMidiModuleChangePosition();                       // its FxChangePositi
 // Soft synths and plug-in editors
 
 bool TrackSoftSynthFed(int track);   // its synth flag, or an active VST instrument feeds it
-// Soft-synth outputs (planar floats) and the synth-only flag (host function 402).
+// The soft synths' multi-out copies, one block of floats per synth output
+// channel (the VST host's third channel-buffer set), and the synth-only flag
+// (host function 402).
 constexpr int kSoftSynthOutputs = 32;
 constexpr int kSoftSynthFrames = 16384;
-extern float SoftSynthOutputBuffers[kSoftSynthOutputs][2][kSoftSynthFrames];
+extern float SoftSynthOutputBuffers[kSoftSynthOutputs][kSoftSynthFrames];
 extern int32_t SynthTracksOnly;
 // Opens the editor of the soft synth listening on a MIDI-in port, its
 // top-left corner at the screen position x, y (the MIDI editing module's

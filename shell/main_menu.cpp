@@ -3,6 +3,7 @@
 #include "editing/editing_services.h"
 #include "engine/asio_driver_layer.h"
 #include "mixer/mixer_services.h"
+#include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "shell/options_setters.h"
 #include "engine/audio_driver_models.h"
@@ -65,8 +66,6 @@ const UINT kCommandsNotBuilt[] = {
     IDM_MIXER_CLEAR_TO_DEFAULT,
     // Library, File view and Automation Gallery
     IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
-    // FX views and the MIDI module
-    IDM_VIEW_MIDI_MODULE,
     // Control Track view
     IDM_VIEW_CONTROL_TRACK,
 };
@@ -207,6 +206,7 @@ void InitMenuChecks() {
   Grey(IDM_EDL_UNDO, true);
   Grey(IDM_EDL_REDO, true);
   for (UINT id : kCommandsNotBuilt) Grey(id, true);
+  Grey(IDM_VIEW_MIDI_MODULE, !MidiModuleLoaded());   // the MIDI editing module's window
   WriteOptionTexts();
   if (Shell.mainWindow) DrawMenuBar(Shell.mainWindow);
 }

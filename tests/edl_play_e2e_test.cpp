@@ -20,7 +20,9 @@
 #include "engine/run_setup.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_setter.h"
+#include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
+#include "plugins/vst_host.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
@@ -71,10 +73,12 @@ void StartSessionPlay(DrivenProgram* program, const std::string& folder, HWND* m
       [&] { return (*main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; }, 60000));
 }
 
-// folderOut, when given, holds the program folder from before `console` runs.
+// folderOut, when given, holds the program folder from before `console` runs;
+// started, when given, sees the program once its main window is there.
 void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
                                const std::function<void()>& console, const std::vector<int32_t>& want,
-                               size_t mixSamples, std::string* folderOut = nullptr) {
+                               size_t mixSamples, std::string* folderOut = nullptr,
+                               const std::function<void(DrivenProgram&)>& started = {}) {
   std::string own;
   std::string& folder = folderOut ? *folderOut : own;
   ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(name, a, b, late, console, &folder));
@@ -83,6 +87,7 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   DrivenProgram program;
   HWND main = nullptr;
   ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
+  if (started) started(program);
 
   // The play ends by itself at the end of the sequence: the device file has
   // at least the whole mix and then stops growing (the device is closed).
@@ -312,3 +317,50 @@ TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
   UnloadFxPlugIns();
   std::memcpy(Shell.programFolder, programFolder, MAX_PATH);
 }
+
+TEST(EdlPlayE2E, CommandLinePlayRunsALatentVstEffectAlignedAndShowsItsEditor) {
+  // The tests' own VST gain effect (gain 0.5, 1,500 frames of latency) in
+  // track 1's Post patch, its editor open when the session was saved: the
+  // program loads it from VST_PlugIns, shows the editor in its frame as the
+  // session opens, and plays the track halved and aligned to the frame with
+  // track 2, dry, to the end of the sequence.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 5), b = PatternFile(kFrames, 19);
+  auto half = [](std::vector<AudioFrame>& v) {
+    for (AudioFrame& f : v) { f.left /= 2; f.right /= 2; }
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, half}, {&b, kLate, 320, 160, {}}});
+  char programFolder[MAX_PATH];
+  std::memcpy(programFolder, Shell.programFolder, MAX_PATH);
+  std::string folder;
+  PlaySessionAndCheckDevice("edl-play-vst", a, b, kLate, [&] {
+    const std::string vst = folder + "VST_PlugIns\\";
+    CreateDirectoryA(vst.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileTo(TestBinFolder() + "test_vst_gain.dll", vst + "Late Gain.dll"));
+    ASSERT_TRUE(WriteWholeFile(vst + "Late Gain.cfg", "latency 1500\n"));
+    lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
+    lstrcpynA(Working.sessionFolder, folder.c_str(), sizeof Working.sessionFolder);
+    ASSERT_EQ(LoadFxPlugIns(), 0);
+    ASSERT_EQ(FxPlugInList.count, 1);
+    ASSERT_EQ(FxPlugInList.kind[0], 2);
+    FxSelection.choiceCount = 1;
+    FxSelection.choices[0] = 0;
+    FxSelection.patchRow[kFxPostPatch] = -1;
+    ASSERT_EQ(AddPostFxPlugIn(0, -1, 0), 0);
+    OpenFxEditor(0, 0, 0, nullptr, 0);
+    ASSERT_NE(VstEditorWindow(0), nullptr);
+  }, want, want.size(), &folder, [](DrivenProgram& program) {
+    // The frame is made, then sized and shown.
+    HWND frame = nullptr;
+    AnswerBoxesUntil(program, [&] {
+      frame = WaitForProgramWindow(program, "Ulbrim_VstPropertyPage", nullptr, 0);
+      return frame && IsWindowVisible(frame);
+    }, 30000);
+    ASSERT_NE(frame, nullptr) << program.answeredBoxes;
+    EXPECT_TRUE(IsWindowVisible(frame));
+  });
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  std::memcpy(Shell.programFolder, programFolder, MAX_PATH);
+}
+

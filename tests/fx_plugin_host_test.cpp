@@ -43,6 +43,7 @@
 #include "shell/shell_state.h"
 #include "tests/support/fx_test_plugins.h"
 #include "tests/support/mix_engine_fixture.h"
+#include "tests/support/plugin_test_setup.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -52,14 +53,6 @@
 namespace {
 
 using PlugInCopy = FxTestPlugInCopy;
-
-LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (Shell.fxExecuteMessage && m == Shell.fxExecuteMessage) {
-    ExecuteFxFunction(wp, lp);
-    return 0;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
 
 // Serves the window messages of this thread until done() holds.
 template <typename F> bool PumpUntil(F done, DWORD milliseconds = 20000) {
@@ -88,16 +81,7 @@ struct FxHostTest : ::testing::Test {
   std::string folder;
   void SetUp() override {
     PrepareSessionProcess();
-    Shell.fxExecuteMessage = RegisterWindowMessageA("VekFxExecuteFunction");
-    if (!Shell.mainAlt) {
-      WNDCLASSA wc = {};
-      wc.lpfnWndProc = HostWindowProc;
-      wc.hInstance = GetModuleHandleA(nullptr);
-      wc.lpszClassName = "FxHostTestMainAlt";
-      RegisterClassA(&wc);
-      Shell.mainAlt = CreateWindowExA(0, "FxHostTestMainAlt", "MainAlt", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                      wc.hInstance, nullptr);
-    }
+    EnsureFxHostWindow();
     SessionSampleRate = 44100;
     Working.sessionBits = 24;
     folder = FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());

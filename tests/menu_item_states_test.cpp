@@ -54,9 +54,11 @@ class MenuItemStates : public ::testing::Test {
   void Choose(UINT id) { SendMessageA(window, WM_COMMAND, id, 0); }
 };
 
-// Greyed for reasons of their own: no undo state yet, and the ASIO driver
-// model is off.
-bool GreyedForOtherReasons(UINT id) { return id == IDM_EDL_UNDO || id == IDM_EDL_REDO || id == IDM_ASIO_SETUP; }
+// Greyed for reasons of their own: no undo state yet, the ASIO driver model
+// is off, and no MIDI editing module is loaded.
+bool GreyedForOtherReasons(UINT id) {
+  return id == IDM_EDL_UNDO || id == IDM_EDL_REDO || id == IDM_ASIO_SETUP || id == IDM_VIEW_MIDI_MODULE;
+}
 
 TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
   std::map<UINT, std::string> items;

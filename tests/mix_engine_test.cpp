@@ -422,11 +422,12 @@ TEST_F(MixEngine, MonoModesPhaseAndSwap) {
 // A plain conversion without clamping has no defined result for floats
 // beyond the integer range: the feed rounds and saturates instead.
 TEST_F(MixEngine, SoftSynthFeedRoundsAndSaturates) {
-  MultiOutRoute.output[0] = 3;
+  // Output channels 2 and 3, a pair.
+  MultiOutRoute.output[0] = 2;
   MultiOutRoute.stereo[0] = 1;
   MultiOutIdle[2] = 0;
-  float* l = SoftSynthOutputBuffers[2][0];
-  float* r = SoftSynthOutputBuffers[2][1];
+  float* l = SoftSynthOutputBuffers[2];
+  float* r = SoftSynthOutputBuffers[3];
   const float in[] = {0.5f, -1.0f, 1000.0f, -1e30f, NAN, 0.1f};
   for (int i = 0; i < 6; i++) { l[i] = in[i]; r[i] = -in[i]; }
   Stageblock(Constant(6, 123));

@@ -1008,9 +1008,9 @@ void Paint(Canvas& cv, const std::string& n) {
     LedWindow(cv, 27, 10, 169, 30); LedWindow(cv, 203, 10, 345, 30);
     return;
   }
-  // The DirectX property window's title strip at its zones (the bypass
-  // button, the page title, page counter and strip name wells, the options
-  // and close buttons), and the bypass button pressed.
+  // The title strip of the DirectX property windows and the VST editor
+  // frames at its zones (the bypass button, the title, counter and strip
+  // name wells, the options and close buttons), and the bypass pressed.
   if (n == "Audio_DirX_PropPage_Bypass") { Cap(cv, 0, 0, cv.w, cv.h, "B", true, kAmber); return; }
   if (n == "Audio_DirX_PropPage_Btn_Bar_Y") {
     cv.Brushed(0, 0, cv.w, cv.h, kPanel, 151);
@@ -1019,7 +1019,7 @@ void Paint(Canvas& cv, const std::string& n) {
     Plate(cv, 28, 12, 237, 31);
     Plate(cv, 241, 11, 276, 31);
     Plate(cv, 284, 12, 327, 31);
-    Cap(cv, 342, 8, 375, 34, "OPT", false, kAmber);
+    Cap(cv, 342, 8, 375, 35, "OPT", false, kAmber);
     Cap(cv, 376, 4, 399, 17, "X", false, kRed);
     return;
   }

@@ -212,7 +212,7 @@ inline constexpr SkinBitmapSpec kSkinBitmapTable[] = {
   {"Audio_BMS_BkPlate_01", 494, 40, false, false},
   {"Audio_BMS_BkPlate_02", 494, 40, false, false},
   {"Audio_DirX_PropPage_Client_Y", 16, 34, false, false},
-  {"Audio_DirX_PropPage_Btn_Bar_Y", 400, 34, false, false},
+  {"Audio_DirX_PropPage_Btn_Bar_Y", 400, 36, false, false},   // the title-strip zones reach y 34 and x 398
   {"Audio_DirX_PropPage_Bypass", 17, 28, false, true},
   // Progress popup: text (12,1)-(266,20), digits at (110,37), bar (10,69) 257 long.
   {"Audio_Progress_BkPlate_01", 278, 86, false, false},
