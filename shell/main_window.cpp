@@ -272,8 +272,8 @@ void DispatchMenuCommand(WPARAM wParam) {
     case IDM_PREFS_SAVE: SavePreferences(false); break;
     case IDM_PREFS_SAVE_DEFAULT: SavePreferences(true); break;
     case IDM_PREFS_CLEAR_DEFAULT: ClearDefaultPreferences(); break;
-    case IDM_SHADES_OPEN: OpenShadesFile(true); break;
-    case IDM_SHADES_RESET: OpenShadesFile(false); break;
+    case IDM_SHADES_OPEN: OpenShadesFile(false); break;
+    case IDM_SHADES_RESET: OpenShadesFile(true); break;
     case IDM_EXIT:
       if (!EngineRunning) PostMessageA(Shell.mainWindow, WM_CLOSE, 0, 0);
       break;

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 #include "editing/multitrack_view.h"
+#include "resources/resource_ids.h"
 #include "shell/drawing_helpers.h"
+#include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/shades_file.h"
 #include "shell/skin.h"
@@ -201,7 +203,30 @@ TEST_F(SkinTest, ApplyingShadesAndResetReloads) {
   EXPECT_STREQ(CurrentShadesPath(), green.c_str());
   EXPECT_STREQ(PreferencesShadesPath(), green.c_str());   // what saving the preferences writes
   EXPECT_EQ(PixelOf(SkinBitmaps[SkinIndex("JOQ_Bkgrnd_01")].handle, 5, 5), RGB(0, 200, 0));
-  OpenShadesFile(true);   // Reset To Original Vintage
+  // Options > Shades > Open asks for a file and leaves the skin as it is when
+  // the dialog is cancelled; Reset To Original Vintage asks nothing.
+  auto dialogShownBy = [](UINT command) {
+    std::atomic<bool> done{false}, shown{false};
+    std::thread user([&] {
+      while (!done) {
+        HWND w = FindWindowA(nullptr, "Open Shades File");
+        DWORD pid = 0;
+        if (w) GetWindowThreadProcessId(w, &pid);
+        if (w && pid == GetCurrentProcessId()) {
+          shown = true;
+          PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        }
+        Sleep(20);
+      }
+    });
+    DispatchMenuCommand(command);
+    done = true;
+    user.join();
+    return shown.load();
+  };
+  EXPECT_TRUE(dialogShownBy(IDM_SHADES_OPEN));
+  EXPECT_STREQ(CurrentShadesPath(), green.c_str());
+  EXPECT_FALSE(dialogShownBy(IDM_SHADES_RESET));
   EXPECT_STREQ(CurrentShadesPath(), "");
   EXPECT_STREQ(PreferencesShadesPath(), "");
   EXPECT_NE(PixelOf(SkinBitmaps[SkinIndex("JOQ_Bkgrnd_01")].handle, 5, 5), RGB(0, 200, 0));
