@@ -2,7 +2,8 @@
 // tracks (each on output 1 with a post-fader send into aux 1 and its Rtn,
 // fader, pan and trim off unity so every gain multiplies) for 60 seconds of
 // 44.1 kHz frames in 512-frame blocks, and prints the frames rendered per
-// second of pass time and the longest single pass. The source rings are
+// second of pass time (and as a multiple of real time by the wall clock and
+// by the pass thread's processor time) and the longest single pass. The source rings are
 // topped up between passes, outside the timed part. Four workloads: the
 // plain strip; "eq", every track's EQ with all five bands boosted or cut and
 // both cut filters in; "dyn", every track's gate and compressor with both key
@@ -178,6 +179,14 @@ void TopUp(int tracks, Workload wl, const std::vector<AudioFrame>& noise) {
   }
 }
 
+// The processor time this thread has taken, in seconds (user and system).
+double ThreadProcessorSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return -1;
+  auto ticks = [](const FILETIME& t) { return (double)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime); };
+  return (ticks(kernel) + ticks(user)) / 1e7;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,12 +217,15 @@ int main(int argc, char** argv) {
     if (onlyTracks && tracks != onlyTracks) continue;
     Setup(tracks, w, slotRing.data());
     int64_t spent = 0, done = 0;
+    double processor = 0;
     while (done < frames) {
       TopUp(tracks, w, noise);
       LARGE_INTEGER a, b;
+      const double before = ThreadProcessorSeconds();
       QueryPerformanceCounter(&a);
       int r = RunOfflineMixPass();
       QueryPerformanceCounter(&b);
+      processor += ThreadProcessorSeconds() - before;
       if (r != 0) {
         std::printf("%-8s tracks %2d: the pass stopped with reason %d\n", kWorkloadNames[w], tracks, r);
         return 1;
@@ -225,8 +237,10 @@ int main(int argc, char** argv) {
     double secs = (double)spent / (double)freq.QuadPart;
     double fps = secs > 0 ? (double)done / secs : 0;
     double worstMs = 1000.0 * (double)EngineLoad.worstPassTicks / (double)freq.QuadPart;
-    std::printf("%-8s tracks %2d: %12.0f frames/s (%7.1f x real time), worst pass %.3f ms (a block lasts %.3f ms)\n",
-                kWorkloadNames[w], tracks, fps, fps / kRate, worstMs, 1000.0 * BlockFrames(w) / kRate);
+    const double processorRatio = processor > 0 ? (double)done / kRate / processor : 0;
+    std::printf("%-8s tracks %2d: %12.0f frames/s (%7.1f x real time; by processor time %7.1f x), worst pass %.3f ms"
+                " (a block lasts %.3f ms)\n",
+                kWorkloadNames[w], tracks, fps, fps / kRate, processorRatio, worstMs, 1000.0 * BlockFrames(w) / kRate);
   }
   return 0;
 }
