@@ -164,15 +164,24 @@ void Setup(int tracks, Workload w, uint8_t* slotRing) {
   CurrentEngineState.store(kEngineOffline);
 }
 
-// Keeps every track's ring at least half full of noise (the render: at
-// least a block, in refill-sized chunks).
+// The frames a ring is kept above: at least half full of noise (the render:
+// at least a block, in refill-sized chunks).
+uint32_t TopUpBelow(Workload wl) { return wl == kRender ? kRenderBlockFrames * 8 : kTrackSourceRingBytes / 2; }
+
+bool NeedsTopUp(int tracks, Workload wl) {
+  for (int t = 0; t < tracks; t++) {
+    const TrackStream& s = TrackStreams[t];
+    if (RingDistance(s.writeOffset.load(), s.readOffset.load(), kTrackSourceRingBytes) <= TopUpBelow(wl)) return true;
+  }
+  return false;
+}
+
 void TopUp(int tracks, Workload wl, const std::vector<AudioFrame>& noise) {
-  const uint32_t least = wl == kRender ? kRenderBlockFrames * 8 : kTrackSourceRingBytes / 2;
   for (int t = 0; t < tracks; t++) {
     TrackStream& s = TrackStreams[t];
     uint32_t w = s.writeOffset.load();
     uint32_t fill = RingDistance(w, s.readOffset.load(), kTrackSourceRingBytes);
-    if (fill > least) continue;
+    if (fill > TopUpBelow(wl)) continue;
     uint32_t bytes = wl == kRender ? kRenderChunkFrames * 8 : (uint32_t)noise.size() * 8;
     CopyIntoRing(TrackSources[t].sourceRing, kTrackSourceRingBytes, w, noise.data(), bytes);
     s.writeOffset.store((w + bytes) % kTrackSourceRingBytes);
@@ -217,15 +226,21 @@ int main(int argc, char** argv) {
     if (onlyTracks && tracks != onlyTracks) continue;
     Setup(tracks, w, slotRing.data());
     int64_t spent = 0, done = 0;
-    double processor = 0;
+    // The thread's processor time is read around the whole loop and around
+    // each round of top-ups (they copy far more than a pass reads), not
+    // around each pass: under Wine every read is a file read.
+    const double processorBefore = ThreadProcessorSeconds();
+    double topUpProcessor = 0;
     while (done < frames) {
-      TopUp(tracks, w, noise);
+      if (NeedsTopUp(tracks, w)) {
+        const double before = ThreadProcessorSeconds();
+        TopUp(tracks, w, noise);
+        topUpProcessor += ThreadProcessorSeconds() - before;
+      }
       LARGE_INTEGER a, b;
-      const double before = ThreadProcessorSeconds();
       QueryPerformanceCounter(&a);
       int r = RunOfflineMixPass();
       QueryPerformanceCounter(&b);
-      processor += ThreadProcessorSeconds() - before;
       if (r != 0) {
         std::printf("%-8s tracks %2d: the pass stopped with reason %d\n", kWorkloadNames[w], tracks, r);
         return 1;
@@ -234,6 +249,7 @@ int main(int argc, char** argv) {
       done += BlockFrames(w);
       WaveOutSlots[0].writeOffset.store(0);
     }
+    const double processor = ThreadProcessorSeconds() - processorBefore - topUpProcessor;
     double secs = (double)spent / (double)freq.QuadPart;
     double fps = secs > 0 ? (double)done / secs : 0;
     double worstMs = 1000.0 * (double)EngineLoad.worstPassTicks / (double)freq.QuadPart;
