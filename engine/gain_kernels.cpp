@@ -230,7 +230,10 @@ KERNEL_AVX2 void PeaksAvx2(const AudioFrame* f, int32_t frames, uint32_t* left, 
 KERNEL_AVX512 void PeaksAvx512(const AudioFrame* f, int32_t frames, uint32_t* left, uint32_t* right) {
   __m512i m = _mm512_setzero_si512();
   int32_t i = 0;
-  for (; i + 8 <= frames; i += 8) m = _mm512_max_epu32(m, _mm512_abs_epi32(_mm512_loadu_si512(f + i)));
+  // The zero-masked forms: the plain ones start from an undefined register,
+  // which the 32-bit compiler warns of.
+  for (; i + 8 <= frames; i += 8)
+    m = _mm512_maskz_max_epu32(0xFFFF, m, _mm512_maskz_abs_epi32(0xFFFF, _mm512_loadu_si512(f + i)));
   uint32_t lanes[16];
   _mm512_storeu_si512(lanes, m);
   FoldPeaks(lanes, 16, left, right);
