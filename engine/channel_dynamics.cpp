@@ -77,13 +77,66 @@ void KeyFilterCoefs(KeyFilter& f, int32_t frequency, bool highPass) {
   f.gamma = (int32_t)std::llround(gamma * 134217728.0);
 }
 
-// The key filter over the key block, each side with its own history.
-void RunKeyFilter(KeyFilter& f, int32_t n, bool highPass) {
-  for (int32_t i = 0; i < n; i++) {
-    KeyBlock[i].left = KeyFilterSample(f, 0, KeyBlock[i].left, highPass);
-    KeyBlock[i].right = KeyFilterSample(f, 1, KeyBlock[i].right, highPass);
-  }
+// One sample of one side through a key filter: h = {x[n-1], x[n-2],
+// y[n-1], y[n-2]}. Wrapping 32-bit sums; the products are 64-bit.
+template <bool highPass>
+inline int32_t KeyStep(int32_t alpha, int32_t beta, int32_t gamma, int32_t* h, int32_t x) {
+  const uint32_t twice = 2u * (uint32_t)h[0];
+  const int32_t X = (int32_t)(highPass ? (uint32_t)x - twice + (uint32_t)h[1] : (uint32_t)x + twice + (uint32_t)h[1]);
+  const uint32_t a = (uint32_t)(int32_t)(((int64_t)alpha * X) >> 22);
+  const uint32_t b = (uint32_t)(int32_t)(((int64_t)gamma * h[2]) >> 27);
+  const uint32_t c = (uint32_t)(int32_t)(((int64_t)beta * h[3]) >> 27);
+  const int32_t y = (int32_t)(2u * (a + b - c));
+  h[1] = h[0];
+  h[0] = x;
+  h[3] = h[2];
+  h[2] = y;
+  return y >> 5;
 }
+
+// The key filter over the key block, each side with its own history. The
+// coefficients and histories are held in locals for the block: the key
+// block's stores could otherwise be taken to change them, and each sample
+// would read them back from memory.
+template <bool highPass>
+void RunKeyFilterOver(KeyFilter& f, int32_t n) {
+  const int32_t alpha = f.alpha, beta = f.beta, gamma = f.gamma;
+  int32_t l[4], r[4];
+  std::memcpy(l, f.history[0], sizeof l);
+  std::memcpy(r, f.history[1], sizeof r);
+  for (int32_t i = 0; i < n; i++) {
+    KeyBlock[i].left = KeyStep<highPass>(alpha, beta, gamma, l, KeyBlock[i].left);
+    KeyBlock[i].right = KeyStep<highPass>(alpha, beta, gamma, r, KeyBlock[i].right);
+  }
+  std::memcpy(f.history[0], l, sizeof l);
+  std::memcpy(f.history[1], r, sizeof r);
+}
+
+void RunKeyFilter(KeyFilter& f, int32_t n, bool highPass) {
+  if (highPass) RunKeyFilterOver<true>(f, n);
+  else RunKeyFilterOver<false>(f, n);
+}
+
+// The block's meter points, in order, as a side's loop walks them: the
+// frame of the next one (-1 past the last, which no frame matches) and the
+// gains taken so far. Kept in locals so that the loop's stores into the
+// block need not reload them.
+struct MeterPointWalk {
+  int32_t frame[kMeterPointsPerBlock];
+  int32_t gain[kMeterPointsPerBlock];
+  int points = 0, p = 0;
+  int32_t next = -1;
+  explicit MeterPointWalk(const ChannelDynamicsState& d) : points(d.meterPoints) {
+    std::memcpy(frame, d.meterPointFrame, sizeof frame);
+    next = points > 0 ? frame[0] : -1;
+  }
+  void At(int32_t i, int32_t g) {
+    if (i != next) return;
+    gain[p++] = g;
+    next = p < points ? frame[p] : -1;
+  }
+  void StoreTo(int32_t* to) const { std::memcpy(to, gain, sizeof(int32_t) * (size_t)p); }
+};
 
 // The meter points of this block: the frames at which the row's one
 // countdown runs out, at most eight; the countdown moves on by the block.
@@ -99,15 +152,15 @@ void PlanMeterPoints(ChannelDynamicsState& d, int32_t n) {
   d.meterCountdown = at - n + 1;
 }
 
-// One side of the gate over the block (stride 2 through the frames).
-void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key, int32_t n) {
+// One side of the gate over the block (stride 2 through the frames), built
+// once for each direction so that the loop holds only its own.
+template <bool reverse>
+void GateSideOver(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key, int32_t n) {
   int32_t gain = d.gateGain[side], hold = d.gateHoldCount[side], ramp = d.gateRamping[side];
   const int32_t T = d.gateThreshold, floor = d.gateFloorGain, attack = d.gateAttackStep, release = d.gateReleaseStep;
   const int32_t holdLength = d.gateHold;
   // Locals: the block's stores could otherwise be taken to change them.
-  const bool reverse = d.gateReverse != 0;
-  const int points = d.meterPoints;
-  int p = 0;
+  MeterPointWalk points(d);
   for (int32_t i = 0; i < n; i++) {
     int32_t x = s[2 * i];
     const int32_t k = key[2 * i];
@@ -162,11 +215,17 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
       }
     }
     s[2 * i] = x;
-    if (p < points && d.meterPointFrame[p] == i) d.gatePointGain[side][p++] = gain;
+    points.At(i, gain);
   }
+  points.StoreTo(d.gatePointGain[side]);
   d.gateGain[side] = gain;
   d.gateHoldCount[side] = hold;
   d.gateRamping[side] = ramp;
+}
+
+void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key, int32_t n) {
+  if (d.gateReverse) GateSideOver<true>(d, side, s, key, n);
+  else GateSideOver<false>(d, side, s, key, n);
 }
 
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
@@ -176,8 +235,7 @@ void CompressorSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t
   int32_t gain = d.compGain[side], target = d.compTarget[side], releaseStep = d.compReleaseStep;
   const int64_t T = d.compThreshold, ratio = d.compRatio;
   const int32_t attack = d.compAttackStep, baseRelease = d.compBaseReleaseStep;
-  const int points = d.meterPoints;
-  int p = 0;
+  MeterPointWalk points(d);
   int32_t pos = 0;
   bool positive = true;   // non-negative first, then negative, alternating
   while (pos < n) {
@@ -207,14 +265,15 @@ void CompressorSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t
           releaseStep = baseRelease;
         }
       }
-      if (p < points && d.meterPointFrame[p] == j) d.compPointGain[side][p++] = gain;
+      points.At(j, gain);
       j++;
     }
     pos = j;
     positive = !positive;
   }
+  points.StoreTo(d.compPointGain[side]);
   // Points the signal runs did not reach (cannot happen: every frame is visited).
-  for (; p < d.meterPoints; p++) d.compPointGain[side][p] = gain;
+  for (int p = points.p; p < d.meterPoints; p++) d.compPointGain[side][p] = gain;
   d.compGain[side] = gain;
   d.compTarget[side] = target;
   d.compReleaseStep = releaseStep;
@@ -247,18 +306,8 @@ const int32_t GainReductionMeterTable[kGainReductionSegments] = {1048576, 934281
 AudioFrame* DynamicsKeyBlock() { return KeyBlock; }
 
 int32_t KeyFilterSample(KeyFilter& f, int side, int32_t x, bool highPass) {
-  int32_t* h = f.history[side];
-  const uint32_t twice = 2u * (uint32_t)h[0];
-  const int32_t X = (int32_t)(highPass ? (uint32_t)x - twice + (uint32_t)h[1] : (uint32_t)x + twice + (uint32_t)h[1]);
-  const uint32_t a = (uint32_t)(int32_t)(((int64_t)f.alpha * X) >> 22);
-  const uint32_t b = (uint32_t)(int32_t)(((int64_t)f.gamma * h[2]) >> 27);
-  const uint32_t c = (uint32_t)(int32_t)(((int64_t)f.beta * h[3]) >> 27);
-  const int32_t y = (int32_t)(2u * (a + b - c));
-  h[1] = h[0];
-  h[0] = x;
-  h[3] = h[2];
-  h[2] = y;
-  return y >> 5;
+  return highPass ? KeyStep<true>(f.alpha, f.beta, f.gamma, f.history[side], x)
+                  : KeyStep<false>(f.alpha, f.beta, f.gamma, f.history[side], x);
 }
 
 // ---------------------------------------------------------------------------
@@ -590,12 +639,7 @@ void ProcessChannelDynamics(int row) {
     ran = true;
   }
   if (!ran) return;
-  if (d.gain != kQ20Unity) {
-    AudioFrame* f = Stage.block;
-    for (int32_t i = 0; i < Stage.frames; i++) {
-      f[i].left = Mul(f[i].left, d.gain);
-      f[i].right = Mul(f[i].right, d.gain);
-    }
-  }
+  // The dynamics gain joins the block's queued gains (skipped at unity).
+  ScaleStageBlock({d.gain, d.gain});
   WriteGainReductionMeter(row);
 }

@@ -6,6 +6,7 @@
 #include "engine/channel_eq.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/mtc_smpte_devices.h"
 #include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"
@@ -228,12 +229,7 @@ void WriteChannelMeter(int row) {
     uint32_t take = block - m.fill;
     if (take > (uint32_t)(n - done)) take = (uint32_t)(n - done);
     uint32_t pl = m.runningPeak[0], pr = m.runningPeak[1];
-    for (uint32_t i = 0; i < take; i++) {
-      const int32_t l = f[done + i].left, r = f[done + i].right;
-      const uint32_t al = l < 0 ? 0u - (uint32_t)l : (uint32_t)l, ar = r < 0 ? 0u - (uint32_t)r : (uint32_t)r;
-      if (al > pl) pl = al;
-      if (ar > pr) pr = ar;
-    }
+    PeakMagnitudes(f + done, (int32_t)take, &pl, &pr);
     done += (int32_t)take;
     m.fill += take;
     for (int c = 0; c < 2; c++) {

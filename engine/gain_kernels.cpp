@@ -43,6 +43,28 @@ void AddPlain(int32_t* dst, const int32_t* src, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) dst[i] = MixAdd(dst[i], src[i]);
 }
 
+uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
+
+void PeaksPlain(const AudioFrame* f, int32_t frames, uint32_t* left, uint32_t* right) {
+  uint32_t pl = *left, pr = *right;
+  for (int32_t i = 0; i < frames; i++) {
+    const uint32_t al = Magnitude(f[i].left), ar = Magnitude(f[i].right);
+    if (al > pl) pl = al;
+    if (ar > pr) pr = ar;
+  }
+  *left = pl;
+  *right = pr;
+}
+
+// The even (left) and odd (right) lanes of a wide running maximum folded
+// into the two peaks.
+void FoldPeaks(const uint32_t* lanes, int count, uint32_t* left, uint32_t* right) {
+  for (int k = 0; k < count; k += 2) {
+    if (lanes[k] > *left) *left = lanes[k];
+    if (lanes[k + 1] > *right) *right = lanes[k + 1];
+  }
+}
+
 bool NonNegative(const FrameGains* g, int count) {
   for (int k = 0; k < count; k++)
     if (g[k].left < 0 || g[k].right < 0) return false;
@@ -192,6 +214,32 @@ KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   AddPlain(dst + i, src + i, count - i);
 }
 
+// The magnitude of INT32_MIN is 2^31 both ways: the absolute value's bit
+// pattern read unsigned.
+KERNEL_AVX2 void PeaksAvx2(const AudioFrame* f, int32_t frames, uint32_t* left, uint32_t* right) {
+  __m256i m = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4)
+    m = _mm256_max_epu32(m, _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + i))));
+  uint32_t lanes[8];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), m);
+  FoldPeaks(lanes, 8, left, right);
+  PeaksPlain(f + i, frames - i, left, right);
+}
+
+KERNEL_AVX512 void PeaksAvx512(const AudioFrame* f, int32_t frames, uint32_t* left, uint32_t* right) {
+  __m512i m = _mm512_setzero_si512();
+  int32_t i = 0;
+  // The zero-masked forms: the plain ones start from an undefined register,
+  // which the 32-bit compiler warns of.
+  for (; i + 8 <= frames; i += 8)
+    m = _mm512_maskz_max_epu32(0xFFFF, m, _mm512_maskz_abs_epi32(0xFFFF, _mm512_loadu_si512(f + i)));
+  uint32_t lanes[16];
+  _mm512_storeu_si512(lanes, m);
+  FoldPeaks(lanes, 16, left, right);
+  PeaksAvx2(f + i, frames - i, left, right);
+}
+
 KERNEL_AVX512 void AddAvx512(int32_t* dst, const int32_t* src, uint32_t count) {
   uint32_t i = 0;
   for (; i + 16 <= count; i += 16)
@@ -290,4 +338,16 @@ void AddSamples(int32_t* dst, const int32_t* src, uint32_t count) {
   }
 #endif
   AddPlain(dst, src, count);
+}
+
+void PeakMagnitudes(const AudioFrame* frames, int32_t count, uint32_t* left, uint32_t* right) {
+  if (count <= 0) return;
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx512: PeaksAvx512(frames, count, left, right); return;
+    case kGainKernelsAvx2: PeaksAvx2(frames, count, left, right); return;
+    default: break;   // SSE2 has no unsigned 32-bit maximum
+  }
+#endif
+  PeaksPlain(frames, count, left, right);
 }

@@ -1,6 +1,6 @@
 // The inner loops of the mix: constant Q20 gains over a block of frames (one
-// gain a side, several in a row), and the wrapping add of one block into
-// another. Every kernel gives exactly what MixGain and MixAdd give sample by
+// gain a side, several in a row), the wrapping add of one block into
+// another, and the peak magnitudes of a block the level meters take. Every kernel gives exactly what MixGain and MixAdd give sample by
 // sample (the real-time play and Build Mix must agree to the bit); the wide
 // variants (SSE2, AVX2, AVX-512) are chosen once from what the processor offers, and
 // the plain loops stay as the reference the tests hold them to.
@@ -32,6 +32,9 @@ void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src
                          int count);
 // dst[i] = dst[i] + src[i], 32-bit wrapping (MixAdd).
 void AddSamples(int32_t* dst, const int32_t* src, uint32_t count);
+// Raises *left and *right to the largest magnitude (as unsigned: 2^31 for
+// INT32_MIN) of the frames' left and right samples.
+void PeakMagnitudes(const AudioFrame* frames, int32_t count, uint32_t* left, uint32_t* right);
 
 // The kernel sets: the plain loops, SSE2, AVX2, AVX-512 (with AVX2 for the
 // frames left over).

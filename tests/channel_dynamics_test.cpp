@@ -268,3 +268,75 @@ TEST_F(ChannelDynamicsTest, GainReductionSegmentsAtUnityAndMinus6Db) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over bytes.
+uint64_t Fnv(uint64_t h, const void* data, size_t bytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < bytes; i++) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// Noise whose level steps through loud, medium and quiet stretches, so the
+// gate opens, holds, releases and the compressor attacks and releases.
+std::vector<AudioFrame> SteppedNoise(uint32_t seed) {
+  std::vector<AudioFrame> v;
+  const int32_t levels[] = {0x300000, 0x4000, 0x180000, 0x800, 0x600000, 0x20000};
+  for (int k = 0; k < 12; k++) {
+    std::vector<AudioFrame> part = Noise(seed + (uint32_t)k, 1500 + 700 * (k % 5), levels[k % 6]);
+    v.insert(v.end(), part.begin(), part.end());
+  }
+  return v;
+}
+
+struct DynamicsWorkload {
+  const char* name;
+  bool reverse, keyFromTrack1, keyFilters;
+  int gateAttack, gateRelease, compRatio, compAttack, compRelease, makeup;
+  uint64_t hash;   // what the strip gave when these loops were first written
+};
+class DynamicsUnchanged : public ChannelDynamicsTest, public ::testing::WithParamInterface<DynamicsWorkload> {};
+
+// The gate, the compressor, the key filters, the dynamics gain and the
+// gain-reduction meter give the samples and records they always gave: the
+// device output and every meter record of two tracks over a few hundred
+// blocks, hashed.
+TEST_P(DynamicsUnchanged, DeviceOutputAndMeterRecordsKeepEveryBit) {
+  const DynamicsWorkload& w = GetParam();
+  for (int t = 0; t < 2; t++) {
+    Gate(t, w.gateAttack, w.gateRelease, 200 + 20 * t, 170 + 30 * t, w.reverse);
+    int32_t* p = EngineMixerParams[t];
+    p[kInCompOn] = 1;
+    p[kInCompThreshold] = 270 + 10 * t;
+    p[kInCompRatio] = w.compRatio;
+    p[kInCompAttack] = w.compAttack;
+    p[kInCompRelease] = w.compRelease;
+    p[kInCompGain] = w.makeup;
+    if (w.keyFilters) {
+      p[kInKeyEqLo] = 13;
+      p[kInKeyEqHi] = 193 - 20 * t;
+    }
+  }
+  if (w.keyFromTrack1) EngineMixerParams[1][kInKeySource] = 1;
+  RunShape shape;
+  shape.blockFrames = 512;
+  const std::vector<AudioFrame> out = PlayThrough({SteppedNoise(1), SteppedNoise(40)}, shape);
+  uint64_t h = Fnv(1469598103934665603ull, out.data(), out.size() * sizeof(AudioFrame));
+  for (int t = 0; t < 2; t++) {
+    const GainReductionMeterRow& g = GainReductionMeters[t];
+    const uint32_t records = g.writeOffset.load() / 8;
+    ASSERT_GT(records, 10u) << "the meter got its records";
+    h = Fnv(h, g.ring, records * 8);
+  }
+  EXPECT_EQ(h, w.hash) << std::hex << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workloads, DynamicsUnchanged,
+    ::testing::Values(DynamicsWorkload{"GateAndCompressor", false, false, false, 5, 20, 3, 5, 20, 320, 6150283828075116798ull},
+                      DynamicsWorkload{"KeyFiltersAndMakeupGain", false, false, true, 0, 0, 10, 0, 5, 336, 7209724791252666811ull},
+                      DynamicsWorkload{"ReverseGateKeyedFromTrack1", true, true, true, 40, 60, 20, 80, 40, 300, 6038231842367095354ull}),
+    [](const ::testing::TestParamInfo<DynamicsWorkload>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -3,7 +3,7 @@
 // multiply or shift goes wrong first (full scale, the int32 ends, signs,
 // gains far above unity), with chains of every length, odd frame counts that
 // leave tails, unaligned blocks, blocks scaled in place and the scaled add
-// into a bus.
+// into a bus; and the meters' peak magnitudes.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +128,39 @@ TEST_P(GainKernels, SingleStepAndAddMatchTheReference) {
     }
   }
 }
+
+// The meters' peaks: the largest magnitude of each side, INT32_MIN's read
+// unsigned as 2^31, over every frame count mod 8, an unaligned start, and
+// running peaks already above the block's.
+TEST_P(GainKernels, PeakMagnitudesMatchTheLargestMagnitudeOfEachSide) {
+  std::vector<AudioFrame> all = EdgeFrames(300);
+  for (AudioFrame& f : all) {   // magnitudes where an edge value can be the peak
+    f.left >>= 4;
+    f.right >>= 4;
+  }
+  for (int32_t start : {1, 20, 37}) {
+    for (int32_t frames = 0; frames + start <= (int32_t)all.size(); frames += frames < 40 ? 1 : 61) {
+      for (uint32_t running : {0u, 0x7000000u, 0x90000000u}) {
+        uint32_t wantL = running, wantR = running;
+        for (int32_t i = start; i < start + frames; i++) {
+          wantL = std::max(wantL, all[(size_t)i].left < 0 ? 0u - (uint32_t)all[(size_t)i].left : (uint32_t)all[(size_t)i].left);
+          wantR = std::max(wantR, all[(size_t)i].right < 0 ? 0u - (uint32_t)all[(size_t)i].right : (uint32_t)all[(size_t)i].right);
+        }
+        uint32_t l = running, r = running;
+        PeakMagnitudes(all.data() + start, frames, &l, &r);
+        ASSERT_EQ(l, wantL) << frames << " frames from " << start << ", running " << running;
+        ASSERT_EQ(r, wantR) << frames << " frames from " << start << ", running " << running;
+      }
+    }
+    // The int32 ends themselves, unshifted, in any lane.
+    std::vector<AudioFrame> ends(17, AudioFrame{5, -5});
+    ends[(size_t)(start % 17)] = AudioFrame{INT32_MIN, INT32_MAX};
+    uint32_t l = 0, r = 0;
+    PeakMagnitudes(ends.data(), 17, &l, &r);
+    EXPECT_EQ(l, 0x80000000u);
+    EXPECT_EQ(r, 0x7FFFFFFFu);
+  }
+  }
 
 std::string SetName(const ::testing::TestParamInfo<GainKernelSet>& i) {
   static const char* const kNames[] = {"Plain", "Sse2", "Avx2", "Avx512"};

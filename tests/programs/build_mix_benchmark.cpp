@@ -7,12 +7,14 @@
 // as a Unix process started through Wine, with the same gains (as dB
 // amplifiers) and pans (its pan law differs: the work is the same).
 // Part (b) adds EQ high- and low-cut, gate and compressor on every track
-// (ecasound: -efh, -efl, -enm, -ec). Prints both wall-clock times and their
-// ratio for each part (the median of three runs each, taken in turn), and
-// the processor time ecasound's process took: its wall-clock time goes up
-// in steps of about a quarter of a second (1 s tracks take it 0.5 s, nearly
-// all of it waiting), so its processor time is the fairer measure of its
-// work. Build Mix runs on one processor and does not wait.
+// (ecasound: -efh, -efl, -enm, -ec). Prints for each part both wall-clock
+// times and both processor times (Build Mix: this process's, from the setup
+// window's confirmation to the end of the command; ecasound: its process's)
+// and the two ratios (the median of three runs each, taken in turn):
+// ecasound's wall-clock time goes up in steps of about a quarter of a
+// second (1 s tracks take it 0.5 s, nearly all of it waiting), and on a
+// loaded machine either side's wall clock counts its waits for a processor,
+// so processor time is the fairer measure of the work.
 //
 //   tools/build.sh x86_64
 //   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path] [a]
@@ -42,6 +44,15 @@ using namespace rendertest;
 namespace {
 
 constexpr int kTracks = 24;
+
+// The processor time this process has taken, in seconds (user and system,
+// every thread).
+double ProcessProcessorSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+  auto ticks = [](const FILETIME& t) { return (double)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime); };
+  return (ticks(kernel) + ticks(user)) / 1e7;
+}
 
 double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
   LARGE_INTEGER f;
@@ -153,29 +164,35 @@ int main(int argc, char** argv) {
   lstrcpynA(Working.newSoundFileFolder, folder.c_str(), MAX_PATH);
   const std::string mix = folder + "Untitled_Mix.wav";
 
-  auto buildMix = [&]() -> double {
+  auto buildMix = [&]() -> UnixRun {
+    UnixRun run;
     DeleteFileA(mix.c_str());
     LARGE_INTEGER a, b;
+    double processorAtStart = -1;
     // The setup window is confirmed as soon as it shows; the time counts
     // from there.
     EngineBoxes boxes(kMbResultYes);
-    std::thread ok([&a] {
+    std::thread ok([&a, &processorAtStart] {
       HWND w = nullptr;
       for (int i = 0; i < 20000 && (!(w = FindWindowA("KELVARION_BUILDMIXSETUP", nullptr)) || !IsWindowVisible(w)); i++)
         Sleep(1);
+      processorAtStart = ProcessProcessorSeconds();
       QueryPerformanceCounter(&a);
       PostMessageA(w, WM_KEYDOWN, VK_RETURN, 0);
     });
     BuildMixToFiles(-1);
     QueryPerformanceCounter(&b);
+    const double processorAtEnd = ProcessProcessorSeconds();
     ok.join();
     for (const std::string& text : boxes.texts) std::printf("Build Mix said: %s\n", text.c_str());
     WavContents got;
     if (!ReadWav(mix, &got) || got.frames != frames) {
       std::printf("Build Mix did not write the mix (%u frames)\n", got.frames);
-      return -1;
+      return run;
     }
-    return Seconds(a, b);
+    run.wall = Seconds(a, b);
+    if (processorAtStart >= 0 && processorAtEnd >= 0) run.processor = processorAtEnd - processorAtStart;
+    return run;
   };
   // ecasound: the same files, gains and pans (and effects), summed into one file.
   auto ecasoundMix = [&](const char* effects) -> UnixRun {
@@ -191,14 +208,19 @@ int main(int argc, char** argv) {
     args += " -a:all -o:" + UnixPath(folder + "ecasound_mix.wav") + " -y:0";
     return RunUnix(ecasound, args, folder + "ecasound.done");
   };
-  auto report = [&](const char* what, double ours, const UnixRun& theirs, double target) {
-    std::printf("%s\n  Build Mix: %.2f s (%.1f x real time)\n", what, ours, seconds / ours);
+  // Both ratios: by the wall clock, and by processor time (on a loaded
+  // machine the wall clock counts the time each side waits for a processor).
+  auto report = [&](const char* what, const UnixRun& ours, const UnixRun& theirs, double target) {
+    std::printf("%s\n  Build Mix: %.2f s (%.1f x real time)", what, ours.wall, seconds / ours.wall);
+    if (ours.processor > 0) std::printf(", processor time %.2f s", ours.processor);
+    std::printf("\n");
     if (theirs.wall > 0) {
-      std::printf("  ecasound:  %.2f s (%.1f x real time)\n  Build Mix is %.2f times as fast as ecasound (target: %.0f)\n",
-                  theirs.wall, seconds / theirs.wall, theirs.wall / ours, target);
-      if (theirs.processor > 0)
-        std::printf("  ecasound's processor time: %.2f s, %.2f times Build Mix's time\n", theirs.processor,
-                    theirs.processor / ours);
+      std::printf("  ecasound:  %.2f s (%.1f x real time)", theirs.wall, seconds / theirs.wall);
+      if (theirs.processor > 0) std::printf(", processor time %.2f s", theirs.processor);
+      std::printf("\n  Build Mix is %.2f times as fast as ecasound by the wall clock", theirs.wall / ours.wall);
+      if (theirs.processor > 0 && ours.processor > 0)
+        std::printf(", %.2f times by processor time", theirs.processor / ours.processor);
+      std::printf(" (target: %.0f)\n", target);
     } else {
       std::printf("  ecasound could not be run as %s\n", ecasound.c_str());
     }
@@ -208,30 +230,33 @@ int main(int argc, char** argv) {
   // counts: the first runs would otherwise pay for the page cache still
   // writing back the track files just made.
   auto median = [](double x, double y, double z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
-  auto sideBySide = [&](const char* effects, double* ours, UnixRun* theirs) -> bool {
-    double o[3];
-    UnixRun t[3];
-    for (int i = 0; i < 3; i++) {
-      if ((o[i] = buildMix()) < 0) return false;
-      t[i] = ecasoundMix(effects);
-    }
-    *ours = median(o[0], o[1], o[2]);
-    auto both = [&](double UnixRun::*field) {
-      const double x = t[0].*field, y = t[1].*field, z = t[2].*field;
+  auto medians = [&](const UnixRun* r) {
+    auto of = [&](double UnixRun::*field) {
+      const double x = r[0].*field, y = r[1].*field, z = r[2].*field;
       return x < 0 || y < 0 || z < 0 ? -1 : median(x, y, z);
     };
-    theirs->wall = both(&UnixRun::wall);
-    theirs->processor = both(&UnixRun::processor);
+    UnixRun m;
+    m.wall = of(&UnixRun::wall);
+    m.processor = of(&UnixRun::processor);
+    return m;
+  };
+  auto sideBySide = [&](const char* effects, UnixRun* ours, UnixRun* theirs) -> bool {
+    UnixRun o[3], t[3];
+    for (int i = 0; i < 3; i++) {
+      if ((o[i] = buildMix()).wall < 0) return false;
+      t[i] = ecasoundMix(effects);
+    }
+    *ours = medians(o);
+    *theirs = medians(t);
     return true;
   };
   // (a) trim, fader and pan.
-  double a1;
-  UnixRun a2;
+  UnixRun a1, a2;
   if (!sideBySide("", &a1, &a2)) return 1;
   char what[160];
   std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
   if (onlyA) {
-    report(what, a1, a2, 3);
+    report(what, a1, a2, 5);
     return 0;
   }
   // (b) and EQ high- and low-cut, gate and compressor on every track.
@@ -255,11 +280,10 @@ int main(int argc, char** argv) {
     SetConsoleValue(t, kInCompRelease, 20);
     SetConsoleValue(t, kInCompGain, 320);
   }
-  double b1;
-  UnixRun b2;
+  UnixRun b1, b2;
   if (!sideBySide(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6", &b1, &b2)) return 1;
-  report(what, a1, a2, 3);
+  report(what, a1, a2, 5);
   std::snprintf(what, sizeof what, "(b) the same with EQ high- and low-cut, gate and compressor on every track:");
-  report(what, b1, b2, 1);
+  report(what, b1, b2, 2);
   return 0;
 }

@@ -2,7 +2,8 @@
 // tracks (each on output 1 with a post-fader send into aux 1 and its Rtn,
 // fader, pan and trim off unity so every gain multiplies) for 60 seconds of
 // 44.1 kHz frames in 512-frame blocks, and prints the frames rendered per
-// second of pass time and the longest single pass. The source rings are
+// second of pass time (and as a multiple of real time by the wall clock and
+// by the pass thread's processor time) and the longest single pass. The source rings are
 // topped up between passes, outside the timed part. Four workloads: the
 // plain strip; "eq", every track's EQ with all five bands boosted or cut and
 // both cut filters in; "dyn", every track's gate and compressor with both key
@@ -163,19 +164,36 @@ void Setup(int tracks, Workload w, uint8_t* slotRing) {
   CurrentEngineState.store(kEngineOffline);
 }
 
-// Keeps every track's ring at least half full of noise (the render: at
-// least a block, in refill-sized chunks).
+// The frames a ring is kept above: at least half full of noise (the render:
+// at least a block, in refill-sized chunks).
+uint32_t TopUpBelow(Workload wl) { return wl == kRender ? kRenderBlockFrames * 8 : kTrackSourceRingBytes / 2; }
+
+bool NeedsTopUp(int tracks, Workload wl) {
+  for (int t = 0; t < tracks; t++) {
+    const TrackStream& s = TrackStreams[t];
+    if (RingDistance(s.writeOffset.load(), s.readOffset.load(), kTrackSourceRingBytes) <= TopUpBelow(wl)) return true;
+  }
+  return false;
+}
+
 void TopUp(int tracks, Workload wl, const std::vector<AudioFrame>& noise) {
-  const uint32_t least = wl == kRender ? kRenderBlockFrames * 8 : kTrackSourceRingBytes / 2;
   for (int t = 0; t < tracks; t++) {
     TrackStream& s = TrackStreams[t];
     uint32_t w = s.writeOffset.load();
     uint32_t fill = RingDistance(w, s.readOffset.load(), kTrackSourceRingBytes);
-    if (fill > least) continue;
+    if (fill > TopUpBelow(wl)) continue;
     uint32_t bytes = wl == kRender ? kRenderChunkFrames * 8 : (uint32_t)noise.size() * 8;
     CopyIntoRing(TrackSources[t].sourceRing, kTrackSourceRingBytes, w, noise.data(), bytes);
     s.writeOffset.store((w + bytes) % kTrackSourceRingBytes);
   }
+}
+
+// The processor time this thread has taken, in seconds (user and system).
+double ThreadProcessorSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return -1;
+  auto ticks = [](const FILETIME& t) { return (double)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime); };
+  return (ticks(kernel) + ticks(user)) / 1e7;
 }
 
 }  // namespace
@@ -208,8 +226,17 @@ int main(int argc, char** argv) {
     if (onlyTracks && tracks != onlyTracks) continue;
     Setup(tracks, w, slotRing.data());
     int64_t spent = 0, done = 0;
+    // The thread's processor time is read around the whole loop and around
+    // each round of top-ups (they copy far more than a pass reads), not
+    // around each pass: under Wine every read is a file read.
+    const double processorBefore = ThreadProcessorSeconds();
+    double topUpProcessor = 0;
     while (done < frames) {
-      TopUp(tracks, w, noise);
+      if (NeedsTopUp(tracks, w)) {
+        const double before = ThreadProcessorSeconds();
+        TopUp(tracks, w, noise);
+        topUpProcessor += ThreadProcessorSeconds() - before;
+      }
       LARGE_INTEGER a, b;
       QueryPerformanceCounter(&a);
       int r = RunOfflineMixPass();
@@ -222,11 +249,14 @@ int main(int argc, char** argv) {
       done += BlockFrames(w);
       WaveOutSlots[0].writeOffset.store(0);
     }
+    const double processor = ThreadProcessorSeconds() - processorBefore - topUpProcessor;
     double secs = (double)spent / (double)freq.QuadPart;
     double fps = secs > 0 ? (double)done / secs : 0;
     double worstMs = 1000.0 * (double)EngineLoad.worstPassTicks / (double)freq.QuadPart;
-    std::printf("%-8s tracks %2d: %12.0f frames/s (%7.1f x real time), worst pass %.3f ms (a block lasts %.3f ms)\n",
-                kWorkloadNames[w], tracks, fps, fps / kRate, worstMs, 1000.0 * BlockFrames(w) / kRate);
+    const double processorRatio = processor > 0 ? (double)done / kRate / processor : 0;
+    std::printf("%-8s tracks %2d: %12.0f frames/s (%7.1f x real time; by processor time %7.1f x), worst pass %.3f ms"
+                " (a block lasts %.3f ms)\n",
+                kWorkloadNames[w], tracks, fps, fps / kRate, processorRatio, worstMs, 1000.0 * BlockFrames(w) / kRate);
   }
   return 0;
 }
