@@ -31,9 +31,12 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-// b null: track 1 alone.
+// b null: track 1 alone. Each track plays its file's frames [from, to).
+struct SongPart { uint32_t from, to; };
 void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture* b, uint32_t late,
-               const std::function<void()>& console, std::string* song) {
+               const std::function<void()>& console, std::string* song, SongPart pa = {0, 0}, SongPart pb = {0, 0}) {
+  if (!pa.to) pa = {0, a.frames};
+  if (!pb.to && b) pb = {0, b->frames};
   PrepareSessionProcess();
   ResetSessionTables();
   ResetTempoMap();
@@ -46,14 +49,14 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture*
   int ra = -1, rb = -1;
   {
     MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
-    if (b) EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b->frames, -1, &rb), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", pa.from, pa.to, -1, &ra), 0) << boxes.Last();
+    if (b) EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", pb.from, pb.to, -1, &rb), 0) << boxes.Last();
   }
   ASSERT_GE(ra, 0);
-  AddRegionEntry(0, ra, 0, a.frames);
+  AddRegionEntry(0, ra, 0, pa.to - pa.from);
   if (b) {
     ASSERT_GE(rb, 0);
-    AddRegionEntry(1, rb, late, late + b->frames);
+    AddRegionEntry(1, rb, late, late + pb.to - pb.from);
   }
   std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
   for (int t = 0; t < (b ? 2 : 1); t++) {
@@ -82,6 +85,13 @@ std::string WritePlaySong(const std::string& folder, const WavFixture& a, const 
                           const std::function<void()>& console) {
   std::string song;
   WriteSong(folder, a, &b, late, console, &song);
+  return song;
+}
+
+std::string WritePlaySongOfParts(const std::string& folder, const WavFixture& a, uint32_t aFrom, uint32_t aTo,
+                                 const WavFixture& b, uint32_t bFrom, uint32_t bTo, uint32_t late) {
+  std::string song;
+  WriteSong(folder, a, &b, late, {}, &song, {aFrom, aTo}, {bFrom, bTo});
   return song;
 }
 

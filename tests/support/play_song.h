@@ -18,6 +18,10 @@
 // (empty after a test failure).
 std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
                           const std::function<void()>& console);
+// The same with Regions of parts of the files: track 1 plays a's frames
+// [aFrom, aTo) from the start, track 2 b's [bFrom, bTo) from `late`.
+std::string WritePlaySongOfParts(const std::string& folder, const WavFixture& a, uint32_t aFrom, uint32_t aTo,
+                                 const WavFixture& b, uint32_t bFrom, uint32_t bTo, uint32_t late);
 // The same with track 1 alone (a.wav from the start).
 std::string WriteOneTrackSong(const std::string& folder, const WavFixture& a, const std::function<void()>& console);
 
