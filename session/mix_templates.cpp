@@ -246,9 +246,7 @@ void ResetToBuiltInConsole() {
     RestoreMtTrackOrderForView();
   }
   RecomputeMixerSolos();
-  MixTemplateName[0] = 0;
   RedrawMixerLabelAreas();
-  RedrawMixerTitles();
 }
 
 }  // namespace
@@ -304,6 +302,9 @@ void ResetMixerToDefaultTemplate(int ask) {
   // A default template that cannot be used (after its message) leaves the built-in console.
   if (GetFileAttributesA(defaultPath) == INVALID_FILE_ATTRIBUTES || ApplyMixTemplate(defaultPath, 0, nullptr) != 0)
     ResetToBuiltInConsole();
+  // A reset console has no template name, also when the default one was loaded.
+  MixTemplateName[0] = 0;
+  RedrawMixerTitles();
   SessionModified = ask || wasModified;
 }
 

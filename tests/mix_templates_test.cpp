@@ -304,6 +304,7 @@ TEST_F(MixTemplates, SaveDefaultClearToDefaultAndClearDefault) {
   }
   // The reset clears the signal flow first; the template brings its own.
   EXPECT_EQ(Console().Diff(shaped), "");
+  EXPECT_STREQ(MixTemplateName, "") << "a reset console has no template name, also from the default";
 
   // Without the default template: the built-in console, the plug-ins gone.
   {
