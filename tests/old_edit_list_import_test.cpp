@@ -20,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include "tests/support/dialog_user.h"
+#include "tests/support/old_edit_list.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -27,108 +28,6 @@
 using namespace rendertest;
 
 namespace {
-
-constexpr int32_t kNone = static_cast<int32_t>(0x80000000u);
-
-// The older list, block by block.
-struct OldListWriter {
-  std::string b;
-  void Word(int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
-  void Keyword(const std::string& k) {
-    std::string field(8, ' ');
-    field.replace(0, k.size(), k);
-    field[7] = 0;
-    b += field;
-  }
-  void Text(const std::string& t, size_t field) {
-    std::string f(field, 0);
-    f.replace(0, t.size() < field ? t.size() : field, t.substr(0, field));
-    b += f;
-  }
-};
-
-struct OldRegion { std::string name; int32_t first, start, end, file; };   // first -2: a free record
-struct OldEntry { int32_t region, position; };
-struct OldMix { int32_t level, pan, position, live, slope; };
-
-struct OldList {
-  std::string magic = "VANTU EDL      ";
-  int32_t rate = 48000;
-  std::vector<std::string> files;
-  int32_t fileRecordBytes = 260;
-  std::vector<OldRegion> regions;
-  int32_t regionRecordBytes = 112;
-  int32_t tracks = 34, inputs = 32;
-  std::vector<std::vector<OldEntry>> entries = std::vector<std::vector<OldEntry>>(34);
-  std::vector<std::vector<OldMix>> mixes = std::vector<std::vector<OldMix>>(34);
-  std::vector<std::pair<int32_t, int32_t>> offsets = std::vector<std::pair<int32_t, int32_t>>(34, {0, 0});
-  std::vector<int32_t> mutes = std::vector<int32_t>(34, 0);
-  std::string trackKeyword = "TRACK";
-
-  std::string Bytes() const {
-    OldListWriter w;
-    w.Text(magic, 16);
-    w.Keyword("SRATE");
-    w.Word(rate);
-    w.Keyword("SMPTE");
-    w.Text("", 16);
-    w.Keyword("FILES");
-    w.Word(static_cast<int32_t>(files.size()));
-    w.Word(fileRecordBytes);
-    for (const std::string& f : files) w.Text(f, fileRecordBytes);
-    w.Keyword("REGIONS");
-    w.Word(static_cast<int32_t>(regions.size()) + 1);
-    w.Word(regionRecordBytes);
-    w.Word(0);
-    for (const OldRegion& r : regions) {
-      // Laid out at full size, then cut to the record size the list gives.
-      std::string record(regionRecordBytes < 112 ? 112 : regionRecordBytes, 0);
-      record.replace(0, r.name.size(), r.name);
-      if (r.first < 0) std::memcpy(&record[0], &r.first, 4);
-      std::memcpy(&record[100], &r.start, 4);
-      std::memcpy(&record[104], &r.end, 4);
-      std::memcpy(&record[108], &r.file, 4);
-      w.b += record.substr(0, regionRecordBytes);
-    }
-    std::string end(regionRecordBytes, '\xFF');
-    w.b += end;
-    w.Keyword("MARKERS");
-    w.Word(1);
-    w.Word(24);
-    w.Word(0);
-    w.Text("", 24);
-    w.Keyword("MAXINFO");
-    w.Word(tracks);
-    w.Word(inputs);
-    w.Word(0);
-    w.Word(0);
-    char keyword[16];
-    for (int k = 0; k < tracks; k++) {
-      snprintf(keyword, sizeof keyword, "%s%.2u", trackKeyword.c_str(), k + 1);
-      w.Keyword(keyword);
-      w.Word(static_cast<int32_t>(entries[k].size()) + 1);
-      w.Word(8);
-      for (const OldEntry& e : entries[k]) { w.Word(e.region); w.Word(e.position); }
-      w.Word(-1);
-      w.Word(-1);
-    }
-    for (int k = 0; k < tracks; k++) {
-      snprintf(keyword, sizeof keyword, "MIX%.2u", k + 1);
-      w.Keyword(keyword);
-      w.Word(static_cast<int32_t>(mixes[k].size()) + 1);
-      w.Word(20);
-      for (const OldMix& m : mixes[k]) { w.Word(m.level); w.Word(m.pan); w.Word(m.position); w.Word(m.live); w.Word(m.slope); }
-      for (int i = 0; i < 5; i++) w.Word(-1);
-    }
-    w.Keyword("MXOFFST");
-    for (int k = 0; k < tracks; k++) { w.Word(offsets[k].first); w.Word(offsets[k].second); }
-    w.Keyword("MIDI");
-    w.Text("", 1028);
-    w.Keyword("MUTE");
-    for (int k = 0; k < tracks; k++) w.Word(mutes[k]);
-    return w.b;
-  }
-};
 
 std::vector<AutomationEntry> Entries(int channel) {
   std::vector<AutomationEntry> out;
@@ -152,7 +51,7 @@ class OldEditListImport : public ::testing::Test {
     list_.entries[23] = {{2, 5000}};
     list_.entries[24] = {{0, 7000}};   // input track 25: not a track here
     list_.entries[32] = {{2, 3000}};   // an output track
-    list_.mixes[0] = {{300, 24, 0, 0, 1}, {kNone, 43, 44100, 1, 100}, {280, kNone, 88200, 0, 1}, {kNone, 14, 90000, 0, 1}};
+    list_.mixes[0] = {{300, 24, 0, 0, 1}, {kOldNone, 43, 44100, 1, 100}, {280, kOldNone, 88200, 0, 1}, {kOldNone, 14, 90000, 0, 1}};
     list_.mixes[24] = {{100, 5, 0, 0, 1}};
     list_.mixes[32] = {{200, 5, 0, 0, 1}};
     list_.mixes[33] = {{150, 43, 10, 0, 1}};

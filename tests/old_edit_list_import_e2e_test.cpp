@@ -1,0 +1,124 @@
+// The real Ostrevan.exe: File > Import EditList File (Brontivex Family,
+// Tarvok) on an older list of 32 input tracks written here from the older
+// editions' block table, then File > Save, which asks for a new name (the
+// older list stays as it was). The saved session plays ("imported.edl /p")
+// the entries of tracks 1-24 through the default console with the list's
+// level and pan offsets on the new scale and its mutes; track 25's entry is
+// not a track here and plays nothing.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "mixer/mixer_params.h"
+#include "resources/resource_ids.h"
+#include "session/session_services.h"
+#include "tests/support/expected_mix.h"
+#include "tests/support/old_edit_list.h"
+#include "tests/support/play_song.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wav_fixtures.h"
+
+namespace {
+
+WavFixture Slice(const WavFixture& f, uint32_t from, uint32_t to) {
+  WavFixture s = f;
+  s.frames = to - from;
+  s.samples.assign(f.samples.begin() + 2 * size_t(from), f.samples.begin() + 2 * size_t(to));
+  return s;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// "Kelvarion.mxt" in the program folder, which the import's new session
+// starts from: inputs 1-3 at 0 dB and centre on output 1, output 1 on device
+// pair 1.
+void WriteDefaultTemplate(const std::string& folder) {
+  PrepareSessionProcess();
+  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  for (int t = 0; t < 3; t++) {
+    MixerParams.staticMix[t][kInAttenuator] = 320;
+    MixerParams.staticMix[t][kInFader] = 320;
+    MixerParams.staticMix[t][kInPan] = 160;
+    MixerParams.staticMix[t][kInCompGain] = 320;
+    MixerParams.staticMix[t][kInOutAssign1] = 1;
+  }
+  MixerParams.staticMix[kFirstOutputTrack][kOutFader] = 320;
+  MixerParams.staticMix[kFirstOutputTrack][kOutPan] = 160;
+  MixerParams.staticMix[kFirstOutputTrack][kOutDeviceAssign1] = 1;
+  SaveMixTemplate((folder + "Kelvarion.mxt").c_str());
+}
+
+}  // namespace
+
+TEST(OldEditListImportE2E, TheImportedListPlaysTracksOneToTwentyFourWithItsOffsetsAndMutes) {
+  const std::string folder = MakeProgramFolder("oldedl-play");
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+  const std::string device = AudioFilePath("out2.raw");
+  WriteDefaultTemplate(folder);
+  ASSERT_TRUE(Exists(folder + "Kelvarion.mxt"));
+  const WavFixture a = PatternFile(30000, 1), b = PatternFile(20000, 2);
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  ASSERT_TRUE(WriteWavFile(folder + "b.wav", b));
+
+  OldList list;
+  list.magic = "TARVOK EDL     ";
+  list.rate = 44100;
+  list.files = {folder + "a.wav", folder + "b.wav"};
+  list.regions = {{"A", 0, 2000, 22000, 0}, {"B", 0, 1000, 16000, 1}, {"Muted", 0, 0, 10000, 0}};
+  list.entries[0] = {{0, 0}};
+  list.entries[1] = {{1, 7000}};
+  list.entries[2] = {{2, 3000}};    // muted
+  list.entries[24] = {{2, 0}};      // input track 25
+  list.offsets[0] = {-70, -12};     // fader 250; pan 160 + (-1200 / 38) * 320 / 100 = 61
+  list.offsets[1] = {0, 8};         // pan 160 + (800 / 38) * 320 / 100 = 227
+  list.mutes[2] = 1;
+  const std::string old = folder + "old.edl", imported = folder + "imported.edl";
+  const std::string original = list.Bytes();
+  ASSERT_TRUE(WriteWholeFile(old, original));
+
+  {
+    DrivenProgram program;
+    ASSERT_TRUE(StartProgram(&program, folder, ""));
+    HWND main = nullptr;
+    ASSERT_TRUE(AnswerBoxesUntil(
+        program,
+        [&] {
+          main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0);
+          return main && IsWindowVisible(main);
+        },
+        60000));
+    // A command is refused while one of the program's boxes is up: chosen
+    // again until its dialog shows.
+    HWND dialog = nullptr;
+    for (int tries = 0; tries < 3 && !dialog; tries++) {
+      AnswerBoxesUntil(program, [] { return false; }, 2000);
+      PostMessageA(main, WM_COMMAND, IDM_IMPORT_OLD_EDIT_LIST, 0);
+      dialog = WaitForVisibleWindow("Import EditListFile", 20000);
+    }
+    ASSERT_NE(dialog, nullptr) << program.answeredBoxes;
+    TypeFileNameAndOk(dialog, old);
+    AnswerBoxesUntil(program, [] { return false; }, 4000);
+    // The new session has no path: Save asks for one.
+    PostMessageA(main, WM_COMMAND, IDM_SESSION_SAVE, 0);
+    dialog = WaitForVisibleWindow("Save Session File As...", 20000);
+    ASSERT_NE(dialog, nullptr) << program.answeredBoxes;
+    TypeFileNameAndOk(dialog, imported);
+    EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return Exists(imported); }, 30000)) << program.answeredBoxes;
+    AnswerBoxesUntil(program, [] { return false; }, 2000);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+    EXPECT_EQ(program.WaitForExit(10000), 0);
+    EXPECT_EQ(program.answeredBoxes.find("Trouble"), std::string::npos) << program.answeredBoxes;
+    EXPECT_EQ(program.answeredBoxes.find("Incorrect"), std::string::npos) << program.answeredBoxes;
+  }
+  EXPECT_TRUE(ReadWholeFile(old) == original) << "the older list stays as it was";
+
+  const WavFixture partA = Slice(a, 2000, 22000), partB = Slice(b, 1000, 16000);
+  const std::vector<int32_t> want = ExpectedMix({{&partA, 0, 250, 61}, {&partB, 7000, 320, 227}});
+  DrivenProgram program;
+  PlaySongToEnd(&program, folder, imported, device, int64_t(want.size()) * 2);
+  ExpectDeviceFileHoldsMix(ReadWholeFile(device), want, want.size());
+}
