@@ -422,17 +422,14 @@ TEST_F(StripZoneHandlersTest, ASourceKnobStepSkipsPairsARecordTrackOrAReturnHold
   MixerParams.staticMix[0][kInSource] = Live(0, kInSource) = 1;
   MixerParams.staticMix[5][kInSource] = Live(5, kInSource) = 4;
   MixerParams.staticMix[24][kRtnReturnInput] = Live(24, kRtnReturnInput) = 3;
-  RecordMeters[0].track = 7;
-  RecordMeters[0].sourceCode = kSourceDeviceRight;
-  RecordMeters[0].sourceIndex = 1;   // device pair 2, its right side
-  ActiveMeterSlots[0] = 0;
-  ActiveMeterSlots[1] = -1;
+  ASSERT_GE(ArmRecordTrack(7, kSourceDeviceRight, 1), 0);   // device pair 2, its right side
   SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawTop + 1));
   EXPECT_EQ(Live(0, kInSource), 4);
   SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawBottom - 1));
   EXPECT_EQ(Live(0, kInSource), 1) << "down again, past the same pairs";
-  ActiveMeterSlots[0] = -1;
-  RecordMeters[0].track = RecordMeters[0].sourceCode = RecordMeters[0].sourceIndex = -1;
+  DisarmRecordTrack(7);
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawTop + 1));
+  EXPECT_EQ(Live(0, kInSource), 2) << "a disarmed track frees its pair";
   Prefs = saved;
 }
 
