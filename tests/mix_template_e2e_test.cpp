@@ -5,14 +5,13 @@
 // through that console.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <functional>
 #include <string>
 #include <vector>
 #include "mixer/mixer_params.h"
 #include "resources/resource_ids.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
-#include "tests/support/program_driver.h"
+#include "tests/support/program_menus.h"
 #include "tests/support/render_session.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -20,51 +19,6 @@
 namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The running program with its session open and its main window shown.
-HWND StartWithSong(DrivenProgram* program, const std::string& folder, const std::string& song) {
-  if (!StartProgram(program, folder, "\"" + song + "\"")) return nullptr;
-  HWND main = nullptr;
-  AnswerBoxesUntil(
-      *program,
-      [&] {
-        main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0);
-        HWND multiTrack = WaitForProgramWindow(*program, "KELVARION_MULTITRACK", nullptr, 0);
-        return main && multiTrack && IsWindowVisible(multiTrack);
-      },
-      60000);
-  return main;
-}
-
-// A menu command whose file dialog is answered with path; done() then holds
-// (without done, the dialog showed and the program had 3 s for the command).
-// The command is refused while one of the program's boxes is up: chosen
-// again until its dialog shows.
-bool ChooseWithFile(DrivenProgram& program, HWND main, UINT id, const char* dialogTitle, const std::string& path,
-                    const std::function<bool()>& done) {
-  HWND dialog = nullptr;
-  for (int tries = 0; tries < 3 && !dialog; tries++) {
-    AnswerBoxesUntil(program, [] { return false; }, 1500);
-    PostMessageA(main, WM_COMMAND, id, 0);
-    dialog = WaitForVisibleWindow(dialogTitle, 20000);
-  }
-  if (!dialog) return false;
-  TypeFileNameAndOk(dialog, path);
-  if (!done) {
-    AnswerBoxesUntil(program, [] { return false; }, 3000);
-    return true;
-  }
-  return AnswerBoxesUntil(program, done, 30000);
-}
-
-void CloseProgram(DrivenProgram& program, HWND main) {
-  AnswerBoxesUntil(program, [] { return false; }, 1500);
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-  EXPECT_EQ(program.WaitForExit(10000), 0);
-  EXPECT_EQ(program.answeredBoxes.find("Trouble"), std::string::npos) << program.answeredBoxes;
-  EXPECT_EQ(program.answeredBoxes.find("Incorrect"), std::string::npos) << program.answeredBoxes;
-}
 
 }  // namespace
 
@@ -94,31 +48,31 @@ TEST(MixTemplateE2E, ATemplateOpensAsOneUndoStepKeepsTheTimelineAndItsConsolePla
 
   {
     DrivenProgram program;
-    HWND main = StartWithSong(&program, folder, otherSong);
+    HWND main = StartProgramWithSession(&program, folder, otherSong);
     ASSERT_NE(main, nullptr) << program.answeredBoxes;
-    ASSERT_TRUE(ChooseWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", shaped,
+    ASSERT_TRUE(ChooseCommandWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", shaped,
                                [&] { return Exists(shaped); }))
         << program.answeredBoxes;
-    CloseProgram(program, main);
+    CloseProgramAnsweringNo(program, main);
   }
   {
     DrivenProgram program;
-    HWND main = StartWithSong(&program, folder, song);
+    HWND main = StartProgramWithSession(&program, folder, song);
     ASSERT_NE(main, nullptr) << program.answeredBoxes;
-    ASSERT_TRUE(ChooseWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", plain,
+    ASSERT_TRUE(ChooseCommandWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", plain,
                                [&] { return Exists(plain); }));
     // Opened: the console changes; saved again, the same bytes.
-    ASSERT_TRUE(ChooseWithFile(program, main, IDM_MIXTPL_OPEN, "Open Mix Template File", shaped, {}));
-    ASSERT_TRUE(ChooseWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", again,
+    ASSERT_TRUE(ChooseCommandWithFile(program, main, IDM_MIXTPL_OPEN, "Open Mix Template File", shaped));
+    ASSERT_TRUE(ChooseCommandWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", again,
                                [&] { return Exists(again); }));
     // The session saved with the template's console, then one Undo: the console before.
     PostMessageA(main, WM_COMMAND, IDM_SESSION_SAVE, 0);
     AnswerBoxesUntil(program, [] { return false; }, 3000);
     PostMessageA(main, WM_COMMAND, IDM_EDL_UNDO, 0);
     AnswerBoxesUntil(program, [] { return false; }, 3000);
-    ASSERT_TRUE(ChooseWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", undone,
+    ASSERT_TRUE(ChooseCommandWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", undone,
                                [&] { return Exists(undone); }));
-    CloseProgram(program, main);
+    CloseProgramAnsweringNo(program, main);
   }
   const std::string shapedBytes = ReadWholeFile(shaped), plainBytes = ReadWholeFile(plain);
   ASSERT_GT(shapedBytes.size(), 256u + 18240 + 1056);

@@ -7,16 +7,14 @@
 // not a track here and plays nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <cstring>
 #include <string>
 #include <vector>
-#include "mixer/mixer_params.h"
 #include "resources/resource_ids.h"
 #include "session/session_services.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/old_edit_list.h"
 #include "tests/support/play_song.h"
-#include "tests/support/program_driver.h"
+#include "tests/support/program_menus.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -37,17 +35,7 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 // pair 1.
 void WriteDefaultTemplate(const std::string& folder) {
   PrepareSessionProcess();
-  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  for (int t = 0; t < 3; t++) {
-    MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = 320;
-    MixerParams.staticMix[t][kInPan] = 160;
-    MixerParams.staticMix[t][kInCompGain] = 320;
-    MixerParams.staticMix[t][kInOutAssign1] = 1;
-  }
-  MixerParams.staticMix[kFirstOutputTrack][kOutFader] = 320;
-  MixerParams.staticMix[kFirstOutputTrack][kOutPan] = 160;
-  MixerParams.staticMix[kFirstOutputTrack][kOutDeviceAssign1] = 1;
+  SetPlaySongConsole(3);
   SaveMixTemplate((folder + "Kelvarion.mxt").c_str());
 }
 
@@ -81,38 +69,15 @@ TEST(OldEditListImportE2E, TheImportedListPlaysTracksOneToTwentyFourWithItsOffse
 
   {
     DrivenProgram program;
-    ASSERT_TRUE(StartProgram(&program, folder, ""));
-    HWND main = nullptr;
-    ASSERT_TRUE(AnswerBoxesUntil(
-        program,
-        [&] {
-          main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0);
-          return main && IsWindowVisible(main);
-        },
-        60000));
-    // A command is refused while one of the program's boxes is up: chosen
-    // again until its dialog shows.
-    HWND dialog = nullptr;
-    for (int tries = 0; tries < 3 && !dialog; tries++) {
-      AnswerBoxesUntil(program, [] { return false; }, 2000);
-      PostMessageA(main, WM_COMMAND, IDM_IMPORT_OLD_EDIT_LIST, 0);
-      dialog = WaitForVisibleWindow("Import EditListFile", 20000);
-    }
-    ASSERT_NE(dialog, nullptr) << program.answeredBoxes;
-    TypeFileNameAndOk(dialog, old);
-    AnswerBoxesUntil(program, [] { return false; }, 4000);
+    HWND main = StartProgramWithSession(&program, folder, "");
+    ASSERT_NE(main, nullptr) << program.answeredBoxes;
+    ASSERT_TRUE(ChooseCommandWithFile(program, main, IDM_IMPORT_OLD_EDIT_LIST, "Import EditListFile", old))
+        << program.answeredBoxes;
     // The new session has no path: Save asks for one.
-    PostMessageA(main, WM_COMMAND, IDM_SESSION_SAVE, 0);
-    dialog = WaitForVisibleWindow("Save Session File As...", 20000);
-    ASSERT_NE(dialog, nullptr) << program.answeredBoxes;
-    TypeFileNameAndOk(dialog, imported);
-    EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return Exists(imported); }, 30000)) << program.answeredBoxes;
-    AnswerBoxesUntil(program, [] { return false; }, 2000);
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-    EXPECT_EQ(program.WaitForExit(10000), 0);
-    EXPECT_EQ(program.answeredBoxes.find("Trouble"), std::string::npos) << program.answeredBoxes;
-    EXPECT_EQ(program.answeredBoxes.find("Incorrect"), std::string::npos) << program.answeredBoxes;
+    EXPECT_TRUE(ChooseCommandWithFile(program, main, IDM_SESSION_SAVE, "Save Session File As...", imported,
+                                      [&] { return Exists(imported); }))
+        << program.answeredBoxes;
+    CloseProgramAnsweringNo(program, main);
   }
   EXPECT_TRUE(ReadWholeFile(old) == original) << "the older list stays as it was";
 

@@ -12,7 +12,7 @@
 #include "resources/resource_ids.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
-#include "tests/support/program_driver.h"
+#include "tests/support/program_menus.h"
 #include "tests/support/render_session.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -55,33 +55,12 @@ TEST(SaveAndTrimE2E, TheTrimmedSessionPlaysWhatTheOriginalPlayed) {
   const std::string trimmed = folder + "song_Trim.edl";
   {
     DrivenProgram program;
-    ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
-    HWND main = nullptr;
-    HWND multiTrack = nullptr;
-    ASSERT_TRUE(AnswerBoxesUntil(
-        program,
-        [&] {
-          main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 0);
-          multiTrack = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
-          return main && multiTrack && IsWindowVisible(multiTrack);
-        },
-        60000));
-    // The command is refused while one of the program's boxes is up: chosen
-    // again until its dialog shows.
-    HWND dialog = nullptr;
-    for (int tries = 0; tries < 3 && !dialog; tries++) {
-      AnswerBoxesUntil(program, [] { return false; }, 2000);
-      PostMessageA(main, WM_COMMAND, IDM_TRIM_HANDLES_500MS, 0);
-      dialog = WaitForVisibleWindow("Save And Trim Session File", 20000);
-    }
-    ASSERT_NE(dialog, nullptr) << program.answeredBoxes;
-    TypeFileNameAndOk(dialog, trimmed);
-    EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return Exists(trimmed); }, 30000)) << program.answeredBoxes;
-    AnswerBoxesUntil(program, [] { return false; }, 2000);
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
-    EXPECT_EQ(program.WaitForExit(10000), 0);
-    EXPECT_EQ(program.answeredBoxes.find("Trouble"), std::string::npos) << program.answeredBoxes;
+    HWND main = StartProgramWithSession(&program, folder, song);
+    ASSERT_NE(main, nullptr) << program.answeredBoxes;
+    EXPECT_TRUE(ChooseCommandWithFile(program, main, IDM_TRIM_HANDLES_500MS, "Save And Trim Session File", trimmed,
+                                      [&] { return Exists(trimmed); }))
+        << program.answeredBoxes;
+    CloseProgramAnsweringNo(program, main);
   }
   // Each trimmed file: 200 ms of silence, the span with its handles, 200 ms.
   rendertest::WavContents ta, tb;

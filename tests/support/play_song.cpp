@@ -58,17 +58,7 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture*
     ASSERT_GE(rb, 0);
     AddRegionEntry(1, rb, late, late + pb.to - pb.from);
   }
-  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  for (int t = 0; t < (b ? 2 : 1); t++) {
-    MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = 320;
-    MixerParams.staticMix[t][kInPan] = 160;
-    MixerParams.staticMix[t][kInCompGain] = 320;
-    MixerParams.staticMix[t][kInOutAssign1] = 1;
-  }
-  MixerParams.staticMix[kFirstOutputTrack][kOutFader] = 320;
-  MixerParams.staticMix[kFirstOutputTrack][kOutPan] = 160;
-  MixerParams.staticMix[kFirstOutputTrack][kOutDeviceAssign1] = 1;
+  SetPlaySongConsole(b ? 2 : 1);
   if (console) console();
   const std::string path = folder + "song.edl";
   {
@@ -80,6 +70,20 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture*
 }
 
 }  // namespace
+
+void SetPlaySongConsole(int inputs) {
+  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  for (int t = 0; t < inputs; t++) {
+    MixerParams.staticMix[t][kInAttenuator] = 320;
+    MixerParams.staticMix[t][kInFader] = 320;
+    MixerParams.staticMix[t][kInPan] = 160;
+    MixerParams.staticMix[t][kInCompGain] = 320;
+    MixerParams.staticMix[t][kInOutAssign1] = 1;
+  }
+  MixerParams.staticMix[kFirstOutputTrack][kOutFader] = 320;
+  MixerParams.staticMix[kFirstOutputTrack][kOutPan] = 160;
+  MixerParams.staticMix[kFirstOutputTrack][kOutDeviceAssign1] = 1;
+}
 
 std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
                           const std::function<void()>& console) {

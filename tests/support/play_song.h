@@ -12,6 +12,10 @@
 #include "tests/support/wav_fixtures.h"
 #include "tests/support/program_driver.h"
 
+// The static mix of the play songs: every value 0 but inputs 1..inputs at
+// 0 dB and centre on output 1, and output 1 at 0 dB on device pair 1.
+void SetPlaySongConsole(int inputs);
+
 // Writes a.wav and b.wav into folder and song.edl with track 1 playing a from
 // the start and track 2 playing b from frame `late`, each at 0 dB, centre,
 // with the console values `console` sets on top; returns the song's path
