@@ -21,13 +21,6 @@
 
 namespace {
 
-WavFixture Slice(const WavFixture& f, uint32_t from, uint32_t to) {
-  WavFixture s = f;
-  s.frames = to - from;
-  s.samples.assign(f.samples.begin() + 2 * size_t(from), f.samples.begin() + 2 * size_t(to));
-  return s;
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // "Kelvarion.mxt" in the program folder, which the import's new session
@@ -81,7 +74,7 @@ TEST(OldEditListImportE2E, TheImportedListPlaysTracksOneToTwentyFourWithItsOffse
   }
   EXPECT_TRUE(ReadWholeFile(old) == original) << "the older list stays as it was";
 
-  const WavFixture partA = Slice(a, 2000, 22000), partB = Slice(b, 1000, 16000);
+  const WavFixture partA = StereoSliceOf(a, 2000, 22000), partB = StereoSliceOf(b, 1000, 16000);
   const std::vector<int32_t> want = ExpectedMix({{&partA, 0, 250, 61}, {&partB, 7000, 320, 227}});
   DrivenProgram program;
   PlaySongToEnd(&program, folder, imported, device, int64_t(want.size()) * 2);

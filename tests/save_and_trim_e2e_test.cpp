@@ -22,13 +22,6 @@ namespace {
 constexpr uint32_t kGap = 8820;         // 200 ms
 constexpr uint32_t kHandles = 22050;    // 500 ms
 
-WavFixture Slice(const WavFixture& f, uint32_t from, uint32_t to) {
-  WavFixture s = f;
-  s.frames = to - from;
-  s.samples.assign(f.samples.begin() + 2 * size_t(from), f.samples.begin() + 2 * size_t(to));
-  return s;
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
@@ -40,7 +33,7 @@ TEST(SaveAndTrimE2E, TheTrimmedSessionPlaysWhatTheOriginalPlayed) {
   const WavFixture a = PatternFile(100000, 1), b = PatternFile(90000, 2);
   const std::string song = WritePlaySongOfParts(folder, a, 30000, 50000, b, 10000, 25000, 6000);
   ASSERT_FALSE(song.empty());
-  const WavFixture partA = Slice(a, 30000, 50000), partB = Slice(b, 10000, 25000);
+  const WavFixture partA = StereoSliceOf(a, 30000, 50000), partB = StereoSliceOf(b, 10000, 25000);
   const std::vector<int32_t> want = ExpectedMix({{&partA, 0, 320, 160}, {&partB, 6000, 320, 160}});
 
   {
