@@ -291,31 +291,24 @@ bool IsRateDragParameter(int type, int p) {
   return false;
 }
 
-// The strip kind that uses input pair `pair` as its source (1 input, 2
-// Rtn, 0 free), leaving out `except`.
-int PairUser(int pair, int except) {
-  for (int c = 0; c < kInputTracks; c++)
-    if (c != except && MixerParams.live[c][kInSource] == pair) return 1;
-  for (int c = kFirstRtnTrack; c < kFirstOutputTrack; c++)
-    if (c != except && MixerParams.live[c][kRtnReturnInput] == pair) return 2;
-  return 0;
-}
-bool PairUsable(int pair, int type, int channel) {
+// A pair a strip of this type can take: its input device is assigned and
+// both sides are free or held by strips of its own kind (an armed record
+// track holds its pair against both). The caller refreshes the usage tables.
+bool PairUsable(int pair, int type) {
   if (pair < 1 || pair > 8) return false;
   if (Prefs.waveInId[pair - 1] == -1) return false;
-  int user = PairUser(pair, channel);
-  return user == 0 || user == (type == kMixerInput ? 1 : 2);
+  return InputPairFreeFor(pair, type == kMixerInput ? kPairInputChannel : kPairReturn);
 }
 // A source step from `from` by `direction`: the next usable pair, 0 when
 // going down finds none, -1 (no change) when going up finds none.
-int32_t StepSource(int type, int channel, int32_t from, int direction, int32_t maximum) {
+int32_t StepSource(int type, int32_t from, int direction, int32_t maximum) {
   if (direction > 0) {
     for (int32_t k = from + 1; k <= maximum && k <= 8; k++)
-      if (PairUsable(k, type, channel)) return k;
+      if (PairUsable(k, type)) return k;
     return -1;
   }
   for (int32_t k = from - 1; k >= 1; k--)
-    if (PairUsable(k, type, channel)) return k;
+    if (PairUsable(k, type)) return k;
   return from > 0 ? 0 : -1;
 }
 
@@ -324,8 +317,9 @@ void ApplyKnobStep(MixerZoneContext& z, int32_t steps, bool drag) {
   int32_t old = LiveValue(z);
   if (IsSourceParameter(z.type, r.parameter)) {
     int32_t value = old;
+    RefreshBusUsageTables();
     for (int32_t i = 0; i < (steps < 0 ? -steps : steps); i++) {
-      int32_t next = StepSource(z.type, z.channel, value, steps > 0 ? 1 : -1, r.maximum);
+      int32_t next = StepSource(z.type, value, steps > 0 ? 1 : -1, r.maximum);
       if (next < 0) break;
       value = next;
     }
@@ -813,6 +807,7 @@ void ShowOutputDeviceMenu() {
     std::snprintf(text, sizeof text, "[- - -]\t%.10s", MixerValueName(r.valueNames, 0));
     AddMenuItem(menu, kMenuValueBase, text, current == 0, true, running, false);
   }
+  if (inputs) RefreshBusUsageTables();
   for (int p = 1; p <= 8; p++) {
     int32_t device = inputs ? Prefs.waveInId[p - 1] : Prefs.waveOutId[p - 1];
     const char* name = inputs ? Prefs.waveInName[p - 1] : Prefs.waveOutName[p - 1];
@@ -822,7 +817,7 @@ void ShowOutputDeviceMenu() {
                              : ValidParameter(r.parameter + p - 1) &&
                                    MixerParams.live[z.channel][r.parameter + p - 1] == r.resetValue;
     bool greyed = running;
-    if (inputs) greyed = greyed || device == -1 || !PairUsable(p, z.type, z.channel);
+    if (inputs) greyed = greyed || device == -1 || !PairUsable(p, z.type);
     else if (z.type == kMixerRtn && r.parameter == kRtnAuxMasterOut) greyed = greyed || device == -1;
     AddMenuItem(menu, kMenuValueBase + p, text, checked, false, greyed, false);
   }

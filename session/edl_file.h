@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include "shell/little_endian.h"
 
 // Header layout (int32 words, byte offset = word * 4).
@@ -92,6 +93,34 @@ int OpenSessionFile(const char* path, int remember);
 int RestoreEdlUndoState(const char* path);
 // Set after a restore that emptied the session; cleared by the next open or save.
 extern int EdlRestoreFailed;
+
+// The mix template (.mxt) carries some sections of the session file in the
+// same layout; both files read and write them through the same code.
+// WriteMixTemplateBody writes head (the template's header and own sections)
+// and then FX PARAM DATA, FX PATCH DATA, RECORD TEMPLATE, RT TRACK OFFSET,
+// MT MIXER GROUPS and MX SIGNAL FLOW; targetPath is handed to the plug-ins.
+// 0 written, 1 a write failed.
+int WriteMixTemplateBody(HANDLE file, const void* head, uint32_t headBytes, const char* targetPath);
+// Walks those sections from pos in an image of size bytes: FX PARAM DATA and
+// FX PATCH DATA must be there, each later one is read while the image goes
+// on (MX SIGNAL FLOW with signalFlowPairs pairs). With apply false it only
+// checks; with apply it stores them (plug-in data to the plug-ins, patch
+// rows with their references). 0 read, 1 a wrong tag, count or size.
+int WalkMixTemplateSharedSections(const uint8_t* data, uint32_t size, uint32_t pos, int32_t signalFlowPairs,
+                                  bool apply, const char* path);
+// Reads the sound files, Regions and Region-group names of a session file
+// into Library n's tables and groupNames (31 names of 48 characters) for
+// the Library view; the session is not touched and no file is opened.
+// Every section up to the group names is checked as an open checks it;
+// the later ones are not read. Shows nothing but an allocation failure.
+enum LibraryEdlResult : int {
+  kLibraryEdlRead = 0, kLibraryEdlOpenFailed = 1, kLibraryEdlFormat = 2, kLibraryEdlNoMemory = 3,
+  kLibraryEdlReadFailed = 4,   // a read that failed, or a file that ends before the group names
+};
+int ReadLibraryEdl(int library, const char* path, char (*groupNames)[48]);
+// Reads a whole session-format file into image: null, or the message to show
+// ("Trouble Opening File!..." or "Trouble Reading File!").
+const char* ReadEdlFileImage(const char* path, std::vector<uint8_t>* image);
 
 // Plug-in and MIDI-module data calls the file code makes; tests replace them.
 struct EdlPlugInCallTable {

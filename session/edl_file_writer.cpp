@@ -142,80 +142,11 @@ void PutHeader(EdlOut& o, int undoKind) {
   Put(o, h, sizeof h);
 }
 
-}  // namespace
+// The sections the session file and the mix template both carry.
 
-// Builds the whole file into o; the caller opens and closes the file.
-static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
-  EdlTableSet& t = EdlTables;
-  PutHeader(o, undoKind);
-
-  PutTag(o, "SESSION FORMAT");
-  PutWord(o, static_cast<int32_t>(SessionSampleRate));
-  PutWord(o, Working.sessionBits);
-  PutWord(o, Working.ditherType);
-  PutWord(o, TimeBase.rateCode);
-  PutWord(o, TimeBase.startOffset.subframe);
-  PutWord(o, TimeBase.startOffset.frames);
-  PutWord(o, TimeBase.startOffset.seconds);
-  PutWord(o, TimeBase.startOffset.minutes);
-  PutWord(o, TimeBase.startOffset.hours);
-  PutWord(o, SyncMode);
-
-  int32_t n = TableCount(t.soundFiles, t.soundFileCapacity);
-  PutTag(o, "FILE DATA");
-  PutWord(o, n);
-  PutWord(o, sizeof(SoundFileRecord));
-  // Handles belong to this run: the file says "not open" and the reader re-opens.
-  for (int32_t i = 0; i < n; i++) {
-    SoundFileRecord r;
-    if (i < t.soundFileCapacity) r = t.soundFiles[i];
-    else memset(&r, 0xFF, sizeof r);
-    if (r.state == 1) r.streamHandle = r.readHandle = kMissing;
-    Put(o, &r, sizeof r);
-  }
-  FlushIfFull(o);
-
-  n = TableCount(t.regions, t.regionCapacity);
-  PutTag(o, "REGION DATA");
-  PutWord(o, n);
-  PutWord(o, sizeof(RegionRecord));
-  PutWord(o, static_cast<int32_t>(t.regionNumber));
-  // RAM copies belong to this run: their pointers never go into the file.
-  for (int32_t i = 0; i < n; i++) {
-    RegionRecord r;
-    if (i < t.regionCapacity) r = t.regions[i];
-    else memset(&r, 0xFF, sizeof r);
-    if (r.state == 2) r.ramAudio = r.ramPeaks = r.framesInRam = 0;
-    Put(o, &r, sizeof r);
-  }
-  FlushIfFull(o);
-
-  PutListSections(o, "LAYER%.2u TRK%.2u", kInputTracks, t.mt, t.mtCapacity, t.mtCount);
-
-  PutTag(o, "MT TRACK ORDER");
-  PutWords(o, MtTrackOrder, kMtRowCount);
-  PutTag(o, "MT TRACK LAYER");
-  PutWords(o, SessionLayout.trackLayer, kInputTracks);
-  PutTag(o, "MIXER LABELS");
-  PutWord(o, sizeof MixerLabels);
-  Put(o, MixerLabels, sizeof MixerLabels);
-  PutTag(o, "MIXER TEMPLATE");
-  PutWord(o, sizeof MixerParams.staticMix);
-  Put(o, MixerParams.staticMix, sizeof MixerParams.staticMix);
-  PutTag(o, "MT TRACK TXTURE");
-  PutWords(o, MtTrackTexture, kMtRowCount);
-  PutTag(o, "REG GRP NAMES");
-  PutWord(o, kRegionGroupNames);
-  PutWord(o, kGroupNameBytes);
-  for (int i = 0; i < kRegionGroupNames; i++) PutText(o, t.regionGroupNames[i], kGroupNameBytes);
-  PutTag(o, "SEL GRP NAMES");
-  PutWord(o, kSelectGroupNames);
-  PutWord(o, kGroupNameBytes);
-  for (int i = 0; i < kSelectGroupNames; i++) PutText(o, t.selectGroupNames[i], kGroupNameBytes);
-  FlushIfFull(o);
-
-  PutListSections(o, "LAYER%.2u TRK%.2u A", kMixerChannelCount, t.automation, t.automationCapacity, t.automationCount);
-
+// FX PARAM DATA and FX PATCH DATA: every active plug-in's data, the kept
+// data of plug-ins named but not installed, and the patch rows.
+void PutFxSections(EdlOut& o, const char* targetPath) {
   // Each plug-in writes its data straight behind its record header; the
   // buffer is emptied first so that it has the whole buffer to write into.
   PutTag(o, "FX PARAM DATA");
@@ -300,6 +231,122 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
     patchRows(2, output, FxFResPatchSlots.plugIn, FxFResPatchSlots.instance);
   PutWord(o, -1);
   FlushIfFull(o);
+}
+
+// RECORD TEMPLATE: the count, its pairs and -1; returns the count written.
+int32_t PutRecordTemplate(EdlOut& o) {
+  int32_t c = RecordTemplate.count;
+  if (c < 0) c = 0;
+  if (c > kRecordTemplateMax) c = kRecordTemplateMax;
+  PutTag(o, "RECORD TEMPLATE");
+  PutWord(o, c);
+  for (int i = 0; i < c; i++) { PutWord(o, RecordTemplate.sourceCode[i]); PutWord(o, RecordTemplate.sourceIndex[i]); }
+  PutWord(o, -1);
+  return c;
+}
+
+// RT TRACK OFFSET: the c track offsets and -1.
+void PutRecordTemplateOffsets(EdlOut& o, int32_t c) {
+  PutTag(o, "RT TRACK OFFSET");
+  PutWords(o, RecordTemplate.trackOffset, c);
+  PutWord(o, -1);
+  Flush(o);
+}
+
+void PutMixerGroups(EdlOut& o) {
+  PutTag(o, "MT MIXER GROUPS");
+  PutWord(o, kEdlMixerGroups);
+  PutWord(o, kEdlMixerGroupValues);
+  for (int g = 0; g < kEdlMixerGroups; g++) PutWords(o, MixerGroups.values[g], kEdlMixerGroupValues);
+  for (int g = 0; g < kEdlMixerGroups; g++) PutText(o, MixerGroups.names[g], kGroupNameBytes);
+  PutWord(o, -1);
+  Flush(o);
+}
+
+void PutSignalFlow(EdlOut& o) {
+  PutTag(o, "MX SIGNAL FLOW");
+  for (int i = 0; i < kInputTracks; i++) {
+    PutWord(o, MixerSignalFlow.preFxBeforeEqDyn[i]);
+    PutWord(o, MixerSignalFlow.dynBeforeEq[i]);
+  }
+  Flush(o);
+}
+
+}  // namespace
+
+// Builds the whole file into o; the caller opens and closes the file.
+static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
+  EdlTableSet& t = EdlTables;
+  PutHeader(o, undoKind);
+
+  PutTag(o, "SESSION FORMAT");
+  PutWord(o, static_cast<int32_t>(SessionSampleRate));
+  PutWord(o, Working.sessionBits);
+  PutWord(o, Working.ditherType);
+  PutWord(o, TimeBase.rateCode);
+  PutWord(o, TimeBase.startOffset.subframe);
+  PutWord(o, TimeBase.startOffset.frames);
+  PutWord(o, TimeBase.startOffset.seconds);
+  PutWord(o, TimeBase.startOffset.minutes);
+  PutWord(o, TimeBase.startOffset.hours);
+  PutWord(o, SyncMode);
+
+  int32_t n = TableCount(t.soundFiles, t.soundFileCapacity);
+  PutTag(o, "FILE DATA");
+  PutWord(o, n);
+  PutWord(o, sizeof(SoundFileRecord));
+  // Handles belong to this run: the file says "not open" and the reader re-opens.
+  for (int32_t i = 0; i < n; i++) {
+    SoundFileRecord r;
+    if (i < t.soundFileCapacity) r = t.soundFiles[i];
+    else memset(&r, 0xFF, sizeof r);
+    if (r.state == 1) r.streamHandle = r.readHandle = kMissing;
+    Put(o, &r, sizeof r);
+  }
+  FlushIfFull(o);
+
+  n = TableCount(t.regions, t.regionCapacity);
+  PutTag(o, "REGION DATA");
+  PutWord(o, n);
+  PutWord(o, sizeof(RegionRecord));
+  PutWord(o, static_cast<int32_t>(t.regionNumber));
+  // RAM copies belong to this run: their pointers never go into the file.
+  for (int32_t i = 0; i < n; i++) {
+    RegionRecord r;
+    if (i < t.regionCapacity) r = t.regions[i];
+    else memset(&r, 0xFF, sizeof r);
+    if (r.state == 2) r.ramAudio = r.ramPeaks = r.framesInRam = 0;
+    Put(o, &r, sizeof r);
+  }
+  FlushIfFull(o);
+
+  PutListSections(o, "LAYER%.2u TRK%.2u", kInputTracks, t.mt, t.mtCapacity, t.mtCount);
+
+  PutTag(o, "MT TRACK ORDER");
+  PutWords(o, MtTrackOrder, kMtRowCount);
+  PutTag(o, "MT TRACK LAYER");
+  PutWords(o, SessionLayout.trackLayer, kInputTracks);
+  PutTag(o, "MIXER LABELS");
+  PutWord(o, sizeof MixerLabels);
+  Put(o, MixerLabels, sizeof MixerLabels);
+  PutTag(o, "MIXER TEMPLATE");
+  PutWord(o, sizeof MixerParams.staticMix);
+  Put(o, MixerParams.staticMix, sizeof MixerParams.staticMix);
+  PutTag(o, "MT TRACK TXTURE");
+  PutWords(o, MtTrackTexture, kMtRowCount);
+  PutTag(o, "REG GRP NAMES");
+  PutWord(o, kRegionGroupNames);
+  PutWord(o, kGroupNameBytes);
+  for (int i = 0; i < kRegionGroupNames; i++) PutText(o, t.regionGroupNames[i], kGroupNameBytes);
+  PutTag(o, "SEL GRP NAMES");
+  PutWord(o, kSelectGroupNames);
+  PutWord(o, kGroupNameBytes);
+  for (int i = 0; i < kSelectGroupNames; i++) PutText(o, t.selectGroupNames[i], kGroupNameBytes);
+  FlushIfFull(o);
+
+  PutListSections(o, "LAYER%.2u TRK%.2u A", kMixerChannelCount, t.automation, t.automationCapacity, t.automationCount);
+
+  PutFxSections(o, targetPath);
 
   PutTag(o, "BUILDMIX DATA");
   PutWord(o, BuildMixSettings.rate);
@@ -344,13 +391,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
   }
   PutEndOfList(o);
 
-  int32_t c = RecordTemplate.count;
-  if (c < 0) c = 0;
-  if (c > kRecordTemplateMax) c = kRecordTemplateMax;
-  PutTag(o, "RECORD TEMPLATE");
-  PutWord(o, c);
-  for (int i = 0; i < c; i++) { PutWord(o, RecordTemplate.sourceCode[i]); PutWord(o, RecordTemplate.sourceIndex[i]); }
-  PutWord(o, -1);
+  const int32_t c = PutRecordTemplate(o);
 
   PutTag(o, "TEMPO DATA");
   PutWord(o, TempoMap.tempo[0]);
@@ -398,25 +439,10 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
 
   PutTag(o, "MT TRK FXABYPSS");
   PutWords(o, t.trackFxBypass, kInputTracks);
-  PutTag(o, "RT TRACK OFFSET");
-  PutWords(o, RecordTemplate.trackOffset, c);
-  PutWord(o, -1);
-  Flush(o);
+  PutRecordTemplateOffsets(o, c);
 
-  PutTag(o, "MT MIXER GROUPS");
-  PutWord(o, kEdlMixerGroups);
-  PutWord(o, kEdlMixerGroupValues);
-  for (int g = 0; g < kEdlMixerGroups; g++) PutWords(o, MixerGroups.values[g], kEdlMixerGroupValues);
-  for (int g = 0; g < kEdlMixerGroups; g++) PutText(o, MixerGroups.names[g], kGroupNameBytes);
-  PutWord(o, -1);
-  Flush(o);
-
-  PutTag(o, "MX SIGNAL FLOW");
-  for (int i = 0; i < kInputTracks; i++) {
-    PutWord(o, MixerSignalFlow.preFxBeforeEqDyn[i]);
-    PutWord(o, MixerSignalFlow.dynBeforeEq[i]);
-  }
-  Flush(o);
+  PutMixerGroups(o);
+  PutSignalFlow(o);
 }
 
 namespace {
@@ -524,6 +550,18 @@ int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, in
     EdlRestoreFailed = 0;
   }
   return 0;
+}
+
+int WriteMixTemplateBody(HANDLE file, const void* head, uint32_t headBytes, const char* targetPath) {
+  EdlOut o = {file, static_cast<uint8_t*>(EdlWorkBuffer()), kLargeWorkBufferBytes, 0, false};
+  WriteRaw(o, head, headBytes);
+  PutFxSections(o, targetPath);
+  Flush(o);
+  PutRecordTemplateOffsets(o, PutRecordTemplate(o));
+  PutMixerGroups(o);
+  PutSignalFlow(o);
+  Flush(o);
+  return o.failed ? 1 : 0;
 }
 
 int SaveAndUpdateSession() {

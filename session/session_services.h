@@ -30,7 +30,21 @@ void SaveMixTemplate(const char* path);                      // null: the save d
 void SaveDefaultMixTemplate();
 void ClearDefaultMixTemplate();
 void ResetMixerToDefaultTemplate(int ask);
+extern char MixTemplateName[MAX_PATH];   // the last template saved or opened; empty after a reset
+// Who uses each side of the input device pairs 1-8 (entry 0 unused): 0
+// nobody, 1 an input channel, 2 a return, 10 an armed record track. Rebuilt
+// from the static mix and the armed record meters by RefreshBusUsageTables.
+constexpr int kInputPairUsageEntries = 9;
+enum InputPairUser : int32_t { kPairFree = 0, kPairInputChannel = 1, kPairReturn = 2, kPairRecordTrack = 10 };
+struct InputPairUsageRecord {
+  int32_t left[kInputPairUsageEntries];
+  int32_t right[kInputPairUsageEntries];
+};
+extern InputPairUsageRecord InputPairUsageTables;
 void RefreshBusUsageTables();
+// True when both sides of input pair (1-8) are free or used by strips of
+// this kind (kPairInputChannel or kPairReturn), after a refresh.
+bool InputPairFreeFor(int pair, int kind);
 void LoadRecentLists();
 
 // The Library and File views.

@@ -1,9 +1,7 @@
 // Stand-in bodies of the session subsystem's operations that are not built
 // yet, with their final signatures (declared in session_services.h): the
-// Library and File views, the trimmed and renamed saves and the old edit
-// list import, the mix templates (without a default template a reset
-// gives the built-in console). The view creators make plain hidden windows of each view's
-// registered class; opening a Library item only records what it shows;
+// Library and File views. The view creators make plain hidden windows of
+// each view's registered class; opening a Library item only records what it shows;
 // everything else does nothing or answers "refused".
 #include "session/edl_file_sections.h"
 #include "shell/view_windows.h"
@@ -26,24 +24,6 @@ void OpenLibraryFolder(const char* folder, int library) {
   LibraryShown[0].kind = 2;
   lstrcpynA(LibraryShown[0].path, folder, sizeof LibraryShown[0].path);
 }
-int SaveAndTrimSession(int) { return 1; }
-int SaveSessionWithNewPath() { return 1; }
-int ImportOldEditList(const char*) { return 1; }
-void OpenMixTemplate(const char*, int) {}
-void SaveMixTemplate(const char*) {}
-void SaveDefaultMixTemplate() {}
-void ClearDefaultMixTemplate() {}
-// Without a default template: the built-in console (the menu's question and
-// the template come with the mix templates).
-void ResetMixerToDefaultTemplate(int ask) {
-  if (ask) return;
-  ClearMixerSignalFlow();
-  ResetAllMixerChannels();
-  ResyncMixerWithAutomation(1);
-  ResetMixerChannelOrder();
-  RecomputeMixerSolos();
-}
-void RefreshBusUsageTables() {}
 
 LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }

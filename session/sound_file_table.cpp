@@ -96,6 +96,18 @@ static WaveFileInfo ParseHandle(HANDLE h) {
   return w;
 }
 
+void ReadSoundFileRecordHeader(SoundFileRecord* r, const char* path) {
+  HANDLE h = OpenForStreaming(path);
+  const WaveFileInfo w = ParseHandle(h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (w.dataOffset > 0) {
+    CopyParsed(*r, w);
+    return;
+  }
+  SetDefaultHeader(*r);
+  r->dataOffset = w.dataOffset;
+}
+
 // Header fields stored in a record (from a session file) that describe a
 // sample format this program can stream.
 static bool StoredHeaderIsSound(const SoundFileRecord& r) {

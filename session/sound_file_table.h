@@ -22,6 +22,10 @@ extern int SoundFileBatch;        // while set, OpenSoundFile does not show the 
 bool MakePeakDataPath(const char* soundPath, char* peakPath);
 
 int AddSoundFile(const char* path, int makePeakData);   // index, or -1
+// The header fields of a record from the file at path, opened for a moment:
+// those parsed, or for a header not recognised its data offset (0 or -1)
+// and the defaults (code 3, 44,100 Hz, 16 bits, stereo, no data).
+void ReadSoundFileRecordHeader(SoundFileRecord* r, const char* path);
 int GetSoundFileInfo(WaveFileInfo* info);               // 0, or 1 after "Corrupted File Data!"
 void RereadSoundFileHeader(const char* path);
 int IsSoundFileUnused(int index);                       // 1 when no Region refers to it

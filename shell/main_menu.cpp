@@ -56,14 +56,6 @@ void CheckSessionFormat() {
 // start-up, and a view among them is never shown by a window layout. When
 // the code behind an item is built, delete it here.
 const UINT kCommandsNotBuilt[] = {
-    // Session files: trimmed and re-pathed saves, old edit lists
-    IDM_TRIM_HANDLES_0, IDM_TRIM_HANDLES_500MS, IDM_TRIM_HANDLES_1S, IDM_TRIM_HANDLES_2S, IDM_TRIM_HANDLES_4S,
-    IDM_TRIM_HANDLES_10S, IDM_TRIM_HANDLES_20S, IDM_TRIM_HANDLES_30S,
-    IDM_SESSION_REPATH,
-    IDM_IMPORT_OLD_EDIT_LIST,
-    // Mix templates
-    IDM_MIXTPL_OPEN, IDM_MIXTPL_OPEN_NO_LABELS, IDM_MIXTPL_SAVE, IDM_MIXTPL_SAVE_DEFAULT, IDM_MIXTPL_CLEAR_DEFAULT,
-    IDM_MIXER_CLEAR_TO_DEFAULT,
     // Library, File view and Automation Gallery
     IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
     // Control Track view

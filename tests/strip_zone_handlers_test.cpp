@@ -38,6 +38,7 @@
 #include "tests/support/session_test_setup.h"
 #include "tests/support/undo_test_session.h"
 #include "engine/gain_loader.h"
+#include "engine/record_files.h"
 #include "engine/strip_stages.h"
 #include "mixer/automation_entries.h"
 #include <climits>
@@ -45,6 +46,7 @@
 #include <vector>
 #include "session/edl_file.h"
 #include "session/edl_undo.h"
+#include "session/session_services.h"
 
 namespace {
 
@@ -405,6 +407,29 @@ TEST_F(StripZoneHandlersTest, TheSourceDeviceMenuNamesTheInputDevices) {
   EXPECT_EQ(texts[0], "[- - -]\tMultiTrk");
   EXPECT_EQ(texts[1], "[1-2]\t(Dev 01) - Line 1/2");
   EXPECT_EQ(texts[2], "[3-4]\t(Dev 02) - - - -");
+  Prefs = saved;
+}
+
+// A source knob step goes past the input pairs another kind of strip holds:
+// one an armed record track records from, one a return takes its source
+// from; a pair other input channels use is free for this one.
+TEST_F(StripZoneHandlersTest, ASourceKnobStepSkipsPairsARecordTrackOrAReturnHolds) {
+  const Preferences saved = Prefs;
+  for (int p = 0; p < 8; p++) Prefs.waveInId[p] = p < 5 ? p : -1;
+  const MixerZoneRecord* knob = ShowZone(0, kMixerInput, kInSource, kZoneBeginKnobDrag);
+  ASSERT_NE(knob, nullptr);
+  const int x = (knob->drawLeft + knob->drawRight) / 2;
+  MixerParams.staticMix[0][kInSource] = Live(0, kInSource) = 1;
+  MixerParams.staticMix[5][kInSource] = Live(5, kInSource) = 4;
+  MixerParams.staticMix[24][kRtnReturnInput] = Live(24, kRtnReturnInput) = 3;
+  ASSERT_GE(ArmRecordTrack(7, kSourceDeviceRight, 1), 0);   // device pair 2, its right side
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawTop + 1));
+  EXPECT_EQ(Live(0, kInSource), 4);
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawBottom - 1));
+  EXPECT_EQ(Live(0, kInSource), 1) << "down again, past the same pairs";
+  DisarmRecordTrack(7);
+  SendMessageA(exploded, WM_LBUTTONDOWN, 0, ExplodedAt(x, knob->drawTop + 1));
+  EXPECT_EQ(Live(0, kInSource), 2) << "a disarmed track frees its pair";
   Prefs = saved;
 }
 

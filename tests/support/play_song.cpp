@@ -32,9 +32,12 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   t.mtCount[track] = 1;
 }
 
-// b null: track 1 alone.
+// b null: track 1 alone. Each track plays its file's frames [from, to).
+struct SongPart { uint32_t from, to; };
 void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture* b, uint32_t late,
-               const std::function<void()>& console, std::string* song) {
+               const std::function<void()>& console, std::string* song, SongPart pa = {0, 0}, SongPart pb = {0, 0}) {
+  if (!pa.to) pa = {0, a.frames};
+  if (!pb.to && b) pb = {0, b->frames};
   PrepareSessionProcess();
   ResetSessionTables();
   ResetTempoMap();
@@ -47,26 +50,16 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture*
   int ra = -1, rb = -1;
   {
     MessageBoxCatcher boxes;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, a.frames, -1, &ra), 0) << boxes.Last();
-    if (b) EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", 0, b->frames, -1, &rb), 0) << boxes.Last();
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), "A", pa.from, pa.to, -1, &ra), 0) << boxes.Last();
+    if (b) EXPECT_EQ(AddRegion((folder + "b.wav").c_str(), "B", pb.from, pb.to, -1, &rb), 0) << boxes.Last();
   }
   ASSERT_GE(ra, 0);
-  AddRegionEntry(0, ra, 0, a.frames);
+  AddRegionEntry(0, ra, 0, pa.to - pa.from);
   if (b) {
     ASSERT_GE(rb, 0);
-    AddRegionEntry(1, rb, late, late + b->frames);
+    AddRegionEntry(1, rb, late, late + pb.to - pb.from);
   }
-  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
-  for (int t = 0; t < (b ? 2 : 1); t++) {
-    MixerParams.staticMix[t][kInAttenuator] = 320;
-    MixerParams.staticMix[t][kInFader] = 320;
-    MixerParams.staticMix[t][kInPan] = 160;
-    MixerParams.staticMix[t][kInCompGain] = 320;
-    MixerParams.staticMix[t][kInOutAssign1] = 1;
-  }
-  MixerParams.staticMix[kFirstOutputTrack][kOutFader] = 320;
-  MixerParams.staticMix[kFirstOutputTrack][kOutPan] = 160;
-  MixerParams.staticMix[kFirstOutputTrack][kOutDeviceAssign1] = 1;
+  SetPlaySongConsole(b ? 2 : 1);
   if (console) console();
   const std::string path = folder + "song.edl";
   {
@@ -79,10 +72,31 @@ void WriteSong(const std::string& folder, const WavFixture& a, const WavFixture*
 
 }  // namespace
 
+void SetPlaySongConsole(int inputs) {
+  std::memset(MixerParams.staticMix, 0, sizeof MixerParams.staticMix);
+  for (int t = 0; t < inputs; t++) {
+    MixerParams.staticMix[t][kInAttenuator] = 320;
+    MixerParams.staticMix[t][kInFader] = 320;
+    MixerParams.staticMix[t][kInPan] = 160;
+    MixerParams.staticMix[t][kInCompGain] = 320;
+    MixerParams.staticMix[t][kInOutAssign1] = 1;
+  }
+  MixerParams.staticMix[kFirstOutputTrack][kOutFader] = 320;
+  MixerParams.staticMix[kFirstOutputTrack][kOutPan] = 160;
+  MixerParams.staticMix[kFirstOutputTrack][kOutDeviceAssign1] = 1;
+}
+
 std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
                           const std::function<void()>& console) {
   std::string song;
   WriteSong(folder, a, &b, late, console, &song);
+  return song;
+}
+
+std::string WritePlaySongOfParts(const std::string& folder, const WavFixture& a, uint32_t aFrom, uint32_t aTo,
+                                 const WavFixture& b, uint32_t bFrom, uint32_t bTo, uint32_t late) {
+  std::string song;
+  WriteSong(folder, a, &b, late, {}, &song, {aFrom, aTo}, {bFrom, bTo});
   return song;
 }
 

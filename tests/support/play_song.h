@@ -12,12 +12,20 @@
 #include "tests/support/wav_fixtures.h"
 #include "tests/support/program_driver.h"
 
+// The static mix of the play songs: every value 0 but inputs 1..inputs at
+// 0 dB and centre on output 1, and output 1 at 0 dB on device pair 1.
+void SetPlaySongConsole(int inputs);
+
 // Writes a.wav and b.wav into folder and song.edl with track 1 playing a from
 // the start and track 2 playing b from frame `late`, each at 0 dB, centre,
 // with the console values `console` sets on top; returns the song's path
 // (empty after a test failure).
 std::string WritePlaySong(const std::string& folder, const WavFixture& a, const WavFixture& b, uint32_t late,
                           const std::function<void()>& console);
+// The same with Regions of parts of the files: track 1 plays a's frames
+// [aFrom, aTo) from the start, track 2 b's [bFrom, bTo) from `late`.
+std::string WritePlaySongOfParts(const std::string& folder, const WavFixture& a, uint32_t aFrom, uint32_t aTo,
+                                 const WavFixture& b, uint32_t bFrom, uint32_t bTo, uint32_t late);
 // The same with track 1 alone (a.wav from the start).
 std::string WriteOneTrackSong(const std::string& folder, const WavFixture& a, const std::function<void()>& console);
 

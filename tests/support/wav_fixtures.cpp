@@ -83,3 +83,10 @@ WavFixture StereoSquare(uint32_t frames, int16_t amplitude, uint32_t halfWave, i
 WavFixture SquareWav(uint32_t frames, int16_t amplitude) { return StereoSquare(frames, amplitude, 50, 1); }
 
 WavFixture SquareFile(uint32_t frames, int16_t amplitude) { return StereoSquare(frames, amplitude, 32, -1); }
+
+WavFixture StereoSliceOf(const WavFixture& f, uint32_t from, uint32_t to) {
+  WavFixture s = f;
+  s.frames = to - from;
+  s.samples.assign(f.samples.begin() + 2 * size_t(from), f.samples.begin() + 2 * size_t(to));
+  return s;
+}

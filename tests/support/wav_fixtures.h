@@ -37,3 +37,5 @@ WavFixture SquareWav(uint32_t frames, int16_t amplitude);
 // A 16-bit stereo square wave of +-amplitude, 32 frames a half-wave, the right
 // side inverted (what a compressor and an EQ of the mix tests work on).
 WavFixture SquareFile(uint32_t frames, int16_t amplitude);
+// The frames [from, to) of a stereo fixture with its samples given.
+WavFixture StereoSliceOf(const WavFixture& f, uint32_t from, uint32_t to);
