@@ -11,7 +11,6 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
-#include "engine/midi_calls.h"
 #include "engine/midi_devices.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
@@ -28,47 +27,36 @@ namespace {
 
 int CueCount() { return EdlTables.cues ? EdlTables.cueCount : 0; }
 
-// The bytes of the MIDI cues that fall due in one tick.
+// The bytes of the MIDI cues that fall due in one tick: all of them go to the
+// serial port in one write, and to the Midi-Control output in long messages
+// that end at a cue's end (FlushGathered below), none longer than the
+// output's buffer.
 constexpr uint32_t kGatherBytes = 65536;
 uint8_t Gathered[kGatherBytes];
 
-// Waits (briefly) for the output to hand the long-message header back.
-void ReleaseLongHeader(HMIDIOUT out, MIDIHDR* h) {
-  if (!(h->dwFlags & MHDR_PREPARED)) return;
-  for (int i = 0; i < 500; ++i) {
-    if (MidiCalls.outUnprepare(out, h, sizeof *h) != MIDIERR_STILLPLAYING) return;
-    Sleep(1);
-  }
+struct GatherState {
+  uint32_t count;      // bytes gathered
+  uint32_t midiSent;   // of them, handed to the Midi-Control output
+};
+
+void SendGatheredMidi(GatherState* g) {
+  if (g->count > g->midiSent) SendMidiControlLongMessage(Gathered + g->midiSent, static_cast<int>(g->count - g->midiSent));
+  g->midiSent = g->count;
 }
 
-void SendToMidiControlOut(const uint8_t* bytes, uint32_t count) {
-  if (!Working.midiControlOutActive) return;
-  EnterLock(ControllerOutLock);
-  MidiDeviceSet& m = MidiDevices;
-  if (m.controlOut && m.longHeader && m.longBuffer) {
-    for (uint32_t done = 0; done < count;) {
-      uint32_t n = count - done;
-      if (n > kMidiLongBufferBytes) n = kMidiLongBufferBytes;
-      MIDIHDR* h = m.longHeader;
-      ReleaseLongHeader(m.controlOut, h);
-      std::memcpy(m.longBuffer, bytes + done, n);
-      h->lpData = m.longBuffer;
-      h->dwBufferLength = n;
-      h->dwBytesRecorded = n;
-      h->dwUser = 0;
-      h->dwFlags = 0;
-      MidiCalls.outPrepare(m.controlOut, h, sizeof *h);
-      MidiCalls.outLongMsg(m.controlOut, h, sizeof *h);
-      done += n;
-    }
-  }
-  LeaveLock(ControllerOutLock);
+void FlushGathered(GatherState* g) {
+  SendGatheredMidi(g);
+  WriteControlTrackComPort(Gathered, g->count);
+  g->count = g->midiSent = 0;
 }
 
-void SendGathered(uint32_t count) {
-  if (count == 0) return;
-  WriteControlTrackComPort(Gathered, count);
-  SendToMidiControlOut(Gathered, count);
+// Adds one cue's bytes: the MIDI message so far goes out first when they
+// would not fit in it, and everything when the gather buffer is full.
+void GatherCueBytes(GatherState* g, const uint8_t* bytes, uint32_t n) {
+  if (g->count + n > kGatherBytes) FlushGathered(g);
+  if (g->count + n - g->midiSent > kMidiLongBufferBytes) SendGatheredMidi(g);
+  std::memcpy(Gathered + g->count, bytes, n);
+  g->count += n;
 }
 
 void FollowUpAndStop(int action, SamplePosition argument) {
@@ -147,7 +135,7 @@ void ResetControlTrackPlayCursor(SamplePosition start) {
 void ExecuteDueControlTrackEntries(SamplePosition p) {
   ControlTrackExecutorRecord& x = ControlTrackExecutor;
   if (x.due == kNoPosition || p < x.due) return;   // the 1 ms tick's usual case
-  uint32_t gathered = 0;
+  GatherState gathered = {0, 0};
   SamplePosition selectAt = kNoPosition;
   int stopAction = -1;
   SamplePosition stopArgument = 0;
@@ -178,12 +166,7 @@ void ExecuteDueControlTrackEntries(SamplePosition p) {
             if (IsMidiGroup(e.command) && e.parameterCount > 0) {
               uint32_t n = static_cast<uint32_t>(e.parameterCount);
               if (n > kControlTrackParameterBytes) n = kControlTrackParameterBytes;
-              if (gathered + n > kGatherBytes) {
-                SendGathered(gathered);
-                gathered = 0;
-              }
-              std::memcpy(Gathered + gathered, e.parameters, n);
-              gathered += n;
+              GatherCueBytes(&gathered, e.parameters, n);
             }
             break;
         }
@@ -197,7 +180,7 @@ void ExecuteDueControlTrackEntries(SamplePosition p) {
       x.due = x.next < CueCount() ? EdlTables.cues[x.next].position : kNoPosition;
     }
   }
-  SendGathered(gathered);
+  FlushGathered(&gathered);
   if (stopAction >= 0) FollowUpAndStop(stopAction, stopArgument);
   // The list follows (its messages wait for the user-interface thread, so not under the lock).
   if (selectAt != kNoPosition) SelectControlTrackEntriesAtPosition(selectAt, ControlTrackListSelection);

@@ -12,6 +12,7 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
+#include "shell/critical_sections.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
 
@@ -47,6 +48,42 @@ void CloseControlInput(bool retakeMtc) {
   m.ringRead.store(m.ringWrite.load());
 }
 
+// Makes a header of the pool free: true when it was never sent or the
+// output has handed it back (it is unprepared then). Waits up to waitMs
+// for a header the output still holds.
+bool ReleaseLongHeader(HMIDIOUT out, MIDIHDR* h, DWORD waitMs) {
+  if (!(h->dwFlags & MHDR_PREPARED)) return true;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (MidiCalls.outUnprepare(out, h, sizeof *h) != MIDIERR_STILLPLAYING) {
+      h->dwFlags = 0;
+      return true;
+    }
+    if (GetTickCount() - start >= waitMs) return false;
+    Sleep(1);
+  }
+}
+
+// A header the output has handed back, searched from the one after the last
+// sent, so that the headers are used in turn; waits kMidiLongHeaderWaitMs
+// when every one is still queued. Null when none came back.
+MIDIHDR* FreeLongHeader(HMIDIOUT out) {
+  MidiDeviceSet& m = MidiDevices;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    for (int k = 0; k < kMidiLongHeaders; k++) {
+      const int i = (m.nextLongHeader + k) % kMidiLongHeaders;
+      MIDIHDR* h = &m.longHeaders[i];
+      if (ReleaseLongHeader(out, h, 0)) {
+        m.nextLongHeader = (i + 1) % kMidiLongHeaders;
+        return h;
+      }
+    }
+    if (GetTickCount() - start >= kMidiLongHeaderWaitMs) return nullptr;
+    Sleep(1);
+  }
+}
+
 // Control output state the surface is left in, sent at once.
 void SendFinalControllerState() {
   SendTransportStateToController();
@@ -58,18 +95,21 @@ void SendFinalControllerState() {
 void OpenMidiDevices() {
   MidiDeviceSet& m = MidiDevices;
   m.controlRing = (uint8_t*)std::calloc(kMidiControlRingBytes, 1);
-  if (m.controlRing) m.longHeader = (MIDIHDR*)std::calloc(1, sizeof(MIDIHDR));
-  if (m.longHeader) m.longBuffer = (char*)std::calloc(kMidiLongBufferBytes, 1);
-  if (m.longBuffer) {
+  if (m.controlRing) m.longHeaders = (MIDIHDR*)std::calloc(kMidiLongHeaders, sizeof(MIDIHDR));
+  if (m.longHeaders) m.longBuffers = (char*)std::calloc(kMidiLongHeaders, kMidiLongBufferBytes);
+  if (m.longBuffers) {
     for (MidiRecordInput& r : m.record) {
       r.buffer = (uint8_t*)std::calloc(kMidiRecordBufferBytes, 1);
       if (!r.buffer) break;   // the rest stay unallocated, and unused
     }
   }
-  if (m.longHeader && m.longBuffer) {
-    m.longHeader->lpData = m.longBuffer;
-    m.longHeader->dwBufferLength = kMidiLongBufferBytes;
+  if (m.longHeaders && m.longBuffers) {
+    for (int i = 0; i < kMidiLongHeaders; i++) {
+      m.longHeaders[i].lpData = m.longBuffers + static_cast<size_t>(i) * kMidiLongBufferBytes;
+      m.longHeaders[i].dwBufferLength = kMidiLongBufferBytes;
+    }
   }
+  m.nextLongHeader = 0;
   std::memset(m.controller98, 0, sizeof m.controller98);
   m.controlIn = nullptr;
   m.controlOut = nullptr;
@@ -94,11 +134,11 @@ void CloseMidiDevices() {
     CloseMidiRecordInput(d, &ignored);
   }
   std::free(m.controlRing);
-  std::free(m.longHeader);
-  std::free(m.longBuffer);
+  std::free(m.longHeaders);
+  std::free(m.longBuffers);
   m.controlRing = nullptr;
-  m.longHeader = nullptr;
-  m.longBuffer = nullptr;
+  m.longHeaders = nullptr;
+  m.longBuffers = nullptr;
   for (MidiRecordInput& r : m.record) {
     std::free(r.buffer);
     r.buffer = nullptr;
@@ -159,9 +199,42 @@ void CloseMidiControlOut() {
   if (!m.controlOut) return;
   // An MTC output that shares the handle loses it with the port.
   ForgetSharedMtcOut(m.controlOut);
+  LockGuard guard(ControllerOutLock);
+  // The reset hands every queued long message back; then the pool's headers
+  // are released before the port closes.
   MidiCalls.outReset(m.controlOut);
+  if (m.longHeaders) {
+    for (int i = 0; i < kMidiLongHeaders; i++) ReleaseLongHeader(m.controlOut, &m.longHeaders[i], kMidiLongHeaderWaitMs);
+  }
   MidiCalls.outClose(m.controlOut);
   m.controlOut = nullptr;
+}
+
+int SendMidiControlLongMessage(const unsigned char* bytes, int count) {
+  if (!bytes || count <= 0) return 0;
+  LockGuard guard(ControllerOutLock);
+  MidiDeviceSet& m = MidiDevices;
+  if (!m.controlOut || !m.longHeaders || !m.longBuffers) return 0;
+  int sent = 0;
+  while (sent < count) {
+    MIDIHDR* h = FreeLongHeader(m.controlOut);
+    if (!h) break;   // the output has kept every header queued: the rest is given up
+    const int n = count - sent < (int)kMidiLongBufferBytes ? count - sent : (int)kMidiLongBufferBytes;
+    std::memcpy(h->lpData, bytes + sent, static_cast<size_t>(n));
+    h->dwBufferLength = static_cast<DWORD>(n);
+    h->dwBytesRecorded = static_cast<DWORD>(n);
+    h->dwUser = 0;
+    h->dwFlags = 0;
+    if (MidiCalls.outPrepare(m.controlOut, h, sizeof *h) != MMSYSERR_NOERROR) break;
+    if (MidiCalls.outLongMsg(m.controlOut, h, sizeof *h) != MMSYSERR_NOERROR) {
+      // Not queued: the header is free again at once.
+      MidiCalls.outUnprepare(m.controlOut, h, sizeof *h);
+      h->dwFlags = 0;
+      break;
+    }
+    sent += n;
+  }
+  return sent;
 }
 
 void ToggleMidiControlIn() {

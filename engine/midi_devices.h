@@ -16,7 +16,10 @@
 constexpr int kMidiRecordDevices = 16;
 constexpr uint32_t kMidiControlRingBytes = 3072;   // 1,024 messages of 3 bytes
 constexpr uint32_t kMidiRecordBufferBytes = 3072;  // 384 events of 8 bytes
-constexpr uint32_t kMidiLongBufferBytes = 2048;
+constexpr uint32_t kMidiLongBufferBytes = 2048;   // one long message of the Midi-Control output
+// Long messages the Midi-Control output may have queued at once; a header
+// goes back to the pool only when the output has handed it back.
+constexpr int kMidiLongHeaders = 16;
 
 // One event of a record input's buffer.
 #pragma pack(push, 1)
@@ -40,8 +43,9 @@ struct MidiDeviceSet {
   std::atomic<uint32_t> ringWrite;  // advanced by MidiControlInProc
   std::atomic<uint32_t> ringRead;   // advanced by MidiControlInThread
   int32_t controller98[16];         // last value of controller 98 per channel
-  MIDIHDR* longHeader;              // system exclusive output of the control surface
-  char* longBuffer;
+  MIDIHDR* longHeaders;             // kMidiLongHeaders, header i over buffer i (SendMidiControlLongMessage)
+  char* longBuffers;                // kMidiLongHeaders x kMidiLongBufferBytes
+  int32_t nextLongHeader;           // where the search for a free header starts
   MidiRecordInput record[kMidiRecordDevices];
 };
 extern MidiDeviceSet MidiDevices;
@@ -52,6 +56,16 @@ int OpenMidiControlIn();     // 0 opened
 void CloseMidiControlIn();
 int OpenMidiControlOut();    // 0 opened
 void CloseMidiControlOut();
+// The one way a long (system-exclusive) message goes out on the Midi-Control
+// output, for the Control Track's cues and the control surface (any thread;
+// takes ControllerOutLock). The bytes go in pieces of at most
+// kMidiLongBufferBytes, each copied into a header of the pool that the output
+// has handed back; when all are still queued it waits a little
+// (kMidiLongHeaderWaitMs) for one, then gives up on the rest. Returns the
+// bytes handed to the output: count, or fewer when it gave up, 0 while the
+// output is closed.
+constexpr DWORD kMidiLongHeaderWaitMs = 20;
+int SendMidiControlLongMessage(const unsigned char* bytes, int count);
 void ToggleMidiControlIn();
 void ToggleMidiControlOut();
 // direction 1 the out-filter, 0 the in-filter; kind 1 faders, 2 mutes, 3 solos.

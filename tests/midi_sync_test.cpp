@@ -409,6 +409,68 @@ TEST_F(MidiSync, ControlOutputOffClearsTheMappingsFeatureFlags) {
   for (int32_t f : ControllerSurface.timeFeatures) EXPECT_EQ(f, 0);
 }
 
+// A sysex of n bytes: F0, n - 2 data bytes counting from seed, F7.
+std::vector<uint8_t> Sysex(int n, int seed) {
+  std::vector<uint8_t> b(static_cast<size_t>(n));
+  for (int i = 0; i < n; i++) b[i] = static_cast<uint8_t>((seed + i) & 0x7F);
+  b.front() = 0xF0;
+  b.back() = 0xF7;
+  return b;
+}
+
+// The Midi-Control output's long messages: a message the device still holds
+// keeps its header and bytes while the next goes out in another header; a
+// long run goes in pieces of the buffer's size; when every header is queued
+// the rest is given up and said so; closing the port hands all back.
+TEST_F(MidiSync, LongMessagesNeverReuseAHeaderTheOutputStillHolds) {
+  EXPECT_EQ(SendMidiControlLongMessage(Sysex(8, 1).data(), 8), 0) << "no output open";
+  Prefs.midiControlOutId = 2;
+  ToggleMidiControlOut();
+  ASSERT_EQ(Working.midiControlOutActive, 1);
+  MidiLoopback::ClearSent();
+
+  MidiLoopback::holdLongMessages = true;
+  const std::vector<uint8_t> a = Sysex(6, 10), b = Sysex(9, 40), c = Sysex(3, 90);
+  EXPECT_EQ(SendMidiControlLongMessage(a.data(), 6), 6);
+  EXPECT_EQ(SendMidiControlLongMessage(b.data(), 9), 9);
+  EXPECT_EQ(SendMidiControlLongMessage(c.data(), 3), 3);
+  EXPECT_EQ(MidiLoopback::HeldLongMessages(), 3);
+  // Each is delivered with the bytes its header holds when the device gets to it.
+  EXPECT_EQ(MidiLoopback::CompleteLongMessages(), 3);
+  EXPECT_EQ(MidiLoopback::LongSent(2), (std::vector<std::vector<uint8_t>>{a, b, c}));
+
+  // More than one buffer: pieces of 2048 bytes in order.
+  MidiLoopback::ClearSent();
+  const std::vector<uint8_t> big = Sysex(5000, 3);
+  EXPECT_EQ(SendMidiControlLongMessage(big.data(), 5000), 5000);
+  MidiLoopback::CompleteLongMessages();
+  const std::vector<std::vector<uint8_t>> pieces = MidiLoopback::LongSent(2);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].size(), kMidiLongBufferBytes);
+  EXPECT_EQ(pieces[1].size(), kMidiLongBufferBytes);
+  std::vector<uint8_t> joined;
+  for (const std::vector<uint8_t>& p : pieces) joined.insert(joined.end(), p.begin(), p.end());
+  EXPECT_EQ(joined, big);
+
+  // Every header queued: the message that finds none is given up, and says so.
+  MidiLoopback::ClearSent();
+  for (int i = 0; i < kMidiLongHeaders; i++) ASSERT_EQ(SendMidiControlLongMessage(Sysex(4, i).data(), 4), 4) << i;
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(SendMidiControlLongMessage(Sysex(4, 77).data(), 4), 0);
+  EXPECT_LT(GetTickCount() - start, 2000u) << "the wait for a header is short";
+  MidiLoopback::CompleteLongMessages();
+  const std::vector<std::vector<uint8_t>> queued = MidiLoopback::LongSent(2);
+  ASSERT_EQ(queued.size(), static_cast<size_t>(kMidiLongHeaders));
+  for (int i = 0; i < kMidiLongHeaders; i++) EXPECT_EQ(queued[i], Sysex(4, i)) << i;
+  EXPECT_EQ(SendMidiControlLongMessage(Sysex(4, 77).data(), 4), 4) << "headers handed back are used again";
+
+  // Closing the port with messages still queued hands every header back unprepared.
+  ToggleMidiControlOut();
+  EXPECT_EQ(Working.midiControlOutActive, 0);
+  EXPECT_EQ(MidiLoopback::HeldLongMessages(), 0);
+  EXPECT_EQ(MidiLoopback::PreparedHeaders(), 0);
+}
+
 TEST_F(MidiSync, AnMtcOutputSharingTheControlOutputLetsGoOfItWhenTheControlOutputCloses) {
   Prefs.midiControlOutId = Prefs.mtcOutId = 1;
   ToggleMidiControlOut();

@@ -4,6 +4,7 @@
 #include "engine/midi_calls.h"
 
 bool MidiLoopback::failOpens = false;
+bool MidiLoopback::holdLongMessages = false;
 
 namespace {
 
@@ -15,8 +16,15 @@ struct InPort {
 struct OutPort {
   bool open = false;
   std::vector<uint32_t> sent;
+  std::vector<std::vector<uint8_t>> longSent;
   int opens = 0;
 };
+struct HeldHeader {
+  HMIDIOUT handle;
+  MIDIHDR* header;
+};
+std::vector<HeldHeader> held;
+int prepared = 0;
 InPort ins[MidiLoopback::kPorts];
 OutPort outs[MidiLoopback::kPorts];
 std::recursive_mutex lock;
@@ -101,7 +109,19 @@ MMRESULT WINAPI OutClose(HMIDIOUT h) {
   outs[p].open = false;
   return MMSYSERR_NOERROR;
 }
-MMRESULT WINAPI OutReset(HMIDIOUT h) { return ValidOut(PortOfOut(h)) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE; }
+MMRESULT WINAPI OutReset(HMIDIOUT h) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
+  for (size_t i = 0; i < held.size();) {
+    if (held[i].handle != h) {
+      i++;
+      continue;
+    }
+    held[i].header->dwFlags = (held[i].header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+    held.erase(held.begin() + (long)i);
+  }
+  return MMSYSERR_NOERROR;
+}
 MMRESULT WINAPI OutShort(HMIDIOUT h, DWORD message) {
   int p = PortOfOut(h);
   {
@@ -113,19 +133,28 @@ MMRESULT WINAPI OutShort(HMIDIOUT h, DWORD message) {
   return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI OutPrepare(HMIDIOUT h, MIDIHDR* header, UINT) {
+  std::lock_guard<std::recursive_mutex> g(lock);
   if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
+  if (!(header->dwFlags & MHDR_PREPARED)) prepared++;
   header->dwFlags |= MHDR_PREPARED;
   return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI OutUnprepare(HMIDIOUT h, MIDIHDR* header, UINT) {
+  std::lock_guard<std::recursive_mutex> g(lock);
   if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
+  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  if (header->dwFlags & MHDR_PREPARED) prepared--;
   header->dwFlags &= ~MHDR_PREPARED;
   return MMSYSERR_NOERROR;
 }
-MMRESULT WINAPI OutLong(HMIDIOUT h, MIDIHDR* header, UINT) {
-  if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
-  if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+// Delivers a long message's bytes: kept whole, and split into its short messages.
+void DeliverLong(HMIDIOUT h, const MIDIHDR* header) {
   const uint8_t* d = (const uint8_t*)header->lpData;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    const int p = PortOfOut(h);
+    if (ValidOut(p)) outs[p].longSent.emplace_back(d, d + header->dwBufferLength);
+  }
   for (DWORD i = 0; i < header->dwBufferLength;) {
     const uint8_t s = d[i];
     DWORD size = (s == 0xF1 || s == 0xF3 || (s >= 0xC0 && s < 0xE0)) ? 2 : (s >= 0xF4 ? 1 : 3);
@@ -136,6 +165,19 @@ MMRESULT WINAPI OutLong(HMIDIOUT h, MIDIHDR* header, UINT) {
     OutShort(h, m);
     i += size;
   }
+}
+MMRESULT WINAPI OutLong(HMIDIOUT h, MIDIHDR* header, UINT) {
+  if (!ValidOut(PortOfOut(h))) return MMSYSERR_INVALHANDLE;
+  if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->dwFlags &= ~MHDR_DONE;
+  if (MidiLoopback::holdLongMessages) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    header->dwFlags |= MHDR_INQUEUE;
+    held.push_back(HeldHeader{h, header});
+    return MMSYSERR_NOERROR;
+  }
+  DeliverLong(h, header);
   header->dwFlags |= MHDR_DONE;
   return MMSYSERR_NOERROR;
 }
@@ -150,7 +192,10 @@ void MidiLoopback::Install() {
   std::lock_guard<std::recursive_mutex> g(lock);
   for (InPort& p : ins) p = InPort{};
   for (OutPort& p : outs) p = OutPort{};
+  held.clear();
+  prepared = 0;
   failOpens = false;
+  holdLongMessages = false;
   MidiCalls = kLoopCalls;
   MidiCalls.messageBox = kWinmmMidiCalls.messageBox;   // the program's own box
 }
@@ -166,7 +211,36 @@ std::vector<uint32_t> MidiLoopback::Sent(int port) {
 
 void MidiLoopback::ClearSent() {
   std::lock_guard<std::recursive_mutex> g(lock);
-  for (OutPort& p : outs) p.sent.clear();
+  for (OutPort& p : outs) p.sent.clear(), p.longSent.clear();
+}
+
+std::vector<std::vector<uint8_t>> MidiLoopback::LongSent(int port) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return port >= 0 && port < kPorts ? outs[port].longSent : std::vector<std::vector<uint8_t>>();
+}
+
+int MidiLoopback::CompleteLongMessages() {
+  std::vector<HeldHeader> done;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    done.swap(held);
+  }
+  for (const HeldHeader& x : done) {
+    DeliverLong(x.handle, x.header);
+    std::lock_guard<std::recursive_mutex> g(lock);
+    x.header->dwFlags = (x.header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+  }
+  return (int)done.size();
+}
+
+int MidiLoopback::HeldLongMessages() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return (int)held.size();
+}
+
+int MidiLoopback::PreparedHeaders() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return prepared;
 }
 
 bool MidiLoopback::InputOpen(int port) {

@@ -23,4 +23,15 @@ struct MidiLoopback {
   static bool InputOpen(int port);
   static int OpenCount(bool input, int port);    // opens so far
   static bool failOpens;                         // every open fails
+  // Long messages as each was delivered, per output port.
+  static std::vector<std::vector<uint8_t>> LongSent(int port);
+  // With holdLongMessages an output keeps every long message queued, as a
+  // slow device does (its header stays in the queue: unprepare answers
+  // MIDIERR_STILLPLAYING) until CompleteLongMessages delivers the bytes the
+  // header holds at that moment and hands it back; a reset hands the held
+  // headers back undelivered. Returns how many it completed.
+  static bool holdLongMessages;
+  static int CompleteLongMessages();
+  static int HeldLongMessages();
+  static int PreparedHeaders();                  // headers prepared and not unprepared
 };
