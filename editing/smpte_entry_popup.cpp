@@ -326,22 +326,7 @@ int RunSmpteEntryPopup(HWND owner, int x, int y) {
   SetFocus(win);
   DisableAllViews();   // before auto-type, whose entry runs at once
   StartSmpteAutoType();
-  while (Popup.open) {
-    MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      Sleep(1);
-      continue;
-    }
-    if (msg.message == WM_QUIT) {   // the program is ending: cancel and leave the quit for the main loop
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      Accept(1);
-      break;
-    }
-    if (msg.hwnd == Popup.window || (msg.hwnd && IsChild(Popup.window, msg.hwnd)) || msg.message == WM_PAINT) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  RunModalPopupLoop(win, &Popup.open, [] { Accept(1); });
   return Popup.result;
 }
 

@@ -169,6 +169,7 @@ void ShutdownViewsAndBuffers() {
 
 void DestroyViewWindows() {
   DestroyMultiTrackWindow();   // releases its DCs and back buffers with the window
+  DestroyControlTrackView();   // and its list, DC and brush
   HWND* order[] = {
       &Views.multiTrack, &Views.regions, &Views.fxChoices, &Views.fxPre, &Views.fxPost, &Views.fxFRes,
       &Views.progressBar, &Views.record, &Views.recordRemote, &Views.soundFile, &Views.soundFileInfo,

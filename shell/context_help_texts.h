@@ -59,6 +59,9 @@ enum HelpEntryId : int {
   kHelpRecordClose, kHelpRecordTitle,
   kHelpSfClose, kHelpSfTitle, kHelpSfRuler, kHelpSfWaveDisplay, kHelpSfSampleInfoView,
   kHelpSfInfoClose, kHelpSfInfoTitle,
+  // Control Track view
+  kHelpCtClose, kHelpCtTitle, kHelpCtAddCommand, kHelpCtCustomCommands, kHelpCtShowRow, kHelpCtOptions,
+  kHelpCtListBox,
   kHelpEntryCount,
 };
 

@@ -1,6 +1,7 @@
 // The zone procedures of context help: for the point under the pointer in a
 // view, the zone its own mouse handling would take, framed with its entry.
 #include <algorithm>
+#include "editing/control_track.h"
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/multitrack_view.h"
@@ -231,6 +232,39 @@ void RegionsHelpZone(HWND window, POINT p) {
     const RECT frame = {std::max<LONG>(r.left - 1, 0), std::max<LONG>(r.top - 1, 0), r.right, r.bottom};
     Frame(window, frame, 0, 0, kHelpRegionsListBox);
     return;
+  }
+  ClearHelpZone();
+}
+
+// ---------------------------------------------------------------------------
+// The Control Track view: title band, the button bar's four buttons, the list.
+
+void ControlTrackHelpZone(HWND window, POINT p) {
+  const int title = ViewTitleBarHeight();
+  if (p.y < title) {
+    TitleBandHelpZone(window, p, kHelpCtClose, kHelpCtTitle);
+    return;
+  }
+  const struct { RECT r; int entry; } buttons[] = {
+      {kControlTrackAddButton, kHelpCtAddCommand}, {kControlTrackCustomButton, kHelpCtCustomCommands},
+      {kControlTrackShowRowButton, kHelpCtShowRow}, {kControlTrackOptionsButton, kHelpCtOptions}};
+  for (const auto& b : buttons) {
+    const RECT at = {b.r.left, b.r.top + title, b.r.right, b.r.bottom + title};
+    if (Inside(p, at)) {
+      Frame(window, Inclusive(at), 0, 0, b.entry);
+      return;
+    }
+  }
+  HWND list = ControlTrackListBox();
+  if (list && IsWindowVisible(list)) {
+    RECT r = {};
+    GetWindowRect(list, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    if (Inside(p, r)) {
+      const RECT frame = {std::max<LONG>(r.left - 1, 0), std::max<LONG>(r.top - 1, 0), r.right, r.bottom};
+      Frame(window, frame, 0, 0, kHelpCtListBox);
+      return;
+    }
   }
   ClearHelpZone();
 }

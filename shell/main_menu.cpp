@@ -70,8 +70,6 @@ const UINT kCommandsNotBuilt[] = {
     // FX views and the MIDI module
     IDM_VIEW_FX_CHOICES, IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES,
     IDM_VIEW_MIDI_MODULE,
-    // Control Track view
-    IDM_VIEW_CONTROL_TRACK,
 };
 
 void SetAllMarks() {

@@ -29,7 +29,6 @@ char PopupTitle[256];
 char PopupPrompt[1024];
 HWND MessagePopupWindow = nullptr;
 MessageBoxRecord* ActiveMessageBox = nullptr;
-std::atomic<int> PendingPopupConfirm{0};
 DebugBoxRecord DebugBox;
 bool OneShotShift = false, OneShotCtrl = false, OneShotAlt = false;
 
@@ -309,6 +308,28 @@ void EnableAllViews() {
   NotifyFxHostWindowsEnabled();
 }
 
+void RunModalPopupLoop(HWND popup, const bool* open, void (*cancel)()) {
+  while (*open) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(1);
+      continue;
+    }
+    if (msg.message == WM_QUIT) {   // the program is ending: cancel and leave the quit for the main loop
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      cancel();
+      break;
+    }
+    const bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+                       (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+                       (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK);
+    if (msg.hwnd == popup || (msg.hwnd && IsChild(popup, msg.hwnd)) || msg.message == WM_PAINT || !input) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
 bool EnterModalState() {
   if (ModalPopupActive.load()) return false;
   DisableAllViews();
@@ -388,7 +409,6 @@ int ShowMessageBox(HWND, const char* text, const char* caption, UINT iconFlags, 
     UpdateWindow(box.window);
     SetForegroundWindow(box.window);
     SetFocus(box.window);
-    if (PendingPopupConfirm.exchange(0)) PostMessageA(box.window, WM_KEYDOWN, VK_RETURN, 0);
 
     RunMessageBoxLoop(&box, &quit, &quitCode);
     result = box.result ? box.result : CloseAnswer(&box);

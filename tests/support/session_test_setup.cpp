@@ -2,6 +2,7 @@
 #include "tests/support/session_test_setup.h"
 #include <algorithm>
 #include <cstring>
+#include "editing/editing_services.h"
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
 #include "session/regions_view.h"
@@ -15,7 +16,7 @@ static const char* const kViewClasses[] = {
     "KELVARION_MAIN", "KELVARION_MULTITRACK", "KELVARION_REGIONS", "KELVARION_FXCHOICES", "KELVARION_FXPREPATCHES",
     "KELVARION_FXPSTPATCHES", "KELVARION_FXFRESPATCHES", "KELVARION_PROGRESSBAR", "KELVARION_RECORD",
     "KELVARION_RECORDREMOTE", "KELVARION_SOUNDFILE", "KELVARION_LIBRARY", "KELVARION_AUTOGALLERY",
-    "KELVARION_CTRLTRACK", "KELVARION_FILEVIEW", "KELVARION_POPUPFADER",
+    "KELVARION_CTRLTRACK", "KELVARION_FILEVIEW", "KELVARION_POPUPFADER", "KELVARION_USERINPUTCTRLTRACK",
 };
 
 // Text entry popups of this thread take their proposed text at once, as a
@@ -42,7 +43,10 @@ void PrepareSessionProcess() {
   HINSTANCE inst = GetModuleHandleA(nullptr);
   for (const char* cls : kViewClasses) {
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = strcmp(cls, "KELVARION_REGIONS") == 0 ? RegionsWndProc : DefWindowProcA;
+    wc.lpfnWndProc = strcmp(cls, "KELVARION_REGIONS") == 0       ? RegionsWndProc
+                     : strcmp(cls, "KELVARION_CTRLTRACK") == 0   ? ControlTrackViewWndProc
+                     : strcmp(cls, "KELVARION_USERINPUTCTRLTRACK") == 0 ? ControlTrackCmdPopupWndProc
+                                                                  : DefWindowProcA;
     wc.hInstance = inst;
     wc.lpszClassName = cls;
     wc.cbWndExtra = 8;
