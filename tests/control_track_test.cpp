@@ -16,7 +16,11 @@
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include <thread>
+#include "shell/context_help.h"
+#include "shell/context_help_texts.h"
 #include "shell/fx_group_file.h"
+#include "shell/shell_services.h"
+#include "shell/window_helpers.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/text_entry.h"
@@ -644,6 +648,37 @@ TEST_F(ControlTrackView, CueAddedDuringPlayAheadOfThePlayFires) {
   ToggleMidiControlOut();
   CloseMidiDevices();
   MidiLoopback::Remove();
+}
+
+}  // namespace
+
+namespace {
+
+// Context help over the view: the title band, each button of the bar and the list.
+TEST_F(ControlTrackView, ContextHelpNamesTheZoneUnderThePointer) {
+  SetWindowPos(Views.controlTrack, nullptr, 0, 0, 700, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int title = ViewTitleBarHeight();
+  RECT list;
+  GetWindowRect(List(), &list);
+  MapWindowPoints(nullptr, Views.controlTrack, reinterpret_cast<POINT*>(&list), 2);
+  const struct { POINT p; int entry; } cases[] = {
+      {{40, title / 2}, kHelpCtTitle},
+      {{20, title + 15}, kHelpCtAddCommand},
+      {{120, title + 15}, kHelpCtCustomCommands},
+      {{205, title + 15}, kHelpCtShowRow},
+      {{230, title + 15}, kHelpCtOptions},
+      {{list.left + 10, list.top + 10}, kHelpCtListBox},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ControlTrackHelpZone(Views.controlTrack, c.p);
+    EXPECT_EQ(PendingHelpEntry(), c.entry);
+    RECT framed;
+    HWND window = nullptr;
+    EXPECT_TRUE(FramedHelpZone(&framed, &window));
+    EXPECT_EQ(window, Views.controlTrack);
+  }
+  ClearHelpZone();
 }
 
 }  // namespace
