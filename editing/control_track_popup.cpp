@@ -137,14 +137,12 @@ void Paint(HWND w) {
   const COLORREF old = SetTextColor(dc, SkinColours.titleText ? SkinColours.titleText : RGB(255, 255, 0));
   DrawTextA(dc, Popup.title, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   SetTextColor(dc, old);
+  // The ground first (a Shades file may bring a smaller bitmap), then the bitmap over it.
   const SkinBitmap& b = Skin(kSkinBackground);
-  if (b.handle) {
-    CopySkinArea(dc, kSkinBackground, 0, TitleHeight(), b.width, b.height, 0, 0);
-  } else {
-    RECT ground = {0, TitleHeight(), c.right, c.bottom};
-    FillRect(dc, &ground, SkinBrushes.popupBackground ? SkinBrushes.popupBackground
-                                                      : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-  }
+  RECT ground = {0, TitleHeight(), c.right, c.bottom};
+  FillRect(dc, &ground, SkinBrushes.popupBackground ? SkinBrushes.popupBackground
+                                                    : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+  if (b.handle) CopySkinArea(dc, kSkinBackground, 0, TitleHeight(), b.width, b.height, 0, 0);
   for (int f = 0; f < kFieldCount; ++f) DrawField(f);
   DrawOk();
 }

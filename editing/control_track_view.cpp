@@ -130,7 +130,7 @@ void PaintButtonBar(HDC dc) {
   HGDIOBJ font = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
   for (const Header& h : kHeaders) {
     RECT r = {h.x, top, h.x + h.width, top + bar - 4};
-    DrawTextA(dc, h.text, -1, &r, DT_SINGLELINE | DT_BOTTOM | DT_LEFT | DT_NOPREFIX);
+    DrawTextA(dc, h.text, -1, &r, DT_SINGLELINE | DT_BOTTOM | DT_LEFT | DT_NOPREFIX | DT_NOCLIP);
   }
   if (font) SelectObject(dc, font);
   SetTextColor(dc, old);
@@ -244,6 +244,26 @@ void Click(HWND w, LPARAM lp) {
   V().suppressDoubleClick = true;
 }
 
+// The list's columns under the headers on the bar: the tab stops of 192,
+// 216, 242 and 300 dialog units are 384, 432, 484 and 600 pixels in the
+// font they were laid out for; in the list's own font they are set so that
+// they fall on those pixels (the list reckons a dialog unit as a quarter of
+// its font's average letter width, taken over the alphabet).
+void SetListTabStops(HWND list) {
+  constexpr int kStopPixels[4] = {384, 432, 484, 600};
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  HDC dc = GetDC(list);
+  HGDIOBJ old = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, kAlphabet, 52, &size);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  const int average = size.cx > 0 ? (size.cx / 26 + 1) / 2 : 8;
+  INT stops[4];
+  for (int i = 0; i < 4; ++i) stops[i] = (kStopPixels[i] - 2) * 4 / average;   // the list starts 2 pixels in
+  SendMessageA(list, LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
+}
+
 // Selects line alone and scrolls it to the top (the view's thread).
 void SelectLineHere(int line) {
   HWND list = V().list;
@@ -286,8 +306,7 @@ int CreateControlTrackView() {
   if (Shell.boldFont) SelectObject(v.dc, Shell.boldFont);
   SetBkMode(v.dc, TRANSPARENT);
   if (Shell.boldFont) SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(Shell.boldFont), 0);
-  INT stops[4] = {192, 216, 242, 300};
-  SendMessageA(list, LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
+  SetListTabStops(list);
   v.listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
   v.bypassBrush = CreateSolidBrush(kBypassBack);
   LayoutControlTrackTitleZones();

@@ -19,6 +19,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
@@ -75,6 +76,7 @@ TEST(ControlTrackE2E, QAddsACueAtTheCursorAndAStopCueStopsThePlayAndCuesIt) {
   }, 20000)) << "the Control Track view did not show";
   auto lines = [&] { return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1; };
   EXPECT_EQ(lines(), 2);
+  SaveScreenshot("control-track-view");
 
   PressKey(mt, VK_END);
   PressKey(mt, 'Q');
@@ -84,7 +86,11 @@ TEST(ControlTrackE2E, QAddsACueAtTheCursorAndAStopCueStopsThePlayAndCuesIt) {
     popup = WaitForProgramWindow(program, "KELVARION_USERINPUTCTRLTRACK", nullptr, 0);
     return popup && IsWindowVisible(popup);
   }, 20000)) << "Q showed no command entry popup";
-  if (popup) PressKey(popup, VK_RETURN);
+  if (popup) {
+    Sleep(300);
+    SaveScreenshot("control-track-popup");
+    PressKey(popup, VK_RETURN);
+  }
   EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return lines() == 3; }, 20000)) << "the list does not show the new cue";
   PressKey(mt, VK_HOME);
   PressKey(mt, VK_SPACE);
