@@ -130,7 +130,6 @@ int GetControlTrackSelection(int* lines);
 // Line i alone selected, remembered and scrolled to the top (any thread).
 void SelectControlTrackEntry(int index);
 void ChangeControlTrackEntry();               // the single selected cue, through the popup
-void DeleteSelectedControlTrackEntries();     // while idle, with an undo state
 // The header note shown while the trigger-note menu is open (any thread),
 // and the header as the bar draws it.
 void ShowControlTrackHeaderNote(int note);

@@ -291,24 +291,12 @@ int RunControlTrackCmdPopup(ControlTrackEntry* e, int change) {
 int ShowControlTrackCmdPopup(int x, int y) {
   if (Popup.open || Popup.window) return 1;
   const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_DLGFRAME;
-  RECT frame = {0, 0, ClientWidth(), ClientHeight()};
-  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_TOPMOST);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  const int sw = Shell.screen.width > 0 ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
-  const int sh = Shell.screen.height > 0 ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
-  if (x + w > sw) x = sw - w - 4;
-  if (y + h > sh) y = sh - h - 4;
-  x = std::max(0, x);
-  y = std::max(0, y);
   HINSTANCE instance = Shell.instance ? Shell.instance : GetModuleHandleA(nullptr);
-  HWND win = CreateWindowExA(WS_EX_TOPMOST, "KELVARION_USERINPUTCTRLTRACK", "", style, x, y, w, h, Shell.mainWindow,
-                             nullptr, instance, nullptr);
+  HWND win = CreateModalPopupWindow("KELVARION_USERINPUTCTRLTRACK", style, ClientWidth(), ClientHeight(), x, y,
+                                    Shell.mainWindow, instance, &Popup.dc);
   if (!win) return 1;
   Popup.window = win;
   Views.controlTrackCmdPopup = win;
-  Popup.dc = GetDC(win);
-  SetBkMode(Popup.dc, TRANSPARENT);
-  if (Shell.boldFont) SelectObject(Popup.dc, Shell.boldFont);
   Popup.result = 1;
   Popup.open = true;
   ShowWindow(win, SW_SHOW);

@@ -487,6 +487,8 @@ void SelectControlTrackEntriesAtPosition(SamplePosition position, int startIndex
 // The Control Track entries of the marked area moved (copied) to the cursor;
 // 1 when it handled the key, 0 when there were none.
 int MoveMarkedControlEntriesToCursor(int copy);
+// The cues of the Control Track list's selected lines (Delete in the list; a surface command).
+void DeleteSelectedControlTrackEntries();
 void ResetControlTrackPlayCursor(SamplePosition position);
 void ExecuteDueControlTrackEntries(SamplePosition position);   // TransportClockThread
 // MidiControlInThread: 1 when the note was the Control Track's.

@@ -308,6 +308,23 @@ void EnableAllViews() {
   NotifyFxHostWindowsEnabled();
 }
 
+HWND CreateModalPopupWindow(const char* windowClass, DWORD style, int clientWidth, int clientHeight, int x, int y,
+                            HWND owner, HINSTANCE instance, HDC* dc) {
+  RECT frame = {0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_TOPMOST);
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  if (x + w > ScreenWidth()) x = ScreenWidth() - w - 4;
+  if (y + h > ScreenHeight()) y = ScreenHeight() - h - 4;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  HWND win = CreateWindowExA(WS_EX_TOPMOST, windowClass, "", style, x, y, w, h, owner, nullptr, instance, nullptr);
+  if (!win) return nullptr;
+  *dc = GetDC(win);
+  SetBkMode(*dc, TRANSPARENT);
+  if (Shell.boldFont) SelectObject(*dc, Shell.boldFont);
+  return win;
+}
+
 void RunModalPopupLoop(HWND popup, const bool* open, void (*cancel)()) {
   while (*open) {
     MSG msg;

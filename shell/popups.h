@@ -96,6 +96,14 @@ void FlushKeyboardMessages();              // drops pending WM_KEYDOWN..WM_SYSKE
 int FlushMouseMessages();                  // drops pending WM_MOUSEMOVE..WM_MOUSEWHEEL; 0
 int PollForCancel();                       // 1 when Esc was pressed; handles one message
 
+// A top-most modal popup of the class with a client of clientWidth x
+// clientHeight, asked for at (x, y) and moved left or up so that it ends 4
+// pixels inside the screen, never past its left or top edge; *dc is its DC
+// with a transparent background and the program's bold font. nullptr when
+// the window cannot be made.
+HWND CreateModalPopupWindow(const char* windowClass, DWORD style, int clientWidth, int clientHeight, int x, int y,
+                            HWND owner, HINSTANCE instance, HDC* dc);
+
 // The loop of the views' modal popups (the SMPTE and the Control Track entry
 // popups): until *open turns false it sleeps 1 ms while nothing is queued and
 // dispatches the popup's own messages, paints, and every message that is not
