@@ -52,8 +52,9 @@ DWORD WINAPI ComWriterThread(void*) {
     for (uint32_t i = 0; i < n; ++i) chunk[i] = w.bytes[(from + i) % kQueueBytes];
     w.byteRead.store(from + n);
     w.chunkRead.store(c + 1);
-    DWORD written = 0;
-    WriteFile(w.port, chunk, n, &written, nullptr);
+    // A write may take part of the chunk: the rest follows, so no cue is torn.
+    for (DWORD done = 0, written = 0; done < n && !w.stop.load(); done += written)
+      if (!WriteFile(w.port, chunk + done, n - done, &written, nullptr) || written == 0) break;
   }
   return 0;
 }
@@ -74,7 +75,9 @@ void StopComWriter() {
   w.stop = true;
   PurgeComm(w.port, PURGE_TXABORT | PURGE_TXCLEAR);
   SetEvent(w.wake);
-  WaitForSingleObject(w.thread, 5000);
+  // A write the line does not take blocks the thread: it is cancelled.
+  for (int tries = 0; tries < 100 && WaitForSingleObject(w.thread, 50) == WAIT_TIMEOUT; ++tries)
+    CancelSynchronousIo(w.thread);
   CloseHandle(w.thread);
   w.thread = nullptr;
 }
