@@ -9,6 +9,7 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/mt_zoom_and_marks.h"
+#include "editing/multitrack_view.h"
 #include "editing/soundfile_view.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
@@ -82,8 +83,21 @@ bool InRange(const ControlTrackEntry& e, int filter, SamplePosition begin, Sampl
   return e.position >= begin && e.position <= end && (filter < 0 || e.command == filter);
 }
 
-// What follows every change of the table.
-void RefreshAfterCueChange() {
+
+bool HotTrackShowsControlTrack() {
+  return HotTrackRow >= 0 && HotTrackRow < kMtRowCount && MtTrackOrder[HotTrackRow] == kControlTrack;
+}
+
+void MoveCursorTo(SamplePosition p) {
+  MtCursor = MtPendingCursor = p;
+  UpdateMtCursorPosition();
+  ShowCurrentTime(p, SessionSampleRate, 1, 0, 0);
+  RefreshMixerFromAutomation(p, 0);
+}
+
+}  // namespace
+
+void RefreshControlTrackAfterChange() {
   FillControlTrackList(-1);
   BuildControlTrackTriggerMap();
   DrawControlTrackTitle(0);
@@ -92,18 +106,14 @@ void RefreshAfterCueChange() {
   SessionModified = true;
 }
 
-bool HotTrackShowsControlTrack() {
-  return HotTrackRow >= 0 && HotTrackRow < kMtRowCount && MtTrackOrder[HotTrackRow] == kControlTrack;
+void RefreshControlTrackAfterAddition(int index, SamplePosition position) {
+  FillControlTrackList(index);
+  BuildControlTrackTriggerMap();
+  DrawControlTrackTitle(0);
+  RedrawControlTrackRowOfMt();
+  SelectControlTrackEntriesAtPosition(position, -1);
+  SessionModified = true;
 }
-
-void MoveCursorTo(SamplePosition p) {
-  MtCursor = p;
-  UpdateMtCursorPosition();
-  ShowCurrentTime(p, SessionSampleRate, 1, 0, 0);
-  RefreshMixerFromAutomation(p, 0);
-}
-
-}  // namespace
 
 void InitControlTrackEntry(ControlTrackEntry* e, const char* name, int code, SamplePosition position) {
   std::memset(e, 0, sizeof *e);
@@ -131,8 +141,17 @@ int InsertControlTrackEntry(const ControlTrackEntry& e, int* index) {
     T().cues[i] = e;
     T().cueCount = n + 1;
     WriteEndRecord(n + 1);
-    // A cue added during play before the executor's next one: the executor keeps its place.
-    if (ControlTrackExecutor.next >= i && ControlTrackExecutor.due != kNoPosition) ControlTrackExecutor.next++;
+    // A cue added while the executor runs: one still ahead of the play
+    // becomes the next due when it comes first; otherwise the executor
+    // keeps its place in the moved table.
+    ControlTrackExecutorRecord& x = ControlTrackExecutor;
+    const bool ahead = e.position > x.played;
+    if (ahead && (x.due == kNoPosition || i <= x.next)) {
+      x.next = i;
+      x.due = e.position;
+    } else if (x.next >= i) {
+      x.next++;
+    }
   }
   if (index) *index = i;
   return 0;
@@ -165,12 +184,7 @@ void AddControlTrackEntry(int command, int noPopup) {
   if (!noPopup && RunControlTrackCmdPopup(&e, 0) != 0) return;
   int index = 0;
   if (InsertControlTrackEntry(e, &index) != 0) return;
-  FillControlTrackList(index);
-  BuildControlTrackTriggerMap();
-  DrawControlTrackTitle(0);
-  RedrawControlTrackRowOfMt();
-  SelectControlTrackEntriesAtPosition(e.position, -1);
-  SessionModified = true;
+  RefreshControlTrackAfterAddition(index, e.position);
 }
 
 void SortControlTrackEntries() {
@@ -258,30 +272,6 @@ void BuildControlTrackTriggerMap() {
   }
 }
 
-void SelectControlTrackEntriesAtPosition(SamplePosition p, int start) {
-  if (start < 0) {
-    ControlTrackListSelection = -1;
-    start = 0;
-  }
-  int target = -1;
-  std::vector<int> samePosition;   // the earlier cues at the target's position
-  {
-    CueTableGuard guard;
-    const int n = CueCount();
-    for (int i = start; i < n && T().cues[i].position <= p; ++i) target = i;
-    for (int i = target - 1; target >= 0 && i >= 0 && T().cues[i].position == T().cues[target].position; --i)
-      samePosition.push_back(i);
-  }
-  if (target == ControlTrackListSelection) return;
-  HWND list = ControlTrackListBox();
-  if (list) SendMessageA(list, LB_SETSEL, FALSE, -1);
-  ControlTrackListSelection = target;
-  if (target < 0 || !list) return;
-  SendMessageA(list, LB_SETSEL, TRUE, target);
-  SendMessageA(list, LB_SETTOPINDEX, target, 0);
-  for (int i : samePosition) SendMessageA(list, LB_SETSEL, TRUE, i);
-}
-
 void LocateToAdjacentControlTrackEntry(int previous) {
   const int n = CueCount();
   if (n == 0) return;
@@ -328,7 +318,107 @@ void ClearMarkedControlEntries() {
   if (!EngineIdle() || !HotTrackShowsControlTrack()) return;
   SaveCueUndoState("_Clear-Marked-Control-Entries");
   if (DeleteControlTrackEntriesInRange(-1, MtMarkedArea.markIn, MtMarkedArea.markOut) != 0) return;
-  RefreshAfterCueChange();
+  RefreshControlTrackAfterChange();
+}
+
+namespace {
+
+// A drag of the marked cues on the MultiTrack's Control Track row (Shift
+// and a press inside the marked area; a right press makes it a copy).
+struct ControlEntriesDragRecord {
+  bool active;
+  int copy;
+  int64_t grabOffset;               // frames from the mark begin to the press
+  SamplePosition pressIn, pressOut; // the marked area at the press
+} ControlEntriesDrag;
+
+int64_t FrameAtX(int x) {
+  const MtViewGeometry& g = MtView;
+  const int64_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  return static_cast<int64_t>(g.leftSample) + static_cast<int64_t>(x - g.timeAreaX) * spp;
+}
+int XOfFrame(SamplePosition p) {
+  const MtViewGeometry& g = MtView;
+  const int64_t spp = g.samplesPerPixel ? g.samplesPerPixel : 1;
+  return static_cast<int>(g.timeAreaX + (static_cast<int64_t>(p) - static_cast<int64_t>(g.leftSample)) / spp);
+}
+
+// The refreshes after the cues moved on the MultiTrack.
+void RefreshAfterMtMove() {
+  RedrawControlTrackRowOfMt();
+  RefreshMixerFromAutomation(MtCursor, 0);
+  RefreshControlTrackAfterChange();
+}
+
+}  // namespace
+
+bool ControlEntriesDragActive() { return ControlEntriesDrag.active; }
+
+int BeginControlEntriesDrag(POINT client, bool shift) {
+  MtMarkedAreaRecord& m = MtMarkedArea;
+  ControlEntriesDragRecord& d = ControlEntriesDrag;
+  if (m.markIn == m.markOut) return 0;
+  if (d.active) {   // the marked area follows the mouse
+    const int64_t length = static_cast<int64_t>(d.pressOut) - d.pressIn;
+    int64_t in = FrameAtX(client.x) - d.grabOffset;
+    if (in < 0) in = 0;
+    if (in > static_cast<int64_t>(kTimelineEnd) - length) in = static_cast<int64_t>(kTimelineEnd) - length;
+    EraseMtMarks(0);
+    m.markIn = static_cast<SamplePosition>(in);
+    m.markOut = static_cast<SamplePosition>(in + length);
+    DrawMtMarks(0);
+    BlitMtRows(HotTrackRow);
+    return 1;
+  }
+  if (!EngineIdle() || !HotTrackShowsControlTrack() || !shift) return 0;
+  const MtViewGeometry& g = MtView;
+  const int visible = HotTrackRow - g.firstVisibleRow;
+  if (visible < 0 || visible >= g.visibleRows || visible >= kMtRowCount) return 0;
+  const RECT marked = {XOfFrame(m.markIn), g.rowY[visible], XOfFrame(m.markOut) + 1, g.rowY[visible] + g.rowHeight};
+  if (client.x < marked.left || client.x >= marked.right || client.y < marked.top || client.y >= marked.bottom) return 0;
+  SaveCueUndoState("_Move/Copy-Control Entries");
+  d.active = true;
+  d.copy = 0;
+  d.grabOffset = FrameAtX(client.x) - m.markIn;
+  d.pressIn = m.markIn;
+  d.pressOut = m.markOut;
+  RECT confine = {g.timeArea.left, marked.top, g.timeArea.right, marked.bottom};
+  MapWindowPoints(MtSurfaces.window, nullptr, reinterpret_cast<POINT*>(&confine), 2);
+  ClipCursorDelayed(&confine);
+  return 1;
+}
+
+void SetControlEntriesDragCopy() {
+  if (ControlEntriesDrag.active) ControlEntriesDrag.copy = 1;
+}
+
+int EndControlEntriesDrag() {
+  ControlEntriesDragRecord& d = ControlEntriesDrag;
+  if (!d.active) return 0;
+  d.active = false;
+  ClipCursorDelayed(nullptr);
+  if (GetCapture() == MtSurfaces.window) ReleaseCapture();
+  const SamplePosition in = MtMarkedArea.markIn;
+  if (in == d.pressIn) return 1;
+  const bool earlier = in < d.pressIn;
+  if (MoveOrCopyControlTrackEntries(-1, d.pressIn, d.pressOut, earlier ? d.pressIn - in : in - d.pressIn, earlier,
+                                    d.copy) == 0)
+    RefreshAfterMtMove();
+  return 1;
+}
+
+int SlipControlTrackCues(SamplePosition from, SamplePosition to, uint32_t amount, int earlier) {
+  if (MoveOrCopyControlTrackEntries(-1, from, to, amount, earlier, 0) != 0) return 1;
+  FillControlTrackList(-1);
+  BuildControlTrackTriggerMap();
+  DrawControlTrackTitle(0);
+  SessionModified = true;
+  return 0;
+}
+
+void MoveControlTrackCuesWithEntries(SamplePosition from, SamplePosition to, uint32_t amount, int earlier, int copy) {
+  if (!TrackSelectFlags.flag[kControlTrack] || from > to || amount == 0) return;
+  if (MoveOrCopyControlTrackEntries(-1, from, to, amount, earlier, copy) == 0) RefreshAfterMtMove();
 }
 
 int MoveMarkedControlEntriesToCursor(int copy) {
@@ -343,7 +433,7 @@ int MoveMarkedControlEntriesToCursor(int copy) {
   MtMarkedArea.markIn = earlier ? begin - d : begin + d;
   MtMarkedArea.markOut = earlier ? end - d : end + d;
   RefreshMixerFromAutomation(MtCursor, 0);
-  RefreshAfterCueChange();
+  RefreshControlTrackAfterChange();
   DrawMtMarks(1);
   return 1;
 }

@@ -21,7 +21,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 
-ControlTrackExecutorRecord ControlTrackExecutor = {-1, kNoPosition};
+ControlTrackExecutorRecord ControlTrackExecutor = {-1, kNoPosition, 0};
 
 namespace {
 
@@ -88,16 +88,10 @@ void PostStartTransport(WPARAM argument) { PostMessageA(Shell.mainWindow, kMsgSt
 void RunControlTrackCueEntry(int index, int noteOff) {
   if (index < 0 || index >= CueCount()) return;
   const ControlTrackEntry e = EdlTables.cues[index];
-  HWND list = ControlTrackListBox();
-  if (list) {
-    SendMessageA(list, LB_SETSEL, FALSE, -1);
-    SendMessageA(list, LB_SETSEL, TRUE, index);
-    SendMessageA(list, LB_SETTOPINDEX, index, 0);
-  }
-  ControlTrackListSelection = index;
+  SelectControlTrackEntry(index);
   const bool idle = EngineIdle();
   if (idle) {
-    MtCursor = e.position;
+    MtCursor = MtPendingCursor = e.position;
     UpdateMtCursorPosition();
     ShowCurrentTime(e.position, SessionSampleRate, 1, 0, 0);
     RefreshMixerFromAutomation(e.position, 0);
@@ -108,13 +102,16 @@ void RunControlTrackCueEntry(int index, int noteOff) {
       break;
     case kCtCueLocationPreLoad:
       if (idle) {
-        ControlTrackConfirmPending = 0;
+        ControlTrackConfirmPending = kConfirmNone;
         PostStartTransport(1);
       } else {
         FollowUpAndStop(kFollowLocatePreloadPlay, e.position);
       }
       break;
     case kCtCueLocationPlay:
+      // A note-off cue's start asks for the preload prompt, which the
+      // note's release is then awaited to confirm.
+      ControlTrackConfirmPending = noteOff == 1 ? kConfirmAwaitingRelease : kConfirmNone;
       if (idle) PostStartTransport(noteOff == 1 ? 1 : 0);
       else FollowUpAndStop(noteOff == 1 ? kFollowLocatePreloadPlay : kFollowLocatePlay, e.position);
       break;
@@ -127,13 +124,18 @@ void RunControlTrackCueEntry(int index, int noteOff) {
 void ResetControlTrackPlayCursor(SamplePosition start) {
   int i = 0;
   while (i < CueCount() && EdlTables.cues[i].position < start) ++i;
-  ControlTrackExecutor.next = i;
-  ControlTrackExecutor.due = i < CueCount() ? EdlTables.cues[i].position : kNoPosition;
+  {
+    CueTableGuard guard;
+    ControlTrackExecutor.next = i;
+    ControlTrackExecutor.due = i < CueCount() ? EdlTables.cues[i].position : kNoPosition;
+    ControlTrackExecutor.played = start > 0 ? start - 1 : 0;
+  }
   SelectControlTrackEntriesAtPosition(MtCursor, -1);
 }
 
 void ExecuteDueControlTrackEntries(SamplePosition p) {
   ControlTrackExecutorRecord& x = ControlTrackExecutor;
+  x.played = p;
   if (x.due == kNoPosition || p < x.due) return;   // the 1 ms tick's usual case
   GatherState gathered = {0, 0};
   SamplePosition selectAt = kNoPosition;
@@ -221,8 +223,13 @@ int HandleControlTrackMidiNoteOff(int channel, int note, int) {
   if (!t.receiveActive || channel != t.receiveChannel) return 0;
   if (note < 0 || note > 127) return 1;
   if (ControlTrackTriggerMap.noteOff[note] == 1 && note == t.lastNote) {
-    if (MessageBoxOnScreen()) PostKeyToMessageBox(VK_RETURN);
-    else ControlTrackConfirmPending = 1;
+    // Only the preload prompt of the start this note asked for is confirmed.
+    if (MessageBoxOnScreen()) {
+      if (EngineControl.preloadPrompt) PostKeyToMessageBox(VK_RETURN);
+    } else {
+      int32_t awaited = kConfirmAwaitingRelease;
+      ControlTrackConfirmPending.compare_exchange_strong(awaited, kConfirmReleased);
+    }
   }
   return 1;
 }

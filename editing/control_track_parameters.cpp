@@ -30,6 +30,8 @@ const ControlTrackCommandInfo kControlTrackCommands[kControlTrackCommandCount] =
      "[aaa ^m ^j ...] - Text (^m = CR, ^j = LF)"},
 };
 
+const char kParameterLimitText[] = "Parameter Data Limit Exceeded!\nA Cue Holds At Most 64 Bytes.";
+
 const ControlTrackCommandInfo* FindControlTrackCommand(int code) {
   for (const ControlTrackCommandInfo& c : kControlTrackCommands)
     if (c.code == code) return &c;
@@ -149,10 +151,13 @@ int ParseControlTrackParameters(const char* text, int code, uint8_t* bytes, int3
     return 1;
   }
   if (code == 104 || code == 105 || code == 108) {
-    // The field holds 64 bytes: a longer string keeps its first 64.
-    const int kept = found < kControlTrackParameterBytes ? found : kControlTrackParameterBytes;
-    std::memcpy(bytes, numbers, static_cast<size_t>(kept));
-    *count = kept;
+    // The field holds 64 bytes: a longer string is refused, the cue's bytes kept.
+    if (found > kControlTrackParameterBytes) {
+      ShowWarning(kParameterLimitText);
+      return 1;
+    }
+    std::memcpy(bytes, numbers, static_cast<size_t>(found));
+    *count = found;
     return 0;
   }
   int channel = (bytes[0] & 0x0F) + 1;   // a missing channel keeps the stored one

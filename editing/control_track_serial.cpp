@@ -5,6 +5,7 @@
 #include "editing/control_track.h"
 #include <windows.h>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include "editing/editing_services.h"
 #include "resources/resource_ids.h"
@@ -18,6 +19,68 @@
 namespace {
 
 HANDLE ComPort = INVALID_HANDLE_VALUE;   // the open port, INVALID_HANDLE_VALUE none
+
+// The port's writer: the executor's ticks (on TransportClockThread) queue
+// their bytes here and return at once; this thread writes each tick's bytes
+// in one write, so a slow line never holds up the clock. One producer (the
+// executor) and one consumer; the indexes alone hand the bytes over.
+constexpr uint32_t kQueueBytes = 1u << 16;
+constexpr uint32_t kQueueChunks = 1024;
+struct ComWriterRecord {
+  HANDLE thread = nullptr;
+  HANDLE wake = nullptr;                 // set for every queued chunk and at the stop
+  HANDLE port = INVALID_HANDLE_VALUE;    // the port the thread writes to
+  std::atomic<bool> stop{false};
+  uint8_t bytes[kQueueBytes];
+  uint32_t chunkLength[kQueueChunks];
+  std::atomic<uint32_t> byteWrite{0}, byteRead{0};     // running counts, wrapped at use
+  std::atomic<uint32_t> chunkWrite{0}, chunkRead{0};
+  std::atomic<uint32_t> dropped{0};      // ticks' bytes that found the queue full
+} Writer;
+
+DWORD WINAPI ComWriterThread(void*) {
+  static uint8_t chunk[kQueueBytes];
+  ComWriterRecord& w = Writer;
+  while (!w.stop.load()) {
+    if (w.chunkRead.load() == w.chunkWrite.load()) {
+      WaitForSingleObject(w.wake, 100);
+      continue;
+    }
+    const uint32_t c = w.chunkRead.load();
+    const uint32_t n = w.chunkLength[c % kQueueChunks];
+    const uint32_t from = w.byteRead.load();
+    for (uint32_t i = 0; i < n; ++i) chunk[i] = w.bytes[(from + i) % kQueueBytes];
+    w.byteRead.store(from + n);
+    w.chunkRead.store(c + 1);
+    // A write may take part of the chunk: the rest follows, so no cue is torn.
+    for (DWORD done = 0, written = 0; done < n && !w.stop.load(); done += written)
+      if (!WriteFile(w.port, chunk + done, n - done, &written, nullptr) || written == 0) break;
+  }
+  return 0;
+}
+
+void StartComWriter(HANDLE port) {
+  ComWriterRecord& w = Writer;
+  w.stop = false;
+  w.byteWrite = w.byteRead = w.chunkWrite = w.chunkRead = 0;
+  w.port = port;
+  if (!w.wake) w.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  w.thread = w.wake ? CreateThread(nullptr, 0, ComWriterThread, nullptr, 0, nullptr) : nullptr;
+}
+
+// Ends the writer: what is still queued or being written is given up.
+void StopComWriter() {
+  ComWriterRecord& w = Writer;
+  if (!w.thread) return;
+  w.stop = true;
+  PurgeComm(w.port, PURGE_TXABORT | PURGE_TXCLEAR);
+  SetEvent(w.wake);
+  // A write the line does not take blocks the thread: it is cancelled.
+  for (int tries = 0; tries < 100 && WaitForSingleObject(w.thread, 50) == WAIT_TIMEOUT; ++tries)
+    CancelSynchronousIo(w.thread);
+  CloseHandle(w.thread);
+  w.thread = nullptr;
+}
 
 constexpr int32_t kBaudRates[7] = {1200, 2400, 4800, 9600, 19200, 38400, 56000};
 constexpr const char* kBaudItems[7] = {"1200 Baud", "2400 Baud", "4800 Baud", "9600 Baud",
@@ -48,6 +111,7 @@ void ApplyComSettings() {
 void CloseControlTrackComPort() {
   if (ComPort == INVALID_HANDLE_VALUE) return;
   Working.controlTrackComPortOpen = 0;
+  StopComWriter();
   CloseHandle(ComPort);
   ComPort = INVALID_HANDLE_VALUE;
   CheckOptionsMarks();
@@ -69,14 +133,23 @@ void OpenControlTrackComPort(int port) {
   }
   Working.controlTrackComPortOpen = port;
   ApplyComSettings();
+  StartComWriter(ComPort);
   CheckOptionsMarks();
 }
 
 void WriteControlTrackComPort(const uint8_t* bytes, uint32_t count) {
-  HANDLE port = ComPort;
-  if (port == INVALID_HANDLE_VALUE || count == 0) return;
-  DWORD written = 0;
-  WriteFile(port, bytes, count, &written, nullptr);
+  ComWriterRecord& w = Writer;
+  if (!w.thread || count == 0) return;
+  const uint32_t at = w.byteWrite.load(), chunk = w.chunkWrite.load();
+  if (count > kQueueBytes - (at - w.byteRead.load()) || chunk - w.chunkRead.load() >= kQueueChunks) {
+    w.dropped++;   // the line is that far behind: this tick's bytes are not sent
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) w.bytes[(at + i) % kQueueBytes] = bytes[i];
+  w.chunkLength[chunk % kQueueChunks] = count;
+  w.byteWrite.store(at + count);
+  w.chunkWrite.store(chunk + 1);
+  SetEvent(w.wake);
 }
 
 void UpdateComPortSetupMenuText() {

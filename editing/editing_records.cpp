@@ -36,7 +36,7 @@ SoundFileTimesRecord SoundFileTimes = {false, 44100, 44100, 0, 0, 0, 0, 0, 0, 0,
 std::atomic<bool> SoundFileRedrawPending{false};
 ControlTrackTriggerRecord ControlTrackTriggerSettings = {0, 0, -1, -1, -1, 0, {}};
 ControlTrackTriggerMapRecord ControlTrackTriggerMap;
-int32_t ControlTrackConfirmPending = 0;
+std::atomic<int32_t> ControlTrackConfirmPending{kConfirmNone};
 
 namespace {
 void ResetEditingRecords() {

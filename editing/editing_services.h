@@ -244,8 +244,12 @@ struct ControlTrackTriggerMapRecord {
   int32_t noteOff[128];
 };
 extern ControlTrackTriggerMapRecord ControlTrackTriggerMap;
-// The message box clears it and confirms itself with Enter when it is set as it opens.
-extern int32_t ControlTrackConfirmPending;
+// The preload prompt a trigger note's start asked for: a note-off cue's start
+// awaits the note's release; a release that comes before the prompt shows
+// leaves it released, and the prompt then confirms itself. Honoured by the
+// preload prompt alone and cleared at the end of every start attempt.
+enum ControlTrackConfirm : int32_t { kConfirmNone = 0, kConfirmAwaitingRelease = 1, kConfirmReleased = 2 };
+extern std::atomic<int32_t> ControlTrackConfirmPending;
 
 // ---------------------------------------------------------------------------
 // Windows

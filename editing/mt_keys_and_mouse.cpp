@@ -1,4 +1,5 @@
 // Keys and clicks of the MultiTrack view (see mt_keys_and_mouse.h).
+#include "editing/control_track.h"
 #include "editing/mt_keys_and_mouse.h"
 #include <algorithm>
 #include <cstdlib>
@@ -379,7 +380,7 @@ int HandleMtKeyDown(WPARAM key) {
       AddSelectedRegionsToMt(-1, HotTrackRow, MtCursor, -1, 0, 0, 0, 0, 0);
       return 1;
     case 'Q':   // a cue at the cursor: "Cue Location", with Shift "... / Trigger PreLoad", with Ctrl "... / Trigger Play"
-      AddControlTrackEntry(ctrl ? 22 : shift ? 21 : 20, 1);
+      AddControlTrackEntry(ctrl ? 22 : shift ? 21 : 20, 0);   // through the command entry popup
       if (MtSurfaces.window) SetFocus(MtSurfaces.window);
       return 1;
     case VK_DELETE: {
@@ -757,5 +758,6 @@ int HandleMtLeftButtonUp(POINT) {
 
 bool MtMouseDragActive() {
   const bool tracking = Tracking.area != kMtAreaNone && MtSurfaces.window && GetCapture() == MtSurfaces.window;
-  return tracking || MtDragScrollRuns() || MtEntryDragState.active || MtSlideState.active || MtTrackReorderDragRuns();
+  return tracking || MtDragScrollRuns() || MtEntryDragState.active || MtSlideState.active || MtTrackReorderDragRuns() ||
+         ControlEntriesDragActive();
 }

@@ -1,5 +1,6 @@
 // Select Mode, the entry selection, entry moves and copies, the slide (see
 // mt_selection.h).
+#include "editing/control_track.h"
 #include "editing/mt_selection.h"
 #include <algorithm>
 #include <cstdio>
@@ -602,6 +603,7 @@ int MoveSelectedMtEntries() {
   const uint32_t a = d.amount;
   const bool earlier = d.earlier != 0, copy = d.copy != 0, overwrite = d.overwrite != 0;
   const bool orphans = Working.includeOrphanAutomation != 0;
+  SamplePosition cuesFrom = 0xFFFFFFFFu, cuesTo = 0;   // the span of every moved entry, SoftEdges included
   for (int step = 0; step < kMtRowCount; step++) {
     const int row = d.rowDelta <= 0 ? step : kMtRowCount - 1 - step;
     const int track = MtInputTrackOfRow(row), destinationRow = row + d.rowDelta;
@@ -657,12 +659,15 @@ int MoveSelectedMtEntries() {
       if (!orphans && (shift || d.rowDelta) && automationFrom <= edgeTo)
         MoveCopyAutomationRange(destinationRow, -1, -1, -1, automationFrom, edgeTo, row, -1, shift, earlier, copy);
     }
+    if (movedAny) cuesFrom = std::min(cuesFrom, spanFrom), cuesTo = std::max(cuesTo, spanTo);
     if (orphans && movedAny) {
       if (earlier) spanFrom = std::max<SamplePosition>(spanFrom, a);
       if (spanFrom <= spanTo)
         MoveCopyAutomationRange(destinationRow, -1, -1, -1, spanFrom, spanTo, row, -1, a, earlier, copy);
     }
   }
+  // With the Control Track selected its cues in that span go along.
+  if (cuesFrom <= cuesTo) MoveControlTrackCuesWithEntries(cuesFrom, cuesTo, a, earlier, copy);
   // Taken-up entries end unselected, placed ones selected.
   for (int row = 0; row < kMtRowCount; row++) {
     int count = 0;
@@ -844,6 +849,10 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
     SetMtCursorFromMouse();
     RefreshMixerFromAutomation(MtCursor, 0);
     SelectControlTrackEntriesAtPosition(MtCursor, 0);
+    if (BeginControlEntriesDrag(client, shift)) {   // Shift inside the marked area of the Control Track row: its cues move
+      if (MtSurfaces.window) SetCapture(MtSurfaces.window);
+      return 1;
+    }
     if (BeginMoveTrackDrag(shift)) {   // Shift inside the marked area: the marked part of the track moves
       if (MtSurfaces.window) SetCapture(MtSurfaces.window);
       return 1;

@@ -1,4 +1,5 @@
 // Zoom, cursor jumps and the marked area of the MultiTrack (see mt_zoom_and_marks.h).
+#include "editing/control_track.h"
 #include "editing/mt_zoom_and_marks.h"
 #include <algorithm>
 #include <cstring>
@@ -351,6 +352,10 @@ void MarkHotTrackEntry(bool withSoftEdges) {
 
 void LocateMtCursorToEntryEdge(int backward) {
   if (!EngineEditable()) return;
+  if (HotTrackRow >= 0 && HotTrackRow < kMtRowCount && MtTrackOrder[HotTrackRow] == kControlTrack) {
+    LocateToAdjacentControlTrackEntry(backward);   // the Control Track row: from cue to cue
+    return;
+  }
   int count = 0;
   const MtEntry* list = HotTrackEntries(&count);
   if (!list) return;

@@ -31,6 +31,8 @@ void PressPlayButton(int button, int state) {
   MtPlayButtonStates[button] = 2;
   DrawMtLatchedButtons();
   if (StartMtPlay(state)) ReleaseMtPlayButtons();
+  // What a trigger note's start awaited ends with the attempt, started or not.
+  ControlTrackConfirmPending = kConfirmNone;
 }
 }  // namespace
 

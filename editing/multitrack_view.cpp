@@ -8,6 +8,7 @@
 // MtDrawLock. Multi-row redraws take the guard row by row, so the engine's
 // threads wait at most for one row, and the 1 ms pause between rows while
 // the engine runs is taken with no lock held.
+#include "editing/control_track.h"
 #include "editing/multitrack_view.h"
 #include "editing/mt_drag_drop.h"
 #include "editing/mt_rows.h"
@@ -1453,6 +1454,12 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);
         else if (m == WM_LBUTTONUP) FinishAutomationDragInMt(p);
         else SetAutomationDragCopy();
+        return 0;
+      }
+      if (m != WM_RBUTTONUP && ControlEntriesDragActive()) {   // a move or copy of marked cues
+        if (m == WM_MOUSEMOVE) BeginControlEntriesDrag(p, false);
+        else if (m == WM_LBUTTONUP) EndControlEntriesDrag();
+        else SetControlEntriesDragCopy();
         return 0;
       }
       if ((m == WM_MOUSEMOVE || m == WM_LBUTTONUP) && AutomationStretchRuns()) {   // the cursor is the dragged mark edge

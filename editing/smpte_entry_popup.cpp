@@ -301,22 +301,11 @@ int RunSmpteEntryPopup(HWND owner, int x, int y) {
     RegisterClassA(&wc);
   }
   const DWORD style = WS_POPUP | WS_DLGFRAME;
-  RECT frame = {0, 0, kClientWidth, ClientHeight()};
-  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_TOPMOST);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  const int sw = Shell.screen.width ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN);
-  const int sh = Shell.screen.height ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN);
-  if (x + w > sw) x = sw - w - 4;
-  if (y + h > sh) y = sh - h - 4;
-  x = std::max(0, x);
-  y = std::max(0, y);
-  HWND win = CreateWindowExA(WS_EX_TOPMOST, kClass, "", style, x, y, w, h, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND win = CreateModalPopupWindow(kClass, style, kClientWidth, ClientHeight(), x, y, owner, GetModuleHandleA(nullptr),
+                                    &Popup.dc);
   if (!win) return 1;
   Popup.window = win;
   Views.smpteEntryPopup = win;
-  Popup.dc = GetDC(win);
-  SetBkMode(Popup.dc, TRANSPARENT);
-  if (Shell.boldFont) SelectObject(Popup.dc, Shell.boldFont);
   Popup.open = true;
   Popup.result = 1;
   Popup.field = -1;
@@ -326,22 +315,7 @@ int RunSmpteEntryPopup(HWND owner, int x, int y) {
   SetFocus(win);
   DisableAllViews();   // before auto-type, whose entry runs at once
   StartSmpteAutoType();
-  while (Popup.open) {
-    MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      Sleep(1);
-      continue;
-    }
-    if (msg.message == WM_QUIT) {   // the program is ending: cancel and leave the quit for the main loop
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      Accept(1);
-      break;
-    }
-    if (msg.hwnd == Popup.window || (msg.hwnd && IsChild(Popup.window, msg.hwnd)) || msg.message == WM_PAINT) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  RunModalPopupLoop(win, &Popup.open, [] { Accept(1); });
   return Popup.result;
 }
 

@@ -1,4 +1,5 @@
 // The track header menu and the track operations (see track_header_menu.h).
+#include "editing/control_track.h"
 #include "editing/track_header_menu.h"
 #include <algorithm>
 #include <cstdio>
@@ -204,7 +205,11 @@ int SlipTrackRange(int row, int layer, SamplePosition from, SamplePosition to, u
     if (result == 0) MtDirtyRows[row] = 1;
     return result;
   }
-  if (TrackOf(row) == kControlTrack) return 1;   // the Control Track's cues are not kept yet
+  if (TrackOf(row) == kControlTrack) {
+    if (SlipControlTrackCues(from, to, amount, earlier) != 0) return 1;
+    MtDirtyRows[row] = 1;
+    return 0;
+  }
   return MoveCopyAutomationRange(row, layer, -1, -1, from, to, row, layer, amount, earlier, 0);
 }
 

@@ -324,8 +324,11 @@ int StartMtPlay(int state) {
   if (EngineControl.preloadPrompt && !EngineControl.skipPromptOnce) {
     HWND focus = Shell.focusedView;
     QueueControllerOut(0, 0, 1029, 0);
-    int answer = EngineMessageBox(Shell.mainWindow, "PreLoad Complete...Click OK To Begin Playback!", "WARNING!",
-                                MB_ICONQUESTION, kMbOkCancel, -1, -1);
+    // A trigger note released before the prompt showed has confirmed it already.
+    int answer = ControlTrackConfirmPending.exchange(kConfirmNone) == kConfirmReleased
+                     ? kMbResultOk
+                     : EngineMessageBox(Shell.mainWindow, "PreLoad Complete...Click OK To Begin Playback!", "WARNING!",
+                                        MB_ICONQUESTION, kMbOkCancel, -1, -1);
     QueueControllerOut(0, 0, 1026, 0);
     EngineControl.preloadPrompt = 0;
     EngineControl.skipPromptOnce = 0;

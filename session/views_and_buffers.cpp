@@ -173,6 +173,7 @@ void DestroyViewWindows() {
   DestroyFxPrePatchesWindow();
   DestroyFxPostPatchesWindow();
   DestroyFxFResPatchesWindow();
+  DestroyControlTrackView();   // the Control Track view with its list, DC and brush
   HWND* order[] = {
       &Views.multiTrack, &Views.regions, &Views.fxChoices, &Views.fxPre, &Views.fxPost, &Views.fxFRes,
       &Views.progressBar, &Views.record, &Views.recordRemote, &Views.soundFile, &Views.soundFileInfo,

@@ -255,5 +255,6 @@ void ShowContextHelpAtCursor() {
   else if (view == Views.fxPost) FxWindowHelpZone(1, view, p);
   else if (view == Views.fxFRes) FxWindowHelpZone(2, view, p);
   else if (view == Views.soundFileInfo) TitleBandHelpZone(view, p, kHelpSfInfoClose, kHelpSfInfoTitle);
+  else if (view == Views.controlTrack) ControlTrackHelpZone(view, p);
   else ClearHelpZone();
 }

@@ -60,6 +60,7 @@ void RecordRemoteHelpZone(HWND window, POINT p);
 void SoundFileHelpZone(HWND window, POINT p);
 // FX Choices (kind -1) and the Pre, Post and F-Res patch windows (kind 0-2).
 void FxWindowHelpZone(int kind, HWND window, POINT p);
+void ControlTrackHelpZone(HWND window, POINT p);
 struct MixerZoneRecord;
 // The entry of a mixer view's strip zone record for a strip of the channel
 // type (the Full mixer's own entries there, the shared ones elsewhere, the

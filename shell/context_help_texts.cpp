@@ -488,6 +488,29 @@ const HelpEntry kEntries[kHelpEntryCount] = {
     FX_PATCH_HELP_ENTRIES("FX Post Patch", "FX Post Patches", "Post patch (after the channel's fader)"),
     FX_PATCH_HELP_ENTRIES("FX Final Resolution Patch", "FX F-Res Patches",
                           "F-Res patch (the output's final resolution, last before the device)"),
+    // Control Track view
+    {"Control Track Close Zone", "{Left-Clicking} in this zone hides the Control Track window.", kSecMtEditing},
+    {"Control Track TitleBar",
+     "{Left-Dragging} the title bar moves the Control Track window. The title counts the cues of the session.",
+     kSecMtEditing},
+    {"Control Track Add Command",
+     "{Left-Clicking} opens the list of commands; the one chosen is added at the MultiTrack cursor through the "
+     "command entry popup (name, parameter data, trigger note).",
+     kSecMtEditing},
+    {"Control Track Custom Commands",
+     "{Left-Clicking} opens the custom command list: add the selected cue to it, add a kept command at the "
+     "MultiTrack cursor, or remove one by choosing it with {Shift} held.",
+     kSecMtEditing},
+    {"Control Track Row Button", "{Left-Clicking} shows the Control Track row at the top of the MultiTrack.",
+     kSecMtEditing},
+    {"Control Track Options",
+     "{Left-Clicking} opens the options: Output Bypass, the MIDI receive trigger and its channel, the global "
+     "Play/SRP and Stop trigger notes and the cue base name.",
+     kSecMtEditing},
+    {"Control Track Cue List",
+     "One line per cue. {Left-Clicking} a cue locates the MultiTrack cursor to it ({Alt} marks the way there); "
+     "{Double-Clicking} changes it; {Delete} removes the selected cues; {Enter} and {Space} start the play.",
+     kSecMtEditing},
 };
 
 // A run of parameter numbers that shows one entry.

@@ -71,6 +71,9 @@ enum HelpEntryId : int {
   kHelpFxPostListBox,
   kHelpFxFResClose, kHelpFxFResTitle, kHelpFxFResAdd, kHelpFxFResRemove, kHelpFxFResClear, kHelpFxFResFx,
   kHelpFxFResListBox,
+  // Control Track view
+  kHelpCtClose, kHelpCtTitle, kHelpCtAddCommand, kHelpCtCustomCommands, kHelpCtShowRow, kHelpCtOptions,
+  kHelpCtListBox,
   kHelpEntryCount,
 };
 

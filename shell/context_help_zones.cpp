@@ -1,6 +1,7 @@
 // The zone procedures of context help: for the point under the pointer in a
 // view, the zone its own mouse handling would take, framed with its entry.
 #include <algorithm>
+#include "editing/control_track.h"
 #include "editing/editing_services.h"
 #include "editing/mt_mouse_geometry.h"
 #include "editing/multitrack_view.h"
@@ -334,4 +335,37 @@ void SoundFileHelpZone(HWND window, POINT p) {
   }
   if (p.y > g.rulerTop) Frame(window, {g.wave.left, g.rulerTop + 1, g.clientRight - 1, g.clientBottom - 1}, 0, 0, kHelpSfRuler);
   else Frame(window, Inclusive(g.wave), 0, 0, kHelpSfWaveDisplay);
+}
+
+// ---------------------------------------------------------------------------
+// The Control Track view: title band, the button bar's four buttons, the list.
+
+void ControlTrackHelpZone(HWND window, POINT p) {
+  const int title = ViewTitleBarHeight();
+  if (p.y < title) {
+    TitleBandHelpZone(window, p, kHelpCtClose, kHelpCtTitle);
+    return;
+  }
+  const struct { RECT r; int entry; } buttons[] = {
+      {kControlTrackAddButton, kHelpCtAddCommand}, {kControlTrackCustomButton, kHelpCtCustomCommands},
+      {kControlTrackShowRowButton, kHelpCtShowRow}, {kControlTrackOptionsButton, kHelpCtOptions}};
+  for (const auto& b : buttons) {
+    const RECT at = {b.r.left, b.r.top + title, b.r.right, b.r.bottom + title};
+    if (Inside(p, at)) {
+      Frame(window, Inclusive(at), 0, 0, b.entry);
+      return;
+    }
+  }
+  HWND list = ControlTrackListBox();
+  if (list && IsWindowVisible(list)) {
+    RECT r = {};
+    GetWindowRect(list, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    if (Inside(p, r)) {
+      const RECT frame = {std::max<LONG>(r.left - 1, 0), std::max<LONG>(r.top - 1, 0), r.right, r.bottom};
+      Frame(window, frame, 0, 0, kHelpCtListBox);
+      return;
+    }
+  }
+  ClearHelpZone();
 }

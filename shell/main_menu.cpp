@@ -58,8 +58,6 @@ void CheckSessionFormat() {
 const UINT kCommandsNotBuilt[] = {
     // Library, File view and Automation Gallery
     IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
-    // Control Track view
-    IDM_VIEW_CONTROL_TRACK,
 };
 
 void SetAllMarks() {

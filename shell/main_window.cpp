@@ -10,6 +10,7 @@
 #include <cstdint>
 #include "editing/editing_services.h"
 #include "engine/build_mix.h"
+#include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/engine_services.h"
 #include "engine/track_export.h"
@@ -92,6 +93,8 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgEngineStopped: CompleteEngineStop(); break;
     case kMsgStartTransport:
       StartRequestArgument = static_cast<long>(wParam);
+      // wParam 1: the play begins after the preload prompt (a trigger note's start).
+      if (lParam != 10 && !EngineRuns()) EngineControl.preloadPrompt = wParam == 1 ? 1 : 0;
       if (lParam == 10) ToggleLiveInputMode();
       else if (lParam == 26) PressMtPlayMarkedAreaButton();
       else if (lParam == 27) PressMtLoopMarkedAreaButton();

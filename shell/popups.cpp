@@ -29,7 +29,6 @@ char PopupTitle[256];
 char PopupPrompt[1024];
 HWND MessagePopupWindow = nullptr;
 MessageBoxRecord* ActiveMessageBox = nullptr;
-std::atomic<int> PendingPopupConfirm{0};
 DebugBoxRecord DebugBox;
 bool OneShotShift = false, OneShotCtrl = false, OneShotAlt = false;
 
@@ -309,6 +308,45 @@ void EnableAllViews() {
   NotifyFxHostWindowsEnabled();
 }
 
+HWND CreateModalPopupWindow(const char* windowClass, DWORD style, int clientWidth, int clientHeight, int x, int y,
+                            HWND owner, HINSTANCE instance, HDC* dc) {
+  RECT frame = {0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_TOPMOST);
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  if (x + w > ScreenWidth()) x = ScreenWidth() - w - 4;
+  if (y + h > ScreenHeight()) y = ScreenHeight() - h - 4;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  HWND win = CreateWindowExA(WS_EX_TOPMOST, windowClass, "", style, x, y, w, h, owner, nullptr, instance, nullptr);
+  if (!win) return nullptr;
+  *dc = GetDC(win);
+  SetBkMode(*dc, TRANSPARENT);
+  if (Shell.boldFont) SelectObject(*dc, Shell.boldFont);
+  return win;
+}
+
+void RunModalPopupLoop(HWND popup, const bool* open, void (*cancel)()) {
+  while (*open) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(1);
+      continue;
+    }
+    if (msg.message == WM_QUIT) {   // the program is ending: cancel and leave the quit for the main loop
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      cancel();
+      break;
+    }
+    const bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+                       (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+                       (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK);
+    if (msg.hwnd == popup || (msg.hwnd && IsChild(popup, msg.hwnd)) || msg.message == WM_PAINT || !input) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
 bool EnterModalState() {
   if (ModalPopupActive.load()) return false;
   DisableAllViews();
@@ -388,7 +426,6 @@ int ShowMessageBox(HWND, const char* text, const char* caption, UINT iconFlags, 
     UpdateWindow(box.window);
     SetForegroundWindow(box.window);
     SetFocus(box.window);
-    if (PendingPopupConfirm.exchange(0)) PostMessageA(box.window, WM_KEYDOWN, VK_RETURN, 0);
 
     RunMessageBoxLoop(&box, &quit, &quitCode);
     result = box.result ? box.result : CloseAnswer(&box);

@@ -4,8 +4,7 @@
 // "DYM Debug Info" (class JOQ_DEBUG), the placement rules of every popup, the
 // modal protocol that disables the views while a modal popup runs, and the
 // message-queue helpers that long operations and mouse handlers call.
-// User-interface thread only, except PendingPopupConfirm, which any thread
-// may set.
+// User-interface thread only.
 #pragma once
 #include <windows.h>
 #include <atomic>
@@ -31,10 +30,6 @@ struct MessageBoxRecord {
   MessageBoxRecord* outer = nullptr;
 };
 extern MessageBoxRecord* ActiveMessageBox;   // innermost box that is up, or null
-
-// Set by other subsystems (a Control Track MIDI trigger while no box is
-// open); the next box clears it and answers itself as if Enter was pressed.
-extern std::atomic<int> PendingPopupConfirm;
 
 // Runs the modal message box; returns 1 OK, 2 Cancel, 6 Yes or 7 No.
 // owner is accepted and not used (the box is owned by the main window).
@@ -100,6 +95,22 @@ int IsKeyDown(int virtualKey);             // 1 when held (or its one-shot flag 
 void FlushKeyboardMessages();              // drops pending WM_KEYDOWN..WM_SYSKEYUP
 int FlushMouseMessages();                  // drops pending WM_MOUSEMOVE..WM_MOUSEWHEEL; 0
 int PollForCancel();                       // 1 when Esc was pressed; handles one message
+
+// A top-most modal popup of the class with a client of clientWidth x
+// clientHeight, asked for at (x, y) and moved left or up so that it ends 4
+// pixels inside the screen, never past its left or top edge; *dc is its DC
+// with a transparent background and the program's bold font. nullptr when
+// the window cannot be made.
+HWND CreateModalPopupWindow(const char* windowClass, DWORD style, int clientWidth, int clientHeight, int x, int y,
+                            HWND owner, HINSTANCE instance, HDC* dc);
+
+// The loop of the views' modal popups (the SMPTE and the Control Track entry
+// popups): until *open turns false it sleeps 1 ms while nothing is queued and
+// dispatches the popup's own messages, paints, and every message that is not
+// the user's input (the engine's and the timers' go on); keys and clicks meant
+// for the other windows are dropped. A quit message calls cancel and stays
+// queued for the main loop.
+void RunModalPopupLoop(HWND popup, const bool* open, void (*cancel)());
 
 // Modal protocol of every modal popup: EnterModalState disables the views and
 // sets ModalPopupActive and FKeyRecallBlocked when ModalPopupActive is clear,

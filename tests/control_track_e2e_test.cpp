@@ -1,21 +1,25 @@
 // The Control Track in the real Ostrevan.exe: a session of one 60 s entry
 // whose every frame tells its position holds a "Stop Playback / Cue Next"
-// cue at 0.5 s. The user presses End (the cursor to the end of the entry), Q
-// (a cue location at the cursor), Home and Space: the play stops at the stop
-// cue, which cues the next cue location (the cursor goes to the new cue);
-// Save And Update Session writes both cues, and the cursor, into the file.
+// cue at 0.5 s. The user opens View > Control Track (the view shows the
+// cue), presses End (the cursor to the end of the entry), Q (the command
+// entry popup for a cue location at the cursor, taken with Enter: the list
+// shows the new cue), Home and Space: the play stops at the stop cue, which
+// cues the next cue location (the cursor goes to the new cue); Save And
+// Update Session writes both cues, and the cursor, into the file.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstring>
 #include <string>
 #include "editing/control_track.h"
 #include "editing/editing_services.h"
+#include "resources/resource_ids.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
@@ -62,8 +66,32 @@ TEST(ControlTrackE2E, QAddsACueAtTheCursorAndAStopCueStopsThePlayAndCuesIt) {
   const std::string recent = folder + "Configuration\\RecentSessionList.ini";
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(recent).find(song) != std::string::npos; }, 30000));
 
+  // View > Control Track: the view and its list, the session's cue and "[End Of List]".
+  PostMessageA(main, WM_COMMAND, IDM_VIEW_CONTROL_TRACK, 0);
+  HWND view = nullptr, list = nullptr;
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
+    view = WaitForProgramWindow(program, "KELVARION_CTRLTRACK", nullptr, 0);
+    list = view ? FindWindowExA(view, nullptr, "ListBox", nullptr) : nullptr;
+    return view && IsWindowVisible(view) && list;
+  }, 20000)) << "the Control Track view did not show";
+  auto lines = [&] { return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1; };
+  EXPECT_EQ(lines(), 2);
+  SaveScreenshot("control-track-view");
+
   PressKey(mt, VK_END);
   PressKey(mt, 'Q');
+  // Q opens the command entry popup; Enter takes the cue as it is.
+  HWND popup = nullptr;
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
+    popup = WaitForProgramWindow(program, "KELVARION_USERINPUTCTRLTRACK", nullptr, 0);
+    return popup && IsWindowVisible(popup);
+  }, 20000)) << "Q showed no command entry popup";
+  if (popup) {
+    Sleep(300);
+    SaveScreenshot("control-track-popup");
+    PressKey(popup, VK_RETURN);
+  }
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return lines() == 3; }, 20000)) << "the list does not show the new cue";
   PressKey(mt, VK_HOME);
   PressKey(mt, VK_SPACE);
   // The play reaches the device and ends by itself, at the stop cue.

@@ -4,6 +4,7 @@
 // trigger note), the clear of a range, and the note -> cue trigger map.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,22 @@
 #include "engine/midi_devices.h"
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
+#include <thread>
+#include "shell/context_help.h"
+#include "shell/context_help_texts.h"
+#include "shell/fx_group_file.h"
+#include "shell/shell_services.h"
+#include "shell/window_helpers.h"
+#include "shell/popups.h"
+#include "shell/preferences.h"
+#include "shell/text_entry.h"
+#include "shell/view_windows.h"
+#include "shell/worker_threads.h"
+#include "session/time_displays.h"
+#include "tests/support/midi_loopback.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
+#include "tests/support/window_driver.h"
 #include "tests/support/session_test_setup.h"
 
 namespace {
@@ -85,16 +102,26 @@ TEST(ControlTrackParameters, TypedTextsGiveTheBytesAndShowBack) {
   }
 }
 
-TEST(ControlTrackParameters, MissingNumbersKeepTheStoredBytesAndLongStringsKeepSixtyFour) {
+TEST(ControlTrackParameters, MissingNumbersKeepTheStoredBytesAndLongStringsAreRefused) {
+  PrepareSessionProcess();
   uint8_t bytes[64] = {0x90, 0x40, 0x7F};
   int32_t count = 3;
   ASSERT_EQ(ParseControlTrackParameters("5", 101, bytes, &count), 0);
   EXPECT_EQ(Hex(bytes, count), "94 40 7F");
 
-  std::string longText;
-  for (int i = 0; i < 100; i++) longText += "7, ";
-  ASSERT_EQ(ParseControlTrackParameters(longText.c_str(), 105, bytes, &count), 0);
-  EXPECT_EQ(count, 64);
+  // 64 bytes fit the field; 65, or the 512 numbers the parse reads at most, do not.
+  for (int n : {64, 65, 600}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (int i = 0; i < n; i++) text += "7, ";
+    MessageBoxCatcher boxes;
+    uint8_t field[64] = {0xF0, 0xF7};
+    int32_t length = 2;
+    EXPECT_EQ(ParseControlTrackParameters(text.c_str(), 105, field, &length), n <= 64 ? 0 : 1);
+    EXPECT_EQ(length, n <= 64 ? 64 : 2);
+    EXPECT_EQ(boxes.texts.size(), n <= 64 ? 0u : 1u);
+    if (n > 64) EXPECT_EQ(Hex(field, 2), "F0 F7") << "a refused text keeps the cue's bytes";
+  }
 }
 
 TEST(ControlTrackParameters, StrayCharacterInHexWarnsAndKeepsTheCount) {
@@ -241,7 +268,7 @@ TEST_F(ControlTrackTest, TriggerNotesOnTheReceiveChannelLocateAndStartThePlay) {
   t.receiveActive = 1;
   t.receiveChannel = 2;
   t.globalPlayNote = t.globalStopNote = -1;
-  ControlTrackConfirmPending = 0;
+  ControlTrackConfirmPending = kConfirmNone;
   MtCursor = 0;
   TakeStartTransport();
 
@@ -256,21 +283,402 @@ TEST_F(ControlTrackTest, TriggerNotesOnTheReceiveChannelLocateAndStartThePlay) {
   HandleMidiNoteTrigger(0x92, 66, 100);
   EXPECT_EQ(MtCursor, 50000u);
   EXPECT_EQ(TakeStartTransport(), 1) << "a note-off cue asks for the preload prompt";
-  EXPECT_EQ(ControlTrackConfirmPending, 0);
+  EXPECT_EQ(ControlTrackConfirmPending.load(), kConfirmAwaitingRelease);
   HandleMidiNoteTrigger(0x82, 66, 0);
-  EXPECT_EQ(ControlTrackConfirmPending, 1) << "the release confirms the prompt";
+  EXPECT_EQ(ControlTrackConfirmPending.load(), kConfirmReleased) << "the release confirms the prompt";
 
-  ControlTrackConfirmPending = 0;
+  ControlTrackConfirmPending = kConfirmNone;
   HandleMidiNoteTrigger(0x92, 67, 100);
   EXPECT_EQ(MtCursor, 70000u);
   EXPECT_EQ(TakeStartTransport(), 0) << "a note-on cue plays at once";
   HandleMidiNoteTrigger(0x92, 67, 0);   // velocity 0: its release, no note-off cue
-  EXPECT_EQ(ControlTrackConfirmPending, 0);
+  EXPECT_EQ(ControlTrackConfirmPending.load(), kConfirmNone);
+  // A release with no start awaiting it leaves nothing for a later box.
+  const SamplePosition cursor = MtCursor;
+  HandleMidiNoteTrigger(0x92, 66, 100);
+  ControlTrackConfirmPending = kConfirmNone;   // as the end of that start attempt leaves it
+  HandleMidiNoteTrigger(0x82, 66, 0);
+  EXPECT_EQ(ControlTrackConfirmPending.load(), kConfirmNone);
 
   // Without the receive trigger the notes are not the Control Track's.
   t.receiveActive = 0;
+  MtCursor = cursor;
   EXPECT_EQ(HandleControlTrackMidiNoteOn(2, 64), 0);
-  EXPECT_EQ(MtCursor, 70000u);
+  EXPECT_EQ(MtCursor, cursor);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The Control Track view in the test process: its window and list as the
+// program creates them, driven the way a user drives them (the list's keys
+// and double clicks, the button bar's menus, the command entry popup's keys
+// and its text entries, typed on a helper thread), and the list selection
+// that the executor asks for from the transport clock's thread.
+
+namespace {
+
+HWND List() { return ControlTrackListBox(); }
+int Lines() { return static_cast<int>(SendMessageA(List(), LB_GETCOUNT, 0, 0)); }
+std::string Line(int i) {
+  char text[4096] = {};
+  SendMessageA(List(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+std::vector<int> SelectedLines() {
+  std::vector<int> lines(64);
+  const LRESULT n = SendMessageA(List(), LB_GETSELITEMS, 64, reinterpret_cast<LPARAM>(lines.data()));
+  lines.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return lines;
+}
+void Pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+void SelectOnly(std::initializer_list<int> lines) {
+  SendMessageA(List(), LB_SETSEL, FALSE, -1);
+  for (int i : lines) SendMessageA(List(), LB_SETSEL, TRUE, i);
+}
+// A key pressed in the list, its messages handled as the message loop would.
+void PressInList(WPARAM key) {
+  SendMessageA(List(), WM_KEYDOWN, key, 0);
+  Pump();
+}
+// A double click on a line, as the mouse makes it.
+void DoubleClickLine(int i) {
+  RECT r;
+  SendMessageA(List(), LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+  const LPARAM at = MAKELPARAM(r.left + 4, (r.top + r.bottom) / 2);
+  SendMessageA(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(List(), WM_LBUTTONUP, 0, at);
+  SendMessageA(List(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageA(List(), WM_LBUTTONUP, 0, at);
+  Pump();
+}
+HWND CmdPopup() { return Views.controlTrackCmdPopup && IsWindowVisible(Views.controlTrackCmdPopup) ? Views.controlTrackCmdPopup : nullptr; }
+HWND Entry() { return TextEntryEditWindow(); }
+
+// The user at the command entry popup: each step is a key to the popup, or,
+// for a field key that opens a text entry, the text typed into it.
+struct PopupStep {
+  WPARAM key;
+  const char* typed;   // null: the key alone
+};
+void RunPopupSteps(std::vector<PopupStep> steps, bool* sawPopup = nullptr) {
+  for (const PopupStep& s : steps) {
+    HWND popup = nullptr;
+    for (int i = 0; i < 500 && !(popup = CmdPopup()); ++i) Sleep(10);
+    if (!popup) return;
+    if (sawPopup) *sawPopup = true;
+    Sleep(30);
+    PostKey(popup, s.key);
+    if (!s.typed) continue;
+    HWND edit = nullptr;
+    for (int i = 0; i < 500 && !(edit = Entry()); ++i) Sleep(10);
+    if (!edit) return;
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    TypeChars(edit, s.typed);
+    PostKey(edit, VK_RETURN);
+    for (int i = 0; i < 500 && Entry(); ++i) Sleep(10);
+  }
+}
+
+struct ControlTrackView : ControlTrackTest {
+  void SetUp() override {
+    ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);
+    ControlTrackTest::SetUp();
+    std::string folder = FreshScratchFolder("ctview");
+    snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
+    savedProgramFolder = Shell.programFolder;
+    snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", folder.c_str());   // the custom-control file's folder
+    ASSERT_EQ(CreateControlTrackView(), 0);
+    ASSERT_NE(List(), nullptr);
+    ShowWindow(Views.controlTrack, SW_SHOWNA);
+    ControlTrackTriggerSettings = ControlTrackTriggerRecord{0, 0, -1, -1, -1, 0, {}};
+    AutoAcceptTextEntries = false;
+    WorkerControl.uiThreadId = GetCurrentThreadId();   // this thread is the program's user-interface thread
+  }
+  void TearDown() override {
+    AutoAcceptTextEntries = true;
+    DestroyControlTrackView();
+    snprintf(Shell.programFolder, sizeof Shell.programFolder, "%s", savedProgramFolder.c_str());
+    ControlTrackTest::TearDown();
+  }
+  std::string savedProgramFolder;
+};
+
+TEST_F(ControlTrackView, ListShowsOneLinePerCueAndTheEndOfList) {
+  EXPECT_EQ(Lines(), 1);
+  EXPECT_EQ(Line(0), "[End Of List]");
+  const int a = AddAt(kCtStopCueNext, 0);
+  const int b = AddAt(kCtCueLocationPlay, 0);
+  AddAt(kCtMidiNoteOnOff, 0);
+  EdlTables.cues[b].triggerNote = 60;
+  EdlTables.cues[b].triggerEdge = 1;
+  snprintf(EdlTables.cues[a].name, sizeof EdlTables.cues[a].name, "%s", std::string(60, 'n').c_str());
+  FillControlTrackList(-1);
+  ASSERT_EQ(Lines(), 4);
+  char position[64];
+  FormatPositionText(0, position);
+  const std::string at = position;
+  EXPECT_EQ(Line(0), "- - -  " + std::string(42, 'n') + "\t- - -\t\t" + at + "\t");
+  EXPECT_EQ(Line(1), "@   Cue Location / Trigger Play\tC5  \t[Off]\t" + at + "\t");
+  EXPECT_EQ(Line(2), ">     Midi Note On / Off\t- - -\t\t" + at + "\t1, 64, 127");
+  EXPECT_EQ(Line(3), "[End Of List]");
+  char title[64];
+  FormatControlTrackTitle(title, sizeof title);
+  EXPECT_STREQ(title, "Control Track - 3");
+}
+
+// The popup's parameter field takes what the user types and builds the
+// command's bytes; a text that does not fit the cue's 64 bytes is refused
+// and the bytes stay as they were.
+TEST_F(ControlTrackView, PopupParameterEntryBuildsTheBytesOrRefuses) {
+  struct Case {
+    int code;
+    std::string typed;
+    std::vector<uint8_t> bytes;
+    bool refused;
+  } cases[] = {
+      {kCtMidiProgramChange, "3, 12", {0xC2, 0x0C}, false},
+      {kCtMidiHexString, "f0 7e 7f 06 01 f7", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, false},
+      {kCtMidiDecString, "240, 65, 247", {0xF0, 0x41, 0xF7}, false},
+      {kCtMidiAsciiString, "Go^m^j", {'G', 'o', 0x0D, 0x0A}, false},
+      {kCtMidiAsciiString, "end^", {'e', 'n', 'd', '^'}, false},   // a lone '^' stays itself
+      {kCtMidiAsciiString, std::string(65, 'x'), {'A', 'B', 'C', '^', 'm', '^', 'j'}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " \"" + c.typed + "\"");
+    const std::string& typed = c.typed;
+    const int before = EdlTables.cueCount;
+    MessageBoxCatcher boxes;
+    {
+      WindowDriver user(CmdPopup, [&](HWND) { RunPopupSteps({{'P', typed.c_str()}, {VK_RETURN, nullptr}}); });
+      MtCursor = 1000;
+      AddControlTrackEntry(c.code, 0);
+    }
+    ASSERT_EQ(EdlTables.cueCount, before + 1);
+    const ControlTrackEntry& e = EdlTables.cues[EdlTables.cueCount - 1];
+    EXPECT_EQ(std::vector<uint8_t>(e.parameters, e.parameters + e.parameterCount), c.bytes);
+    const bool warned = std::find(boxes.texts.begin(), boxes.texts.end(), kParameterLimitText) != boxes.texts.end();
+    EXPECT_EQ(warned, c.refused) << boxes.Last();
+  }
+}
+
+TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
+  AddAt(kCtCueLocation, 500);
+  AddAt(kCtCueLocationPlay, 900);
+  EdlTables.cues[1].triggerNote = 62;   // a note another cue has: greyed in the menu
+  BuildControlTrackTriggerMap();
+  FillControlTrackList(-1);
+  bool greyed = false, sawPopup = false;
+  {
+    WindowDriver user(CmdPopup, [&](HWND) {
+      RunPopupSteps({{'N', "Chorus"}}, &sawPopup);
+      // T: the trigger-note menu; the used note is greyed; 64 (E5) is taken.
+      HWND popup = CmdPopup();
+      PostKey(popup, 'T');
+      HWND menu = nullptr;
+      for (int i = 0; i < 500 && !((menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu)); ++i) Sleep(10);
+      HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+      greyed = (GetMenuState(m, 10062, MF_BYCOMMAND) & MF_GRAYED) != 0;
+      const UINT id = 10064;
+      int index = -1;
+      for (int k = 0; k < GetMenuItemCount(m); ++k)
+        if (GetMenuItemID(m, k) == id) index = k;
+      PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      for (int i = 0; i < 200 && IsWindowVisible(menu); ++i) Sleep(10);
+      (void)index;
+      RunPopupSteps({{VK_RETURN, nullptr}});
+    });
+    SelectOnly({0});
+    DoubleClickLine(0);
+  }
+  EXPECT_TRUE(sawPopup);
+  EXPECT_TRUE(greyed) << "a note that triggers a cue is not offered again";
+  EXPECT_STREQ(EdlTables.cues[0].name, "Chorus");
+  EXPECT_EQ(EdlTables.cues[0].position, 500u) << "a change keeps the position";
+  EXPECT_EQ(Line(0).substr(0, 10), "@   Chorus");
+  EXPECT_EQ(SelectedLines(), std::vector<int>{0}) << "the changed line stays selected";
+
+  // "[End Of List]": no popup, nothing changes.
+  sawPopup = false;
+  {
+    WindowDriver user([] { Sleep(400); return HWND(1); }, [&](HWND) { sawPopup = CmdPopup() != nullptr; });
+    SelectOnly({2});
+    DoubleClickLine(2);
+  }
+  EXPECT_FALSE(sawPopup);
+  EXPECT_EQ(EdlTables.cueCount, 2);
+}
+
+TEST_F(ControlTrackView, DeleteRemovesTheSelectedCuesButNotTheEndOfList) {
+  AddAt(kCtStop, 100);
+  AddAt(kCtStop, 200);
+  AddAt(kCtMidiNoteOn, 300);
+  SelectOnly({0, 2, 3});
+  MessageBoxCatcher boxes;
+  PressInList(VK_DELETE);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  ASSERT_EQ(EdlTables.cueCount, 1);
+  EXPECT_EQ(EdlTables.cues[0].position, 200u);
+  EXPECT_EQ(EdlTables.cues[1].kind, -1) << "the end record follows the last cue";
+  EXPECT_EQ(Lines(), 2);
+  EXPECT_EQ(Line(1), "[End Of List]");
+  // "[End Of List]" alone: nothing.
+  SelectOnly({1});
+  PressInList(VK_DELETE);
+  EXPECT_EQ(EdlTables.cueCount, 1);
+}
+
+// The options menu's receive channel: 0 gives channel 1, 20 gives 16.
+TEST_F(ControlTrackView, ReceiveChannelTypedOutOfRangeIsKeptInRange) {
+  for (auto [typed, channel] : {std::pair<const char*, int>{"0", 0}, {"20", 15}, {"5", 4}, {"16", 15}}) {
+    SCOPED_TRACE(typed);
+    std::string shown;
+    {
+      PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}});
+      WindowDriver user(Entry, [&](HWND edit) {
+        for (int i = 0; i < 100 && GetFocus() != edit && GetForegroundWindow() == nullptr; ++i) Sleep(10);
+        Sleep(50);
+        char text[16] = {};
+        SendMessageA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        shown = text;
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        TypeChars(edit, typed);
+        PostKey(edit, VK_RETURN);
+      });
+      ShowControlTrackOptionsMenu();
+    }
+    EXPECT_EQ(ControlTrackTriggerSettings.receiveChannel, channel) << "the entry showed \"" << shown << "\"";
+  }
+}
+
+// The custom command list: the selected cue kept in the custom-control file,
+// put back at the cursor from the menu, and removed with Shift.
+TEST_F(ControlTrackView, CustomCommandsAreKeptInTheFileAndAddedAtTheCursor) {
+  const int a = AddAt(kCtMidiBankSelect, 700);
+  EdlTables.customCueCount = 0;
+  snprintf(EdlTables.cues[a].name, sizeof EdlTables.cues[a].name, "Strings");
+  FillControlTrackList(-1);
+  SelectOnly({0});
+  {
+    PopupMenuKeys menu({{VK_DOWN, VK_RETURN}});
+    ShowCustomCommandMenu();
+  }
+  ASSERT_EQ(EdlTables.customCueCount, 1);
+  const std::string path = std::string(Shell.programFolder) + kCustomCtrlFileName;
+  const std::string file = ReadWholeFile(path);
+  ASSERT_EQ(file.size(), 256u + 2 * 248u);
+  EXPECT_EQ(std::memcmp(file.data() + 256, &EdlTables.cues[a], 248), 0);
+
+  MtCursor = 4000;
+  {
+    PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}});   // past the hint: the custom command
+    ShowCustomCommandMenu();
+  }
+  ASSERT_EQ(EdlTables.cueCount, 2);
+  EXPECT_EQ(EdlTables.cues[1].position, 4000u);
+  EXPECT_STREQ(EdlTables.cues[1].name, "Strings");
+  EXPECT_EQ(std::memcmp(EdlTables.cues[1].parameters, EdlTables.cues[0].parameters, 64), 0);
+  EXPECT_EQ(Lines(), 3);
+
+  {
+    OneShotShift = true;   // Shift held at the choice
+    PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}});
+    ShowCustomCommandMenu();
+    OneShotShift = false;
+  }
+  EXPECT_EQ(EdlTables.customCueCount, 0);
+  EXPECT_EQ(ReadWholeFile(path).size(), 256u + 248u);
+  EXPECT_EQ(EdlTables.cueCount, 2) << "removing a custom command leaves the cues";
+}
+
+// The executor runs on the transport clock's thread and asks for the list
+// selection from there: the request is posted, so the clock thread never
+// waits for the user-interface thread (which may be waiting for it).
+TEST_F(ControlTrackView, ExecutorSelectionFromTheClockThreadNeverWaitsForTheList) {
+  AddAt(kCtCueLocation, 1000);
+  AddAt(kCtCueLocation, 2000);
+  ResetControlTrackPlayCursor(0);
+  Pump();
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread clock([&] {
+    ExecuteDueControlTrackEntries(1500);
+    SetEvent(done);
+  });
+  // This thread waits as a stopping user-interface thread does, pumping nothing.
+  const DWORD waited = WaitForSingleObject(done, 3000);
+  Pump();
+  clock.join();
+  CloseHandle(done);
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "the clock thread waited for the list";
+  EXPECT_EQ(SelectedLines(), std::vector<int>{0}) << "the selection follows the play";
+}
+
+// A cue added while the play runs (Q) before the executor's next cue, and
+// still ahead of the play, fires; the table that grew and moved is read at
+// its new place.
+TEST_F(ControlTrackView, CueAddedDuringPlayAheadOfThePlayFires) {
+  MidiLoopback::Install();
+  SetPreferencesDefaults(&Prefs);
+  Prefs.midiControlOutId = 1;
+  Working.midiControlOutActive = 0;
+  OpenMidiDevices();
+  ToggleMidiControlOut();
+  ASSERT_NE(MidiDevices.controlOut, nullptr);
+  AddAt(kCtMidiProgramChange, 1000);
+  AddAt(kCtMidiProgramChange, 9000);
+  EdlTables.cues[1].parameters[1] = 9;
+  ResetControlTrackPlayCursor(0);
+  ExecuteDueControlTrackEntries(2000);
+  // Enough cues that the table grows (moves) with this one.
+  const int cap = EdlTables.cueCapacity;
+  for (int i = 0; EdlTables.cueCapacity == cap && i < 100; ++i) AddAt(kCtCueLocation, 20000 + i);
+  AddAt(kCtMidiProgramChange, 3000);
+  EdlTables.cues[1].parameters[1] = 3;
+  MidiLoopback::ClearSent();
+  ExecuteDueControlTrackEntries(3500);
+  ExecuteDueControlTrackEntries(9500);
+  const std::vector<uint32_t> sent = MidiLoopback::Sent(1);
+  EXPECT_EQ(sent, (std::vector<uint32_t>{0xC0u | 3u << 8, 0xC0u | 9u << 8}));
+  ToggleMidiControlOut();
+  CloseMidiDevices();
+  MidiLoopback::Remove();
+}
+
+}  // namespace
+
+namespace {
+
+// Context help over the view: the title band, each button of the bar and the list.
+TEST_F(ControlTrackView, ContextHelpNamesTheZoneUnderThePointer) {
+  SetWindowPos(Views.controlTrack, nullptr, 0, 0, 700, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int title = ViewTitleBarHeight();
+  RECT list;
+  GetWindowRect(List(), &list);
+  MapWindowPoints(nullptr, Views.controlTrack, reinterpret_cast<POINT*>(&list), 2);
+  const struct { POINT p; int entry; } cases[] = {
+      {{40, title / 2}, kHelpCtTitle},
+      {{20, title + 15}, kHelpCtAddCommand},
+      {{120, title + 15}, kHelpCtCustomCommands},
+      {{205, title + 15}, kHelpCtShowRow},
+      {{230, title + 15}, kHelpCtOptions},
+      {{list.left + 10, list.top + 10}, kHelpCtListBox},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ControlTrackHelpZone(Views.controlTrack, c.p);
+    EXPECT_EQ(PendingHelpEntry(), c.entry);
+    RECT framed;
+    HWND window = nullptr;
+    EXPECT_TRUE(FramedHelpZone(&framed, &window));
+    EXPECT_EQ(window, Views.controlTrack);
+  }
+  ClearHelpZone();
 }
 
 }  // namespace

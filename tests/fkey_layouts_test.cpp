@@ -352,7 +352,6 @@ TEST_F(FKeyLayoutsTest, ALayoutLeavesTheViewsNotBuiltYetHidden) {
       {&Views.fxPost, kFkFxPostShown, IDM_VIEW_FX_POST_PATCHES},
   }, stands[] = {
       {&Views.automationGallery, kFkGalleryShown, IDM_VIEW_AUTOMATION_GALLERY},
-      {&Views.controlTrack, kFkControlTrackShown, IDM_VIEW_CONTROL_TRACK},
       {&Views.library[0], kFkLibraryShown, IDM_VIEW_LIBRARY},
   };
   for (const Stand& s : stands) {
@@ -365,8 +364,15 @@ TEST_F(FKeyLayoutsTest, ALayoutLeavesTheViewsNotBuiltYetHidden) {
     *s.window = MakeView("fx");
   }
   EXPECT_EQ(FKeyLayouts[0].value[kFkFxChoicesShown][2], kFKeyShown);
+  // The Control Track view is built: the layout shows it.
+  ASSERT_TRUE(MenuCommandBuilt(IDM_VIEW_CONTROL_TRACK));
+  Views.controlTrack = MakeView("ct");
+  FKeyLayouts[0].value[kFkControlTrackShown][2] = kFKeyShown;
   HandleFKey(VK_F2);
   EXPECT_TRUE(IsWindowVisible(Views.multiTrack));
+  EXPECT_TRUE(IsWindowVisible(Views.controlTrack));
+  DestroyWindow(Views.controlTrack);
+  Views.controlTrack = nullptr;
   for (const Stand& s : stands) {
     EXPECT_FALSE(IsWindowVisible(*s.window)) << s.menuId;
     DestroyWindow(*s.window);

@@ -90,10 +90,10 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_ZERO_LOCATE_CLEAR, IDM_RATE_CUSTOM, IDM_CONTEXT_HELP, IDM_VIEW_FX_CHOICES,
                   IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES, IDM_TRIM_HANDLES_1S,
                   IDM_SESSION_REPATH, IDM_IMPORT_OLD_EDIT_LIST, IDM_MIXTPL_OPEN, IDM_MIXTPL_SAVE_DEFAULT,
-                  IDM_MIXER_CLEAR_TO_DEFAULT, IDM_MIDITPL_OPEN})
+                  IDM_MIXER_CLEAR_TO_DEFAULT, IDM_MIDITPL_OPEN, IDM_VIEW_CONTROL_TRACK})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
-  for (UINT id : {IDM_VIEW_FILE, IDM_VIEW_CONTROL_TRACK, IDM_VIEW_AUTOMATION_GALLERY,
+  for (UINT id : {IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
                   IDM_VIEW_LIBRARY})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "editing/control_track.h"
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
 #include "editing/entry_speed_and_offset.h"
@@ -1335,4 +1336,98 @@ TEST_F(MtSelection, TheTitleNamesTheTracksTheMarksLetPlay) {
   Mouse(WM_RBUTTONDOWN, lx, MtView.rowY[0] + 12, 0, true);   // Alt: the secondary marks cleared
   EXPECT_EQ(note(), "");
   EXPECT_FALSE(noteDrawn());
+}
+
+namespace {
+
+std::vector<SamplePosition> CuePositions() {
+  std::vector<SamplePosition> p;
+  for (int i = 0; i < EdlTables.cueCount; i++) p.push_back(EdlTables.cues[i].position);
+  return p;
+}
+
+void AddCueAt(int code, SamplePosition at) {
+  MtCursor = at;
+  AddControlTrackEntry(code, 1);
+}
+
+}  // namespace
+
+// The Control Track's cues on the MultiTrack: Shift+drag in the marked area
+// of the Control Track row moves them (a right press on the way copies, and
+// a copy keeps no trigger note); a Ctrl slip of the tracks slips them too;
+// entries moved with the Control Track selected carry the cues of their span.
+TEST_F(MtSelection, ControlTrackCuesGoWithDragsSlipsAndEntryMoves) {
+  AddCueAt(kCtCueLocation, kSecond);
+  AddCueAt(kCtStop, kSecond + kSecond / 2);
+  AddCueAt(kCtStop, 8 * kSecond);   // outside the marked area
+  EdlTables.cues[0].triggerNote = 60;
+  ShowMtTrack(kControlTrack, 1);
+  const int row = FindMtRowOfTrack(kControlTrack);
+  ASSERT_EQ(HotTrackRow, row);
+  ASSERT_GE(row, MtView.firstVisibleRow);
+  MtMarkedArea.markIn = kSecond;
+  MtMarkedArea.markOut = 2 * kSecond;
+  {
+    Mouse(WM_LBUTTONDOWN, X(kSecond + 20 * kSpp), Y(row), MK_LBUTTON | MK_SHIFT);
+    Mouse(WM_MOUSEMOVE, X(2 * kSecond), Y(row), MK_LBUTTON | MK_SHIFT);
+    Mouse(WM_MOUSEMOVE, X(3 * kSecond + 20 * kSpp), Y(row), MK_LBUTTON | MK_SHIFT);
+    EXPECT_GT(MtMarkedArea.markIn, 2 * kSecond) << "the marks follow the mouse";
+    Mouse(WM_LBUTTONUP, X(3 * kSecond + 20 * kSpp), Y(row), MK_SHIFT);
+  }
+  const SamplePosition d = MtMarkedArea.markIn - kSecond;
+  EXPECT_EQ(CuePositions(), (std::vector<SamplePosition>{kSecond + d, kSecond + kSecond / 2 + d, 8 * kSecond}));
+  EXPECT_EQ(EdlTables.cues[0].triggerNote, 60) << "a moved cue keeps its trigger note";
+  EXPECT_STREQ(EdlUndoLabel, "_Move/Copy-Control Entries");
+  UndoEdl(1);
+  EXPECT_EQ(CuePositions(), (std::vector<SamplePosition>{kSecond, kSecond + kSecond / 2, 8 * kSecond}));
+
+  // A right press during the drag: a copy, without the trigger note.
+  ShowMtTrack(kControlTrack, 1);
+  MtMarkedArea.markIn = kSecond;
+  MtMarkedArea.markOut = 2 * kSecond;
+  {
+    Mouse(WM_LBUTTONDOWN, X(kSecond + 20 * kSpp), Y(row), MK_LBUTTON | MK_SHIFT);
+    Mouse(WM_MOUSEMOVE, X(5 * kSecond + 20 * kSpp), Y(row), MK_LBUTTON | MK_SHIFT);
+    Mouse(WM_RBUTTONDOWN, X(5 * kSecond + 20 * kSpp), Y(row), MK_LBUTTON | MK_RBUTTON | MK_SHIFT);
+    Mouse(WM_LBUTTONUP, X(5 * kSecond + 20 * kSpp), Y(row), MK_SHIFT);
+  }
+  const SamplePosition c = MtMarkedArea.markIn - kSecond;
+  ASSERT_EQ(EdlTables.cueCount, 5);
+  EXPECT_EQ(CuePositions(), (std::vector<SamplePosition>{kSecond, kSecond + kSecond / 2, kSecond + c,
+                                                         kSecond + kSecond / 2 + c, 8 * kSecond}));
+  EXPECT_EQ(EdlTables.cues[2].triggerNote, -1) << "a copied cue keeps no trigger note";
+  UndoEdl(1);
+  ASSERT_EQ(EdlTables.cueCount, 3);
+
+  // A Ctrl slip from a track's header slips the Control Track's cues of the marked range.
+  int (*saved)(HMENU) = TrackHeaderPopup;
+  TrackHeaderPopup = ScriptedHeaderMenu;
+  MtView.firstVisibleRow = 0;
+  RedrawMtView();
+  MtMarkedArea.markIn = kSecond;
+  MtMarkedArea.markOut = 2 * kSecond;
+  MtCursor = 4 * kSecond;
+  HeaderChoice = kMenuSlipTrack;
+  OneShotCtrl = true;   // Ctrl held at the choice: every row
+  Mouse(WM_RBUTTONDOWN, MtView.buttonColumnWidth + 60, MtView.rowY[0] + 12);
+  OneShotCtrl = false;
+  TrackHeaderPopup = saved;
+  EXPECT_EQ(CuePositions(), (std::vector<SamplePosition>{4 * kSecond, 4 * kSecond + kSecond / 2, 8 * kSecond}));
+  UndoEdl(1);
+
+  // Entries moved with the Control Track selected: the cues of their span go along.
+  Put(0, kSecond);
+  TrackSelectFlags.flag[kControlTrack] = 1;
+  TrackSelectFlags.count = 1;
+  HotTrackRow = 0;
+  Key('S');
+  Mouse(WM_LBUTTONDOWN, X(kSecond + 2048), Y(0), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(kSecond + 2048), Y(0), 0);
+  MtCursor = 3 * kSecond;
+  Key(VK_BACK);   // the key entry's start to the cursor: 2 s later
+  EXPECT_EQ(Entries()[0].start, 3 * kSecond);
+  EXPECT_EQ(CuePositions(), (std::vector<SamplePosition>{3 * kSecond, 3 * kSecond + kSecond / 2, 8 * kSecond}));
+  TrackSelectFlags.flag[kControlTrack] = 0;
+  TrackSelectFlags.count = 0;
 }

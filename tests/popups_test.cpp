@@ -59,7 +59,6 @@ class PopupsTest : public ::testing::Test {
     SetMonitorConfigurationOption(0);
     ModalPopupActive = false;
     FKeyRecallBlocked = false;
-    PendingPopupConfirm = 0;
     Shell.focusedView = nullptr;
     Pump();
     received.clear();
@@ -269,16 +268,6 @@ TEST_F(PopupsTest, ModalProtocolSetsAndClearsTheFlagsAndDisablesTheViews) {
     EXPECT_EQ(Shell.messageBoxWindow, nullptr);
   }
   ModalPopupActive = false;
-}
-
-TEST_F(PopupsTest, PendingConfirmAnswersAtOnceAndIsCleared) {
-  const int types[] = {kMbOk, kMbOkCancel, kMbYesNoCancel, kMbYesNo};
-  const int expected[] = {1, 1, 6, 6};
-  for (int i = 0; i < 4; ++i) {
-    PendingPopupConfirm = 1;
-    EXPECT_EQ(ShowMessageBox(nullptr, "Cue", "NOTICE!", 0, types[i], -1, -1), expected[i]);
-    EXPECT_EQ(PendingPopupConfirm.load(), 0);
-  }
 }
 
 TEST_F(PopupsTest, BoxSizeFollowsTheTextAndItsPlace) {

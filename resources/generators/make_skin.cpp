@@ -1059,8 +1059,26 @@ void Paint(Canvas& cv, const std::string& n) {
   if (n == "Audio_UserInput_Smpte_Sw_DefKey") { Cap(cv, 0, 0, cv.w, cv.h, "DEF", true, kAmber); return; }
   if (StartsWith(n, "Audio_UserInput_Smpte_Lock_")) { Cap(cv, 0, 0, cv.w, cv.h, "", true, kYellow); Padlock(cv, cv.w / 2, 11, Rgb(50, 40, 4)); return; }
   if (n == "Audio_UserInput_CtrlTrack") {
+    // The command entry form: a well under each field the popup writes into,
+    // its label above it.
     cv.Brushed(0, 0, cv.w, cv.h, kPanel, 132); cv.Bevel(0, 0, cv.w, cv.h, kEdgeLight, kEdgeDark);
-    for (int y = 12; y + 22 < cv.h; y += 30) Plate(cv, 100, y, cv.w - 12, y + 22, Rgb(20, 22, 26));
+    struct Field { int l, t, r, b; const char* label; };
+    const Field fields[] = {{15, 13, 387, 33, nullptr}, {16, 61, 388, 81, "PARAMETER DATA"}, {17, 110, 214, 130, "COMMAND"},
+                            {244, 110, 386, 130, "POSITION"}, {17, 163, 118, 183, "TRIGGER"}, {128, 163, 229, 183, "NOTE ON/OFF"}};
+    for (const Field& f : fields) {
+      Plate(cv, f.l - 1, f.t - 1, f.r + 1, f.b + 1, Rgb(20, 22, 26));
+      if (f.label) Engraved(cv, f.l, f.t - 14, f.l + TextWidth(f.label) + 4, f.t - 2, f.label, kLabelDim);
+    }
+    return;
+  }
+  if (n == "Audio_CtrlTrack_Btn_Bar_Y") {
+    // The four buttons the view's clicks are tested against.
+    cv.Brushed(0, 0, cv.w, cv.h, kPanel, uint32_t(n.size()) * 13);
+    cv.HLine(0, cv.w, 0, kEdgeLight); cv.HLine(0, cv.w, cv.h - 1, kEdgeDark);
+    Cap(cv, 2, 9, 96, 28, "ADD CMD", false, kAmber);
+    Cap(cv, 99, 9, 193, 28, "CUSTOM", false, kAmber);
+    Cap(cv, 198, 9, 217, 29, "T", false, kAmber);
+    Cap(cv, 218, 8, 256, 29, "OPT", false, kAmber);
     return;
   }
   if (n == "Mixer_Popup_Fader") {

@@ -244,7 +244,7 @@ inline constexpr SkinBitmapSpec kSkinBitmapTable[] = {
   {"Audio_UserInput_Smpte_Lock_Secs", 24, 20, false, true},
   {"Audio_UserInput_Smpte_Lock_Frames", 24, 20, false, true},
   {"Audio_UserInput_Smpte_Lock_SFrames", 24, 20, false, true},
-  {"Audio_UserInput_CtrlTrack", 360, 160, false, true},
+  {"Audio_UserInput_CtrlTrack", 400, 214, false, true},
   {"Audio_CtrlTrack_Client_Y", 16, 30, false, true},
   {"Audio_CtrlTrack_Btn_Bar_Y", 300, 30, false, true},
   {"Audio_FileV_Client_Y", 16, 30, false, true},

@@ -2,6 +2,7 @@
 #include "tests/support/session_test_setup.h"
 #include <algorithm>
 #include <cstring>
+#include "editing/editing_services.h"
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
 #include "session/regions_view.h"
@@ -16,7 +17,7 @@ static const char* const kViewClasses[] = {
     "KELVARION_MAIN", "KELVARION_MULTITRACK", "KELVARION_REGIONS", "KELVARION_FXCHOICES", "KELVARION_FXPREPATCHES",
     "KELVARION_FXPSTPATCHES", "KELVARION_FXFRESPATCHES", "KELVARION_PROGRESSBAR", "KELVARION_RECORD",
     "KELVARION_RECORDREMOTE", "KELVARION_SOUNDFILE", "KELVARION_LIBRARY", "KELVARION_AUTOGALLERY",
-    "KELVARION_CTRLTRACK", "KELVARION_FILEVIEW", "KELVARION_POPUPFADER",
+    "KELVARION_CTRLTRACK", "KELVARION_FILEVIEW", "KELVARION_POPUPFADER", "KELVARION_USERINPUTCTRLTRACK",
 };
 
 // The views whose windows the session tests make run their own procedures;
@@ -25,7 +26,8 @@ static WNDPROC ViewProcOf(const char* cls) {
   const struct { const char* name; WNDPROC proc; } own[] = {
       {"KELVARION_REGIONS", RegionsWndProc},           {"KELVARION_FXCHOICES", FxChoicesWndProc},
       {"KELVARION_FXPREPATCHES", FxPrePatchesWndProc}, {"KELVARION_FXPSTPATCHES", FxPostPatchesWndProc},
-      {"KELVARION_FXFRESPATCHES", FxFResPatchesWndProc},
+      {"KELVARION_FXFRESPATCHES", FxFResPatchesWndProc}, {"KELVARION_CTRLTRACK", ControlTrackViewWndProc},
+      {"KELVARION_USERINPUTCTRLTRACK", ControlTrackCmdPopupWndProc},
   };
   for (const auto& v : own)
     if (strcmp(cls, v.name) == 0) return v.proc;
