@@ -191,9 +191,13 @@ enum SurfaceUiCommand : int {
   kSurfaceUiZoomIn = 1195,
   kSurfaceUiZoomOut = 1196,
   kSurfaceUiMixerLink = 1197,            // lParam the surface page's mixer link zone 1-5
+  kSurfaceUiRecordReady = 1198,          // the Record view's Record Ready button
 };
 constexpr WPARAM kSurfaceEndStepAfter = 0x10000;
-void PostSurfaceCommand(int command, LPARAM argument, bool endStepAfter = false);
+constexpr WPARAM kSurfaceShiftHeld = 0x20000;   // the command runs as with Shift held (once, for it alone)
+// False when the post could not be made (no main window, a full queue).
+bool PostSurfaceCommand(int command, LPARAM argument, bool endStepAfter = false, WPARAM flags = 0);
+bool SurfaceRecordViewOpen();   // the Record view is shown
 // The end step of a surface command: the modifiers cleared, a pending
 // entry-edge adjustment ended, surface select mode left, a pending
 // automation move forgotten. User-interface thread.
@@ -207,5 +211,5 @@ void SurfaceLocate(SamplePosition target);
 // a new target, which then waits; MidiControlInThread. Forget is the
 // interface thread's, once the target has been located to.
 int64_t SurfaceStepBase();
-void PostSurfaceJogLocate(int64_t target);
+void PostSurfaceJogLocate(int64_t target, bool shift = false);
 void ForgetPendingJogTarget(SamplePosition reached);

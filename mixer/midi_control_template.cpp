@@ -108,9 +108,9 @@ ReadResult ReadTemplate(HANDLE f, TemplateTables* t) {
   char magic[129];
   std::memcpy(magic, header, 128);
   magic[128] = 0;
-  const int32_t version = ReadLeInt32(header + 128);
+  const uint32_t version = ReadLe32(header + 128);   // a negative one is no older file
   const int64_t inCount = CountOf(header + 132), outCount = CountOf(header + 140);
-  if (lstrcmpiA(magic, kMagic) != 0 || version > kVersion || ReadLe32(header + 136) != kSurfaceRecordBytes ||
+  if (lstrcmpiA(magic, kMagic) != 0 || version > (uint32_t)kVersion || ReadLe32(header + 136) != kSurfaceRecordBytes ||
       ReadLe32(header + 144) != kSurfaceRecordBytes || inCount < 0 || outCount < 0)
     return kReadBadFormat;
   char tag[kTagBytes];
@@ -131,17 +131,21 @@ ReadResult ReadTemplate(HANDLE f, TemplateTables* t) {
   return kReadOk;
 }
 
+// The open ports closed, so that no MIDI thread reads a table being
+// replaced (the output sends its final state first).
+struct OpenPorts { bool in, out; };
+OpenPorts CloseActivePorts() {
+  const OpenPorts open = {Working.midiControlInActive != 0, Working.midiControlOutActive != 0};
+  if (open.in) ToggleMidiControlIn();
+  if (open.out) ToggleMidiControlOut();
+  return open;
+}
+
 // The ports read the new mapping: the input reopened, the output reopened
 // (its features scanned, the whole state sent).
-void ReopenActivePorts() {
-  if (Working.midiControlInActive) {
-    ToggleMidiControlIn();
-    ToggleMidiControlIn();
-  }
-  if (Working.midiControlOutActive) {
-    ToggleMidiControlOut();
-    ToggleMidiControlOut();
-  }
+void ReopenPorts(OpenPorts open) {
+  if (open.in && !Working.midiControlInActive) ToggleMidiControlIn();
+  if (open.out && !Working.midiControlOutActive) ToggleMidiControlOut();
 }
 
 }  // namespace
@@ -217,6 +221,7 @@ void OpenMidiControlTemplate(const char* path) {
     ShowWarning(result == kReadBadFormat ? kFormatMessage : "Trouble Reading File!");
     return;
   }
+  const OpenPorts open = CloseActivePorts();
   std::memcpy(SurfaceInTable, read[0].in, sizeof SurfaceInTable);
   {
     LockGuard guard(ControllerOutLock);
@@ -224,15 +229,14 @@ void OpenMidiControlTemplate(const char* path) {
   }
   ControllerSurface.bankWidth = SurfaceBankWidthOfTable();
   lstrcpynA(Working.midiControlTemplatePath, chosen, sizeof Working.midiControlTemplatePath);
-  ReopenActivePorts();
+  ReopenPorts(open);
 }
 
 void ClearMidiControlTemplate() {
   if (ShowMessageBox(Shell.mainWindow, "Clear Midi-Control Template!\nAre You Sure?", "WARNING!", MB_ICONQUESTION,
                      kMbOkCancel, -1, -1) != kMbResultOk)
     return;
-  if (Working.midiControlInActive) ToggleMidiControlIn();
-  if (Working.midiControlOutActive) ToggleMidiControlOut();
+  CloseActivePorts();
   for (int direction = 0; direction < 2; direction++)
     for (int kind = 1; kind <= 3; kind++)
       if ((direction ? Working.midiControlOutFilter : Working.midiControlInFilter)[kind - 1])

@@ -45,10 +45,7 @@
 
 namespace {
 
-constexpr int64_t kSurfaceTimelineEnd = 0xF0000000;
-
 bool Stopped() { return EngineIdle() || EngineMonitoringInputOnly(); }
-bool RecordViewOpen() { return Views.record && IsWindowVisible(Views.record); }
 bool Modifier(int n) { return SurfaceState.modifier[n - 1] != 0; }
 
 // Modifier n gives the one-shot key (Shift 1, Ctrl 2, Alt 3 unless told otherwise).
@@ -64,15 +61,12 @@ void GiveKey(int modifier, int virtualKey) {
 void TypeKey(WORD virtualKey, bool shift = false, bool ctrl = false, bool alt = false) {
   const bool extended = virtualKey == VK_DELETE || virtualKey == VK_LEFT || virtualKey == VK_RIGHT ||
                         virtualKey == VK_UP || virtualKey == VK_DOWN;
-  const DWORD e = extended ? KEYEVENTF_EXTENDEDKEY : 0;
-  if (shift) keybd_event(VK_SHIFT, 0, 0, 0);
-  if (ctrl) keybd_event(VK_CONTROL, 0, 0, 0);
-  if (alt) keybd_event(VK_MENU, 0, 0, 0);
-  keybd_event((BYTE)virtualKey, 0, e, 0);
-  keybd_event((BYTE)virtualKey, 0, e | KEYEVENTF_KEYUP, 0);
-  if (alt) keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
-  if (ctrl) keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
-  if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+  BYTE held[3] = {};
+  int count = 0;
+  if (shift) held[count++] = VK_SHIFT;
+  if (ctrl) held[count++] = VK_CONTROL;
+  if (alt) held[count++] = VK_MENU;
+  PressKeyHolding((BYTE)virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0, held, count);
 }
 void TypeKeyWithModifiers(WORD virtualKey) { TypeKey(virtualKey, Modifier(1), Modifier(2), Modifier(3)); }
 
@@ -114,7 +108,7 @@ int ChannelKindTarget(int32_t code) {
 // restarts there.
 void StepTenSeconds(bool forward) {
   const int64_t cursor = MtCursor, step = 10 * (int64_t)SessionSampleRate;
-  const int64_t target = forward ? std::min(cursor + step, kSurfaceTimelineEnd) : std::max<int64_t>(cursor - step, 0);
+  const int64_t target = forward ? std::min(cursor + step, (int64_t)kTimelineEnd) : std::max<int64_t>(cursor - step, 0);
   if (Stopped()) {
     PostSurfaceCommand(kSurfaceUiLocate, (LPARAM)(uint32_t)target);
   } else if (CurrentEngineState.load() == kEngineMtPlay) {
@@ -143,9 +137,8 @@ void Shuttle(const MidiCtrlInRecord& r) {
   int64_t target = SurfaceStepBase() + moved;
   target = std::max<int64_t>(target, r.minimum);
   if ((uint64_t)target > (uint64_t)(uint32_t)r.maximum) target = (uint32_t)r.maximum;
-  target = std::clamp<int64_t>(target, 0, kSurfaceTimelineEnd);
-  GiveKey(1, VK_SHIFT);   // a mark being set keeps the marked length
-  PostSurfaceJogLocate(target);
+  target = std::clamp<int64_t>(target, 0, (int64_t)kTimelineEnd);
+  PostSurfaceJogLocate(target, Modifier(1));   // with Shift a mark being set keeps the marked length
 }
 
 // The commands posted to the interface thread as they are.
@@ -222,16 +215,16 @@ void MidiRunTransportCommand() {
       case 1119: TypeKey(VK_RETURN); break;
       case 1120: TypeKey(VK_DECIMAL); break;
       case 1121: case 1122: case 1123: case 1127:
-        if (RecordViewOpen()) {
-          GiveKey(1, VK_SHIFT);
-          PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, 3);
+        if (SurfaceRecordViewOpen()) {
+          // Shift travels with the post: the Record Ready press alone takes it.
+          PostSurfaceCommand(kSurfaceUiRecordReady, 0, false, Modifier(1) ? kSurfaceShiftHeld : 0);
         } else if (command != 1127) {
           if (ModalPopupActive.load()) TypeKey(VK_RETURN);
           PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, command == 1121 ? 20 : command == 1122 ? 26 : 27);
         }
         break;
       case 1125: case 1126:
-        if (RecordViewOpen()) PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, command == 1125 ? 2 : 1);
+        if (SurfaceRecordViewOpen()) PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, command == 1125 ? 2 : 1);
         break;
       case 1148: {
         const int channel = ChannelKindTarget(r.stripAddress);
@@ -272,7 +265,7 @@ void MidiRunTransportCommand() {
         }
         break;
       case 1171:
-        if (RecordViewOpen()) TypeKey(VK_BACK, Modifier(1), Modifier(2), false);
+        if (SurfaceRecordViewOpen()) TypeKey(VK_BACK, Modifier(1), Modifier(2), false);
         break;
       case 1172: PostSurfaceCommand(1172, 0, endStep); s.clearAfter = 0; if (echo) QueueControllerOut(0, 0, command, v); return;
       case 1177: break;   // one track edit layer
@@ -364,8 +357,8 @@ void RunSelectionCommand(int command) {
       }
       const int64_t from = MtKeyEntry.start != kNoPosition ? (int64_t)MtKeyEntry.start : (int64_t)MtCursor;
       if (Modifier(1)) SelectMtEntriesInRange(HotTrackRow, HotTrackRow, from, -2);
-      else if (Modifier(2)) SelectMtEntriesInRange(HotTrackRow, kInputTracks - 1, from, kSurfaceTimelineEnd);
-      else SelectMtEntriesInRange(HotTrackRow, HotTrackRow, from, kSurfaceTimelineEnd);
+      else if (Modifier(2)) SelectMtEntriesInRange(HotTrackRow, kInputTracks - 1, from, (int64_t)kTimelineEnd);
+      else SelectMtEntriesInRange(HotTrackRow, HotTrackRow, from, (int64_t)kTimelineEnd);
       break;
     }
     case 1143: DeselectMtEntryAtPointer(0); break;
@@ -502,16 +495,16 @@ void ControlTrackViewCommand() {
 
 // 1170: the record arm of a track, or the Record view closed.
 void RecordArm(int channel) {
-  if (RecordViewOpen() && Modifier(3)) {
+  if (SurfaceRecordViewOpen() && Modifier(3)) {
     CloseRecordView();
-  } else if (RecordViewOpen() && Modifier(2)) {
+  } else if (SurfaceRecordViewOpen() && Modifier(2)) {
     OneShotCtrl = true;
     CloseRecordView();
   } else {
     GiveKey(1, VK_SHIFT);
     GiveKey(2, VK_CONTROL);
     ClickTrackRecordArm(channel);
-    if (RecordViewOpen()) ActivateMultiTrack();
+    if (SurfaceRecordViewOpen()) ActivateMultiTrack();
   }
 }
 
@@ -530,14 +523,13 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
     case 1108: HalveMtTrackAmplitudeZoom(0); break;
     case 1109: DoubleMtTrackAmplitudeZoom(0); break;
     case 1110: case 1111:
-      s.trackStepRunning = 1;
       MoveMtHotTrackBy(command == 1110 ? -1 : 1);
       if (MixerSolo.followsHotTrack) SoloFollowHotTrack(HotTrackRow, 1);
       if (HotTrackRow >= 0 && HotTrackRow < kMtRowCount) ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
-      s.trackStepRunning = 0;
+      s.trackStepRunning = 0;   // the MIDI thread may post the next step
       break;
     case 1124:
-      if (RecordViewOpen()) {
+      if (SurfaceRecordViewOpen()) {
         PressRecordStopButton();
       } else {
         if (ModalPopupActive.load()) TypeKey(VK_ESCAPE);
@@ -625,11 +617,17 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
       SurfaceLocate(target);
       ForgetPendingJogTarget(target);
       if (MtMarkedArea.markDragMode) {
-        DragMtMarkToCursor(IsKeyDown(VK_SHIFT), 0);
+        DragMtMarkToCursor((word & kSurfaceShiftHeld) || IsKeyDown(VK_SHIFT), 0);
         ShowMarkedTime(SessionSampleRate, 0, 0, 0);
       }
       break;
     }
+    case kSurfaceUiRecordReady:
+      // A Shift given with the post is for this press alone, used or not.
+      if (word & kSurfaceShiftHeld) OneShotShift = true;
+      PressRecordReadyButton();
+      if (word & kSurfaceShiftHeld) OneShotShift = false;
+      break;
     case kSurfaceUiLocate: SurfaceLocate((SamplePosition)(uint32_t)argument); break;
     case kSurfaceUiSelectStrip: {
       // Only the bank's latest position: a later move has its own post.

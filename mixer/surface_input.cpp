@@ -67,7 +67,7 @@ int32_t SurfaceConditionValue(int index, bool forOutput) {
     case 8: return s.selectModeFromSurface;
     case 9: return s.automationSourceRow;
     case 10: return Prefs.returnToStart;
-    case 11: return Views.record && IsWindowVisible(Views.record) ? 1 : 0;
+    case 11: return SurfaceRecordViewOpen() ? 1 : 0;
     default: return 0;
   }
 }
@@ -115,9 +115,11 @@ int32_t SurfaceCapturedValue() {
   return s.capturedHigh == -1 ? s.capturedLow : s.capturedLow + 128 * s.capturedHigh;
 }
 
-void PostSurfaceCommand(int command, LPARAM argument, bool endStepAfter) {
-  const WPARAM w = (WPARAM)command | (endStepAfter ? kSurfaceEndStepAfter : 0);
-  if (Shell.mainWindow) PostMessageA(Shell.mainWindow, kMsgRemoteCommand, w, argument);
+bool SurfaceRecordViewOpen() { return Views.record && IsWindowVisible(Views.record); }
+
+bool PostSurfaceCommand(int command, LPARAM argument, bool endStepAfter, WPARAM flags) {
+  const WPARAM w = (WPARAM)command | (endStepAfter ? kSurfaceEndStepAfter : 0) | flags;
+  return Shell.mainWindow && PostMessageA(Shell.mainWindow, kMsgRemoteCommand, w, argument);
 }
 
 namespace {
@@ -527,10 +529,17 @@ void MidiStepCurrentTrack() {
   SurfaceStateRecord& s = SurfaceState;
   const MidiCtrlInRecord& r = s.current;
   if (!SurfaceSelectorPasses(r) || !SurfaceViewPasses(r) || s.trackStepRunning) return;
+  // One step waits on the interface thread at a time: it clears the flag
+  // when the step has run.
+  int step = 0;
   if (s.capturedLow != -1 && (s.capturedLow & 0x40)) {
-    if (CurrentMixerStrip != r.maximum) PostSurfaceCommand(1111, 0);
+    if (CurrentMixerStrip != r.maximum) step = 1111;
   } else if (CurrentMixerStrip != r.minimum) {
-    PostSurfaceCommand(1110, 0);
+    step = 1110;
+  }
+  if (step) {
+    s.trackStepRunning = 1;
+    if (!PostSurfaceCommand(step, 0)) s.trackStepRunning = 0;
   }
   if (r.echo) QueueControllerOut(0, 0, r.parameter, 0);
   s.actionRan = 1;
@@ -547,9 +556,9 @@ int64_t SurfaceStepBase() {
   return pending >= 0 ? pending : (int64_t)MtCursor;
 }
 
-void PostSurfaceJogLocate(int64_t target) {
+void PostSurfaceJogLocate(int64_t target, bool shift) {
   PendingJogTarget.store(target);
-  PostSurfaceCommand(kSurfaceUiJogLocate, (LPARAM)(uint32_t)target);
+  PostSurfaceCommand(kSurfaceUiJogLocate, (LPARAM)(uint32_t)target, false, shift ? kSurfaceShiftHeld : 0);
 }
 
 void ForgetPendingJogTarget(SamplePosition reached) {

@@ -6,8 +6,9 @@
 // features; and the bulk sends of the bank and the transport state.
 //
 // Threads: QueueControllerOut from any thread only posts (message 1045 to
-// DeferredWorkThread); in direct mode, while the output is being closed, it
-// runs the executor on the caller's thread. ExecuteControllerOut holds
+// DeferredWorkThread); on the thread that closes the output, while it sends
+// the final state, it runs the executor at once (every other thread still
+// posts). ExecuteControllerOut holds
 // ControllerOutLock for the whole walk and its sends, so the assembly
 // buffer and the port are used by one thread at a time (the Control
 // Track's MIDI output takes the same lock).
@@ -39,8 +40,15 @@ namespace {
 struct SurfaceOutBufferRecord {
   uint8_t bytes[kMidiLongBufferBytes];
   uint32_t length;
+  bool overflow;                  // a byte did not fit: the record's message is not sent cut
 };
 SurfaceOutBufferRecord OutBytes;
+
+// The reports of the thread sending the final state while the output
+// closes go out at once; ControllerSurface.directMode holds its thread id.
+bool DirectOnThisThread() {
+  return ControllerSurface.directMode != 0 && (DWORD)ControllerSurface.directMode == GetCurrentThreadId();
+}
 
 // The record being run, with the report it answers.
 struct SurfaceOutWork {
@@ -52,6 +60,7 @@ struct SurfaceOutWork {
 
 void Append(uint8_t byte) {
   if (OutBytes.length < sizeof OutBytes.bytes) OutBytes.bytes[OutBytes.length++] = byte;
+  else OutBytes.overflow = true;
 }
 
 // One long message through the output's pool of headers (one header per
@@ -60,9 +69,10 @@ void SendBytes(const uint8_t* bytes, uint32_t count) {
   if (count) SendMidiControlLongMessage(bytes, (int)count);
 }
 
-// The end of every action: pending for modes 3 and 4, else sent.
+// The end of every action: pending for modes 3 and 4, else sent; bytes
+// that overflowed the buffer are left to RunRecordWhole.
 void FinishAction(const SurfaceOutWork& w) {
-  if (w.record.sendMode == 3 || w.record.sendMode == 4) return;
+  if (OutBytes.overflow || w.record.sendMode == 3 || w.record.sendMode == 4) return;
   SendBytes(OutBytes.bytes, OutBytes.length);
   OutBytes.length = 0;
 }
@@ -76,10 +86,7 @@ void AppendSelector(const MidiCtrlOutRecord& r) {
 
 int CodeCount(const MidiCtrlOutRecord& r) { return std::clamp<int32_t>(r.templateLength, 0, kSurfaceOutCodes); }
 
-bool IsFaderControl(int type, int control) {
-  return (type == kMixerInput && control == kInFader) || (type == kMixerRtn && control == kRtnFader) ||
-         (type == kMixerOutput && control == kOutFader);
-}
+bool IsFaderControl(int channel, int control) { return control == MixerFaderParameter(channel); }
 
 // The report's value as the controller's, clamped to its range.
 int32_t ControllerValue(const SurfaceOutWork& w) {
@@ -132,7 +139,7 @@ void SendCentredText(const SurfaceOutWork& w, const char* text, int width, bool 
 // strip field as the high nibble (action 9); other codes are literal bytes.
 void SendControllerValue(const SurfaceOutWork& w, bool nibble) {
   const MidiCtrlOutRecord& r = w.record;
-  if (Working.midiControlOutFilter[0] && IsFaderControl(w.type, w.control)) return;
+  if (Working.midiControlOutFilter[0] && IsFaderControl(w.channel, w.control)) return;
   AppendSelector(r);
   const int32_t c = ControllerValue(w);
   for (int i = 0; i < CodeCount(r); i++) {
@@ -171,7 +178,7 @@ void SendStateMessage(const SurfaceOutWork& w) {
 
 void SendParameterWithDefault(const SurfaceOutWork& w) {
   const MidiCtrlOutRecord& r = w.record;
-  if (Working.midiControlOutFilter[0] && IsFaderControl(w.type, w.control)) return;
+  if (Working.midiControlOutFilter[0] && IsFaderControl(w.channel, w.control)) return;
   AppendSelector(r);
   const int32_t lo = r.controllerMinimum, hi = std::max(lo, ControllerRangeMaximum(r.controllerMaximum));
   const SurfaceOutWork& base = w;
@@ -264,12 +271,11 @@ void SendOnOffText(const SurfaceOutWork& w) {
   SendCentredText(w, w.value == w.record.minimum ? "Off" : "On", w.record.controllerMinimum, true);
 }
 
-// The value name of v from a table, "" outside it.
-void ValueName(const char* table, int entryBytes, int count, int32_t v, char* out, int outBytes) {
-  out[0] = 0;
-  if (v < 0 || v >= count) return;
-  const int n = std::min(entryBytes, outBytes - 1);
-  std::memcpy(out, table + (size_t)v * (size_t)entryBytes, (size_t)n);
+// The value name of v in one of the mixer's value-name tables, cut at out;
+// "" outside the table.
+void ValueName(int table, int32_t v, char* out, int outBytes) {
+  const int n = std::min<int>(MixerValueNames[table].entryBytes, outBytes - 1);
+  std::strncpy(out, MixerValueName(table, v), (size_t)n);
   out[n] = 0;
 }
 
@@ -278,18 +284,18 @@ void SendLevelText(const SurfaceOutWork& w) {
   const int32_t v = w.value;
   char name[kMixerLongNameBytes + 1] = {};
   switch (r.controllerMaximum) {
-    case 0: ValueName(MixerLevelNames[0], kMixerValueNameBytes, kMixerLevelIndexCount, v, name, sizeof name); break;
-    case 1: ValueName(MixerLevelNames[0], kMixerValueNameBytes, 321, v, name, sizeof name); break;
-    case 2: ValueName(MixerAttackNames[0], kMixerValueNameBytes, 121, v, name, sizeof name); break;
-    case 3: ValueName(MixerReleaseNames[0], kMixerValueNameBytes, 74, v, name, sizeof name); break;
-    case 4: ValueName(MixerRatioNames[0], kMixerValueNameBytes, 21, v, name, sizeof name); break;
+    case 0: ValueName(kNamesLevel, v, name, sizeof name); break;
+    case 1: ValueName(kNamesAttenuator, v, name, sizeof name); break;
+    case 2: ValueName(kNamesAttack, v, name, sizeof name); break;
+    case 3: ValueName(kNamesRelease, v, name, sizeof name); break;
+    case 4: ValueName(kNamesRatio, v, name, sizeof name); break;
     case 5:
       if (v == 0) std::strcpy(name, "Self");
       else if (v > 0 && v <= kInputTracks) std::snprintf(name, sizeof name, "Ch%02d", v);
       break;
-    case 6: ValueName(MixerEqFreqNames[0], kMixerValueNameBytes, 244, v, name, sizeof name); break;
-    case 7: ValueName(MixerEqQNames[0], kMixerValueNameBytes, 30, v, name, sizeof name); break;
-    case 8: ValueName(MixerEqGainNames[0], kMixerValueNameBytes, 61, v, name, sizeof name); break;
+    case 6: ValueName(kNamesEqFreq, v, name, sizeof name); break;
+    case 7: ValueName(kNamesEqQ, v, name, sizeof name); break;
+    case 8: ValueName(kNamesEqGain, v, name, sizeof name); break;
     case 9: {
       static const char* const kShortMono[7] = {"Off", "L+R -6", "L+R", "L Only", "R Only", "L-R -6", "L-R"};
       if (v >= 0 && v < 7) std::strcpy(name, kShortMono[v]);
@@ -298,7 +304,7 @@ void SendLevelText(const SurfaceOutWork& w) {
     case 10:
       if (v >= 0 && v < 255 - '1') name[0] = (char)('1' + v), name[1] = 0;
       break;
-    case 11: ValueName(MixerPhaseNames[0], kMixerLongNameBytes, 4, v, name, sizeof name); break;
+    case 11: ValueName(kNamesPhase, v, name, sizeof name); break;
     default: break;
   }
   SendCentredText(w, name, r.controllerMinimum, false);
@@ -348,7 +354,7 @@ int QueueControllerOut(int set, int channel, int control, int value) {
   // The output is closing: the report goes out now, on the caller's thread.
   // Otherwise it only posts (the engine and display threads never wait on
   // the port); a report the queue cannot take is dropped.
-  if (ControllerSurface.directMode) ExecuteControllerOut(w, l);
+  if (DirectOnThisThread()) ExecuteControllerOut(w, l);
   else PostDeferredWorkMessage(kDeferredControllerOut, w, l);
   return 0;
 }
@@ -386,9 +392,26 @@ namespace {
 
 // The walk of the output table for one report; true when a record asked
 // for the whole bank again (action 10). ControllerOutLock.
+// One record's bytes, never cut: when they do not fit behind the pending
+// bytes of the records before it, those go out as they are and the record
+// starts the next message; a record longer than the buffer sends nothing.
+void RunRecordWhole(const SurfaceOutWork& w) {
+  const uint32_t start = OutBytes.length;
+  OutBytes.overflow = false;
+  RunOutputAction(w);
+  if (!OutBytes.overflow) return;
+  OutBytes.length = 0;
+  OutBytes.overflow = false;
+  if (start == 0) return;
+  SendBytes(OutBytes.bytes, start);
+  RunOutputAction(w);
+  if (OutBytes.overflow) OutBytes.length = 0, OutBytes.overflow = false;
+}
+
 bool RunOutputRecords(SurfaceOutWork& w, int strip) {
   bool refresh = false;
   OutBytes.length = 0;
+  OutBytes.overflow = false;
   int i = 0;
   while (i < kSurfaceOutRecords && SurfaceOutTable[i].templateLength != -1) {
     if (!OutRecordMatches(SurfaceOutTable[i], w.type, w.control, strip)) {
@@ -399,7 +422,7 @@ bool RunOutputRecords(SurfaceOutWork& w, int strip) {
     int mode;
     do {
       w.record = SurfaceOutTable[i];
-      RunOutputAction(w);
+      RunRecordWhole(w);
       if (w.record.action == 10) refresh = true;
       mode = w.record.sendMode;
       i++;
@@ -458,7 +481,7 @@ void SendMixerBankToController(int first, int end) {
 }
 
 void SendFinalStateToController() {
-  ControllerSurface.directMode = 1;
+  ControllerSurface.directMode = (int32_t)GetCurrentThreadId();
   SendTransportStateToController();
   QueueControllerOut(0, 0, 1027, 0);
   ControllerSurface.directMode = 0;

@@ -173,6 +173,13 @@ int HitTestLastClick(const RECT* rect, int dx, int dy) {
   return x >= left && x <= right && y >= top && y <= bottom ? 1 : 0;
 }
 
+void PressKeyHolding(BYTE virtualKey, DWORD extended, const BYTE* held, int heldCount) {
+  for (int i = 0; i < heldCount; i++) keybd_event(held[i], 0, 0, 0);
+  keybd_event(virtualKey, 0, extended, 0);
+  keybd_event(virtualKey, 0, extended | KEYEVENTF_KEYUP, 0);
+  for (int i = heldCount - 1; i >= 0; i--) keybd_event(held[i], 0, KEYEVENTF_KEYUP, 0);
+}
+
 void TypeKeystroke(int character, int modifierVk, DWORD delayMs) {
   bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
   if (caps) {
@@ -187,10 +194,8 @@ void TypeKeystroke(int character, int modifierVk, DWORD delayMs) {
   else if (c == '\\') vk = VK_OEM_5;
   else if (c >= 0x70 && c <= 0x7B) { vk = static_cast<BYTE>(c); extended = KEYEVENTF_EXTENDEDKEY; }
   else vk = static_cast<BYTE>(std::toupper(c));
-  if (modifierVk) keybd_event(static_cast<BYTE>(modifierVk), 0, 0, 0);
-  keybd_event(vk, 0, extended, 0);
-  keybd_event(vk, 0, extended | KEYEVENTF_KEYUP, 0);
-  if (modifierVk) keybd_event(static_cast<BYTE>(modifierVk), 0, KEYEVENTF_KEYUP, 0);
+  const BYTE modifier = static_cast<BYTE>(modifierVk);
+  PressKeyHolding(vk, extended, &modifier, modifierVk ? 1 : 0);
   if (delayMs) Sleep(delayMs);
   if (caps) {
     keybd_event(VK_CAPITAL, 0, 0, 0);

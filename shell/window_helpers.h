@@ -33,6 +33,9 @@ int HitTestLastClick(const RECT* rect, int dx, int dy);
 // Presses and releases the key of one character (with the modifier held when
 // modifierVk is not 0), Caps Lock released around it; then waits delayMs.
 void TypeKeystroke(int character, int modifierVk, DWORD delayMs);
+// Presses and releases virtualKey (extended: KEYEVENTF_EXTENDEDKEY or 0)
+// with the heldCount keys of held down around it, released in reverse.
+void PressKeyHolding(BYTE virtualKey, DWORD extended, const BYTE* held, int heldCount);
 // Copies a w x h pixel rectangle from (sx, sy) of src to (x, y) of dst, both
 // bottom-up DIB sections of the same depth, under DibCopyLock; the rectangle is clipped
 // to both bitmaps. Returns 1 when anything was copied.

@@ -25,6 +25,8 @@
 #include "session/edl_tables.h"
 #include "session/time_displays.h"
 #include "shell/little_endian.h"
+#include "shell/main_window.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
@@ -484,7 +486,7 @@ TEST_F(ControlSurface, FeedbackRecordsChainAndWriteTheirTexts) {
 // A slow surface keeps each feedback message queued: the next goes out in a
 // header of its own, so neither is overwritten. A chain of records that keep
 // their bytes pending stops at the buffer's 2048 bytes.
-TEST_F(ControlSurface, FeedbackWaitsInItsOwnHeaderAndStopsAtTheBuffersEnd) {
+TEST_F(ControlSurface, FeedbackWaitsInItsOwnHeaderAndLongChainsEndAtARecord) {
   MidiCtrlOutRecord lamp = Out({0xB0, 30, -2}, 0, kInMute, kMixerInput);
   lamp.maximum = 1;
   lamp.controllerMaximum = 127;
@@ -505,9 +507,19 @@ TEST_F(ControlSurface, FeedbackWaitsInItsOwnHeaderAndStopsAtTheBuffersEnd) {
   MidiLoopback::holdLongMessages = false;
   MidiLoopback::ClearSent();
   QueueControllerOut(0, 0, 1020, 1);
-  const std::vector<Bytes> sent = Feedback(1);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].size(), kMidiLongBufferBytes) << "200 records of 13 bytes, cut at the buffer";
+  // 200 sysex records of 13 bytes: as many whole ones as the buffer holds,
+  // the rest in a second message; no sysex loses its end.
+  const std::vector<Bytes> sent = Feedback(2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].size(), kMidiLongBufferBytes / 13 * 13);
+  EXPECT_EQ(sent[0].size() + sent[1].size(), 200u * 13);
+  for (const Bytes& m : sent) {
+    ASSERT_EQ(m.size() % 13, 0u);
+    for (size_t at = 0; at < m.size(); at += 13) {
+      EXPECT_EQ(m[at], 0xF0);
+      EXPECT_EQ(m[at + 12], 0xF7);
+    }
+  }
 }
 
 // Switching the output off sends the transport state and the surface reset
@@ -521,6 +533,79 @@ TEST_F(ControlSurface, SwitchingTheOutputOffSendsTheSurfaceResetBeforeThePortClo
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent[sent.size() - 2], (Bytes{0xB0, 0x7E, 0x01})) << "stopped";
   EXPECT_EQ(sent.back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
+}
+
+// While the output closes, its final state goes out on the closing thread;
+// a report another thread makes meanwhile (the meters, the display) still
+// only posts: it never waits on the port the closing thread holds.
+std::atomic<bool> OtherReportReturned{false};
+std::thread OtherReporter;
+void ReportFromAnotherThreadDuringTheReset(const std::vector<uint8_t>& bytes) {
+  if (bytes != Bytes{0xB0, 0x7F, 0x00} || OtherReporter.joinable()) return;
+  OtherReporter = std::thread([] {
+    QueueControllerOut(0, 0, 1008, 0);
+    OtherReportReturned = true;
+  });
+  for (int i = 0; i < 2000 && !OtherReportReturned.load(); i++) Sleep(1);
+}
+
+TEST_F(ControlSurface, OnlyTheClosingThreadSendsAtOnceWhileTheOutputCloses) {
+  Map({}, {Out({0xB0, 0x7F, 0x00}, 2, 1027), Out({0xB0, 0x7E, 0x01}, 2, 1008)});
+  SwitchOn();
+  OtherReportReturned = false;
+  MidiLoopback::onLongMessage = ReportFromAnotherThreadDuringTheReset;
+  main->Choose(IDM_MIDICTL_OUT);
+  MidiLoopback::onLongMessage = nullptr;
+  ASSERT_TRUE(OtherReporter.joinable()) << "the reset was sent";
+  OtherReporter.join();
+  EXPECT_TRUE(OtherReportReturned.load()) << "the other thread waited on the closing output";
+  ASSERT_EQ(Working.midiControlOutActive, 0);
+  EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut).back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
+}
+
+// A fast encoder on the track step: one step waits on the interface thread
+// at a time (the detents meanwhile are dropped), and the next detent after
+// it has run steps again.
+TEST_F(ControlSurface, OneTrackStepWaitsOnTheInterfaceThreadAtATime) {
+  Map({In({0xB0, 62, -2}, 11, 0, 0, kMixerChannelCount - 1)});
+  SwitchOn(false);
+  const auto feedUnpumped = [](int count) {
+    const int before = MidiPasses.load();
+    for (int i = 0; i < count; i++) MidiLoopback::Feed(kSurfaceIn, Msg(0xB0, 62, 0x41));
+    for (int i = 0; i < 500 && (MidiPasses.load() == before || !RingEmpty()); i++) Sleep(2);
+    ASSERT_TRUE(RingEmpty());
+  };
+  const auto takeSteps = [] {
+    int steps = 0;
+    MSG m;
+    while (PeekMessageA(&m, Shell.mainWindow, kMsgRemoteCommand, kMsgRemoteCommand, PM_REMOVE))
+      if ((m.wParam & 0xFFFF) == 1111) steps++, DispatchMessageA(&m);
+    return steps;
+  };
+  feedUnpumped(5);
+  EXPECT_EQ(takeSteps(), 1);
+  feedUnpumped(1);
+  EXPECT_EQ(takeSteps(), 1) << "the step that ran lets the next one post";
+}
+
+// The shuttle with surface modifier 1 held moves the cursor as with Shift
+// for a mark being set; with no mark being set the Shift is not left over
+// for the next key test of the program (a click, the key-EQ link).
+TEST_F(ControlSurface, TheShuttlesShiftIsForItsOwnLocateAlone) {
+  MidiCtrlInRecord modifier1 = In({0x90, 6, -2}, 13, 1115, 0, 1, 0, 127);
+  MidiCtrlInRecord shuttle = In({0xB0, 63, -2}, 13, 1180, 0, 0x7FFFFFFF);
+  Map({modifier1, shuttle});
+  SwitchOn(false);
+  MtView.samplesPerPixel = 100;
+  MtMarkedArea.markDragMode = 0;
+  OneShotShift = false;
+  Feed(Msg(0x90, 6, 127));
+  ASSERT_TRUE(PumpUntil([] { return SurfaceState.modifier[0] != 0; }, 3000));
+  Feed(Msg(0xB0, 63, 10));
+  Feed(Msg(0xB0, 63, 14));
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 400u; }, 3000)) << MtCursor;
+  Pump(30);
+  EXPECT_FALSE(OneShotShift);
 }
 
 // ---------------------------------------------------------------------------
@@ -620,6 +705,8 @@ TEST_F(MidiControlTemplates, DamagedAndNewerFilesAreRefusedAndChangeNothing) {
          for (int i = 0; i < 43; i++) s[i] = (char)tolower(s[i]); return s; }, nullptr},
       {"398 records and the end record", [] { return TemplateBytes(399, 2); }, nullptr},
       {"version 12", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[128], 12); return s; },
+       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"a negative version", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[128], 0xFFFFFFFFu); return s; },
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
       {"399 records and the end record", [] { return TemplateBytes(400, 2); },
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
@@ -723,6 +810,27 @@ TEST_F(MidiControlTemplates, ClearAsksAndEmptiesTheMapping) {
   EXPECT_STREQ(Working.midiControlTemplatePath, "");
   EXPECT_EQ(Working.midiControlInFilter[0], 0);
   EXPECT_FALSE(MenuItemGreyed(GetMenu(main.window), IDM_MIDITPL_OPEN));
+}
+
+// Opening a template while the surface's input runs: the input is closed
+// before its table is replaced (the MIDI thread never walks a table being
+// copied), then opened again on the new mapping.
+int32_t FirstCodeAtInputClose = -1;
+TEST_F(ControlSurface, OpeningATemplateClosesTheInputBeforeItsTableIsReplaced) {
+  const std::string path = FreshScratchFolder("mct") + "open.mct";
+  WriteAll(path, TemplateBytes(3, 2));
+  Map({In({0x99, 9, 9}, 7)});
+  SwitchOn(false);
+  FirstCodeAtInputClose = -1;
+  MidiLoopback::onInputClose = [](int port) {
+    if (port == kSurfaceIn) FirstCodeAtInputClose = SurfaceInTable[0].codes[0];
+  };
+  OpenMidiControlTemplate(path.c_str());
+  MidiLoopback::onInputClose = nullptr;
+  EXPECT_EQ(FirstCodeAtInputClose, 0x99) << "the old mapping still in place as the input closed";
+  EXPECT_EQ(SurfaceInTable[0].codes[0], 0xB0);
+  EXPECT_EQ(Working.midiControlInActive, 1);
+  EXPECT_TRUE(MidiLoopback::InputOpen(kSurfaceIn));
 }
 
 }  // namespace

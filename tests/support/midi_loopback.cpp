@@ -5,6 +5,8 @@
 
 bool MidiLoopback::failOpens = false;
 bool MidiLoopback::holdLongMessages = false;
+void (*MidiLoopback::onLongMessage)(const std::vector<uint8_t>& bytes) = nullptr;
+void (*MidiLoopback::onInputClose)(int port) = nullptr;
 
 namespace {
 
@@ -75,6 +77,7 @@ MMRESULT WINAPI InClose(HMIDIIN h) {
   std::lock_guard<std::recursive_mutex> g(lock);
   int p = PortOfIn(h);
   if (!ValidIn(p)) return MMSYSERR_INVALHANDLE;
+  if (MidiLoopback::onInputClose) MidiLoopback::onInputClose(p);
   ins[p].open = ins[p].started = false;
   return MMSYSERR_NOERROR;
 }
@@ -155,6 +158,7 @@ void DeliverLong(HMIDIOUT h, const MIDIHDR* header) {
     const int p = PortOfOut(h);
     if (ValidOut(p)) outs[p].longSent.emplace_back(d, d + header->dwBufferLength);
   }
+  if (MidiLoopback::onLongMessage) MidiLoopback::onLongMessage(std::vector<uint8_t>(d, d + header->dwBufferLength));
   for (DWORD i = 0; i < header->dwBufferLength;) {
     const uint8_t s = d[i];
     DWORD size = (s == 0xF1 || s == 0xF3 || (s >= 0xC0 && s < 0xE0)) ? 2 : (s >= 0xF4 ? 1 : 3);
@@ -196,6 +200,8 @@ void MidiLoopback::Install() {
   prepared = 0;
   failOpens = false;
   holdLongMessages = false;
+  onLongMessage = nullptr;
+  onInputClose = nullptr;
   MidiCalls = kLoopCalls;
   MidiCalls.messageBox = kWinmmMidiCalls.messageBox;   // the program's own box
 }

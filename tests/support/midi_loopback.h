@@ -34,4 +34,8 @@ struct MidiLoopback {
   static int CompleteLongMessages();
   static int HeldLongMessages();
   static int PreparedHeaders();                  // headers prepared and not unprepared
+  // Called with each long message as it is delivered, on the sender's thread.
+  static void (*onLongMessage)(const std::vector<uint8_t>& bytes);
+  // Called as an input port is closed, before it is marked closed.
+  static void (*onInputClose)(int port);
 };
