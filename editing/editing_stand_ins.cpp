@@ -41,11 +41,6 @@ int RunControlTrackCmdPopup(ControlTrackEntry*, int) { return 0; }
 bool ControlTrackNoteMenuOpen() { return false; }
 void ShowControlTrackHeaderNote(int) {}
 
-// ---------------------------------------------------------------------------
-// SoundFile view from the lists and the browser
-
-void PlaySoundFileFromBrowser(int) {}
-
 // The SoundFile and Control Track views: plain hidden windows of their classes.
 int CreateControlTrackView() {
   return CreatePlainViewWindow(&Views.controlTrack, "KELVARION_CTRLTRACK", "Control Track");

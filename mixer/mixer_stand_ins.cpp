@@ -12,21 +12,6 @@
 #include "shell/view_windows.h"
 
 // ---------------------------------------------------------------------------
-// Automation
-
-void OpenAutomationGalleryFolder(const char*) {}
-
-// ---------------------------------------------------------------------------
-// Views
-
-int CreateAutomationGalleryWindow() { return 0; }
-void DestroyAutomationGalleryWindow() {}
-void DrawAutomationGalleryTitle(int) {}
-void LayoutAutomationGalleryTitle() {}
-
-LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-// ---------------------------------------------------------------------------
 // MIDI control surface
 
 int QueueControllerOutCalls = 0;   // how often the stand-in was asked; the tests read it
@@ -48,8 +33,3 @@ void ClearMidiControlTemplate() {}
 // Solo bus, colours and meters of the menu
 
 bool ControllerOutHasTimeFeature(int) { return false; }
-
-// The Automation Gallery: a plain hidden window of its class.
-int CreateAutomationGalleryView() {
-  return CreatePlainViewWindow(&Views.automationGallery, "KELVARION_AUTOGALLERY", "Automation Gallery");
-}

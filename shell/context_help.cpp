@@ -250,5 +250,7 @@ void ShowContextHelpAtCursor() {
   else if (view == Views.record) TitleBandHelpZone(view, p, kHelpRecordClose, kHelpRecordTitle);
   else if (view == Views.soundFile) TitleBandHelpZone(view, p, kHelpSfClose, kHelpSfTitle);
   else if (view == Views.soundFileInfo) TitleBandHelpZone(view, p, kHelpSfInfoClose, kHelpSfInfoTitle);
+  else if (view == Views.library[0]) LibraryHelpZone(view, p);
+  else if (view == Views.automationGallery) AutomationGalleryHelpZone(view, p);
   else ClearHelpZone();
 }

@@ -55,6 +55,8 @@ void MultiTrackHelpZone(HWND window, POINT p);
 // and, for a list box view, the list area.
 void TitleBandHelpZone(HWND window, POINT p, int closeEntry, int titleEntry);
 void RegionsHelpZone(HWND window, POINT p);
+void LibraryHelpZone(HWND window, POINT p);
+void AutomationGalleryHelpZone(HWND window, POINT p);
 struct MixerZoneRecord;
 // The entry of a mixer view's strip zone record for a strip of the channel
 // type (the Full mixer's own entries there, the shared ones elsewhere, the

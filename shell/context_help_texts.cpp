@@ -34,6 +34,12 @@ const HelpSection kSections[kHelpSectionCount] = {
     {"SoundFile View\n   SoundFile View Left Client Area", "::soundfile_view_left_client_are.htm"},
     {"SoundFile View\n   SoundFile View Editing And Control", "::soundfile_view_editing_and_con.htm"},
     {"SoundFile View\n   SoundFile View Record Setup", "::soundfile_view_record_setup.htm"},
+    {"Library View\n   Library View Overview", "::library_view_overview.htm"},
+    {"Library View\n   Library View Top Client Area", "::library_view_top_client_area.htm"},
+    {"Library View\n   Library View Editing And Control", "::library_view_editing_and_contr.htm"},
+    {"Automation Gallery View\n   Automation Gallery View Overview", "::automation_gallery_view_overvi.htm"},
+    {"Automation Gallery View\n   Automation Gallery Top Client Area", "::automation_gallery_top_client_.htm"},
+    {"Automation Gallery View\n   Automation Gallery Editing And Control", "::automation_gallery_editing_and.htm"},
 };
 
 constexpr int kTyped = kHelpNoSection;   // the shared mixer entries: the channel type's section
@@ -310,6 +316,51 @@ const HelpEntry kEntries[kHelpEntryCount] = {
      kSecSfLeftArea},
     {"SoundFile Sample Info TitleBar", "{Left-Dragging} the title bar moves the sample information window.",
      kSecSfLeftArea},
+    // Library
+    {"Library Close Zone", "{Left-Clicking} in this zone hides the Library window.", kSecLibraryOverview},
+    {"Library TitleBar",
+     "{Left-Dragging} the title bar moves the Library window. The title shows how many items are listed and the "
+     "session file or folder they come from.",
+     kSecLibraryOverview},
+    {"Library File Zone",
+     "{Left-Clicking} opens the Library menu: open another session's Regions (a library EDL) or a folder of .wav "
+     "files, add or insert the selected items on the MultiTrack, clear or refresh the window.",
+     kSecLibraryTopArea},
+    {"Library Group Zone",
+     "{Left-Clicking} chooses which Region group of the library EDL is listed; the plate beside it names the "
+     "group shown.",
+     kSecLibraryTopArea},
+    {"Library Import Zone",
+     "{Left-Clicking} copies the audio of the selected items into one new sound file and adds a Region of each "
+     "to the session.",
+     kSecLibraryTopArea},
+    {"Library Link Zone",
+     "{Left-Clicking} adds the selected items to the session as Regions of their own files, without placing them.",
+     kSecLibraryTopArea},
+    {"Library ListBox",
+     "The items of the library. {Space} or {Right-Clicking} plays the selected item; {Double-Clicking} opens it "
+     "in the SoundFile view; {Insert} adds the selected items on the tracks from the HotTrack down at the "
+     "cursor, {Ctrl-Insert} one after another on the HotTrack, {Shift-Insert} inserts them; {Alt-Left-Dragging} "
+     "an item onto a track places it there.",
+     kSecLibraryEditing},
+    // Automation Gallery
+    {"Automation Gallery Close Zone", "{Left-Clicking} in this zone hides the Automation Gallery window.",
+     kSecGalleryOverview},
+    {"Automation Gallery TitleBar",
+     "{Left-Dragging} the title bar moves the Automation Gallery window; the title names the folder listed.",
+     kSecGalleryOverview},
+    {"Automation Gallery File Zone",
+     "{Left-Clicking} opens the gallery menu: choose the folder of automation presets, save the HotTrack's marked "
+     "automation as a preset, or clear the window.",
+     kSecGalleryTopArea},
+    {"Automation Gallery Insert To MT Zone",
+     "{Left-Clicking} inserts the selected preset on the HotTrack at the cursor, or stretched into the marked "
+     "area when there is one.",
+     kSecGalleryTopArea},
+    {"Automation Gallery ListBox",
+     "The automation presets of the folder; the pane beside the list shows the selected one. {Double-Clicking} "
+     "or {Insert} inserts it on the HotTrack.",
+     kSecGalleryEditing},
 };
 
 // A run of parameter numbers that shows one entry.

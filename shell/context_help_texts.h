@@ -21,6 +21,8 @@ enum HelpSectionId : int {
   kSecRegionsOverview, kSecRegionsTopArea, kSecRegionsEditing,
   kSecRecordInMt,
   kSecSfTopArea, kSecSfLeftArea, kSecSfEditing, kSecSfRecordSetup,
+  kSecLibraryOverview, kSecLibraryTopArea, kSecLibraryEditing,
+  kSecGalleryOverview, kSecGalleryTopArea, kSecGalleryEditing,
   kHelpSectionCount,
 };
 
@@ -59,6 +61,10 @@ enum HelpEntryId : int {
   kHelpRecordClose, kHelpRecordTitle,
   kHelpSfClose, kHelpSfTitle, kHelpSfRuler, kHelpSfWaveDisplay, kHelpSfSampleInfoView,
   kHelpSfInfoClose, kHelpSfInfoTitle,
+  // Library and Automation Gallery
+  kHelpLibraryClose, kHelpLibraryTitle, kHelpLibraryFile, kHelpLibraryGroup, kHelpLibraryImport,
+  kHelpLibraryLink, kHelpLibraryListBox,
+  kHelpGalleryClose, kHelpGalleryTitle, kHelpGalleryFile, kHelpGalleryInsert, kHelpGalleryListBox,
   kHelpEntryCount,
 };
 

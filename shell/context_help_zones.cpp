@@ -5,6 +5,7 @@
 #include "editing/mt_mouse_geometry.h"
 #include "editing/multitrack_view.h"
 #include "editing/track_selection.h"
+#include "mixer/automation_gallery.h"
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/full_mixer_view.h"
 #include "mixer/mixer_params.h"
@@ -12,6 +13,7 @@
 #include "mixer/strip_zone_tables.h"
 #include "mixer/wide_mixer_view.h"
 #include "mixer/zoom_mixer_view.h"
+#include "session/library_view.h"
 #include "shell/context_help.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
@@ -211,14 +213,11 @@ void TitleBandHelpZone(HWND window, POINT p, int closeEntry, int titleEntry) {
   if (!TitleBand(window, p, closeBox, caption, closeEntry, titleEntry)) ClearHelpZone();
 }
 
-void RegionsHelpZone(HWND window, POINT p) {
-  RECT client = {};
-  GetClientRect(window, &client);
-  if (p.y < ViewTitleBarHeight()) {
-    TitleBandHelpZone(window, p, kHelpRegionsClose, kHelpRegionsTitle);
-    return;
-  }
-  // The list area: the list box child, in the view's client coordinates.
+namespace {
+
+// The list box of a list view under p (the view's client coordinates),
+// framed just outside, where the view itself draws. False when p is not on one.
+bool ListBoxZone(HWND window, POINT p, int entry) {
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     char cls[32] = {};
     GetClassNameA(child, cls, sizeof cls);
@@ -227,10 +226,50 @@ void RegionsHelpZone(HWND window, POINT p) {
     GetWindowRect(child, &r);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
     if (!Inside(p, r)) continue;
-    // Just outside the list, where the view itself draws.
     const RECT frame = {std::max<LONG>(r.left - 1, 0), std::max<LONG>(r.top - 1, 0), r.right, r.bottom};
-    Frame(window, frame, 0, 0, kHelpRegionsListBox);
+    Frame(window, frame, 0, 0, entry);
+    return true;
+  }
+  return false;
+}
+
+// The first of the zones (exclusive rectangles) under p, framed with its entry.
+struct HelpZoneRect {
+  const RECT* rect;
+  int entry;
+};
+bool RectZone(HWND window, POINT p, const HelpZoneRect* zones, int count) {
+  for (int i = 0; i < count; i++)
+    if (zones[i].rect->right > zones[i].rect->left && Inside(p, *zones[i].rect)) {
+      Frame(window, Inclusive(*zones[i].rect), 0, 0, zones[i].entry);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+void RegionsHelpZone(HWND window, POINT p) {
+  if (p.y < ViewTitleBarHeight()) {
+    TitleBandHelpZone(window, p, kHelpRegionsClose, kHelpRegionsTitle);
     return;
   }
-  ClearHelpZone();
+  if (!ListBoxZone(window, p, kHelpRegionsListBox)) ClearHelpZone();
+}
+
+void LibraryHelpZone(HWND window, POINT p) {
+  const LibraryViewRecord& v = LibraryViews[0];
+  if (TitleBand(window, p, v.closeButton, v.caption, kHelpLibraryClose, kHelpLibraryTitle)) return;
+  const HelpZoneRect zones[] = {{&v.fileButton, kHelpLibraryFile}, {&v.linkButton, kHelpLibraryLink},
+                                {&v.importButton, kHelpLibraryImport}, {&v.groupButton, kHelpLibraryGroup}};
+  if (RectZone(window, p, zones, 4)) return;
+  if (!ListBoxZone(window, p, kHelpLibraryListBox)) ClearHelpZone();
+}
+
+void AutomationGalleryHelpZone(HWND window, POINT p) {
+  const AutomationGalleryRecord& g = AutomationGallery;
+  if (TitleBand(window, p, g.closeButton, g.caption, kHelpGalleryClose, kHelpGalleryTitle)) return;
+  const HelpZoneRect zones[] = {{&g.menuButton, kHelpGalleryFile}, {&g.insertButton, kHelpGalleryInsert}};
+  if (RectZone(window, p, zones, 2)) return;
+  if (!ListBoxZone(window, p, kHelpGalleryListBox)) ClearHelpZone();
 }

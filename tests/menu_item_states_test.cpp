@@ -85,11 +85,11 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_TAPER_LINEAR, IDM_TAPER_CUSTOM, IDM_FULL_MIXER_LABEL_CENTER, IDM_AUTOMATION_CLEAR_TRACK, IDM_AUTOMATION_DISABLE,
                   IDM_SLOPE_CHANGE_MARKED, IDM_MIXER_CLEAR_CHANNEL, IDM_RECTPL_OPEN, IDM_RECTPL_SAVE,
                   IDM_LIVE_INPUT_MODE, IDM_AUTO_RECORD_SRP_LATCH, IDM_ZERO_LOCATE_SET,
-                  IDM_ZERO_LOCATE_CLEAR, IDM_RATE_CUSTOM, IDM_CONTEXT_HELP})
+                  IDM_ZERO_LOCATE_CLEAR, IDM_RATE_CUSTOM, IDM_CONTEXT_HELP, IDM_VIEW_LIBRARY, IDM_VIEW_FILE,
+                  IDM_VIEW_AUTOMATION_GALLERY})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
   // And commands whose work is a stand-in are greyed: one of each subsystem.
-  for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_VIEW_FILE, IDM_VIEW_CONTROL_TRACK, IDM_VIEW_FX_CHOICES,
-                  IDM_VIEW_LIBRARY})
+  for (UINT id : {IDM_TRIM_HANDLES_1S, IDM_MIXTPL_OPEN, IDM_VIEW_CONTROL_TRACK, IDM_VIEW_FX_CHOICES})
     EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }
 

@@ -5,6 +5,8 @@
 #include "session/edl_tables.h"
 #include "session/region_groups.h"
 #include "session/regions_view.h"
+#include "session/session_services.h"
+#include "mixer/mixer_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -42,7 +44,11 @@ void PrepareSessionProcess() {
   HINSTANCE inst = GetModuleHandleA(nullptr);
   for (const char* cls : kViewClasses) {
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = strcmp(cls, "KELVARION_REGIONS") == 0 ? RegionsWndProc : DefWindowProcA;
+    wc.lpfnWndProc = strcmp(cls, "KELVARION_REGIONS") == 0       ? RegionsWndProc
+                     : strcmp(cls, "KELVARION_LIBRARY") == 0     ? LibraryWndProc
+                     : strcmp(cls, "KELVARION_FILEVIEW") == 0    ? FileViewWndProc
+                     : strcmp(cls, "KELVARION_AUTOGALLERY") == 0 ? AutomationGalleryWndProc
+                                                                 : DefWindowProcA;
     wc.hInstance = inst;
     wc.lpszClassName = cls;
     wc.cbWndExtra = 8;
