@@ -21,6 +21,7 @@
 #include "session/sample_position.h"
 #include "shell/drawing_helpers.h"
 #include "shell/file_dialogs.h"
+#include "shell/list_views.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -434,18 +435,14 @@ LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) 
       ResizeAutomationGallery();
       break;
     case WM_SETFOCUS:
-      Shell.focusedView = w;
-      if (g.list) SetFocus(g.list);
+      FocusListView(w, g.list);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(w, &ps);
-      EndPaint(w, &ps);
-      DrawChildTitleBar(w, g.dc, true, false);
-      DrawAutomationGalleryTitle(0);
-      DrawButtonBar(g.dc);
+    case WM_PAINT:
+      PaintListViewFrame(w, g.dc, [](HDC dc, int) {
+        DrawAutomationGalleryTitle(0);
+        DrawButtonBar(dc);
+      }, 0);
       return 0;
-    }
     case WM_CLOSE:
       HideAutomationGallery();
       return 0;
@@ -482,10 +479,7 @@ LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) 
       }
       break;
     case WM_CTLCOLORLISTBOX:
-      SetBkColor(reinterpret_cast<HDC>(wp), SkinColours.automationGalleryBack);
-      return reinterpret_cast<LRESULT>(SkinBrushes.automationGalleryBack
-                                           ? SkinBrushes.automationGalleryBack
-                                           : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      return ListViewColours(wp, SkinColours.automationGalleryBack, SkinBrushes.automationGalleryBack);
     case WM_LBUTTONDBLCLK:
       if (!g.lastClickTaken) return 0;
       [[fallthrough]];

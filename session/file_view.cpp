@@ -25,6 +25,7 @@
 #include "session/wave_files.h"
 #include "shell/drawing_helpers.h"
 #include "shell/file_dialogs.h"
+#include "shell/list_views.h"
 #include "shell/popups.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
@@ -528,20 +529,14 @@ LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ResizeFileViewList();
       break;
     case WM_SETFOCUS:
-      Shell.focusedView = w;
-      if (v.list) SetFocus(v.list);
+      FocusListView(w, v.list);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(w, &ps);
-      EndPaint(w, &ps);
-      HDC kept = v.dc ? v.dc : GetDC(w);
-      DrawChildTitleBar(w, kept, true, false);
-      DrawFileViewTitle(0);
-      DrawFileViewPlate(kept);
-      if (kept != v.dc) ReleaseDC(w, kept);
+    case WM_PAINT:
+      PaintListViewFrame(w, v.dc, [](HDC dc, int) {
+        DrawFileViewTitle(0);
+        DrawFileViewPlate(dc);
+      }, 0);
       return 0;
-    }
     case WM_CLOSE:
       HideFileView();
       return 0;
@@ -561,9 +556,7 @@ LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_CTLCOLORLISTBOX:
-      SetBkColor(reinterpret_cast<HDC>(wp), SkinColours.fileViewBack);
-      return reinterpret_cast<LRESULT>(SkinBrushes.fileViewBack ? SkinBrushes.fileViewBack
-                                                                : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      return ListViewColours(wp, SkinColours.fileViewBack, SkinBrushes.fileViewBack);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       LastClickPoint = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};

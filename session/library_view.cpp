@@ -23,6 +23,7 @@
 #include "session/wave_files.h"
 #include "shell/drawing_helpers.h"
 #include "shell/file_dialogs.h"
+#include "shell/list_views.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -840,20 +841,14 @@ LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ResizeLibraryList(n);
       break;
     case WM_SETFOCUS:
-      Shell.focusedView = w;
-      if (v.list) SetFocus(v.list);
+      FocusListView(w, v.list);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(w, &ps);
-      EndPaint(w, &ps);
-      HDC kept = v.dc ? v.dc : GetDC(w);
-      DrawChildTitleBar(w, kept, true, false);
-      DrawLibraryTitle(0, n);
-      DrawLibraryGroupPlate(kept, n);
-      if (kept != v.dc) ReleaseDC(w, kept);
+    case WM_PAINT:
+      PaintListViewFrame(w, v.dc, [](HDC dc, int library) {
+        DrawLibraryTitle(0, library);
+        DrawLibraryGroupPlate(dc, library);
+      }, n);
       return 0;
-    }
     case WM_CLOSE:
       HideLibraryView(n);
       return 0;
@@ -881,9 +876,7 @@ LRESULT CALLBACK LibraryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_CTLCOLORLISTBOX:
-      SetBkColor(reinterpret_cast<HDC>(wp), SkinColours.libraryBack);
-      return reinterpret_cast<LRESULT>(SkinBrushes.libraryBack ? SkinBrushes.libraryBack
-                                                               : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      return ListViewColours(wp, SkinColours.libraryBack, SkinBrushes.libraryBack);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       LastClickPoint = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};

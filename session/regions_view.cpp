@@ -12,6 +12,7 @@
 #include "engine/engine_services.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "shell/drawing_helpers.h"
+#include "shell/list_views.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -254,21 +255,14 @@ LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ResizeRegionsList();
       break;
     case WM_SETFOCUS:
-      Shell.focusedView = w;
-      if (RegionsListBox) SetFocus(RegionsListBox);
+      FocusListView(w, RegionsListBox);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      EndPaint(w, &ps);
-      (void)dc;
-      HDC kept = RegionsLayout.dc ? RegionsLayout.dc : GetDC(w);
-      DrawChildTitleBar(w, kept, true, false);
-      DrawRegionsTitle(false, true);
-      DrawRegionGroupPlate(kept);
-      if (kept != RegionsLayout.dc) ReleaseDC(w, kept);
+    case WM_PAINT:
+      PaintListViewFrame(w, RegionsLayout.dc, [](HDC dc, int) {
+        DrawRegionsTitle(false, true);
+        DrawRegionGroupPlate(dc);
+      }, 0);
       return 0;
-    }
     case WM_CLOSE:
       HideRegionsView();
       return 0;
@@ -296,9 +290,7 @@ LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_CTLCOLORLISTBOX:
-      SetBkColor(reinterpret_cast<HDC>(wp), SkinColours.regionsBack);
-      return reinterpret_cast<LRESULT>(SkinBrushes.regionsBack ? SkinBrushes.regionsBack
-                                                               : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      return ListViewColours(wp, SkinColours.regionsBack, SkinBrushes.regionsBack);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       LastClickPoint = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};

@@ -8,7 +8,9 @@
 // an open.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 #include "editing/editing_services.h"
@@ -24,10 +26,13 @@
 #include "session/region_table.h"
 #include "session/session_services.h"
 #include "session/sound_file_table.h"
+#include "session/wave_files.h"
+#include "editing/soundfile_view.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/undo_test_session.h"
@@ -242,6 +247,42 @@ TEST_F(LibraryView, RefreshRereadsTheFolderAndClearEmptiesTheWindow) {
   OpenLibraryFolder(empty.c_str(), 0);
   EXPECT_EQ(ListCount(), 0);
   EXPECT_EQ(Title(), "Library 1 - 0 ");
+}
+
+// Import: the selected file's audio goes into the file the destination
+// dialog names; the SoundFile view's file with a marked area gives only the
+// marked frames (with the copy's 200 ms of silence either side); the
+// session gets a Region of the destination over them.
+TEST_F(LibraryView, ImportCopiesOnlyTheMarkedAreaOfTheSoundFileViewsFile) {
+  OpenLibraryFolder(folder.c_str(), 0);
+  const std::string clip = folder + "clip1.wav";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(OpenSoundFile(clip.c_str(), 0, 0), 0) << boxes.Last();
+  }
+  SoundFileView.markBegin = 1500;   // as a drag in the SoundFile view leaves them
+  SoundFileView.markEnd = 1000;
+  SelectLines({"clip1.wav"});
+  const std::string dest = s.folder + "imported.wav";
+  std::atomic<bool> asked{false};
+  std::thread user([&] {
+    HWND dialog = WaitForVisibleWindow("Import Destination File", 15000);
+    if (!dialog) return;
+    asked = true;
+    Sleep(300);
+    TypeFileNameAndOk(dialog, dest);
+  });
+  ClickButton(LibraryViews[0].importButton);
+  user.join();
+  ASSERT_TRUE(asked.load()) << "no destination dialog";
+  const uint32_t gap = 8820;   // 200 ms at 44,100 Hz
+  EXPECT_EQ(Regions(), (std::vector<SessionRegion>{{"clip1", "imported.wav", gap, gap + 500}}));
+  EXPECT_STREQ(EdlUndoLabel, "_Import-Library-Region(s)");
+  WaveFileInfo w;
+  ASSERT_TRUE(ReadWaveFileHeaderAt(dest.c_str(), &w));
+  ASSERT_GT(w.bytesPerFrame, 0);
+  EXPECT_EQ(w.dataBytes / uint32_t(w.bytesPerFrame), gap + 500 + gap);
+  CloseSoundFile(0);
 }
 
 // Another session written by the program, with a Region deleted between its
