@@ -57,6 +57,7 @@ void TitleBandHelpZone(HWND window, POINT p, int closeEntry, int titleEntry);
 void RegionsHelpZone(HWND window, POINT p);
 void LibraryHelpZone(HWND window, POINT p);
 void AutomationGalleryHelpZone(HWND window, POINT p);
+void FileViewHelpZone(HWND window, POINT p);
 struct MixerZoneRecord;
 // The entry of a mixer view's strip zone record for a strip of the channel
 // type (the Full mixer's own entries there, the shared ones elsewhere, the

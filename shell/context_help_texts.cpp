@@ -40,6 +40,8 @@ const HelpSection kSections[kHelpSectionCount] = {
     {"Automation Gallery View\n   Automation Gallery View Overview", "::automation_gallery_view_overvi.htm"},
     {"Automation Gallery View\n   Automation Gallery Top Client Area", "::automation_gallery_top_client_.htm"},
     {"Automation Gallery View\n   Automation Gallery Editing And Control", "::automation_gallery_editing_and.htm"},
+    {"File View\n   File View Overview", "::file_view_overview.htm"},
+    {"File View\n   File View Editing And Control", "::file_view_editing_and_control.htm"},
 };
 
 constexpr int kTyped = kHelpNoSection;   // the shared mixer entries: the channel type's section
@@ -361,6 +363,22 @@ const HelpEntry kEntries[kHelpEntryCount] = {
      "The automation presets of the folder; the pane beside the list shows the selected one. {Double-Clicking} "
      "or {Insert} inserts it on the HotTrack.",
      kSecGalleryEditing},
+    // File view
+    {"File View Close Zone",
+     "{Left-Clicking} in this zone hides the File view and gives the other views back; when an entry was "
+     "moved or renamed the session is saved first.",
+     kSecFileViewOverview},
+    {"File View TitleBar",
+     "{Left-Dragging} the title bar moves the File view; the title shows how many files the session refers to.",
+     kSecFileViewOverview},
+    {"File View Menu Zone",
+     "{Left-Clicking} opens the File view menu: move or rename the selected files with their entries, change "
+     "only the entries, rebuild their PeakData or delete the entries.",
+     kSecFileViewEditing},
+    {"File View ListBox",
+     "Every file of the session: its rate, format, length and path. \"Audio#\" marks a file no Region uses, "
+     "\"Audio*\" a file that cannot be found. The commands of the menu work on the selected lines.",
+     kSecFileViewEditing},
 };
 
 // A run of parameter numbers that shows one entry.

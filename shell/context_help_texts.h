@@ -23,6 +23,7 @@ enum HelpSectionId : int {
   kSecSfTopArea, kSecSfLeftArea, kSecSfEditing, kSecSfRecordSetup,
   kSecLibraryOverview, kSecLibraryTopArea, kSecLibraryEditing,
   kSecGalleryOverview, kSecGalleryTopArea, kSecGalleryEditing,
+  kSecFileViewOverview, kSecFileViewEditing,
   kHelpSectionCount,
 };
 
@@ -65,6 +66,8 @@ enum HelpEntryId : int {
   kHelpLibraryClose, kHelpLibraryTitle, kHelpLibraryFile, kHelpLibraryGroup, kHelpLibraryImport,
   kHelpLibraryLink, kHelpLibraryListBox,
   kHelpGalleryClose, kHelpGalleryTitle, kHelpGalleryFile, kHelpGalleryInsert, kHelpGalleryListBox,
+  // File view
+  kHelpFileViewClose, kHelpFileViewTitle, kHelpFileViewMenu, kHelpFileViewListBox,
   kHelpEntryCount,
 };
 

@@ -13,6 +13,7 @@
 #include "mixer/strip_zone_tables.h"
 #include "mixer/wide_mixer_view.h"
 #include "mixer/zoom_mixer_view.h"
+#include "session/file_view.h"
 #include "session/library_view.h"
 #include "shell/context_help.h"
 #include "shell/critical_sections.h"
@@ -272,4 +273,12 @@ void AutomationGalleryHelpZone(HWND window, POINT p) {
   const HelpZoneRect zones[] = {{&g.menuButton, kHelpGalleryFile}, {&g.insertButton, kHelpGalleryInsert}};
   if (RectZone(window, p, zones, 2)) return;
   if (!ListBoxZone(window, p, kHelpGalleryListBox)) ClearHelpZone();
+}
+
+void FileViewHelpZone(HWND window, POINT p) {
+  const FileViewRecord& v = FileView;
+  if (TitleBand(window, p, v.closeButton, v.caption, kHelpFileViewClose, kHelpFileViewTitle)) return;
+  const HelpZoneRect zones[] = {{&v.menuButton, kHelpFileViewMenu}};
+  if (RectZone(window, p, zones, 1)) return;
+  if (!ListBoxZone(window, p, kHelpFileViewListBox)) ClearHelpZone();
 }

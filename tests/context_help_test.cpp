@@ -11,6 +11,7 @@
 #include "mixer/automation_gallery.h"
 #include "mixer/mixer_services.h"
 #include "mixer/strip_zone_tables.h"
+#include "session/file_view.h"
 #include "session/library_view.h"
 #include "session/session_services.h"
 #include "shell/context_help.h"
@@ -374,16 +375,18 @@ TEST(ContextHelpKeys, HWithAPinWithoutATopicDoesNothing) {
   HookActions = saved;
 }
 
-// The Library's and the Automation Gallery's zones in their real windows:
+// The Library's, the Automation Gallery's and the File view's zones in their real windows:
 // under the pointer, the zone each one's own click handling takes, named as
 // the help lists them, with the section the entry belongs to.
-TEST(ContextHelpZones, TheLibraryAndTheAutomationGalleryFrameTheirZones) {
+TEST(ContextHelpZones, TheLibraryTheAutomationGalleryAndTheFileViewFrameTheirZones) {
   PrepareSessionProcess();
   ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);
   ASSERT_EQ(CreateLibraryViews(), 0);
   ASSERT_EQ(CreateAutomationGalleryWindow(), 0);
+  ASSERT_EQ(CreateFileView(), 0);
   SetWindowPos(Views.library[0], HWND_TOP, 50, 50, 420, 260, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   SetWindowPos(Views.automationGallery, HWND_TOP, 500, 50, 480, 260, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(Views.fileView, HWND_TOP, 50, 340, 700, 260, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   Pump(20);
   auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
   const LibraryViewRecord& l = LibraryViews[0];
@@ -394,6 +397,10 @@ TEST(ContextHelpZones, TheLibraryAndTheAutomationGalleryFrameTheirZones) {
   RECT galleryList = {};
   GetWindowRect(g.list, &galleryList);
   MapWindowPoints(nullptr, Views.automationGallery, reinterpret_cast<POINT*>(&galleryList), 2);
+  const FileViewRecord& f = FileView;
+  RECT fileList = {};
+  GetWindowRect(f.list, &fileList);
+  MapWindowPoints(nullptr, Views.fileView, reinterpret_cast<POINT*>(&fileList), 2);
   struct Case { HWND window; POINT at; const char* name; const char* section; } cases[] = {
       {Views.library[0], centre(l.closeButton), "Library Close Zone", "::library_view_overview.htm"},
       {Views.library[0], centre(l.caption), "Library TitleBar", "::library_view_overview.htm"},
@@ -410,6 +417,10 @@ TEST(ContextHelpZones, TheLibraryAndTheAutomationGalleryFrameTheirZones) {
       {Views.automationGallery, centre(g.insertButton), "Automation Gallery Insert To MT Zone",
        "::automation_gallery_top_client_.htm"},
       {Views.automationGallery, centre(galleryList), "Automation Gallery ListBox", "::automation_gallery_editing_and.htm"},
+      {Views.fileView, centre(f.closeButton), "File View Close Zone", "::file_view_overview.htm"},
+      {Views.fileView, centre(f.caption), "File View TitleBar", "::file_view_overview.htm"},
+      {Views.fileView, centre(f.menuButton), "File View Menu Zone", "::file_view_editing_and_control.htm"},
+      {Views.fileView, centre(fileList), "File View ListBox", "::file_view_editing_and_control.htm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,6 +439,7 @@ TEST(ContextHelpZones, TheLibraryAndTheAutomationGalleryFrameTheirZones) {
   SetCursorPos((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
   ShowContextHelpAtCursor();
   EXPECT_EQ(ContextHelpZoneState(), 0);
+  DestroyFileView();
   DestroyAutomationGalleryWindow();
   DestroyLibraryView();
 }
