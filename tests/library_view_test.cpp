@@ -4,7 +4,8 @@
 // Ctrl+Insert and Shift+Insert, linked as Regions through the plate's Link
 // button; a library file with a free slot between its Regions, a Region
 // whose file is gone, the Region groups of the library file, the Refresh and
-// Clear items, and the Library kept in the session file across a close and
+// Clear items, a double click opening an item in the SoundFile view, and the
+// Library kept in the session file across a close and
 // an open.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include "editing/mt_entry_operations.h"
 #include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
+#include "engine/soundfile_play.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
@@ -247,6 +249,36 @@ TEST_F(LibraryView, RefreshRereadsTheFolderAndClearEmptiesTheWindow) {
   OpenLibraryFolder(empty.c_str(), 0);
   EXPECT_EQ(ListCount(), 0);
   EXPECT_EQ(Title(), "Library 1 - 0 ");
+}
+
+// A double click on an item, as the list box takes it from the mouse, opens
+// that file in the SoundFile view; with a second item selected as well no
+// single item is meant: the warning says so and the view keeps what it has.
+TEST_F(LibraryView, ADoubleClickOpensTheItemInTheSoundFileView) {
+  OpenLibraryFolder(folder.c_str(), 0);
+  CloseSoundFile(0);
+  RECT item = {};
+  SendMessageA(List(), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  auto doubleClick = [&](WPARAM keys) {
+    SendMessageA(List(), WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    SendMessageA(List(), WM_LBUTTONUP, keys, at);
+    SendMessageA(List(), WM_LBUTTONDBLCLK, MK_LBUTTON | keys, at);
+    SendMessageA(List(), WM_LBUTTONUP, keys, at);
+    Pump(2);
+  };
+  MessageBoxCatcher boxes;
+  doubleClick(0);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  EXPECT_EQ(_stricmp(SoundFileView.path, (folder + "clip1.wav").c_str()), 0) << SoundFileView.path;
+  EXPECT_EQ(SoundFileFrames(), 4000u);
+
+  CloseSoundFile(0);
+  SelectLines({"clip0.wav", "clip2.wav"});
+  SendMessageA(Views.library[0], WM_COMMAND, MAKEWPARAM(kLibraryListId, LBN_DBLCLK), reinterpret_cast<LPARAM>(List()));
+  Pump(2);
+  EXPECT_EQ(boxes.Last(), "Multiple Items Are Currently Selected!");
+  EXPECT_STREQ(SoundFileView.path, "");
 }
 
 // Import: the selected file's audio goes into the file the destination
