@@ -447,14 +447,10 @@ LRESULT CALLBACK AutomationGalleryWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) 
       HideAutomationGallery();
       return 0;
     case WM_SETCURSOR:
-      if (Shell.messageBoxUp || PunchOutPending) return TRUE;
+      if (ListViewKeepsCursor()) return TRUE;
       break;
-    case WM_GETMINMAXINFO: {
-      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lp);
-      info->ptMinTrackSize.x = 300;
-      info->ptMinTrackSize.y = 120;
-      return 0;
-    }
+    case WM_GETMINMAXINFO:
+      return ListViewMinimumSize(lp, 300, 120);
     case WM_VKEYTOITEM: {
       const WPARAM key = LOWORD(wp);
       if (key == VK_INSERT) {

@@ -543,12 +543,8 @@ LRESULT CALLBACK FileViewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       if (Shell.messageBoxUp) return TRUE;
       break;
-    case WM_GETMINMAXINFO: {
-      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lp);
-      info->ptMinTrackSize.x = 200;
-      info->ptMinTrackSize.y = SkinMetrics.fileViewHeader + 60;
-      return 0;
-    }
+    case WM_GETMINMAXINFO:
+      return ListViewMinimumSize(lp, 200, SkinMetrics.fileViewHeader + 60);
     case WM_COMMAND:
       if (LOWORD(wp) == kFileViewListId) {
         if (HIWORD(wp) == LBN_SETFOCUS && EngineIdle()) Shell.focusedView = w;

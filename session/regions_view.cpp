@@ -267,14 +267,10 @@ LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       HideRegionsView();
       return 0;
     case WM_SETCURSOR:
-      if (Shell.messageBoxUp || PunchOutPending) return TRUE;
+      if (ListViewKeepsCursor()) return TRUE;
       break;
-    case WM_GETMINMAXINFO: {
-      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lp);
-      info->ptMinTrackSize.x = 160;
-      info->ptMinTrackSize.y = SkinMetrics.regionsHeader + 60;
-      return 0;
-    }
+    case WM_GETMINMAXINFO:
+      return ListViewMinimumSize(lp, 160, SkinMetrics.regionsHeader + 60);
     case WM_VKEYTOITEM:
       return HandleListKey(LOWORD(wp));
     case WM_COMMAND:

@@ -18,6 +18,15 @@ void FocusListView(HWND view, HWND list) {
   if (list) SetFocus(list);
 }
 
+bool ListViewKeepsCursor() { return Shell.messageBoxUp || PunchOutPending; }
+
+LRESULT ListViewMinimumSize(LPARAM minMaxInfo, int width, int height) {
+  MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(minMaxInfo);
+  info->ptMinTrackSize.x = width;
+  info->ptMinTrackSize.y = height;
+  return 0;
+}
+
 LRESULT ListViewColours(WPARAM listDc, COLORREF colour, HBRUSH brush) {
   SetBkColor(reinterpret_cast<HDC>(listDc), colour);
   return reinterpret_cast<LRESULT>(brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
