@@ -31,6 +31,7 @@
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -40,17 +41,6 @@
 namespace {
 
 constexpr int kChannel = 2;   // the HotTrack's: input 3
-
-void Pump(int rounds = 5) {
-  MSG m;
-  for (int i = 0; i < rounds; i++) {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(5);
-  }
-}
 
 struct Point {
   uint32_t position;
@@ -144,7 +134,7 @@ struct AutomationGalleryTest : ::testing::Test {
     CreateDirectoryA(folder.c_str(), nullptr);
     Working.mixTemplateFolder[0] = 0;
     Working.automationGalleryFolder[0] = 0;
-    Pump();
+    Pump(125);
   }
   void TearDown() override {
     AutomationMode = 0;
@@ -152,7 +142,7 @@ struct AutomationGalleryTest : ::testing::Test {
     DestroyAutomationGalleryWindow();
     DestroyMultiTrackWindow();
     Working.automationGalleryFolder[0] = 0;
-    Pump(2);
+    Pump(10);
     EndUndoTestSession();
   }
   void Fill(int channel, const std::vector<Point>& points) {
@@ -163,7 +153,7 @@ struct AutomationGalleryTest : ::testing::Test {
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageA(Views.automationGallery, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageA(Views.automationGallery, WM_LBUTTONUP, 0, at);
-    Pump(2);
+    Pump(10);
   }
   void Select(const char* name) {
     HWND list = AutomationGallery.list;
@@ -256,7 +246,7 @@ TEST_F(AutomationGalleryTest, InsertPutsThePresetAtTheCursorOrStretchedIntoTheMa
   MtMarkedArea.markIn = 48000;
   MtMarkedArea.markOut = 144000;
   PressKey(AutomationGallery.list, VK_INSERT);
-  Pump(4);
+  Pump(20);
   EXPECT_EQ(ListOf(kChannel), (std::vector<Point>{{30000, kInMute, 1}, {48000, kInFader, 300}, {144000, kInFader, 100}}));
 
   // Two selected: the insert warns, the preview still draws the first.
@@ -317,13 +307,13 @@ TEST_F(AutomationGalleryTest, ThePreviewDrawsTheSelectedPresetAtThePanesScale) {
     GetWindowRect(Views.automationGallery, &outer);
     const int width = outer.right - outer.left + (204 - pane.right) * 2;
     SetWindowPos(Views.automationGallery, nullptr, 0, 0, width, 260, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Pump(2);
+    Pump(10);
   }
   RECT pane;
   GetClientRect(AutomationGallery.preview, &pane);
   if (pane.right != 204) GTEST_SKIP() << "the pane is " << pane.right << " pixels wide";
   OpenAutomationGalleryFolder((folder + "*.aut").c_str());
-  Pump(4);
+  Pump(20);
   HDC dc = AutomationGallery.previewDc;
   DrawAutomationPresetPreview(dc);
   const int base = pane.bottom - 6;

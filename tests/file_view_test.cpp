@@ -24,6 +24,7 @@
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 #include "shell/view_windows.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -33,17 +34,6 @@
 #include "tests/support/window_driver.h"
 
 namespace {
-
-void Pump(int rounds = 5) {
-  MSG m;
-  for (int i = 0; i < rounds; i++) {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(5);
-  }
-}
 
 std::vector<std::string> Lines() {
   std::vector<std::string> v;
@@ -149,7 +139,7 @@ struct FileViewTest : ::testing::Test {
       HideFileView();
     }
     DestroyFileView();
-    Pump(2);
+    Pump(10);
     EndUndoTestSession();
   }
 };

@@ -34,6 +34,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -43,17 +44,6 @@
 #include "tests/support/window_driver.h"
 
 namespace {
-
-void Pump(int rounds = 5) {
-  MSG m;
-  for (int i = 0; i < rounds; i++) {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(5);
-  }
-}
 
 HWND List() { return LibraryViews[0].list; }
 int ListCount() { return static_cast<int>(SendMessageA(List(), LB_GETCOUNT, 0, 0)); }
@@ -77,14 +67,14 @@ void SelectLines(std::initializer_list<const char*> names) {
 // A key in the list as the user presses it (the list hands it to the view).
 void PressInList(WPARAM key) {
   SendMessageA(List(), WM_KEYDOWN, key, 0);
-  Pump(2);
+  Pump(10);
 }
 // A left click on a plate button of the view.
 void ClickButton(const RECT& r) {
   const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   SendMessageA(Views.library[0], WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageA(Views.library[0], WM_LBUTTONUP, 0, at);
-  Pump(2);
+  Pump(10);
 }
 std::string Title() {
   char text[400];
@@ -164,7 +154,7 @@ struct LibraryView : ::testing::Test {
     ASSERT_EQ(CreateLibraryViews(), 0);
     SetWindowPos(Views.library[0], HWND_TOP, 0, 620, 420, 300, SWP_NOACTIVATE);
     ShowWindow(Views.library[0], SW_SHOWNOACTIVATE);
-    Pump();
+    Pump(125);
     folder = s.folder + "lib\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     for (int i = 0; i < 3; i++) {
@@ -177,7 +167,7 @@ struct LibraryView : ::testing::Test {
   void TearDown() override {
     DestroyLibraryView();
     DestroyMultiTrackWindow();
-    Pump(2);
+    Pump(10);
     EndUndoTestSession();
   }
 };
@@ -265,7 +255,7 @@ TEST_F(LibraryView, ADoubleClickOpensTheItemInTheSoundFileView) {
     SendMessageA(List(), WM_LBUTTONUP, keys, at);
     SendMessageA(List(), WM_LBUTTONDBLCLK, MK_LBUTTON | keys, at);
     SendMessageA(List(), WM_LBUTTONUP, keys, at);
-    Pump(2);
+    Pump(10);
   };
   MessageBoxCatcher boxes;
   doubleClick(0);
@@ -276,7 +266,7 @@ TEST_F(LibraryView, ADoubleClickOpensTheItemInTheSoundFileView) {
   CloseSoundFile(0);
   SelectLines({"clip0.wav", "clip2.wav"});
   SendMessageA(Views.library[0], WM_COMMAND, MAKEWPARAM(kLibraryListId, LBN_DBLCLK), reinterpret_cast<LPARAM>(List()));
-  Pump(2);
+  Pump(10);
   EXPECT_EQ(boxes.Last(), "Multiple Items Are Currently Selected!");
   EXPECT_STREQ(SoundFileView.path, "");
 }
