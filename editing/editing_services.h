@@ -478,7 +478,6 @@ void RefreshSampleInfo();
 void ReturnSoundFileCursorToMultiTrack();
 // The MT entry under the MultiTrack cursor opened in the SoundFile view (key T); 0, or 1 when nothing opens.
 int LocateSoundFileFromMultiTrack();
-void PlaySoundFileFromBrowser(int library);
 void PlaySoundFileFromList();                        // plays the selected Region's file
 void OpenSoundFileInView(int soundFile, int position, int outputDevice);
 

@@ -55,6 +55,33 @@ AutomationLineShape AutomationLineShapeOf(int type, int d, int32_t v, int32_t t)
   return {d == kAutomationPlugInType ? kLinePlugIn : kLineOther, Part(1500, 10000, t), 1, pan ? 1 : 0};
 }
 
+void DrawAutomationEntryLines(HDC dc, const AutomationEntry* list, int32_t count, int type,
+                              const AutomationLinePlot& plot) {
+  if (!dc || !list) return;
+  const uint32_t spp = plot.samplesPerPixel ? plot.samplesPerPixel : 1;
+  HGDIOBJ oldPen = SelectObject(dc, PenOf(kLineOther, plot.dimmed));
+  int32_t lastX = INT32_MIN, lastType = -1;
+  for (int i = 0; i < count && list[i].kind != -1; i++) {
+    const AutomationEntry& e = list[i];
+    if (e.position < plot.firstSample) continue;
+    const int32_t x = plot.originX + (int32_t)((e.position - plot.firstSample) / spp);
+    if (x >= plot.right) break;
+    if (plot.filtered && !AutomationEntryMatchesFilter(e)) continue;
+    const bool repeat = x == lastX && e.dataType == lastType;
+    lastX = x;
+    lastType = e.dataType;
+    if (repeat) continue;
+    AutomationLineShape s = AutomationLineShapeOf(type, e.dataType, e.value, plot.t);
+    if (plot.otherSlopeWidth && (s.group == kLineOther || s.group == kLinePlugIn)) s.slopeWidth = 1;
+    int32_t width = (int32_t)((uint32_t)(e.slope > 0 ? e.slope : 1) / spp);
+    if (!s.slopeWidth) width = (int32_t)(1 / spp);
+    SelectObject(dc, PenOf(s.group, plot.dimmed));
+    MoveToEx(dc, x, plot.base, nullptr);
+    LineTo(dc, s.ramp ? x + width : x, plot.top - s.height);
+  }
+  SelectObject(dc, oldPen);
+}
+
 int DrawTrackAutomationLines(int row, int blit) {
   if (!AutomationMode && !MtAutomationDisplay) return 0;
   if (!MtSurfaces.window) return 0;
@@ -65,7 +92,6 @@ int DrawTrackAutomationLines(int row, int blit) {
   EnterLock(EdlLock);
   EnterLock(BackBufferDcLock);
   HDC dc = MtBackDc();
-  HGDIOBJ oldPen = SelectObject(dc, PenOf(kLineOther, dimmed));
   for (int r = g.firstVisibleRow; r < g.firstVisibleRow + g.visibleRows && r < kMtRowCount; r++) {
     // -2 the dirty rows; a display row alone; -1 and every value above 37 all visible rows.
     if (row == -2 ? !MtDirtyRows[r] : row >= 0 && row <= 37 && r != row) continue;
@@ -75,32 +101,23 @@ int DrawTrackAutomationLines(int row, int blit) {
     const int32_t base = y + g.rowHeight - 6, top = y + g.rowHeight - 16, t = g.rowHeight - 24;
     if (t <= 0) continue;   // too low to hold the lines
     const int type = MixerChannelTypeOfChannel(channel);
-    const bool filtered = ViewFilterMode && AutomationTypeFilter.channelType == type;
+    AutomationLinePlot plot = {};
+    plot.originX = g.timeAreaX;
+    plot.right = right;
+    plot.base = base;
+    plot.top = top;
+    plot.t = t;
+    plot.firstSample = g.leftSample;
+    plot.samplesPerPixel = spp;
+    plot.dimmed = dimmed;
+    plot.filtered = ViewFilterMode && AutomationTypeFilter.channelType == type;
     // Waits for the strip pass serving the plug-in requests sent meanwhile.
     EnterLockServingSentMessages(&TrackProcessLock);
     int32_t count;
     AutomationEntry* list = AutomationListOf(channel, &count);
-    int32_t lastX = INT32_MIN, lastType = -1;
-    for (int i = 0; i < count && list[i].kind != -1; i++) {
-      const AutomationEntry& e = list[i];
-      if (e.position < g.leftSample) continue;
-      const int32_t x = g.timeAreaX + (int32_t)((e.position - g.leftSample) / spp);
-      if (x >= right) break;
-      if (filtered && !AutomationEntryMatchesFilter(e)) continue;
-      const bool repeat = x == lastX && e.dataType == lastType;
-      lastX = x;
-      lastType = e.dataType;
-      if (repeat) continue;
-      AutomationLineShape s = AutomationLineShapeOf(type, e.dataType, e.value, t);
-      int32_t width = (int32_t)((uint32_t)(e.slope > 0 ? e.slope : 1) / spp);
-      if (!s.slopeWidth) width = (int32_t)(1 / spp);
-      SelectObject(dc, PenOf(s.group, dimmed));
-      MoveToEx(dc, x, base, nullptr);
-      LineTo(dc, s.ramp ? x + width : x, top - s.height);
-    }
+    DrawAutomationEntryLines(dc, list, count, type, plot);
     LeaveLock(TrackProcessLock);
   }
-  SelectObject(dc, oldPen);
   LeaveLock(BackBufferDcLock);
   LeaveLock(EdlLock);
   if (blit) BlitMtRows(row > 37 ? -1 : row);

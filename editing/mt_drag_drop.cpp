@@ -13,11 +13,14 @@
 #include "engine/rate_helpers.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_tables.h"
+#include "session/library_view.h"
+#include "session/session_services.h"
 #include "session/region_table.h"
 #include "session/regions_view.h"
 #include "session/session_format.h"
 #include "session/session_records.h"
 #include "session/sound_file_table.h"
+#include "session/wave_files.h"
 #include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "shell/window_helpers.h"
@@ -101,7 +104,6 @@ bool OverRows(POINT p) {
 }  // namespace
 
 void BeginMtDragDrop(int source, int library) {
-  (void)library;
   MtDropStateRecord d = {};
   d.source = source;
   if (source == kDropRegion) {
@@ -121,8 +123,28 @@ void BeginMtDragDrop(int source, int library) {
   } else if (source == kDropMtEntryMarks) {
     if (!MarkedEntryPart(d.path, &d.startFrame, &d.endFrame, &d.length)) return;
     ClearMtMarks(1, 0);
+  } else if (source == kDropLibraryItem) {
+    // The Library's item becomes a Region at the drop: a whole file, or the
+    // library Region of its file.
+    LibrarySelection item;
+    if (GetSingleLibrarySelection(library, &item) != 0) return;
+    RegionInfo r = {};
+    if (!item.listsRegions) {
+      WaveFileInfo file = {};
+      std::snprintf(file.path, sizeof file.path, "%s", item.path);
+      if (MakeWholeFileRegion(&file, &r, library) != 0) return;
+    } else {
+      r.region = item.region;
+    }
+    WaveFileInfo f;
+    if (!ReadWaveFileHeaderAt(item.path, &f) || f.sampleRate == 0) return;
+    std::snprintf(d.path, sizeof d.path, "%s", item.path);
+    std::snprintf(d.name, sizeof d.name, "%s", r.region.name);
+    d.startFrame = r.region.start;
+    d.endFrame = r.region.end;
+    d.length = ToSessionRate(d.endFrame - d.startFrame, f.sampleRate);
   } else {
-    return;   // the Library views are not there yet
+    return;
   }
   if (d.length == 0) return;
   d.active = 1;
@@ -165,7 +187,8 @@ void DropOnMt() {
   if (!EngineEditable()) return;
   SaveMtUndoState("_Drag-Drop-MT-Entry", 5);
   int region = d.source;
-  if (d.source < 0 && AddRegion(d.path, nullptr, d.startFrame, d.endFrame, -1, &region) != 0) return;
+  if (d.source < 0 && AddRegion(d.path, d.name[0] ? d.name : nullptr, d.startFrame, d.endFrame, -1, &region) != 0)
+    return;
   const bool shift = ShiftOfMessage >= 0 ? ShiftOfMessage != 0 : IsKeyDown(VK_SHIFT) != 0;
   if (shift) {
     InsertingFlag = 1;

@@ -1,5 +1,6 @@
 // Drag and drop into the MultiTrack: a Region of the Regions view, the
-// marked area of the SoundFile view or the marked part of an MT entry is
+// marked area of the SoundFile view, the marked part of an MT entry or the
+// item of a Library (a whole file, or a Region of a library session) is
 // dragged over the rows (a drop rectangle follows the pointer) and dropped
 // as an entry on the HotTrack at the MT cursor (with Shift inserted),
 // creating its Region first when the source is not one. Also the Region cut
@@ -14,7 +15,8 @@ struct MtDropStateRecord {
   int32_t active;
   int32_t source;          // MtDropSource, or the Region index for -2
   uint32_t length;         // timeline samples
-  char path[MAX_PATH];     // -3 and -4: the sound file of the Region to create
+  char path[MAX_PATH];     // -3, -4 and -5: the sound file of the Region to create
+  char name[128];          // -5: its name (empty: the file's)
   uint32_t startFrame, endFrame;
   RECT drawn;              // the drop rectangle drawn, left = right none
 };

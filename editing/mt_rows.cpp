@@ -168,6 +168,11 @@ void PressMtTrackGroupButton(int group) {
   FollowMtHotTrackWithMixers();   // no follow left pending; the solo follows when that is on
 }
 
+// The MultiTrack keeps one track order for all its views, so a template or
+// a mixer reset finds no saved per-view order to bring back: the order shown
+// stays as it is.
+void RestoreMtTrackOrderForView() {}
+
 void SetMtTrackOrderFromMixerOrder() {
   if (!Prefs.mixerOrderFollowsTracks) return;
   for (int r = 0; r < kMtRowCount; ++r) MtTrackOrder[r] = r;

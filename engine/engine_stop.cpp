@@ -333,7 +333,7 @@ void RunEngineFollowUp() {
       SetSoundFileCursorFromX(argument);   // the click's x: the mouse may have moved since
       StartSoundFilePlayback(kEngineSfPlay);
       break;
-    case kFollowSfPlayFromBrowser: PlaySoundFileFromBrowser(argument); break;
+    case kFollowSfPlayFromBrowser: PlayLibraryItem(argument); break;
     case kFollowMoveMeter:
       MoveMeterToTrack(argument, argument2);
       ResumeAfterRun(false);

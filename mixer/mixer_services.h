@@ -182,9 +182,8 @@ void DestroyFullMixerWindow();
 void DestroyZoomMixerWindow();
 void DestroyExplodedMixerWindow();
 void DestroyWideMixerWindow();
-int CreateAutomationGalleryWindow();
+int CreateAutomationGalleryWindow();   // 0, or 2
 void DestroyAutomationGalleryWindow();
-int CreateAutomationGalleryView();    // 0, or 2
 int CreatePopupFader();
 void DestroyPopupFader();
 void DrawFullMixerTitle(int repaintFrame);

@@ -6,6 +6,7 @@
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "session/edl_undo.h"
+#include "session/library_view.h"
 #include "session/edl_undo_calls.h"
 #include "session/sound_file_table.h"
 #include "session/tempo_map.h"
@@ -90,6 +91,7 @@ int CloseSession(int noConfirm, int forgetName, int defaultMix) {
   if (defaultMix) ResetMixerToDefaultTemplate(0);
   else ClearMixerSignalFlow();   // the next session starts with the plain strip order
   DrawMultiTrackTitle(0);
+  ClearLibraryAtClose();
   UpdateUsedSelectGroupsMask();
   ClearTrackSelection();
   ClearTrackSecondaryFlags();

@@ -130,3 +130,15 @@ struct EdlPlugInCallTable {
   int (*loadModuleData)(const void* data, int byteCount, const char* path);
 };
 extern EdlPlugInCallTable EdlPlugInCalls;
+
+// The reading a Library needs of another session file: the sound files,
+// Regions and Region-group names, with every section up to REG GRP NAMES
+// checked as the opener checks them (nothing of the current session is
+// touched). The records go into Library n's tables (grown to fit; handles
+// and RAM copies of the file's run are dropped), the 31 names into
+// groupNames. 0 read; else kLibraryEdlOpen, kLibraryEdlRead (also a file
+// that ends before REG GRP NAMES), kLibraryEdlFormat or kLibraryEdlAlloc.
+enum LibraryEdlResult : int {
+  kLibraryEdlRead = 1, kLibraryEdlFormat = 2, kLibraryEdlAlloc = 3, kLibraryEdlOpen = 4,
+};
+int ReadLibraryEdlFile(const char* path, int library, char (*groupNames)[48]);

@@ -1060,3 +1060,64 @@ int RestoreEdlUndoState(const char* path) {
   UndoLoadCounter -= kind;
   return 0;
 }
+
+// ---------------------------------------------------------------------------
+// A session file read for a Library: the check walk of the opener over the
+// sections up to REG GRP NAMES, then the two tables copied out of the image.
+
+int ReadLibraryEdlFile(const char* path, int library, char (*groupNames)[kGroupNameBytes]) {
+  std::vector<uint8_t> image;
+  const char* problem = LoadFileImage(path, &image);
+  if (problem == kOpenText) return kLibraryEdlOpen;
+  if (problem == kAllocText) return kLibraryEdlAlloc;
+  if (problem) return kLibraryEdlRead;
+  EdlLoad L;
+  SetupLoad(L, image, path);
+  L.apply = false;
+  if (!CheckHeader(L) || !ReadSessionFormat(L)) return kLibraryEdlFormat;
+  const uint32_t fileData = L.pos;
+  if (!ReadFileData(L)) return kLibraryEdlFormat;
+  const uint32_t regionData = L.pos;
+  if (!ReadRegionData(L) || !ReadListSections(L, kTableMtEntries) || !ReadTrackOrderAndLayers(L) ||
+      !ReadMixer(L))
+    return L.problem == kEdlAlloc ? kLibraryEdlAlloc : kLibraryEdlFormat;
+  if (AtEnd(L)) return kLibraryEdlRead;
+  const uint32_t textureBytes = static_cast<uint32_t>(L.tracks) * static_cast<uint32_t>(L.textureValues) * 4;
+  if (!Section(L, "MT TRACK TXTURE", 16 + static_cast<uint64_t>(textureBytes))) return kLibraryEdlFormat;
+  L.pos += 16 + textureBytes;
+  if (AtEnd(L)) return kLibraryEdlRead;
+  char names[kRegionGroupNames][kGroupNameBytes];
+  L.apply = true;   // ReadNames writes only the names given to it
+  if (!ReadNames(L, "REG GRP NAMES", kRegionGroupNames, names)) return kLibraryEdlFormat;
+
+  // The checks passed: counts and every index are sound.
+  const int32_t files = ReadLeInt32(image.data() + fileData + 16);
+  const int32_t regions = ReadLeInt32(image.data() + regionData + 16);
+  if (GrowLibraryTable(kTableSoundFiles, files + 1, library) != 0 ||
+      GrowLibraryTable(kTableRegions, regions + 1, library) != 0)
+    return kLibraryEdlAlloc;
+  LibraryTableSet& t = LibraryTables[library];
+  ClearTableBytes(t.soundFiles, t.soundFileCapacity * sizeof(SoundFileRecord));
+  ClearTableBytes(t.soundFileList, t.soundFileCapacity * sizeof(int32_t));
+  ClearTableBytes(t.regions, t.regionCapacity * sizeof(RegionRecord));
+  ClearTableBytes(t.regionList, t.regionCapacity * sizeof(int32_t));
+  memcpy(t.soundFiles, image.data() + fileData + 24, static_cast<size_t>(files) * sizeof(SoundFileRecord));
+  memcpy(t.regions, image.data() + regionData + 28, static_cast<size_t>(regions) * sizeof(RegionRecord));
+  t.soundFileCount = t.regionCount = 0;
+  for (int32_t i = 0; i < files && t.soundFiles[i].state != kEndRecord; i++) {
+    SoundFileRecord& r = t.soundFiles[i];
+    if (r.state != 1) continue;
+    r.path[sizeof r.path - 1] = 0;
+    r.streamHandle = r.readHandle = kMissing;   // handles of another run mean nothing
+    t.soundFileCount++;
+  }
+  for (int32_t i = 0; i < regions && t.regions[i].state != kEndRecord; i++) {
+    RegionRecord& r = t.regions[i];
+    if (r.state != 2) continue;
+    r.name[sizeof r.name - 1] = 0;
+    r.ramAudio = r.ramPeaks = r.framesInRam = 0;
+    t.regionCount++;
+  }
+  memcpy(groupNames, names, sizeof names);
+  return 0;
+}

@@ -73,14 +73,7 @@ static bool ChooseImportDestination(char* chosen) {
   return true;
 }
 
-int ImportMarkedSfAreaAsNewRegion() {
-  SoundFileViewState& v = SoundFileView;
-  if (!v.path[0]) return 1;
-  if (v.markBegin == v.markEnd) { ShowWarning("No Currently Marked SF Area!"); return 1; }
-  if (GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0) != 0) {
-    ShowWarning("Max Region Limit Reached!");
-    return 1;
-  }
+int AskImportDestination(char* chosen) {
   char dest[MAX_PATH];
   if (RememberedImportFile[0]) {
     strcpy(dest, RememberedImportFile);
@@ -95,13 +88,25 @@ int ImportMarkedSfAreaAsNewRegion() {
     size_t dot = d.rfind('.');
     if (dot != std::string::npos && dot > d.rfind('\\')) d.resize(dot);
     d += "_Import.wav";
-    if (d.size() >= MAX_PATH) return 1;
+    if (d.size() >= MAX_PATH) return 0;
     strcpy(dest, d.c_str());
   }
-  char chosen[MAX_PATH];
   strcpy(chosen, dest);
-  if (!ChooseImportDestination(chosen)) return 1;
+  if (!ChooseImportDestination(chosen)) return 0;
   if (_stricmp(chosen, dest) != 0) strcpy(RememberedImportFile, chosen);
+  return 1;
+}
+
+int ImportMarkedSfAreaAsNewRegion() {
+  SoundFileViewState& v = SoundFileView;
+  if (!v.path[0]) return 1;
+  if (v.markBegin == v.markEnd) { ShowWarning("No Currently Marked SF Area!"); return 1; }
+  if (GrowEdlTable(kTableRegions, EdlTables.regionCount + 1, 0, 0) != 0) {
+    ShowWarning("Max Region Limit Reached!");
+    return 1;
+  }
+  char chosen[MAX_PATH];
+  if (!AskImportDestination(chosen)) return 1;
   SaveUndo("_Import-New-Region", 5);
   char preset[32];
   snprintf(preset, sizeof preset, "Region | #%03u", EdlTables.regionNumber);

@@ -41,6 +41,11 @@ void SetRegionRenameSuffixFormat(int format);
 int CreateRegionFromMarkedSfArea();
 int CreateBlankRegion();
 int ImportMarkedSfAreaAsNewRegion();
+// The destination of an import ("Import Destination File"): the remembered
+// import file, else the session's name (or "Untitled") + "_Import.wav" in the
+// new-sound-file folder; a file chosen other than the one proposed is
+// remembered. 1 with the path in chosen (MAX_PATH), 0 cancelled.
+int AskImportDestination(char* chosen);
 int UpdateRegionFromMarkedSfArea();
 // The Region side of an edge adjustment (MtEdgeAdjust). 0, or 1 after
 // "Reduction Of Region To Zero Length Is Not Allowed!".

@@ -12,6 +12,7 @@
 #include "engine/engine_services.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "shell/drawing_helpers.h"
+#include "shell/list_views.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -25,16 +26,6 @@ HWND RegionsListBox = nullptr;
 namespace {
 
 constexpr char kAddCaption[] = "Add", kGroupCaption[] = "Group";
-constexpr int kPlateButtonPadding = 16;   // caption to button edges, both sides together
-
-// The width of a plate caption in the font the plate is drawn with.
-int PlateTextWidth(const char* text) {
-  HDC dc = RegionsLayout.dc;
-  if (!dc) return 40;
-  SIZE size = {0, 0};
-  GetTextExtentPoint32A(dc, text, int(strlen(text)), &size);
-  return size.cx;
-}
 
 WNDPROC originalListProc = nullptr;
 
@@ -182,8 +173,8 @@ void ResizeRegionsList() {
   // Side by side from the left, each button as wide as its caption: add,
   // group, then the group's name to the right edge.
   const int ph = header - title, inset = ph >= 12 ? 3 : 1;
-  const int addWidth = PlateTextWidth(kAddCaption) + kPlateButtonPadding;
-  const int groupWidth = PlateTextWidth(kGroupCaption) + kPlateButtonPadding;
+  const int addWidth = PlateButtonWidth(l.dc, kAddCaption);
+  const int groupWidth = PlateButtonWidth(l.dc, kGroupCaption);
   l.addButton = {4, title + inset, 4 + addWidth, header - inset};
   l.groupButton = {l.addButton.right + 4, title + inset, l.addButton.right + 4 + groupWidth, header - inset};
   l.groupText = {l.groupButton.right + 8, title + inset, std::max<LONG>(l.groupButton.right + 8, w - 4), header - inset};
@@ -211,40 +202,20 @@ void DrawRegionsTitle(bool redrawBar, bool recount) {
   if (redrawBar) DrawChildTitleBar(w, dc, true, false);
   char text[64];
   FormatRegionsTitle(text, sizeof text);
-  RECT r = RegionsLayout.caption;
-  r.left = SkinMetrics.titleTextLeft;
-  r.right -= 2;
-  DcLock lock(dc);
-  COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
-  DrawViewTitleText(dc, text, r);
-  SetTextColor(dc, old);
+  DrawViewCaptionText(w, dc, RegionsLayout.caption, text, false);
 }
 
 void DrawRegionGroupPlate(HDC dc) {
   const RegionsViewLayout& l = RegionsLayout;
   if (!dc || l.plate.bottom <= l.plate.top) return;
   static const int plate = SkinIndex("Audio_Reg_Btn_Bar_Y");
-  const SkinBitmap& b = SkinBitmaps[plate];
-  DcLock lock(dc);
-  if (b.handle && b.width > 0) {
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, b.handle);
-    for (int x = 0; x < l.plate.right; x += b.width)
-      BitBlt(dc, x, l.plate.top, b.width, l.plate.bottom - l.plate.top, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-  } else {
-    FillRect(dc, &l.plate, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-  }
+  TilePlateBitmap(dc, plate, &l.plate);
   if (l.addButton.right <= l.addButton.left) return;
+  DcLock lock(dc);
   COLORREF oldColour = SetTextColor(dc, SkinColours.secondaryTitleText);
-  RECT add = l.addButton, group = l.groupButton, name = l.groupText;
-  for (RECT* button : {&add, &group}) {
-    FillRect(dc, button, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-    DrawEdge(dc, button, EDGE_RAISED, BF_RECT);
-  }
-  DrawTextA(dc, kAddCaption, -1, &add, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
-  DrawTextA(dc, kGroupCaption, -1, &group, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+  DrawPlateButton(dc, &l.addButton, kAddCaption);
+  DrawPlateButton(dc, &l.groupButton, kGroupCaption);
+  RECT name = l.groupText;
   char text[64];
   const char* groupName = EdlTables.regionGroupNames[RegionGroupFilter];
   if (RegionGroupFilter > 0 && !groupName[0]) std::snprintf(text, sizeof text, "Group %02u", static_cast<unsigned>(RegionGroupFilter));
@@ -260,10 +231,7 @@ int HandleRegionsTitleClick() {
   if (HitTestLastClick(&l.caption, 0, 0)) { BeginCaptionDrag(Views.regions); return 1; }
   if (HitTestLastClick(&l.addButton, 0, 0) && l.addButton.right > l.addButton.left) {
     if (!EngineIdle()) return 1;
-    InvertRect(l.dc, &l.addButton);
-    GdiFlush();
-    Sleep(60);
-    InvertRect(l.dc, &l.addButton);
+    FlashPlateButton(l.dc, &l.addButton);
     if (GetKeyState(VK_MENU) < 0) {
       std::snprintf(EdlUndoLabel, sizeof EdlUndoLabel, "%s", "_Insert-MTEntry");
       SaveEdlUndoState(0, 5);
@@ -274,10 +242,7 @@ int HandleRegionsTitleClick() {
     return 1;
   }
   if (HitTestLastClick(&l.groupButton, 0, 0) && l.groupButton.right > l.groupButton.left) {
-    InvertRect(l.dc, &l.groupButton);
-    GdiFlush();
-    Sleep(60);
-    InvertRect(l.dc, &l.groupButton);
+    FlashPlateButton(l.dc, &l.groupButton);
     ShowRegionGroupMenu();
   }
   return 1;
@@ -290,33 +255,22 @@ LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ResizeRegionsList();
       break;
     case WM_SETFOCUS:
-      Shell.focusedView = w;
-      if (RegionsListBox) SetFocus(RegionsListBox);
+      FocusListView(w, RegionsListBox);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      EndPaint(w, &ps);
-      (void)dc;
-      HDC kept = RegionsLayout.dc ? RegionsLayout.dc : GetDC(w);
-      DrawChildTitleBar(w, kept, true, false);
-      DrawRegionsTitle(false, true);
-      DrawRegionGroupPlate(kept);
-      if (kept != RegionsLayout.dc) ReleaseDC(w, kept);
+    case WM_PAINT:
+      PaintListViewFrame(w, RegionsLayout.dc, [](HDC dc, int) {
+        DrawRegionsTitle(false, true);
+        DrawRegionGroupPlate(dc);
+      }, 0);
       return 0;
-    }
     case WM_CLOSE:
       HideRegionsView();
       return 0;
     case WM_SETCURSOR:
-      if (Shell.messageBoxUp || PunchOutPending) return TRUE;
+      if (ListViewKeepsCursor()) return TRUE;
       break;
-    case WM_GETMINMAXINFO: {
-      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lp);
-      info->ptMinTrackSize.x = 160;
-      info->ptMinTrackSize.y = SkinMetrics.regionsHeader + 60;
-      return 0;
-    }
+    case WM_GETMINMAXINFO:
+      return ListViewMinimumSize(lp, 160, SkinMetrics.regionsHeader + 60);
     case WM_VKEYTOITEM:
       return HandleListKey(LOWORD(wp));
     case WM_COMMAND:
@@ -332,9 +286,7 @@ LRESULT CALLBACK RegionsWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_CTLCOLORLISTBOX:
-      SetBkColor(reinterpret_cast<HDC>(wp), SkinColours.regionsBack);
-      return reinterpret_cast<LRESULT>(SkinBrushes.regionsBack ? SkinBrushes.regionsBack
-                                                               : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      return ListViewColours(wp, SkinColours.regionsBack, SkinBrushes.regionsBack);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       LastClickPoint = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};

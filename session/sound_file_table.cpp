@@ -185,33 +185,37 @@ int GetSoundFileInfo(WaveFileInfo* info) {
     return 1;
   }
   const SoundFileRecord* r = i == kMissing ? nullptr : &t.soundFiles[i];
+  const bool usable = r && r->state == 1 && r->streamHandle != kMissing;
+  SoundFileRecordToInfo(r, usable, info);
+  if (usable) info->handle = r->streamHandle;
+  return 0;
+}
+
+void SoundFileRecordToInfo(const SoundFileRecord* r, bool usable, WaveFileInfo* info) {
   info->state = 1;
-  bool usable = r && r->state == 1 && r->streamHandle != kMissing;
+  info->handle = kMissing;
+  info->fileSizeHigh = 0;
   if (r && r->state == 1) snprintf(info->path, sizeof info->path, "%s", r->path);
   else strcpy(info->path, kNoFileName);
-  if (!usable) {
-    info->handle = kMissing;
+  if (!usable || !r) {
     info->dataOffset = 0;
-    info->fileSizeLow = info->fileSizeHigh = 0;
+    info->fileSizeLow = 0;
     info->dataBytes = 0;
     info->formatCode = 3;
     info->sampleRate = 44100;
     info->bits = 16;
     info->channels = 2;
     info->bytesPerFrame = 4;
-    return 0;
+    return;
   }
-  info->handle = r->streamHandle;
   info->dataOffset = r->dataOffset;
   info->fileSizeLow = r->fileSizeLow;
-  info->fileSizeHigh = 0;
   info->dataBytes = r->dataBytes;
   info->formatCode = r->formatCode;
   info->sampleRate = r->sampleRate;
   info->bits = r->bits;
   info->channels = r->channels;
   info->bytesPerFrame = r->bytesPerFrame;
-  return 0;
 }
 
 static int FindSoundFile(const char* path) {

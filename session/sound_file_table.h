@@ -27,6 +27,10 @@ int AddSoundFile(const char* path, int makePeakData);   // index, or -1
 // and the defaults (code 3, 44,100 Hz, 16 bits, stereo, no data).
 void ReadSoundFileRecordHeader(SoundFileRecord* r, const char* path);
 int GetSoundFileInfo(WaveFileInfo* info);               // 0, or 1 after "Corrupted File Data!"
+// A record's fields as WaveFileInfo (handle -3): its path, or "(Can Not
+// Determine FileName)" when it is no used record; when usable its header,
+// else the defaults (44,100 Hz, 16 bits, 2 channels, 4 bytes a frame, no data).
+void SoundFileRecordToInfo(const SoundFileRecord* record, bool usable, WaveFileInfo* info);
 void RereadSoundFileHeader(const char* path);
 int IsSoundFileUnused(int index);                       // 1 when no Region refers to it
 void FreeSoundFileIfUnused(int index);                  // closes and frees an unused record

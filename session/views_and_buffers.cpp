@@ -1,6 +1,8 @@
 // Start-up and shut-down of the session subsystem (see views_and_buffers.h).
 // User-interface thread only.
 #include "session/views_and_buffers.h"
+#include "session/file_view.h"
+#include "session/library_view.h"
 #include <cstdlib>
 #include <cstring>
 #include "editing/editing_services.h"
@@ -140,7 +142,7 @@ StartupErrorId InitViewsAndBuffers() {
   int (*const views[])() = {
       CreateMultiTrackWindow, CreateRegionsView, CreateFxChoicesWindow, CreateFxPrePatchesWindow,
       CreateFxPostPatchesWindow, CreateFxFResPatchesWindow, CreateProgressBarWindow, CreateRecordView,
-      CreateRecordRemoteView, CreateSoundFileView, CreateLibraryViews, CreateAutomationGalleryView,
+      CreateRecordRemoteView, CreateSoundFileView, CreateLibraryViews, CreateAutomationGalleryWindow,
       CreateControlTrackView, CreateFileView, CreatePopupFader,
   };
   for (auto create : views)
@@ -174,6 +176,9 @@ void DestroyViewWindows() {
   DestroyFxPostPatchesWindow();
   DestroyFxFResPatchesWindow();
   DestroyControlTrackView();   // the Control Track view with its list, DC and brush
+  DestroyLibraryView();        // its DC and its tables
+  DestroyFileView();
+  DestroyAutomationGalleryWindow();
   HWND* order[] = {
       &Views.multiTrack, &Views.regions, &Views.fxChoices, &Views.fxPre, &Views.fxPost, &Views.fxFRes,
       &Views.progressBar, &Views.record, &Views.recordRemote, &Views.soundFile, &Views.soundFileInfo,

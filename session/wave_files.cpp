@@ -209,3 +209,19 @@ SampleFormatCode GetSampleFormatCode(int bits, int isMono, int packing) {
     default: return 3;
   }
 }
+
+bool ReadWaveFileHeaderAt(const char* path, WaveFileInfo* w) {
+  memset(w, 0, sizeof *w);
+  w->tableIndex = kMissing;
+  w->handle = kMissing;
+  if (!path || strlen(path) >= sizeof w->path) return false;
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  strcpy(w->path, path);
+  w->handle = StoreHandle(h);
+  ParseWaveFileHeader(w);
+  CloseHandle(h);
+  w->handle = kMissing;
+  return true;
+}

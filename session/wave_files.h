@@ -32,6 +32,10 @@ constexpr uint32_t kWaveHeaderBytes = 44;
 // info->dataOffset: positive usable, 0 unrecognised header, -1 unsupported
 // or unreadable. The file position is left undefined.
 void ParseWaveFileHeader(WaveFileInfo* info);
+// The header of the file at path, opened read-only, parsed and closed: info
+// holds the path and the parse (handle -3, table index -3). False when the
+// file cannot be opened.
+bool ReadWaveFileHeaderAt(const char* path, WaveFileInfo* info);
 // Writes the 44-byte header for info's format code (outside 1-12: code 3)
 // and rate at the file start; sets data offset 44, size 44, data bytes 0,
 // bits, channels and bytes per frame. 0 written; 1 when the header could not

@@ -256,5 +256,8 @@ void ShowContextHelpAtCursor() {
   else if (view == Views.fxFRes) FxWindowHelpZone(2, view, p);
   else if (view == Views.soundFileInfo) TitleBandHelpZone(view, p, kHelpSfInfoClose, kHelpSfInfoTitle);
   else if (view == Views.controlTrack) ControlTrackHelpZone(view, p);
+  else if (view == Views.library[0]) LibraryHelpZone(view, p);
+  else if (view == Views.automationGallery) AutomationGalleryHelpZone(view, p);
+  else if (view == Views.fileView) FileViewHelpZone(view, p);
   else ClearHelpZone();
 }

@@ -61,6 +61,9 @@ void SoundFileHelpZone(HWND window, POINT p);
 // FX Choices (kind -1) and the Pre, Post and F-Res patch windows (kind 0-2).
 void FxWindowHelpZone(int kind, HWND window, POINT p);
 void ControlTrackHelpZone(HWND window, POINT p);
+void LibraryHelpZone(HWND window, POINT p);
+void AutomationGalleryHelpZone(HWND window, POINT p);
+void FileViewHelpZone(HWND window, POINT p);
 struct MixerZoneRecord;
 // The entry of a mixer view's strip zone record for a strip of the channel
 // type (the Full mixer's own entries there, the shared ones elsewhere, the

@@ -39,6 +39,14 @@ const HelpSection kSections[kHelpSectionCount] = {
     {"Effects View\n   Effects View Top Client Area: FX Choices", "::effects_view_top_client_area_1.htm"},
     {"Effects View\n   Effects View Top Client Area: FX Patches", "::effects_view_top_client_area_f.htm"},
     {"Effects View\n   Effects View Editing And Control", "::effects_view_editing_and_contr.htm"},
+    {"Library View\n   Library View Overview", "::library_view_overview.htm"},
+    {"Library View\n   Library View Top Client Area", "::library_view_top_client_area.htm"},
+    {"Library View\n   Library View Editing And Control", "::library_view_editing_and_contr.htm"},
+    {"Automation Gallery View\n   Automation Gallery View Overview", "::automation_gallery_view_overvi.htm"},
+    {"Automation Gallery View\n   Automation Gallery Top Client Area", "::automation_gallery_top_client_.htm"},
+    {"Automation Gallery View\n   Automation Gallery Editing And Control", "::automation_gallery_editing_and.htm"},
+    {"File View\n   File View Overview", "::file_view_overview.htm"},
+    {"File View\n   File View Editing And Control", "::file_view_editing_and_control.htm"},
 };
 
 constexpr int kTyped = kHelpNoSection;   // the shared mixer entries: the channel type's section
@@ -511,6 +519,67 @@ const HelpEntry kEntries[kHelpEntryCount] = {
      "One line per cue. {Left-Clicking} a cue locates the MultiTrack cursor to it ({Alt} marks the way there); "
      "{Double-Clicking} changes it; {Delete} removes the selected cues; {Enter} and {Space} start the play.",
      kSecMtEditing},
+    // Library
+    {"Library Close Zone", "{Left-Clicking} in this zone hides the Library window.", kSecLibraryOverview},
+    {"Library TitleBar",
+     "{Left-Dragging} the title bar moves the Library window. The title shows how many items are listed and the "
+     "session file or folder they come from.",
+     kSecLibraryOverview},
+    {"Library File Zone",
+     "{Left-Clicking} opens the Library menu: open another session's Regions (a library EDL) or a folder of .wav "
+     "files, add or insert the selected items on the MultiTrack, clear or refresh the window.",
+     kSecLibraryTopArea},
+    {"Library Group Zone",
+     "{Left-Clicking} chooses which Region group of the library EDL is listed; the plate beside it names the "
+     "group shown.",
+     kSecLibraryTopArea},
+    {"Library Import Zone",
+     "{Left-Clicking} copies the audio of the selected items into one new sound file and adds a Region of each "
+     "to the session.",
+     kSecLibraryTopArea},
+    {"Library Link Zone",
+     "{Left-Clicking} adds the selected items to the session as Regions of their own files, without placing them.",
+     kSecLibraryTopArea},
+    {"Library ListBox",
+     "The items of the library. {Space} or {Right-Clicking} plays the selected item; {Double-Clicking} opens it "
+     "in the SoundFile view; {Insert} adds the selected items on the tracks from the HotTrack down at the "
+     "cursor, {Ctrl-Insert} one after another on the HotTrack, {Shift-Insert} inserts them; {Alt-Left-Dragging} "
+     "an item onto a track places it there.",
+     kSecLibraryEditing},
+    // Automation Gallery
+    {"Automation Gallery Close Zone", "{Left-Clicking} in this zone hides the Automation Gallery window.",
+     kSecGalleryOverview},
+    {"Automation Gallery TitleBar",
+     "{Left-Dragging} the title bar moves the Automation Gallery window; the title names the folder listed.",
+     kSecGalleryOverview},
+    {"Automation Gallery File Zone",
+     "{Left-Clicking} opens the gallery menu: choose the folder of automation presets, save the HotTrack's marked "
+     "automation as a preset, or clear the window.",
+     kSecGalleryTopArea},
+    {"Automation Gallery Insert To MT Zone",
+     "{Left-Clicking} inserts the selected preset on the HotTrack at the cursor, or stretched into the marked "
+     "area when there is one.",
+     kSecGalleryTopArea},
+    {"Automation Gallery ListBox",
+     "The automation presets of the folder; the pane beside the list shows the selected one. {Double-Clicking} "
+     "or {Insert} inserts it on the HotTrack.",
+     kSecGalleryEditing},
+    // File view
+    {"File View Close Zone",
+     "{Left-Clicking} in this zone hides the File view and gives the other views back; when an entry was "
+     "moved or renamed the session is saved first.",
+     kSecFileViewOverview},
+    {"File View TitleBar",
+     "{Left-Dragging} the title bar moves the File view; the title shows how many files the session refers to.",
+     kSecFileViewOverview},
+    {"File View Menu Zone",
+     "{Left-Clicking} opens the File view menu: move or rename the selected files with their entries, change "
+     "only the entries, rebuild their PeakData or delete the entries.",
+     kSecFileViewEditing},
+    {"File View ListBox",
+     "Every file of the session: its rate, format, length and path. \"Audio#\" marks a file no Region uses, "
+     "\"Audio*\" a file that cannot be found. The commands of the menu work on the selected lines.",
+     kSecFileViewEditing},
 };
 
 // A run of parameter numbers that shows one entry.

@@ -23,6 +23,9 @@ enum HelpSectionId : int {
   kSecSfTopArea, kSecSfLeftArea, kSecSfEditing, kSecSfRecordSetup,
   // FX Choices and the patch windows
   kSecFxOverview, kSecFxChoicesTopArea, kSecFxPatchTopArea, kSecFxEditing,
+  kSecLibraryOverview, kSecLibraryTopArea, kSecLibraryEditing,
+  kSecGalleryOverview, kSecGalleryTopArea, kSecGalleryEditing,
+  kSecFileViewOverview, kSecFileViewEditing,
   kHelpSectionCount,
 };
 
@@ -74,6 +77,12 @@ enum HelpEntryId : int {
   // Control Track view
   kHelpCtClose, kHelpCtTitle, kHelpCtAddCommand, kHelpCtCustomCommands, kHelpCtShowRow, kHelpCtOptions,
   kHelpCtListBox,
+  // Library and Automation Gallery
+  kHelpLibraryClose, kHelpLibraryTitle, kHelpLibraryFile, kHelpLibraryGroup, kHelpLibraryImport,
+  kHelpLibraryLink, kHelpLibraryListBox,
+  kHelpGalleryClose, kHelpGalleryTitle, kHelpGalleryFile, kHelpGalleryInsert, kHelpGalleryListBox,
+  // File view
+  kHelpFileViewClose, kHelpFileViewTitle, kHelpFileViewMenu, kHelpFileViewListBox,
   kHelpEntryCount,
 };
 

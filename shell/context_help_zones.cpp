@@ -9,6 +9,7 @@
 #include "editing/track_selection.h"
 #include "engine/record_files.h"
 #include "engine/record_transport.h"
+#include "mixer/automation_gallery.h"
 #include "mixer/exploded_mixer_view.h"
 #include "mixer/full_mixer_view.h"
 #include "mixer/mixer_params.h"
@@ -18,6 +19,8 @@
 #include "mixer/zoom_mixer_view.h"
 #include "session/regions_view.h"
 #include "plugins/fx_windows.h"
+#include "session/file_view.h"
+#include "session/library_view.h"
 #include "shell/context_help.h"
 #include "shell/critical_sections.h"
 #include "shell/popups.h"
@@ -238,6 +241,21 @@ bool ListBoxHelpZone(HWND window, POINT p, int entry) {
   }
   return false;
 }
+
+// The first of the zones (exclusive rectangles) under p, framed with its entry.
+struct HelpZoneRect {
+  const RECT* rect;
+  int entry;
+};
+bool RectZone(HWND window, POINT p, const HelpZoneRect* zones, int count) {
+  for (int i = 0; i < count; i++)
+    if (zones[i].rect->right > zones[i].rect->left && Inside(p, *zones[i].rect)) {
+      Frame(window, Inclusive(*zones[i].rect), 0, 0, zones[i].entry);
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 void RegionsHelpZone(HWND window, POINT p) {
@@ -368,4 +386,29 @@ void ControlTrackHelpZone(HWND window, POINT p) {
     }
   }
   ClearHelpZone();
+}
+
+void LibraryHelpZone(HWND window, POINT p) {
+  const LibraryViewRecord& v = LibraryViews[0];
+  if (TitleBand(window, p, v.closeButton, v.caption, kHelpLibraryClose, kHelpLibraryTitle)) return;
+  const HelpZoneRect zones[] = {{&v.fileButton, kHelpLibraryFile}, {&v.linkButton, kHelpLibraryLink},
+                                {&v.importButton, kHelpLibraryImport}, {&v.groupButton, kHelpLibraryGroup}};
+  if (RectZone(window, p, zones, 4)) return;
+  if (!ListBoxHelpZone(window, p, kHelpLibraryListBox)) ClearHelpZone();
+}
+
+void AutomationGalleryHelpZone(HWND window, POINT p) {
+  const AutomationGalleryRecord& g = AutomationGallery;
+  if (TitleBand(window, p, g.closeButton, g.caption, kHelpGalleryClose, kHelpGalleryTitle)) return;
+  const HelpZoneRect zones[] = {{&g.menuButton, kHelpGalleryFile}, {&g.insertButton, kHelpGalleryInsert}};
+  if (RectZone(window, p, zones, 2)) return;
+  if (!ListBoxHelpZone(window, p, kHelpGalleryListBox)) ClearHelpZone();
+}
+
+void FileViewHelpZone(HWND window, POINT p) {
+  const FileViewRecord& v = FileView;
+  if (TitleBand(window, p, v.closeButton, v.caption, kHelpFileViewClose, kHelpFileViewTitle)) return;
+  const HelpZoneRect zones[] = {{&v.menuButton, kHelpFileViewMenu}};
+  if (RectZone(window, p, zones, 1)) return;
+  if (!ListBoxHelpZone(window, p, kHelpFileViewListBox)) ClearHelpZone();
 }

@@ -2,6 +2,7 @@
 // LockedBitBlt; a MultiTrack or SoundFile context is drawn under its lock.
 #include "shell/drawing_helpers.h"
 #include <algorithm>
+#include <cstring>
 #include "shell/skin.h"
 #include "shell/window_helpers.h"
 
@@ -247,4 +248,46 @@ void DrawRedCross(HDC dc, const RECT* r, int dx, int dy) {
   POINT b[2] = {{r->left + dx, r->bottom + dy}, {r->right + dx, r->top + dy}};
   RedPolyline(dc, a, 2);
   RedPolyline(dc, b, 2);
+}
+
+void TilePlateBitmap(HDC dc, int skinIndex, const RECT* r) {
+  if (!dc || !r || r->bottom <= r->top) return;
+  const SkinBitmap& b = SkinBitmaps[skinIndex];
+  DcLock lock(dc);
+  if (b.handle && b.width > 0) {
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, b.handle);
+    for (int x = r->left; x < r->right; x += b.width)
+      BitBlt(dc, x, r->top, b.width, r->bottom - r->top, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+  } else {
+    FillRect(dc, r, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+  }
+}
+
+void DrawPlateButton(HDC dc, const RECT* r, const char* caption) {
+  if (!dc || !r || r->right <= r->left) return;
+  DcLock lock(dc);
+  RECT face = *r;
+  FillRect(dc, &face, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+  DrawEdge(dc, &face, EDGE_RAISED, BF_RECT);
+  DrawTextA(dc, caption, -1, &face, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+}
+
+void FlashPlateButton(HDC dc, const RECT* r) {
+  if (!dc || !r || r->right <= r->left) return;
+  InvertRect(dc, r);
+  GdiFlush();
+  Sleep(60);
+  InvertRect(dc, r);
+  GdiFlush();
+}
+
+int PlateButtonWidth(HDC dc, const char* caption) {
+  constexpr int kPadding = 16;   // caption to button edges, both sides together
+  if (!dc) return 40;
+  SIZE size = {0, 0};
+  GetTextExtentPoint32A(dc, caption, static_cast<int>(strlen(caption)), &size);
+  return size.cx + kPadding;
 }

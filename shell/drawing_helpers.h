@@ -83,3 +83,14 @@ struct DcLock {
   DcLock(const DcLock&) = delete;
   DcLock& operator=(const DcLock&) = delete;
 };
+
+// The button plates of the list views (Regions, Library, File view,
+// Automation Gallery): the plate's skin bitmap tiled from x 0 across rect's
+// width at rect's top (a dark fill while the skin lacks it); a plate button
+// drawn raised with its caption in the DC's font and text colour; and its
+// click feedback, inverted for 60 ms.
+void TilePlateBitmap(HDC dc, int skinIndex, const RECT* rect);
+void DrawPlateButton(HDC dc, const RECT* rect, const char* caption);
+void FlashPlateButton(HDC dc, const RECT* rect);
+// The width a plate button needs for its caption in the DC's font.
+int PlateButtonWidth(HDC dc, const char* caption);

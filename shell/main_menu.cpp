@@ -1,4 +1,5 @@
 // Main-menu check marks (see main_menu.h).
+#include <array>
 #include "shell/main_menu.h"
 #include "editing/editing_services.h"
 #include "engine/asio_driver_layer.h"
@@ -53,12 +54,9 @@ void CheckSessionFormat() {
 }
 
 // Menu commands whose work is still done by stand-ins: each is greyed at
-// start-up, and a view among them is never shown by a window layout. When
-// the code behind an item is built, delete it here.
-const UINT kCommandsNotBuilt[] = {
-    // Library, File view and Automation Gallery
-    IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
-};
+// start-up, and a view among them is never shown by a window layout. Every
+// command is built now; an item whose work is stubbed again goes here.
+constexpr std::array<UINT, 0> kCommandsNotBuilt{};
 
 void SetAllMarks() {
   const int kIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};

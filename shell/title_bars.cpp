@@ -186,3 +186,16 @@ int HandleMainTitleBarClick() {
   }
   return 1;
 }
+
+void DrawViewCaptionText(HWND window, HDC dc, const RECT& caption, const char* text, bool pathEllipsis) {
+  if (!dc) return;
+  RECT r = caption;
+  r.left = SkinMetrics.titleTextLeft;
+  r.right -= 2;
+  DcLock lock(dc);
+  const COLORREF old =
+      SetTextColor(dc, Shell.focusedView == window ? SkinColours.titleText : SkinColours.secondaryTitleText);
+  if (pathEllipsis) DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS | DT_NOPREFIX);
+  else DrawViewTitleText(dc, text, r);
+  SetTextColor(dc, old);
+}

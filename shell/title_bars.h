@@ -18,6 +18,11 @@ void DrawChildTitleBar(HWND window, HDC dc, bool drawClose, bool drawOk);
 // colour the caller set): in the bold font when it fits whole, else in the
 // small font, cut with an ellipsis at its end only when even that is too long.
 void DrawViewTitleText(HDC dc, const char* text, const RECT& box);
+// A view's title in its caption area (from the title-text margin to the
+// area's right edge less 2), in the focus colour when window is the focused
+// view, else the secondary colour; pathEllipsis draws it in the DC's font,
+// a long path cut in its middle, else as DrawViewTitleText does.
+void DrawViewCaptionText(HWND window, HDC dc, const RECT& caption, const char* text, bool pathEllipsis);
 // What DrawViewTitleText draws into box: the font it takes, and the text
 // after the cut in drawn.
 HFONT FitViewTitleText(HDC dc, const char* text, const RECT& box, char* drawn, size_t size);

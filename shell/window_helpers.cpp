@@ -239,3 +239,15 @@ BOOL LockedBitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, 
   if (locked) LeaveScreenBlitLock();
   return ok;
 }
+
+int TrackPlateMenuAtClick(HWND owner, HMENU menu) {
+  if (!owner) owner = Shell.mainWindow;
+  POINT p = LastClickPoint;
+  if (owner) ClientToScreen(owner, &p);
+  Shell.popupMenuActive = 1;
+  const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, p.x + 8, p.y, 0, owner, nullptr);
+  Shell.popupMenuActive = 0;
+  DestroyMenu(menu);
+  FlushMouseMessages();
+  return id;
+}

@@ -30,6 +30,11 @@ void ClipCursorDelayed(const RECT* rect);
 // 1 when LastClickPoint lies in rect moved by (dx, dy), edges included,
 // compared unsigned (a negative coordinate never hits); else 0.
 int HitTestLastClick(const RECT* rect, int dx, int dy);
+// The popup menu of a view's plate button at LastClickPoint (client
+// coordinates of owner) moved 8 pixels right, with the popup-menu flag set
+// while it is up; destroys menu, drops the mouse messages left behind and
+// returns the chosen id (0 none).
+int TrackPlateMenuAtClick(HWND owner, HMENU menu);
 // Presses and releases the key of one character (with the modifier held when
 // modifierVk is not 0), Caps Lock released around it; then waits delayMs.
 void TypeKeystroke(int character, int modifierVk, DWORD delayMs);

@@ -8,7 +8,12 @@
 #include <windows.h>
 #include <cstring>
 #include <string>
+#include "mixer/automation_gallery.h"
+#include "mixer/mixer_services.h"
 #include "mixer/strip_zone_tables.h"
+#include "session/file_view.h"
+#include "session/library_view.h"
+#include "session/session_services.h"
 #include "shell/context_help.h"
 #include "shell/keyboard_hook.h"
 #include "shell/popups.h"
@@ -17,6 +22,8 @@
 #include "shell/skin.h"
 #include "shell/view_windows.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/session_test_setup.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -366,4 +373,73 @@ TEST(ContextHelpKeys, HWithAPinWithoutATopicDoesNothing) {
   ContextHelpPinned = false;
   ContextHelpPinnedTopic[0] = 0;
   HookActions = saved;
+}
+
+// The Library's, the Automation Gallery's and the File view's zones in their real windows:
+// under the pointer, the zone each one's own click handling takes, named as
+// the help lists them, with the section the entry belongs to.
+TEST(ContextHelpZones, TheLibraryTheAutomationGalleryAndTheFileViewFrameTheirZones) {
+  PrepareSessionProcess();
+  ASSERT_EQ(LoadTestSkinForViews(), kStartupOk);
+  ASSERT_EQ(CreateLibraryViews(), 0);
+  ASSERT_EQ(CreateAutomationGalleryWindow(), 0);
+  ASSERT_EQ(CreateFileView(), 0);
+  SetWindowPos(Views.library[0], HWND_TOP, 50, 50, 420, 260, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(Views.automationGallery, HWND_TOP, 500, 50, 480, 260, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(Views.fileView, HWND_TOP, 50, 340, 700, 260, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  Pump(20);
+  auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  const LibraryViewRecord& l = LibraryViews[0];
+  const AutomationGalleryRecord& g = AutomationGallery;
+  RECT list = {};
+  GetWindowRect(l.list, &list);
+  MapWindowPoints(nullptr, Views.library[0], reinterpret_cast<POINT*>(&list), 2);
+  RECT galleryList = {};
+  GetWindowRect(g.list, &galleryList);
+  MapWindowPoints(nullptr, Views.automationGallery, reinterpret_cast<POINT*>(&galleryList), 2);
+  const FileViewRecord& f = FileView;
+  RECT fileList = {};
+  GetWindowRect(f.list, &fileList);
+  MapWindowPoints(nullptr, Views.fileView, reinterpret_cast<POINT*>(&fileList), 2);
+  struct Case { HWND window; POINT at; const char* name; const char* section; } cases[] = {
+      {Views.library[0], centre(l.closeButton), "Library Close Zone", "::library_view_overview.htm"},
+      {Views.library[0], centre(l.caption), "Library TitleBar", "::library_view_overview.htm"},
+      {Views.library[0], centre(l.fileButton), "Library File Zone", "::library_view_top_client_area.htm"},
+      {Views.library[0], centre(l.linkButton), "Library Link Zone", "::library_view_top_client_area.htm"},
+      {Views.library[0], centre(l.importButton), "Library Import Zone", "::library_view_top_client_area.htm"},
+      {Views.library[0], centre(l.groupButton), "Library Group Zone", "::library_view_top_client_area.htm"},
+      {Views.library[0], centre(list), "Library ListBox", "::library_view_editing_and_contr.htm"},
+      {Views.automationGallery, centre(g.closeButton), "Automation Gallery Close Zone",
+       "::automation_gallery_view_overvi.htm"},
+      {Views.automationGallery, centre(g.caption), "Automation Gallery TitleBar", "::automation_gallery_view_overvi.htm"},
+      {Views.automationGallery, centre(g.menuButton), "Automation Gallery File Zone",
+       "::automation_gallery_top_client_.htm"},
+      {Views.automationGallery, centre(g.insertButton), "Automation Gallery Insert To MT Zone",
+       "::automation_gallery_top_client_.htm"},
+      {Views.automationGallery, centre(galleryList), "Automation Gallery ListBox", "::automation_gallery_editing_and.htm"},
+      {Views.fileView, centre(f.closeButton), "File View Close Zone", "::file_view_overview.htm"},
+      {Views.fileView, centre(f.caption), "File View TitleBar", "::file_view_overview.htm"},
+      {Views.fileView, centre(f.menuButton), "File View Menu Zone", "::file_view_editing_and_control.htm"},
+      {Views.fileView, centre(fileList), "File View ListBox", "::file_view_editing_and_control.htm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    POINT s = c.at;
+    ClientToScreen(c.window, &s);
+    SetCursorPos(s.x, s.y);
+    ShowContextHelpAtCursor();
+    ASSERT_EQ(ContextHelpZoneState(), 1);
+    EXPECT_EQ(NameOf(PendingHelpEntry()), c.name);
+    EXPECT_STREQ(HelpSectionOf(HelpEntryOf(PendingHelpEntry()).section)->topic, c.section);
+    ClearHelpZone();
+  }
+  // The preview pane beside the gallery's list is no zone.
+  RECT pane = {};
+  GetWindowRect(g.preview, &pane);
+  SetCursorPos((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
+  ShowContextHelpAtCursor();
+  EXPECT_EQ(ContextHelpZoneState(), 0);
+  DestroyFileView();
+  DestroyAutomationGalleryWindow();
+  DestroyLibraryView();
 }

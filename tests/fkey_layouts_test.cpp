@@ -221,9 +221,12 @@ TEST_F(FKeyLayoutsTest, StoreAndRecallMoveTheViewWindows) {
   EXPECT_TRUE(IsWindowVisible(Views.regions));
   EXPECT_FALSE(IsWindowVisible(Views.soundFile));
   EXPECT_EQ(Shell.focusedView, Views.regions);
-  // The Library view is not built yet: a layout that names it leaves it hidden.
-  EXPECT_FALSE(MenuCommandBuilt(IDM_VIEW_LIBRARY));
-  EXPECT_FALSE(IsWindowVisible(Views.library[0]));
+  // The Library is shown where the layout put it, its View item checked.
+  EXPECT_TRUE(MenuCommandBuilt(IDM_VIEW_LIBRARY));
+  EXPECT_TRUE(IsWindowVisible(Views.library[0]));
+  GetWindowRect(Views.library[0], &r);
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 500);
 
   // Slot 0 cannot be stored by an F-key; out-of-range slots do nothing.
   const std::string before = SetBytes(FKeyLayouts[0]);
@@ -341,45 +344,43 @@ TEST_F(FKeyLayoutsTest, AFailedWriteWarnsAndKeepsTheOldFile) {
   EXPECT_EQ(GetFileAttributesA(Path("old.fky.new").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// F2's layout names FX Choices and the Pre and Post patch windows: they
-// show; the views whose View items are not built yet stay hidden whatever a
-// layout says, beside the views it shows.
-TEST_F(FKeyLayoutsTest, ALayoutLeavesTheViewsNotBuiltYetHidden) {
+// F2's layout names FX Choices, the Pre and Post patch windows, the Control
+// Track view, the Automation Gallery and the Library: each shows, inside the
+// screen even from a rectangle stored past its edge.
+TEST_F(FKeyLayoutsTest, ALayoutShowsTheViewsItNamesOnTheScreen) {
   Views.multiTrack = MakeView("mt");
-  struct Stand { HWND* window; int shown; UINT menuId; } fx[] = {
+  struct Shown { HWND* window; int shown; UINT menuId; } views[] = {
       {&Views.fxChoices, kFkFxChoicesShown, IDM_VIEW_FX_CHOICES},
       {&Views.fxPre, kFkFxPreShown, IDM_VIEW_FX_PRE_PATCHES},
       {&Views.fxPost, kFkFxPostShown, IDM_VIEW_FX_POST_PATCHES},
-  }, stands[] = {
+      {&Views.controlTrack, kFkControlTrackShown, IDM_VIEW_CONTROL_TRACK},
       {&Views.automationGallery, kFkGalleryShown, IDM_VIEW_AUTOMATION_GALLERY},
       {&Views.library[0], kFkLibraryShown, IDM_VIEW_LIBRARY},
   };
-  for (const Stand& s : stands) {
-    ASSERT_FALSE(MenuCommandBuilt(s.menuId));
-    *s.window = MakeView("stand-in");
+  for (const Shown& s : views) {
+    ASSERT_TRUE(MenuCommandBuilt(s.menuId));
+    *s.window = MakeView("view");
     FKeyLayouts[0].value[s.shown][2] = kFKeyShown;
   }
-  for (const Stand& s : fx) {
-    ASSERT_TRUE(MenuCommandBuilt(s.menuId));
-    *s.window = MakeView("fx");
-  }
   EXPECT_EQ(FKeyLayouts[0].value[kFkFxChoicesShown][2], kFKeyShown);
-  // The Control Track view is built: the layout shows it.
-  ASSERT_TRUE(MenuCommandBuilt(IDM_VIEW_CONTROL_TRACK));
-  Views.controlTrack = MakeView("ct");
-  FKeyLayouts[0].value[kFkControlTrackShown][2] = kFKeyShown;
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  FKeyLayouts[0].value[kFkGalleryRect][2] = screenWidth - 40;
+  FKeyLayouts[0].value[kFkGalleryRect + 1][2] = 100;
+  FKeyLayouts[0].value[kFkGalleryRect + 2][2] = 300;
+  FKeyLayouts[0].value[kFkGalleryRect + 3][2] = 200;
+  FKeyLayouts[0].value[kFkLibraryX][2] = screenWidth - 40;
+  FKeyLayouts[0].value[kFkLibraryY][2] = screenHeight - 50;
+  FKeyLayouts[0].value[kFkLibraryWidth][2] = 250;
+  FKeyLayouts[0].value[kFkLibraryHeight][2] = 200;
   HandleFKey(VK_F2);
   EXPECT_TRUE(IsWindowVisible(Views.multiTrack));
-  EXPECT_TRUE(IsWindowVisible(Views.controlTrack));
-  DestroyWindow(Views.controlTrack);
-  Views.controlTrack = nullptr;
-  for (const Stand& s : stands) {
-    EXPECT_FALSE(IsWindowVisible(*s.window)) << s.menuId;
-    DestroyWindow(*s.window);
-    *s.window = nullptr;
-  }
-  for (const Stand& s : fx) {
+  for (const Shown& s : views) {
     EXPECT_TRUE(IsWindowVisible(*s.window)) << s.menuId;
+    RECT r = {};
+    GetWindowRect(*s.window, &r);
+    EXPECT_GE(r.left, 0) << s.menuId;
+    EXPECT_LE(r.right, screenWidth) << s.menuId;
+    EXPECT_LE(r.bottom, screenHeight) << s.menuId;
     DestroyWindow(*s.window);
     *s.window = nullptr;
   }

@@ -72,7 +72,7 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
     if (MenuItemGreyed(menu, id) != expected) wrong += std::to_string(id) + " \"" + text + "\"\n";
   }
   EXPECT_EQ(wrong, "") << "greyed state differs from the commands' state";
-  EXPECT_GT(notBuilt, 0);
+  EXPECT_EQ(notBuilt, 0) << "every command is built";
   // Every command the list names is an item of the menu.
   for (UINT id = 40001; id <= 40349; ++id)
     if (!MenuCommandBuilt(id)) EXPECT_EQ(items.count(id), 1u) << id;
@@ -90,12 +90,9 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_ZERO_LOCATE_CLEAR, IDM_RATE_CUSTOM, IDM_CONTEXT_HELP, IDM_VIEW_FX_CHOICES,
                   IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES, IDM_TRIM_HANDLES_1S,
                   IDM_SESSION_REPATH, IDM_IMPORT_OLD_EDIT_LIST, IDM_MIXTPL_OPEN, IDM_MIXTPL_SAVE_DEFAULT,
-                  IDM_MIXER_CLEAR_TO_DEFAULT, IDM_MIDITPL_OPEN, IDM_VIEW_CONTROL_TRACK})
+                  IDM_MIXER_CLEAR_TO_DEFAULT, IDM_MIDITPL_OPEN, IDM_VIEW_CONTROL_TRACK,
+                  IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY})
     EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
-  // And commands whose work is a stand-in are greyed: one of each subsystem.
-  for (UINT id : {IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY,
-                  IDM_VIEW_LIBRARY})
-    EXPECT_TRUE(MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }
 
 TEST_F(MenuItemStates, AnotherPreferencesFileUngreysNoItemThatIsNotBuilt) {

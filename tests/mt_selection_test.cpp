@@ -30,6 +30,9 @@
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
 #include "session/edl_undo.h"
+#include "session/edl_file_sections.h"
+#include "session/library_view.h"
+#include "session/session_services.h"
 #include "session/region_table.h"
 #include "session/session_format.h"
 #include "session/sound_file_table.h"
@@ -51,6 +54,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/undo_test_session.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/window_driver.h"
 #include "tests/support/view_test_setup.h"
 
 namespace {
@@ -678,6 +682,39 @@ TEST_F(MtSelection, RegionDroppedFromTheRegionsView) {
     found = found || (EdlTables.regions[i].state == 2 && EdlTables.regions[i].start == kSecond + 100 &&
                       EdlTables.regions[i].end == kSecond + 2100);
   EXPECT_TRUE(found);
+}
+
+// An item of the Library, its selection changed with Alt held as the view
+// starts the drag, dropped on a row: the whole file becomes a Region named
+// after it (44,100 frames at 48,000 Hz: 40,517 samples) and an entry at the
+// drop position.
+TEST_F(MtSelection, LibraryFileDroppedOnARow) {
+  const std::string lib = s.folder + "lib\\";
+  CreateDirectoryA(lib.c_str(), nullptr);
+  WavFixture f;
+  f.rate = 48000;
+  f.frames = 44100;
+  WriteWavFile(lib + "drum hit.wav", f);
+  ASSERT_EQ(CreateLibraryViews(), 0);
+  OpenLibraryFolder(lib.c_str(), 0);
+  HWND list = LibraryViews[0].list;
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+  SendMessageA(list, LB_SETSEL, TRUE, 0);
+  {
+    HeldKeys alt({VK_MENU});
+    SendMessageA(Views.library[0], WM_COMMAND, MAKEWPARAM(kLibraryListId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  }
+  ASSERT_EQ(MtDropState.active, 1) << "no drag from the Library";
+  Mouse(WM_MOUSEMOVE, X(2 * kSecond), Y(3), MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, X(2 * kSecond), Y(3), 0);
+  int count = 0;
+  MtEntry* entries = MtTrackList(3, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(entries[0].start, SamplePosition(X(2 * kSecond) - MtView.timeAreaX) * kSpp);
+  EXPECT_EQ(entries[0].end - entries[0].start, 40517u);
+  EXPECT_STREQ(EdlTables.regions[entries[0].region].name, "drum hit");
+  EXPECT_EQ(EdlTables.regions[entries[0].region].end, 44100u);
+  DestroyLibraryView();
 }
 
 // The track header menu from a right click on a header's label box: the

@@ -35,6 +35,7 @@
 #include "session/region_table.h"
 #include "session/regions_view.h"
 #include "session/session_records.h"
+#include "session/library_view.h"
 #include "session/session_services.h"
 #include "session/sound_file_table.h"
 #include "session/tempo_map.h"
@@ -377,7 +378,9 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorPlaysTheRestOfTheFile) {
   ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
   // Until the play display's first step the readout still holds the last run's end.
   EXPECT_TRUE(PumpUntil([&] { return PlayedInThisRun(start + 8000) || CurrentEngineState.load() == kEngineIdle; }, 30000));
-  Pump(60);
+  PumpUntil([&] {
+    return (v.cursor > start + 4000 && v.viewStart > (int32_t)start) || CurrentEngineState.load() == kEngineIdle;
+  }, 30000);
   EXPECT_GT(v.cursor, start + 4000);
   EXPECT_GT(v.viewStart, (int32_t)start) << "the view pages on with the play";
   Key(VK_SPACE);
@@ -408,7 +411,10 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorCarriesTheCursorAndBMarksWhatPlays) {
            CurrentEngineState.load() == kEngineSfPlay;
   };
   ASSERT_TRUE(playedTo(start + 8000));
-  Pump(60);
+  // The display thread's follower moves the cursor and the view: wait for it.
+  PumpUntil([&] {
+    return (v.cursor > start + 4000 && v.viewStart > (int32_t)start) || CurrentEngineState.load() == kEngineIdle;
+  }, 30000);
   EXPECT_GT(v.cursor, start + 4000);
   EXPECT_GT(v.viewStart, (int32_t)start) << "the view pages on with the play";
   Key('B');
@@ -416,7 +422,7 @@ TEST_F(SoundFileViewTest, PlayFromTheCursorCarriesTheCursorAndBMarksWhatPlays) {
   EXPECT_GT(begin, start + 4000);
   EXPECT_EQ(v.markDrag, 2);
   ASSERT_TRUE(playedTo(begin + 8000));
-  Pump(60);
+  PumpUntil([&] { return v.markEnd > begin + 4000 || CurrentEngineState.load() == kEngineIdle; }, 30000);
   EXPECT_GT(v.markEnd, begin + 4000) << "the end mark follows the play";
   Key('E');
   const uint32_t end = v.markEnd;
@@ -1179,6 +1185,50 @@ TEST_F(SoundFileViewTest, LibraryItemsOpenAndPlayInTheView) {
   const std::string want = DeviceBytes(samples, 60000, 71000);
   ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out3.raw")), want, 8, want.size());
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// Space in the Library's list plays its item; Enter while that play runs
+// stops it and, once the engine is idle, plays the item again from its
+// start: the device ends with the whole item after the cut-off first run.
+TEST_F(SoundFileViewTest, EnterInTheLibraryDuringItsPlayPlaysTheItemAgain) {
+  const std::string lib = folder + "lib\\";
+  CreateDirectoryA(lib.c_str(), nullptr);
+  WavFixture f;
+  f.formatCode = 7;
+  f.frames = kFrames;
+  f.samples = samples;
+  ASSERT_TRUE(WriteWavFile(lib + "item.wav", f));
+  ASSERT_EQ(CreateLibraryViews(), 0);
+  SetWindowPos(Views.library[0], HWND_TOP, 0, 440, 400, 250, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  OpenLibraryFolder(lib.c_str(), 0);
+  HWND list = LibraryViews[0].list;
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+  SendMessageA(list, LB_SETSEL, TRUE, 0);
+  Prefs.soundFileOutputSlot = 0;
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1);
+  DeleteFileA(AudioFilePath("out3.raw").c_str());
+
+  SendMessageA(list, WM_KEYDOWN, VK_SPACE, 0);
+  Pump(2);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSfPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(_stricmp(SoundFileView.path, (lib + "item.wav").c_str()), 0);
+  ASSERT_TRUE(PumpUntil([] { return SoundFileTimes.playPosition > 20000; }, 30000));
+  const uint32_t atEnter = SoundFileTimes.playPosition;
+  SendMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+  // A run again from the item's start shows a play position before the one Enter cut.
+  bool playedAgain = false;
+  EXPECT_TRUE(PumpUntil([&] {
+    if (CurrentEngineState.load() == kEngineSfPlay && SoundFileTimes.playPosition < atEnter) playedAgain = true;
+    return playedAgain && CurrentEngineState.load() == kEngineIdle;
+  }, 60000)) << "played again: " << playedAgain;
+  Pump(300);
+  const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
+  const std::string want = DeviceBytes(samples, 0, kFrames);
+  EXPECT_NE(played.find(want), std::string::npos) << "the whole item did not reach the device; " << played.size()
+                                                    << " bytes played";
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  DestroyLibraryView();
 }
 
 // A Library item whose file was deleted, or whose file is not a sound file

@@ -843,18 +843,17 @@ void GenericHeader(Canvas& cv, const std::string& n) {
   }
   if (EndsWith(n, "_Client_Y") || EndsWith(n, "_Client_X")) { Tile(cv, uint32_t(n.size()) * 7); return; }
   std::vector<const char*> caps;
-  // The Regions plate is a plain ground: its view draws the add and group
-  // buttons and the group's name over it.
-  if (StartsWith(n, "Audio_Reg_")) caps = {};
+  // The plates of the Regions, Library, File and Automation Gallery views
+  // are a plain ground: each view draws its buttons and texts over it.
+  if (StartsWith(n, "Audio_Reg_") || StartsWith(n, "Audio_Library_") || StartsWith(n, "Audio_AutoGallery_") ||
+      StartsWith(n, "Audio_FileV_"))
+    caps = {};
   else if (StartsWith(n, "Audio_AS_")) caps = {"AUDIO", "DEVICES", "APPLY"};
   else if (StartsWith(n, "Audio_MS_")) caps = {"MIDI", "DEVICES", "APPLY"};
   else if (StartsWith(n, "Audio_PS_")) caps = {"PATHS", "BROWSE", "APPLY"};
   else if (StartsWith(n, "Audio_BMS_")) caps = {"BUILD MIX", "FORMAT", "START"};
   else if (StartsWith(n, "Audio_DirX_")) caps = {"PRESETS", "SAVE", "BYPASS"};
-  else if (StartsWith(n, "Audio_Library_")) caps = {"LIBRARY", "OPEN", "FIND"};
-  else if (StartsWith(n, "Audio_AutoGallery_")) caps = {"GALLERY", "APPLY", "SAVE"};
   else if (StartsWith(n, "Audio_CtrlTrack_")) caps = {"CONTROL", "ADD", "EDIT"};
-  else if (StartsWith(n, "Audio_FileV_")) caps = {"FILES", "UP", "OPEN"};
   ButtonBar(cv, caps, uint32_t(n.size()) * 13);
 }
 

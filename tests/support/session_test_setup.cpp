@@ -7,6 +7,8 @@
 #include "session/region_groups.h"
 #include "session/regions_view.h"
 #include "plugins/plugin_services.h"
+#include "session/session_services.h"
+#include "mixer/mixer_services.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
@@ -27,7 +29,8 @@ static WNDPROC ViewProcOf(const char* cls) {
       {"KELVARION_REGIONS", RegionsWndProc},           {"KELVARION_FXCHOICES", FxChoicesWndProc},
       {"KELVARION_FXPREPATCHES", FxPrePatchesWndProc}, {"KELVARION_FXPSTPATCHES", FxPostPatchesWndProc},
       {"KELVARION_FXFRESPATCHES", FxFResPatchesWndProc}, {"KELVARION_CTRLTRACK", ControlTrackViewWndProc},
-      {"KELVARION_USERINPUTCTRLTRACK", ControlTrackCmdPopupWndProc},
+      {"KELVARION_USERINPUTCTRLTRACK", ControlTrackCmdPopupWndProc}, {"KELVARION_LIBRARY", LibraryWndProc},
+      {"KELVARION_FILEVIEW", FileViewWndProc},         {"KELVARION_AUTOGALLERY", AutomationGalleryWndProc},
   };
   for (const auto& v : own)
     if (strcmp(cls, v.name) == 0) return v.proc;

@@ -226,6 +226,8 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
       {IDM_VIEW_REGIONS, "KELVARION_REGIONS", "regions"},
       {IDM_VIEW_SOUNDFILE, "KELVARION_SOUNDFILE", "soundfile"},
       {IDM_VIEW_FULL_MIXER, "KELVARION_FULLMIXER", "full-mixer"},
+      {IDM_VIEW_LIBRARY, "KELVARION_LIBRARY", "library"},
+      {IDM_VIEW_AUTOMATION_GALLERY, "KELVARION_AUTOGALLERY", "gallery"},
       {IDM_VIEW_MULTITRACK, "KELVARION_MULTITRACK", nullptr},
   };
   // From F6 (the mixers and the MultiTrack) each item shows its view; the
