@@ -77,8 +77,6 @@ void MarkReadout() {
   ShowMarkedTime(V().rate, 1, 1, 0);
 }
 
-bool InRect(int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; }
-
 bool dragging = false, rulerDrag = false, rulerDragStarted = false;
 bool buttonBarClickHandled = false;
 bool markedAreaDragArmed = false;   // an Alt press inside the marked area: the drag out starts at the release

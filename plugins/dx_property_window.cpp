@@ -547,3 +547,22 @@ LRESULT CALLBACK DirectXPropertyWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
   return DefWindowProcA(w, m, wp, lp);
 }
+
+int DirectXFrameZoneAt(HWND window, POINT p, RECT* zone) {
+  for (int slot = 0; slot < kDxSlots && window; slot++) {
+    const DxInstance& d = DxInstances[slot];
+    if (d.window != window) continue;
+    const struct { const RECT* rect; int zone; } zones[] = {
+        {&kCloseZone, kFrameZoneDxClose}, {&kOptionsZone, kFrameZoneDxOptions},
+        {&kPageCounterZone, kFrameZoneDxPage}, {&kBypassZone, kFrameZoneDxBypass}};
+    for (const auto& z : zones) {
+      const RECT r = {z.rect->left + d.stripOffset, z.rect->top, z.rect->right + d.stripOffset, z.rect->bottom};
+      if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
+        if (zone) *zone = r;
+        return z.zone;
+      }
+    }
+    return kFrameZoneNone;
+  }
+  return kFrameZoneNone;
+}

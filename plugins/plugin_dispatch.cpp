@@ -248,3 +248,8 @@ void InvalidatePlugInEditorFrames() {
   for (int i = 0; i < kVstSlots; ++i)
     if (HWND w = VstEditorWindow(i)) InvalidateRect(w, nullptr, FALSE);
 }
+
+int PlugInFrameZoneAt(HWND window, POINT p, RECT* zone) {
+  const int z = DirectXFrameZoneAt(window, p, zone);
+  return z != kFrameZoneNone ? z : VstFrameZoneAt(window, p, zone);
+}

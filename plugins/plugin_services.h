@@ -417,6 +417,17 @@ extern int32_t SynthTracksOnly;
 void OpenVstEditorForMidiPort(int port, int x, int y);
 HWND DirectXEditorWindow(int index);       // 0-127, null when none
 HWND VstEditorWindow(int index);           // 0-127, null when none
+// The title-strip zone of a DirectX property window or a VST editor frame at
+// p (the frame's client coordinates), as the frame's own clicks take it, and
+// its rectangle there (inclusive); kFrameZoneNone when window is no such
+// frame or p is on no zone. Context help frames these.
+enum PlugInFrameZone : int {
+  kFrameZoneNone, kFrameZoneDxClose, kFrameZoneDxBypass, kFrameZoneDxOptions, kFrameZoneDxPage,
+  kFrameZoneVstClose, kFrameZoneVstBypass, kFrameZoneVstOptions,
+};
+int PlugInFrameZoneAt(HWND window, POINT p, RECT* zone);
+int DirectXFrameZoneAt(HWND window, POINT p, RECT* zone);
+int VstFrameZoneAt(HWND window, POINT p, RECT* zone);
 bool VstEditorSkipsTopMost(int index);     // the VST host's per-editor flag
 int PendingBufferLengthPlugIn();           // plug-in slot, -1 none
 void InvalidatePlugInEditorFrames();       // every DirectX and VST editor frame, without erase

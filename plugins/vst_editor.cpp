@@ -488,3 +488,21 @@ LRESULT CALLBACK VstEditorFrameWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
   return DefWindowProcA(w, m, wp, lp);
 }
+
+int VstFrameZoneAt(HWND window, POINT p, RECT* zone) {
+  for (int s = 0; s < kVstSlots && window; s++) {
+    const VstInstance& v = VstInstances[s];
+    if (v.frame != window) continue;
+    const struct { const RECT* rect; int zone; } zones[] = {
+        {&kCloseZone, kFrameZoneVstClose}, {&kOptionsZone, kFrameZoneVstOptions}, {&kBypassZone, kFrameZoneVstBypass}};
+    for (const auto& z : zones) {
+      const RECT r = {z.rect->left + v.stripOffset, z.rect->top, z.rect->right + v.stripOffset, z.rect->bottom};
+      if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
+        if (zone) *zone = r;
+        return z.zone;
+      }
+    }
+    return kFrameZoneNone;
+  }
+  return kFrameZoneNone;
+}

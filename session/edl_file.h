@@ -108,16 +108,6 @@ int WriteMixTemplateBody(HANDLE file, const void* head, uint32_t headBytes, cons
 // rows with their references). 0 read, 1 a wrong tag, count or size.
 int WalkMixTemplateSharedSections(const uint8_t* data, uint32_t size, uint32_t pos, int32_t signalFlowPairs,
                                   bool apply, const char* path);
-// Reads the sound files, Regions and Region-group names of a session file
-// into Library n's tables and groupNames (31 names of 48 characters) for
-// the Library view; the session is not touched and no file is opened.
-// Every section up to the group names is checked as an open checks it;
-// the later ones are not read. Shows nothing but an allocation failure.
-enum LibraryEdlResult : int {
-  kLibraryEdlRead = 0, kLibraryEdlOpenFailed = 1, kLibraryEdlFormat = 2, kLibraryEdlNoMemory = 3,
-  kLibraryEdlReadFailed = 4,   // a read that failed, or a file that ends before the group names
-};
-int ReadLibraryEdl(int library, const char* path, char (*groupNames)[48]);
 // Reads a whole session-format file into image: null, or the message to show
 // ("Trouble Opening File!..." or "Trouble Reading File!").
 const char* ReadEdlFileImage(const char* path, std::vector<uint8_t>* image);

@@ -881,60 +881,6 @@ bool ReadSectionsHeld(EdlLoad& L, bool opening) {
 
 const char* ReadEdlFileImage(const char* path, std::vector<uint8_t>* image) { return LoadFileImage(path, image); }
 
-int ReadLibraryEdl(int library, const char* path, char (*groupNames)[kGroupNameBytes]) {
-  std::vector<uint8_t> image;
-  const char* problem = LoadFileImage(path, &image);
-  if (problem) return problem == kOpenText ? kLibraryEdlOpenFailed : problem == kAllocText ? kLibraryEdlNoMemory
-                                                                                           : kLibraryEdlReadFailed;
-  // The sections up to the Region-group names are checked as an open checks
-  // them; those after are not read.
-  EdlLoad L;
-  SetupLoad(L, image, path);
-  if (!CheckHeader(L) || !ReadSessionFormat(L)) return kLibraryEdlFormat;
-  const uint32_t filesAt = L.pos;
-  if (!ReadFileData(L)) return kLibraryEdlFormat;
-  const uint32_t regionsAt = L.pos;
-  if (!ReadRegionData(L) || !ReadListSections(L, kTableMtEntries) || !ReadTrackOrderAndLayers(L) || !ReadMixer(L))
-    return kLibraryEdlFormat;
-  if (AtEnd(L)) return kLibraryEdlReadFailed;
-  if (!ReadTrackTextures(L)) return kLibraryEdlFormat;
-  if (AtEnd(L)) return kLibraryEdlReadFailed;
-  const uint32_t namesAt = L.pos;
-  if (!ReadNames(L, "REG GRP NAMES", kRegionGroupNames, nullptr)) return kLibraryEdlFormat;
-
-  if (AllocLibraryTables(library) != 0) return kLibraryEdlNoMemory;
-  ClearLibraryTables(library);
-  LibraryTableSet& t = LibraryTables[library];
-  const int32_t files = L.fileSoundFiles, regions = L.fileRegions;
-  if (GrowLibraryTable(kTableSoundFiles, files, library) != 0 || GrowLibraryTable(kTableRegions, regions, library) != 0) {
-    ShowWarning(kAllocText);
-    return kLibraryEdlNoMemory;
-  }
-  ClearTableBytes(t.soundFiles, t.soundFileCapacity * sizeof(SoundFileRecord));
-  ClearTableBytes(t.regions, t.regionCapacity * sizeof(RegionRecord));
-  memcpy(t.soundFiles, image.data() + filesAt + 24, static_cast<size_t>(files) * sizeof(SoundFileRecord));
-  memcpy(t.regions, image.data() + regionsAt + 28, static_cast<size_t>(regions) * sizeof(RegionRecord));
-  t.soundFileCount = t.regionCount = 0;
-  for (int32_t i = 0; i < files && t.soundFiles[i].state != kEndRecord; i++) {
-    SoundFileRecord& r = t.soundFiles[i];
-    if (r.state != 1) continue;
-    r.path[sizeof r.path - 1] = 0;
-    r.streamHandle = r.readHandle = kMissing;   // the library opens nothing
-    t.soundFileCount++;
-  }
-  for (int32_t i = 0; i < regions && t.regions[i].state != kEndRecord; i++) {
-    RegionRecord& r = t.regions[i];
-    if (r.state != 2) continue;
-    r.name[sizeof r.name - 1] = 0;
-    r.ramAudio = r.ramPeaks = r.framesInRam = 0;
-    t.regionCount++;
-  }
-  for (int i = 0; i < kRegionGroupNames; i++)
-    CopyText(groupNames[i], image.data() + namesAt + 24 + i * kGroupNameBytes, kGroupNameBytes);
-  t.listEmpty = t.regionCount == 0;
-  return kLibraryEdlRead;
-}
-
 int WalkMixTemplateSharedSections(const uint8_t* data, uint32_t size, uint32_t pos, int32_t signalFlowPairs,
                                   bool apply, const char* path) {
   EdlLoad L;

@@ -259,5 +259,5 @@ void ShowContextHelpAtCursor() {
   else if (view == Views.library[0]) LibraryHelpZone(view, p);
   else if (view == Views.automationGallery) AutomationGalleryHelpZone(view, p);
   else if (view == Views.fileView) FileViewHelpZone(view, p);
-  else ClearHelpZone();
+  else if (!PlugInFrameHelpZone(view, p)) ClearHelpZone();
 }

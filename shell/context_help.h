@@ -64,6 +64,9 @@ void ControlTrackHelpZone(HWND window, POINT p);
 void LibraryHelpZone(HWND window, POINT p);
 void AutomationGalleryHelpZone(HWND window, POINT p);
 void FileViewHelpZone(HWND window, POINT p);
+// A DirectX property window's or VST editor frame's title-strip zone; false
+// when window is no such frame or p is on none of its zones.
+bool PlugInFrameHelpZone(HWND window, POINT p);
 struct MixerZoneRecord;
 // The entry of a mixer view's strip zone record for a strip of the channel
 // type (the Full mixer's own entries there, the shared ones elsewhere, the

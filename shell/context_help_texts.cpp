@@ -47,6 +47,7 @@ const HelpSection kSections[kHelpSectionCount] = {
     {"Automation Gallery View\n   Automation Gallery Editing And Control", "::automation_gallery_editing_and.htm"},
     {"File View\n   File View Overview", "::file_view_overview.htm"},
     {"File View\n   File View Editing And Control", "::file_view_editing_and_control.htm"},
+    {"Plug-Ins\n   DirectX And VST Plug-Ins", "::directx_vst_plug_ins.htm"},
 };
 
 constexpr int kTyped = kHelpNoSection;   // the shared mixer entries: the channel type's section
@@ -580,6 +581,28 @@ const HelpEntry kEntries[kHelpEntryCount] = {
      "Every file of the session: its rate, format, length and path. \"Audio#\" marks a file no Region uses, "
      "\"Audio*\" a file that cannot be found. The commands of the menu work on the selected lines.",
      kSecFileViewEditing},
+    // DirectX property windows and VST editor frames
+    {"DirectX PlugIn Close Zone", "{Left-Clicking} in this zone hides the plug-in's window; the plug-in keeps running.",
+     kSecPlugInFrames},
+    {"DirectX PlugIn Bypass Zone",
+     "{Left-Clicking} bypasses the plug-in or takes it back in; the button shows pressed while it is bypassed.",
+     kSecPlugInFrames},
+    {"DirectX PlugIn Options Zone",
+     "{Left-Clicking} opens the plug-in's menu: its built-in presets, open and save a .dxp preset, keep the window "
+     "on top.",
+     kSecPlugInFrames},
+    {"DirectX PlugIn Page Zone",
+     "The property page shown and how many the plug-in has. {Left-Clicking} opens the list of its pages.",
+     kSecPlugInFrames},
+    {"VST PlugIn Close Zone", "{Left-Clicking} in this zone hides the editor; the plug-in keeps running.",
+     kSecPlugInFrames},
+    {"VST PlugIn Bypass Zone",
+     "{Left-Clicking} bypasses the plug-in or takes it back in (its latency is given back while it is bypassed).",
+     kSecPlugInFrames},
+    {"VST PlugIn Options Zone",
+     "{Left-Clicking} opens the plug-in's menu: the MIDI-in port, the multi-outs, its programs, open and save a "
+     ".vsp preset, keep on top, disable, and the latency it reports or the one you type.",
+     kSecPlugInFrames},
 };
 
 // A run of parameter numbers that shows one entry.

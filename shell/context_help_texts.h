@@ -26,6 +26,7 @@ enum HelpSectionId : int {
   kSecLibraryOverview, kSecLibraryTopArea, kSecLibraryEditing,
   kSecGalleryOverview, kSecGalleryTopArea, kSecGalleryEditing,
   kSecFileViewOverview, kSecFileViewEditing,
+  kSecPlugInFrames,
   kHelpSectionCount,
 };
 
@@ -83,6 +84,8 @@ enum HelpEntryId : int {
   kHelpGalleryClose, kHelpGalleryTitle, kHelpGalleryFile, kHelpGalleryInsert, kHelpGalleryListBox,
   // File view
   kHelpFileViewClose, kHelpFileViewTitle, kHelpFileViewMenu, kHelpFileViewListBox,
+  // The DirectX property windows' and VST editor frames' title strips
+  kHelpDxClose, kHelpDxBypass, kHelpDxOptions, kHelpDxPage, kHelpVstClose, kHelpVstBypass, kHelpVstOptions,
   kHelpEntryCount,
 };
 

@@ -19,6 +19,7 @@
 #include "mixer/zoom_mixer_view.h"
 #include "session/regions_view.h"
 #include "plugins/fx_windows.h"
+#include "plugins/plugin_services.h"
 #include "session/file_view.h"
 #include "session/library_view.h"
 #include "shell/context_help.h"
@@ -411,4 +412,15 @@ void FileViewHelpZone(HWND window, POINT p) {
   const HelpZoneRect zones[] = {{&v.menuButton, kHelpFileViewMenu}};
   if (RectZone(window, p, zones, 1)) return;
   if (!ListBoxHelpZone(window, p, kHelpFileViewListBox)) ClearHelpZone();
+}
+
+bool PlugInFrameHelpZone(HWND window, POINT p) {
+  static const int kEntryOfZone[] = {kHelpNone,      kHelpDxClose,   kHelpDxBypass,   kHelpDxOptions,
+                                     kHelpDxPage,    kHelpVstClose,  kHelpVstBypass,  kHelpVstOptions};
+  static_assert(sizeof kEntryOfZone / sizeof kEntryOfZone[0] == kFrameZoneVstOptions + 1, "an entry for each zone");
+  RECT zone = {};
+  const int z = PlugInFrameZoneAt(window, p, &zone);
+  if (z <= kFrameZoneNone || z > kFrameZoneVstOptions) return false;
+  Frame(window, zone, 0, 0, kEntryOfZone[z]);
+  return true;
 }

@@ -23,6 +23,7 @@
 #include "shell/view_windows.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
 
 namespace {
@@ -168,6 +169,21 @@ TEST(ContextHelpTexts, ZoneRecordsOfTheMixerViews) {
     int section = kHelpNoSection;
     EXPECT_EQ(NameOf(MixerZoneHelpEntry(kMixerViewZoom, fader, kMixerInput, &section)), f.name);
     EXPECT_STREQ(HelpSectionOf(section)->topic, "::routing_and_signal_flow.htm");
+  }
+}
+
+// Every topic a help section names is a page of the help file the program
+// installs (the file's directory holds each page's name).
+TEST(ContextHelpTexts, EveryTopicIsAPageOfTheHelpFile) {
+  const std::string chm = ReadWholeFile(TestBinFolder() + "Ostrevan.chm");
+  ASSERT_GT(chm.size(), 1000u);
+  ASSERT_EQ(chm.compare(0, 4, "ITSF"), 0);
+  for (int id = 0; id < kHelpSectionCount; ++id) {
+    const HelpSection* s = HelpSectionOf(id);
+    ASSERT_NE(s, nullptr) << id;
+    const std::string topic = s->topic;
+    ASSERT_EQ(topic.compare(0, 2, "::"), 0) << topic;
+    EXPECT_NE(chm.find("/" + topic.substr(2)), std::string::npos) << topic << " is not in Ostrevan.chm";
   }
 }
 

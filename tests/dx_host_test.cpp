@@ -496,6 +496,17 @@ TEST_F(DxHostTest, ThePropertyWindowShowsAtMostSixteenPagesAndTheChosenOne) {
   EXPECT_EQ(d.page, 0);
   SendMessageA(d.window, WM_COMMAND, 17000 + 5, 0);
   EXPECT_EQ(d.page, 5);
+  // Context help takes the title strip's zones as the window's clicks do.
+  struct Zone { POINT at; int zone; } zones[] = {
+      {{10, 20}, kFrameZoneDxBypass}, {{250, 20}, kFrameZoneDxPage}, {{358, 20}, kFrameZoneDxOptions},
+      {{390, 10}, kFrameZoneDxClose}, {{150, 20}, kFrameZoneNone}};
+  for (const Zone& z : zones) {
+    RECT r = {};
+    const POINT p = {z.at.x + d.stripOffset, z.at.y};
+    EXPECT_EQ(PlugInFrameZoneAt(d.window, p, &r), z.zone) << z.at.x;
+    if (z.zone != kFrameZoneNone) EXPECT_TRUE(p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom);
+  }
+  EXPECT_EQ(PlugInFrameZoneAt(GetDesktopWindow(), {10, 20}, nullptr), kFrameZoneNone) << "no plug-in frame";
   EXPECT_NE(FindWindowExA(d.window, nullptr, "Static", nullptr), nullptr) << "page 5 is shown";
   SendMessageA(d.window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(d.window));

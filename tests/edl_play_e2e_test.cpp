@@ -343,10 +343,7 @@ TEST(EdlPlayE2E, CommandLinePlayRunsALatentVstEffectAlignedAndShowsItsEditor) {
     ASSERT_EQ(LoadFxPlugIns(), 0);
     ASSERT_EQ(FxPlugInList.count, 1);
     ASSERT_EQ(FxPlugInList.kind[0], 2);
-    FxSelection.choiceCount = 1;
-    FxSelection.choices[0] = 0;
-    FxSelection.patchRow[kFxPostPatch] = -1;
-    ASSERT_EQ(AddPostFxPlugIn(0, -1, 0), 0);
+    ASSERT_EQ(AddPostFxPlugIn(0, 0, 0), 0);
     OpenFxEditor(0, 0, 0, nullptr, 0);
     ASSERT_NE(VstEditorWindow(0), nullptr);
   }, want, want.size(), &folder, [](DrivenProgram& program) {

@@ -43,7 +43,7 @@ TEST(LibraryEdl, ASessionFileFillsTheLibraryTablesAndItsOwnGroupNames) {
 
   char names[kRegionGroupNames][kGroupNameBytes];
   std::memset(names, 'x', sizeof names);
-  ASSERT_EQ(ReadLibraryEdl(0, library.c_str(), names), kLibraryEdlRead);
+  ASSERT_EQ(ReadLibraryEdlFile(library.c_str(), 0, names), 0);
   const LibraryTableSet& l = LibraryTables[0];
   EXPECT_EQ(l.soundFileCount, 2);
   ASSERT_EQ(l.regionCount, 2);
@@ -65,12 +65,12 @@ TEST(LibraryEdl, ASessionFileFillsTheLibraryTablesAndItsOwnGroupNames) {
   const int32_t past = 9;
   std::memcpy(&damaged[regionData + 28 + size_t(b) * sizeof(RegionRecord) + 140], &past, 4);
   ASSERT_TRUE(WriteWholeFile(folder + "damaged.edl", damaged));
-  EXPECT_EQ(ReadLibraryEdl(0, (folder + "damaged.edl").c_str(), names), kLibraryEdlFormat);
-  EXPECT_EQ(ReadLibraryEdl(0, (folder + "gone.edl").c_str(), names), kLibraryEdlOpenFailed);
+  EXPECT_EQ(ReadLibraryEdlFile((folder + "damaged.edl").c_str(), 0, names), kLibraryEdlFormat);
+  EXPECT_EQ(ReadLibraryEdlFile((folder + "gone.edl").c_str(), 0, names), kLibraryEdlOpen);
   const size_t groupNames = bytes.find("REG GRP NAMES");
   ASSERT_NE(groupNames, std::string::npos);
   ASSERT_TRUE(WriteWholeFile(folder + "short.edl", bytes.substr(0, groupNames)));
-  EXPECT_EQ(ReadLibraryEdl(0, (folder + "short.edl").c_str(), names), kLibraryEdlReadFailed);
+  EXPECT_EQ(ReadLibraryEdlFile((folder + "short.edl").c_str(), 0, names), kLibraryEdlRead);
   EXPECT_EQ(EdlTables.regionCount, 1) << "the session is never touched";
   CloseSoundFileHandles();
 }

@@ -18,7 +18,10 @@
 #include "plugins/fx_patches.h"
 #include "plugins/vst_host.h"
 #include "session/session_format.h"
+#include "shell/context_help.h"
+#include "shell/context_help_texts.h"
 #include "shell/little_endian.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/text_entry.h"
@@ -76,8 +79,6 @@ struct VstEditorTest : ::testing::Test {
     CreateDirectoryA(Shell.vstPresetFolder, nullptr);
     SessionSampleRate = 44100;
     Working.sessionBits = 24;
-    std::memset(&FxSelection, 0, sizeof FxSelection);
-    FxSelection.patchRow[0] = FxSelection.patchRow[1] = FxSelection.patchRow[2] = -1;
     ShownMenus.clear();
     Choices.clear();
     VstTrackPopupMenu = ScriptedMenu;
@@ -216,6 +217,35 @@ TEST_F(VstEditorTest, TheBypassButtonBypassesTheInstance) {
   EXPECT_EQ(FxInstanceManualBypass(Listed("Gain"), s), 1);
   Click(s, 10, 20);
   EXPECT_EQ(VstInstances[s].manualBypass, 0);
+}
+
+// Context help over the frame names the title strip's zones as its clicks
+// take them, under the plug-ins' help topic.
+TEST_F(VstEditorTest, ContextHelpNamesTheTitleStripsZones) {
+  ASSERT_EQ(Install({{"Gain.dll", ""}}), 0);
+  const int s = Add(kFxPrePatch, 0, Listed("Gain"));
+  HWND frame = Open(Listed("Gain"), s, 0);
+  ASSERT_NE(frame, nullptr);
+  SetWindowPos(frame, HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  rendertest::Pump(100);
+  const int off = VstInstances[s].stripOffset;
+  auto nameAt = [&](int x, int y) {
+    POINT p = {x + off, y};
+    ClientToScreen(frame, &p);
+    SetCursorPos(p.x, p.y);
+    HandleContextHelpMouse(WM_MOUSEMOVE, 0, 0);
+    const int entry = PendingHelpEntry();
+    return std::string(entry >= 0 && entry < kHelpEntryCount ? HelpEntryOf(entry).name : "(none)");
+  };
+  ToggleContextHelpMode();
+  nameAt(10, 20);   // the first move after entering is not taken
+  struct Case { int x, y; const char* name; } cases[] = {
+      {10, 20, "VST PlugIn Bypass Zone"}, {4, 6, "VST PlugIn Bypass Zone"}, {358, 20, "VST PlugIn Options Zone"},
+      {390, 10, "VST PlugIn Close Zone"}, {150, 20, "(none)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nameAt(c.x, c.y), c.name) << c.x << "," << c.y;
+  EXPECT_EQ(HelpSectionOf(HelpEntryOf(kHelpVstOptions).section)->topic, std::string("::directx_vst_plug_ins.htm"));
+  ToggleContextHelpMode();
 }
 
 // The options menu of an effect: the synth items greyed, the reported

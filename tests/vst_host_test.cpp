@@ -64,8 +64,6 @@ struct VstHostTest : ::testing::Test {
     std::snprintf(Working.sessionFolder, sizeof Working.sessionFolder, "%s", folder.c_str());
     std::snprintf(Shell.vstPresetFolder, sizeof Shell.vstPresetFolder, "%sVST_Presets\\", folder.c_str());
     CreateDirectoryA(Shell.vstPresetFolder, nullptr);
-    std::memset(&FxSelection, 0, sizeof FxSelection);
-    FxSelection.patchRow[0] = FxSelection.patchRow[1] = FxSelection.patchRow[2] = -1;
     Prefs.outputBufferSize = 1024;
   }
   void TearDown() override {

@@ -1,5 +1,6 @@
 // The tests' own DirectShow filter as the tests use it (see dx_test_filter.h).
 #include "tests/support/dx_test_filter.h"
+#include "tests/support/plugin_test_setup.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <objbase.h>
@@ -13,12 +14,6 @@ bool RegisterTestDxFilters() {
   if (!dll) return false;
   auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
   return reg && SUCCEEDED(reg());
-}
-
-FxPlugInNumber ListedPlugIn(const char* name) {
-  for (int i = 0; i < FxPlugInList.count && i < kFxMaxPlugIns; i++)
-    if (std::strcmp(FxPlugInList.name[i], name) == 0) return i;
-  return -1;
 }
 
 FxPlugInNumber LoadTestGainFilter() {

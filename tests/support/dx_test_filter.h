@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 #include "plugins/plugin_services.h"
+#include "tests/support/plugin_test_setup.h"   // ListedPlugIn
 
 bool RegisterTestDxFilters();
-FxPlugInNumber ListedPlugIn(const char* name);   // -1 when not listed
 // COM, the filters registered and the plug-in system loaded in the test's
 // process as the program loads it; the gain filter's number (-1 with a failure).
 FxPlugInNumber LoadTestGainFilter();

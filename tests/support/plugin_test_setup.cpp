@@ -62,7 +62,5 @@ FxPlugInNumber ListedPlugIn(const char* name) {
 }
 
 int AddPlugInToPatch(int kind, int channel, FxPlugInNumber plugIn) {
-  FxSelection.choiceCount = 1;
-  FxSelection.choices[0] = plugIn;
-  return AddFxPlugIn(kind, channel, -1, 0);
+  return AddFxPlugIn(kind, channel, plugIn, 0);
 }
