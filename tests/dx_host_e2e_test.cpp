@@ -16,6 +16,7 @@
 #include "mixer/mixer_services.h"
 #include "plugins/dx_host.h"
 #include "plugins/fx_dispatch.h"
+#include "shell/skin.h"
 #include "plugins/fx_patches.h"
 #include "resources/resource_ids.h"
 #include "session/time_base.h"
@@ -156,9 +157,10 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
   GetWindowRect(child, &page);
   MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&page), 2);
   EXPECT_EQ(client.right, 400) << "the strip's width: the page is narrower";
-  EXPECT_EQ(client.bottom, 34 + 60);
+  const int stripHeight = kSkinBitmapTable[SkinIndex("Audio_DirX_PropPage_Btn_Bar_Y")].height;   // the default skin's
+  EXPECT_EQ(client.bottom, stripHeight + 60);
   EXPECT_EQ(page.left, 40) << "centred under the strip";
-  EXPECT_EQ(page.top, 34) << "below the title strip";
+  EXPECT_EQ(page.top, stripHeight) << "below the title strip";
 
   // The title strip is the skin's, and its bypass button draws pressed and
   // released again under two clicks.

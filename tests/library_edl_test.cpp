@@ -15,7 +15,7 @@
 
 using namespace rendertest;
 
-TEST(LibraryEdl, ASessionFileFillsTheLibraryTablesAndItsOwnGroupNames) {
+TEST(LibraryEdlReader, ASessionFileFillsTheLibraryTablesAndItsOwnGroupNames) {
   ResetRenderSession();
   const std::string folder = FreshScratchFolder("libedl");
   WavFixture f;

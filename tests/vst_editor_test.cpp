@@ -219,33 +219,29 @@ TEST_F(VstEditorTest, TheBypassButtonBypassesTheInstance) {
   EXPECT_EQ(VstInstances[s].manualBypass, 0);
 }
 
-// Context help over the frame names the title strip's zones as its clicks
-// take them, under the plug-ins' help topic.
-TEST_F(VstEditorTest, ContextHelpNamesTheTitleStripsZones) {
+// Context help takes the title strip's zones as the frame's own clicks take
+// them, under the plug-ins' help topic.
+TEST_F(VstEditorTest, ContextHelpTakesTheTitleStripsZones) {
   ASSERT_EQ(Install({{"Gain.dll", ""}}), 0);
   const int s = Add(kFxPrePatch, 0, Listed("Gain"));
   HWND frame = Open(Listed("Gain"), s, 0);
   ASSERT_NE(frame, nullptr);
-  SetWindowPos(frame, HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  rendertest::Pump(100);
   const int off = VstInstances[s].stripOffset;
-  auto nameAt = [&](int x, int y) {
-    POINT p = {x + off, y};
-    ClientToScreen(frame, &p);
-    SetCursorPos(p.x, p.y);
-    HandleContextHelpMouse(WM_MOUSEMOVE, 0, 0);
-    const int entry = PendingHelpEntry();
-    return std::string(entry >= 0 && entry < kHelpEntryCount ? HelpEntryOf(entry).name : "(none)");
+  struct Case { int x, y, zone; } cases[] = {
+      {10, 20, kFrameZoneVstBypass}, {4, 6, kFrameZoneVstBypass}, {358, 20, kFrameZoneVstOptions},
+      {390, 10, kFrameZoneVstClose}, {150, 20, kFrameZoneNone},
   };
-  ToggleContextHelpMode();
-  nameAt(10, 20);   // the first move after entering is not taken
-  struct Case { int x, y; const char* name; } cases[] = {
-      {10, 20, "VST PlugIn Bypass Zone"}, {4, 6, "VST PlugIn Bypass Zone"}, {358, 20, "VST PlugIn Options Zone"},
-      {390, 10, "VST PlugIn Close Zone"}, {150, 20, "(none)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(nameAt(c.x, c.y), c.name) << c.x << "," << c.y;
+  for (const Case& c : cases) {
+    RECT r = {};
+    const POINT p = {c.x + off, c.y};
+    EXPECT_EQ(PlugInFrameZoneAt(frame, p, &r), c.zone) << c.x << "," << c.y;
+    if (c.zone != kFrameZoneNone) EXPECT_TRUE(p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom);
+  }
+  EXPECT_TRUE(PlugInFrameHelpZone(frame, {358 + off, 20}));
+  EXPECT_STREQ(HelpEntryOf(PendingHelpEntry()).name, "VST PlugIn Options Zone");
   EXPECT_EQ(HelpSectionOf(HelpEntryOf(kHelpVstOptions).section)->topic, std::string("::directx_vst_plug_ins.htm"));
-  ToggleContextHelpMode();
+  ClearHelpZone();
+  EXPECT_FALSE(PlugInFrameHelpZone(frame, {150 + off, 20}));
 }
 
 // The options menu of an effect: the synth items greyed, the reported
