@@ -76,10 +76,23 @@ TEST(EdlFileE2E, CommandLineSessionOpensAndSavesBackUnchanged) {
 
   // Spoil the file first, so that only the program's save can mend it.
   ASSERT_TRUE(WriteWholeFile(song, std::string(original.size(), 'x')));
+  WIN32_FILE_ATTRIBUTE_DATA spoiled = {};
+  ASSERT_TRUE(GetFileAttributesExA(song.c_str(), GetFileExInfoStandard, &spoiled));
   PostMessageA(main, WM_COMMAND, 40024, 0);
-  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(song) == original; }, 30000))
-      << program.answeredBoxes << (ReadWholeFile(song) == std::string(original.size(), 'x') ? "not saved" : "saved other bytes")
-      << " at " << FirstDifference(ReadWholeFile(song), original);
+  // The file is watched without being opened until the save has replaced it:
+  // a read that held it open while the save takes it for writing would make
+  // the save fail ("Trouble Writing File!"), as it would for any other reader.
+  const std::string temp = song + ".~sv";
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
+    WIN32_FILE_ATTRIBUTE_DATA now = {};
+    return GetFileAttributesExA(song.c_str(), GetFileExInfoStandard, &now) &&
+           CompareFileTime(&now.ftLastWriteTime, &spoiled.ftLastWriteTime) != 0 &&
+           GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES;
+  }, 30000)) << "not saved; boxes: " << program.answeredBoxes;
+  const std::string saved = ReadWholeFile(song);
+  EXPECT_TRUE(saved == original) << program.answeredBoxes
+                                 << (saved == std::string(original.size(), 'x') ? "not saved" : "saved other bytes") << " at "
+                                 << FirstDifference(saved, original);
 
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 20000);
