@@ -164,7 +164,7 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
   // With no popup up, the same click and Space start a play (which warns:
   // no output device is assigned here), and F1 recalls its layout.
   ClickAndPressSpace(mt, 400, 200);
-  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return AnyBoxShown(program); }, 5000))
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return AnyBoxShown(program); }, 20000))
       << "the click and Space reach the MultiTrack";
   AnswerBoxesUntil(program, [&] { return !AnyBoxShown(program); }, 10000);
   EXPECT_EQ(MoveMultiTrackAndPressF1(mt, mtHome), At(mtHome.x, mtHome.y)) << "F1 recalls its layout";

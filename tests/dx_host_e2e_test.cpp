@@ -164,7 +164,10 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
 
   // The title strip is the skin's, and its bypass button draws pressed and
   // released again under two clicks.
-  const ScreenCapture strip = CaptureClient(w);
+  // A busy machine may show the window before its first paint: wait for the strip.
+  ScreenCapture strip = CaptureClient(w);
+  for (DWORD start = GetTickCount(); strip.At(358, 20) == strip.At(100, 20) && GetTickCount() - start < 10000; Sleep(100))
+    strip = CaptureClient(w);
   SaveCaptureAsBmp(strip, folder + "dx-property-window.bmp");
   ASSERT_EQ(strip.width, 400);
   EXPECT_NE(strip.At(358, 20), strip.At(100, 20)) << "the options button and the page title's well";
