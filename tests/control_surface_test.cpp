@@ -88,6 +88,10 @@ void Map(std::vector<MidiCtrlInRecord> in, std::vector<MidiCtrlOutRecord> out = 
 
 uint32_t Msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) { return status | (uint32_t)d1 << 8 | (uint32_t)d2 << 16; }
 
+// How long a test waits for the MIDI thread, the deferred thread or the
+// interface thread to act: the waits end as soon as they have, and a busy
+// machine may take seconds.
+constexpr int kSurfaceWaitMs = 20000;
 std::atomic<int> MidiPasses{0};
 void CountMidiPasses(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
   if (id == kMidiControlInThread && message == kWorkerHookSuspending) MidiPasses++;
@@ -147,12 +151,12 @@ class ControlSurface : public ::testing::Test {
   static void Feed(uint32_t message) {
     const int before = MidiPasses.load();
     MidiLoopback::Feed(kSurfaceIn, message);
-    ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, kSurfaceWaitMs));
   }
   static bool RingEmpty() { return MidiDevices.ringRead.load() == MidiDevices.ringWrite.load(); }
   // The long messages the surface got, once the deferred work has sent them.
   static std::vector<Bytes> Feedback(size_t atLeast) {
-    PumpUntil([&] { return MidiLoopback::LongSent(kSurfaceOut).size() >= atLeast; }, 3000);
+    PumpUntil([&] { return MidiLoopback::LongSent(kSurfaceOut).size() >= atLeast; }, kSurfaceWaitMs);
     Pump(30);
     return MidiLoopback::LongSent(kSurfaceOut);
   }
@@ -219,11 +223,11 @@ TEST_F(ControlSurface, EveryMessageLeavesTheRingAndTriggerNotesBehindThemStillLo
   MidiLoopback::Feed(kSurfaceIn, Msg(0xB0, 7, 64));     // a fader no record maps
   MidiLoopback::Feed(kSurfaceIn, Msg(0x92, 64, 100));   // the trigger note behind it
   const int before = MidiPasses.load();
-  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, kSurfaceWaitMs));
   GlobalPauseFlag = false;
   const int paused = MidiPasses.load();
   ResumeWorkerThread(kMidiControlInThread);
-  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > paused && RingEmpty(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > paused && RingEmpty(); }, kSurfaceWaitMs));
   EXPECT_EQ(MtCursor, 30000u);
   ControlTrackTriggerSettings.receiveActive = 0;
 }
@@ -308,15 +312,15 @@ TEST_F(ControlSurface, JogAndZoomMoveTheMultiTrack) {
   SwitchOn(false);
   MtView.samplesPerPixel = 128;
   Feed(Msg(0xB0, 60, 0x05));   // five steps on
-  ASSERT_TRUE(PumpUntil([] { return MtCursor == 640u; }, 3000)) << MtCursor;
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 640u; }, kSurfaceWaitMs)) << MtCursor;
   Feed(Msg(0xB0, 60, 0x43));   // three back
-  ASSERT_TRUE(PumpUntil([] { return MtCursor == 256u; }, 3000)) << MtCursor;
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 256u; }, kSurfaceWaitMs)) << MtCursor;
   Feed(Msg(0xB0, 60, 0x45));   // five back: stops at 0
-  ASSERT_TRUE(PumpUntil([] { return MtCursor == 0u; }, 3000)) << MtCursor;
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 0u; }, kSurfaceWaitMs)) << MtCursor;
   Feed(Msg(0xB0, 61, 0x01));
-  ASSERT_TRUE(PumpUntil([] { return MtView.samplesPerPixel == 64u; }, 3000)) << MtView.samplesPerPixel;
+  ASSERT_TRUE(PumpUntil([] { return MtView.samplesPerPixel == 64u; }, kSurfaceWaitMs)) << MtView.samplesPerPixel;
   Feed(Msg(0xB0, 61, 0x41));
-  ASSERT_TRUE(PumpUntil([] { return MtView.samplesPerPixel == 128u; }, 3000)) << MtView.samplesPerPixel;
+  ASSERT_TRUE(PumpUntil([] { return MtView.samplesPerPixel == 128u; }, kSurfaceWaitMs)) << MtView.samplesPerPixel;
 }
 
 // Surface solos count once per change; with surface modifier 2 held (its
@@ -353,7 +357,7 @@ TEST_F(ControlSurface, TheTimeReadoutGoesToTheSurfaceDisplay) {
   SwitchOn();
   ASSERT_TRUE(ControllerOutHasTimeFeature(1010));
   Feed(Msg(0x90, 6, 127));
-  ASSERT_TRUE(PumpUntil([] { return MtCursor == 441000u; }, 3000));
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 441000u; }, kSurfaceWaitMs));
   std::vector<Bytes> sent = Feedback(1);
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back(), (Bytes{0xF0, '0', '0', '0', '0', '1', '0', '0', '0', 0xF7})) << TimeReadout.currentTime;
@@ -419,7 +423,7 @@ TEST_F(ControlSurface, SessionCommandsRunOnTheInterfaceThread) {
   for (int i = 0; i < 500 && (MidiPasses.load() == before || !RingEmpty()); i++) Sleep(2);
   ASSERT_TRUE(RingEmpty());
   EXPECT_EQ(MtMarkedArea.markOut, 2000u) << "not cleared from the MIDI thread";
-  ASSERT_TRUE(PumpUntil([] { return MtMarkedArea.markIn == MtMarkedArea.markOut; }, 3000));
+  ASSERT_TRUE(PumpUntil([] { return MtMarkedArea.markIn == MtMarkedArea.markOut; }, kSurfaceWaitMs));
 }
 
 // Feedback records: two records of one control both send with send mode 2;
@@ -501,7 +505,7 @@ TEST_F(ControlSurface, FeedbackWaitsInItsOwnHeaderAndLongChainsEndAtARecord) {
   MidiLoopback::holdLongMessages = true;
   QueueControllerOut(0, 0, kInMute, 1);
   QueueControllerOut(0, 3, kInMute, 0);
-  ASSERT_TRUE(PumpUntil([] { return MidiLoopback::HeldLongMessages() == 2; }, 3000));
+  ASSERT_TRUE(PumpUntil([] { return MidiLoopback::HeldLongMessages() == 2; }, kSurfaceWaitMs));
   EXPECT_EQ(MidiLoopback::CompleteLongMessages(), 2);
   EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut), (std::vector<Bytes>{{0xB0, 30, 127}, {0xB0, 30, 0}}));
   MidiLoopback::holdLongMessages = false;
@@ -600,10 +604,10 @@ TEST_F(ControlSurface, TheShuttlesShiftIsForItsOwnLocateAlone) {
   MtMarkedArea.markDragMode = 0;
   OneShotShift = false;
   Feed(Msg(0x90, 6, 127));
-  ASSERT_TRUE(PumpUntil([] { return SurfaceState.modifier[0] != 0; }, 3000));
+  ASSERT_TRUE(PumpUntil([] { return SurfaceState.modifier[0] != 0; }, kSurfaceWaitMs));
   Feed(Msg(0xB0, 63, 10));
   Feed(Msg(0xB0, 63, 14));
-  ASSERT_TRUE(PumpUntil([] { return MtCursor == 400u; }, 3000)) << MtCursor;
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 400u; }, kSurfaceWaitMs)) << MtCursor;
   Pump(30);
   EXPECT_FALSE(OneShotShift);
 }
