@@ -218,11 +218,12 @@ TEST_F(ControlSurface, EveryMessageLeavesTheRingAndTriggerNotesBehindThemStillLo
   MtCursor = 0;
   Map({});
   SwitchOn(false);
-  // Both in the ring before the thread looks: held back while it idles.
+  // Both in the ring before the thread looks: held back while it idles. The
+  // count is taken before the feed: the thread may suspend at once after it.
   GlobalPauseFlag = true;
+  const int before = MidiPasses.load();
   MidiLoopback::Feed(kSurfaceIn, Msg(0xB0, 7, 64));     // a fader no record maps
   MidiLoopback::Feed(kSurfaceIn, Msg(0x92, 64, 100));   // the trigger note behind it
-  const int before = MidiPasses.load();
   ASSERT_TRUE(PumpUntil([&] { return MidiPasses.load() > before; }, kSurfaceWaitMs));
   GlobalPauseFlag = false;
   const int paused = MidiPasses.load();
