@@ -193,15 +193,28 @@ void RunWavefront(EqSection* const* sections, int count, AudioFrame* frames, int
     // A branch seldom taken, but mispredicted nearly every time it is: the
     // steps in doubt cost more for that than for the x87's own work.
     if (__builtin_expect(doubt != 0, 0)) {
+      // The lanes' inputs through memory, so that which vector a lane lies
+      // in takes no branch of its own.
+      double vx1[N], vx2[N], vin[N], vy1[N], vy2[N];
 #pragma GCC unroll 4
-      for (int v = 0; v < V; v++)   // v stays a constant: the vectors stay in registers
-        for (unsigned rest = (doubt >> (v * W)) & ((1u << W) - 1); rest; rest &= rest - 1) {
-          const int lane = __builtin_ctz(rest);
-          const long double sum = SectionSum(coefs[v * W + lane], Ops::Lane(x1[v], lane), Ops::Lane(x2[v], lane),
-                                             Ops::Lane(in[v], lane), Ops::Lane(y1[v], lane), Ops::Lane(y2[v], lane));
-          yNew[v] = Ops::SetLanes(yNew[v], 1u << lane, (double)sum);
-          out[v] = Ops::SetLanes(out[v], 1u << lane, RoundToSample(sum));
+      for (int v = 0; v < V; v++) {
+        Ops::Store(vx1 + v * W, x1[v]);
+        Ops::Store(vx2 + v * W, x2[v]);
+        Ops::Store(vin + v * W, in[v]);
+        Ops::Store(vy1 + v * W, y1[v]);
+        Ops::Store(vy2 + v * W, y2[v]);
+      }
+      for (unsigned rest = doubt; rest; rest &= rest - 1) {
+        const int j = __builtin_ctz(rest);
+        const long double sum = SectionSum(coefs[j], vx1[j], vx2[j], vin[j], vy1[j], vy2[j]);
+        const double y = (double)sum, o = RoundToSample(sum);
+#pragma GCC unroll 4
+        for (int v = 0; v < V; v++) {
+          const unsigned lane = (rest & -rest) >> (v * W) & ((1u << W) - 1);
+          yNew[v] = Ops::SetLanes(yNew[v], lane, y);
+          out[v] = Ops::SetLanes(out[v], lane, o);
         }
+      }
     }
     exact += (uint32_t)__builtin_popcount(doubt);
     advance(t, filling, ready, in, yNew, out);
