@@ -329,18 +329,18 @@ bool Available(EqKernelSet set) {
   }
 }
 
-EqKernelSet Widest() {
-  for (int s = kEqKernelSetCount - 1; s > 0; s--)
-    if (Available((EqKernelSet)s)) return (EqKernelSet)s;
-  return kEqKernelsX87;
-}
+// AVX-512 where the processor has it. The AVX2 kernel, with half the lanes
+// a vector, was no faster than the x87 loop (within a few per cent with two
+// to four sections, slower with seven, on an AMD Zen 5): it is not chosen
+// by itself.
+EqKernelSet Preferred() { return Available(kEqKernelsAvx512) ? kEqKernelsAvx512 : kEqKernelsX87; }
 
 std::atomic<int> Active{-1};
 
 EqKernelSet Current() {
   int s = Active.load(std::memory_order_relaxed);
   if (s < 0) {
-    s = Widest();
+    s = Preferred();
     Active.store(s, std::memory_order_relaxed);
   }
   return (EqKernelSet)s;
@@ -370,7 +370,9 @@ void RunEqSections(EqSection* const* sections, int count, AudioFrame* frames, in
   EqTally tally;
   const EqKernelSet set = Current();
 #ifdef OSTREVAN_EQ_WIDE_KERNELS
-  if (set != kEqKernelsX87 && WideKernelsTake(sections, count)) {
+  // One section alone runs faster on the x87 loop: its two recursions fill
+  // a fraction of a vector.
+  if (set != kEqKernelsX87 && count >= 2 && WideKernelsTake(sections, count)) {
     if (set == kEqKernelsAvx512)
       avx512::Run(sections, count, frames, n, tally);
     else

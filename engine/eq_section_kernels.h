@@ -5,14 +5,16 @@
 // in 80-bit extended precision in that order, the history keeping y rounded
 // to double and the sample y rounded to the nearest int32 (saturating).
 //
-// The x87 loop is the reference and the kernel of processors without FMA.
-// The wide kernels (AVX2 with FMA, AVX-512) run the sections side by side as
-// a wavefront and take each step in double precision with error-free
-// products and sums; where the x87's rounding could differ (the exact sum
-// too close to a rounding boundary for the 80-bit arithmetic's own error),
-// that step is taken again on the x87 from the section's history. A block
-// that needs this too often finishes on the x87 loop. The set is chosen once
-// from what the processor offers, like the gain kernels.
+// The x87 loop is the reference, and the kernel of processors without
+// AVX-512 and of a single section. The wide kernels (AVX-512; AVX2 with FMA,
+// which is no faster than the x87 loop and only runs when chosen) run the
+// sections side by side as a wavefront and take each step in double
+// precision with error-free products and sums; where the x87's rounding could
+// differ (the exact sum too close to a rounding boundary for the 80-bit
+// arithmetic's own error), that step is taken again on the x87 from the
+// section's history. A block that needs this too often finishes on the x87
+// loop. The set is chosen once from what the processor offers, like the
+// gain kernels.
 //
 // Threads: RunEqSections on the pass thread (any thread, for the tests),
 // with the x87 control word of the strip (SetStripFpuMode, channel_eq.h)
@@ -33,7 +35,8 @@ void RunEqSections(EqSection* const* sections, int count, AudioFrame* frames, in
 enum EqKernelSet { kEqKernelsX87, kEqKernelsAvx2, kEqKernelsAvx512, kEqKernelSetCount };
 // Whether the processor runs the set.
 bool EqKernelsAvailable(EqKernelSet set);
-// The set in use: the widest available unless a test chose another.
+// The set in use: AVX-512 when available, else the x87 loop, unless a test
+// chose another.
 EqKernelSet ActiveEqKernels();
 // Uses the set from now on; false (and no change) when it is not available.
 bool SelectEqKernels(EqKernelSet set);

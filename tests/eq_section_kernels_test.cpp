@@ -260,7 +260,10 @@ TEST_P(EqKernelBoundaries, TheStepIsTakenAsTheX87TakesIt) {
     s.history[side][2] = side ? -c.y1 : c.y1;
     s.history[side][3] = side ? -c.y2 : c.y2;
   }
-  std::vector<EqSection> wide = {s}, x87 = {s};
+  // A second section after it: a single one runs on the x87 loop. With one
+  // frame the wide kernel takes the first section's step and leaves the
+  // second's to the x87 loop.
+  std::vector<EqSection> wide = {s, Section(ReferenceCutSection(100, 44100, true))}, x87 = wide;
   std::vector<AudioFrame> got = {{c.in, -c.in}}, want = got;
   const EqKernelCounts before = CurrentEqKernelCounts();
   RunChain(std::get<0>(GetParam()), wide, got, {1});
@@ -275,7 +278,7 @@ TEST_P(EqKernelBoundaries, TheStepIsTakenAsTheX87TakesIt) {
     EXPECT_EQ(a, b) << "side " << side << ": y " << wide[0].history[side][2] << ", the x87 " << x87[0].history[side][2];
   }
   EXPECT_TRUE(SameBits(wide, x87));
-  EXPECT_EQ(after.wideSteps - before.wideSteps, 2u) << "the wide kernel took the step";
+  EXPECT_EQ(after.wideSteps - before.wideSteps, 2u) << "the wide kernel took the first section's step";
   if (c.inDoubt)
     EXPECT_EQ(after.exactSteps - before.exactSteps, 2u) << "both sides were in doubt";
   else
