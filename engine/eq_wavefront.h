@@ -97,6 +97,7 @@ void RunWavefront(EqSection* const* sections, int count, AudioFrame* frames, int
 
   double ring[L][N] = {};   // the outputs of the last L steps, by step modulo L
   uint32_t exact = 0;       // lane steps taken again on the x87 in this block
+  uint32_t stepsInDoubt = 0;   // steps with any lane taken again
   bool handOver = false;
 
   // The step's arithmetic in every lane: its input, the double and the
@@ -217,11 +218,17 @@ void RunWavefront(EqSection* const* sections, int count, AudioFrame* frames, int
       }
     }
     exact += (uint32_t)__builtin_popcount(doubt);
+    stepsInDoubt += doubt != 0;
     advance(t, filling, ready, in, yNew, out);
   };
 
-  // Past one lane step in eight taken again, the x87 loop is the faster.
-  auto overBudget = [&](int32_t steps) { return exact > 16 + (uint32_t)steps * (uint32_t)lanes / 8; };
+  // The block is handed over when the x87 loop would have been the faster.
+  // In the time of a lane step on the x87 loop (about half a vector step
+  // here) the kernel takes half a step: a step in doubt costs it about five
+  // vector steps (the mispredicted branch) and each lane taken again one.
+  auto overBudget = [&](int32_t steps) {
+    return 5 * stepsInDoubt + exact > 8 + (uint32_t)steps * (uint32_t)(lanes - 2 * V) / 2;
+  };
 
   int32_t t = 0;
   const int32_t filled = std::min<int32_t>(n, last * L);
