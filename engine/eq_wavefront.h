@@ -226,8 +226,9 @@ void RunWavefront(EqSection* const* sections, int count, AudioFrame* frames, int
   // In the time of a lane step on the x87 loop (about half a vector step
   // here) the kernel takes half a step: a step in doubt costs it about five
   // vector steps (the mispredicted branch) and each lane taken again one.
+  // A few steps in doubt near the start of a block are no sign of more.
   auto overBudget = [&](int32_t steps) {
-    return 5 * stepsInDoubt + exact > 8 + (uint32_t)steps * (uint32_t)(lanes - 2 * V) / 2;
+    return 5 * stepsInDoubt + exact > 40 + (uint32_t)steps * (uint32_t)(lanes - 2 * V) / 2;
   };
 
   int32_t t = 0;
