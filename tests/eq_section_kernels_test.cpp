@@ -93,15 +93,16 @@ std::vector<AudioFrame> Signal(SignalKind kind, std::mt19937& rng, int32_t n) {
 }
 
 // A chain of `count` sections as the console makes them: peaking bands of
-// any frequency, width and gain, low and high cuts, at a session rate.
-std::vector<EqSection> Chain(std::mt19937& rng, int count, bool lowCutFirst) {
+// any frequency, width and gain, low and high cuts (only those when
+// `cutsOnly`, as Build Mix's cut filters), at a session rate.
+std::vector<EqSection> Chain(std::mt19937& rng, int count, bool lowCutFirst, bool cutsOnly) {
   const double rates[] = {22050, 44100, 48000, 96000};
   const double fs = rates[rng() % 4];
   const int limit = (int)fs / 2 - 1000;
   std::vector<EqSection> chain;
   for (int k = 0; k < count; k++) {
     const double hz = std::min(limit, ReferenceEqFrequencyHz(1 + (int)(rng() % 243)));
-    const unsigned kind = k == 0 && lowCutFirst ? 1 : rng() % 4;
+    const unsigned kind = k == 0 && lowCutFirst ? 1 : cutsOnly ? 1 + rng() % 2 : rng() % 4;
     if (kind == 0 || kind == 3)
       chain.push_back(Section(ReferencePeakingSection(hz, (1 + rng() % 30) / 10.0, ((int)(rng() % 61) - 30) * 0.5, fs)));
     else
@@ -138,7 +139,7 @@ TEST_P(EqKernels, EverySampleAndHistoryEqualTheX87Loop) {
           blocks.push_back(b);
           left -= b;
         }
-        std::vector<EqSection> wide = Chain(rng, count, signal == kDcIntoLowCut || signal == kRamp);
+        std::vector<EqSection> wide = Chain(rng, count, signal == kDcIntoLowCut || signal == kRamp, round == 2);
         std::vector<EqSection> x87 = wide;
         std::vector<AudioFrame> got = Signal(signal, rng, n), want = got;
         const EqKernelCounts start = CurrentEqKernelCounts();
