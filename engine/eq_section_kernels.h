@@ -27,7 +27,7 @@
 // The most sections one channel runs: five bands and the two cut filters.
 constexpr int kMaxEqSections = kEqBands + 2;
 
-// Runs `count` (1-kMaxEqSections) sections in order over `frames` frames,
+// Runs `count` (1-kMaxEqSections) sections in order over the `n` frames,
 // each section on its own coefficients and histories.
 void RunEqSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n);
 

@@ -22,10 +22,10 @@
 // - the x87 rounds each of its nine operations to 64 bits, an error of at
 //   most 2^-64 of the binade of that result. A product's binade is at most
 //   h's; a partial sum's at most that of |s| taken 2^-30 larger (the x87's
-//   partial sum lies within 2^-40 of ours, or is so small that its error is
-//   below 2^-74 of the terms). Their sum times 2^-64, taken 2^-7 larger for
-//   those small cases and the double-double's own error, bounds how far the
-//   x87's result lies from Y;
+//   partial sum lies within 2^-32 of ours, or is below 2^-19 of the terms,
+//   and its error then below 2^-80 of them). Their sum times 2^-64, taken
+//   2^-7 larger for those small sums and the double-double's own error,
+//   bounds how far the x87's result lies from Y;
 // - the x87's result then rounds to the double yh when yh is not a power of
 //   two (the spacing below one is half) and |yl| plus the bound stays below
 //   half a unit in the last place of yh. It lies within that half unit of
@@ -130,7 +130,7 @@ void RunWavefront(EqSection* const* sections, int count, AudioFrame* frames, int
       const D low = Ops::Add(Ops::Add(early, l4), e4);
       const D yh = Ops::Add(s4, low), yl = Ops::Sub(low, Ops::Sub(yh, s4));
       // The binade of a partial sum taken a little above it: the x87's own
-      // partial sum lies within 2^-40 of ours, or is too small to matter.
+      // partial sum lies within 2^-32 of ours, or is too small to matter.
       auto sumBinade = [&](D x) __attribute__((always_inline)) { return Ops::And(Ops::MulAdd(x, above, x), binade); };
       const D terms = Ops::Add(Ops::Add(Ops::Add(Ops::And(h0, binade), Ops::And(h1, binade)),
                                         Ops::Add(Ops::And(h2, binade), Ops::And(h3, binade))),
@@ -222,11 +222,12 @@ void RunWavefront(EqSection* const* sections, int count, AudioFrame* frames, int
     advance(t, filling, ready, in, yNew, out);
   };
 
-  // The block is handed over when the x87 loop would have been the faster.
-  // In the time of a lane step on the x87 loop (about half a vector step
-  // here) the kernel takes half a step: a step in doubt costs it about five
-  // vector steps (the mispredicted branch) and each lane taken again one.
-  // A few steps in doubt near the start of a block are no sign of more.
+  // The block is handed over once the x87 loop would have been the faster.
+  // In vector steps: a lane step on the x87 loop takes about half of one, so
+  // a step here saves lanes/2 - V; a step in doubt costs about five more (its
+  // mispredicted branch) and each lane taken again about one. The margin
+  // keeps a few steps in doubt near a block's start, no sign of more, from
+  // handing it over.
   auto overBudget = [&](int32_t steps) {
     return 5 * stepsInDoubt + exact > 40 + (uint32_t)steps * (uint32_t)(lanes - 2 * V) / 2;
   };
