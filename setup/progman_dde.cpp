@@ -54,7 +54,7 @@ int SendDdeExecute(const char* service, const std::string& command) {
     // refusal (a busy or not-processed answer) counts as a failure.
     DWORD status = 0;
     HDDEDATA answer = DdeClientTransaction(reinterpret_cast<LPBYTE>(data), 0xFFFFFFFF, conversation, nullptr, 0,
-                                           XTYP_EXECUTE, 1000, &status);
+                                           XTYP_EXECUTE, ProgmanAnswerTimeoutMs, &status);
     if (answer) result = 0;
   }
   DdeDisconnect(conversation);

@@ -7,6 +7,10 @@
 
 constexpr std::size_t ProgmanMaxCommandLength = 255;
 constexpr std::size_t ProgmanMaxGroupNameLength = 112;
+// How long a command waits for the server's answer. Making a group makes a
+// folder, which a busy machine can take seconds over; a command the server
+// has not answered by then counts as refused.
+constexpr unsigned ProgmanAnswerTimeoutMs = 20000;
 
 // The characters a group name may not hold: in the unquoted argument of
 // CreateGroup and ShowGroup they would end the argument or the command early,

@@ -312,7 +312,7 @@ TEST(PendrasilProgman, CommandsAreBoundedAndNamesCannotBreakOut) {
 }
 
 // A DDE server of the test's own on its own thread, answering every execute
-// with `answer`; it records the last command it got.
+// with `answer` after `delayMs`; it records the last command it got.
 class TestDdeServer {
  public:
   TestDdeServer(const char* service, HDDEDATA answer) : service_(service) {
@@ -326,6 +326,7 @@ class TestDdeServer {
   }
   static std::string lastCommand;
   static std::atomic<HDDEDATA> answer;
+  static std::atomic<DWORD> delayMs;
 
  private:
   static DWORD instance_;
@@ -335,6 +336,7 @@ class TestDdeServer {
       char text[512] = {};
       DdeGetData(data, reinterpret_cast<LPBYTE>(text), sizeof text - 1, 0);
       lastCommand = text;
+      Sleep(delayMs.load());
       return answer.load();
     }
     return nullptr;
@@ -359,6 +361,7 @@ class TestDdeServer {
 };
 std::string TestDdeServer::lastCommand;
 std::atomic<HDDEDATA> TestDdeServer::answer;
+std::atomic<DWORD> TestDdeServer::delayMs{0};
 DWORD TestDdeServer::instance_;
 
 TEST(PendrasilProgman, ARefusedCommandIsAFailure) {
@@ -371,6 +374,12 @@ TEST(PendrasilProgman, ARefusedCommandIsAFailure) {
   EXPECT_EQ(TestDdeServer::lastCommand, "[CreateGroup(B)]") << "the refusal came from the server";
   EXPECT_EQ(SendDdeExecute("PENDRASILTEST", std::string(ProgmanMaxCommandLength + 1, 'x')), 1)
       << "an overlong command is not sent";
+  // A Program Manager that takes its time on a busy machine (making a group
+  // makes a folder) has still made the group: its late answer counts.
+  TestDdeServer::answer = reinterpret_cast<HDDEDATA>(DDE_FACK);
+  TestDdeServer::delayMs = 3000;
+  EXPECT_EQ(SendDdeExecute("PENDRASILTEST", "[CreateGroup(Slow)]"), 0) << "a slow acknowledgement";
+  TestDdeServer::delayMs = 0;
+  EXPECT_EQ(TestDdeServer::lastCommand, "[CreateGroup(Slow)]");
 }
-
 }  // namespace
