@@ -49,31 +49,43 @@ bool SaveCaptureAsBmp(const ScreenCapture& c, const std::string& path) {
   return WriteWholeFile(path, out);
 }
 
-void SaveScreenshot(const char* name) {
+PendingScreenshot StartScreenshot(const char* name) {
+  PendingScreenshot shot;
   const char* root = std::getenv("OSTREVAN_TEST_ROOT");
-  ASSERT_NE(root, nullptr);
-  std::string unixPath = std::string(root) + "/screenshots/" + name + ".png";
-  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" + unixPath +
-                        "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
+  EXPECT_NE(root, nullptr);
+  if (!root) return shot;
+  shot.unixPath = std::string(root) + "/screenshots/" + name + ".png";
+  std::string command = "/bin/sh -c \"mkdir -p '" + std::string(root) + "/screenshots' && import -window root '" +
+                        shot.unixPath + "' 2> '" + std::string(root) + "/screenshots/import.log'\"";
   STARTUPINFOA si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   std::vector<char> line(command.begin(), command.end());
   line.push_back(0);
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
       << "GetLastError " << GetLastError();
-  WaitForSingleObject(pi.hProcess, 20000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (pi.hProcess) {
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
   char dosPath[MAX_PATH];
-  std::snprintf(dosPath, sizeof dosPath, "Z:%s", unixPath.c_str());
+  std::snprintf(dosPath, sizeof dosPath, "Z:%s", shot.unixPath.c_str());
   for (char* p = dosPath; *p; ++p)
     if (*p == '/') *p = '\\';
+  shot.dosPath = dosPath;
+  return shot;
+}
+
+void FinishScreenshot(const PendingScreenshot& shot) {
+  ASSERT_FALSE(shot.dosPath.empty()) << "no screenshot was started";
   // The wait does not follow a Unix child under Wine: the file is polled for.
   std::string png;
   for (int i = 0; i < 200 && (png.size() < 1000 || png.substr(png.size() - 8, 4) != "IEND"); ++i) {
     Sleep(50);
-    png = ReadWholeFile(dosPath);
+    png = ReadWholeFile(shot.dosPath);
   }
-  ASSERT_GT(png.size(), 1000u) << unixPath;
+  ASSERT_GT(png.size(), 1000u) << shot.unixPath;
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
+
+void SaveScreenshot(const char* name) { FinishScreenshot(StartScreenshot(name)); }

@@ -22,3 +22,11 @@ ScreenCapture CaptureClient(HWND w, const RECT* r = nullptr);
 bool SaveCaptureAsBmp(const ScreenCapture& c, const std::string& path);
 // screenshots/NAME.png of the whole display; fails the test when none was written.
 void SaveScreenshot(const char* name);
+// The same in two halves, for a test that reads the display meanwhile: Start
+// sets the capture going (the display must not change until Finish), Finish
+// waits for the file and fails the test when none was written.
+struct PendingScreenshot {
+  std::string unixPath, dosPath;
+};
+PendingScreenshot StartScreenshot(const char* name);
+void FinishScreenshot(const PendingScreenshot& shot);

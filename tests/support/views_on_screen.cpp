@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <vector>
 #include "resources/resource_ids.h"
 #include "shell/shades_file.h"
@@ -60,20 +59,24 @@ ScreenPicture DrawnPicture(int width, int height, Draw draw) {
   return s;
 }
 
-// Distinct colours of the screen's picture of r, every third pixel each way.
-size_t ColoursOnScreen(const RECT& r) {
-  const ScreenPicture p = DrawnPicture(r.right - r.left, r.bottom - r.top, [&](HDC mem, HDC screen) {
-    BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  });
-  std::set<uint32_t> colours;
-  for (int y = 0; y < p.height; y += 3)
-    for (int x = 0; x < p.width; x += 3) colours.insert(p.At(x, y));
+// Distinct colours of the screen's picture of r, every third pixel each way
+// (black where r lies off the screen), counted up to `enough`.
+size_t ColoursOnScreen(const ScreenPicture& screen, const RECT& r, size_t enough) {
+  std::vector<uint32_t> colours;
+  for (LONG y = r.top; y < r.bottom; y += 3)
+    for (LONG x = r.left; x < r.right; x += 3) {
+      const bool shown = x >= 0 && y >= 0 && x < screen.width && y < screen.height;
+      const uint32_t c = shown ? screen.At(x, y) : 0;
+      if (std::find(colours.begin(), colours.end(), c) != colours.end()) continue;
+      colours.push_back(c);
+      if (colours.size() >= enough) return colours.size();
+    }
   return colours.size();
 }
 
 // The tile the main window's background is laid with, from the skin library
 // of the program folder, as the screen shows it.
-ScreenPicture MainBackgroundTile(const std::string& folder) {
+ScreenPicture ReadMainBackgroundTile(const std::string& folder) {
   SkinLibrary lib;
   CheckedDib dib;
   if (!LoadSkinLibraryFile((folder + kSkinLibraryName).c_str(), &lib) ||
@@ -88,27 +91,75 @@ ScreenPicture MainBackgroundTile(const std::string& folder) {
 }
 
 
+// The same, read once for each program folder.
+const ScreenPicture& MainBackgroundTile(const std::string& folder) {
+  static std::string readFrom;
+  static ScreenPicture tile;
+  if (folder != readFrom) {
+    tile = ReadMainBackgroundTile(folder);
+    readFrom = folder;
+  }
+  return tile;
+}
+
 bool AnyBoxShown(const DrivenProgram& program) {
   for (HWND w : ProgramWindows(program))
     if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
   return false;
 }
 
-// Waits until no box is shown and the arrangement of the shown windows has
-// stayed the same for a second (the views have placed and sized themselves).
+HWND MainWindowOf(const DrivenProgram& program) {
+  for (HWND w : ProgramWindows(program))
+    if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") return w;
+  return nullptr;
+}
+
+// A shown window of the program whose paint is still to come.
+bool AnyPaintPending(const DrivenProgram& program) {
+  for (HWND w : ProgramWindows(program))
+    if (IsWindowVisible(w) && GetUpdateRect(w, nullptr, FALSE)) return true;
+  return false;
+}
+
+// Waits up to ms for cond; true when it held.
+template <class F> bool WaitFor(F cond, DWORD ms) {
+  for (const DWORD start = GetTickCount(); !cond();) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+// One round through the program's queue. The main window is invalidated
+// and painted again, which the program does only when nothing else is
+// queued for it (commands, keys, clicks: a paint comes after them all) or
+// when a handler paints it at once; then every shown window has been
+// painted; then a message sent to the main window has been taken, which the
+// program does once the handler it is in has returned. False when the
+// program did not get through within 20 s.
+bool RoundThroughTheQueue(const DrivenProgram& program, HWND main) {
+  if (!main || !InvalidateRect(main, nullptr, FALSE)) return false;
+  if (!WaitFor([&] { return !GetUpdateRect(main, nullptr, FALSE); }, 20000)) return false;
+  if (!WaitFor([&] { return !AnyPaintPending(program); }, 20000)) return false;
+  DWORD_PTR result;
+  return SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result) != 0;
+}
+
+// Waits until the shown windows are arranged and painted: two rounds
+// through the program's queue in a row found the same arrangement (the views
+// have placed and sized themselves and the step's work is done) and no box.
+// Boxes are answered meanwhile.
 void WaitForTheViewsToSettle(DrivenProgram& program) {
+  const HWND main = MainWindowOf(program);
   std::string last;
-  DWORD stableSince = GetTickCount();
+  int rounds = 0;
   AnswerBoxesUntil(program, [&] {
+    if (!RoundThroughTheQueue(program, main)) return false;
     const std::string now = Arrangement(program);
-    if (now != last || AnyBoxShown(program)) {
-      last = now;
-      stableSince = GetTickCount();
-      return false;
-    }
-    return GetTickCount() - stableSince >= 1000;
+    const bool settled = ++rounds >= 2 && now == last && !AnyBoxShown(program);
+    last = now;
+    return settled;
   }, 20000);
-  Sleep(500);   // their paint
 }
 
 }  // namespace
@@ -129,18 +180,18 @@ std::string ShownWindowsOffScreen(const DrivenProgram& program) {
   return out;
 }
 
-std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program) {
+std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program, const ScreenPicture& screen) {
   std::string out;
   for (HWND w : ProgramWindows(program)) {
     RECT r;
     if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) continue;
-    if (ColoursOnScreen(r) < 4) out += Describe(w, r);
+    if (ColoursOnScreen(screen, r, 4) < 4) out += Describe(w, r);
   }
   return out;
 }
 
-std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
-  const ScreenPicture tile = MainBackgroundTile(program.folder);
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program, const ScreenPicture& screen) {
+  const ScreenPicture& tile = MainBackgroundTile(program.folder);
   if (tile.rgb.empty()) return "no main background tile in the skin library\n";
   HWND main = nullptr;
   for (HWND w : ProgramWindows(program))
@@ -151,7 +202,6 @@ std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
   POINT origin = {0, 0};
   ClientToScreen(main, &origin);
   OffsetRect(&client, origin.x, origin.y);
-  const ScreenPicture screen = CaptureScreen();
   std::string out;
   for (HWND w : ProgramWindows(program)) {
     RECT r, seen;
@@ -176,28 +226,29 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
   ASSERT_NE(main, nullptr);
   // Start-up ends with the first-start tips, over the views, which are drawn
-  // behind them.
+  // behind them: two rounds through the program's queue in a row with the
+  // tips up find the same arrangement.
   HWND tips = nullptr;
   {
     std::string last;
-    DWORD stableSince = GetTickCount();
+    int rounds = 0;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 60000) {
       tips = WaitForProgramWindow(program, "KELVARION_MESSAGE", "WELCOME", 0);
-      const std::string now = Arrangement(program);
-      if (now != last || !tips || !IsWindowVisible(tips)) {
+      if (tips && IsWindowVisible(tips) && RoundThroughTheQueue(program, main)) {
+        const std::string now = Arrangement(program);
+        if (++rounds >= 2 && now == last) break;
         last = now;
-        stableSince = GetTickCount();
-      } else if (GetTickCount() - stableSince >= 1000) {
-        break;
+      } else {
+        rounds = 0;
       }
       Sleep(100);
     }
     ASSERT_TRUE(tips && IsWindowVisible(tips)) << "no first-start tips";
-    Sleep(500);   // the views' paint
     SCOPED_TRACE("tips");
-    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
-    SaveScreenshot((std::string(shotPrefix) + "-tips").c_str());
+    const PendingScreenshot shot = StartScreenshot((std::string(shotPrefix) + "-tips").c_str());
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program, CaptureScreen()), "") << Arrangement(program);
+    FinishScreenshot(shot);
   }
   HWND mt = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
@@ -210,10 +261,13 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
     WaitForTheViewsToSettle(program);
+    // The picture is taken while the checks read the same screen.
+    const PendingScreenshot shot = StartScreenshot((std::string(shotPrefix) + "-" + step).c_str());
+    const ScreenPicture screen = CaptureScreen();
     EXPECT_EQ(ShownWindowsOffScreen(program), "");
-    EXPECT_EQ(ShownWindowsWithNothingDrawn(program), "");
-    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
-    SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str());
+    EXPECT_EQ(ShownWindowsWithNothingDrawn(program, screen), "");
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program, screen), "") << Arrangement(program);
+    FinishScreenshot(shot);
   };
   check("start");
   const WORD keys[] = {VK_F1, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12};
@@ -245,7 +299,7 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   PostMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
   HWND about = WaitForProgramWindow(program, "KELVARION_MESSAGE", "About", 20000);
   ASSERT_NE(about, nullptr);
-  Sleep(500);
+  RoundThroughTheQueue(program, main);   // the box is up and painted over the views
   PressKey(about, VK_SPACE);
   check("about-closed");
   for (const Item& item : items) {
