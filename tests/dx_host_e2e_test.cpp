@@ -30,6 +30,7 @@
 #include "tests/support/render_session.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/side_by_side.h"
 #include "tests/support/test_paths.h"
 
 using namespace rendertest;
@@ -259,19 +260,26 @@ TEST(DxHostE2E, ADamagedStateBlockIsRefusedWithAMessageAndTheRestOfTheSessionOpe
   };
   const WavFixture a = PatternFile(6000, 2);
   const std::vector<int32_t> dry = ExpectedMix({{&a, 0, 320, 160}});
-  for (const Damage& d : damages) {
+  // The three damages side by side, each with its own program and folder.
+  std::vector<std::function<void()>> cases;
+  for (const Damage& damage : damages) cases.push_back([&, which = &damage] {
+    const Damage& d = *which;
     SCOPED_TRACE(d.what);
     const std::string folder = MakeProgramFolder("dx-damaged-state");
-    ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
-    const std::string song = WriteOneTrackSong(folder, a, [&] {
-      const FxPlugInNumber p = LoadTestGainFilter();
-      ASSERT_GE(p, 0);
-      MessageBoxCatcher boxes;
-      ASSERT_GE(AddFxPlugIn(kFxPostPatch, 0, p, 0), 0) << boxes.Last();
-    });
+    std::string song;
+    // The session is made with the test process's own plug-in host and session tables.
+    ASSERT_NO_FATAL_FAILURE(RunOnTestThread([&] {
+      ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+      song = WriteOneTrackSong(folder, a, [&] {
+        const FxPlugInNumber p = LoadTestGainFilter();
+        ASSERT_GE(p, 0);
+        MessageBoxCatcher boxes;
+        ASSERT_GE(AddFxPlugIn(kFxPostPatch, 0, p, 0), 0) << boxes.Last();
+      });
+      ClearAllFxPatches();
+      UnloadFxPlugIns();
+    }));
     ASSERT_FALSE(song.empty());
-    ClearAllFxPatches();
-    UnloadFxPlugIns();
     std::string file = ReadWholeFile(song);
     const size_t at = StateBlockAt(file);
     ASSERT_NE(at, (size_t)-1);
@@ -291,8 +299,9 @@ TEST(DxHostE2E, ADamagedStateBlockIsRefusedWithAMessageAndTheRestOfTheSessionOpe
     WavContents built;
     const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", a.frames, &built);
     CloseProgram(program, main);
-    if (!done) continue;
+    if (!done) return;
     ASSERT_EQ(built.samples.size(), dry.size());
     for (size_t i = 0; i < dry.size(); i++) ASSERT_EQ(built.samples[i], dry[i]) << "sample " << i;
-  }
+  });
+  RunSideBySide(cases);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <windows.h>
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <deque>
 #include <map>
@@ -44,17 +45,27 @@ std::map<std::string, Lane>& Lanes() {
   return lanes;
 }
 
-DWORD TestThreadId = 0;
+std::atomic<DWORD> TestThreadId{0};   // the thread that reports the cases
 std::mutex CallsLock;
 std::deque<TestThreadCall*> Calls;   // under CallsLock
 HANDLE CallQueued = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 
 std::string FullName(const testing::TestInfo& t) { return std::string(t.test_suite_name()) + "." + t.name(); }
 
+// Runs a case's body with its failures kept in results, then sets ended.
+void RunCase(const std::function<void()>& body, testing::TestPartResultArray* results, HANDLE ended) {
+  {
+    // The failures of this thread go into the case's own list.
+    testing::ScopedFakeTestPartResultReporter keep(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, results);
+    body();
+  }
+  SetEvent(ended);
+}
+
 void StartTheLanesOfThisRun() {
   static std::once_flag once;
   std::call_once(once, [] {
-    TestThreadId = GetCurrentThreadId();
     const testing::UnitTest& all = *testing::UnitTest::GetInstance();
     for (int s = 0; s < all.total_test_suite_count(); ++s) {
       const testing::TestSuite& suite = *all.GetTestSuite(s);
@@ -68,16 +79,8 @@ void StartTheLanesOfThisRun() {
       Lane& lane = named.second;
       if (std::none_of(lane.cases.begin(), lane.cases.end(), [](SideBySideCase* c) { return c->runs; })) continue;
       lane.thread = std::thread([&lane] {
-        for (SideBySideCase* c : lane.cases) {
-          if (!c->runs) continue;
-          {
-            // The failures of this thread go into the case's own list.
-            testing::ScopedFakeTestPartResultReporter keep(
-                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &c->results);
-            c->body();
-          }
-          SetEvent(c->ended);
-        }
+        for (SideBySideCase* c : lane.cases)
+          if (c->runs) RunCase(c->body, &c->results, c->ended);
       });
     }
   });
@@ -101,6 +104,22 @@ void ServeTestThreadCalls() {
   }
 }
 
+// On the test thread: waits for ended, serving RunOnTestThread and the
+// thread's window messages meanwhile.
+void WaitServing(HANDLE ended) {
+  for (;;) {
+    const HANDLE wake[2] = {ended, CallQueued};
+    MsgWaitForMultipleObjects(2, wake, FALSE, INFINITE, QS_ALLINPUT);
+    ServeTestThreadCalls();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    if (WaitForSingleObject(ended, 0) == WAIT_OBJECT_0) return;
+  }
+}
+
 void Report(const testing::TestPartResultArray& results) {
   for (int i = 0; i < results.size(); ++i) {
     const testing::TestPartResult& r = results.GetTestPartResult(i);
@@ -120,21 +139,12 @@ void AddSideBySideCase(const std::string& lane, const std::string& testName, std
 
 void ReportSideBySideCase() {
   const std::string me = FullName(*testing::UnitTest::GetInstance()->current_test_info());
+  TestThreadId = GetCurrentThreadId();
   StartTheLanesOfThisRun();
   auto found = Cases().find(me);
   ASSERT_TRUE(found != Cases().end() && found->second->runs) << "no side-by-side case for " << me;
   SideBySideCase& c = *found->second;
-  for (;;) {
-    const HANDLE wake[2] = {c.ended, CallQueued};
-    MsgWaitForMultipleObjects(2, wake, FALSE, INFINITE, QS_ALLINPUT);
-    ServeTestThreadCalls();
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    if (WaitForSingleObject(c.ended, 0) == WAIT_OBJECT_0) break;
-  }
+  WaitServing(c.ended);
   // The lane's thread ends with its last case.
   for (auto& named : Lanes()) {
     Lane& lane = named.second;
@@ -144,6 +154,27 @@ void ReportSideBySideCase() {
     if (last == &c && lane.thread.joinable()) lane.thread.join();
   }
   Report(c.results);
+}
+
+void RunSideBySide(const std::vector<std::function<void()>>& bodies) {
+  TestThreadId = GetCurrentThreadId();
+  struct Run {
+    testing::TestPartResultArray results;
+    HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  for (const std::function<void()>& body : bodies) {
+    runs.emplace_back(new Run);
+    Run* r = runs.back().get();
+    r->thread = std::thread([&body, r] { RunCase(body, &r->results, r->ended); });
+  }
+  for (const std::unique_ptr<Run>& r : runs) {
+    WaitServing(r->ended);
+    r->thread.join();
+    CloseHandle(r->ended);
+    Report(r->results);
+  }
 }
 
 void RunOnTestThread(const std::function<void()>& f) {

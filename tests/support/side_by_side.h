@@ -8,6 +8,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 // Registers a case under the full name of the test that reports it
 // ("Suite.Name", or "Prefix/Suite.Name/Param" for a value-parameterised one).
@@ -21,6 +22,12 @@ void AddSideBySideCase(const std::string& lane, const std::string& testName, std
 // no registered case fails. While it waits, the test thread serves
 // RunOnTestThread and its own window messages.
 void ReportSideBySideCase();
+
+// Runs the bodies side by side, each on a thread of its own, and reports
+// their failures here, in the order of the bodies: for the slow cases of one
+// test. The test thread serves RunOnTestThread and its own window messages
+// meanwhile.
+void RunSideBySide(const std::vector<std::function<void()>>& bodies);
 
 // From a case: runs f on the test thread and reports f's failures as the
 // case's own, here. For work on the test process's own state, one call at a
