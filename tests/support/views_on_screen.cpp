@@ -8,6 +8,7 @@
 #include "resources/resource_ids.h"
 #include "shell/shades_file.h"
 #include "shell/skin.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/screenshots.h"
 
 namespace {
@@ -27,36 +28,6 @@ std::string Arrangement(const DrivenProgram& program) {
     if (IsWindowVisible(w) && GetWindowRect(w, &r)) out += Describe(w, r);
   }
   return out;
-}
-
-// A width x height picture that draw lays into a memory DC.
-template <class Draw>
-ScreenPicture DrawnPicture(int width, int height, Draw draw) {
-  ScreenPicture s;
-  if (width <= 0 || height <= 0) return s;
-  s.width = width;
-  s.height = height;
-  s.rgb.resize(size_t(width) * height);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  draw(mem, screen);
-  GdiFlush();
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return s;
 }
 
 // Distinct colours of the screen's picture of r, every third pixel each way
@@ -114,37 +85,6 @@ HWND MainWindowOf(const DrivenProgram& program) {
   return nullptr;
 }
 
-// A shown window of the program whose paint is still to come.
-bool AnyPaintPending(const DrivenProgram& program) {
-  for (HWND w : ProgramWindows(program))
-    if (IsWindowVisible(w) && GetUpdateRect(w, nullptr, FALSE)) return true;
-  return false;
-}
-
-// Waits up to ms for cond; true when it held.
-template <class F> bool WaitFor(F cond, DWORD ms) {
-  for (const DWORD start = GetTickCount(); !cond();) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(5);
-  }
-  return true;
-}
-
-// One round through the program's queue. The main window is invalidated
-// and painted again, which the program does only when nothing else is
-// queued for it (commands, keys, clicks: a paint comes after them all) or
-// when a handler paints it at once; then every shown window has been
-// painted; then a message sent to the main window has been taken, which the
-// program does once the handler it is in has returned. False when the
-// program did not get through within 20 s.
-bool RoundThroughTheQueue(const DrivenProgram& program, HWND main) {
-  if (!main || !InvalidateRect(main, nullptr, FALSE)) return false;
-  if (!WaitFor([&] { return !GetUpdateRect(main, nullptr, FALSE); }, 20000)) return false;
-  if (!WaitFor([&] { return !AnyPaintPending(program); }, 20000)) return false;
-  DWORD_PTR result;
-  return SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result) != 0;
-}
-
 // Waits until the shown windows are arranged and painted: two rounds
 // through the program's queue in a row found the same arrangement (the views
 // have placed and sized themselves and the step's work is done) and no box.
@@ -163,11 +103,6 @@ void WaitForTheViewsToSettle(DrivenProgram& program) {
 }
 
 }  // namespace
-
-ScreenPicture CaptureScreen() {
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  return DrawnPicture(width, height, [&](HDC mem, HDC screen) { BitBlt(mem, 0, 0, width, height, screen, 0, 0, SRCCOPY); });
-}
 
 std::string ShownWindowsOffScreen(const DrivenProgram& program) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
@@ -246,9 +181,9 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
     }
     ASSERT_TRUE(tips && IsWindowVisible(tips)) << "no first-start tips";
     SCOPED_TRACE("tips");
-    const PendingScreenshot shot = StartScreenshot((std::string(shotPrefix) + "-tips").c_str());
-    EXPECT_EQ(ShownViewsShowingTheMainBackground(program, CaptureScreen()), "") << Arrangement(program);
-    FinishScreenshot(shot);
+    const ScreenPicture screen = CaptureScreen();
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program, screen), "") << Arrangement(program);
+    SaveScreenshot((std::string(shotPrefix) + "-tips").c_str(), screen);
   }
   HWND mt = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
@@ -261,13 +196,12 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
     WaitForTheViewsToSettle(program);
-    // The picture is taken while the checks read the same screen.
-    const PendingScreenshot shot = StartScreenshot((std::string(shotPrefix) + "-" + step).c_str());
+    // One picture of the screen for the checks and the screenshot.
     const ScreenPicture screen = CaptureScreen();
     EXPECT_EQ(ShownWindowsOffScreen(program), "");
     EXPECT_EQ(ShownWindowsWithNothingDrawn(program, screen), "");
     EXPECT_EQ(ShownViewsShowingTheMainBackground(program, screen), "") << Arrangement(program);
-    FinishScreenshot(shot);
+    SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str(), screen);
   };
   check("start");
   const WORD keys[] = {VK_F1, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12};

@@ -8,14 +8,7 @@
 #include <string>
 #include <vector>
 #include "tests/support/program_driver.h"
-
-// The whole screen's picture as 0xRRGGBB, top row first.
-struct ScreenPicture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
-};
-ScreenPicture CaptureScreen();
+#include "tests/support/screenshots.h"
 
 // One line per shown top-level window of the program that reaches past the
 // screen (CLASS "title" (left,top)-(right,bottom)); empty when all lie inside.
