@@ -34,12 +34,6 @@ std::string Layout(const DrivenProgram& program) {
   return out;
 }
 
-bool AnyBoxShown(const DrivenProgram& program) {
-  for (HWND w : ProgramWindows(program))
-    if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
-  return false;
-}
-
 std::string BoxTexts(const DrivenProgram& program) {
   std::string out;
   for (HWND w : ProgramWindows(program))

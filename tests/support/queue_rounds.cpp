@@ -28,3 +28,13 @@ bool RoundThroughTheQueue(const DrivenProgram& program, HWND main) {
   DWORD_PTR result;
   return SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result) != 0;
 }
+
+bool AnyBoxShown(const DrivenProgram& program) {
+  for (HWND w : ProgramWindows(program))
+    if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
+  return false;
+}
+
+bool AnswerBoxesUntilIdle(DrivenProgram& program, HWND main, DWORD ms) {
+  return AnswerBoxesUntil(program, [&] { return RoundThroughTheQueue(program, main) && !AnyBoxShown(program); }, ms);
+}

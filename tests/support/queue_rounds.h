@@ -16,3 +16,10 @@
 // once the handler it is in has returned. False when the program did not get
 // through within 20 s.
 bool RoundThroughTheQueue(const DrivenProgram& program, HWND main);
+
+// Whether one of the program's boxes (a KELVARION_MESSAGE window) shows.
+bool AnyBoxShown(const DrivenProgram& program);
+// Answers the program's boxes until a round through its queue ends with
+// none shown: the program has done what it was given and asks nothing.
+// False when that did not come within ms.
+bool AnswerBoxesUntilIdle(DrivenProgram& program, HWND main, DWORD ms);

@@ -73,12 +73,6 @@ const ScreenPicture& MainBackgroundTile(const std::string& folder) {
   return tile;
 }
 
-bool AnyBoxShown(const DrivenProgram& program) {
-  for (HWND w : ProgramWindows(program))
-    if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
-  return false;
-}
-
 HWND MainWindowOf(const DrivenProgram& program) {
   for (HWND w : ProgramWindows(program))
     if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") return w;
