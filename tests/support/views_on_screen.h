@@ -17,10 +17,17 @@ std::string ShownWindowsOffScreen(const DrivenProgram& program);
 // captured) holds fewer than four colours: a window nothing is drawn in.
 std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program, const ScreenPicture& screen);
 // One line per shown window of the program (the main window aside) of
-// which more than half the picture on the screen (as captured), where the
-// main window lies under it, is the main window's own background: a view the
-// screen does not show.
+// which more than half the picture on the screen (as captured, or now), where
+// the main window lies under it, is the main window's own background: a view
+// the screen does not show.
 std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program, const ScreenPicture& screen);
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program);
+// Of each screen rectangle in areas (where windows of the program were), the
+// part that no shown window of the program covers now, inside the main
+// window's client area, should show the main window's background: one line
+// per rectangle of which more than 1% of that part shows something else
+// ("(left,top)-(right,bottom): N of M"); empty when all do.
+std::string UncoveredAreasNotShowingTheMainBackground(const DrivenProgram& program, const std::vector<RECT>& areas);
 // Starts the program in a fresh folder, checks the views behind the
 // first-start tips, answers its first boxes and waits for the MultiTrack;
 // then presses F1-F12 and, from F6 with the Regions view
