@@ -30,6 +30,23 @@ namespace {
 HWND ChildList(HWND view) { return view ? FindWindowExA(view, nullptr, "ListBox", nullptr) : nullptr; }
 int ListCount(HWND list) { return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1; }
 
+// A file's size and last write time, read without opening it.
+struct FileStamp {
+  int64_t size = -1;
+  FILETIME written = {};
+  bool operator!=(const FileStamp& o) const {
+    return size != o.size || CompareFileTime(&written, &o.written) != 0;
+  }
+};
+FileStamp StampOf(const std::string& path) {
+  FileStamp s;
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return s;
+  s.size = (static_cast<int64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  s.written = a.ftLastWriteTime;
+  return s;
+}
+
 bool WaitForPopupMenu(DrivenProgram& program) {
   return AnswerBoxesUntil(program, [] {
     HWND m = FindWindowA("#32768", nullptr);
@@ -105,8 +122,13 @@ TEST(LibraryViewE2E, AFolderOfFilesGoesOnTheMultiTrackFromTheLibrary) {
   // Save And Update Session, then the file read back here.
   BringToFront(main);
   PostMessageA(main, WM_COMMAND, IDM_SESSION_SAVE, 0);
-  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(song) != saved; }, 20000))
+  // The program writes a new file and puts it in the old one's place, which
+  // fails while another process holds the old one open: the wait looks at
+  // the file's size and time only, and the file is read once it has changed.
+  const FileStamp before = StampOf(song);
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return StampOf(song) != before; }, 20000))
       << "the session was not saved; boxes: " << program.answeredBoxes;
+  ASSERT_NE(ReadWholeFile(song), saved) << "the session was not saved; boxes: " << program.answeredBoxes;
   AnswerBoxesUntilIdle(program, main, 20000);   // the save's notice answered
 
   // View > File: the three files, with the end line.
