@@ -27,6 +27,7 @@
 #include "tests/support/play_song.h"
 #include "tests/support/program_build_mix.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/render_session.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
@@ -165,7 +166,10 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
 
   // The title strip is the skin's, and its bypass button draws pressed and
   // released again under two clicks.
-  // A busy machine may show the window before its first paint: wait for the strip.
+  // A busy machine may show the window before its first paint, with what lay
+  // under it on the screen: the reference is taken once the program has
+  // painted its shown windows (a round through its queue), and holds the strip.
+  ASSERT_TRUE(RoundThroughTheQueue(program, main)) << "the program did not paint its windows";
   ScreenCapture strip = CaptureClient(w);
   for (DWORD start = GetTickCount(); strip.At(358, 20) == strip.At(100, 20) && GetTickCount() - start < 10000; Sleep(100))
     strip = CaptureClient(w);
