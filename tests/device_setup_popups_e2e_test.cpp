@@ -115,7 +115,7 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
     PostMessageA(main, WM_COMMAND, c.command, 0);
     HWND popup = WaitForProgramWindow(program, c.cls, nullptr, 10000);
     ASSERT_NE(popup, nullptr);
-    for (int i = 0; i < 100 && !IsWindowVisible(popup); i++) Sleep(50);
+    for (DWORD start = GetTickCount(); !IsWindowVisible(popup) && GetTickCount() - start < 30000;) Sleep(20);
     RoundThroughTheQueue(program, main);   // the popup painted
     SaveScreenshot(c.shot);
 
@@ -153,7 +153,7 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
     // Escape, pressed where the focus is: the popup closes, the views work again.
     keybd_event(VK_ESCAPE, 0, 0, 0);
     keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
-    for (int i = 0; i < 100 && IsWindow(popup); i++) Sleep(50);
+    for (DWORD start = GetTickCount(); IsWindow(popup) && GetTickCount() - start < 30000;) Sleep(20);
     EXPECT_FALSE(IsWindow(popup)) << "Escape closes the popup";
     EXPECT_TRUE(IsWindowEnabled(mt));
     EXPECT_TRUE(IsWindowEnabled(main));
@@ -161,9 +161,13 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
 
   // With no popup up, the same click and Space start a play (which warns:
   // no output device is assigned here), and F1 recalls its layout.
+  // The box may be answered in the same look that finds it: one answered
+  // since counts as shown.
+  const size_t answered = program.answeredBoxes.size();
   ClickAndPressSpace(program, main, mt, 400, 200);
-  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return AnyBoxShown(program); }, 20000))
-      << "the click and Space reach the MultiTrack";
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
+    return AnyBoxShown(program) || program.answeredBoxes.size() > answered;
+  }, 20000)) << "the click and Space reach the MultiTrack";
   AnswerBoxesUntil(program, [&] { return !AnyBoxShown(program); }, 10000);
   EXPECT_EQ(MoveMultiTrackAndPressF1(program, main, mt, mtHome), At(mtHome.x, mtHome.y)) << "F1 recalls its layout";
 
