@@ -13,6 +13,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/real_input.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
@@ -125,7 +126,7 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   BringToFront(mt.window);
   TypeKey(VK_F8);
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(full) != FALSE; }, 10000));
-  Sleep(500);
+  RoundThroughTheQueue(program, main);   // the layout drawn
   SaveScreenshot("context-help-start");
   mt.Focus();
 
@@ -171,8 +172,9 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   for (const Zone& z : zones) {
     SCOPED_TRACE(z.name);
     // Two moves: the first after entering is ignored, the second frames.
+    // The program takes the first before the second is made.
     MovePointerTo(z.window, z.at);
-    Sleep(200);
+    RoundThroughTheQueue(program, main);
     MovePointerTo(z.window, {z.at.x + 1, z.at.y});
     EXPECT_TRUE(WaitFor([&] { return RedAt(z.window, z.frameTop); }, 5000)) << "no red frame on the zone";
     EXPECT_EQ(EditText(edit), intro) << "a framed zone shows its text only when clicked";
@@ -184,9 +186,10 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
     EXPECT_NE(shown.find(std::string("[Press {H}]\r\n")), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - std::strlen(z.section)), z.section) << shown;
     SaveScreenshot((std::string("context-help-") + z.name).c_str());
-    // The pin holds while the pointer moves; Esc unpins.
+    // The pin holds while the pointer moves (once the program has taken the
+    // move); Esc unpins.
     MovePointerTo(z.window, z.at);
-    Sleep(200);
+    RoundThroughTheQueue(program, main);
     EXPECT_EQ(EditText(edit), shown);
     TypeKey(VK_ESCAPE);
     EXPECT_TRUE(WaitFor([&] { return EditText(edit) == intro; }, 5000)) << EditText(edit);
@@ -195,7 +198,7 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
 
   // H with the Play button pinned: the help viewer opens.
   MovePointerTo(mt.window, mt.ButtonBar(181, 55));
-  Sleep(200);
+  RoundThroughTheQueue(program, main);
   MovePointerTo(mt.window, mt.ButtonBar(182, 55));
   ClickAt(mt.window, mt.ButtonBar(182, 55));
   ASSERT_TRUE(WaitFor([&] { return EditText(edit).rfind("MultiTrack Transport Play Button", 0) == 0; }, 5000));
@@ -224,7 +227,7 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   rightClick();
   EXPECT_TRUE(WaitFor([&] { return IsWindow(popup) && EditText(edit) == intro; }, 5000))
       << "a right click on a pinned entry did not unpin it";
-  Sleep(300);
+  RoundThroughTheQueue(program, main);   // the click handled whole
   EXPECT_TRUE(IsWindow(popup)) << "a right click on a pinned entry left the mode";
   rightClick();
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(popup); }, 5000)) << "the right click did not leave the mode";

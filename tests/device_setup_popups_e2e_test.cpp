@@ -13,6 +13,7 @@
 #include <vector>
 #include "resources/resource_ids.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/screenshots.h"
 
 namespace {
@@ -33,12 +34,6 @@ std::string Layout(const DrivenProgram& program) {
   return out;
 }
 
-bool AnyBoxShown(const DrivenProgram& program) {
-  for (HWND w : ProgramWindows(program))
-    if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
-  return false;
-}
-
 std::string BoxTexts(const DrivenProgram& program) {
   std::string out;
   for (HWND w : ProgramWindows(program))
@@ -48,29 +43,33 @@ std::string BoxTexts(const DrivenProgram& program) {
 
 // A real left click at a point of the window's client area, then Space, as
 // the keyboard and mouse give them to whatever window is under the cursor
-// and has the focus.
-void ClickAndPressSpace(HWND w, int x, int y) {
+// and has the focus; each once the program has taken what came before
+// (a round through its queue), and the round after Space ends once the
+// program has taken it too.
+void ClickAndPressSpace(const DrivenProgram& program, HWND main, HWND w, int x, int y) {
   POINT p = {x, y};
   ClientToScreen(w, &p);
   SetCursorPos(p.x, p.y);
-  Sleep(100);
+  RoundThroughTheQueue(program, main);
   mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
   mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-  Sleep(300);
+  RoundThroughTheQueue(program, main);
   keybd_event(VK_SPACE, 0, 0, 0);
   keybd_event(VK_SPACE, 0, KEYEVENTF_KEYUP, 0);
+  RoundThroughTheQueue(program, main);
 }
 
 std::string At(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
 // Moves the MultiTrack 40 and 30 pixels from where the F-key layouts put
-// it, presses F1 on the keyboard and tells where the MultiTrack is then.
-std::string MoveMultiTrackAndPressF1(HWND mt, POINT home) {
+// it, presses F1 on the keyboard and tells where the MultiTrack is once the
+// program has taken the key (a round through its queue).
+std::string MoveMultiTrackAndPressF1(const DrivenProgram& program, HWND main, HWND mt, POINT home) {
   SetWindowPos(mt, nullptr, home.x + 40, home.y + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Sleep(300);
+  RoundThroughTheQueue(program, main);
   keybd_event(VK_F1, 0, 0, 0);
   keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
-  Sleep(1500);
+  RoundThroughTheQueue(program, main);
   RECT r;
   GetWindowRect(mt, &r);
   return At(r.left, r.top);
@@ -99,7 +98,7 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
     mt = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
     return mt && IsWindowVisible(mt) && !AnyBoxShown(program);
   }, 30000)) << program.answeredBoxes;
-  Sleep(500);
+  RoundThroughTheQueue(program, main);
   RECT home;
   GetWindowRect(mt, &home);
   const POINT mtHome = {home.left, home.top};   // where every F-key layout puts it
@@ -116,8 +115,8 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
     PostMessageA(main, WM_COMMAND, c.command, 0);
     HWND popup = WaitForProgramWindow(program, c.cls, nullptr, 10000);
     ASSERT_NE(popup, nullptr);
-    for (int i = 0; i < 100 && !IsWindowVisible(popup); i++) Sleep(50);
-    Sleep(500);
+    for (DWORD start = GetTickCount(); !IsWindowVisible(popup) && GetTickCount() - start < 30000;) Sleep(20);
+    RoundThroughTheQueue(program, main);   // the popup painted
     SaveScreenshot(c.shot);
 
     // The combos: one left edge, 4 pixels short of the client's right edge,
@@ -144,18 +143,17 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
     EXPECT_FALSE(IsWindowEnabled(mt));
     EXPECT_FALSE(IsWindowEnabled(main));
     const std::string before = Layout(program);
-    ClickAndPressSpace(mt, 400, 200);
-    Sleep(1500);
+    ClickAndPressSpace(program, main, mt, 400, 200);
     EXPECT_FALSE(AnyBoxShown(program)) << "a play started under the popup: " << BoxTexts(program);
     EXPECT_EQ(Layout(program), before);
-    EXPECT_EQ(MoveMultiTrackAndPressF1(mt, mtHome), At(mtHome.x + 40, mtHome.y + 30))
+    EXPECT_EQ(MoveMultiTrackAndPressF1(program, main, mt, mtHome), At(mtHome.x + 40, mtHome.y + 30))
         << "F1 recalled a layout under the popup";
     SetWindowPos(mt, nullptr, mtHome.x, mtHome.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Escape, pressed where the focus is: the popup closes, the views work again.
     keybd_event(VK_ESCAPE, 0, 0, 0);
     keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
-    for (int i = 0; i < 100 && IsWindow(popup); i++) Sleep(50);
+    for (DWORD start = GetTickCount(); IsWindow(popup) && GetTickCount() - start < 30000;) Sleep(20);
     EXPECT_FALSE(IsWindow(popup)) << "Escape closes the popup";
     EXPECT_TRUE(IsWindowEnabled(mt));
     EXPECT_TRUE(IsWindowEnabled(main));
@@ -163,11 +161,15 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
 
   // With no popup up, the same click and Space start a play (which warns:
   // no output device is assigned here), and F1 recalls its layout.
-  ClickAndPressSpace(mt, 400, 200);
-  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return AnyBoxShown(program); }, 20000))
-      << "the click and Space reach the MultiTrack";
+  // The box may be answered in the same look that finds it: one answered
+  // since counts as shown.
+  const size_t answered = program.answeredBoxes.size();
+  ClickAndPressSpace(program, main, mt, 400, 200);
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
+    return AnyBoxShown(program) || program.answeredBoxes.size() > answered;
+  }, 20000)) << "the click and Space reach the MultiTrack";
   AnswerBoxesUntil(program, [&] { return !AnyBoxShown(program); }, 10000);
-  EXPECT_EQ(MoveMultiTrackAndPressF1(mt, mtHome), At(mtHome.x, mtHome.y)) << "F1 recalls its layout";
+  EXPECT_EQ(MoveMultiTrackAndPressF1(program, main, mt, mtHome), At(mtHome.x, mtHome.y)) << "F1 recalls its layout";
 
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');

@@ -27,9 +27,11 @@
 #include "tests/support/play_song.h"
 #include "tests/support/program_build_mix.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/render_session.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/side_by_side.h"
 #include "tests/support/test_paths.h"
 
 using namespace rendertest;
@@ -164,7 +166,10 @@ TEST(DxHostE2E, ThePropertyWindowOpensWithItsSessionAndItsPresetsApply) {
 
   // The title strip is the skin's, and its bypass button draws pressed and
   // released again under two clicks.
-  // A busy machine may show the window before its first paint: wait for the strip.
+  // A busy machine may show the window before its first paint, with what lay
+  // under it on the screen: the reference is taken once the program has
+  // painted its shown windows (a round through its queue), and holds the strip.
+  ASSERT_TRUE(RoundThroughTheQueue(program, main)) << "the program did not paint its windows";
   ScreenCapture strip = CaptureClient(w);
   for (DWORD start = GetTickCount(); strip.At(358, 20) == strip.At(100, 20) && GetTickCount() - start < 10000; Sleep(100))
     strip = CaptureClient(w);
@@ -259,19 +264,26 @@ TEST(DxHostE2E, ADamagedStateBlockIsRefusedWithAMessageAndTheRestOfTheSessionOpe
   };
   const WavFixture a = PatternFile(6000, 2);
   const std::vector<int32_t> dry = ExpectedMix({{&a, 0, 320, 160}});
-  for (const Damage& d : damages) {
+  // The three damages side by side, each with its own program and folder.
+  std::vector<std::function<void()>> cases;
+  for (const Damage& damage : damages) cases.push_back([&, which = &damage] {
+    const Damage& d = *which;
     SCOPED_TRACE(d.what);
     const std::string folder = MakeProgramFolder("dx-damaged-state");
-    ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
-    const std::string song = WriteOneTrackSong(folder, a, [&] {
-      const FxPlugInNumber p = LoadTestGainFilter();
-      ASSERT_GE(p, 0);
-      MessageBoxCatcher boxes;
-      ASSERT_GE(AddFxPlugIn(kFxPostPatch, 0, p, 0), 0) << boxes.Last();
-    });
+    std::string song;
+    // The session is made with the test process's own plug-in host and session tables.
+    ASSERT_NO_FATAL_FAILURE(RunOnTestThread([&] {
+      ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+      song = WriteOneTrackSong(folder, a, [&] {
+        const FxPlugInNumber p = LoadTestGainFilter();
+        ASSERT_GE(p, 0);
+        MessageBoxCatcher boxes;
+        ASSERT_GE(AddFxPlugIn(kFxPostPatch, 0, p, 0), 0) << boxes.Last();
+      });
+      ClearAllFxPatches();
+      UnloadFxPlugIns();
+    }));
     ASSERT_FALSE(song.empty());
-    ClearAllFxPatches();
-    UnloadFxPlugIns();
     std::string file = ReadWholeFile(song);
     const size_t at = StateBlockAt(file);
     ASSERT_NE(at, (size_t)-1);
@@ -291,8 +303,9 @@ TEST(DxHostE2E, ADamagedStateBlockIsRefusedWithAMessageAndTheRestOfTheSessionOpe
     WavContents built;
     const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", a.frames, &built);
     CloseProgram(program, main);
-    if (!done) continue;
+    if (!done) return;
     ASSERT_EQ(built.samples.size(), dry.size());
     for (size_t i = 0; i < dry.size(); i++) ASSERT_EQ(built.samples[i], dry[i]) << "sample " << i;
-  }
+  });
+  RunSideBySide(cases);
 }

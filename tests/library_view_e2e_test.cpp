@@ -17,6 +17,7 @@
 #include "session/sound_file_table.h"
 #include "shell/skin.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/real_input.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/session_test_setup.h"
@@ -28,6 +29,23 @@ namespace {
 
 HWND ChildList(HWND view) { return view ? FindWindowExA(view, nullptr, "ListBox", nullptr) : nullptr; }
 int ListCount(HWND list) { return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1; }
+
+// A file's size and last write time, read without opening it.
+struct FileStamp {
+  int64_t size = -1;
+  FILETIME written = {};
+  bool operator!=(const FileStamp& o) const {
+    return size != o.size || CompareFileTime(&written, &o.written) != 0;
+  }
+};
+FileStamp StampOf(const std::string& path) {
+  FileStamp s;
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return s;
+  s.size = (static_cast<int64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  s.written = a.ftLastWriteTime;
+  return s;
+}
 
 bool WaitForPopupMenu(DrivenProgram& program) {
   return AnswerBoxesUntil(program, [] {
@@ -62,7 +80,11 @@ TEST(LibraryViewE2E, AFolderOfFilesGoesOnTheMultiTrackFromTheLibrary) {
   }, 90000)) << program.answeredBoxes;
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000);
   ASSERT_NE(main, nullptr);
-  AnswerBoxesUntil(program, [] { return false; }, 3000);
+  // Start-up ends with the first-start tips.
+  AnswerBoxesUntil(program, [&] {
+    return program.answeredBoxes.find("WELCOME") != std::string::npos && RoundThroughTheQueue(program, main) &&
+           !AnyBoxShown(program);
+  }, 30000);
 
   // View > Library.
   BringToFront(main);
@@ -73,7 +95,7 @@ TEST(LibraryViewE2E, AFolderOfFilesGoesOnTheMultiTrackFromTheLibrary) {
   }, 15000)) << "no Library window";
   HWND list = ChildList(library);
   ASSERT_NE(list, nullptr);
-  Sleep(500);
+  RoundThroughTheQueue(program, main);   // the view drawn
 
   // The File button, left on the plate under the title bar; its menu's
   // second item; the folder chooser given the folder.
@@ -83,7 +105,7 @@ TEST(LibraryViewE2E, AFolderOfFilesGoesOnTheMultiTrackFromTheLibrary) {
   for (WORD key : {VK_DOWN, VK_DOWN, VK_RETURN}) TypeKey(key);
   HWND dialog = WaitForVisibleWindow("Select Library Folder", 15000);
   ASSERT_NE(dialog, nullptr) << "no folder chooser; boxes: " << program.answeredBoxes;
-  Sleep(300);
+  RoundThroughTheQueue(program, main);   // the chooser has set itself up
   TypeFileNameAndOk(dialog, lib + "_.wav");
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return ListCount(list) == 3; }, 15000))
       << "the Library lists " << ListCount(list) << " items; boxes: " << program.answeredBoxes;
@@ -95,14 +117,19 @@ TEST(LibraryViewE2E, AFolderOfFilesGoesOnTheMultiTrackFromTheLibrary) {
   ClickAt(list, {20, 8});
   SendMessageA(list, LB_SETSEL, TRUE, -1);
   TypeKey(VK_INSERT);
-  AnswerBoxesUntil(program, [] { return false; }, 2000);
+  AnswerBoxesUntilIdle(program, main, 20000);
 
   // Save And Update Session, then the file read back here.
   BringToFront(main);
   PostMessageA(main, WM_COMMAND, IDM_SESSION_SAVE, 0);
-  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(song) != saved; }, 20000))
+  // The program writes a new file and puts it in the old one's place, which
+  // fails while another process holds the old one open: the wait looks at
+  // the file's size and time only, and the file is read once it has changed.
+  const FileStamp before = StampOf(song);
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return StampOf(song) != before; }, 20000))
       << "the session was not saved; boxes: " << program.answeredBoxes;
-  AnswerBoxesUntil(program, [] { return false; }, 1000);
+  ASSERT_NE(ReadWholeFile(song), saved) << "the session was not saved; boxes: " << program.answeredBoxes;
+  AnswerBoxesUntilIdle(program, main, 20000);   // the save's notice answered
 
   // View > File: the three files, with the end line.
   PostMessageA(main, WM_COMMAND, IDM_VIEW_FILE, 0);

@@ -61,13 +61,26 @@ std::thread ActWhenShown(BoxAction action, Outcome& outcome) {
     for (DWORD s = GetTickCount(); !box && GetTickCount() - s < 30000; Sleep(10))
       box = FindWindowA(SetupMessageBoxClass, nullptr);
     if (!box) return;
+    // Shown and painted: the box's loop runs, or is about to.
+    for (DWORD s = GetTickCount(); !(IsWindowVisible(box) && !GetUpdateRect(box, nullptr, FALSE)) && GetTickCount() - s < 30000;)
+      Sleep(1);
     outcome.shown = true;
     RECT r;
     GetWindowRect(box, &r);
     action(box, r.right - r.left, r.bottom - r.top);
-    for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < 5000;) Sleep(10);
-    outcome.closedByAction = !IsWindow(box);
-    for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < 30000; Sleep(500)) Key(box, VK_RETURN);
+    // The box has taken what the action posted once it has painted again
+    // and still shows (its loop takes a paint only when no posted message is
+    // left); or it closes (a closing box is hidden first, which drops its
+    // paint).
+    InvalidateRect(box, nullptr, FALSE);
+    for (DWORD s = GetTickCount(); IsWindow(box) && GetTickCount() - s < 30000; Sleep(1))
+      if (!GetUpdateRect(box, nullptr, FALSE) && IsWindowVisible(box)) break;
+    outcome.closedByAction = !IsWindow(box) || !IsWindowVisible(box);
+    for (DWORD s = GetTickCount(), sent = 0; IsWindow(box) && GetTickCount() - s < 30000; Sleep(10)) {
+      if (GetTickCount() - sent < 500) continue;
+      Key(box, VK_RETURN);
+      sent = GetTickCount();
+    }
   });
 }
 

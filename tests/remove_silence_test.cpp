@@ -46,18 +46,20 @@ struct Analysis {
   std::vector<SilencePair> buffer = std::vector<SilencePair>(kSilenceBufferBytes / sizeof(SilencePair));
 };
 
-// Blocks of 1000 frames: sound (the level) where a span says so, else silence.
+// Blocks of 1000 frames: sound (the level) where a span says so, else
+// silence. The spans come in order and do not overlap.
 struct Span {
   uint32_t from, to;
 };
 void Feed(const std::vector<Span>& sound, uint32_t start, uint32_t end, int32_t threshold, int32_t hold, int32_t attack,
           int32_t release) {
   std::vector<AudioFrame> block(1000);
+  size_t next = 0;   // the first span not yet over
   for (uint32_t at = start; at < end; at += 1000) {
     uint32_t n = end - at < 1000 ? end - at : 1000;
     for (uint32_t i = 0; i < n; i++) {
-      bool on = false;
-      for (const Span& s : sound) on = on || (at + i >= s.from && at + i < s.to);
+      while (next < sound.size() && sound[next].to <= at + i) ++next;
+      const bool on = next < sound.size() && at + i >= sound[next].from;
       block[i] = on ? AudioFrame{(i & 1) ? 2000 : -2000, 100} : AudioFrame{3, -3};
     }
     DetectSilenceInKey(0, block.data(), (int32_t)n, at, threshold, hold, attack, release);

@@ -6,6 +6,10 @@
 // process with code 0 well within a minute, leave no window behind and write
 // no preferences (only the user's save writes them). A close while a modal
 // setup popup is open is refused and the program stays usable.
+//
+// The cases run side by side in five lanes (tests/support/side_by_side.h),
+// each case with its own program instance in its own folder: the file takes
+// about as long as its longest lane, some 30 s of the program's runs.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <ostream>
@@ -13,6 +17,7 @@
 #include "resources/resource_ids.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/side_by_side.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
 
@@ -27,22 +32,27 @@ constexpr DWORD kRunBeforeCloseMs = 8000;
 enum class CloseBy { kWindowClose, kFileExit, kMainAltClose };
 enum class State { kNothingOpen, kSessionOpen, kAfterPlay, kDuringPlay, kPopupMenuOpen };
 
+// The session cases name the ALSA file device their preferences play on. The
+// cases run side by side in lanes, one lane per device, each lane's cases in
+// turn: a case that plays has its device to itself.
 struct CloseCase {
   const char* name;
   CloseBy how;
   State state;
+  const char* device;   // the ALSA file PCM, null for no session
 };
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-// The ALSA file device the session cases play on, and the file it writes.
-const char* const kPlayDevice = "out2";
-const char* const kPlayDeviceFile = "out2.raw";
+// The session cases other than kSessionOpen start with "/p" and play.
+bool Plays(const CloseCase& c) { return c.state != State::kNothingOpen && c.state != State::kSessionOpen; }
+std::string DeviceFile(const CloseCase& c) { return AudioFilePath((std::string(c.device) + ".raw").c_str()); }
 
 // A started program: its folder, the default preferences file from before
 // the start (empty when there was none), its main window and when it started.
 struct Started {
   std::string folder;
   std::string prefsBefore;   // the default preferences file before the start, empty when none
+  std::string deviceFile;    // the device file a play case watches, empty for the others
   HWND main = nullptr;
   DWORD startedAt = 0;
 };
@@ -54,17 +64,26 @@ struct Started {
 // answered when there is no default preferences file, and no box is left.
 void StartAndAnswerBoxes(DrivenProgram* program, const std::string& arguments, Started* s) {
   const bool firstRun = GetFileAttributesA((s->folder + "Kelvarion.prf").c_str()) == INVALID_FILE_ATTRIBUTES;
-  DeleteFileA(AudioFilePath(kPlayDeviceFile).c_str());
+  if (!s->deviceFile.empty()) DeleteFileA(s->deviceFile.c_str());
   s->startedAt = GetTickCount();
   ASSERT_TRUE(StartProgram(program, s->folder, arguments));
   ASSERT_TRUE(AnswerBoxesUntil(
       *program,
       [&] {
-        s->main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0);
-        HWND multiTrack = WaitForProgramWindow(*program, "KELVARION_MULTITRACK", nullptr, 0);
+        // One look at the program's windows a round (a look costs a call
+        // to the Wine server for every window of every program running).
+        s->main = nullptr;
+        HWND multiTrack = nullptr;
+        bool tipsShown = false;
+        for (HWND w : ProgramWindows(*program)) {
+          const std::string cls = WindowClass(w), title = WindowTitle(w);
+          if (!s->main && cls == "KELVARION_MAIN" && title == "Ostrevan") s->main = w;
+          if (!multiTrack && cls == "KELVARION_MULTITRACK") multiTrack = w;
+          tipsShown = tipsShown || title == "WELCOME";
+        }
         const bool tipsAnswered = !firstRun || program->answeredBoxes.find("WELCOME: ") != std::string::npos;
         return s->main && IsWindowVisible(s->main) && multiTrack && IsWindowVisible(multiTrack) && tipsAnswered &&
-               !WaitForProgramWindow(*program, nullptr, "WELCOME", 0);
+               !tipsShown;
       },
       90000))
       << program->answeredBoxes;
@@ -72,27 +91,31 @@ void StartAndAnswerBoxes(DrivenProgram* program, const std::string& arguments, S
 
 // The program of a fresh folder started as the case needs it: with no
 // arguments, with a session named, or with a session and "/p". The session
-// cases have default preferences that play on out2 and a song of songFrames
-// frames.
+// cases have default preferences that play on the case's device and a song
+// of songFrames frames.
 void StartForCase(DrivenProgram* program, const CloseCase& c, uint32_t songFrames, Started* s) {
   s->folder = MakeProgramFolder(c.name);
   std::string arguments;
   if (c.state != State::kNothingOpen) {
-    ASSERT_TRUE(WriteDevicePlayPreferences(s->folder, kPlayDevice));
-    const std::string song = WritePlaySong(s->folder, SquareWav(songFrames, 8000), SquareWav(1000, 4000), 0, {});
-    ASSERT_FALSE(song.empty());
-    arguments = "\"" + song + "\"";
+    // The writers use the test process's preferences record and session tables.
+    ASSERT_NO_FATAL_FAILURE(RunOnTestThread([&] {
+      ASSERT_TRUE(WriteDevicePlayPreferences(s->folder, c.device));
+      const std::string song = WritePlaySong(s->folder, SquareWav(songFrames, 8000), SquareWav(1000, 4000), 0, {});
+      ASSERT_FALSE(song.empty());
+      arguments = "\"" + song + "\"";
+    }));
     if (c.state != State::kSessionOpen) arguments += " /p";
     s->prefsBefore = ReadWholeFile(s->folder + "Kelvarion.prf");
     ASSERT_FALSE(s->prefsBefore.empty());
   }
+  if (Plays(c)) s->deviceFile = DeviceFile(c);
   StartAndAnswerBoxes(program, arguments, s);
 }
 
 // Waits, answering boxes, until the program has run kRunBeforeCloseMs and
 // the case's state holds; returns false when it never does.
 bool ReachState(DrivenProgram& program, const CloseCase& c, const Started& s) {
-  const std::string device = AudioFilePath(kPlayDeviceFile);
+  const std::string& device = s.deviceFile;
   int64_t last = -1;
   DWORD grewAt = GetTickCount(), stableSince = GetTickCount();
   bool menuAsked = false;
@@ -100,7 +123,7 @@ bool ReachState(DrivenProgram& program, const CloseCase& c, const Started& s) {
       program,
       [&] {
         const DWORD now = GetTickCount();
-        const int64_t bytes = FileByteCount(device);
+        const int64_t bytes = device.empty() ? -1 : FileByteCount(device);
         if (bytes != last) {
           if (bytes > last && last >= 0) grewAt = now;
           last = bytes;
@@ -150,10 +173,9 @@ void CloseAndExpectEnd(DrivenProgram& program, const CloseCase& c, const Started
   EXPECT_TRUE(ProgramWindows(program).empty());
 }
 
-class ShutdownE2E : public ::testing::TestWithParam<CloseCase> {};
-
-TEST_P(ShutdownE2E, ClosesWithinTheBoundAndWritesNoPreferences) {
-  const CloseCase& c = GetParam();
+// One case: started, run, closed, and the preferences file as it was.
+void RunCloseCase(const CloseCase& c) {
+  SCOPED_TRACE(c.name);
   // A play long enough to be still going when the program has run its seconds
   // (the device takes buffers faster than real time), or a short one.
   const uint32_t songFrames = c.state == State::kDuringPlay ? 44100 * 120 : 44100;
@@ -167,29 +189,38 @@ TEST_P(ShutdownE2E, ClosesWithinTheBoundAndWritesNoPreferences) {
   EXPECT_EQ(ReadWholeFile(s.folder + "Kelvarion.prf"), s.prefsBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HowAndWhen, ShutdownE2E,
-    ::testing::Values(CloseCase{"close-nothing-open", CloseBy::kWindowClose, State::kNothingOpen},
-                      CloseCase{"exit-nothing-open", CloseBy::kFileExit, State::kNothingOpen},
-                      CloseCase{"mainalt-nothing-open", CloseBy::kMainAltClose, State::kNothingOpen},
-                      // The close is handled inside the menu's own loop, which takes the quit message.
-                      CloseCase{"close-menu-open", CloseBy::kWindowClose, State::kPopupMenuOpen},
-                      CloseCase{"close-session-open", CloseBy::kWindowClose, State::kSessionOpen},
-                      CloseCase{"exit-session-open", CloseBy::kFileExit, State::kSessionOpen},
-                      CloseCase{"close-after-play", CloseBy::kWindowClose, State::kAfterPlay},
-                      CloseCase{"exit-after-play", CloseBy::kFileExit, State::kAfterPlay},
-                      // File > Exit is refused while the engine runs: only the window's close ends a play.
-                      CloseCase{"close-during-play", CloseBy::kWindowClose, State::kDuringPlay}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (ch == '-') ch = '_';
-      return name;
-    });
+const CloseCase kCloseCases[] = {
+    CloseCase{"close-nothing-open", CloseBy::kWindowClose, State::kNothingOpen, nullptr},
+    CloseCase{"exit-nothing-open", CloseBy::kFileExit, State::kNothingOpen, nullptr},
+    CloseCase{"mainalt-nothing-open", CloseBy::kMainAltClose, State::kNothingOpen, nullptr},
+    // The close is handled inside the menu's own loop, which takes the quit message.
+    CloseCase{"close-menu-open", CloseBy::kWindowClose, State::kPopupMenuOpen, "out3"},
+    CloseCase{"close-session-open", CloseBy::kWindowClose, State::kSessionOpen, "out4"},
+    CloseCase{"exit-session-open", CloseBy::kFileExit, State::kSessionOpen, "out4"},
+    CloseCase{"close-after-play", CloseBy::kWindowClose, State::kAfterPlay, "out2"},
+    CloseCase{"exit-after-play", CloseBy::kFileExit, State::kAfterPlay, "out3"},
+    // File > Exit is refused while the engine runs: only the window's close ends a play.
+    CloseCase{"close-during-play", CloseBy::kWindowClose, State::kDuringPlay, "out2"},
+};
+
+std::string CaseTestName(const char* caseName) {
+  std::string name = caseName;
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+}
+const char* const kCloseCaseTest = "HowAndWhen/ShutdownE2E.ClosesWithinTheBoundAndWritesNoPreferences/";
+
+class ShutdownE2E : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(ShutdownE2E, ClosesWithinTheBoundAndWritesNoPreferences) { ReportSideBySideCase(); }
+
+INSTANTIATE_TEST_SUITE_P(HowAndWhen, ShutdownE2E, ::testing::ValuesIn(kCloseCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return CaseTestName(info.param.name); });
 
 // Three starts in a row in one program folder, each left running and closed.
-TEST(ShutdownE2ERepeated, ThreeStartsInARowEachEnd) {
-  const CloseCase c{"three-starts", CloseBy::kWindowClose, State::kNothingOpen};
+void RunThreeStarts() {
+  const CloseCase c{"three-starts", CloseBy::kWindowClose, State::kNothingOpen, nullptr};
   const std::string folder = MakeProgramFolder(c.name);
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start + 1));
@@ -203,6 +234,8 @@ TEST(ShutdownE2ERepeated, ThreeStartsInARowEachEnd) {
   }
 }
 
+TEST(ShutdownE2ERepeated, ThreeStartsInARowEachEnd) { ReportSideBySideCase(); }
+
 // Whether the program shows its "Shutdown In Progress" popup.
 bool ShutdownPopupShown(const DrivenProgram& program) {
   for (HWND w : ProgramWindows(program))
@@ -214,8 +247,8 @@ bool ShutdownPopupShown(const DrivenProgram& program) {
 // While the Midi Device Setup popup is open the program is modal: a close of
 // the main window is refused, the popup and the program stay, and once the
 // popup is cancelled a close ends the program.
-TEST(ShutdownE2EModal, CloseWhileTheMidiSetupIsOpenIsRefused) {
-  const CloseCase c{"close-midi-setup-open", CloseBy::kWindowClose, State::kNothingOpen};
+void RunCloseWithTheMidiSetupOpen() {
+  const CloseCase c{"close-midi-setup-open", CloseBy::kWindowClose, State::kNothingOpen, nullptr};
   DrivenProgram program;
   Started s;
   ASSERT_NO_FATAL_FAILURE(StartForCase(&program, c, 0, &s));
@@ -234,5 +267,19 @@ TEST(ShutdownE2EModal, CloseWhileTheMidiSetupIsOpenIsRefused) {
   EXPECT_TRUE(IsWindowVisible(s.main));
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectEnd(program, c, s));
 }
+
+TEST(ShutdownE2EModal, CloseWhileTheMidiSetupIsOpenIsRefused) { ReportSideBySideCase(); }
+
+// Five lanes, so five programs at a time: the three starts; one lane per
+// device for the session cases (the modal case, which has no session, after
+// the two that never play); the other cases with no session.
+[[maybe_unused]] const bool kCasesAdded = [] {
+  AddSideBySideCase("three-starts", "ShutdownE2ERepeated.ThreeStartsInARowEachEnd", RunThreeStarts);
+  for (const CloseCase& c : kCloseCases)
+    AddSideBySideCase(c.device ? c.device : "no-session", kCloseCaseTest + CaseTestName(c.name),
+                      [c] { RunCloseCase(c); });
+  AddSideBySideCase("out4", "ShutdownE2EModal.CloseWhileTheMidiSetupIsOpenIsRefused", RunCloseWithTheMidiSetupOpen);
+  return true;
+}();
 
 }  // namespace

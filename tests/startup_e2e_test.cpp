@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
+#include "tests/support/side_by_side.h"
 
 namespace {
 
@@ -20,9 +22,7 @@ std::string AnswerWelcomeBox(const DrivenProgram& program) {
   return text;
 }
 
-}  // namespace
-
-TEST(StartupE2E, FirstStartMakesFoldersShowsWelcomeAndShutsDownCleanly) {
+void FirstStartMakesFoldersShowsWelcomeAndShutsDownCleanly() {
   std::string folder = MakeProgramFolder("first-start");
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, ""));
@@ -51,7 +51,9 @@ TEST(StartupE2E, FirstStartMakesFoldersShowsWelcomeAndShutsDownCleanly) {
   EXPECT_TRUE(ProgramWindows(program).empty());
 }
 
-TEST(StartupE2E, SavedDefaultPreferencesEndTheFirstRunBox) {
+TEST(StartupE2E, FirstStartMakesFoldersShowsWelcomeAndShutsDownCleanly) { ReportSideBySideCase(); }
+
+void SavedDefaultPreferencesEndTheFirstRunBox() {
   std::string folder = MakeProgramFolder("saved-default");
   {
     DrivenProgram program;
@@ -79,8 +81,27 @@ TEST(StartupE2E, SavedDefaultPreferencesEndTheFirstRunBox) {
   ASSERT_TRUE(StartProgram(&again, folder, ""));
   HWND main = WaitForProgramWindow(again, "KELVARION_MAIN", "Ostrevan", 20000);
   ASSERT_NE(main, nullptr);
-  Sleep(1500);
+  // Start-up has ended (the tips would come at its end): the MultiTrack
+  // shows and a round through the program's queue has ended.
+  HWND mt = nullptr;
+  for (DWORD start = GetTickCount(); !(mt && IsWindowVisible(mt)) && GetTickCount() - start < 30000;)
+    mt = WaitForProgramWindow(again, "KELVARION_MULTITRACK", nullptr, 0);
+  EXPECT_TRUE(mt && IsWindowVisible(mt));
+  RoundThroughTheQueue(again, main);
   EXPECT_EQ(WaitForProgramWindow(again, nullptr, "WELCOME", 0), nullptr);
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(again.WaitForExit(10000), 0);
 }
+
+TEST(StartupE2E, SavedDefaultPreferencesEndTheFirstRunBox) { ReportSideBySideCase(); }
+
+// The two side by side, each with its own program and folder.
+[[maybe_unused]] const bool kCasesAdded = [] {
+  AddSideBySideCase("first-start", "StartupE2E.FirstStartMakesFoldersShowsWelcomeAndShutsDownCleanly",
+                    FirstStartMakesFoldersShowsWelcomeAndShutsDownCleanly);
+  AddSideBySideCase("saved-default", "StartupE2E.SavedDefaultPreferencesEndTheFirstRunBox",
+                    SavedDefaultPreferencesEndTheFirstRunBox);
+  return true;
+}();
+
+}  // namespace

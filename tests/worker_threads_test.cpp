@@ -71,10 +71,15 @@ int SuspendCount(WorkerThreadId id) { return Suspends[id].load(); }
 
 // Waits up to ms for the condition; true when it held. The bound only stops a
 // broken run: a loaded machine makes a passing one slower, never a failure.
+// The thread waited for has usually just been woken: the wait gives up the
+// processor a thousand times before it sleeps, a sleep costing a millisecond
+// or two each time.
 template <class F> bool WaitFor(F cond, int ms = 30000) {
-  for (DWORD start = GetTickCount(); !cond();) {
+  int round = 0;
+  for (DWORD start = GetTickCount(); !cond(); ++round) {
     if (GetTickCount() - start > static_cast<DWORD>(ms)) return false;
-    Sleep(1);
+    if (round < 1000) SwitchToThread();
+    else Sleep(1);
   }
   return true;
 }

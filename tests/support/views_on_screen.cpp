@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <vector>
 #include "resources/resource_ids.h"
 #include "shell/shades_file.h"
 #include "shell/skin.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/screenshots.h"
 
 namespace {
@@ -30,50 +30,24 @@ std::string Arrangement(const DrivenProgram& program) {
   return out;
 }
 
-// A width x height picture that draw lays into a memory DC.
-template <class Draw>
-ScreenPicture DrawnPicture(int width, int height, Draw draw) {
-  ScreenPicture s;
-  if (width <= 0 || height <= 0) return s;
-  s.width = width;
-  s.height = height;
-  s.rgb.resize(size_t(width) * height);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  draw(mem, screen);
-  GdiFlush();
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = p[i] & 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return s;
-}
-
-// Distinct colours of the screen's picture of r, every third pixel each way.
-size_t ColoursOnScreen(const RECT& r) {
-  const ScreenPicture p = DrawnPicture(r.right - r.left, r.bottom - r.top, [&](HDC mem, HDC screen) {
-    BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  });
-  std::set<uint32_t> colours;
-  for (int y = 0; y < p.height; y += 3)
-    for (int x = 0; x < p.width; x += 3) colours.insert(p.At(x, y));
+// Distinct colours of the screen's picture of r, every third pixel each way
+// (black where r lies off the screen), counted up to `enough`.
+size_t ColoursOnScreen(const ScreenPicture& screen, const RECT& r, size_t enough) {
+  std::vector<uint32_t> colours;
+  for (LONG y = r.top; y < r.bottom; y += 3)
+    for (LONG x = r.left; x < r.right; x += 3) {
+      const bool shown = x >= 0 && y >= 0 && x < screen.width && y < screen.height;
+      const uint32_t c = shown ? screen.At(x, y) : 0;
+      if (std::find(colours.begin(), colours.end(), c) != colours.end()) continue;
+      colours.push_back(c);
+      if (colours.size() >= enough) return colours.size();
+    }
   return colours.size();
 }
 
 // The tile the main window's background is laid with, from the skin library
 // of the program folder, as the screen shows it.
-ScreenPicture MainBackgroundTile(const std::string& folder) {
+ScreenPicture ReadMainBackgroundTile(const std::string& folder) {
   SkinLibrary lib;
   CheckedDib dib;
   if (!LoadSkinLibraryFile((folder + kSkinLibraryName).c_str(), &lib) ||
@@ -88,35 +62,41 @@ ScreenPicture MainBackgroundTile(const std::string& folder) {
 }
 
 
-bool AnyBoxShown(const DrivenProgram& program) {
-  for (HWND w : ProgramWindows(program))
-    if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE") return true;
-  return false;
+// The same, read once for each program folder.
+const ScreenPicture& MainBackgroundTile(const std::string& folder) {
+  static std::string readFrom;
+  static ScreenPicture tile;
+  if (folder != readFrom) {
+    tile = ReadMainBackgroundTile(folder);
+    readFrom = folder;
+  }
+  return tile;
 }
 
-// Waits until no box is shown and the arrangement of the shown windows has
-// stayed the same for a second (the views have placed and sized themselves).
+HWND MainWindowOf(const DrivenProgram& program) {
+  for (HWND w : ProgramWindows(program))
+    if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") return w;
+  return nullptr;
+}
+
+// Waits until the shown windows are arranged and painted: two rounds
+// through the program's queue in a row found the same arrangement (the views
+// have placed and sized themselves and the step's work is done) and no box.
+// Boxes are answered meanwhile.
 void WaitForTheViewsToSettle(DrivenProgram& program) {
+  const HWND main = MainWindowOf(program);
   std::string last;
-  DWORD stableSince = GetTickCount();
+  int rounds = 0;
   AnswerBoxesUntil(program, [&] {
+    if (!RoundThroughTheQueue(program, main)) return false;
     const std::string now = Arrangement(program);
-    if (now != last || AnyBoxShown(program)) {
-      last = now;
-      stableSince = GetTickCount();
-      return false;
-    }
-    return GetTickCount() - stableSince >= 1000;
+    const bool settled = ++rounds >= 2 && now == last && !AnyBoxShown(program);
+    last = now;
+    return settled;
   }, 20000);
-  Sleep(500);   // their paint
 }
 
 }  // namespace
-
-ScreenPicture CaptureScreen() {
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  return DrawnPicture(width, height, [&](HDC mem, HDC screen) { BitBlt(mem, 0, 0, width, height, screen, 0, 0, SRCCOPY); });
-}
 
 std::string ShownWindowsOffScreen(const DrivenProgram& program) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
@@ -129,49 +109,50 @@ std::string ShownWindowsOffScreen(const DrivenProgram& program) {
   return out;
 }
 
-std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program) {
+std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program, const ScreenPicture& screen) {
   std::string out;
   for (HWND w : ProgramWindows(program)) {
     RECT r;
     if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) continue;
-    if (ColoursOnScreen(r) < 4) out += Describe(w, r);
+    if (ColoursOnScreen(screen, r, 4) < 4) out += Describe(w, r);
   }
   return out;
 }
 
 namespace {
 
-// The main window's background as the screen shows it now: its tile, where its
-// client area lies, and the screen's picture.
+// The main window's background on a picture of the screen: its tile, where its
+// client area lies, and the picture.
 struct MainBackgroundOnScreen {
   std::string missing;   // why there is nothing to compare with, else empty
   HWND main = nullptr;
-  ScreenPicture tile, screen;
+  const ScreenPicture* tile = nullptr;
+  const ScreenPicture* screen = nullptr;
   RECT client = {};      // screen coordinates
   POINT origin = {};
   bool ShowsBackground(LONG x, LONG y) const {
-    return screen.At(x, y) == tile.At((x - origin.x) % tile.width, (y - origin.y) % tile.height);
+    return screen->At(x, y) == tile->At((x - origin.x) % tile->width, (y - origin.y) % tile->height);
   }
   // The part of r inside the client area and the screen.
   bool Seen(const RECT& r, RECT* seen) const {
     if (!IntersectRect(seen, &r, &client)) return false;
     seen->left = std::max<LONG>(seen->left, 0);
     seen->top = std::max<LONG>(seen->top, 0);
-    seen->right = std::min<LONG>(seen->right, screen.width);
-    seen->bottom = std::min<LONG>(seen->bottom, screen.height);
+    seen->right = std::min<LONG>(seen->right, screen->width);
+    seen->bottom = std::min<LONG>(seen->bottom, screen->height);
     return seen->left < seen->right && seen->top < seen->bottom;
   }
 };
 
-MainBackgroundOnScreen MainBackgroundNow(const DrivenProgram& program) {
+MainBackgroundOnScreen MainBackgroundOn(const DrivenProgram& program, const ScreenPicture& screen) {
   MainBackgroundOnScreen b;
-  b.tile = MainBackgroundTile(program.folder);
-  if (b.tile.rgb.empty()) {
+  b.screen = &screen;
+  b.tile = &MainBackgroundTile(program.folder);
+  if (b.tile->rgb.empty()) {
     b.missing = "no main background tile in the skin library\n";
     return b;
   }
-  for (HWND w : ProgramWindows(program))
-    if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") b.main = w;
+  b.main = MainWindowOf(program);
   if (!b.main) {
     b.missing = "no main window\n";
     return b;
@@ -179,14 +160,17 @@ MainBackgroundOnScreen MainBackgroundNow(const DrivenProgram& program) {
   GetClientRect(b.main, &b.client);
   ClientToScreen(b.main, &b.origin);
   OffsetRect(&b.client, b.origin.x, b.origin.y);
-  b.screen = CaptureScreen();
   return b;
 }
 
 }  // namespace
 
 std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
-  const MainBackgroundOnScreen b = MainBackgroundNow(program);
+  return ShownViewsShowingTheMainBackground(program, CaptureScreen());
+}
+
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program, const ScreenPicture& screen) {
+  const MainBackgroundOnScreen b = MainBackgroundOn(program, screen);
   if (!b.missing.empty()) return b.missing;
   std::string out;
   for (HWND w : ProgramWindows(program)) {
@@ -204,7 +188,8 @@ std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
 }
 
 std::string UncoveredAreasNotShowingTheMainBackground(const DrivenProgram& program, const std::vector<RECT>& areas) {
-  const MainBackgroundOnScreen b = MainBackgroundNow(program);
+  const ScreenPicture screen = CaptureScreen();
+  const MainBackgroundOnScreen b = MainBackgroundOn(program, screen);
   if (!b.missing.empty()) return b.missing;
   std::vector<RECT> shown;
   for (HWND w : ProgramWindows(program)) {
@@ -240,28 +225,29 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
   ASSERT_NE(main, nullptr);
   // Start-up ends with the first-start tips, over the views, which are drawn
-  // behind them.
+  // behind them: two rounds through the program's queue in a row with the
+  // tips up find the same arrangement.
   HWND tips = nullptr;
   {
     std::string last;
-    DWORD stableSince = GetTickCount();
+    int rounds = 0;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 60000) {
       tips = WaitForProgramWindow(program, "KELVARION_MESSAGE", "WELCOME", 0);
-      const std::string now = Arrangement(program);
-      if (now != last || !tips || !IsWindowVisible(tips)) {
+      if (tips && IsWindowVisible(tips) && RoundThroughTheQueue(program, main)) {
+        const std::string now = Arrangement(program);
+        if (++rounds >= 2 && now == last) break;
         last = now;
-        stableSince = GetTickCount();
-      } else if (GetTickCount() - stableSince >= 1000) {
-        break;
+      } else {
+        rounds = 0;
       }
       Sleep(100);
     }
     ASSERT_TRUE(tips && IsWindowVisible(tips)) << "no first-start tips";
-    Sleep(500);   // the views' paint
     SCOPED_TRACE("tips");
-    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
-    SaveScreenshot((std::string(shotPrefix) + "-tips").c_str());
+    const ScreenPicture screen = CaptureScreen();
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program, screen), "") << Arrangement(program);
+    SaveScreenshot((std::string(shotPrefix) + "-tips").c_str(), screen);
   }
   HWND mt = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
@@ -274,10 +260,12 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
     WaitForTheViewsToSettle(program);
+    // One picture of the screen for the checks and the screenshot.
+    const ScreenPicture screen = CaptureScreen();
     EXPECT_EQ(ShownWindowsOffScreen(program), "");
-    EXPECT_EQ(ShownWindowsWithNothingDrawn(program), "");
-    EXPECT_EQ(ShownViewsShowingTheMainBackground(program), "") << Arrangement(program);
-    SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str());
+    EXPECT_EQ(ShownWindowsWithNothingDrawn(program, screen), "");
+    EXPECT_EQ(ShownViewsShowingTheMainBackground(program, screen), "") << Arrangement(program);
+    SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str(), screen);
   };
   check("start");
   const WORD keys[] = {VK_F1, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12};
@@ -309,7 +297,7 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   PostMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
   HWND about = WaitForProgramWindow(program, "KELVARION_MESSAGE", "About", 20000);
   ASSERT_NE(about, nullptr);
-  Sleep(500);
+  RoundThroughTheQueue(program, main);   // the box is up and painted over the views
   PressKey(about, VK_SPACE);
   check("about-closed");
   for (const Item& item : items) {

@@ -8,25 +8,19 @@
 #include <string>
 #include <vector>
 #include "tests/support/program_driver.h"
-
-// The whole screen's picture as 0xRRGGBB, top row first.
-struct ScreenPicture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
-};
-ScreenPicture CaptureScreen();
+#include "tests/support/screenshots.h"
 
 // One line per shown top-level window of the program that reaches past the
 // screen (CLASS "title" (left,top)-(right,bottom)); empty when all lie inside.
 std::string ShownWindowsOffScreen(const DrivenProgram& program);
-// One line per shown top-level window whose picture on the screen holds
-// fewer than four colours: a window nothing is drawn in.
-std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program);
+// One line per shown top-level window whose picture on the screen (as
+// captured) holds fewer than four colours: a window nothing is drawn in.
+std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program, const ScreenPicture& screen);
 // One line per shown window of the program (the main window aside) of
-// which more than half the picture on the screen, where the main window lies
-// under it, is the main window's own background: a view the screen does
-// not show.
+// which more than half the picture on the screen (as captured, or now), where
+// the main window lies under it, is the main window's own background: a view
+// the screen does not show.
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program, const ScreenPicture& screen);
 std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program);
 // Of each screen rectangle in areas (where windows of the program were), the
 // part that no shown window of the program covers now, inside the main
@@ -39,4 +33,7 @@ std::string UncoveredAreasNotShowingTheMainBackground(const DrivenProgram& progr
 // then presses F1-F12 and, from F6 with the Regions view
 // left below the screen, chooses the View items one by one, failing the test
 // for each step that leaves a shown view off the screen or empty. A screenshot of each step is saved as PREFIX-STEP.png.
+// Each step's checks wait for the program to have handled the step and
+// painted, not for a time: the main window is invalidated and the program's
+// queue followed until two rounds in a row find the same arrangement.
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix);
