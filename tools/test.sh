@@ -9,7 +9,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 # Each shared fact keeps one definition and one name (a grep, seconds).
 "$root/tools/check_one_owner.sh"
-"$root/tools/build.sh" i686 x86_64
+# The i686 build, which nothing here can run, is built beside the x86_64 build
+# and the tests at the lowest priority: it takes the processor time they leave
+# idle (their links, their waits on Wine) instead of time of its own.
+mkdir -p "$root/build"
+i686_log="$root/build/i686.build.log"
+echo "test: building i686 beside the x86_64 build and the tests (log: $i686_log)"
+setsid nice -n 19 "$root/tools/build.sh" i686 >"$i686_log" 2>&1 &
+i686_build=$!
+trap 'kill -- -$i686_build 2>/dev/null || true' EXIT
+"$root/tools/build.sh" x86_64
 # The tests start displays of their own; a display of the caller's is not used.
 unset DISPLAY
 cd "$root/build/x86_64"
@@ -19,4 +28,14 @@ cores=$(nproc 2>/dev/null || echo 2)
 jobs=${OSTREVAN_TEST_JOBS:-$((cores * 2))}
 # One list: the real-time device tests, one at a time (their lock) and begun
 # first, beside the rest, which run at a lower priority (tests/CMakeLists.txt).
-exec ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+status=0
+ctest --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
+if wait $i686_build; then
+  echo "test: the i686 build is complete"
+else
+  tail -n 40 "$i686_log" >&2
+  echo "test: the i686 build failed (its whole log: $i686_log)" >&2
+  status=1
+fi
+trap - EXIT
+exit $status
