@@ -43,6 +43,21 @@ void AddPlain(int32_t* dst, const int32_t* src, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) dst[i] = MixAdd(dst[i], src[i]);
 }
 
+void NarrowPlain(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  for (uint32_t i = 0; i < count; i++) {
+    const int32_t x = in[i] >> 8;
+    out[i] = (int16_t)(clip ? (x > 32767 ? 32767 : x < -32767 ? -32767 : x) : (int32_t)(uint16_t)(uint32_t)x);
+  }
+}
+
+void ClampPlain(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  for (uint32_t i = 0; i < count; i++) out[i] = in[i] > limit ? limit : in[i] < -limit ? -limit : in[i];
+}
+
+void WidenPlain(const int16_t* in, int32_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; i++) out[i] = (int32_t)((uint32_t)(int32_t)in[i] << 8);
+}
+
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
 
 void PeaksPlain(const AudioFrame* f, int32_t frames, uint32_t* left, uint32_t* right) {
@@ -121,6 +136,55 @@ KERNEL_SSE2 void AddSse2(int32_t* dst, const int32_t* src, uint32_t count) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(a, b));
   }
   AddPlain(dst + i, src + i, count - i);
+}
+
+// Eight samples a step. Wrapping keeps the low 16 bits of x >> 8, sign
+// extended within the lane, so that the saturating pack changes nothing;
+// clipping lets the pack saturate and then raises -32768 to -32767.
+KERNEL_SSE2 void NarrowSse2(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  const __m128i floor = _mm_set1_epi16(-32767);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m128i a = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), 8);
+    __m128i b = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)), 8);
+    __m128i r;
+    if (clip) {
+      r = _mm_max_epi16(_mm_packs_epi32(a, b), floor);
+    } else {
+      a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+      b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+      r = _mm_packs_epi32(a, b);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+  }
+  NarrowPlain(in + i, out + i, count - i, clip);
+}
+
+// SSE2 has no 32-bit minimum: the compares choose.
+KERNEL_SSE2 void ClampSse2(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  const __m128i high = _mm_set1_epi32(limit), low = _mm_set1_epi32(-limit);
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    __m128i over = _mm_cmpgt_epi32(x, high), under = _mm_cmpgt_epi32(low, x);
+    x = _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, high));
+    x = _mm_or_si128(_mm_andnot_si128(under, x), _mm_and_si128(under, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+  }
+  ClampPlain(in + i, out + i, count - i, limit);
+}
+
+// Interleaved with zeros each sample lands in the top half of its 32-bit
+// lane; the arithmetic shift down by 8 leaves sample x 256.
+KERNEL_SSE2 void WidenSse2(const int16_t* in, int32_t* out, uint32_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_unpacklo_epi16(zero, x), 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(zero, x), 8));
+  }
+  WidenPlain(in + i, out + i, count - i);
 }
 
 // Four frames a step, with the signed multiply; one loop for each chain
@@ -214,6 +278,51 @@ KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   AddPlain(dst + i, src + i, count - i);
 }
 
+// The SSE2 arithmetic on 256 bits; the pack works within each 128-bit half,
+// so the quarters are put back in order after it.
+KERNEL_AVX2 void NarrowAvx2(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  const __m256i floor = _mm256_set1_epi16(-32767);
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256i a = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), 8);
+    __m256i b = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 8)), 8);
+    __m256i r;
+    if (clip) {
+      r = _mm256_max_epi16(_mm256_packs_epi32(a, b), floor);
+    } else {
+      a = _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16);
+      b = _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16);
+      r = _mm256_packs_epi32(a, b);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(r, 0xD8));
+  }
+  _mm256_zeroupper();
+  NarrowSse2(in + i, out + i, count - i, clip);
+}
+
+KERNEL_AVX2 void ClampAvx2(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  const __m256i high = _mm256_set1_epi32(limit), low = _mm256_set1_epi32(-limit);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_max_epi32(_mm256_min_epi32(x, high), low));
+  }
+  _mm256_zeroupper();
+  ClampPlain(in + i, out + i, count - i, limit);
+}
+
+KERNEL_AVX2 void WidenAvx2(const int16_t* in, int32_t* out, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    const __m256i b = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_slli_epi32(a, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), _mm256_slli_epi32(b, 8));
+  }
+  _mm256_zeroupper();
+  WidenSse2(in + i, out + i, count - i);
+}
+
 // The magnitude of INT32_MIN is 2^31 both ways: the absolute value's bit
 // pattern read unsigned.
 KERNEL_AVX2 void PeaksAvx2(const AudioFrame* f, int32_t frames, uint32_t* left, uint32_t* right) {
@@ -239,6 +348,46 @@ KERNEL_AVX512 void PeaksAvx512(const AudioFrame* f, int32_t frames, uint32_t* le
   FoldPeaks(lanes, 16, left, right);
   PeaksAvx2(f + i, frames - i, left, right);
 }
+
+// (The undefined merge sources of GCC 12's intrinsics, as above.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The truncating and the saturating down-conversions of AVX-512.
+KERNEL_AVX512 void NarrowAvx512(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  const __m256i floor = _mm256_set1_epi16(-32767);
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i x = _mm512_srai_epi32(_mm512_loadu_si512(in + i), 8);
+    const __m256i r = clip ? _mm256_max_epi16(_mm512_cvtsepi32_epi16(x), floor) : _mm512_cvtepi32_epi16(x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+  }
+  _mm256_zeroupper();
+  NarrowAvx2(in + i, out + i, count - i, clip);
+}
+
+KERNEL_AVX512 void WidenAvx512(const int16_t* in, int32_t* out, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m512i a = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+    const __m512i b = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16)));
+    _mm512_storeu_si512(out + i, _mm512_slli_epi32(a, 8));
+    _mm512_storeu_si512(out + i + 16, _mm512_slli_epi32(b, 8));
+  }
+  _mm256_zeroupper();
+  WidenAvx2(in + i, out + i, count - i);
+}
+
+KERNEL_AVX512 void ClampAvx512(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  const __m512i high = _mm512_set1_epi32(limit), low = _mm512_set1_epi32(-limit);
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    _mm512_storeu_si512(out + i, _mm512_max_epi32(_mm512_min_epi32(_mm512_loadu_si512(in + i), high), low));
+  _mm256_zeroupper();
+  ClampAvx2(in + i, out + i, count - i, limit);
+}
+
+#pragma GCC diagnostic pop
 
 KERNEL_AVX512 void AddAvx512(int32_t* dst, const int32_t* src, uint32_t count) {
   uint32_t i = 0;
@@ -350,4 +499,40 @@ void PeakMagnitudes(const AudioFrame* frames, int32_t count, uint32_t* left, uin
   }
 #endif
   PeaksPlain(frames, count, left, right);
+}
+
+void NarrowSamplesTo16(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx512: NarrowAvx512(in, out, count, clip); return;
+    case kGainKernelsAvx2: NarrowAvx2(in, out, count, clip); return;
+    case kGainKernelsSse2: NarrowSse2(in, out, count, clip); return;
+    default: break;
+  }
+#endif
+  NarrowPlain(in, out, count, clip);
+}
+
+void ClampSamples(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx512: ClampAvx512(in, out, count, limit); return;
+    case kGainKernelsAvx2: ClampAvx2(in, out, count, limit); return;
+    case kGainKernelsSse2: ClampSse2(in, out, count, limit); return;
+    default: break;
+  }
+#endif
+  ClampPlain(in, out, count, limit);
+}
+
+void WidenSamplesFrom16(const int16_t* in, int32_t* out, uint32_t count) {
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx512: WidenAvx512(in, out, count); return;
+    case kGainKernelsAvx2: WidenAvx2(in, out, count); return;
+    case kGainKernelsSse2: WidenSse2(in, out, count); return;
+    default: break;
+  }
+#endif
+  WidenPlain(in, out, count);
 }
