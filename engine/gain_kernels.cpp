@@ -22,7 +22,7 @@
 
 namespace {
 
-// sum (when not null) += dst = src through the gains.
+// dst (when not null) = src through the gains; sum (when not null) += the same.
 void ChainPlain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
   for (int32_t i = 0; i < frames; i++) {
     int32_t l = src[i].left, r = src[i].right;
@@ -30,8 +30,10 @@ void ChainPlain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t
       l = MixGain(l, g[k].left);
       r = MixGain(r, g[k].right);
     }
-    dst[i].left = l;
-    dst[i].right = r;
+    if (dst) {
+      dst[i].left = l;
+      dst[i].right = r;
+    }
     if (sum) {
       sum[i].left = MixAdd(sum[i].left, l);
       sum[i].right = MixAdd(sum[i].right, r);
@@ -119,13 +121,13 @@ KERNEL_SSE2 void ChainSse2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* s
       odd = _mm_sub_epi32(po, _mm_and_si128(_mm_srai_epi32(odd, 31), qr));
     }
     if (count) x = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
+    if (dst) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
     if (sum) {
       __m128i* to = reinterpret_cast<__m128i*>(sum + i);
       _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), x));
     }
   }
-  ChainPlain(sum ? sum + i : nullptr, dst + i, src + i, frames - i, g, count);
+  ChainPlain(sum ? sum + i : nullptr, dst ? dst + i : nullptr, src + i, frames - i, g, count);
 }
 
 KERNEL_SSE2 void AddSse2(int32_t* dst, const int32_t* src, uint32_t count) {
@@ -188,8 +190,9 @@ KERNEL_SSE2 void WidenSse2(const int16_t* in, int32_t* out, uint32_t count) {
 }
 
 // Four frames a step, with the signed multiply; one loop for each chain
-// length and for adding or not, so that the gains stay in registers.
-template <int N, bool Add>
+// length, for adding or not and for storing or not, so that the gains stay
+// in registers.
+template <int N, bool Add, bool Store>
 KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g) {
   __m256i gl[N > 0 ? N : 1], gr[N > 0 ? N : 1];
 #pragma GCC unroll 4
@@ -209,14 +212,14 @@ KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* 
       }
       x = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), x);
+    if (Store) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), x);
     if (Add) {
       __m256i* to = reinterpret_cast<__m256i*>(sum + i);
       _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), x));
     }
   }
   _mm256_zeroupper();   // the caller's SSE code must not pay for dirty upper halves
-  ChainPlain(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g, N);
+  ChainPlain(Add ? sum + i : nullptr, Store ? dst + i : nullptr, src + i, frames - i, g, N);
 }
 
 // GCC 12's AVX-512 shift and multiply intrinsics pass an undefined vector
@@ -227,7 +230,7 @@ KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* 
 
 // Eight frames a step, the same arithmetic as the AVX2 loop; the frames left
 // over go through that loop.
-template <int N, bool Add>
+template <int N, bool Add, bool Store>
 KERNEL_AVX512 void ChainAvx512N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames,
                                 const FrameGains* g) {
   __m512i gl[N > 0 ? N : 1], gr[N > 0 ? N : 1];
@@ -248,24 +251,26 @@ KERNEL_AVX512 void ChainAvx512N(AudioFrame* sum, AudioFrame* dst, const AudioFra
       }
       x = _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
     }
-    _mm512_storeu_si512(dst + i, x);
+    if (Store) _mm512_storeu_si512(dst + i, x);
     if (Add) _mm512_storeu_si512(sum + i, _mm512_add_epi32(_mm512_loadu_si512(sum + i), x));
   }
   _mm256_zeroupper();
-  ChainAvx2N<N, Add>(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g);
+  ChainAvx2N<N, Add, Store>(Add ? sum + i : nullptr, Store ? dst + i : nullptr, src + i, frames - i, g);
 }
 
 #pragma GCC diagnostic pop
 
-// The wide loops of each chain length (0-4), with and without the add.
+// The wide loops of each chain length (0-4), with and without the add and
+// the store.
 using ChainLoop = void (*)(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g);
 static_assert(kMaxGainChain == 4, "one loop for each chain length");
-template <bool Add>
-const ChainLoop kAvx2Chains[] = {ChainAvx2N<0, Add>, ChainAvx2N<1, Add>, ChainAvx2N<2, Add>, ChainAvx2N<3, Add>,
-                                 ChainAvx2N<4, Add>};
-template <bool Add>
-const ChainLoop kAvx512Chains[] = {ChainAvx512N<0, Add>, ChainAvx512N<1, Add>, ChainAvx512N<2, Add>,
-                                   ChainAvx512N<3, Add>, ChainAvx512N<4, Add>};
+template <bool Add, bool Store>
+const ChainLoop kAvx2Chains[] = {ChainAvx2N<0, Add, Store>, ChainAvx2N<1, Add, Store>, ChainAvx2N<2, Add, Store>,
+                                 ChainAvx2N<3, Add, Store>, ChainAvx2N<4, Add, Store>};
+template <bool Add, bool Store>
+const ChainLoop kAvx512Chains[] = {ChainAvx512N<0, Add, Store>, ChainAvx512N<1, Add, Store>,
+                                   ChainAvx512N<2, Add, Store>, ChainAvx512N<3, Add, Store>,
+                                   ChainAvx512N<4, Add, Store>};
 
 KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   uint32_t i = 0;
@@ -442,14 +447,15 @@ bool SelectGainKernels(GainKernelSet set) {
 }
 
 namespace {
-// The chain through the kernel set in use (count within 0-4).
+// The chain through the kernel set in use (count within 0-4), into dst or
+// added into sum (one of the two is null).
 void Chain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
   if (frames <= 0) return;
 #ifdef OSTREVAN_X86_KERNELS
   if (NonNegative(g, count)) {
     switch (Current()) {
-      case kGainKernelsAvx512: (sum ? kAvx512Chains<true> : kAvx512Chains<false>)[count](sum, dst, src, frames, g); return;
-      case kGainKernelsAvx2: (sum ? kAvx2Chains<true> : kAvx2Chains<false>)[count](sum, dst, src, frames, g); return;
+      case kGainKernelsAvx512: (sum ? kAvx512Chains<true, false> : kAvx512Chains<false, true>)[count](sum, dst, src, frames, g); return;
+      case kGainKernelsAvx2: (sum ? kAvx2Chains<true, false> : kAvx2Chains<false, true>)[count](sum, dst, src, frames, g); return;
       case kGainKernelsSse2: ChainSse2(sum, dst, src, frames, g, count); return;
       default: break;
     }
@@ -470,9 +476,13 @@ void ScaleFramesChain(AudioFrame* dst, const AudioFrame* src, int32_t frames, co
   Chain(nullptr, dst, src, frames, g, count);
 }
 
-void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
-                         int count) {
-  Chain(sum, dst, src, frames, g, ChainLength(count));
+void AddScaledFrames(AudioFrame* sum, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+  count = ChainLength(count);
+  if (count == 0) {
+    if (frames > 0) AddSamples(reinterpret_cast<int32_t*>(sum), reinterpret_cast<const int32_t*>(src), (uint32_t)frames * 2);
+    return;
+  }
+  Chain(sum, nullptr, src, frames, g, count);
 }
 
 void ScaleFrames(AudioFrame* frames, int32_t count, FrameGains gains) { ScaleFramesChain(frames, frames, count, &gains, 1); }

@@ -29,10 +29,9 @@ void ScaleFrames(AudioFrame* frames, int32_t count, FrameGains gains);
 // dst = src through gains[0], then gains[1], ... (count at most
 // kMaxGainChain; 0 copies); dst may be src.
 void ScaleFramesChain(AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* gains, int count);
-// The same, and each result frame also added into sum (MixAdd); sum must
-// not overlap dst or src.
-void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* gains,
-                         int count);
+// sum += src through the gains (MixAdd of each result frame; count at most
+// kMaxGainChain), src left as it is; sum must not overlap src.
+void AddScaledFrames(AudioFrame* sum, const AudioFrame* src, int32_t frames, const FrameGains* gains, int count);
 // dst[i] = dst[i] + src[i], 32-bit wrapping (MixAdd).
 void AddSamples(int32_t* dst, const int32_t* src, uint32_t count);
 // Raises *left and *right to the largest magnitude (as unsigned: 2^31 for

@@ -93,7 +93,7 @@ TEST_P(GainKernels, ChainsEqualMixGainSampleForSample) {
         std::vector<AudioFrame> inPlace = in;
         ScaleFramesChain(inPlace.data() + 1, inPlace.data() + 1, frames, chain, length);
         ASSERT_TRUE(SameFrames(inPlace.data() + 1, want.data() + 1, (size_t)frames)) << "in place, " << frames;
-        // With the add into a bus: the block gets the chain, the bus the wrapping sum.
+        // Added into a bus: the bus gets the wrapping sum, the frames stay.
         std::vector<AudioFrame> bus = EdgeFrames(frames + 2), block = in;
         std::reverse(bus.begin(), bus.end());
         std::vector<AudioFrame> busWant = bus;
@@ -101,8 +101,8 @@ TEST_P(GainKernels, ChainsEqualMixGainSampleForSample) {
           busWant[(size_t)i].left = MixAdd(bus[(size_t)i].left, want[(size_t)i].left);
           busWant[(size_t)i].right = MixAdd(bus[(size_t)i].right, want[(size_t)i].right);
         }
-        ScaleFramesChainAdd(bus.data() + 1, block.data() + 1, block.data() + 1, frames, chain, length);
-        ASSERT_TRUE(SameFrames(block.data() + 1, want.data() + 1, (size_t)frames)) << "with the add, " << frames;
+        AddScaledFrames(bus.data() + 1, block.data() + 1, frames, chain, length);
+        ASSERT_TRUE(SameFrames(block.data(), in.data(), in.size())) << "the add changed its frames, " << frames;
         ASSERT_TRUE(SameFrames(bus.data(), busWant.data(), bus.size())) << "the bus, " << frames << " frames";
       }
   }
