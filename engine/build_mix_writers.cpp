@@ -14,6 +14,7 @@
 // channel is the written average), as a PeakData rebuild of the file finds it.
 #include "engine/build_mix_writers.h"
 #include <cstring>
+#include "engine/gain_kernels.h"
 
 MixWriterSlot MixWriterSlots[kMixWriterSlots];
 
@@ -69,8 +70,9 @@ uint32_t MixFrameBytes(int code) {
 uint32_t ConvertMixFrames(int code, const AudioFrame* f, uint32_t count, uint8_t* out) {
   uint8_t* p = out;
   switch (code) {
-    case 3:
-      for (uint32_t i = 0; i < count; i++) Put16(p, f[i].left >> 8), Put16(p, f[i].right >> 8);
+    case 3:   // the device conversion's narrowing without soft clipping
+      NarrowSamplesTo16(reinterpret_cast<const int32_t*>(f), reinterpret_cast<int16_t*>(p), count * 2, false);
+      p += (size_t)count * 4;
       break;
     case 4:
       for (uint32_t i = 0; i < count; i++) Put16(p, MonoOf(f[i]) >> 8);

@@ -117,6 +117,26 @@ void RunKeyFilter(KeyFilter& f, int32_t n, bool highPass) {
   else RunKeyFilterOver<false>(f, n);
 }
 
+// Both key filters in one pass, the high-pass's output straight into the
+// low-pass: four recursions that do not wait for one another, each with its
+// own operations in their order, so the key is that of the two passes.
+void RunBothKeyFilters(KeyFilter& hp, KeyFilter& lp, int32_t n) {
+  const int32_t ha = hp.alpha, hb = hp.beta, hg = hp.gamma, la = lp.alpha, lb = lp.beta, lg = lp.gamma;
+  int32_t hl[4], hr[4], ll[4], lr[4];
+  std::memcpy(hl, hp.history[0], sizeof hl);
+  std::memcpy(hr, hp.history[1], sizeof hr);
+  std::memcpy(ll, lp.history[0], sizeof ll);
+  std::memcpy(lr, lp.history[1], sizeof lr);
+  for (int32_t i = 0; i < n; i++) {
+    KeyBlock[i].left = KeyStep<false>(la, lb, lg, ll, KeyStep<true>(ha, hb, hg, hl, KeyBlock[i].left));
+    KeyBlock[i].right = KeyStep<false>(la, lb, lg, lr, KeyStep<true>(ha, hb, hg, hr, KeyBlock[i].right));
+  }
+  std::memcpy(hp.history[0], hl, sizeof hl);
+  std::memcpy(hp.history[1], hr, sizeof hr);
+  std::memcpy(lp.history[0], ll, sizeof ll);
+  std::memcpy(lp.history[1], lr, sizeof lr);
+}
+
 // The block's meter points, in order, as a side's loop walks them: the
 // frame of the next one (-1 past the last, which no frame matches) and the
 // gains taken so far. Kept in locals so that the loop's stores into the
@@ -130,8 +150,19 @@ struct MeterPointWalk {
     std::memcpy(frame, d.meterPointFrame, sizeof frame);
     next = points > 0 ? frame[0] : -1;
   }
+  // The gain after frame i.
   void At(int32_t i, int32_t g) {
     if (i != next) return;
+    Take(g);
+  }
+  // The gain of frames [from, to), which all leave it as it is.
+  void Span(int32_t from, int32_t to, int32_t g) {
+    while (next >= from && next < to) Take(g);
+  }
+  // Where the frames up to the next point end (that point's frame
+  // included), or n.
+  int32_t StretchEnd(int32_t n) const { return next >= 0 && next < n ? next + 1 : n; }
+  void Take(int32_t g) {
     gain[p++] = g;
     next = p < points ? frame[p] : -1;
   }
@@ -152,8 +183,17 @@ void PlanMeterPoints(ChannelDynamicsState& d, int32_t n) {
   d.meterCountdown = at - n + 1;
 }
 
+// A key sample at or beyond the threshold T (at least 1): -T < k < T is
+// below.
+inline bool KeyAbove(int32_t k, int32_t T) { return (uint32_t)k + (uint32_t)(T - 1) > (uint32_t)(2 * T - 2); }
+
 // One side of the gate over the block (stride 2 through the frames), built
-// once for each direction so that the loop holds only its own.
+// once for each direction so that the loop holds only its own. Between the
+// meter points the steady states take loops of their own: a normal gate
+// open at unity (the samples pass, only the hold moves) or closed at its
+// floor (the samples take the floor until the key rises), a reverse gate at
+// unity or ducked at its floor; every other sample takes the step written
+// out in full. Each gives exactly what that step gives.
 template <bool reverse>
 void GateSideOver(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key, int32_t n) {
   int32_t gain = d.gateGain[side], hold = d.gateHoldCount[side], ramp = d.gateRamping[side];
@@ -161,61 +201,104 @@ void GateSideOver(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* 
   const int32_t holdLength = d.gateHold;
   // Locals: the block's stores could otherwise be taken to change them.
   MeterPointWalk points(d);
-  for (int32_t i = 0; i < n; i++) {
-    int32_t x = s[2 * i];
-    const int32_t k = key[2 * i];
-    const bool above = k >= T || k <= -T;
-    if (!reverse) {
-      if (ramp) {
-        x = Mul(x, gain);
-        gain += attack;
-        if (gain > 0xFFFFF) {
-          gain = kQ20Unity;
-          ramp = 0;
-        }
-      } else if (above) {
-        hold = holdLength;
-        if (gain != kQ20Unity) {
-          x = Mul(x, gain);
-          ramp = 1;
-        }
-      } else if (gain == 0) {
-        x = 0;
-      } else {
-        if (gain != kQ20Unity) x = Mul(x, gain);
-        // The hold counts down to 1 and stays there: the gain falls from the
-        // quiet sample after the one that brought it to 1.
-        if (hold > 1) {
-          hold--;
+  int32_t i = 0;
+  while (i < n) {
+    const int32_t end = points.StretchEnd(n);
+    while (i < end) {
+      if (!ramp && gain == kQ20Unity) {
+        if (!reverse) {
+          // Open: the samples pass; a quiet sample with the hold run out
+          // starts the release (below).
+          for (; i < end; i++) {
+            if (KeyAbove(key[2 * i], T)) hold = holdLength;
+            else if (hold > 1) hold--;
+            else break;
+          }
         } else {
-          gain -= release;
-          if (gain < floor) gain = floor;
+          // At unity: the samples pass until a loud one starts the ducking.
+          for (; i < end && !KeyAbove(key[2 * i], T); i++)
+            if (hold > 1) hold--;
         }
+        if (i == end) break;
+      } else if (!ramp && gain == floor) {
+        if (!reverse) {
+          // Closed: the samples take the floor until a loud one opens it (a
+          // floor of silence leaves the hold as it is).
+          if (floor == 0) {
+            for (; i < end && !KeyAbove(key[2 * i], T); i++) s[2 * i] = 0;
+          } else {
+            for (; i < end && !KeyAbove(key[2 * i], T); i++) {
+              s[2 * i] = Mul(s[2 * i], floor);
+              if (hold > 1) hold--;
+            }
+          }
+        } else {
+          // Ducked: the samples take the floor until the hold runs out in a
+          // quiet stretch.
+          for (; i < end; i++) {
+            if (KeyAbove(key[2 * i], T)) hold = holdLength;
+            else if (hold > 1) hold--;
+            else break;
+            s[2 * i] = Mul(s[2 * i], floor);
+          }
+        }
+        if (i == end) break;
       }
-    } else {
-      if (ramp) {
-        x = Mul(x, gain);
-        gain -= attack;
-        if (gain < floor) {
-          gain = floor;
-          ramp = 0;
+      int32_t x = s[2 * i];
+      const bool above = KeyAbove(key[2 * i], T);
+      if (!reverse) {
+        if (ramp) {
+          x = Mul(x, gain);
+          gain += attack;
+          if (gain > 0xFFFFF) {
+            gain = kQ20Unity;
+            ramp = 0;
+          }
+        } else if (above) {
+          hold = holdLength;
+          if (gain != kQ20Unity) {
+            x = Mul(x, gain);
+            ramp = 1;
+          }
+        } else if (gain == 0) {
+          x = 0;
+        } else {
+          if (gain != kQ20Unity) x = Mul(x, gain);
+          // The hold counts down to 1 and stays there: the gain falls from the
+          // quiet sample after the one that brought it to 1.
+          if (hold > 1) {
+            hold--;
+          } else {
+            gain -= release;
+            if (gain < floor) gain = floor;
+          }
         }
-      } else if (above) {
-        hold = holdLength;
-        if (gain != kQ20Unity) x = Mul(x, gain);
-        if (gain != floor) ramp = 1;
       } else {
-        if (gain < kQ20Unity) x = Mul(x, gain);
-        if (hold > 1) {
-          hold--;
-        } else if (gain < kQ20Unity) {
-          gain += release;
-          if (gain > 0xFFFFF) gain = kQ20Unity;
+        if (ramp) {
+          x = Mul(x, gain);
+          gain -= attack;
+          if (gain < floor) {
+            gain = floor;
+            ramp = 0;
+          }
+        } else if (above) {
+          hold = holdLength;
+          if (gain != kQ20Unity) x = Mul(x, gain);
+          if (gain != floor) ramp = 1;
+        } else {
+          if (gain < kQ20Unity) x = Mul(x, gain);
+          if (hold > 1) {
+            hold--;
+          } else if (gain < kQ20Unity) {
+            gain += release;
+            if (gain > 0xFFFFF) gain = kQ20Unity;
+          }
         }
       }
+      s[2 * i] = x;
+      i++;
     }
-    s[2 * i] = x;
-    points.At(i, gain);
+    if (i == points.next + 1) points.Take(gain);   // the gain after the point's frame
   }
   points.StoreTo(d.gatePointGain[side]);
   d.gateGain[side] = gain;
@@ -230,7 +313,9 @@ void GateSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key,
 
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
 
-// One side of the compressor over the block, half-wave by half-wave.
+// One side of the compressor over the block, half-wave by half-wave. A
+// half-wave whose gain already stands at its target keeps it throughout:
+// its samples take that gain (none at unity) without the step.
 void CompressorSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t* key, int32_t n) {
   int32_t gain = d.compGain[side], target = d.compTarget[side], releaseStep = d.compReleaseStep;
   const int64_t T = d.compThreshold, ratio = d.compRatio;
@@ -253,20 +338,29 @@ void CompressorSide(ChannelDynamicsState& d, int side, int32_t* s, const int32_t
       target = kQ20Unity;
     }
     int32_t j = pos;
-    while (j < n && (s[2 * j] >= 0) == positive) {
-      if (gain != kQ20Unity) s[2 * j] = Mul(s[2 * j], gain);
-      if (gain > target) {
-        gain -= attack;
-        if (gain < target) gain = target;
-      } else if (gain < target) {
-        gain += releaseStep;
-        if (gain >= target) {
-          gain = target;
-          releaseStep = baseRelease;
-        }
+    if (gain == target) {
+      if (gain == kQ20Unity) {
+        while (j < n && (s[2 * j] >= 0) == positive) j++;
+      } else {
+        for (; j < n && (s[2 * j] >= 0) == positive; j++) s[2 * j] = Mul(s[2 * j], gain);
       }
-      points.At(j, gain);
-      j++;
+      points.Span(pos, j, gain);
+    } else {
+      while (j < n && (s[2 * j] >= 0) == positive) {
+        if (gain != kQ20Unity) s[2 * j] = Mul(s[2 * j], gain);
+        if (gain > target) {
+          gain -= attack;
+          if (gain < target) gain = target;
+        } else if (gain < target) {
+          gain += releaseStep;
+          if (gain >= target) {
+            gain = target;
+            releaseStep = baseRelease;
+          }
+        }
+        points.At(j, gain);
+        j++;
+      }
     }
     pos = j;
     positive = !positive;
@@ -560,8 +654,12 @@ void BuildDynamicsKey(int row) {
       std::memset(KeyBlock, 0, bytes);
     }
   }
-  if (d.keyHighPassOn) RunKeyFilter(d.keyHighPass, n, true);
-  if (d.keyLowPassOn) RunKeyFilter(d.keyLowPass, n, false);
+  if (d.keyHighPassOn && d.keyLowPassOn) {
+    RunBothKeyFilters(d.keyHighPass, d.keyLowPass, n);
+  } else {
+    if (d.keyHighPassOn) RunKeyFilter(d.keyHighPass, n, true);
+    if (d.keyLowPassOn) RunKeyFilter(d.keyLowPass, n, false);
+  }
   KeyBuilt = true;
 }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-// sum (when not null) += dst = src through the gains.
+// dst (when not null) = src through the gains; sum (when not null) += the same.
 void ChainPlain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
   for (int32_t i = 0; i < frames; i++) {
     int32_t l = src[i].left, r = src[i].right;
@@ -30,8 +30,10 @@ void ChainPlain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t
       l = MixGain(l, g[k].left);
       r = MixGain(r, g[k].right);
     }
-    dst[i].left = l;
-    dst[i].right = r;
+    if (dst) {
+      dst[i].left = l;
+      dst[i].right = r;
+    }
     if (sum) {
       sum[i].left = MixAdd(sum[i].left, l);
       sum[i].right = MixAdd(sum[i].right, r);
@@ -41,6 +43,21 @@ void ChainPlain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t
 
 void AddPlain(int32_t* dst, const int32_t* src, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) dst[i] = MixAdd(dst[i], src[i]);
+}
+
+void NarrowPlain(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  for (uint32_t i = 0; i < count; i++) {
+    const int32_t x = in[i] >> 8;
+    out[i] = (int16_t)(clip ? (x > 32767 ? 32767 : x < -32767 ? -32767 : x) : (int32_t)(uint16_t)(uint32_t)x);
+  }
+}
+
+void ClampPlain(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  for (uint32_t i = 0; i < count; i++) out[i] = in[i] > limit ? limit : in[i] < -limit ? -limit : in[i];
+}
+
+void WidenPlain(const int16_t* in, int32_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; i++) out[i] = (int32_t)((uint32_t)(int32_t)in[i] << 8);
 }
 
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
@@ -104,13 +121,13 @@ KERNEL_SSE2 void ChainSse2(AudioFrame* sum, AudioFrame* dst, const AudioFrame* s
       odd = _mm_sub_epi32(po, _mm_and_si128(_mm_srai_epi32(odd, 31), qr));
     }
     if (count) x = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
+    if (dst) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
     if (sum) {
       __m128i* to = reinterpret_cast<__m128i*>(sum + i);
       _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), x));
     }
   }
-  ChainPlain(sum ? sum + i : nullptr, dst + i, src + i, frames - i, g, count);
+  ChainPlain(sum ? sum + i : nullptr, dst ? dst + i : nullptr, src + i, frames - i, g, count);
 }
 
 KERNEL_SSE2 void AddSse2(int32_t* dst, const int32_t* src, uint32_t count) {
@@ -123,9 +140,59 @@ KERNEL_SSE2 void AddSse2(int32_t* dst, const int32_t* src, uint32_t count) {
   AddPlain(dst + i, src + i, count - i);
 }
 
+// Eight samples a step. Wrapping keeps the low 16 bits of x >> 8, sign
+// extended within the lane, so that the saturating pack changes nothing;
+// clipping lets the pack saturate and then raises -32768 to -32767.
+KERNEL_SSE2 void NarrowSse2(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  const __m128i floor = _mm_set1_epi16(-32767);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m128i a = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), 8);
+    __m128i b = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)), 8);
+    __m128i r;
+    if (clip) {
+      r = _mm_max_epi16(_mm_packs_epi32(a, b), floor);
+    } else {
+      a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+      b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+      r = _mm_packs_epi32(a, b);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+  }
+  NarrowPlain(in + i, out + i, count - i, clip);
+}
+
+// SSE2 has no 32-bit minimum: the compares choose.
+KERNEL_SSE2 void ClampSse2(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  const __m128i high = _mm_set1_epi32(limit), low = _mm_set1_epi32(-limit);
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    __m128i over = _mm_cmpgt_epi32(x, high), under = _mm_cmpgt_epi32(low, x);
+    x = _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, high));
+    x = _mm_or_si128(_mm_andnot_si128(under, x), _mm_and_si128(under, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+  }
+  ClampPlain(in + i, out + i, count - i, limit);
+}
+
+// Interleaved with zeros each sample lands in the top half of its 32-bit
+// lane; the arithmetic shift down by 8 leaves sample x 256.
+KERNEL_SSE2 void WidenSse2(const int16_t* in, int32_t* out, uint32_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_unpacklo_epi16(zero, x), 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(zero, x), 8));
+  }
+  WidenPlain(in + i, out + i, count - i);
+}
+
 // Four frames a step, with the signed multiply; one loop for each chain
-// length and for adding or not, so that the gains stay in registers.
-template <int N, bool Add>
+// length, for adding or not and for storing or not, so that the gains stay
+// in registers.
+template <int N, bool Add, bool Store>
 KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g) {
   __m256i gl[N > 0 ? N : 1], gr[N > 0 ? N : 1];
 #pragma GCC unroll 4
@@ -145,14 +212,14 @@ KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* 
       }
       x = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), x);
+    if (Store) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), x);
     if (Add) {
       __m256i* to = reinterpret_cast<__m256i*>(sum + i);
       _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(to), x));
     }
   }
   _mm256_zeroupper();   // the caller's SSE code must not pay for dirty upper halves
-  ChainPlain(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g, N);
+  ChainPlain(Add ? sum + i : nullptr, Store ? dst + i : nullptr, src + i, frames - i, g, N);
 }
 
 // GCC 12's AVX-512 shift and multiply intrinsics pass an undefined vector
@@ -163,7 +230,7 @@ KERNEL_AVX2 void ChainAvx2N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* 
 
 // Eight frames a step, the same arithmetic as the AVX2 loop; the frames left
 // over go through that loop.
-template <int N, bool Add>
+template <int N, bool Add, bool Store>
 KERNEL_AVX512 void ChainAvx512N(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames,
                                 const FrameGains* g) {
   __m512i gl[N > 0 ? N : 1], gr[N > 0 ? N : 1];
@@ -184,24 +251,26 @@ KERNEL_AVX512 void ChainAvx512N(AudioFrame* sum, AudioFrame* dst, const AudioFra
       }
       x = _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
     }
-    _mm512_storeu_si512(dst + i, x);
+    if (Store) _mm512_storeu_si512(dst + i, x);
     if (Add) _mm512_storeu_si512(sum + i, _mm512_add_epi32(_mm512_loadu_si512(sum + i), x));
   }
   _mm256_zeroupper();
-  ChainAvx2N<N, Add>(Add ? sum + i : nullptr, dst + i, src + i, frames - i, g);
+  ChainAvx2N<N, Add, Store>(Add ? sum + i : nullptr, Store ? dst + i : nullptr, src + i, frames - i, g);
 }
 
 #pragma GCC diagnostic pop
 
-// The wide loops of each chain length (0-4), with and without the add.
+// The wide loops of each chain length (0-4), with and without the add and
+// the store.
 using ChainLoop = void (*)(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g);
 static_assert(kMaxGainChain == 4, "one loop for each chain length");
-template <bool Add>
-const ChainLoop kAvx2Chains[] = {ChainAvx2N<0, Add>, ChainAvx2N<1, Add>, ChainAvx2N<2, Add>, ChainAvx2N<3, Add>,
-                                 ChainAvx2N<4, Add>};
-template <bool Add>
-const ChainLoop kAvx512Chains[] = {ChainAvx512N<0, Add>, ChainAvx512N<1, Add>, ChainAvx512N<2, Add>,
-                                   ChainAvx512N<3, Add>, ChainAvx512N<4, Add>};
+template <bool Add, bool Store>
+const ChainLoop kAvx2Chains[] = {ChainAvx2N<0, Add, Store>, ChainAvx2N<1, Add, Store>, ChainAvx2N<2, Add, Store>,
+                                 ChainAvx2N<3, Add, Store>, ChainAvx2N<4, Add, Store>};
+template <bool Add, bool Store>
+const ChainLoop kAvx512Chains[] = {ChainAvx512N<0, Add, Store>, ChainAvx512N<1, Add, Store>,
+                                   ChainAvx512N<2, Add, Store>, ChainAvx512N<3, Add, Store>,
+                                   ChainAvx512N<4, Add, Store>};
 
 KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   uint32_t i = 0;
@@ -212,6 +281,51 @@ KERNEL_AVX2 void AddAvx2(int32_t* dst, const int32_t* src, uint32_t count) {
   }
   _mm256_zeroupper();
   AddPlain(dst + i, src + i, count - i);
+}
+
+// The SSE2 arithmetic on 256 bits; the pack works within each 128-bit half,
+// so the quarters are put back in order after it.
+KERNEL_AVX2 void NarrowAvx2(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  const __m256i floor = _mm256_set1_epi16(-32767);
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256i a = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), 8);
+    __m256i b = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 8)), 8);
+    __m256i r;
+    if (clip) {
+      r = _mm256_max_epi16(_mm256_packs_epi32(a, b), floor);
+    } else {
+      a = _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16);
+      b = _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16);
+      r = _mm256_packs_epi32(a, b);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(r, 0xD8));
+  }
+  _mm256_zeroupper();
+  NarrowSse2(in + i, out + i, count - i, clip);
+}
+
+KERNEL_AVX2 void ClampAvx2(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  const __m256i high = _mm256_set1_epi32(limit), low = _mm256_set1_epi32(-limit);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_max_epi32(_mm256_min_epi32(x, high), low));
+  }
+  _mm256_zeroupper();
+  ClampPlain(in + i, out + i, count - i, limit);
+}
+
+KERNEL_AVX2 void WidenAvx2(const int16_t* in, int32_t* out, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    const __m256i b = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_slli_epi32(a, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), _mm256_slli_epi32(b, 8));
+  }
+  _mm256_zeroupper();
+  WidenSse2(in + i, out + i, count - i);
 }
 
 // The magnitude of INT32_MIN is 2^31 both ways: the absolute value's bit
@@ -239,6 +353,46 @@ KERNEL_AVX512 void PeaksAvx512(const AudioFrame* f, int32_t frames, uint32_t* le
   FoldPeaks(lanes, 16, left, right);
   PeaksAvx2(f + i, frames - i, left, right);
 }
+
+// (The undefined merge sources of GCC 12's intrinsics, as above.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The truncating and the saturating down-conversions of AVX-512.
+KERNEL_AVX512 void NarrowAvx512(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+  const __m256i floor = _mm256_set1_epi16(-32767);
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i x = _mm512_srai_epi32(_mm512_loadu_si512(in + i), 8);
+    const __m256i r = clip ? _mm256_max_epi16(_mm512_cvtsepi32_epi16(x), floor) : _mm512_cvtepi32_epi16(x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+  }
+  _mm256_zeroupper();
+  NarrowAvx2(in + i, out + i, count - i, clip);
+}
+
+KERNEL_AVX512 void WidenAvx512(const int16_t* in, int32_t* out, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m512i a = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+    const __m512i b = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16)));
+    _mm512_storeu_si512(out + i, _mm512_slli_epi32(a, 8));
+    _mm512_storeu_si512(out + i + 16, _mm512_slli_epi32(b, 8));
+  }
+  _mm256_zeroupper();
+  WidenAvx2(in + i, out + i, count - i);
+}
+
+KERNEL_AVX512 void ClampAvx512(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+  const __m512i high = _mm512_set1_epi32(limit), low = _mm512_set1_epi32(-limit);
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    _mm512_storeu_si512(out + i, _mm512_max_epi32(_mm512_min_epi32(_mm512_loadu_si512(in + i), high), low));
+  _mm256_zeroupper();
+  ClampAvx2(in + i, out + i, count - i, limit);
+}
+
+#pragma GCC diagnostic pop
 
 KERNEL_AVX512 void AddAvx512(int32_t* dst, const int32_t* src, uint32_t count) {
   uint32_t i = 0;
@@ -293,14 +447,15 @@ bool SelectGainKernels(GainKernelSet set) {
 }
 
 namespace {
-// The chain through the kernel set in use (count within 0-4).
+// The chain through the kernel set in use (count within 0-4), into dst or
+// added into sum (one of the two is null).
 void Chain(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
   if (frames <= 0) return;
 #ifdef OSTREVAN_X86_KERNELS
   if (NonNegative(g, count)) {
     switch (Current()) {
-      case kGainKernelsAvx512: (sum ? kAvx512Chains<true> : kAvx512Chains<false>)[count](sum, dst, src, frames, g); return;
-      case kGainKernelsAvx2: (sum ? kAvx2Chains<true> : kAvx2Chains<false>)[count](sum, dst, src, frames, g); return;
+      case kGainKernelsAvx512: (sum ? kAvx512Chains<true, false> : kAvx512Chains<false, true>)[count](sum, dst, src, frames, g); return;
+      case kGainKernelsAvx2: (sum ? kAvx2Chains<true, false> : kAvx2Chains<false, true>)[count](sum, dst, src, frames, g); return;
       case kGainKernelsSse2: ChainSse2(sum, dst, src, frames, g, count); return;
       default: break;
     }
@@ -321,9 +476,13 @@ void ScaleFramesChain(AudioFrame* dst, const AudioFrame* src, int32_t frames, co
   Chain(nullptr, dst, src, frames, g, count);
 }
 
-void ScaleFramesChainAdd(AudioFrame* sum, AudioFrame* dst, const AudioFrame* src, int32_t frames, const FrameGains* g,
-                         int count) {
-  Chain(sum, dst, src, frames, g, ChainLength(count));
+void AddScaledFrames(AudioFrame* sum, const AudioFrame* src, int32_t frames, const FrameGains* g, int count) {
+  count = ChainLength(count);
+  if (count == 0) {
+    if (frames > 0) AddSamples(reinterpret_cast<int32_t*>(sum), reinterpret_cast<const int32_t*>(src), (uint32_t)frames * 2);
+    return;
+  }
+  Chain(sum, nullptr, src, frames, g, count);
 }
 
 void ScaleFrames(AudioFrame* frames, int32_t count, FrameGains gains) { ScaleFramesChain(frames, frames, count, &gains, 1); }
@@ -350,4 +509,40 @@ void PeakMagnitudes(const AudioFrame* frames, int32_t count, uint32_t* left, uin
   }
 #endif
   PeaksPlain(frames, count, left, right);
+}
+
+void NarrowSamplesTo16(const int32_t* in, int16_t* out, uint32_t count, bool clip) {
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx512: NarrowAvx512(in, out, count, clip); return;
+    case kGainKernelsAvx2: NarrowAvx2(in, out, count, clip); return;
+    case kGainKernelsSse2: NarrowSse2(in, out, count, clip); return;
+    default: break;
+  }
+#endif
+  NarrowPlain(in, out, count, clip);
+}
+
+void ClampSamples(const int32_t* in, int32_t* out, uint32_t count, int32_t limit) {
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx512: ClampAvx512(in, out, count, limit); return;
+    case kGainKernelsAvx2: ClampAvx2(in, out, count, limit); return;
+    case kGainKernelsSse2: ClampSse2(in, out, count, limit); return;
+    default: break;
+  }
+#endif
+  ClampPlain(in, out, count, limit);
+}
+
+void WidenSamplesFrom16(const int16_t* in, int32_t* out, uint32_t count) {
+#ifdef OSTREVAN_X86_KERNELS
+  switch (Current()) {
+    case kGainKernelsAvx512: WidenAvx512(in, out, count); return;
+    case kGainKernelsAvx2: WidenAvx2(in, out, count); return;
+    case kGainKernelsSse2: WidenSse2(in, out, count); return;
+    default: break;
+  }
+#endif
+  WidenPlain(in, out, count);
 }

@@ -1,8 +1,9 @@
 // Output device conversion (see output_conversion.h). The engine block is
-// taken out of the device ring into a block of its own, so that dither, the
-// solo bus and the conversion never run across the ring's end; the converted
-// device block is likewise built whole, run through the F-Res patch and then
-// copied into the slot's ring (in two pieces at its end).
+// converted where it lies in the device ring (copied out first only when it
+// wraps at the ring's end), and the converted block is built where it goes,
+// in the slot's ring, when it lies there in one piece: the F-Res patch then
+// runs on it in place. A 16-bit render converts into a scratch block for the
+// patch and widens it back into the render buffer.
 //
 // Threads: the pass thread. The write position of each slot ring is one
 // 32-bit word written only here (and mirrored into the Tavix status block).
@@ -10,6 +11,7 @@
 #include <cstring>
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/gain_kernels.h"
 #include "engine/multitrack_play.h"
 #include "engine/strip_stages.h"
 #include "engine/track_chains.h"
@@ -19,25 +21,15 @@
 
 namespace {
 
-AudioFrame DeviceBlock[kMaxEngineBlockFrames];   // the engine block of one device
-int32_t DeviceOut[kMaxEngineBlockFrames * 2];    // its converted form (16-bit or 32-bit samples)
+AudioFrame DeviceBlock[kMaxEngineBlockFrames];   // a device's engine block that wraps in its ring
+int32_t DeviceOut[kMaxEngineBlockFrames * 2];    // a converted block that wraps in its slot ring
+int16_t RenderNarrow[kMaxEngineBlockFrames * 2]; // a 16-bit render's samples before they widen again
 
-
-int32_t ClampTo(int32_t x, int32_t limit) { return x > limit ? limit : x < -limit ? -limit : x; }
-
-// 16-bit devices: x >> 8, wrapped to 16 bits, or held to +-32767 with soft clipping.
-void ConvertTo16(const AudioFrame* in, int16_t* out, int32_t frames, bool clip) {
-  const int32_t* s = reinterpret_cast<const int32_t*>(in);
-  for (int32_t i = 0; i < frames * 2; i++) {
-    int32_t x = s[i] >> 8;
-    out[i] = clip ? (int16_t)ClampTo(x, 32767) : (int16_t)(uint16_t)(uint32_t)x;
-  }
-}
-
-// Wider devices: 24-bit scale, held to +-0x7FFFFF with soft clipping.
-void ConvertToWide(const AudioFrame* in, int32_t* out, int32_t frames, bool clip) {
-  const int32_t* s = reinterpret_cast<const int32_t*>(in);
-  for (int32_t i = 0; i < frames * 2; i++) out[i] = clip ? ClampTo(s[i], 0x7FFFFF) : s[i];
+// The bytes at offset of a ring when they lie in one piece, else null.
+uint8_t* RingPiece(uint8_t* base, uint32_t ringBytes, uint32_t offset, uint32_t bytes) {
+  if (!base || ringBytes == 0) return nullptr;
+  offset %= ringBytes;
+  return bytes <= ringBytes - offset ? base + offset : nullptr;
 }
 
 bool SoloBusMode() { return Working.soloMode == 1 || Working.soloMode == 2; }
@@ -45,16 +37,22 @@ bool SoloBusMode() { return Working.soloMode == 1 || Working.soloMode == 2; }
 // The slot that carries the SMPTE LTC output (never dithered), -1 none.
 int LtcSlot() { return LtcGenerationOn() ? LtcOutputSlot() : -1; }
 
-// Stage context of one device's block; returns false when the device has no ring.
+// Stage context of one device's block, in place in its ring; returns false
+// when the device has no ring.
 bool TakeDeviceBlock(int d) {
   SummingRing& ring = MixRings.deviceRing[d];
   if (!ring.base) return false;
   Stage.channel = kFirstOutputTrack + d;
   Stage.frames = (int32_t)EngineRunSizes.engineFrames;
   Stage.bytes = (int32_t)EngineRunSizes.engineBytes;
-  Stage.block = DeviceBlock;
   Stage.position = MixRings.deviceSamplePosition[d];
-  CopyFromRing(ring.base, ring.bytes, ring.reader, DeviceBlock, (uint32_t)Stage.bytes);
+  uint8_t* at = RingPiece(ring.base, ring.bytes, ring.reader, (uint32_t)Stage.bytes);
+  if (at) {
+    Stage.block = reinterpret_cast<AudioFrame*>(at);
+  } else {
+    Stage.block = DeviceBlock;
+    CopyFromRing(ring.base, ring.bytes, ring.reader, DeviceBlock, (uint32_t)Stage.bytes);
+  }
   return true;
 }
 
@@ -90,27 +88,40 @@ void PlaySoloBusOnDevice() {
 
 namespace {
 
-// Device d's block, dithered (unless it carries the LTC), converted into
-// DeviceOut in the device's format and run through its F-Res patch; returns
-// its frames.
-int32_t ConvertDeviceBlock(int d, bool wide, bool clip, int ltc) {
-  if (d != ltc) ApplyDither(d);
-  int32_t frames = Stage.frames;
-  if (wide) ConvertToWide(Stage.block, DeviceOut, frames, clip);
-  else ConvertTo16(Stage.block, reinterpret_cast<int16_t*>(DeviceOut), frames, clip);
-  Stage.block = reinterpret_cast<AudioFrame*>(DeviceOut);
-  Stage.bytes = frames * (wide ? 8 : 4);
-  RunFinalResPatch(d);
-  return frames;
+// Where a slot's next `bytes` go: in its ring when they lie there in one
+// piece, else the scratch block (AppendToSlotRing copies it in).
+uint8_t* SlotTarget(const WaveDeviceSlot& slot, uint32_t bytes) {
+  uint8_t* at = RingPiece(slot.ring, slot.ringBytes, slot.writeOffset.load(), bytes);
+  return at ? at : reinterpret_cast<uint8_t*>(DeviceOut);
 }
 
-void AppendToSlotRing(WaveDeviceSlot& slot, const void* data, uint32_t bytes) {
+// Moves the slot's write position on by bytes, first copying them in from
+// data unless they were built in the ring itself.
+void AppendToSlotRing(WaveDeviceSlot& slot, const uint8_t* data, uint32_t bytes) {
   if (!slot.ring || !slot.ringBytes) return;
   uint32_t w = slot.writeOffset.load();
-  CopyIntoRing(slot.ring, slot.ringBytes, w, data, bytes);
+  if (data != slot.ring + w % slot.ringBytes) CopyIntoRing(slot.ring, slot.ringBytes, w, data, bytes);
   w = (w + bytes) % slot.ringBytes;
   slot.writeOffset.store(w);
   if (slot.status) slot.status->writeOffset = w;
+}
+
+// Device d's block, dithered (unless it carries the LTC), converted into out
+// in the device's format (16-bit wrapped or clamped; wider formats at 24-bit
+// scale, clamped with soft clipping) and run through its F-Res patch there;
+// returns its frames.
+int32_t ConvertDeviceBlock(int d, bool wide, bool clip, int ltc, uint8_t* out) {
+  if (d != ltc) ApplyDither(d);
+  const int32_t frames = Stage.frames;
+  const int32_t* in = reinterpret_cast<const int32_t*>(Stage.block);
+  const uint32_t samples = (uint32_t)frames * 2;
+  if (!wide) NarrowSamplesTo16(in, reinterpret_cast<int16_t*>(out), samples, clip);
+  else if (clip) ClampSamples(in, reinterpret_cast<int32_t*>(out), samples, kAudioFullScale);
+  else std::memcpy(out, in, (size_t)samples * 4);
+  Stage.block = reinterpret_cast<AudioFrame*>(out);
+  Stage.bytes = frames * (wide ? 8 : 4);
+  RunFinalResPatch(d);
+  return frames;
 }
 
 }  // namespace
@@ -124,10 +135,15 @@ void WriteDeviceRingsToDevices() {
     int d = MtPlay.outSlotList[i];
     if (d >= kOutputTracks || !TakeDeviceBlock(d)) continue;
     if (d == Working.soloBusDevice) PlaySoloBusOnDevice();
-    int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
-    if (wide)
-      for (int32_t k = 0; k < frames * 2; k++) DeviceOut[k] = (int32_t)((uint32_t)DeviceOut[k] << 8);
-    AppendToSlotRing(WaveOutSlots[d], DeviceOut, (uint32_t)frames * (wide ? 8u : 4u));
+    WaveDeviceSlot& slot = WaveOutSlots[d];
+    const uint32_t bytes = (uint32_t)Stage.frames * (wide ? 8u : 4u);
+    uint8_t* out = SlotTarget(slot, bytes);
+    const int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc, out);
+    if (wide) {
+      int32_t* w = reinterpret_cast<int32_t*>(out);
+      for (int32_t k = 0; k < frames * 2; k++) w[k] = (int32_t)((uint32_t)w[k] << 8);
+    }
+    AppendToSlotRing(slot, out, bytes);
     FinishDeviceBlock(d);
   }
 }
@@ -140,14 +156,18 @@ void WriteDeviceRingsToRenderBuffers() {
   for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
     int d = MtPlay.outSlotList[i];
     if (d >= kOutputTracks || !TakeDeviceBlock(d)) continue;
-    int32_t frames = ConvertDeviceBlock(d, wide, clip, ltc);
-    if (!wide) {
-      // Back to 24-bit scale, from the end so the widening never overwrites
-      // a 16-bit sample not yet read.
-      const int16_t* narrow = reinterpret_cast<const int16_t*>(DeviceOut);
-      for (int32_t k = frames * 2 - 1; k >= 0; k--) DeviceOut[k] = (int32_t)((uint32_t)(int32_t)narrow[k] << 8);
+    WaveDeviceSlot& slot = WaveOutSlots[d];
+    const uint32_t bytes = (uint32_t)Stage.frames * kAudioFrameBytes;
+    uint8_t* out = SlotTarget(slot, bytes);
+    if (wide) {
+      ConvertDeviceBlock(d, true, clip, ltc, out);
+    } else {
+      // The 16-bit samples in a scratch block of their own (the patch sees
+      // them there), then back to 24-bit scale into the render buffer.
+      const int32_t frames = ConvertDeviceBlock(d, false, clip, ltc, reinterpret_cast<uint8_t*>(RenderNarrow));
+      WidenSamplesFrom16(RenderNarrow, reinterpret_cast<int32_t*>(out), (uint32_t)frames * 2);
     }
-    AppendToSlotRing(WaveOutSlots[d], DeviceOut, (uint32_t)frames * kAudioFrameBytes);
+    AppendToSlotRing(slot, out, bytes);
     FinishDeviceBlock(d);
   }
 }

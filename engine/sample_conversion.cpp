@@ -10,6 +10,7 @@
 //   10,12 4            1 x int32 (mono)            unchanged, both sides
 //   1, 2  (8-bit)      not played
 #include "engine/sample_conversion.h"
+#include "engine/gain_kernels.h"
 
 static inline int32_t Read16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
 static inline int32_t Read24(const uint8_t* p) {
@@ -52,27 +53,14 @@ void ConvertFrames(const uint8_t* bytes, uint32_t size, uint32_t frames, int rev
   }
 }
 
-// The forward 16-bit loops take eight samples at a time: interleaving them
-// with zeros puts each in the top half of a 32-bit lane, and the arithmetic
-// shift down by 8 leaves sample x 256, exactly as the scalar form. Written
-// with GCC's generic vectors, so that a target without vector registers still
-// gets the same results; the 32-bit build picks its SSE2 copy at run time.
+// The forward mono 16-bit loop takes eight samples at a time: interleaving
+// them with zeros puts each in the top half of a 32-bit lane, and the
+// arithmetic shift down by 8 leaves sample x 256, exactly as the scalar form.
+// Written with GCC's generic vectors, so that a target without vector
+// registers still gets the same results; the 32-bit build picks its SSE2 copy
+// at run time. (Stereo goes through the mix's widening kernels.)
 typedef int16_t Samples8 __attribute__((vector_size(16)));
 typedef int32_t Words4 __attribute__((vector_size(16)));
-
-inline __attribute__((always_inline)) void WidenStereo16Body(const uint8_t* in, int32_t* out, uint32_t samples) {
-  const Samples8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
-  uint32_t i = 0;
-  for (; i + 8 <= samples; i += 8) {
-    Samples8 x;
-    __builtin_memcpy(&x, in + 2 * (size_t)i, sizeof x);
-    Words4 low = (Words4)__builtin_shuffle(zero, x, (Samples8){0, 8, 1, 9, 2, 10, 3, 11}) >> 8;
-    Words4 high = (Words4)__builtin_shuffle(zero, x, (Samples8){4, 12, 5, 13, 6, 14, 7, 15}) >> 8;
-    __builtin_memcpy(out + i, &low, sizeof low);
-    __builtin_memcpy(out + i + 4, &high, sizeof high);
-  }
-  for (; i < samples; i++) out[i] = Read16(in + 2 * (size_t)i) * 256;
-}
 
 // Mono: each sample fills both sides of its frame.
 inline __attribute__((always_inline)) void WidenMono16Body(const uint8_t* in, int32_t* out, uint32_t frames) {
@@ -91,26 +79,18 @@ inline __attribute__((always_inline)) void WidenMono16Body(const uint8_t* in, in
 }
 
 #if defined(__i386__)
-__attribute__((target("sse2"))) void WidenStereo16Sse2(const uint8_t* in, int32_t* out, uint32_t samples) {
-  WidenStereo16Body(in, out, samples);
-}
 __attribute__((target("sse2"))) void WidenMono16Sse2(const uint8_t* in, int32_t* out, uint32_t frames) {
   WidenMono16Body(in, out, frames);
 }
-void WidenStereo16Plain(const uint8_t* in, int32_t* out, uint32_t samples) { WidenStereo16Body(in, out, samples); }
 void WidenMono16Plain(const uint8_t* in, int32_t* out, uint32_t frames) { WidenMono16Body(in, out, frames); }
 bool HaveSse2() {
   static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
   return have;
 }
-void WidenStereo16(const uint8_t* in, int32_t* out, uint32_t samples) {
-  HaveSse2() ? WidenStereo16Sse2(in, out, samples) : WidenStereo16Plain(in, out, samples);
-}
 void WidenMono16(const uint8_t* in, int32_t* out, uint32_t frames) {
   HaveSse2() ? WidenMono16Sse2(in, out, frames) : WidenMono16Plain(in, out, frames);
 }
 #else
-void WidenStereo16(const uint8_t* in, int32_t* out, uint32_t samples) { WidenStereo16Body(in, out, samples); }
 void WidenMono16(const uint8_t* in, int32_t* out, uint32_t frames) { WidenMono16Body(in, out, frames); }
 #endif
 
@@ -123,7 +103,7 @@ int32_t ConvertToAudioBlock(const uint8_t* bytes, int32_t formatCode, uint32_t f
   int32_t* words = reinterpret_cast<int32_t*>(out);
   switch (formatCode) {
     case 3:
-      if (!reverse) WidenStereo16(bytes, words, frames * 2);
+      if (!reverse) WidenSamplesFrom16(reinterpret_cast<const int16_t*>(bytes), words, frames * 2);
       else
         ConvertFrames(bytes, size, frames, reverse, out, [](const uint8_t* p) { return Read16(p) * 256; },
                       [](const uint8_t* p) { return Read16(p + 2) * 256; });

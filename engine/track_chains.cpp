@@ -96,9 +96,12 @@ void LoadStageBlock(const uint8_t* ring, uint32_t ringBytes, uint32_t offset) {
   CopyFromRing(ring, ringBytes, offset, Stage.block, (uint32_t)Stage.bytes);
 }
 
-// After a stage's strip (run or not): the block up to date, nothing deferred.
+// After a stage's strip (run or not): nothing reads the block any more, so
+// whatever it still lags by is dropped (its adds into the buses have done
+// that work), and nothing is deferred.
 void EndStageBlock() {
-  FlushStageBlock();
+  Stage.source = nullptr;
+  Stage.pendingGains = 0;
   Stage.deferring = 0;
 }
 
@@ -408,19 +411,19 @@ void AddStageIntoSummingRing(SummingRing& r, uint32_t& w) {
     return;
   }
   PrepareSummingRingWrite(r, w, n);
-  // In pieces that wrap neither the bus nor the source ring.
+  // In pieces that wrap neither the bus nor the source ring. The block keeps
+  // lagging: a later add (another bus) or step does the work again from
+  // the same frames, and after the last add nothing stores it.
   for (uint32_t done = 0; done < n;) {
     uint32_t bytes = n - done;
     const uint32_t at = (w + done) % r.bytes;
     if (r.bytes - at < bytes) bytes = r.bytes - at;
     const AudioFrame* from = LaggingFrames(done, &bytes);
-    ScaleFramesChainAdd(reinterpret_cast<AudioFrame*>(r.base + at), Stage.block + done / kAudioFrameBytes, from,
-                        (int32_t)(bytes / kAudioFrameBytes), Stage.pending, Stage.pendingGains);
+    AddScaledFrames(reinterpret_cast<AudioFrame*>(r.base + at), from, (int32_t)(bytes / kAudioFrameBytes), Stage.pending,
+                    Stage.pendingGains);
     done += bytes;
   }
   w = (w + n) % r.bytes;
-  Stage.source = nullptr;
-  Stage.pendingGains = 0;
 }
 
 int ResetMixEngineRings() {

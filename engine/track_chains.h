@@ -80,10 +80,11 @@ extern MixRingSet MixRings;
 // be in the ring they come from, and the steady gains of the steps that only
 // scale (trim, fader, pan) are queued rather than applied. The next step that
 // reads or writes the block brings it up to date first (FlushStageBlock), and
-// an add into a bus does the lagging work in the same pass, so a plain strip
-// touches its frames twice (copy with trim, fader and pan with the add)
-// instead of five times. Outside the stages (exports, the device write, the
-// timecode strip) nothing lags.
+// an add into a bus does the lagging work as it adds, leaving the block
+// lagging, so a plain strip reads its frames once, from their ring, and
+// stores them only into its buses (instead of five passes over the block).
+// Outside the stages (exports, the device write, the timecode strip)
+// nothing lags.
 struct StageContext {
   int32_t channel;          // row 0-37 (the aux stage uses the Rtn of its aux)
   int32_t frames;           // frames in the block
@@ -115,7 +116,7 @@ void ScaleStageBlock(FrameGains gains);
 // The block zeroed; whatever lagged is dropped.
 void ZeroStageBlock();
 // AddIntoSummingRing of the stage block (Stage.bytes), doing the work the
-// block lags by in the same pass.
+// block lags by in the same pass; the block itself still lags afterwards.
 void AddStageIntoSummingRing(SummingRing& ring, uint32_t& writer);
 // On (the default), the stages let the block lag; off, every step works on
 // the block at once, as outside the stages (the tests hold the two to the

@@ -33,14 +33,93 @@ static int WritePeakBuffer(PeakAccumulator& a) {
 
 static uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
-static int32_t ReadSample(const uint8_t* p, int width) {
-  if (width == 2) return static_cast<int16_t>(p[0] | (p[1] << 8));
-  if (width == 3) return static_cast<int32_t>(static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) << 8) >> 8;
-  return static_cast<int32_t>(ReadLe32(p));
-}
-
 static void StoreSample(uint8_t* p, uint32_t v, int width) {
   for (int i = 0; i < width; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Raises *m1 (and for stereo *m2, the second channel) to the largest
+// magnitudes of `frames` whole frames of samples `Width` bytes wide.
+template <int Width>
+static inline uint32_t MagnitudeAt(const uint8_t* p) {
+  int32_t v;
+  if (Width == 2) v = static_cast<int16_t>(p[0] | (p[1] << 8));
+  else if (Width == 3) v = static_cast<int32_t>(static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) << 8) >> 8;
+  else v = static_cast<int32_t>(ReadLe32(p));
+  return Magnitude(v);
+}
+
+template <int Width, bool Stereo>
+static void FoldPeaksPlain(const uint8_t* p, uint32_t frames, uint32_t* m1, uint32_t* m2) {
+  uint32_t a = *m1, b = *m2;
+  for (uint32_t i = 0; i < frames; i++, p += Width * (Stereo ? 2 : 1)) {
+    const uint32_t m = MagnitudeAt<Width>(p);
+    if (m > a) a = m;
+    if (Stereo) {
+      const uint32_t n = MagnitudeAt<Width>(p + Width);
+      if (n > b) b = n;
+    }
+  }
+  *m1 = a;
+  *m2 = b;
+}
+
+// 16-bit samples eight at a time: a magnitude fits 16 bits unsigned (that of
+// -32768 is 0x8000), and the running maxima of the even and the odd lanes are
+// those of the two channels of a stereo file. Written with GCC's generic
+// vectors (the 32-bit build picks its SSE2 copy at run time).
+typedef int16_t PeakSamples8 __attribute__((vector_size(16)));
+typedef uint16_t PeakMagnitudes8 __attribute__((vector_size(16)));
+
+template <bool Stereo>
+static inline __attribute__((always_inline)) void FoldPeaks16Body(const uint8_t* p, uint32_t frames, uint32_t* m1,
+                                                                  uint32_t* m2) {
+  const uint32_t samples = frames * (Stereo ? 2 : 1);
+  PeakMagnitudes8 top = {0, 0, 0, 0, 0, 0, 0, 0};
+  uint32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    PeakSamples8 x;
+    __builtin_memcpy(&x, p + 2 * static_cast<size_t>(i), sizeof x);
+    const PeakMagnitudes8 sign = (PeakMagnitudes8)(x >> 15), bits = (PeakMagnitudes8)x;
+    const PeakMagnitudes8 m = (bits ^ sign) - sign;
+    top = top > m ? top : m;
+  }
+  uint32_t a = *m1, b = *m2;
+  for (int k = 0; k < 8; k++) {
+    uint32_t& to = Stereo && (k & 1) ? b : a;
+    if (top[k] > to) to = top[k];
+  }
+  *m1 = a;
+  *m2 = b;
+  FoldPeaksPlain<2, Stereo>(p + 2 * static_cast<size_t>(i), (samples - i) / (Stereo ? 2 : 1), m1, m2);
+}
+
+#if defined(__i386__)
+template <bool Stereo>
+__attribute__((target("sse2"))) void FoldPeaks16Sse2(const uint8_t* p, uint32_t frames, uint32_t* m1, uint32_t* m2) {
+  FoldPeaks16Body<Stereo>(p, frames, m1, m2);
+}
+template <bool Stereo>
+void FoldPeaks16(const uint8_t* p, uint32_t frames, uint32_t* m1, uint32_t* m2) {
+  static const bool sse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
+  if (sse2) FoldPeaks16Sse2<Stereo>(p, frames, m1, m2);
+  else FoldPeaks16Body<Stereo>(p, frames, m1, m2);
+}
+#else
+template <bool Stereo>
+void FoldPeaks16(const uint8_t* p, uint32_t frames, uint32_t* m1, uint32_t* m2) {
+  FoldPeaks16Body<Stereo>(p, frames, m1, m2);
+}
+#endif
+
+static void FoldPeaks(int width, bool stereo, const uint8_t* p, uint32_t frames, uint32_t* m1, uint32_t* m2) {
+  switch (width * 2 + (stereo ? 1 : 0)) {
+    case 5: FoldPeaks16<true>(p, frames, m1, m2); break;
+    case 4: FoldPeaks16<false>(p, frames, m1, m2); break;
+    case 7: FoldPeaksPlain<3, true>(p, frames, m1, m2); break;
+    case 6: FoldPeaksPlain<3, false>(p, frames, m1, m2); break;
+    case 9: FoldPeaksPlain<4, true>(p, frames, m1, m2); break;
+    default: FoldPeaksPlain<4, false>(p, frames, m1, m2); break;
+  }
 }
 
 int AccumulatePeaks(int slot, const uint8_t* buffer, uint32_t byteCount, int flush) {
@@ -52,15 +131,18 @@ int AccumulatePeaksInto(PeakAccumulator& a, const uint8_t* buffer, uint32_t byte
   const SampleFormatLayout* f = GetSampleFormatLayout(a.formatCode);
   if (!f || a.formatCode < 3) return -1;
   const int width = f->sampleBytes, frameBytes = f->frameBytes;
+  if (width < 2 || width > 4 || frameBytes != width * f->channels) return -1;
   const bool stereo = f->channels == 2;
-  for (uint32_t at = 0; at + frameBytes <= byteCount; at += frameBytes) {
-    uint32_t m = Magnitude(ReadSample(buffer + at, width));
-    if (m > a.max1) a.max1 = m;
-    if (stereo) {
-      m = Magnitude(ReadSample(buffer + at + width, width));
-      if (m > a.max2) a.max2 = m;
-    }
-    if (--a.framesToGo == 0) {
+  // Whole frames only, a peak period at a time.
+  uint32_t frames = byteCount / static_cast<uint32_t>(frameBytes);
+  const uint8_t* p = buffer;
+  while (frames > 0) {
+    const uint32_t n = frames < a.framesToGo ? frames : a.framesToGo;
+    FoldPeaks(width, stereo, p, n, &a.max1, &a.max2);
+    p += static_cast<size_t>(n) * static_cast<uint32_t>(frameBytes);
+    frames -= n;
+    a.framesToGo -= n;
+    if (a.framesToGo == 0) {
       if (a.bytes + frameBytes > kPeakBufferBytes && WritePeakBuffer(a)) return -1;
       StoreSample(a.buffer + a.bytes, a.max1, width);
       if (stereo) StoreSample(a.buffer + a.bytes + width, a.max2, width);

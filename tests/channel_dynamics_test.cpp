@@ -295,6 +295,9 @@ struct DynamicsWorkload {
   bool reverse, keyFromTrack1, keyFilters;
   int gateAttack, gateRelease, compRatio, compAttack, compRelease, makeup;
   uint64_t hash;   // what the strip gave when these loops were first written
+  bool gate = true, comp = true;
+  int floor = 200;         // gate floor index of track 1 (track 2's is 20 higher)
+  int blockFrames = 512;   // 300 puts the meter points anywhere in a block
 };
 class DynamicsUnchanged : public ChannelDynamicsTest, public ::testing::WithParamInterface<DynamicsWorkload> {};
 
@@ -305,9 +308,10 @@ class DynamicsUnchanged : public ChannelDynamicsTest, public ::testing::WithPara
 TEST_P(DynamicsUnchanged, DeviceOutputAndMeterRecordsKeepEveryBit) {
   const DynamicsWorkload& w = GetParam();
   for (int t = 0; t < 2; t++) {
-    Gate(t, w.gateAttack, w.gateRelease, 200 + 20 * t, 170 + 30 * t, w.reverse);
+    Gate(t, w.gateAttack, w.gateRelease, w.floor > 0 ? w.floor + 20 * t : 0, 170 + 30 * t, w.reverse);
     int32_t* p = EngineMixerParams[t];
-    p[kInCompOn] = 1;
+    p[kInGateOn] = w.gate;
+    p[kInCompOn] = w.comp;
     p[kInCompThreshold] = 270 + 10 * t;
     p[kInCompRatio] = w.compRatio;
     p[kInCompAttack] = w.compAttack;
@@ -320,7 +324,7 @@ TEST_P(DynamicsUnchanged, DeviceOutputAndMeterRecordsKeepEveryBit) {
   }
   if (w.keyFromTrack1) EngineMixerParams[1][kInKeySource] = 1;
   RunShape shape;
-  shape.blockFrames = 512;
+  shape.blockFrames = w.blockFrames;
   const std::vector<AudioFrame> out = PlayThrough({SteppedNoise(1), SteppedNoise(40)}, shape);
   uint64_t h = Fnv(1469598103934665603ull, out.data(), out.size() * sizeof(AudioFrame));
   for (int t = 0; t < 2; t++) {
@@ -336,7 +340,13 @@ INSTANTIATE_TEST_SUITE_P(
     Workloads, DynamicsUnchanged,
     ::testing::Values(DynamicsWorkload{"GateAndCompressor", false, false, false, 5, 20, 3, 5, 20, 320, 6150283828075116798ull},
                       DynamicsWorkload{"KeyFiltersAndMakeupGain", false, false, true, 0, 0, 10, 0, 5, 336, 7209724791252666811ull},
-                      DynamicsWorkload{"ReverseGateKeyedFromTrack1", true, true, true, 40, 60, 20, 80, 40, 300, 6038231842367095354ull}),
+                      DynamicsWorkload{"ReverseGateKeyedFromTrack1", true, true, true, 40, 60, 20, 80, 40, 300, 6038231842367095354ull},
+                      // Each alone, a gate that closes to silence, a limiter, and blocks that end anywhere.
+                      DynamicsWorkload{"GateAloneInOddBlocks", false, false, false, 3, 10, 3, 5, 20, 320, 73576553052557627ull, true, false, 200, 300},
+                      DynamicsWorkload{"GateToSilence", false, false, true, 0, 2, 3, 5, 20, 320, 7775961489186648915ull, true, false, 0, 300},
+                      DynamicsWorkload{"ReverseGateAlone", true, false, false, 10, 30, 3, 5, 20, 320, 8945555547875414146ull, true, false, 240, 300},
+                      DynamicsWorkload{"CompressorAloneInOddBlocks", false, false, false, 5, 20, 8, 2, 10, 330, 13715800566912388429ull, false, true, 200, 300},
+                      DynamicsWorkload{"LimiterKeyedFromTrack1", false, true, false, 5, 20, 20, 0, 0, 320, 472730040358318809ull, false, true, 200, 700}),
     [](const ::testing::TestParamInfo<DynamicsWorkload>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3,7 +3,8 @@
 // multiply or shift goes wrong first (full scale, the int32 ends, signs,
 // gains far above unity), with chains of every length, odd frame counts that
 // leave tails, unaligned blocks, blocks scaled in place and the scaled add
-// into a bus; and the meters' peak magnitudes.
+// into a bus; the meters' peak magnitudes; and the narrowing, clamping and
+// widening of the device conversion and the source readers.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
@@ -92,7 +93,7 @@ TEST_P(GainKernels, ChainsEqualMixGainSampleForSample) {
         std::vector<AudioFrame> inPlace = in;
         ScaleFramesChain(inPlace.data() + 1, inPlace.data() + 1, frames, chain, length);
         ASSERT_TRUE(SameFrames(inPlace.data() + 1, want.data() + 1, (size_t)frames)) << "in place, " << frames;
-        // With the add into a bus: the block gets the chain, the bus the wrapping sum.
+        // Added into a bus: the bus gets the wrapping sum, the frames stay.
         std::vector<AudioFrame> bus = EdgeFrames(frames + 2), block = in;
         std::reverse(bus.begin(), bus.end());
         std::vector<AudioFrame> busWant = bus;
@@ -100,8 +101,8 @@ TEST_P(GainKernels, ChainsEqualMixGainSampleForSample) {
           busWant[(size_t)i].left = MixAdd(bus[(size_t)i].left, want[(size_t)i].left);
           busWant[(size_t)i].right = MixAdd(bus[(size_t)i].right, want[(size_t)i].right);
         }
-        ScaleFramesChainAdd(bus.data() + 1, block.data() + 1, block.data() + 1, frames, chain, length);
-        ASSERT_TRUE(SameFrames(block.data() + 1, want.data() + 1, (size_t)frames)) << "with the add, " << frames;
+        AddScaledFrames(bus.data() + 1, block.data() + 1, frames, chain, length);
+        ASSERT_TRUE(SameFrames(block.data(), in.data(), in.size())) << "the add changed its frames, " << frames;
         ASSERT_TRUE(SameFrames(bus.data(), busWant.data(), bus.size())) << "the bus, " << frames << " frames";
       }
   }
@@ -161,6 +162,61 @@ TEST_P(GainKernels, PeakMagnitudesMatchTheLargestMagnitudeOfEachSide) {
     EXPECT_EQ(r, 0x7FFFFFFFu);
   }
   }
+
+// The device conversion's narrowing to 16 bits (wrapped, and clipped to
+// +-32767) and the clamping of wide devices: every set against the plain
+// rule, over the edge values in every lane, every count mod 16 and an
+// unaligned start, with nothing written outside the block.
+TEST_P(GainKernels, NarrowingAndClampingMatchThePlainRule) {
+  std::vector<AudioFrame> frames = EdgeFrames(80);
+  const int32_t* all = reinterpret_cast<const int32_t*>(frames.data());
+  const int32_t kLimits[] = {0, 1, kAudioFullScale, INT32_MAX};
+  for (int32_t start : {0, 1, 3}) {
+    for (uint32_t count = 0; count + (uint32_t)start <= 160; count += count < 40 ? 1 : 13) {
+      const int32_t* in = all + start;
+      for (bool clip : {false, true}) {
+        std::vector<int16_t> out(count + 2, 0x5A5A);
+        NarrowSamplesTo16(in, out.data() + 1, count, clip);
+        for (uint32_t i = 0; i < count; i++) {
+          const int32_t x = in[i] >> 8;
+          const int16_t want = clip ? (int16_t)std::min(32767, std::max(-32767, x)) : (int16_t)(uint16_t)(uint32_t)x;
+          ASSERT_EQ(out[i + 1], want) << in[i] << (clip ? " clipped" : " wrapped") << ", " << count << " from " << start;
+        }
+        EXPECT_EQ(out[0], 0x5A5A);
+        EXPECT_EQ(out[count + 1], 0x5A5A) << "wrote past the block";
+      }
+      for (int32_t limit : kLimits) {
+        std::vector<int32_t> out(count + 2, 77);
+        ClampSamples(in, out.data() + 1, count, limit);
+        std::vector<int32_t> inPlace(in, in + count);
+        ClampSamples(inPlace.data(), inPlace.data(), count, limit);
+        for (uint32_t i = 0; i < count; i++) {
+          const int32_t want = std::min(limit, std::max(-limit, in[i]));
+          ASSERT_EQ(out[i + 1], want) << in[i] << " held to " << limit << ", " << count << " from " << start;
+          ASSERT_EQ(inPlace[i], want) << "in place";
+        }
+        EXPECT_EQ(out[0], 77);
+        EXPECT_EQ(out[count + 1], 77) << "wrote past the block";
+      }
+    }
+  }
+}
+
+// 16-bit samples to 24-bit scale: every 16-bit value, counts around every
+// vector width and unaligned starts, nothing written past the block.
+TEST_P(GainKernels, WideningGivesEverySampleTimes256) {
+  std::vector<int16_t> all(65536 + 3);
+  for (size_t i = 0; i < all.size(); i++) all[i] = (int16_t)(uint16_t)(i * 40503u);   // every value, scattered
+  for (int32_t start : {0, 1, 3}) {
+    for (uint32_t count = 0; count <= 65536; count += count < 70 ? 1 : count < 65000 ? 9973 : 536) {
+      std::vector<int32_t> out(count + 1, 99);
+      WidenSamplesFrom16(all.data() + start, out.data(), count);
+      for (uint32_t i = 0; i < count; i++)
+        ASSERT_EQ(out[i], all[(size_t)start + i] * 256) << count << " from " << start << ", at " << i;
+      EXPECT_EQ(out[count], 99) << "wrote past the block";
+    }
+  }
+}
 
 std::string SetName(const ::testing::TestParamInfo<GainKernelSet>& i) {
   static const char* const kNames[] = {"Plain", "Sse2", "Avx2", "Avx512"};

@@ -4,6 +4,7 @@
 // survive (a dry source ring, a render that can get no frames, a shortened
 // punch block, out-of-range synth floats, a finished track's stale ring).
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <windows.h>
 #include <cmath>
 #include <cstring>
@@ -33,7 +34,7 @@ namespace {
 constexpr int kBlock = 256;
 
 // One play track (track 1) on output 1, device 0, 24-bit, no clamping.
-void OneTrackRun(int bits = 24, int state = kEngineMtPlay, int prefill = 0) {
+void OneTrackRun(int bits = 24, int state = kEngineMtPlay, int prefill = 0, int blockFrames = kBlock) {
   EngineMixerParams[0][kInOutAssign1] = 1;
   EngineMixerParams[30][kOutDeviceAssign1] = 1;
   RunShape shape;
@@ -43,6 +44,7 @@ void OneTrackRun(int bits = 24, int state = kEngineMtPlay, int prefill = 0) {
   shape.engineBits = bits;
   shape.engineState = state;
   shape.prefill = prefill;
+  shape.blockFrames = blockFrames;
   StartRun(shape);
 }
 
@@ -365,6 +367,60 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{16, false, -0x800000, -32768}, ConversionCase{16, true, -256, -1},
                       ConversionCase{24, true, 0x900000, 0x7FFFFF << 8}, ConversionCase{24, true, -0x900000, (int32_t)(0u - (0x7FFFFFu << 8))},
                       ConversionCase{24, false, 0x123456, 0x12345600}, ConversionCase{24, false, -1, -256}));
+
+// A block that does not divide the rings: the device ring's block and the
+// slot ring's converted block both wrap at the rings' ends now and then;
+// every sample, in the play and in a render (whose buffers keep 24-bit
+// scale), is the per-sample conversion of what was mixed.
+struct RingEndCase {
+  int bits;
+  bool clip;
+  bool render;
+};
+class DeviceConversionAtRingEnds : public MixEngine, public ::testing::WithParamInterface<RingEndCase> {};
+
+TEST_P(DeviceConversionAtRingEnds, EverySampleIsConverted) {
+  const RingEndCase c = GetParam();
+  constexpr int kOddBlock = 3000, kPasses = 140;   // both rings wrap several times, neither on a block's edge
+  Prefs.mtSoftClipping = c.clip;
+  OneTrackRun(c.bits, c.render ? kEngineOffline : kEngineMtPlay, 0, kOddBlock);
+  const std::vector<AudioFrame> in = Noise(7, kOddBlock * kPasses, 0x1400000);   // well past full scale
+  auto expect = [&](int32_t x) {
+    if (c.bits > 16) {
+      if (c.clip) return std::min(kAudioFullScale, std::max(-kAudioFullScale, x));
+      // A device takes 24 bits left-justified: past full scale only those bits arrive.
+      return c.render ? x : (int32_t)((uint32_t)x << 8) >> 8;
+    }
+    const int32_t n = x >> 8;
+    return 256 * (c.clip ? std::min(32767, std::max(-32767, n)) : (int32_t)(int16_t)(uint16_t)(uint32_t)n);
+  };
+  size_t at = 0;
+  for (int p = 0; p < kPasses; p++) {
+    FeedTrack(0, std::vector<AudioFrame>(in.begin() + p * kOddBlock, in.begin() + (p + 1) * kOddBlock), false);
+    if (c.render) ASSERT_EQ(RunOfflineMixPass(), 0);
+    else RunMixPass();
+    std::vector<AudioFrame> got;
+    if (c.render) {
+      std::vector<uint8_t> bytes = DrainSlot(0);   // 24-bit scale, 8 bytes a frame
+      got.resize(bytes.size() / 8);
+      if (!got.empty()) std::memcpy(got.data(), bytes.data(), bytes.size());
+    } else {
+      got = c.bits > 16 ? DeviceFrames24(0) : DeviceFrames16(0);
+    }
+    ASSERT_EQ(got.size(), (size_t)kOddBlock) << "pass " << p;
+    for (const AudioFrame& f : got) {
+      ASSERT_EQ(f.left, expect(in[at].left)) << "frame " << at << ", in " << in[at].left;
+      ASSERT_EQ(f.right, expect(in[at].right)) << "frame " << at << ", in " << in[at].right;
+      at++;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceConversionAtRingEnds,
+                         ::testing::Values(RingEndCase{16, false, false}, RingEndCase{16, true, false},
+                                           RingEndCase{24, false, false}, RingEndCase{24, true, false},
+                                           RingEndCase{16, false, true}, RingEndCase{16, true, true},
+                                           RingEndCase{24, false, true}, RingEndCase{24, true, true}));
 
 // ---------------------------------------------------------------------------
 // Strip steps

@@ -1,6 +1,7 @@
 // PeakData: the accumulator's peak frames per format, the build beside the
 // sound file, the PeakData-folder fallback, and stale files rebuilt.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -64,6 +65,56 @@ TEST_F(PeakData, AccumulatorPerFormat) {
   // Codes the accumulator does not know write nothing.
   SetupPeakSlot(2, 1, INVALID_HANDLE_VALUE, 0);
   EXPECT_EQ(AccumulatePeaks(2, reinterpret_cast<const uint8_t*>(a.data()), 4, 1), -1);
+}
+
+// Every code against the rule written out: noise with the extremes of the
+// width in every place, fed in pieces that start and end anywhere in a
+// period and in the middle of the eight-sample steps; the periods carry on
+// across the pieces.
+TEST_F(PeakData, AccumulatorGivesEachPeriodsLargestMagnitudesHoweverItIsFed) {
+  const uint32_t kFrames = 256 * 9 + 100;
+  const uint32_t kPieces[] = {1, 7, 255, 256, 300, 9, 1000, 17};
+  for (int code = 3; code <= 12; code++) {
+    const SampleFormatLayout* f = GetSampleFormatLayout(code);
+    ASSERT_NE(f, nullptr);
+    const int width = f->sampleBytes, channels = f->channels;
+    const int bits = width == 2 ? 16 : width == 3 ? 24 : 32;
+    const int64_t lowest = -(int64_t(1) << (bits - 1)), highest = (int64_t(1) << (bits - 1)) - 1;
+    std::string audio((size_t)kFrames * f->frameBytes, '\0');
+    std::vector<int64_t> values((size_t)kFrames * channels);
+    uint32_t x = 2463534242u + (uint32_t)code;
+    for (size_t i = 0; i < values.size(); i++) {
+      x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+      int64_t v = (int64_t)(int32_t)x >> (32 - bits);
+      if (i % 97 == 3) v = lowest;
+      if (i % 89 == 5) v = highest;
+      if (i % 83 == 7) v = lowest + 1;
+      values[i] = v;
+      for (int b = 0; b < width; b++) audio[i * width + b] = (char)(uint8_t)((uint64_t)v >> (8 * b));
+    }
+    std::string want;
+    for (uint32_t p = 0; p + 1 <= kFrames / 256; p++)
+      for (int c = 0; c < channels; c++) {
+        uint64_t m = 0;
+        for (uint32_t i = p * 256; i < p * 256 + 256; i++) {
+          const int64_t v = values[(size_t)i * channels + c];
+          m = std::max(m, (uint64_t)(v < 0 ? -v : v));
+        }
+        for (int b = 0; b < width; b++) want += (char)(uint8_t)(m >> (8 * b));
+      }
+    std::string path = folder + "pieces.bin";
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    SetupPeakSlot(1, code, h, 0);
+    for (uint32_t at = 0, k = 0; at < kFrames; k++) {
+      const uint32_t n = std::min(kPieces[k % 8], kFrames - at);
+      ASSERT_EQ(AccumulatePeaks(1, reinterpret_cast<const uint8_t*>(audio.data()) + (size_t)at * f->frameBytes,
+                                n * f->frameBytes, at + n == kFrames),
+                0);
+      at += n;
+    }
+    CloseHandle(h);
+    EXPECT_EQ(ReadWholeFile(path), want) << "code " << code;
+  }
 }
 
 TEST_F(PeakData, BuildBesideTheFileMatchesTheAccumulator) {

@@ -53,7 +53,10 @@ void ThreeTracks(RunShape& s, std::vector<int> outputs = {0}) {
   for (int o : outputs) P[30 + o][kOutDeviceAssign1 + o] = 1;
 }
 
-void GainsOnly(RunShape& s) { ThreeTracks(s); }
+void GainsOnly(RunShape& s) {
+  ThreeTracks(s);
+  Working.fullMixerMeters = 1;   // the meters read the block while it lags
+}
 
 void StepsBetweenTheGains(RunShape& s) {
   ThreeTracks(s);
@@ -111,6 +114,7 @@ void SendsAndTheirRtn(RunShape& s) {
   P[24][kRtnAuxMasterPan] = 150;
   P[24][kRtnOutAssign1] = 1;
   P[2][kInMute] = 1;   // and muted
+  Working.fullMixerMeters = 1;   // the meters read the block between the sends
 }
 
 // Track 1 on outputs 1 and 2 (one block, two adds), track 3 on output 3,

@@ -1,7 +1,8 @@
 // Benchmark of Build Mix against ecasound doing the same work on the same
 // files in the same run: 24 stereo 16-bit tracks of 60 s at 44.1 kHz (WAV
-// files written first), each with trim, fader and pan off unity, all on
-// output 1, mixed into one 16-bit stereo WAV file. Build Mix runs the whole
+// files written first, or kept from an earlier run), each with trim, fader
+// and pan off unity, all on output 1, mixed into one 16-bit stereo WAV
+// file. Build Mix runs the whole
 // command (the setup window answered with Enter, files read by the disk
 // thread, the offline passes, the writers and the PeakData); ecasound runs
 // as a Unix process started through Wine, with the same gains (as dB
@@ -17,8 +18,10 @@
 // so processor time is the fairer measure of the work.
 //
 //   tools/build.sh x86_64
-//   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path] [a]
-// With a third argument "a" only part (a) runs (for profiling it).
+//   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path] [a|b [count]]
+// With a third argument "a" or "b" only that part runs; a fourth, a count,
+// then runs Build Mix of that part alone that many times, without ecasound
+// (for profiling), and prints each run's times.
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,7 @@
 #include "engine/gain_loader.h"
 #include "mixer/mixer_params.h"
 #include "session/edl_file_sections.h"
+#include "session/sound_file_table.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "tests/support/render_session.h"
@@ -88,6 +92,7 @@ std::string UnixPath(const std::string& windowsPath) {
 struct UnixRun {
   double wall = -1;        // seconds, -1 when it could not be run
   double processor = -1;   // user and system seconds of the program, -1 unknown
+  int64_t from = 0, to = 0;   // the performance counter around the timed part (Build Mix)
 };
 
 // A duration of the shell's `times` ("1m2.500s"), or -1.
@@ -143,20 +148,45 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const std::string ecasound = argc > 2 ? argv[2] : "/usr/bin/ecasound";
-  const bool onlyA = argc > 3 && std::string(argv[3]) == "a";
+  const std::string only = argc > 3 ? argv[3] : "";
+  const bool onlyA = only == "a", onlyB = only == "b";
+  const int aloneRuns = (onlyA || onlyB) && argc > 4 ? std::atoi(argv[4]) : 0;
   const uint32_t frames = (uint32_t)seconds * 44100u;
   ResetRenderSession();
+  // The mixes go to a folder of this run, removed at the end; the track files
+  // (250 MB for 60 s) stay beside it for the next run, which uses them again.
   const std::string folder = FreshScratchFolder("buildmix-bench");
-  std::printf("writing %d files of %d s...\n", kTracks, seconds);
-  for (int t = 0; t < kTracks; t++)
-    if (!WriteTrackFile(folder + "t" + std::to_string(t) + ".wav", frames, t)) {
-      std::printf("cannot write the track files in %s\n", folder.c_str());
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      CloseSoundFile(0);
+      WIN32_FIND_DATAA f;
+      HANDLE h = FindFirstFileA((folder + "*").c_str(), &f);
+      if (h != INVALID_HANDLE_VALUE) {
+        do
+          if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + f.cFileName).c_str());
+        while (FindNextFileA(h, &f));
+        FindClose(h);
+      }
+      RemoveDirectoryA(folder.c_str());
+    }
+  } cleanup{folder};
+  const std::string scratch = folder.substr(0, folder.find_last_of('\\', folder.size() - 2) + 1);
+  const std::string tracks = scratch + "buildmix-bench-tracks\\";
+  CreateDirectoryA(tracks.c_str(), nullptr);
+  auto trackFile = [&](int t) { return tracks + "t" + std::to_string(t) + "-" + std::to_string(seconds) + "s.wav"; };
+  for (int t = 0, said = 0; t < kTracks; t++) {
+    if (FileByteCount(trackFile(t)) >= 44 + (int64_t)frames * 4) continue;   // made by an earlier run
+    if (!said++) std::printf("writing the track files of %d s...\n", seconds);
+    if (!WriteTrackFile(trackFile(t), frames, t)) {
+      std::printf("cannot write the track files in %s\n", tracks.c_str());
       return 1;
     }
+  }
 
   // The session through the program's own commands.
   for (int t = 0; t < kTracks; t++) {
-    if (PlaceFile(t, folder + "t" + std::to_string(t) + ".wav", 0) < 0) return 1;
+    if (PlaceFile(t, trackFile(t), 0) < 0) return 1;
     RouteToOutput1(t, 300 + (t % 8), 40 + t * 10);
     SetConsoleValue(t, kInAttenuator, 316 - (t % 4));
   }
@@ -164,9 +194,23 @@ int main(int argc, char** argv) {
   lstrcpynA(Working.newSoundFileFolder, folder.c_str(), MAX_PATH);
   const std::string mix = folder + "Untitled_Mix.wav";
 
+  char mixPeaks[MAX_PATH];
+  if (!MakePeakDataPath(mix.c_str(), mixPeaks)) return 1;
+  // Every run starts as the first: no mix and no PeakData of an earlier run
+  // (the SoundFile view shows the last mix and holds it open), so that no
+  // "File Already Exists!" prompt is timed.
+  auto startClean = [&]() -> bool {
+    CloseSoundFile(0);
+    for (const char* path : {mix.c_str(), (const char*)mixPeaks})
+      if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        std::printf("cannot delete %s (error %lu)\n", path, GetLastError());
+        return false;
+      }
+    return true;
+  };
   auto buildMix = [&]() -> UnixRun {
     UnixRun run;
-    DeleteFileA(mix.c_str());
+    if (!startClean()) return run;
     LARGE_INTEGER a, b;
     double processorAtStart = -1;
     // The setup window is confirmed as soon as it shows; the time counts
@@ -185,12 +229,15 @@ int main(int argc, char** argv) {
     const double processorAtEnd = ProcessProcessorSeconds();
     ok.join();
     for (const std::string& text : boxes.texts) std::printf("Build Mix said: %s\n", text.c_str());
+    if (!boxes.texts.empty()) return run;   // its time would count the message
     WavContents got;
     if (!ReadWav(mix, &got) || got.frames != frames) {
       std::printf("Build Mix did not write the mix (%u frames)\n", got.frames);
       return run;
     }
     run.wall = Seconds(a, b);
+    run.from = a.QuadPart;
+    run.to = b.QuadPart;
     if (processorAtStart >= 0 && processorAtEnd >= 0) run.processor = processorAtEnd - processorAtStart;
     return run;
   };
@@ -202,7 +249,7 @@ int main(int argc, char** argv) {
       const double gain = Db(316 - (t % 4)) + Db(300 + (t % 8));
       const int pan = (40 + t * 10) * 100 / 320;
       std::snprintf(chain, sizeof chain, " -a:%d -i:%s%s -eadb:%.2f -epp:%d", t + 1,
-                    UnixPath(folder + "t" + std::to_string(t) + ".wav").c_str(), effects, gain, pan);
+                    UnixPath(trackFile(t)).c_str(), effects, gain, pan);
       args += chain;
     }
     args += " -a:all -o:" + UnixPath(folder + "ecasound_mix.wav") + " -y:0";
@@ -245,45 +292,64 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; i++) {
       if ((o[i] = buildMix()).wall < 0) return false;
       t[i] = ecasoundMix(effects);
+      std::printf("  run %d: Build Mix %.2f s, processor time %.2f s; ecasound %.2f s, processor time %.2f s\n", i + 1,
+                  o[i].wall, o[i].processor, t[i].wall, t[i].processor);
     }
     *ours = medians(o);
     *theirs = medians(t);
     return true;
   };
-  // (a) trim, fader and pan.
-  UnixRun a1, a2;
-  if (!sideBySide("", &a1, &a2)) return 1;
-  char what[160];
-  std::snprintf(what, sizeof what, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
-  if (onlyA) {
-    report(what, a1, a2, 5);
+  // (b): and EQ high- and low-cut, gate and compressor on every track.
+  auto consoleOfB = [&] {
+    for (int t = 0; t < kTracks; t++) {
+      SetConsoleValue(t, kInEqInSw, 1);
+      SetConsoleValue(t, kInEqLoCutSw, 1);
+      SetConsoleValue(t, kInEqHiCutSw, 1);
+      SetConsoleValue(t, kInEqLoCutFreq, 13);    // 100 Hz
+      SetConsoleValue(t, kInEqHiCutFreq, 193);   // 10 kHz
+      // The five bands flat (0 dB): only the cut filters filter, as in ecasound's chain.
+      for (int gain = kInEq5Gain; gain <= kInEq1Gain; gain += 3) SetConsoleValue(t, gain, 30);
+      SetConsoleValue(t, kInGateOn, 1);
+      SetConsoleValue(t, kInGateThreshold, 160);   // -40 dB
+      SetConsoleValue(t, kInGateFloor, 200);
+      SetConsoleValue(t, kInGateAttack, 5);
+      SetConsoleValue(t, kInGateRelease, 20);
+      SetConsoleValue(t, kInCompOn, 1);
+      SetConsoleValue(t, kInCompThreshold, 280);   // -10 dB
+      SetConsoleValue(t, kInCompRatio, 3);
+      SetConsoleValue(t, kInCompAttack, 5);
+      SetConsoleValue(t, kInCompRelease, 20);
+      SetConsoleValue(t, kInCompGain, 320);
+    }
+  };
+  const char* const effectsOfB = " -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6";
+  if (aloneRuns > 0) {
+    if (onlyB) consoleOfB();
+    for (int i = 0; i < aloneRuns; i++) {
+      const UnixRun r = buildMix();
+      if (r.wall < 0) return 1;
+      // With the counter's values, to pick a profiler's samples of the timed part.
+      std::printf("(%s) Build Mix alone, run %d: %.3f s, processor time %.3f s (counter %lld to %lld)\n", only.c_str(),
+                  i + 1, r.wall, r.processor, (long long)r.from, (long long)r.to);
+    }
     return 0;
   }
-  // (b) and EQ high- and low-cut, gate and compressor on every track.
-  for (int t = 0; t < kTracks; t++) {
-    SetConsoleValue(t, kInEqInSw, 1);
-    SetConsoleValue(t, kInEqLoCutSw, 1);
-    SetConsoleValue(t, kInEqHiCutSw, 1);
-    SetConsoleValue(t, kInEqLoCutFreq, 13);    // 100 Hz
-    SetConsoleValue(t, kInEqHiCutFreq, 193);   // 10 kHz
-    // The five bands flat (0 dB): only the cut filters filter, as in ecasound's chain.
-    for (int gain = kInEq5Gain; gain <= kInEq1Gain; gain += 3) SetConsoleValue(t, gain, 30);
-    SetConsoleValue(t, kInGateOn, 1);
-    SetConsoleValue(t, kInGateThreshold, 160);   // -40 dB
-    SetConsoleValue(t, kInGateFloor, 200);
-    SetConsoleValue(t, kInGateAttack, 5);
-    SetConsoleValue(t, kInGateRelease, 20);
-    SetConsoleValue(t, kInCompOn, 1);
-    SetConsoleValue(t, kInCompThreshold, 280);   // -10 dB
-    SetConsoleValue(t, kInCompRatio, 3);
-    SetConsoleValue(t, kInCompAttack, 5);
-    SetConsoleValue(t, kInCompRelease, 20);
-    SetConsoleValue(t, kInCompGain, 320);
+  char whatA[160], whatB[160];
+  std::snprintf(whatA, sizeof whatA, "(a) 24 stereo tracks of %d s, trim, fader and pan:", seconds);
+  std::snprintf(whatB, sizeof whatB, "(b) the same with EQ high- and low-cut, gate and compressor on every track:");
+  // (a) trim, fader and pan.
+  UnixRun a1, a2;
+  if (!onlyB) {
+    if (!sideBySide("", &a1, &a2)) return 1;
+    if (onlyA) {
+      report(whatA, a1, a2, 5);
+      return 0;
+    }
   }
+  consoleOfB();
   UnixRun b1, b2;
-  if (!sideBySide(" -efh:100 -efl:10000 -enm:1,5,5,0,200 -ec:3,31.6", &b1, &b2)) return 1;
-  report(what, a1, a2, 5);
-  std::snprintf(what, sizeof what, "(b) the same with EQ high- and low-cut, gate and compressor on every track:");
-  report(what, b1, b2, 2);
+  if (!sideBySide(effectsOfB, &b1, &b2)) return 1;
+  if (!onlyB) report(whatA, a1, a2, 5);
+  report(whatB, b1, b2, 2);
   return 0;
 }
