@@ -259,13 +259,7 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
                                30000)) << "the play stopped at the menu";
   mt.Focus();
   TypeKey(VK_SPACE);
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  AnswerBoxesUntil(program, [&] {
-    const int64_t now = FileByteCount(device);
-    if (now != last) last = now, stableSince = GetTickCount();
-    return GetTickCount() - stableSince >= 1500;
-  }, 30000);
+  EXPECT_TRUE(WaitForMtPlayButtonUp(program, mt, 30000)) << "Space did not stop the play";
   const std::string played = ReadWholeFile(device);
   PostMessageA(WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000), WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
