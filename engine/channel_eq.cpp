@@ -1,11 +1,12 @@
 // The channel EQ (see channel_eq.h): coefficient formulas in double
-// precision, sections in x87 extended precision.
+// precision; the sections run through the EQ kernels (eq_section_kernels.h).
 #include "engine/channel_eq.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/eq_section_kernels.h"
 #include "engine/multitrack_play.h"
 #include "engine/run_setup.h"
 #include "engine/track_chains.h"
@@ -87,106 +88,6 @@ void CutCoefs(EqSection& s, int32_t f, uint32_t fs, bool highPass) {
     s.b0 = s.b2 = D(D(D(1.0 - cs) / 2.0) / a0);
     s.b1 = D(D(1.0 - cs) / a0);
   }
-}
-
-// The 80-bit result rounded to the nearest int32 in the current rounding
-// mode (round to nearest here), held to the int32 range: a loud band can
-// take a sample past it. The store gives 0x80000000 for anything outside the
-// range (and for a NaN, which a stable section cannot make), so only that
-// value needs a second look.
-inline int32_t RoundToSample(long double y) {
-  int32_t r;
-  __asm__("fistl %0" : "=m"(r) : "t"(y));
-  if (r != INT32_MIN) return r;
-  if (y > 0) return INT32_MAX;
-  return y != y ? 0 : INT32_MIN;
-}
-
-// One side's history in a section while a block runs: the last two inputs
-// (whole samples: as the int32 they were, which converts to the same value
-// the double history holds) and the last two outputs as doubles.
-struct SideHistory {
-  int32_t x1, x2;
-  double y1, y2;
-};
-
-// One sample of one side through a section: `c` = {b0, b1, b2, a1, a2}.
-// The products and sums are taken in extended precision, in this order,
-// from the double values.
-inline int32_t SectionStep(const double* c, SideHistory& h, int32_t in) {
-  const long double y = (long double)c[2] * h.x2 + (long double)c[1] * h.x1 + (long double)c[0] * in -
-                        (long double)c[4] * h.y2 - (long double)c[3] * h.y1;
-  h.x2 = h.x1;
-  h.x1 = in;
-  h.y2 = h.y1;
-  h.y1 = (double)y;
-  return RoundToSample(y);
-}
-
-// The stored history {x[n-1], x[n-2], y[n-1], y[n-2]} of one side and back.
-SideHistory LoadSide(const double* h) { return {(int32_t)h[0], (int32_t)h[1], h[2], h[3]}; }
-void StoreSide(const SideHistory& s, double* h) {
-  h[0] = s.x1;
-  h[1] = s.x2;
-  h[2] = s.y1;
-  h[3] = s.y2;
-}
-
-// One or two running sections over the block, in order, frame by frame:
-// each frame's side goes through both before the next frame, which gives the
-// same samples as running each over the whole block in turn (a section's
-// output depends only on its own input and history), and lets the four
-// independent recursions of the two sides and two sections overlap.
-// Built without the straight-line vectoriser: it would pair a side's two
-// outputs (and two inputs) into one vector store, so each output would go
-// from the x87 to memory and back through a vector register before the next
-// sample's multiply could load it, which lengthens every recursion.
-__attribute__((optimize("no-tree-slp-vectorize"))) void RunSectionPair(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
-  struct Local {
-    double c[5];
-    SideHistory h[2];
-  } local[2];
-  for (int k = 0; k < count; k++) {
-    const EqSection& s = *sections[k];
-    local[k].c[0] = s.b0;
-    local[k].c[1] = s.b1;
-    local[k].c[2] = s.b2;
-    local[k].c[3] = s.a1;
-    local[k].c[4] = s.a2;
-    for (int side = 0; side < 2; side++) local[k].h[side] = LoadSide(s.history[side]);
-  }
-  if (count == 2) {
-    Local& p = local[0];
-    Local& q = local[1];
-    for (int32_t i = 0; i < n; i++) {
-      // The coefficients are read from memory at each use: a multiply by a
-      // double in memory is one instruction, where kept in registers they
-      // would be spilled as 80-bit values, which load slowly.
-      __asm__("" : "+m"(p.c), "+m"(q.c));
-      const int32_t l = SectionStep(p.c, p.h[0], frames[i].left);
-      const int32_t r = SectionStep(p.c, p.h[1], frames[i].right);
-      frames[i].left = SectionStep(q.c, q.h[0], l);
-      frames[i].right = SectionStep(q.c, q.h[1], r);
-    }
-  } else {
-    Local& p = local[0];
-    for (int32_t i = 0; i < n; i++) {
-      __asm__("" : "+m"(p.c));
-      frames[i].left = SectionStep(p.c, p.h[0], frames[i].left);
-      frames[i].right = SectionStep(p.c, p.h[1], frames[i].right);
-    }
-  }
-  for (int k = 0; k < count; k++)
-    for (int side = 0; side < 2; side++) StoreSide(local[k].h[side], sections[k]->history[side]);
-}
-
-// The running sections over the block, in order, two at a time: a frame
-// through more than two in turn would wait at each for the rounded sample of
-// the one before, a chain longer than the processor can look ahead over,
-// where a pair keeps four recursions going side by side. Each section keeps
-// its own operations in its own order, so the samples are the same.
-void RunSections(EqSection* const* sections, int count, AudioFrame* frames, int32_t n) {
-  for (int k = 0; k < count; k += 2) RunSectionPair(sections + k, count - k < 2 ? count - k : 2, frames, n);
 }
 
 bool BlockIsSilent(const AudioFrame* f, int32_t n) {
@@ -317,13 +218,13 @@ void ProcessChannelEq(int row, int eqInParameter) {
     return;
   }
   const uint16_t caller = SetStripFpuMode();
-  EqSection* running[kEqBands + 2];
+  EqSection* running[kMaxEqSections];
   int count = 0;
   for (ChannelEqBand& b : q.band)
     if (b.gain != 0) running[count++] = &b.section;
   if (highPass) running[count++] = &q.highPass;
   if (lowPass) running[count++] = &q.lowPass;
-  if (count > 0) RunSections(running, count, f, n);
+  RunEqSections(running, count, f, n);
   RestoreFpuMode(caller);
   q.silentOutput = BlockIsSilent(f, n) ? 1 : 0;
 }

@@ -9,8 +9,9 @@
 // in the x87's 80-bit extended format with round to nearest (the control
 // word is set at the start of every ProcessChannelEq call and put back at
 // its end), keep their histories as doubles and round each output to the
-// nearest int32, saturating. A band at 0 dB, a cut filter switched out and
-// EQ-in off are skipped, so a flat strip is bit-exact and costs nothing.
+// nearest int32, saturating; the wide kernels of eq_section_kernels.h give
+// the same bits faster. A band at 0 dB, a cut filter switched out and EQ-in
+// off are skipped, so a flat strip is bit-exact and costs nothing.
 //
 // Threads: ProcessChannelEq on the pass thread under TrackProcessLock; the
 // coefficient operations at run start (before the first pass) or from the

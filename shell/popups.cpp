@@ -433,15 +433,11 @@ int ShowMessageBox(HWND, const char* text, const char* caption, UINT iconFlags, 
     Shell.messageBoxUp = outerUp;
     Shell.messageBoxWindow = outerWindow;
     ActiveMessageBox = box.outer;
-    if (IsWindow(box.window)) {
-      ReleaseDC(box.window, box.dc);
-      DestroyWindow(box.window);
-    }
+    if (IsWindow(box.window)) ReleaseDC(box.window, box.dc);
   }
   LeaveModalState(setModal);
   if (buildMix && IsWindow(buildMix)) EnableWindow(buildMix, TRUE);
-  if (rememberedView && IsWindow(rememberedView)) ActivateView(rememberedView);
-  else if (previousFocus && IsWindow(previousFocus)) SetFocus(previousFocus);
+  CloseBoxReturningFocus(box.window, rememberedView, previousFocus);
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
   return result;
 }

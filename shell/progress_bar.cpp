@@ -196,6 +196,7 @@ HWND AboutBoxWindow() { return About.window; }
 
 void ShowAboutBox() {
   if (About.window) return;   // one at a time
+  HWND focusedView = Shell.focusedView;
   About.picture = LoadSkinExtraBitmap("About", &About.width, &About.height);
   int w = About.width + 300, h = About.height + FrameY() + 20;
   int x = -1, y = -1;
@@ -223,7 +224,7 @@ void ShowAboutBox() {
     // every other message is dropped while the box is up
   }
   ReleaseCapture();
+  CloseBoxReturningFocus(box, focusedView, nullptr);
   if (About.picture) DeleteObject(About.picture);
-  if (IsWindow(box)) DestroyWindow(box);
   About = AboutState();
 }

@@ -53,6 +53,20 @@ void ActivateView(HWND window) {
   QueueControllerOut(0, 0, 1167, 0);
 }
 
+void CloseBoxReturningFocus(HWND box, HWND view, HWND otherFocus) {
+  const bool toView = view && view != Shell.mainWindow && IsWindow(view);
+  if (toView) ActivateView(view);   // while the box still covers the screen
+  if (box && IsWindow(box)) DestroyWindow(box);
+  if (toView) return;
+  // The main window has mostly taken the activation from the box by now, and
+  // its focus handler has activated it as a view.
+  if (view && IsWindow(view)) {
+    if (view != Shell.focusedView || GetFocus() != view) ActivateView(view);
+  } else if (otherFocus && IsWindow(otherFocus)) {
+    SetFocus(otherFocus);
+  }
+}
+
 void UpdateAllViews() {
   UpdateIf(Shell.mainWindow);
   HWND list[] = {Views.regions, Views.fxChoices, Views.fxPre, Views.fxPost, Views.fxFRes,

@@ -14,6 +14,18 @@ extern bool MinimisedDuringWork;   // Enter minimised the main window during a l
 // it up, repaints the title bars, gives it the focus and tells the control
 // surface. The focused view itself only gets the focus again. Null: nothing.
 void ActivateView(HWND window);
+// Closes a box of the program (a window that took the activation and the
+// focus while it was up) and gives the focus back: to view with ActivateView,
+// else to otherFocus. When view is one of the views, it gets the focus first,
+// while the box still covers the screen, and the box goes last: the area the
+// box covered is then drawn as soon as the program next waits for messages.
+// (A box destroyed while it holds the activation passes it to the main
+// window, whose focus handler brings it up and restacks the views after the
+// box has already left the screen, and the box's picture stays there all
+// that time.) For the main window the box goes first: Wine's X11 driver would
+// lift the main window over its views once the box left after the main
+// window had taken the focus back. Null handles are skipped.
+void CloseBoxReturningFocus(HWND box, HWND view, HWND otherFocus);
 void UpdateAllViews();                   // pending paints of the main window, every view, the message popup
 void UpdateAllViewsExcept(int viewNumber);   // main window (unless 0) and every view but that one
 void HideAllViews();                     // every view but the main window; then the MIDI module's windows

@@ -303,16 +303,57 @@ TEST_F(PopupsTest, BoxSizeFollowsTheTextAndItsPlace) {
   EXPECT_GT(client[2].right, 670);
 }
 
-TEST_F(PopupsTest, FocusReturnsToTheRememberedView) {
+// What the box finds when it leaves the screen, and what moves after that.
+struct BoxLeaving {
+  std::atomic<HWND> box{nullptr};
+  bool gone = false, viewEnabled = false;
+  HWND focus = nullptr;
+  std::string after;   // each window activated, focused or restacked after the box went ("TITLE focused")
+} Leaving;
+
+LRESULT CALLBACK WatchTheBoxLeave(int code, WPARAM wp, LPARAM lp) {
+  const CWPSTRUCT& c = *reinterpret_cast<const CWPSTRUCT*>(lp);
+  const bool restack = c.message == WM_WINDOWPOSCHANGING &&
+                       !(reinterpret_cast<const WINDOWPOS*>(c.lParam)->flags & SWP_NOZORDER);
+  if (code == HC_ACTION && c.hwnd == Leaving.box && !Leaving.gone && c.message == WM_WINDOWPOSCHANGING &&
+      (reinterpret_cast<const WINDOWPOS*>(c.lParam)->flags & SWP_HIDEWINDOW)) {
+    Leaving.gone = true;
+    Leaving.focus = GetFocus();
+    Leaving.viewEnabled = IsWindowEnabled(Views.multiTrack) != 0;
+  } else if (code == HC_ACTION && Leaving.gone && c.hwnd != Leaving.box &&
+             (c.message == WM_ACTIVATE || c.message == WM_SETFOCUS || restack)) {
+    char title[64] = {};
+    GetWindowTextA(c.hwnd, title, sizeof title);
+    Leaving.after += std::string(title) + (c.message == WM_ACTIVATE ? " activated\n"
+                                           : c.message == WM_SETFOCUS ? " focused\n" : " restacked\n");
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// The focus goes back to the remembered view while the box is still up, and
+// the box goes last: nothing is activated, focused or restacked once it has
+// left the screen, so what it covered can be drawn at once.
+TEST_F(PopupsTest, FocusReturnsToTheRememberedViewBeforeTheBoxGoes) {
   Shell.focusedView = Views.multiTrack;
+  Leaving.box = nullptr;
+  Leaving.gone = false;
+  Leaving.after.clear();
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchTheBoxLeave, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
   std::thread user([&] {
     HWND box = FindBox("FOCUS");
+    Leaving.box = box;
     if (box) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
   });
   ShowMessageBox(nullptr, "x", "FOCUS", 0, kMbOk, -1, -1);
   user.join();
+  UnhookWindowsHookEx(hook);
   EXPECT_EQ(GetFocus(), Views.multiTrack);
   EXPECT_EQ(Shell.focusedView, Views.multiTrack);
+  ASSERT_TRUE(Leaving.gone);
+  EXPECT_EQ(Leaving.focus, Views.multiTrack);
+  EXPECT_TRUE(Leaving.viewEnabled);
+  EXPECT_EQ(Leaving.after, "");
   Shell.focusedView = nullptr;
 }
 

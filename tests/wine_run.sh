@@ -26,10 +26,12 @@
 #     FIFO's path is passed on to the program in OSTREVAN_INPUT_FIFO;
 #   - with OSTREVAN_SERIAL_PAIR=1: two pairs of connected ptys (socat) as the
 #     prefix's COM1 and COM9, and COM2 and COM8, so that what a program writes
-#     to COM1 (COM2) is read from COM9 (COM8).
+#     to COM1 (COM2) is read from COM9 (COM8);
+#   - with OSTREVAN_NICE=N: a scheduling priority N lower for all of it.
 #
 # Harness failures are told apart from the test's own: a display or a Wine that
-# does not start, a display that ends during the run, or a program that ends
+# does not start (in a test's own root, a program that prints nothing within
+# OSTREVAN_START_BOUND seconds, default 120), a display that ends during the run, or a program that ends
 # having printed nothing at all (it never reached its first test) is reported
 # as "wine_run: HARNESS FAILURE: ...", and the harness step is tried once more
 # from a fresh display and prefix. Such a failure that stays exits with 125.
@@ -73,6 +75,11 @@ if [ $prepare_only = 0 ] && [ "$isolated" = 1 ]; then
 fi
 mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "HARNESS FAILURE: cannot create $OSTREVAN_TEST_ROOT"
 
+# With OSTREVAN_NICE=N the run and all it starts (Xvfb, the wineserver, the
+# program) take a lower scheduling priority: how ctest runs every test but
+# the real-time ones, which stream through the wave devices beside them.
+if [ -n "${OSTREVAN_NICE:-}" ]; then renice -n "$OSTREVAN_NICE" -p $$ >/dev/null 2>&1 || true; fi
+
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono, no Gecko, and no menu builder (it turns the Start Menu's links into
@@ -103,6 +110,8 @@ out=""
 stop_display() {
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
   xvfb_pid=""
+  [ -z "${xvfb_fdfile:-}" ] || rm -f "$xvfb_fdfile"
+  xvfb_fdfile=""
 }
 stop_pulse() {
   [ -z "$pulse_pid" ] || { kill "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; }
@@ -132,19 +141,26 @@ trap 'exit 130' INT TERM
 
 own_display=0
 if [ "$isolated" = 1 ] || [ -z "${DISPLAY:-}" ]; then own_display=1; fi
-start_display() {
+# Xvfb is started (launch_display) and then waited for (await_display)
+# separately, so that the prefix is copied while the server starts up. No
+# GLX: nothing here draws with OpenGL, and loading it is half the server's
+# start.
+xvfb_fdfile=""
+launch_display() {
   command -v Xvfb >/dev/null 2>&1 || die "HARNESS FAILURE: Xvfb is missing (Debian package xvfb): run tools/install-deps.sh"
-  local fdfile; fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "${OSTREVAN_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fdfile" \
+  xvfb_fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${OSTREVAN_SCREEN:-1280x1024x24}" -nolisten tcp -noreset -extension GLX 3>"$xvfb_fdfile" \
     >"$OSTREVAN_TEST_ROOT/xvfb.log" 2>&1 8>&- &
   xvfb_pid=$!
+}
+await_display() {
   local i
-  for i in $(seq 1 200); do
-    [ -s "$fdfile" ] && break
+  for i in $(seq 1 1000); do
+    [ -s "$xvfb_fdfile" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.02
   done
-  local num; num=$(head -n1 "$fdfile" | tr -dc 0-9); rm -f "$fdfile"
+  local num; num=$(head -n1 "$xvfb_fdfile" | tr -dc 0-9); rm -f "$xvfb_fdfile"; xvfb_fdfile=""
   if [ -z "$num" ]; then
     say "HARNESS FAILURE: Xvfb did not start (see $OSTREVAN_TEST_ROOT/xvfb.log)"
     stop_display
@@ -152,6 +168,7 @@ start_display() {
   fi
   export DISPLAY=":$num"
 }
+start_display() { launch_display; await_display; }
 
 # The template prefix, made once under a lock; remade when Wine changes.
 wine_version=$("$WINE64" --version 2>/dev/null)
@@ -191,42 +208,42 @@ make_template() {
 # itself, so it cannot write through the links.
 copy_template() {
   prefix="$OSTREVAN_TEST_ROOT/wineprefix.$$"
-  WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1
-  rm -rf "$prefix"
-  mkdir -p "$prefix/drive_c" || return 1
-  local entry
+  if [ -e "$prefix" ]; then
+    WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1
+    rm -rf "$prefix"
+  fi
+  mkdir -p "$prefix/drive_c/windows" || return 1
+  # A process costs tens of milliseconds here: one cp for the copies, one for
+  # the links.
+  local copies=() links=() entry part
   for entry in "$TEMPLATE"/* "$TEMPLATE"/.[!.]*; do
     [ -e "$entry" ] || continue
     case ${entry##*/} in
       drive_c|wineserver) ;;
-      *) cp -a "$entry" "$prefix/" || return 1 ;;
+      *) copies+=("$entry") ;;
     esac
   done
+  cp -a "${copies[@]}" "$prefix/" || return 1
+  copies=()
+  local windows_top=()
   for entry in "$TEMPLATE"/drive_c/*; do
-    [ "${entry##*/}" = windows ] || { cp -a "$entry" "$prefix/drive_c/" || return 1; continue; }
-    mkdir -p "$prefix/drive_c/windows" || return 1
-    local part
+    [ "${entry##*/}" = windows ] || { copies+=("$entry"); continue; }
     for part in "$entry"/*; do
-      if [ -d "$part" ] && [ ! -L "$part" ]; then cp -al "$part" "$prefix/drive_c/windows/" || return 1
-      else cp -a "$part" "$prefix/drive_c/windows/" || return 1; fi
+      if [ -d "$part" ] && [ ! -L "$part" ]; then links+=("$part"); else windows_top+=("$part"); fi
     done
   done
+  [ ${#copies[@]} = 0 ] || cp -a "${copies[@]}" "$prefix/drive_c/" || return 1
+  [ ${#windows_top[@]} = 0 ] || cp -a "${windows_top[@]}" "$prefix/drive_c/windows/" || return 1
+  [ ${#links[@]} = 0 ] || cp -al "${links[@]}" "$prefix/drive_c/windows/" || return 1
   echo disable > "$prefix/.update-timestamp"
 }
 
-# Starts the prefix's wineserver (kept until the run ends) and checks that a
-# Windows program runs in it.
+# Starts the prefix's wineserver (kept until the run ends). Whether Wine
+# starts a program in it is seen from the program itself (below): a probe
+# program of its own would cost every run a second Wine process start.
 start_wine() {
   export WINEPREFIX="$prefix"
-  "$WINESERVER" -p </dev/null >/dev/null 2>&1 8>&-
-  # Through a file, not a pipe: Wine's service processes keep a pipe open.
-  local said="$OSTREVAN_TEST_ROOT/wine-probe.txt"
-  timeout -k 5 120 "$WINE64" cmd.exe /c echo wine-ready </dev/null >"$said" 2>&1 8>&-
-  if ! tr -d '\r' <"$said" | grep -qx wine-ready; then
-    said=$(head -c 300 "$said")
-    say "HARNESS FAILURE: Wine did not start in $prefix (it said: $said)"
-    return 1
-  fi
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 8>&- || { say "HARNESS FAILURE: the wineserver did not start in $prefix"; return 1; }
   if [ "${OSTREVAN_PULSE_INPUT:-}" = 1 ]; then
     "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1 \
       || { say "HARNESS FAILURE: cannot switch Wine's audio to PulseAudio"; return 1; }
@@ -259,6 +276,16 @@ start_pulse() {
 # of one pty pair, COM2 and COM8 of another.
 start_serial() {
   [ "${OSTREVAN_SERIAL_PAIR:-}" = 1 ] || return 0
+  # Wine's mount manager sets the prefix's COM links to the machine's serial
+  # devices when the prefix's first program starts: it runs first here, so
+  # that the links below stay.
+  local said="$OSTREVAN_TEST_ROOT/wine-probe.txt"
+  timeout -k 5 120 "$WINE64" cmd.exe /c echo wine-ready </dev/null >"$said" 2>&1 8>&-
+  if ! tr -d '\r' <"$said" | grep -qx wine-ready; then
+    said=$(head -c 300 "$said")
+    say "HARNESS FAILURE: Wine did not start in $prefix (it said: $said)"
+    return 1
+  fi
   command -v socat >/dev/null 2>&1 || { say "HARNESS FAILURE: socat is missing (Debian package socat): run tools/install-deps.sh"; return 1; }
   local dir="$OSTREVAN_TEST_ROOT/serial" pair a b
   rm -rf "$dir"; mkdir -p "$dir"
@@ -275,15 +302,20 @@ start_serial() {
 
 # Display, prefix, Wine, PulseAudio and the serial pair for one attempt; 1 on a harness failure.
 set_up() {
-  if [ $own_display = 1 ] && [ -z "$xvfb_pid" ]; then start_display || return 1; fi
+  if [ $own_display = 1 ] && [ -z "$xvfb_pid" ]; then launch_display; fi
   copy_template || { say "HARNESS FAILURE: cannot copy the template prefix $TEMPLATE"; return 1; }
+  if [ -n "$xvfb_fdfile" ]; then await_display || return 1; fi
   start_wine || return 1
   start_pulse || return 1
   start_serial || return 1
 }
 tear_down() { stop_serial; stop_pulse; stop_prefix; [ $own_display = 0 ] || stop_display; }
 
-if [ $own_display = 1 ]; then start_display || start_display || die "HARNESS FAILURE: no X display"; fi
+if [ $own_display = 1 ]; then launch_display; fi
+# wineboot, which makes the template, wants the display.
+if [ -n "$xvfb_fdfile" ] && ! { [ -f "$template_marker" ] && [ "$(cat "$template_marker")" = "$wine_version" ]; }; then
+  await_display || { launch_display; await_display; } || die "HARNESS FAILURE: no X display"
+fi
 if ! make_template; then
   say "HARNESS FAILURE: cannot create the template Wine prefix $TEMPLATE; trying once more"
   rm -f "$template_marker"
@@ -319,6 +351,21 @@ while :; do
   # In the background, so that a signal to this script is handled at once.
   timeout -k 10 "${OSTREVAN_RUN_TIMEOUT:-330}" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1 8>&- &
   run_pid=$!
+  # A test program prints its first line as soon as it runs: nothing within
+  # the bound means that Wine did not start it (a hung start, which would
+  # otherwise take the whole run's time).
+  start_hung=0
+  if [ "$isolated" = 1 ]; then
+    for _ in $(seq 1 "$((${OSTREVAN_START_BOUND:-120} * 5))"); do
+      [ -s "$out" ] && break
+      kill -0 "$run_pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    if [ ! -s "$out" ] && kill -0 "$run_pid" 2>/dev/null; then
+      start_hung=1
+      kill "$run_pid" 2>/dev/null
+    fi
+  fi
   wait $run_pid
   rc=$?
   run_pid=""
@@ -331,6 +378,8 @@ while :; do
   harness=""
   if [ $display_lost = 1 ]; then
     harness="the X display $DISPLAY ended during the run"
+  elif [ $start_hung = 1 ]; then
+    harness="Wine did not start $prog within ${OSTREVAN_START_BOUND:-120} s"
   elif [ "$printed" = 0 ] && [ $rc != 0 ]; then
     harness="$prog ended ($(explain_exit $rc)) having printed nothing: it never reached its first test"
   fi

@@ -139,32 +139,96 @@ std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program) {
   return out;
 }
 
-std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
-  const ScreenPicture tile = MainBackgroundTile(program.folder);
-  if (tile.rgb.empty()) return "no main background tile in the skin library\n";
+namespace {
+
+// The main window's background as the screen shows it now: its tile, where its
+// client area lies, and the screen's picture.
+struct MainBackgroundOnScreen {
+  std::string missing;   // why there is nothing to compare with, else empty
   HWND main = nullptr;
+  ScreenPicture tile, screen;
+  RECT client = {};      // screen coordinates
+  POINT origin = {};
+  bool ShowsBackground(LONG x, LONG y) const {
+    return screen.At(x, y) == tile.At((x - origin.x) % tile.width, (y - origin.y) % tile.height);
+  }
+  // The part of r inside the client area and the screen.
+  bool Seen(const RECT& r, RECT* seen) const {
+    if (!IntersectRect(seen, &r, &client)) return false;
+    seen->left = std::max<LONG>(seen->left, 0);
+    seen->top = std::max<LONG>(seen->top, 0);
+    seen->right = std::min<LONG>(seen->right, screen.width);
+    seen->bottom = std::min<LONG>(seen->bottom, screen.height);
+    return seen->left < seen->right && seen->top < seen->bottom;
+  }
+};
+
+MainBackgroundOnScreen MainBackgroundNow(const DrivenProgram& program) {
+  MainBackgroundOnScreen b;
+  b.tile = MainBackgroundTile(program.folder);
+  if (b.tile.rgb.empty()) {
+    b.missing = "no main background tile in the skin library\n";
+    return b;
+  }
   for (HWND w : ProgramWindows(program))
-    if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") main = w;
-  if (!main) return "no main window\n";
-  RECT client;
-  GetClientRect(main, &client);
-  POINT origin = {0, 0};
-  ClientToScreen(main, &origin);
-  OffsetRect(&client, origin.x, origin.y);
-  const ScreenPicture screen = CaptureScreen();
+    if (WindowClass(w) == "KELVARION_MAIN" && WindowTitle(w) == "Ostrevan") b.main = w;
+  if (!b.main) {
+    b.missing = "no main window\n";
+    return b;
+  }
+  GetClientRect(b.main, &b.client);
+  ClientToScreen(b.main, &b.origin);
+  OffsetRect(&b.client, b.origin.x, b.origin.y);
+  b.screen = CaptureScreen();
+  return b;
+}
+
+}  // namespace
+
+std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program) {
+  const MainBackgroundOnScreen b = MainBackgroundNow(program);
+  if (!b.missing.empty()) return b.missing;
   std::string out;
   for (HWND w : ProgramWindows(program)) {
     RECT r, seen;
-    if (w == main || !IsWindowVisible(w) || !GetWindowRect(w, &r) || !IntersectRect(&seen, &r, &client)) continue;
-    seen.right = std::min<LONG>(seen.right, screen.width);
-    seen.bottom = std::min<LONG>(seen.bottom, screen.height);
+    if (w == b.main || !IsWindowVisible(w) || !GetWindowRect(w, &r) || !b.Seen(r, &seen)) continue;
     size_t samples = 0, background = 0;
-    for (LONG y = std::max<LONG>(seen.top, 0); y < seen.bottom; y += 3)
-      for (LONG x = std::max<LONG>(seen.left, 0); x < seen.right; x += 3) {
+    for (LONG y = seen.top; y < seen.bottom; y += 3)
+      for (LONG x = seen.left; x < seen.right; x += 3) {
         ++samples;
-        if (screen.At(x, y) == tile.At((x - origin.x) % tile.width, (y - origin.y) % tile.height)) ++background;
+        if (b.ShowsBackground(x, y)) ++background;
       }
     if (samples && background * 2 > samples) out += Describe(w, r);
+  }
+  return out;
+}
+
+std::string UncoveredAreasNotShowingTheMainBackground(const DrivenProgram& program, const std::vector<RECT>& areas) {
+  const MainBackgroundOnScreen b = MainBackgroundNow(program);
+  if (!b.missing.empty()) return b.missing;
+  std::vector<RECT> shown;
+  for (HWND w : ProgramWindows(program)) {
+    RECT r;
+    if (w != b.main && IsWindowVisible(w) && GetWindowRect(w, &r)) shown.push_back(r);
+  }
+  std::string out;
+  for (const RECT& area : areas) {
+    RECT seen;
+    if (!b.Seen(area, &seen)) continue;
+    size_t samples = 0, other = 0;
+    for (LONG y = seen.top; y < seen.bottom; y += 3)
+      for (LONG x = seen.left; x < seen.right; x += 3) {
+        const POINT p = {x, y};
+        if (std::any_of(shown.begin(), shown.end(), [&](const RECT& r) { return PtInRect(&r, p); })) continue;
+        ++samples;
+        if (!b.ShowsBackground(x, y)) ++other;
+      }
+    if (other * 100 > samples) {
+      char text[120];
+      std::snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld): %zu of %zu\n", area.left, area.top, area.right, area.bottom,
+                    other, samples);
+      out += text;
+    }
   }
   return out;
 }

@@ -28,6 +28,12 @@ std::string ShownWindowsWithNothingDrawn(const DrivenProgram& program);
 // under it, is the main window's own background: a view the screen does
 // not show.
 std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program);
+// Of each screen rectangle in areas (where windows of the program were), the
+// part that no shown window of the program covers now, inside the main
+// window's client area, should show the main window's background: one line
+// per rectangle of which more than 1% of that part shows something else
+// ("(left,top)-(right,bottom): N of M"); empty when all do.
+std::string UncoveredAreasNotShowingTheMainBackground(const DrivenProgram& program, const std::vector<RECT>& areas);
 // Starts the program in a fresh folder, checks the views behind the
 // first-start tips, answers its first boxes and waits for the MultiTrack;
 // then presses F1-F12 and, from F6 with the Regions view
