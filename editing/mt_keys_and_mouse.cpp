@@ -668,6 +668,10 @@ int HandleMtRightButtonDown(POINT client) {
       else ToggleMtPlay(0);
       return 1;
     case kMtAreaRows: {
+      // Alt as it was when the button went down: a busy program takes the
+      // press late, when the key may be up again, and the wait below takes
+      // the key's later messages.
+      const bool altAtPress = GetKeyState(VK_MENU) < 0;
       // A press held for 200 ms starts a drag (slide or drag scrolling); a
       // shorter click acts at once.
       if (!WaitPumpingMessages(200, WM_RBUTTONUP)) {   // held: drag scrolling (the Shift slide is the selection's)
@@ -675,7 +679,7 @@ int HandleMtRightButtonDown(POINT client) {
         return 1;
       }
       if (MtDropState.active) return 1;   // a drop runs: a short click does nothing
-      if (Down(VK_MENU)) {
+      if (Down(VK_MENU) || altAtPress) {
         UseMtAltClick();
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
         SetMtCursorFromX(client.x);
