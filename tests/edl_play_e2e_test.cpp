@@ -5,10 +5,7 @@
 // preferences file names, and the device file then holds the session's mix
 // sample for sample: once through faders and pans, once through a track's
 // compressor and another track's EQ set in the session's console values,
-// once with a solo, once with fader automation saved in the session, and
-// through the tests' native and VST plug-ins in a Post patch; and a close
-// during the play ends it cleanly. The sessions' programs play side by
-// side, each in its own folder and on its own device.
+// once with a solo and once with fader automation saved in the session.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
@@ -34,7 +31,6 @@
 #include "shell/shell_state.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
-#include "tests/support/program_build_mix.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -42,6 +38,12 @@
 
 namespace {
 
+// The session of two tracks from the start and kLate frames later, saved
+// with the console values `console` sets on top of the plain routing, played
+// by the real program as "song.edl /p" through out2; the device file must
+// then hold `want` sample for sample, at least its first `mixSamples` (the
+// rest is what a filter rings out after the sequence end, which the device
+// plays as far as the engine had mixed ahead).
 // Wine may list the devices in another order in the program than here: the
 // program then finds the saved device by name and says so. Nothing else.
 void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
@@ -52,69 +54,68 @@ void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
 }
 
 // The session of two tracks, saved as song.edl in a fresh program folder
-// whose default preferences play on the ALSA file device `pcm`; the device
-// file emptied (what an earlier play put in it does not count).
-void SaveTwoTrackSession(const char* name, const char* pcm, const WavFixture& a, const WavFixture& b, uint32_t late,
+// whose default preferences play on out2.
+void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
                          const std::function<void()>& console, std::string* folderOut) {
   const std::string folder = MakeProgramFolder(name);
   *folderOut = folder;
-  ASSERT_TRUE(WriteDevicePlayPreferences(folder, pcm));
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
   ASSERT_FALSE(WritePlaySong(folder, a, b, late, console).empty());
-  DeleteFileA(AudioFilePath((std::string(pcm) + ".raw").c_str()).c_str());
 }
 
-// The session of two tracks from the start and `late` frames later, saved
-// with the console values `console` sets on top of the plain routing, played
-// by the real program as "song.edl /p"; the device file must then hold
-// `want` sample for sample, at least its first `mixSamples` (the rest is
-// what a filter rings out after the sequence end, which the device plays as
-// far as the engine had mixed ahead).
-struct SessionPlay {
-  const char* name;
-  const WavFixture* a;
-  const WavFixture* b;
-  uint32_t late;
-  std::function<void()> console;   // sees `folder` set
-  std::vector<int32_t> want;
-  size_t mixSamples;
-  std::function<void()> saved;                      // when given: once the session is saved
-  std::function<void(DrivenProgram&)> started;      // when given: once the main window is there
-  std::string folder;
-  DrivenProgram program;
-};
+// Starts the program of the folder as "song.edl /p" with the device file
+// emptied (what an earlier test played into it does not count).
+void StartSessionPlay(DrivenProgram* program, const std::string& folder, HWND* main) {
+  DeleteFileA(AudioFilePath("out2.raw").c_str());
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + folder + "song.edl\" /p"));
+  ASSERT_TRUE(AnswerBoxesUntil(
+      *program,
+      [&] { return (*main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 0)) != nullptr; }, 60000));
+}
 
-// The sessions saved one after the other, then played side by side, each
-// program on a device of its own, three at a time.
-void PlaySessionsAndCheckDevices(const std::vector<SessionPlay*>& sessions) {
-  static const char* const kDevices[] = {"out2", "out3", "out4"};
-  for (size_t first = 0; first < sessions.size(); first += 3) {
-    std::vector<SongPlay> plays(std::min<size_t>(3, sessions.size() - first));
-    std::vector<SongPlay*> round;
-    for (size_t k = 0; k < plays.size(); k++) {
-      SessionPlay& c = *sessions[first + k];
-      ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(c.name, kDevices[k], *c.a, *c.b, c.late, c.console, &c.folder));
-      if (c.saved) c.saved();
-      SongPlay& p = plays[k];
-      p.name = c.name;
-      p.program = &c.program;
-      p.folder = c.folder;
-      p.song = c.folder + "song.edl";
-      p.deviceFile = AudioFilePath((std::string(kDevices[k]) + ".raw").c_str());
-      // The play reaches the device with the whole mix and ends by itself at
-      // the end of the sequence (a save question, there should be none, is
-      // answered No).
-      p.minBytes = (int64_t)c.mixSamples * 2;
-      p.started = c.started;
-      round.push_back(&p);
-    }
-    PlaySongsSideBySide(round);
-    for (const SongPlay& p : plays) {
-      SessionPlay& c = *sessions[first + (&p - plays.data())];
-      SCOPED_TRACE(c.name);
-      ExpectNoWarningsButMovedDevices(c.program);
-      ExpectDeviceFileHoldsMix(ReadWholeFile(p.deviceFile), c.want, c.mixSamples);
-    }
-  }
+// folderOut, when given, holds the program folder from before `console` runs;
+// started, when given, sees the program once its main window is there.
+void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
+                               const std::function<void()>& console, const std::vector<int32_t>& want,
+                               size_t mixSamples, std::string* folderOut = nullptr,
+                               const std::function<void(DrivenProgram&)>& started = {}) {
+  std::string own;
+  std::string& folder = folderOut ? *folderOut : own;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession(name, a, b, late, console, &folder));
+
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
+  if (started) started(program);
+
+  // The play ends by itself at the end of the sequence: the device file has
+  // at least the whole mix and then stops growing (the device is closed).
+  const int64_t mixBytes = (int64_t)mixSamples * 2;
+  int64_t last = -1;
+  DWORD stableSince = GetTickCount();
+  const bool stopped = AnswerBoxesUntil(
+      program,
+      [&] {
+        const int64_t now = FileByteCount(deviceFile);
+        if (now != last) {
+          last = now;
+          stableSince = GetTickCount();
+          return false;
+        }
+        return now >= mixBytes && GetTickCount() - stableSince >= 3000;
+      },
+      120000);
+  EXPECT_TRUE(stopped) << "the play did not end at the sequence end: " << last << " bytes in the device file, "
+                       << mixBytes << " of mix; boxes: " << program.answeredBoxes;
+
+  // Closing: a save question (there should be none) is answered No.
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+  ExpectNoWarningsButMovedDevices(program);
+
+  ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
 }
 
 // The compressor on a signal whose every half-wave peaks at the same P above
@@ -138,29 +139,29 @@ void CompressEqualPeaks(std::vector<AudioFrame>& v, int thresholdIndex, int rati
 
 }  // namespace
 
-// Four sessions, each played by its own program side by side with others.
-TEST(EdlPlayE2E, CommandLinePlaysPutEachSessionsMixOnTheDevice) {
-  const uint32_t kFrames = 44100, kLate = 22050;
-  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
-
+TEST(EdlPlayE2E, CommandLinePlayPutsTheSessionsMixOnTheDevice) {
   // Track 1 from the start at -5 dB left of centre, track 2 half a second
   // later at 0 dB right of centre, 1.5 s in all.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
   const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
-  SessionPlay mix{"edl-play", &a, &b, kLate, [&] {
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, fader[0], pan[0], {}}, {&b, kLate, fader[1], pan[1], {}}});
+  ASSERT_EQ(want.size(), 2u * (kLate + kFrames));
+  PlaySessionAndCheckDevice("edl-play", a, b, kLate, [&] {
     for (int t = 0; t < 2; t++) {
       MixerParams.staticMix[t][kInFader] = fader[t];
       MixerParams.staticMix[t][kInPan] = pan[t];
     }
-  }};
-  mix.want = ExpectedMix({{&a, 0, fader[0], pan[0], {}}, {&b, kLate, fader[1], pan[1], {}}});
-  ASSERT_EQ(mix.want.size(), 2u * (kLate + kFrames));
-  mix.mixSamples = mix.want.size();
+  }, want, want.size());
+}
 
+TEST(EdlPlayE2E, CommandLinePlayRunsTheConsolesEqAndCompressor) {
   // Track 1: a square wave through a 4:1 compressor at -20 dB with a 5 ms
   // attack. Track 2, half a second later: EQ in, band 3 +6 dB at 1 kHz over
   // an octave, the low cut at 100 Hz.
+  const uint32_t kFrames = 44100, kLate = 22050;
   const int16_t kSquare = 6000;
-  const WavFixture square = SquareFile(kFrames, kSquare);
+  const WavFixture a = SquareFile(kFrames, kSquare), b = PatternFile(kFrames, 11);
   auto compress = [&](std::vector<AudioFrame>& v) { CompressEqualPeaks(v, 240, 768, 5, kSquare * 256); };
   auto eq = [](std::vector<AudioFrame>& v) {
     ReferenceEqSection band = ReferencePeakingSection(1000, 1.0, 6.0, 44100);
@@ -168,7 +169,8 @@ TEST(EdlPlayE2E, CommandLinePlaysPutEachSessionsMixOnTheDevice) {
     ReferenceEqSection cut = ReferenceCutSection(100, 44100, true);
     RunReferenceSection(cut, v);
   };
-  SessionPlay strip{"edl-play-strip", &square, &b, kLate, [] {
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, compress}, {&b, kLate, 320, 160, eq, 44100}});
+  PlaySessionAndCheckDevice("edl-play-strip", a, b, kLate, [] {
     int32_t* c = MixerParams.staticMix[0];
     c[kInCompOn] = 1;
     c[kInCompRatio] = 3;        // "4"
@@ -183,36 +185,43 @@ TEST(EdlPlayE2E, CommandLinePlaysPutEachSessionsMixOnTheDevice) {
     e[kInEq5Freq + 6] = 103;    // 1000 Hz
     e[kInEqLoCutSw] = 1;
     e[kInEqLoCutFreq] = 13;     // 100 Hz
-  }};
-  strip.want = ExpectedMix({{&square, 0, 320, 160, compress}, {&b, kLate, 320, 160, eq, 44100}});
-  strip.mixSamples = 2u * (kLate + kFrames);
+  }, want, 2u * (kLate + kFrames));
+}
 
-  // Track 2 soloed in the saved console: the load rebuilds the solo counts
-  // and the play silences track 1 from the first frame.
+// Track 2 soloed in the saved console: the load rebuilds the solo counts and
+// the play silences track 1 from the first frame.
+TEST(EdlPlayE2E, ASoloSavedWithTheSessionPlaysOnlyTheSoloedTrack) {
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
   WavFixture silent = a;
   std::fill(silent.samples.begin(), silent.samples.end(), 0);
-  SessionPlay solo{"edl-play-solo", &a, &b, kLate, [&] {
+  std::vector<int32_t> want = ExpectedMix({{&silent, 0, 300, 100, {}}, {&b, kLate, 320, 230, {}}});
+  want.erase(want.begin(), want.begin() + 2 * kLate);   // the device file starts with the first sound
+  PlaySessionAndCheckDevice("edl-play-solo", a, b, kLate, [] {
+    const int32_t fader[2] = {300, 320}, pan[2] = {100, 230};
     for (int t = 0; t < 2; t++) {
       MixerParams.staticMix[t][kInFader] = fader[t];
       MixerParams.staticMix[t][kInPan] = pan[t];
     }
     MixerParams.staticMix[1][kInSolo] = 1;
-  }};
-  solo.want = ExpectedMix({{&silent, 0, 300, 100, {}}, {&b, kLate, 320, 230, {}}});
-  solo.want.erase(solo.want.begin(), solo.want.begin() + 2 * kLate);   // the device file starts with the first sound
-  solo.mixSamples = solo.want.size();
+  }, want, want.size());
+}
 
-  // Track 1's fader moved through the program's own change protocol with
-  // automation writing on, as during play: the entries go into the session
-  // file, and the play of the reopened session follows them at their frames,
-  // the Shift-held moves at once and one move over the default fader ramp.
+// Track 1's fader moved through the program's own change protocol with
+// automation writing on, as during play: the entries go into the session
+// file, and the play of the reopened session follows them at their frames,
+// the Shift-held moves at once and one move over the default fader ramp.
+TEST(EdlPlayE2E, FaderMovesWrittenAsAutomationPlayBackAtTheirFrames) {
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
   struct Move { uint32_t at; int value; bool shift; };
   const Move moves[] = {{5000, 250, true}, {12345, 340, true}, {20000, 200, false}, {30001, 320, true}};
   std::vector<ExpectedFaderChange> changes;
   for (const Move& m : moves) changes.push_back({m.at, m.value, m.shift ? 1 : 1000});
   ExpectedMixTrack one{&a, 0, 300, 160, {}};
   one.faderGains = ExpectedFaderGains(0, kFrames, 300, changes);
-  SessionPlay automation{"edl-play-automation", &a, &b, kLate, [&] {
+  const std::vector<int32_t> want = ExpectedMix({one, {&b, kLate, 320, 160, {}}});
+  PlaySessionAndCheckDevice("edl-play-automation", a, b, kLate, [&] {
     MixerParams.staticMix[0][kInFader] = 300;
     ResyncMixerWithAutomation(0);   // the console shows the static mix
     Working.faderSlope = 1000;
@@ -229,11 +238,7 @@ TEST(EdlPlayE2E, CommandLinePlaysPutEachSessionsMixOnTheDevice) {
     AutomationWriteEnabled = 0;
     EXPECT_EQ(EdlTables.automationCount[0], 4);
     EXPECT_EQ(MixerParams.staticMix[0][kInFader], 300);   // the moves became entries
-  }};
-  automation.want = ExpectedMix({one, {&b, kLate, 320, 160, {}}});
-  automation.mixSamples = automation.want.size();
-
-  PlaySessionsAndCheckDevices({&mix, &strip, &solo, &automation});
+  }, want, want.size());
 }
 
 // A close that arrives while the session plays (from the taskbar or the
@@ -245,12 +250,11 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
   const WavFixture a = PatternFile(kFrames, 0), b = PatternFile(kFrames, 11);
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, {}}, {&b, kLate, 320, 160, {}}});
   std::string folder;
-  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession("close-in-play", "out2", a, b, kLate, [] {}, &folder));
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTrackSession("close-in-play", a, b, kLate, [] {}, &folder));
   const std::string deviceFile = AudioFilePath("out2.raw");
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + folder + "song.edl\" /p"));
-  HWND main = WaitForMainWindow(program);
-  ASSERT_NE(main, nullptr) << program.answeredBoxes;
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSessionPlay(&program, folder, &main));
   // Under way: a second of the mix has reached the device.
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(deviceFile) >= 44100 * 4; }, 60000))
       << "the play did not start; boxes: " << program.answeredBoxes;
@@ -271,85 +275,36 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
   ExpectDeviceFileHoldsMix(played, want, 44100 * 2);
 }
 
-// The tests' own plug-ins in track 1's Post patch, played side by side.
-TEST(EdlPlayE2E, CommandLinePlaysRunThePlugInsOfAPostPatch) {
-  const uint32_t kFrames = 44100, kLate = 22050;
-  auto half = [](std::vector<AudioFrame>& v) {
-    for (AudioFrame& f : v) { f.left /= 2; f.right /= 2; }
-  };
-  char programFolder[MAX_PATH];
-  std::memcpy(programFolder, Shell.programFolder, MAX_PATH);
-  // The test process lets go of the plug-ins once the session is saved.
-  auto unload = [&] {
-    ClearAllFxPatches();
-    UnloadFxPlugIns();
-    std::memcpy(Shell.programFolder, programFolder, MAX_PATH);
-  };
-
+TEST(EdlPlayE2E, CommandLinePlayRunsTheNativePlugInOfAPostPatch) {
   // The tests' own plug-in at half gain, put into track 1's Post patch by
   // the patch command and saved with the session; the program loads it from
   // its Native_PlugIns list and plays the session through it. At 0 dB and
   // centre the Post patch's halving is the same as one before the fader.
+  const uint32_t kFrames = 44100, kLate = 22050;
   const WavFixture a = PatternFile(kFrames, 3), b = PatternFile(kFrames, 17);
-  SessionPlay native{"edl-play-fx", &a, &b, kLate, {}};
-  native.console = [&] {
-    const std::string folder = native.folder + "Native_PlugIns\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileTo(TestBinFolder() + "fx_test_plugin.dll", folder + "halfgain.dll"));
-    ASSERT_TRUE(WriteWholeFile(folder + "halfgain.cfg", "name Half Gain\ngain 1/2\n"));
-    ASSERT_TRUE(WriteWholeFile(folder + "KelvarionFx_Native.ini", "halfgain.dll\r\n"));
-    lstrcpynA(Shell.programFolder, native.folder.c_str(), MAX_PATH);
+  auto half = [](std::vector<AudioFrame>& v) {
+    for (AudioFrame& f : v) { f.left /= 2; f.right /= 2; }
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, half}, {&b, kLate, 320, 160, {}}});
+  char programFolder[MAX_PATH];
+  std::memcpy(programFolder, Shell.programFolder, MAX_PATH);
+  std::string folder;
+  PlaySessionAndCheckDevice("edl-play-fx", a, b, kLate, [&] {
+    const std::string native = folder + "Native_PlugIns\\";
+    CreateDirectoryA(native.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileTo(TestBinFolder() + "fx_test_plugin.dll", native + "halfgain.dll"));
+    ASSERT_TRUE(WriteWholeFile(native + "halfgain.cfg", "name Half Gain\ngain 1/2\n"));
+    ASSERT_TRUE(WriteWholeFile(native + "KelvarionFx_Native.ini", "halfgain.dll\r\n"));
+    lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
     // The patch command saves an undo state of the untitled session: into this folder.
-    lstrcpynA(Working.sessionFolder, native.folder.c_str(), sizeof Working.sessionFolder);
+    lstrcpynA(Working.sessionFolder, folder.c_str(), sizeof Working.sessionFolder);
     ASSERT_EQ(LoadFxPlugIns(), 0);
     ASSERT_EQ(FxPlugInList.count, 1);
     ASSERT_GE(AddPostFxPlugIn(0, 0, 0), 0);
-  };
-  native.want = ExpectedMix({{&a, 0, 320, 160, half}, {&b, kLate, 320, 160, {}}});
-  native.mixSamples = native.want.size();
-  native.saved = unload;
-
-  // The tests' own VST gain effect (gain 0.5, 1,500 frames of latency) in
-  // track 1's Post patch, its editor open when the session was saved: the
-  // program loads it from VST_PlugIns, shows the editor in its frame as the
-  // session opens, and plays the track halved and aligned to the frame with
-  // track 2, dry, to the end of the sequence.
-  const WavFixture c = PatternFile(kFrames, 5), d = PatternFile(kFrames, 19);
-  SessionPlay vst{"edl-play-vst", &c, &d, kLate, {}};
-  vst.console = [&] {
-    const std::string folder = vst.folder + "VST_PlugIns\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileTo(TestBinFolder() + "test_vst_gain.dll", folder + "Late Gain.dll"));
-    ASSERT_TRUE(WriteWholeFile(folder + "Late Gain.cfg", "latency 1500\n"));
-    lstrcpynA(Shell.programFolder, vst.folder.c_str(), MAX_PATH);
-    lstrcpynA(Working.sessionFolder, vst.folder.c_str(), sizeof Working.sessionFolder);
-    ASSERT_EQ(LoadFxPlugIns(), 0);
-    ASSERT_EQ(FxPlugInList.count, 1);
-    ASSERT_EQ(FxPlugInList.kind[0], 2);
-    ASSERT_EQ(AddPostFxPlugIn(0, 0, 0), 0);
-    OpenFxEditor(0, 0, 0, nullptr, 0);
-    ASSERT_NE(VstEditorWindow(0), nullptr);
-  };
-  vst.want = ExpectedMix({{&c, 0, 320, 160, half}, {&d, kLate, 320, 160, {}}});
-  vst.mixSamples = vst.want.size();
-  vst.saved = unload;
-  vst.started = [](DrivenProgram& program) {
-    // The frame is made, then sized and shown.
-    HWND frame = nullptr;
-    AnswerBoxesUntil(program, [&] {
-      frame = WaitForProgramWindow(program, "Ulbrim_VstPropertyPage", nullptr, 0);
-      return frame && IsWindowVisible(frame);
-    }, 30000);
-    ASSERT_NE(frame, nullptr) << program.answeredBoxes;
-    EXPECT_TRUE(IsWindowVisible(frame));
-  };
-
-  PlaySessionsAndCheckDevices({&native, &vst});
-  unload();
-
-  // The native plug-in's run as it saw it: code 2 for its slot, position
-  // updates as the play went on, then code 3.
-  const std::string log = ReadWholeFile(native.folder + "Native_PlugIns\\halfgain.log");
+  }, want, want.size(), &folder);
+  // The run as the plug-in saw it: code 2 for its slot, position updates
+  // as the play went on, then code 3.
+  const std::string log = ReadWholeFile(folder + "Native_PlugIns\\halfgain.log");
   const size_t start = log.find("start instance 100 width 4 channels 2 length");
   ASSERT_NE(start, std::string::npos) << log;
   size_t moved = start;
@@ -358,4 +313,51 @@ TEST(EdlPlayE2E, CommandLinePlaysRunThePlugInsOfAPostPatch) {
   EXPECT_NE(moved, std::string::npos) << log;
   EXPECT_NE(stop, std::string::npos) << log;
   EXPECT_LT(moved, stop) << log;
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  std::memcpy(Shell.programFolder, programFolder, MAX_PATH);
 }
+
+TEST(EdlPlayE2E, CommandLinePlayRunsALatentVstEffectAlignedAndShowsItsEditor) {
+  // The tests' own VST gain effect (gain 0.5, 1,500 frames of latency) in
+  // track 1's Post patch, its editor open when the session was saved: the
+  // program loads it from VST_PlugIns, shows the editor in its frame as the
+  // session opens, and plays the track halved and aligned to the frame with
+  // track 2, dry, to the end of the sequence.
+  const uint32_t kFrames = 44100, kLate = 22050;
+  const WavFixture a = PatternFile(kFrames, 5), b = PatternFile(kFrames, 19);
+  auto half = [](std::vector<AudioFrame>& v) {
+    for (AudioFrame& f : v) { f.left /= 2; f.right /= 2; }
+  };
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160, half}, {&b, kLate, 320, 160, {}}});
+  char programFolder[MAX_PATH];
+  std::memcpy(programFolder, Shell.programFolder, MAX_PATH);
+  std::string folder;
+  PlaySessionAndCheckDevice("edl-play-vst", a, b, kLate, [&] {
+    const std::string vst = folder + "VST_PlugIns\\";
+    CreateDirectoryA(vst.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileTo(TestBinFolder() + "test_vst_gain.dll", vst + "Late Gain.dll"));
+    ASSERT_TRUE(WriteWholeFile(vst + "Late Gain.cfg", "latency 1500\n"));
+    lstrcpynA(Shell.programFolder, folder.c_str(), MAX_PATH);
+    lstrcpynA(Working.sessionFolder, folder.c_str(), sizeof Working.sessionFolder);
+    ASSERT_EQ(LoadFxPlugIns(), 0);
+    ASSERT_EQ(FxPlugInList.count, 1);
+    ASSERT_EQ(FxPlugInList.kind[0], 2);
+    ASSERT_EQ(AddPostFxPlugIn(0, 0, 0), 0);
+    OpenFxEditor(0, 0, 0, nullptr, 0);
+    ASSERT_NE(VstEditorWindow(0), nullptr);
+  }, want, want.size(), &folder, [](DrivenProgram& program) {
+    // The frame is made, then sized and shown.
+    HWND frame = nullptr;
+    AnswerBoxesUntil(program, [&] {
+      frame = WaitForProgramWindow(program, "Ulbrim_VstPropertyPage", nullptr, 0);
+      return frame && IsWindowVisible(frame);
+    }, 30000);
+    ASSERT_NE(frame, nullptr) << program.answeredBoxes;
+    EXPECT_TRUE(IsWindowVisible(frame));
+  });
+  ClearAllFxPatches();
+  UnloadFxPlugIns();
+  std::memcpy(Shell.programFolder, programFolder, MAX_PATH);
+}
+
