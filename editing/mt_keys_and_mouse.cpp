@@ -207,7 +207,7 @@ int LeftPressInRows(const MtMouseHit& hit, POINT client) {
   if (PageAtEdge(client.x, 0)) return 1;
   if (AutomationMode && marked && alt && !MtSelectMode && NearMarkEdge(client.x)) {
     UseMtAltClick();   // Alt on a mark edge: stretch the marked automation
-    SetMtCursorFromMouse();
+    SetMtCursorFromX(client.x);
     BeginStretchAutomation(1);
     return 1;
   }
@@ -215,7 +215,9 @@ int LeftPressInRows(const MtMouseHit& hit, POINT client) {
   if (RowsEdgeScroll(client, 0)) return 1;
   BeginTracking(kMtAreaRows);
   if (MtSelectMode) return 1;
-  SetMtCursorFromMouse();
+  // Where the button went down: a busy program takes the press late, when
+  // the pointer may be elsewhere.
+  SetMtCursorFromX(client.x);
   LocateFollowUp();
   StartRelativeTime(MtCursor, SessionSampleRate);   // the distance from here while the button is held
   if (alt) {
@@ -586,7 +588,7 @@ int HandleMtLeftButtonDown(POINT client, int focusedBefore) {
       if (EngineStreamsAudio()) return 1;
       if (PageAtEdge(client.x, 0)) return 1;
       BeginTracking(kMtAreaRuler);
-      SetMtCursorFromMouse();
+      SetMtCursorFromX(client.x);
       LocateFollowUp();
       if (MtSelectMode) StartRelativeTime(MtCursor, SessionSampleRate);   // no mark drag in Select Mode
       return 1;
@@ -632,7 +634,7 @@ int HandleMtLeftDoubleClick(POINT client) {
     return 1;
   }
   if (hit.area != kMtAreaRows || MtSelectMode) return 0;
-  SetMtCursorFromMouse();
+  SetMtCursorFromX(client.x);
   LocateFollowUp();
   if (Prefs.dblClickToSoundFile) LocateSoundFileFromMultiTrack();
   return 1;
@@ -666,6 +668,10 @@ int HandleMtRightButtonDown(POINT client) {
       else ToggleMtPlay(0);
       return 1;
     case kMtAreaRows: {
+      // Alt as it was when the button went down: a busy program takes the
+      // press late, when the key may be up again, and the wait below takes
+      // the key's later messages.
+      const bool altAtPress = GetKeyState(VK_MENU) < 0;
       // A press held for 200 ms starts a drag (slide or drag scrolling); a
       // shorter click acts at once.
       if (!WaitPumpingMessages(200, WM_RBUTTONUP)) {   // held: drag scrolling (the Shift slide is the selection's)
@@ -673,13 +679,13 @@ int HandleMtRightButtonDown(POINT client) {
         return 1;
       }
       if (MtDropState.active) return 1;   // a drop runs: a short click does nothing
-      if (Down(VK_MENU)) {
+      if (Down(VK_MENU) || altAtPress) {
         UseMtAltClick();
         if (hit.row >= 0) SetMtHotTrackRow(hit.row, 1);
-        SetMtCursorFromMouse();
+        SetMtCursorFromX(client.x);
         ShowMtEntryPropertiesMenu();
       } else if (Down(VK_LBUTTON)) {
-        SetMtCursorFromMouse();
+        SetMtCursorFromX(client.x);
         ShowMtEntryPropertiesMenu();
       } else if (!MtSelectMode) {
         ToggleMtPlay(0);
@@ -708,7 +714,7 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
       StartMtMarkDrag();
     }
     if (PageAtEdge(client.x, movePointer)) return 1;
-    SetMtCursorFromMouse();
+    SetMtCursorFromX(client.x);
     LocateFollowUp();
     if (MtSelectMode) {
       ShowRelativeTime(MtCursor, SessionSampleRate, 0);
@@ -727,7 +733,7 @@ int HandleMtMouseMove(POINT client, WPARAM keys) {
   if (!MtEdgeDrag.dragActive && RowsEdgeScroll(client, movePointer)) return 1;
   const int row = MtRowAtY(client.y);
   if (row >= 0) SetMtHotTrackRow(row, 1);
-  SetMtCursorFromMouse();
+  SetMtCursorFromX(client.x);
   LocateFollowUp();
   ShowRelativeTime(MtCursor, SessionSampleRate, 0);
   return 1;
@@ -740,12 +746,12 @@ int HandleMtRightButtonUp() {
   return 1;
 }
 
-int HandleMtLeftButtonUp(POINT) {
+int HandleMtLeftButtonUp(POINT client) {
   if (Tracking.area == kMtAreaNone) return 0;
   if (GetCapture() == MtSurfaces.window) ReleaseCapture();
   if (MtEdgeDrag.dragActive) FinishAdjustMtEntryEdge(1);
   if (Tracking.area == kMtAreaRuler && Tracking.markDrag) {
-    SetMtCursorFromMouse();
+    SetMtCursorFromX(client.x);
     DragMtMarkToCursor(Down(VK_SHIFT), 1);
   }
   EndRelativeTime(SessionSampleRate);

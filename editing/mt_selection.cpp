@@ -846,7 +846,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
   if (!MtSelectMode) {
     if (Held(VK_MENU) || shift == ctrl) return 0;
     SetMtHotTrackRow(hit.row, 1);
-    SetMtCursorFromMouse();
+    SetMtCursorFromX(client.x);
     RefreshMixerFromAutomation(MtCursor, 0);
     SelectControlTrackEntriesAtPosition(MtCursor, 0);
     if (BeginControlEntriesDrag(client, shift)) {   // Shift inside the marked area of the Control Track row: its cues move
@@ -869,7 +869,7 @@ int HandleMtEntryLeftButtonDown(POINT client, WPARAM keys, int focusedBefore) {
   }
   SetMtHotTrackRow(hit.row, 1);
   if (shift && ctrl) {
-    SetMtCursorFromMouse();
+    SetMtCursorFromX(client.x);
     RefreshMixerFromAutomation(MtCursor, 0);
     SelectControlTrackEntriesAtPosition(MtCursor, 0);
     return 1;
@@ -998,7 +998,7 @@ int HandleMtEntryRightButtonDown(POINT client, WPARAM keys) {
       UseMtAltClick();
       SetMtHotTrackRow(hit.row, 1);
     }
-    SetMtCursorFromMouse();
+    SetMtCursorFromX(client.x);
     ShowMtEntryPropertiesMenu();
     return 1;
   }

@@ -227,6 +227,10 @@ int PreloadPlayTracks() {
   PlayClock.playRate = MtPlay.engineRate;
   PlayClock.startPosition = from;
   PlayClock.latency = (int32_t)EngineRunSizes.latencyFrames;
+  // The followers read the transport position from the run's first moment
+  // and the clock leaves it alone through the latency: where the last run
+  // stopped would end this one at once as a play past its end.
+  TransportPosition = from;
   PositionPlayTracks(from);
   ChaseAutomationToPosition(from);
   ResetControlTrackPlayCursor(from);

@@ -118,8 +118,9 @@ TEST(BuildMixE2E, AGatedTrackThatFadesOutBuildsAndPlaysTheGatesSamples) {
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
   HWND main = WaitForMainWindow(program);
   ASSERT_NE(main, nullptr);
-  // The play ends by itself at the sequence end: the device file then stops growing.
-  WaitForPlayToEnd(program, device, (int64_t)want.size() * 2);
+  // The play puts the whole mix on the device; Build Mix, refused while the
+  // engine runs, is taken once the play has ended by itself.
+  WaitForPlayedBytes(program, device, (int64_t)want.size() * 2);
   WavContents built;
   const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kLate + kFrames, &built);
   CloseProgram(program, main);

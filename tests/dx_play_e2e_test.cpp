@@ -60,7 +60,8 @@ TEST(DxPlayE2E, APostPatchFilterPlaysAndBuildsTheMixTimesItsGainUntilItsBypassEn
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
   HWND main = WaitForMainWindow(program);
   ASSERT_NE(main, nullptr);
-  WaitForPlayToEnd(program, device, (int64_t)want.size() * 2);
+  // Build Mix, refused while the engine runs, is taken once the play has ended by itself.
+  WaitForPlayedBytes(program, device, (int64_t)want.size() * 2);
   WavContents built;
   const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kFrames, &built);
   CloseProgram(program, main);

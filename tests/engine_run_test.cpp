@@ -897,6 +897,93 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
   }
 }
 
+// The play followers read the transport position from the run's first
+// moment, and a run with a return input keeps the clock still for the
+// device buffers' latency: a play after a run that ended far beyond its own
+// end (a longer session played to its end, then trimmed; or a marked area
+// before where the last play stopped) plays from its start to its own end,
+// and is not taken at once for a play past its end with the last run's
+// position.
+TEST_F(EngineRun, APlayAfterARunThatEndedFurtherOnPlaysToItsOwnEnd) {
+  const std::string folder = FreshScratchFolder("after-a-longer-run");
+  const uint32_t kLong = 120000, kShort = 22050;
+  const WavFixture a = PatternFile(kLong, 9);
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
+  int ra = -1;
+  if (!Shell.largeWorkBuffers[0])
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  {
+    PopupClicker clicker;
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kLong, -1, &ra), 0);
+    Pump(100);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
+  }
+  ASSERT_GE(ra, 0);
+  AddRegionEntry(0, ra, 0, kLong);
+  SetConsoleValue(0, kInAttenuator, 320);
+  SetConsoleValue(0, kInFader, 320);
+  SetConsoleValue(0, kInPan, 160);
+  SetConsoleValue(0, kInOutAssign1, 1);
+  SetConsoleValue(kFirstOutputTrack, kOutFader, 320);
+  SetConsoleValue(kFirstOutputTrack, kOutPan, 160);
+  SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
+  // An external effect's return on Rtn 1 through device input 1 (the ALSA
+  // capture: silence), played on output 1: the run has the device buffers'
+  // latency.
+  SetConsoleValue(kFirstRtnTrack, kRtnReturnInput, 1);
+  SetConsoleValue(kFirstRtnTrack, kRtnFader, 320);
+  SetConsoleValue(kFirstRtnTrack, kRtnPan, 160);
+  SetConsoleValue(kFirstRtnTrack, kRtnOutAssign1, 1);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  Prefs.waveInId[0] = 0;
+  Prefs.outputBufferSize = 4096;
+  Prefs.inputBufferSize = 1024;
+  Prefs.outputPreloadCount = 4;
+  WavFixture head = a;
+  head.frames = kShort;
+  head.samples.resize(2 * (size_t)kShort);
+  const std::vector<int32_t> trimmed = ExpectedMix({{&head, 0, 320, 160}}), whole = ExpectedMix({{&a, 0, 320, 160}});
+
+  // Plays from the cursor in the state until the engine is idle; what the device got.
+  auto play = [&](SamplePosition from, int state) {
+    const std::string deviceFile = AudioFilePath("out2.raw");
+    DeleteFileA(deviceFile.c_str());
+    MtCursor = from;
+    PopupClicker clicker;
+    EXPECT_EQ(StartMtPlay(state), 0) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_GT(EngineRunSizes.latencyFrames, 0u);
+    EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
+    Pump(300);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    return ReadWholeFile(deviceFile);
+  };
+  struct Case {
+    const char* what;
+    int state;
+    uint32_t entryEnd;   // the entry trimmed to this end for the play
+    const std::vector<int32_t>& want;
+    size_t minimumSamples;
+  };
+  const Case cases[] = {
+      {"the session trimmed, played from its start", kEngineMtPlay, kShort, trimmed, trimmed.size() * 9 / 10},
+      // A marked-area play ends by the clock, which may run a little ahead
+      // of the device: at least half the area.
+      {"a marked area before where the last run ended", kEngineMtPlayMarked, kLong, whole, trimmed.size() / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EdlTables.mt[0][0].end = kLong;
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+    play(kLong - 4096, kEngineMtPlay);   // the last run: to the end of the long entry
+    EdlTables.mt[0][0].end = c.entryEnd;
+    MtMarkedArea.markIn = 0;
+    MtMarkedArea.markOut = kShort;
+    ExpectDeviceFileHoldsMix(play(0, c.state), c.want, c.minimumSamples);
+  }
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+}
+
 namespace {
 
 // Control Track cues added as the Q key and the add menu add them (at the

@@ -1,6 +1,7 @@
 // LTC as the program writes it: the real Ostrevan.exe started as "song.edl /p"
 // plays a session saved in "Generate Smpte Sync" with output 2 as the LTC
-// output (wave-out slot 2 on the ALSA file device out3). A biphase-mark
+// output (wave-out slot 2 on an ALSA file device; the sessions' programs
+// play side by side, each on devices of its own). A biphase-mark
 // decoder of the test's own reads the device file back into 80-bit frames:
 // consecutive SMPTE times from the session start, each frame 80 g + h samples
 // long with the first d frames of every second one sample longer, and the
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,12 +112,18 @@ bool WritePreferences(const std::string& folder, int mixDevice, int ltcDevice, i
     lstrcpynA(p.smpteOutName, p.waveOutName[1], sizeof p.smpteOutName);
     p.smpteRateCode = rateCode;
     p.outputBufferSize = bufferBytes;
-    p.outputPreloadCount = 4;
+    p.outputPreloadCount = 10;   // the most there is: two programs play side by side on a busy machine
   });
   return found && written;
 }
 
-// A session of one 1.5 s track on output 1, saved in "Generate Smpte Sync".
+// The session's length, and the part of it whose LTC is checked: the stop at
+// the sequence end comes once the mix's device has played out, and cuts the
+// LTC device's last buffers when a busy machine had that device fall behind
+// (Wine's file device then adds silence).
+constexpr uint32_t kSessionFrames = 132300, kCheckedFrames = 66150;
+
+// A session of one 3 s track on output 1, saved in "Generate Smpte Sync".
 void WriteSession(const std::string& folder, int rateCode) {
   PrepareSessionProcess();
   ResetSessionTables();
@@ -123,7 +131,7 @@ void WriteSession(const std::string& folder, int rateCode) {
   LoadTempoEntry(0, &CurrentTempoCursor, 0, 0);
   SessionSampleRate = 44100;
   Working.sessionBits = 16;
-  const uint32_t kFrames = 66150;
+  const uint32_t kFrames = kSessionFrames;
   const WavFixture a = PatternFile(kFrames, 3);
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
   int region = -1;
@@ -157,33 +165,58 @@ void WriteSession(const std::string& folder, int rateCode) {
   CloseSoundFileHandles();
 }
 
-// Plays the session with the given rate and engine block and returns the
-// left channel of what reached the LTC device.
-std::vector<int16_t> PlayAndReadLtc(const char* name, int rateCode, int bufferBytes) {
-  std::vector<int16_t> left;
-  const int mix = WaveOutIdOfPcm("out2"), ltc = WaveOutIdOfPcm("out3");
-  EXPECT_GE(mix, 1);
-  EXPECT_GE(ltc, 1);
-  if (mix < 1 || ltc < 1) return left;
-  const std::string folder = MakeProgramFolder(name);
-  EXPECT_TRUE(WritePreferences(folder, mix, ltc, rateCode, bufferBytes));
-  WriteSession(folder, rateCode);
-  const std::string deviceFile = AudioFilePath("out3.raw");
-  DeleteFileA(deviceFile.c_str());
-  DrivenProgram program;
-  PlaySongToEnd(&program, folder, folder + "song.edl", deviceFile, 66150 * 4);
-  // Only the notice that Wine listed the devices in another order may show.
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
-  // The LTC signal is never silent: a silent frame is one the device added
-  // when a buffer came back late (see MatchDeviceStream), and is left out.
-  const std::string bytes = ReadWholeFile(deviceFile);
-  const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
-  for (size_t i = 0; i + 1 < bytes.size() / 2; i += 2)
-    if (s[i] != 0 || s[i + 1] != 0) left.push_back(s[i]);
-  return left;
+// The sessions of the given rates and engine blocks played side by side, two
+// at a time, each program on a pair of devices of its own (the mix on the
+// first, the LTC on the second); the left channel of what reached each LTC
+// device.
+struct LtcRun {
+  int rateCode;
+  int bufferBytes;
+};
+std::vector<std::vector<int16_t>> PlayAndReadLtc(const char* name, const std::vector<LtcRun>& runs) {
+  static const char* const kPairs[2][2] = {{"out2", "out3"}, {"default", "out4"}};
+  std::vector<std::vector<int16_t>> lefts(runs.size());
+  for (size_t first = 0; first < runs.size(); first += 2) {
+    const size_t count = std::min<size_t>(2, runs.size() - first);
+    std::vector<DrivenProgram> programs(count);
+    std::vector<SongPlay> plays(count);
+    std::vector<SongPlay*> round;
+    for (size_t k = 0; k < count; k++) {
+      const LtcRun& run = runs[first + k];
+      const int mix = WaveOutIdOfPcm(kPairs[k][0]), ltc = WaveOutIdOfPcm(kPairs[k][1]);
+      EXPECT_GE(mix, 0) << kPairs[k][0];
+      EXPECT_GE(ltc, 1) << kPairs[k][1];
+      if (mix < 0 || ltc < 1) return lefts;
+      SongPlay& p = plays[k];
+      p.name = std::string(name) + " " + std::to_string(run.rateCode) + " " + std::to_string(run.bufferBytes);
+      p.program = &programs[k];
+      p.folder = MakeProgramFolder(name);
+      EXPECT_TRUE(WritePreferences(p.folder, mix, ltc, run.rateCode, run.bufferBytes));
+      WriteSession(p.folder, run.rateCode);
+      p.song = p.folder + "song.edl";
+      p.deviceFile = AudioFilePath((std::string(kPairs[k][1]) + ".raw").c_str());
+      DeleteFileA(p.deviceFile.c_str());
+      p.minBytes = kCheckedFrames * 4;
+      round.push_back(&p);
+    }
+    PlaySongsSideBySide(round);
+    for (size_t k = 0; k < count; k++) {
+      SCOPED_TRACE(plays[k].name);
+      // Only the notice that Wine listed the devices in another order may show.
+      std::string others = programs[k].answeredBoxes;
+      const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
+      for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
+      EXPECT_EQ(others.find("WARNING!"), std::string::npos) << programs[k].answeredBoxes;
+      // The LTC signal is never silent: a silent frame is one the device added
+      // when a buffer came back late (see MatchDeviceStream), and is left out.
+      const std::string bytes = ReadWholeFile(plays[k].deviceFile);
+      const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
+      std::vector<int16_t>& left = lefts[first + k];
+      for (size_t i = 0; i + 1 < bytes.size() / 2; i += 2)
+        if (s[i] != 0 || s[i + 1] != 0) left.push_back(s[i]);
+    }
+  }
+  return lefts;
 }
 
 struct RateCase {
@@ -202,12 +235,16 @@ TEST(LtcGeneratorE2E, PlaysConsecutiveFramesOfTheSessionTimeWithTheFrameLengthsO
       {kSmpte25, 25, 22, 1764, 0, false},
       {kSmpte30NonDrop, 30, 18, 1470, 0, false},
   };
-  for (const RateCase& c : cases) {
+  std::vector<LtcRun> runs;
+  for (const RateCase& c : cases) runs.push_back({c.rateCode, 4096});
+  const std::vector<std::vector<int16_t>> lefts = PlayAndReadLtc("ltc-rate", runs);
+  for (size_t r = 0; r < runs.size(); r++) {
+    const RateCase& c = cases[r];
     SCOPED_TRACE(c.rateCode);
-    const std::vector<int16_t> left = PlayAndReadLtc("ltc-rate", c.rateCode, 4096);
+    const std::vector<int16_t>& left = lefts[r];
     const std::vector<DecodedFrame> frames = DecodeLtc(left, c.bitLength);
-    ASSERT_GE(frames.size(), 30u) << "the 1.5 s play holds more than a second of LTC";
-    // What follows the sequence end is the devices' drain; the session's 1.5 s are checked.
+    ASSERT_GE(frames.size(), 30u) << "the play holds more than a second of LTC";
+    // The session's first 1.5 s are checked.
     const size_t sessionFrames = (size_t)(1.5 * c.fps) - 1;
     ASSERT_GE(frames.size(), sessionFrames);
     // The run starts at the session start: frame 0 is 00:00:00:00.
@@ -229,11 +266,13 @@ TEST(LtcGeneratorE2E, PlaysConsecutiveFramesOfTheSessionTimeWithTheFrameLengthsO
 }
 
 TEST(LtcGeneratorE2E, TheSignalDoesNotDependOnTheEngineBlockSize) {
-  const std::vector<int16_t> a = PlayAndReadLtc("ltc-block-a", kSmpte2997NonDrop, 4096);
-  const std::vector<int16_t> b = PlayAndReadLtc("ltc-block-b", kSmpte2997NonDrop, 2048);
-  ASSERT_GE(a.size(), 66150u);
-  ASSERT_GE(b.size(), 66150u);
-  const size_t n = 66150;   // the session's length
+  const std::vector<std::vector<int16_t>> lefts =
+      PlayAndReadLtc("ltc-block", {{kSmpte2997NonDrop, 4096}, {kSmpte2997NonDrop, 2048}});
+  const std::vector<int16_t>& a = lefts[0];
+  const std::vector<int16_t>& b = lefts[1];
+  ASSERT_GE(a.size(), kCheckedFrames);
+  ASSERT_GE(b.size(), kCheckedFrames);
+  const size_t n = kCheckedFrames;
   size_t firstDifference = n;
   for (size_t i = 0; i < n && firstDifference == n; i++)
     if (a[i] != b[i]) firstDifference = i;

@@ -242,30 +242,22 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
   TypeKey(VK_SPACE);
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(device) >= 2 * 4 * (int64_t)kRate; }, 30000))
       << "the play did not start; boxes: " << program.answeredBoxes;
-  // Alt held over the click and until the menu shows; then the sixth item,
-  // Reverse Audio (the SoftEdge, offset items come first).
-  auto menuShows = [&] {
-    return AnswerBoxesUntil(program, [] {
-      HWND m = FindWindowA("#32768", nullptr);
-      return m && IsWindowVisible(m);
-    }, 10000);
-  };
-  bool shown = false;
-  RightClickAt(mt.window, onEntry, {VK_MENU}, [&] { shown = menuShows(); });
-  ASSERT_TRUE(shown) << "no Properties menu during the play";
+  // Alt held over the click and let go at once, as a quick hand does: the
+  // program, busy playing, may take the click after Alt is up, and still
+  // opens the menu the click asked for. Then the sixth item, Reverse Audio
+  // (the SoftEdge, offset items come first).
+  RightClickAt(mt.window, onEntry, {VK_MENU}, [] {});
+  ASSERT_TRUE(AnswerBoxesUntil(program, [] {
+    HWND m = FindWindowA("#32768", nullptr);
+    return m && IsWindowVisible(m);
+  }, 30000)) << "no Properties menu during the play";
   for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) TypeKey(key);
   const int64_t atChoice = FileByteCount(device);
   EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(device) >= atChoice + 3 * 4 * (int64_t)kRate; },
                                30000)) << "the play stopped at the menu";
   mt.Focus();
   TypeKey(VK_SPACE);
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  AnswerBoxesUntil(program, [&] {
-    const int64_t now = FileByteCount(device);
-    if (now != last) last = now, stableSince = GetTickCount();
-    return GetTickCount() - stableSince >= 1500;
-  }, 30000);
+  EXPECT_TRUE(WaitForMtPlayButtonUp(program, mt, 30000)) << "Space did not stop the play";
   const std::string played = ReadWholeFile(device);
   PostMessageA(WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000), WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');

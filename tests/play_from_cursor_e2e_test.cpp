@@ -1,10 +1,11 @@
 // Play starts where the user put the MultiTrack cursor: the real Ostrevan.exe
 // opens a session of one 60 s entry whose every frame tells its position,
 // and in one run of the program the user moves the cursor in each of the
-// ways the program offers (a ruler click, a row click, the arrow keys,
-// Home, End, a locate point, the SMPTE entry popup, a Region's Tab in the
-// Regions view, a double click on the entry, a snap to a zero crossing with
-// Z), each time after a play has left the cursor elsewhere, and starts play
+// ways the program offers (a ruler click, a row click, both also when the
+// program takes them after the pointer has gone on, the arrow keys, Home,
+// End, a locate point, the SMPTE entry popup, a Region's Tab in the Regions
+// view, a double click on the entry, a snap to a zero crossing with Z), each
+// time after a play has left the cursor elsewhere, and starts play
 // with Space or the transport's Play button. Input is the user's own
 // (SendInput at pixels computed from the program's skin and layout); what
 // is checked is the device file: its first frame is the frame at the
@@ -151,6 +152,24 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
        [&] {
          ClickAt(mt.window, mt.FirstRow(0.3));
          return mt.PositionAt(mt.FirstRow(0.3));
+       }},
+      // A busy program takes a click after the pointer has gone on: the
+      // cursor goes where the button went down.
+      {"a ruler click taken once the pointer has gone on",
+       [&] {
+         SuspendThread(user.program.process.hThread);
+         ClickAt(mt.window, mt.Ruler(0.7));
+         MovePointerTo(mt.window, mt.Ruler(0.05));
+         ResumeThread(user.program.process.hThread);
+         return mt.PositionAt(mt.Ruler(0.7));
+       }},
+      {"a row click taken once the pointer has gone on",
+       [&] {
+         SuspendThread(user.program.process.hThread);
+         ClickAt(mt.window, mt.FirstRow(0.45));
+         MovePointerTo(mt.window, mt.FirstRow(0.05));
+         ResumeThread(user.program.process.hThread);
+         return mt.PositionAt(mt.FirstRow(0.45));
        }},
       // The entry's quietest frames lie where its left side restarts, every
       // 30,000 frames: Z snaps a cursor within 800 frames of one onto it.

@@ -1189,7 +1189,7 @@ TEST_F(SoundFileViewTest, LibraryItemsOpenAndPlayInTheView) {
 
 // Space in the Library's list plays its item; Enter while that play runs
 // stops it and, once the engine is idle, plays the item again from its
-// start: the device ends with the whole item after the cut-off first run.
+// start: the device, opened again for it, gets the whole item.
 TEST_F(SoundFileViewTest, EnterInTheLibraryDuringItsPlayPlaysTheItemAgain) {
   const std::string lib = folder + "lib\\";
   CreateDirectoryA(lib.c_str(), nullptr);
@@ -1225,8 +1225,10 @@ TEST_F(SoundFileViewTest, EnterInTheLibraryDuringItsPlayPlaysTheItemAgain) {
   Pump(300);
   const std::string played = ReadWholeFile(AudioFilePath("out3.raw"));
   const std::string want = DeviceBytes(samples, 0, kFrames);
-  EXPECT_NE(played.find(want), std::string::npos) << "the whole item did not reach the device; " << played.size()
-                                                    << " bytes played";
+  // The device file starts again at every opening of the device: it holds
+  // the second run, the whole item from its start, with only the silence a
+  // late buffer makes the device add (see MatchDeviceStream).
+  ExpectDeviceFileHolds(played, want, 8, want.size());
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   DestroyLibraryView();
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
@@ -450,12 +451,14 @@ struct SwitchImages {
   std::vector<COLORREF> lit, pressed, normal;
 };
 
-// Which pictures the switch shows over a while, pumping the main window: "L"
-// lit, "P" pressed, "N" normal, in that order.
-std::string SwitchSeen(const SwitchImages& i, int milliseconds) {
+// Which pictures the switch shows over a while, pumping the main window
+// (through `step` when given, else 25 ms at a time): "L" lit, "P" pressed,
+// "N" normal, in that order.
+std::string SwitchSeen(const SwitchImages& i, int milliseconds, const std::function<void()>& step = {}) {
   bool l = false, p = false, n = false;
   for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)milliseconds;) {
-    Pump(25);
+    if (step) step();
+    else Pump(25);
     const std::vector<COLORREF> now = SwitchOnScreen();
     if (now == i.lit) l = true;
     else if (now == i.pressed) p = true;
@@ -519,7 +522,13 @@ TEST_F(SyncChase, TheSyncSwitchShowsWaitingLitAndBlinkingThenPressedAfterTheTrig
   // A repaint of the window (uncovered) draws the switch as it stands.
   InvalidateRect(MtSurfaces.window, nullptr, FALSE);
   UpdateWindow(MtSurfaces.window);
-  EXPECT_EQ(seen(300), "P") << "steady while the run plays";
+  // The code goes on meanwhile: without it the chase ends the run.
+  int half = 0;
+  EXPECT_EQ(SwitchSeen(images, 300, [&] {
+    code.SendHalf(half);
+    half ^= 1;
+    Pump(33);
+  }), "P") << "steady while the run plays";
 
   // The code stops: the run ends and the chase waits again.
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));

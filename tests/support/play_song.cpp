@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 #include <cstring>
 #include "engine/run_setup.h"
+#include "resources/resource_ids.h"
 #include "mixer/mixer_services.h"
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
@@ -131,17 +132,110 @@ bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm,
   return WriteDefaultPreferencesFile(folder, [&](Preferences& p) {
     p.waveOutId[0] = device;
     lstrcpynA(p.waveOutName[0], caps.szPname, sizeof p.waveOutName[0]);
-    p.outputBufferSize = 4096;   // long enough for a busy machine
-    p.outputPreloadCount = 4;
+    // Long enough for a busy machine, with programs playing side by side:
+    // Wine's file device takes the buffers faster than real time.
+    p.outputBufferSize = 4096;
+    p.outputPreloadCount = 10;
     if (edit) edit(p);
   });
 }
 
+void PlaySongsSideBySide(const std::vector<SongPlay*>& plays) {
+  enum Stage { kStarting, kPlaying, kExiting, kOver };
+  struct Watch {
+    Stage stage = kStarting;
+    HWND main = nullptr;
+    DWORD since = GetTickCount();   // the stage's start
+    DWORD chosen = 0;               // the last Exit
+    int64_t bytes = -1;
+    std::string popups;             // the texts of the program's message popups, for failure messages
+  };
+  std::vector<Watch> watches(plays.size());
+  // The program runs all its threads on the first processor it may use: each
+  // is started while this process is held to another processor in turn,
+  // which the new process takes over, so that the programs do not share one.
+  DWORD_PTR mine = 0, system = 0;
+  std::vector<DWORD_PTR> processors;
+  if (plays.size() > 1 && GetProcessAffinityMask(GetCurrentProcess(), &mine, &system))
+    for (DWORD_PTR bit = 1; bit; bit <<= 1)
+      if (mine & bit) processors.push_back(bit);
+  for (size_t i = 0; i < plays.size(); i++) {
+    SongPlay& p = *plays[i];
+    const bool held = processors.size() > 1 && SetProcessAffinityMask(GetCurrentProcess(), processors[i % processors.size()]);
+    const bool started = StartProgram(p.program, p.folder, "\"" + p.song + "\" /p");
+    if (held) SetProcessAffinityMask(GetCurrentProcess(), mine);
+    if (!started) {
+      ADD_FAILURE() << p.name << ": the program did not start in " << p.folder;
+      watches[i].stage = kOver;
+    }
+  }
+  for (bool busy = true; busy;) {
+    busy = false;
+    for (size_t i = 0; i < plays.size(); i++) {
+      SongPlay& p = *plays[i];
+      Watch& w = watches[i];
+      if (w.stage == kOver) continue;
+      busy = true;
+      if (GetTickCount() - w.since > 60000) {
+        static const char* const kWhat[] = {"no main window", "the play did not put the bytes on the device",
+                                            "File > Exit was not taken: the play did not end by itself"};
+        ADD_FAILURE() << p.name << ": " << kWhat[w.stage] << " (" << w.bytes << " of " << p.minBytes << " bytes in "
+                      << p.deviceFile << "); boxes: " << p.program->answeredBoxes << "popups: " << w.popups;
+        w.stage = kOver;
+        continue;
+      }
+      // One look at the program, its boxes answered.
+      for (HWND popup : ProgramWindows(*p.program)) {
+        if (!IsWindowVisible(popup) || WindowClass(popup) != "KELVARION_MESSAGE") continue;
+        const std::string text = StaticTexts(popup);
+        if (!text.empty() && w.popups.find(text) == std::string::npos) w.popups += text + "\n";
+      }
+      AnswerBoxesUntil(*p.program, [&] {
+        switch (w.stage) {
+          case kStarting:
+            if (!(w.main = WaitForProgramWindow(*p.program, "KELVARION_MAIN", "Ostrevan", 0))) return false;
+            if (p.started) p.started(*p.program);
+            w.stage = kPlaying;
+            w.since = GetTickCount();
+            return true;
+          case kPlaying:
+            w.bytes = FileByteCount(p.deviceFile);
+            if (p.whilePlaying) p.whilePlaying(w.bytes);
+            if (w.bytes < p.minBytes) return false;
+            w.stage = kExiting;
+            w.since = GetTickCount();
+            return true;
+          case kExiting:
+            if (!p.program->Running()) {
+              EXPECT_EQ(p.program->WaitForExit(10000), 0) << p.name;
+              w.stage = kOver;
+              return true;
+            }
+            // An Exit taken again before the close it asked for has begun
+            // asks for a second close, which the program ignores once the
+            // first has set its pause.
+            if (w.chosen == 0 || GetTickCount() - w.chosen >= 250) {
+              w.chosen = GetTickCount();
+              PostMessageA(w.main, WM_COMMAND, IDM_EXIT, 0);
+            }
+            return false;
+          case kOver: break;
+        }
+        return true;
+      }, 1, w.stage == kExiting ? 'N' : VK_RETURN);
+    }
+  }
+}
+
 void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std::string& song, const std::string& file,
                    int64_t minBytes, const std::function<void(int64_t)>& whilePlaying) {
-  ASSERT_TRUE(StartProgram(program, folder, "\"" + song + "\" /p"));
-  HWND main = WaitForMainWindow(*program);
-  ASSERT_TRUE(main != nullptr);
-  WaitForPlayToEnd(*program, file, minBytes, whilePlaying);
-  CloseProgram(*program, main);
+  SongPlay play;
+  play.name = song;
+  play.program = program;
+  play.folder = folder;
+  play.song = song;
+  play.deviceFile = file;
+  play.minBytes = minBytes;
+  play.whilePlaying = whilePlaying;
+  PlaySongsSideBySide({&play});
 }

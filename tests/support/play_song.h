@@ -41,10 +41,27 @@ bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<
 bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm,
                                 const std::function<void(Preferences&)>& edit = {});
 
-// Starts the program in folder as "song /p", waits until file holds at least
-// minBytes and has stopped growing for 3 s (the play ended by itself and the
-// device closed), then closes the program, answering a save question No.
-// During the wait, whilePlaying (when given) is called with the file's size
-// on every poll. Adds test failures when the play does not end.
+// One command-line play of a song by the real program: the program started
+// in folder as "song /p", its boxes answered, until deviceFile holds at
+// least minBytes (whilePlaying, when given, gets the file's size at every
+// look until then), then File > Exit until the program takes it, which it
+// does once the play has ended by itself and closed its devices (a save
+// question answered No); exit code 0.
+struct SongPlay {
+  std::string name;   // for failure messages
+  DrivenProgram* program = nullptr;
+  std::string folder, song, deviceFile;
+  int64_t minBytes = 0;
+  std::function<void(int64_t)> whilePlaying;
+  // When given, called once the main window is there (it may wait for the
+  // program, whose boxes it then answers itself).
+  std::function<void(DrivenProgram&)> started;
+};
+// The plays side by side: the programs start together and are answered,
+// watched and told to exit in turn, each on its own device file. Each stage
+// of a play has 60 s; adds test failures for a play that does not get
+// through one.
+void PlaySongsSideBySide(const std::vector<SongPlay*>& plays);
+// One play (see SongPlay).
 void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std::string& song, const std::string& file,
                    int64_t minBytes, const std::function<void(int64_t)>& whilePlaying = {});

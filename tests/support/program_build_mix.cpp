@@ -17,11 +17,14 @@ bool BuildThroughTheMenu(DrivenProgram& program, HWND main, const std::string& m
                          rendertest::WavContents* built) {
   HWND setup = nullptr;
   DWORD posted = 0;
+  bool first = true;
   const bool shown = AnswerBoxesUntil(
       program,
       [&] {
         if ((setup = WaitForProgramWindow(program, "KELVARION_BUILDMIXSETUP", nullptr, 0)) != nullptr) return true;
-        if (GetTickCount() - posted > 2000) {
+        // Commands that arrive while the setup window is up are refused with a beep.
+        if (first || GetTickCount() - posted >= 500) {
+          first = false;
           posted = GetTickCount();
           PostMessageA(main, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
         }
@@ -38,29 +41,23 @@ bool BuildThroughTheMenu(DrivenProgram& program, HWND main, const std::string& m
   return done;
 }
 
+void WaitForPlayedBytes(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes,
+                        const std::function<void(int64_t)>& whilePlaying) {
+  int64_t now = -1;
+  const bool played = AnswerBoxesUntil(
+      program,
+      [&] {
+        now = FileByteCount(deviceFile);
+        if (whilePlaying) whilePlaying(now);
+        return now >= minBytes;
+      },
+      60000);
+  EXPECT_TRUE(played) << "the play did not put " << minBytes << " bytes on the device: " << now << " in "
+                      << deviceFile << "; boxes: " << program.answeredBoxes;
+}
+
 void CloseProgram(DrivenProgram& program, HWND main) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-}
-
-void WaitForPlayToEnd(DrivenProgram& program, const std::string& deviceFile, int64_t minBytes,
-                      const std::function<void(int64_t)>& whilePlaying) {
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  const bool played = AnswerBoxesUntil(
-      program,
-      [&] {
-        const int64_t now = FileByteCount(deviceFile);
-        if (whilePlaying) whilePlaying(now);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-          return false;
-        }
-        return now >= minBytes && GetTickCount() - stableSince >= 3000;
-      },
-      120000);
-  EXPECT_TRUE(played) << "the play did not end at the sequence end: " << last << " bytes in " << deviceFile << ", "
-                      << minBytes << " expected; boxes: " << program.answeredBoxes;
 }

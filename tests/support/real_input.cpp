@@ -1,8 +1,10 @@
 // The user's own input (see real_input.h).
 #include "tests/support/real_input.h"
+#include <gtest/gtest.h>
 #include <vector>
 #include "shell/skin.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -146,6 +148,53 @@ void MtPointer::Focus() const {
   ClickAt(window, {300, layout.buttonBarTop / 2});
 }
 
+namespace {
+
+// The Play button's rectangle in the button bar (right and bottom edges included).
+constexpr RECT kPlayButton = {167, 47, 197, 66};
+
+// Pixels w x h from (x, y) of skin bitmap `name`, as the screen shows them.
+std::vector<COLORREF> SkinPixels(const char* name, int x, int y, int w, int h) {
+  std::vector<COLORREF> v;
+  const int index = SkinIndex(name);
+  if (index < 0 || !SkinBitmaps[index].handle) return v;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen), skin = CreateCompatibleDC(screen);
+  HBITMAP copy = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(dc, copy), oldSkin = SelectObject(skin, SkinBitmaps[index].handle);
+  BitBlt(dc, 0, 0, w, h, skin, x, y, SRCCOPY);
+  for (int row = 0; row < h; row++)
+    for (int column = 0; column < w; column++) v.push_back(GetPixel(dc, column, row) & 0xFFFFFF);
+  SelectObject(skin, oldSkin);
+  SelectObject(dc, old);
+  DeleteObject(copy);
+  DeleteDC(skin);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return v;
+}
+
+}  // namespace
+
+bool MtPlayButtonShowsUp(const MtPointer& mt) {
+  const int w = kPlayButton.right - kPlayButton.left + 1, h = kPlayButton.bottom - kPlayButton.top + 1;
+  const std::vector<COLORREF> up = SkinPixels("Audio_MT_Btn_Bar_Y", kPlayButton.left, kPlayButton.top, w, h);
+  const POINT at = mt.ButtonBar(kPlayButton.left, kPlayButton.top);
+  const RECT r = {at.x, at.y, at.x + w, at.y + h};
+  const ScreenCapture c = CaptureClient(mt.window, &r);
+  if (up.empty() || c.width != w || c.height != h) return false;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (c.At(x, y) != up[(size_t)y * w + x]) return false;
+  return true;
+}
+
+bool WaitForMtPlayButtonUp(DrivenProgram& program, const MtPointer& mt, DWORD milliseconds) {
+  int looks = 0;
+  return AnswerBoxesUntil(program, [&] { return (looks = MtPlayButtonShowsUp(mt) ? looks + 1 : 0) >= 2; },
+                          milliseconds);
+}
+
 std::string PlayThenStop(DrivenProgram& program, const MtPointer& mt, const std::string& device, int64_t bytes,
                          const POINT* play, bool endsByItself) {
   mt.Focus();
@@ -153,19 +202,9 @@ std::string PlayThenStop(DrivenProgram& program, const MtPointer& mt, const std:
   if (play) ClickAt(mt.window, *play);
   else TypeKey(VK_SPACE);
   const bool started = AnswerBoxesUntil(program, [&] { return FileByteCount(device) >= bytes; }, 30000);
+  EXPECT_TRUE(started) << "the play did not put " << bytes << " bytes on the device; boxes: " << program.answeredBoxes;
   if (started && !endsByItself) TypeKey(VK_SPACE);
-  int64_t last = -1;
-  DWORD stableSince = GetTickCount();
-  AnswerBoxesUntil(
-      program,
-      [&] {
-        const int64_t now = FileByteCount(device);
-        if (now != last) {
-          last = now;
-          stableSince = GetTickCount();
-        }
-        return GetTickCount() - stableSince >= 1500;
-      },
-      30000);
+  EXPECT_TRUE(WaitForMtPlayButtonUp(program, mt, 30000))
+      << "the Play button stayed down: the play did not stop; boxes: " << program.answeredBoxes;
   return ReadWholeFile(device);
 }

@@ -55,10 +55,20 @@ struct MtPointer {
 };
 
 struct DrivenProgram;
+// Whether the MultiTrack's Play button shows up, as the button bar's own
+// image: the program holds it down while a MultiTrack run plays and lets it
+// up once the run has stopped and closed its devices. The view must be on
+// the screen, uncovered (what covers it is captured instead).
+bool MtPlayButtonShowsUp(const MtPointer& mt);
+// Answers the program's boxes until the Play button shows up in two looks in
+// a row (a repaint of the view is never taken for the stop); false after the
+// time.
+bool WaitForMtPlayButtonUp(DrivenProgram& program, const MtPointer& mt, DWORD milliseconds);
 // Starts a MultiTrack play as the user does (Space, or a click at `play` in
 // the MultiTrack window) with the device file emptied, waits until it holds
 // at least `bytes`, stops the play with Space (unless it ends by itself) and
-// returns the device file once it has stopped growing. Boxes that show meanwhile are
-// answered (program.answeredBoxes says which).
+// returns the device file once the Play button is up. Boxes that show
+// meanwhile are answered (program.answeredBoxes says which); a test failure
+// when the play does not start or does not stop.
 std::string PlayThenStop(DrivenProgram& program, const MtPointer& mt, const std::string& device, int64_t bytes,
                          const POINT* play = nullptr, bool endsByItself = false);
