@@ -425,25 +425,7 @@ std::vector<COLORREF> SwitchOnScreen() {
 }
 
 // One of the skin's switch images, as the screen would show it.
-std::vector<COLORREF> SkinImage(const char* name) {
-  std::vector<COLORREF> v;
-  const int index = SkinIndex(name);
-  if (index < 0 || !SkinBitmaps[index].handle) return v;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen), skin = CreateCompatibleDC(screen);
-  HBITMAP copy = CreateCompatibleBitmap(screen, kSwitchWidth, kSwitchHeight);
-  HGDIOBJ old = SelectObject(dc, copy), oldSkin = SelectObject(skin, SkinBitmaps[index].handle);
-  BitBlt(dc, 0, 0, kSwitchWidth, kSwitchHeight, skin, 0, 0, SRCCOPY);
-  for (int y = 0; y < kSwitchHeight; y++)
-    for (int x = 0; x < kSwitchWidth; x++) v.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
-  SelectObject(skin, oldSkin);
-  SelectObject(dc, old);
-  DeleteObject(copy);
-  DeleteDC(skin);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return v;
-}
+std::vector<COLORREF> SkinImage(const char* name) { return SkinPixels(name, 0, 0, kSwitchWidth, kSwitchHeight); }
 
 // The switch's three pictures: the skin's lit and pressed images and what
 // the screen showed before any sync.

@@ -153,27 +153,6 @@ namespace {
 // The Play button's rectangle in the button bar (right and bottom edges included).
 constexpr RECT kPlayButton = {167, 47, 197, 66};
 
-// Pixels w x h from (x, y) of skin bitmap `name`, as the screen shows them.
-std::vector<COLORREF> SkinPixels(const char* name, int x, int y, int w, int h) {
-  std::vector<COLORREF> v;
-  const int index = SkinIndex(name);
-  if (index < 0 || !SkinBitmaps[index].handle) return v;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen), skin = CreateCompatibleDC(screen);
-  HBITMAP copy = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(dc, copy), oldSkin = SelectObject(skin, SkinBitmaps[index].handle);
-  BitBlt(dc, 0, 0, w, h, skin, x, y, SRCCOPY);
-  for (int row = 0; row < h; row++)
-    for (int column = 0; column < w; column++) v.push_back(GetPixel(dc, column, row) & 0xFFFFFF);
-  SelectObject(skin, oldSkin);
-  SelectObject(dc, old);
-  DeleteObject(copy);
-  DeleteDC(skin);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return v;
-}
-
 }  // namespace
 
 bool MtPlayButtonShowsUp(const MtPointer& mt) {

@@ -32,6 +32,9 @@ struct ScreenPicture {
 ScreenPicture DrawnPicture(int width, int height, const std::function<void(HDC memory, HDC screen)>& draw);
 // The whole screen.
 ScreenPicture CaptureScreen();
+// Pixels w x h from (x, y) of skin bitmap `name` (0xBBGGRR, top row first), as
+// the screen shows them; empty when the skin has no such bitmap.
+std::vector<COLORREF> SkinPixels(const char* name, int x, int y, int w, int h);
 
 // screenshots/NAME.png of the whole display, or of a capture of it taken
 // for the test's checks; fails the test when none was written.
