@@ -12,7 +12,7 @@
 namespace {
 
 void AnswerWelcomeBox(const DrivenProgram& program) {
-  HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", 20000);
+  HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", kProgramStartMs);
   if (box) PressKey(box, VK_RETURN);
 }
 

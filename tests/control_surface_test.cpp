@@ -93,8 +93,14 @@ uint32_t Msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) { return status | (uint
 // machine may take seconds.
 constexpr int kSurfaceWaitMs = 20000;
 std::atomic<int> MidiPasses{0};
-void CountMidiPasses(WorkerThreadId id, UINT message, WPARAM, LPARAM) {
+// A report of a control no record takes: it sends nothing.
+constexpr int kMarkerControl = 0x7FFE;
+std::atomic<int> MarkerPasses{0};
+void CountMidiPasses(WorkerThreadId id, UINT message, WPARAM, LPARAM lParam) {
   if (id == kMidiControlInThread && message == kWorkerHookSuspending) MidiPasses++;
+  if (id == kDeferredWorkThread && message == kDeferredControllerOut &&
+      ((uint32_t)lParam >> 16 & 0xFFFF) == kMarkerControl)
+    MarkerPasses++;
 }
 
 class ControlSurface : public ::testing::Test {
@@ -143,9 +149,19 @@ class ControlSurface : public ::testing::Test {
     if (output) {
       main->Choose(IDM_MIDICTL_OUT);
       ASSERT_EQ(Working.midiControlOutActive, 1);
+      WaitForQueuedReports();
+    } else {
+      Pump(50);
     }
-    Pump(50);
     MidiLoopback::ClearSent();
+  }
+  // Waits until the deferred thread has done every report queued so far (the
+  // whole bank's state that switching the output on sends): it takes its
+  // messages in order, so a marker's pass starts once they are done.
+  static void WaitForQueuedReports() {
+    const int before = MarkerPasses.load();
+    QueueControllerOut(0, 0, kMarkerControl, 0);
+    ASSERT_TRUE(PumpUntil([&] { return MarkerPasses.load() > before; }, kSurfaceWaitMs));
   }
   // The surface sends a message; MidiControlInThread's pass over it is waited for.
   static void Feed(uint32_t message) {

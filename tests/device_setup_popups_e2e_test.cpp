@@ -90,7 +90,7 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
   const std::string folder = MakeProgramFolder("device-setup-popups");
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, ""));
-  if (HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", 30000)) PressKey(box, VK_RETURN);
+  if (HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", kProgramStartMs)) PressKey(box, VK_RETURN);
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
   ASSERT_NE(main, nullptr);
   HWND mt = nullptr;

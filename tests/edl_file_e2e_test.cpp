@@ -89,7 +89,10 @@ TEST(EdlFileE2E, CommandLineSessionOpensAndSavesBackUnchanged) {
            CompareFileTime(&now.ftLastWriteTime, &spoiled.ftLastWriteTime) != 0 &&
            GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES;
   }, 30000)) << "not saved; boxes: " << program.answeredBoxes;
-  const std::string saved = ReadWholeFile(song);
+  // A read that meets the file still held (the program's last look at it)
+  // opens nothing: it is tried again.
+  std::string saved;
+  AnswerBoxesUntil(program, [&] { return !(saved = ReadWholeFile(song)).empty(); }, 10000);
   EXPECT_TRUE(saved == original) << program.answeredBoxes
                                  << (saved == std::string(original.size(), 'x') ? "not saved" : "saved other bytes") << " at "
                                  << FirstDifference(saved, original);

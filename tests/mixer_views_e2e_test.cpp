@@ -107,7 +107,7 @@ struct MixerViewsE2E : ::testing::Test {
   void SetUp() override {
     folder = MakeProgramFolder("mixer-views");
     ASSERT_TRUE(StartProgram(&program, folder, ""));
-    if (HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", 20000)) PressKey(box, VK_RETURN);
+    if (HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", kProgramStartMs)) PressKey(box, VK_RETURN);
     main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 20000);
     ASSERT_NE(main, nullptr);
   }

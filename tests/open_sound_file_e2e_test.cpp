@@ -33,7 +33,7 @@ std::string FirstRecentEntry(const std::string& folder) {
 
 HWND StartAndAnswerWelcome(DrivenProgram* program, const std::string& folder, const std::string& arguments) {
   if (!StartProgram(program, folder, arguments)) return nullptr;
-  if (HWND box = WaitForProgramWindow(*program, nullptr, "WELCOME", 20000)) PressKey(box, VK_RETURN);
+  if (HWND box = WaitForProgramWindow(*program, nullptr, "WELCOME", kProgramStartMs)) PressKey(box, VK_RETURN);
   return WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", 20000);
 }
 

@@ -15,7 +15,7 @@ bool FolderExists(const std::string& path) {
 
 // Closes the first-run box with Enter; returns its text.
 std::string AnswerWelcomeBox(const DrivenProgram& program) {
-  HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", 20000);
+  HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", kProgramStartMs);
   if (!box) return "";
   std::string text = WaitForStaticTexts(box, 5000);
   PressKey(box, VK_RETURN);

@@ -27,7 +27,9 @@
 #   - with OSTREVAN_SERIAL_PAIR=1: two pairs of connected ptys (socat) as the
 #     prefix's COM1 and COM9, and COM2 and COM8, so that what a program writes
 #     to COM1 (COM2) is read from COM9 (COM8);
-#   - with OSTREVAN_NICE=N: a scheduling priority N lower for all of it.
+#   - with OSTREVAN_NICE=N: a scheduling priority N lower for all of it;
+#   - run by ctest (OSTREVAN_ISOLATED=1): the processors from its turn's (or
+#     from the OSTREVAN_PROCESSOR-th) upwards.
 #
 # Harness failures are told apart from the test's own: a display or a Wine that
 # does not start (in a test's own root, a program that prints nothing within
@@ -79,6 +81,29 @@ mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "HARNESS FAILURE: cannot create $OST
 # program) take a lower scheduling priority: how ctest runs every test but
 # the real-time ones, which stream through the wave devices beside them.
 if [ -n "${OSTREVAN_NICE:-}" ]; then renice -n "$OSTREVAN_NICE" -p $$ >/dev/null 2>&1 || true; fi
+
+# Ostrevan keeps every thread of its own on the lowest processor its process
+# may use. Tests run by ctest take the processors in turn, each the
+# processors from its own upwards, so that the programs of the tests that run
+# at once are spread over the machine instead of all sharing the first; with
+# OSTREVAN_PROCESSOR=K a test takes the K-th processor (counted round) instead
+# of its turn: how the real-time tests' two lanes keep to a processor each.
+if [ $prepare_only = 0 ] && [ "$isolated" = 1 ] && command -v taskset >/dev/null 2>&1; then
+  cpus=()
+  for part in $(taskset -pc $$ 2>/dev/null | sed 's/.*: //; s/,/ /g'); do
+    if [ "${part#*-}" != "$part" ]; then cpus+=($(seq "${part%-*}" "${part#*-}")); else cpus+=("$part"); fi
+  done
+  if [ ${#cpus[@]} -gt 1 ]; then
+    if [ -n "${OSTREVAN_PROCESSOR:-}" ]; then
+      turn=$OSTREVAN_PROCESSOR
+    else
+      turn_file="$(dirname "$OSTREVAN_TEST_ROOT")/processor-turn"
+      turn=$( (flock 9; n=$(cat "$turn_file" 2>/dev/null || echo 0); echo $((n + 1)) > "$turn_file"; echo "$n") 9>"$turn_file.lock")
+    fi
+    first=$(( ${turn:-0} % ${#cpus[@]} ))
+    taskset -pc "$(IFS=,; echo "${cpus[*]:$first}")" $$ >/dev/null 2>&1 || true
+  fi
+fi
 
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}

@@ -19,6 +19,11 @@ struct DrivenProgram {
   std::string answeredBoxes;   // "TITLE: texts" of each box AnswerBoxesUntil answered, for failure messages
 };
 
+// How long a test gives a started program to show its first window or box: a
+// busy two-core machine under Wine takes tens of seconds to start several at
+// once.
+constexpr DWORD kProgramStartMs = 60000;
+
 // A fresh program folder holding a copy of what the build laid out in
 // program/ (the program, its skin library, its help file and data files).
 std::string MakeProgramFolder(const char* name);
