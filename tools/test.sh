@@ -15,8 +15,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$root/build"
 i686_log="$root/build/i686.build.log"
 echo "test: building i686 beside the x86_64 build and the tests (log: $i686_log)"
-setsid nice -n 19 "$root/tools/build.sh" i686 >"$i686_log" 2>&1 &
+# A process group of its own (to stop it with), in this session: a session of
+# its own would be scheduled as a group of its own, beside this one, whatever
+# its priority.
+set -m
+nice -n 19 "$root/tools/build.sh" i686 >"$i686_log" 2>&1 &
 i686_build=$!
+set +m
 trap 'kill -- -$i686_build 2>/dev/null || true' EXIT
 "$root/tools/build.sh" x86_64
 # The tests start displays of their own; a display of the caller's is not used.
