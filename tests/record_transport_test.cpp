@@ -464,7 +464,7 @@ TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   int count = 0;
   ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000))
       << "state " << CurrentEngineState.load() << ", wait " << RecordWaitState << ", position "
-      << TransportPosition.load();
+      << TransportPosition.load() << (Boxes.empty() ? "" : ", box: " + Boxes[0]);
   EXPECT_EQ(CurrentEngineState.load(), kEngineSrp);   // SRP plays on after the take
   EXPECT_EQ(RecordWaitState, 0);
   EXPECT_FALSE(RecordButtonDown());

@@ -3,7 +3,7 @@
 # parallel: each test file runs with its own Xvfb display, Wine prefix copy and
 # wineserver (tests/wine_run.sh), so no test sees another's windows or devices.
 #   tools/test.sh [ctest arguments, e.g. -R wave_devices]
-# OSTREVAN_TEST_JOBS sets how many tests run at once (default: twice the number of cores).
+# OSTREVAN_TEST_JOBS sets how many tests run at once (default: two more than the number of cores).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
@@ -28,11 +28,15 @@ trap 'kill -- -$i686_build 2>/dev/null || true' EXIT
 unset DISPLAY
 cd "$root/build/x86_64"
 # A test spends much of its time waiting on Wine, its display and the
-# program's windows, so more tests run at once than there are cores.
+# program's windows, so more tests run at once than there are cores: two more,
+# which keeps the processors busy without loading a large machine so far that
+# the real-time tests' devices starve (the two real-time lanes set the run's
+# length on any machine of more than two cores).
 cores=$(nproc 2>/dev/null || echo 2)
-jobs=${OSTREVAN_TEST_JOBS:-$((cores * 2))}
-# One list: the real-time device tests, one at a time (their lock) and begun
-# first, beside the rest, which run at a lower priority (tests/CMakeLists.txt).
+jobs=${OSTREVAN_TEST_JOBS:-$((cores + 2))}
+# One list: the real-time device tests, in two lanes of one test at a time,
+# begun first, beside the rest, which run at a lower priority
+# (tests/CMakeLists.txt).
 status=0
 ctest --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
 if wait $i686_build; then
