@@ -125,6 +125,15 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
 
   const MtPointer& mt = user.mt;
   const POINT playButton = mt.ButtonBar(181, 55), locate1 = mt.ButtonBar(312, 56), timeReadout = mt.ButtonBar(130, 22);
+  // A click the program takes only after the pointer has gone on to `goneTo`;
+  // where the cursor must be.
+  auto clickTakenLate = [&](POINT at, POINT goneTo) {
+    SuspendThread(user.program.process.hThread);
+    ClickAt(mt.window, at);
+    MovePointerTo(mt.window, goneTo);
+    ResumeThread(user.program.process.hThread);
+    return mt.PositionAt(at);
+  };
   struct Move {
     const char* how;
     std::function<uint32_t()> move;   // moves the cursor; where it must be
@@ -156,21 +165,9 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
       // A busy program takes a click after the pointer has gone on: the
       // cursor goes where the button went down.
       {"a ruler click taken once the pointer has gone on",
-       [&] {
-         SuspendThread(user.program.process.hThread);
-         ClickAt(mt.window, mt.Ruler(0.7));
-         MovePointerTo(mt.window, mt.Ruler(0.05));
-         ResumeThread(user.program.process.hThread);
-         return mt.PositionAt(mt.Ruler(0.7));
-       }},
+       [&] { return clickTakenLate(mt.Ruler(0.7), mt.Ruler(0.05)); }},
       {"a row click taken once the pointer has gone on",
-       [&] {
-         SuspendThread(user.program.process.hThread);
-         ClickAt(mt.window, mt.FirstRow(0.45));
-         MovePointerTo(mt.window, mt.FirstRow(0.05));
-         ResumeThread(user.program.process.hThread);
-         return mt.PositionAt(mt.FirstRow(0.45));
-       }},
+       [&] { return clickTakenLate(mt.FirstRow(0.45), mt.FirstRow(0.05)); }},
       // The entry's quietest frames lie where its left side restarts, every
       // 30,000 frames: Z snaps a cursor within 800 frames of one onto it.
       {"a row click 112 frames past a quiet frame, then Z",
