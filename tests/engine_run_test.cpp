@@ -920,13 +920,7 @@ TEST_F(EngineRun, APlayAfterARunThatEndedFurtherOnPlaysToItsOwnEnd) {
   }
   ASSERT_GE(ra, 0);
   AddRegionEntry(0, ra, 0, kLong);
-  SetConsoleValue(0, kInAttenuator, 320);
-  SetConsoleValue(0, kInFader, 320);
-  SetConsoleValue(0, kInPan, 160);
-  SetConsoleValue(0, kInOutAssign1, 1);
-  SetConsoleValue(kFirstOutputTrack, kOutFader, 320);
-  SetConsoleValue(kFirstOutputTrack, kOutPan, 160);
-  SetConsoleValue(kFirstOutputTrack, kOutDeviceAssign1, 1);
+  rendertest::RouteToOutput1(0, 320, 160);
   // An external effect's return on Rtn 1 through device input 1 (the ALSA
   // capture: silence), played on output 1: the run has the device buffers'
   // latency.
