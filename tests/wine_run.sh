@@ -28,6 +28,8 @@
 #     prefix's COM1 and COM9, and COM2 and COM8, so that what a program writes
 #     to COM1 (COM2) is read from COM9 (COM8);
 #   - with OSTREVAN_NICE=N: a scheduling priority N lower for all of it;
+#   - run by ctest, the build tree under a short link of its own
+#     (OSTREVAN_SHORT_LINK=LINK=TREE, made here), its working folder;
 #   - run by ctest (OSTREVAN_ISOLATED=1): the processors from its turn's (or
 #     from the OSTREVAN_PROCESSOR-th) upwards.
 #
@@ -47,6 +49,20 @@ die() { say "$*"; exit 125; }
 
 prepare_only=0
 if [ "${1:-}" = "--prepare" ]; then prepare_only=1; shift; fi
+
+# Run by ctest, the build tree is named by a short link (OSTREVAN_SHORT_LINK=
+# LINK=TREE), through which the program, its test root and its working folder
+# are reached: the paths Windows sees are then as short wherever the clone
+# lies. The link is (re)made here when it is missing or names another tree,
+# by a rename, so that tests starting at once never see it gone.
+if [ -n "${OSTREVAN_SHORT_LINK:-}" ]; then
+  short_link=${OSTREVAN_SHORT_LINK%%=*} short_tree=${OSTREVAN_SHORT_LINK#*=}
+  if [ "$(readlink "$short_link" 2>/dev/null)" != "$short_tree" ]; then
+    ln -sfn "$short_tree" "$short_link.$$" && mv -Tf "$short_link.$$" "$short_link" \
+      || die "HARNESS FAILURE: cannot link $short_link to the build tree $short_tree"
+  fi
+  mkdir -p "$short_tree/test-root" && cd "$short_link" || die "HARNESS FAILURE: cannot enter $short_link"
+fi
 if [ $prepare_only = 0 ] && [ $# -lt 1 ]; then die "usage: wine_run.sh PROGRAM.exe [ARGS...]"; fi
 
 WINE64=""
