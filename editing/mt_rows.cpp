@@ -112,7 +112,6 @@ void PageRowsWithHotTrack(bool down) {
 }  // namespace
 
 void PageMtRowsDown() { PageRows(true); }
-void PageMtRowsUp() { PageRows(false); }
 void PageMtRowsDownWithHotTrack() { PageRowsWithHotTrack(true); }
 void PageMtRowsUpWithHotTrack() {
   if (HotTrackRow > 0) PageRowsWithHotTrack(false);

@@ -14,7 +14,6 @@ void MinimizeMtRows();   // Ctrl+Page Down
 // rows, within the 39); the WithHotTrack forms (Shift+Down and Shift+Up,
 // Shift+wheel) move the HotTrack by the rows scrolled, so it keeps its line.
 void PageMtRowsDown();
-void PageMtRowsUp();
 void PageMtRowsDownWithHotTrack();
 void PageMtRowsUpWithHotTrack();
 

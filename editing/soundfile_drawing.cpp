@@ -323,10 +323,6 @@ void InvertRect4(HDC dc, int l, int t, int r, int b) {
 
 }  // namespace
 
-int ReadSoundFileFramesForDisplay(HANDLE handle, int code, int32_t* out, int frames) {
-  return ReadFrames(handle, code, out, frames);
-}
-
 SoundFileLanes ComputeSoundFileLanes() {
   const RECT& w = SoundFileGeometry.wave;
   SoundFileLanes l = {};

@@ -54,8 +54,6 @@ void FormatSoundFileTitle(char* text, size_t size);
 void BlitSoundFileArea();
 // Keeps the play display's copy of the view's positions up to date.
 void PublishSoundFileTimes();
-// The frame reader of the drawing: frames at the handle's position.
-int ReadSoundFileFramesForDisplay(HANDLE handle, int formatCode, int32_t* out, int frames);
 
 // Pencil edit (Shift-press in the waveform while zoomed in).
 void BeginSoundFilePencil();

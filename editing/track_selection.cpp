@@ -151,8 +151,6 @@ void ClickMark(MarkSet& set, int row, int autoScroll) {
 
 }  // namespace
 
-void InvertTrackSelectMark(int row, int blit) { InvertMark(Selection, row, blit, false); }
-void InvertTrackSecondaryMark(int row, int blit) { InvertMark(Secondary, row, blit, false); }
 // Called with the back-buffer guard held, after the headers were drawn again.
 void RedrawTrackSelectMarks() { RedrawMarks(Selection); }
 void RedrawTrackSecondaryMarks() { RedrawMarks(Secondary); }

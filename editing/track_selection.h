@@ -11,10 +11,8 @@
 constexpr RECT kTrackNumberBox = {8, 8, 36, 24};
 constexpr RECT kTrackSecondaryBox = {49, 6, 129, 26};
 
-void InvertTrackSelectMark(int row, int blit);
 // Moves the track-selected tracks, in track order, to the rows from row on.
 void GatherSelectedTracks(int row);
-void InvertTrackSecondaryMark(int row, int blit);
 // The secondary-mark click (Alt in the label box): as the track selection
 // click with Ctrl for the range; with Shift the secondarily marked tracks
 // join the track selection and no secondary mark changes.

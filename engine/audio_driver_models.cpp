@@ -166,20 +166,4 @@ void RefreshAudioDriverMenuChecks() {
   for (int i = 0; i < 4; i++) Check(kItems[i], i == type);
 }
 
-bool HandleAudioDriverMenuCommand(UINT id) {
-  switch (id) {
-    case kMenuStandard: SelectStandardMultiMediaDriver(); return true;
-    case kMenuHiPerformance: ToggleHiPerformanceMultiMedia(); return true;
-    case kMenuWdm24Bit: Toggle24BitWdmMultiMedia(); return true;
-    case kMenuTavix: ToggleTavixProtocol(); return true;
-    case kMenuAsio: ChooseAsioDriverPopup(); return true;
-    case kMenuAsioSkipFirstPreload: ToggleAsioSkipFirstBufferPreload(); return true;
-    case kMenuMonitorOff: SelectAudioMonitorSwitching(0); return true;
-    case kMenuMonitorZlm: SelectAudioMonitorSwitching(1); return true;
-    case kMenuMonitorTapeSwitching: SelectAudioMonitorSwitching(2); return true;
-    case kMenuMonitorTapeInput: SelectAudioMonitorSwitching(3); return true;
-    default: return false;
-  }
-}
-
 bool TavixOutputModelSelected() { return Prefs.tavixDriver != 0; }

@@ -25,8 +25,6 @@ void ResetAudioDeviceAssignments();
 // Sets every check mark and the Asio Driver Setup item from Prefs (start-up
 // and after a preferences file opens).
 void RefreshAudioDriverMenuChecks();
-// Runs the menu command when it is one of the above; false otherwise.
-bool HandleAudioDriverMenuCommand(UINT id);
 // Builds the chooser's 12 item texts from the driver names (up to 24
 // slots; count of filled slots); checked marks the current driver.
 void BuildAsioChooserItems(const char names[kAsioDriverSlots][32], int count, const char* current,

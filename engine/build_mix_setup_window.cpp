@@ -468,8 +468,6 @@ RECT BuildMixSetupZoneRect(int zone) {
   return r;
 }
 
-const BuildMixSettingsRecord& BuildMixSetupEdited() { return Setup.edited; }
-int BuildMixSetupFirstRow() { return Setup.firstRow; }
 HWND BuildMixSetupPopupWindow() { return Setup.window; }
 
 uint32_t ClampCustomBuildMixRate(int64_t rate) {

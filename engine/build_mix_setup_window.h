@@ -12,9 +12,6 @@ enum BuildMixSetupZone : int {
   kBmzZoneCount = kBmzDeviceMode0 + 4,
 };
 RECT BuildMixSetupZoneRect(int zone);
-// The edited copy of the settings while the window is up.
-const BuildMixSettingsRecord& BuildMixSetupEdited();
-int BuildMixSetupFirstRow();   // 0 or 4
 
 // The rate and bits menus of the setup windows (Build Mix, Record Setup):
 // the 13 listed rates and "Custom = %u" (prompted, 3000-400000), the chosen

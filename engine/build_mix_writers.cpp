@@ -56,17 +56,6 @@ bool WriteAll(HANDLE file, const void* data, uint32_t bytes) {
 
 }  // namespace
 
-uint32_t MixFrameBytes(int code) {
-  switch (code) {
-    case 3: case 10: case 12: return 4;
-    case 4: return 2;
-    case 5: case 7: return 6;
-    case 6: case 8: return 3;
-    case 9: case 11: return 8;
-    default: return 0;
-  }
-}
-
 uint32_t ConvertMixFrames(int code, const AudioFrame* f, uint32_t count, uint8_t* out) {
   uint8_t* p = out;
   switch (code) {

@@ -42,5 +42,3 @@ int WriteMixPeakData(int slot, const uint8_t* samples, uint32_t bytes, int final
 uint32_t ConvertMixFrames(int formatCode, const AudioFrame* frames, uint32_t count, uint8_t* out);
 // The file write of the writers and the track export (WriteFile; tests make it fail).
 extern BOOL (*MixFileWrite)(HANDLE file, const void* data, DWORD bytes, DWORD* written);
-// Bytes per frame of a writable code (3-12), else 0.
-uint32_t MixFrameBytes(int formatCode);

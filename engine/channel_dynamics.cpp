@@ -399,11 +399,6 @@ const int32_t GainReductionMeterTable[kGainReductionSegments] = {1048576, 934281
 
 AudioFrame* DynamicsKeyBlock() { return KeyBlock; }
 
-int32_t KeyFilterSample(KeyFilter& f, int side, int32_t x, bool highPass) {
-  return highPass ? KeyStep<true>(f.alpha, f.beta, f.gamma, f.history[side], x)
-                  : KeyStep<false>(f.alpha, f.beta, f.gamma, f.history[side], x);
-}
-
 // ---------------------------------------------------------------------------
 // Setters
 

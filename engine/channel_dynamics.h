@@ -120,6 +120,3 @@ AudioFrame* DynamicsKeyBlock();
 // gate attack, release and threshold with floor index 0. Defined by Remove
 // Silence.
 void DetectSilence(int track);
-
-// The pass thread's key and filter arithmetic, for tests and benchmarks.
-int32_t KeyFilterSample(KeyFilter& f, int side, int32_t x, bool highPass);

@@ -437,7 +437,6 @@ GainKernelSet Current() {
 
 }  // namespace
 
-bool GainKernelsAvailable(GainKernelSet set) { return Available(set); }
 GainKernelSet ActiveGainKernels() { return Current(); }
 
 bool SelectGainKernels(GainKernelSet set) {

@@ -49,8 +49,6 @@ void WidenSamplesFrom16(const int16_t* in, int32_t* out, uint32_t count);
 // The kernel sets: the plain loops, SSE2, AVX2, AVX-512 (with AVX2 for the
 // frames left over).
 enum GainKernelSet { kGainKernelsPlain, kGainKernelsSse2, kGainKernelsAvx2, kGainKernelsAvx512, kGainKernelSetCount };
-// Whether the processor runs the set.
-bool GainKernelsAvailable(GainKernelSet set);
 // The set in use: the widest available unless a test chose another.
 GainKernelSet ActiveGainKernels();
 // Uses the set from now on; false (and no change) when it is not available.

@@ -240,24 +240,6 @@ int RescaleSessionToRate(int row, uint32_t oldRate, uint32_t newRate) {
 
 // ---- Automation helpers of the vari-speed commands ------------------------
 
-void ScaleAutomationPositions(int row, uint32_t oldRate, uint32_t newRate) {
-  if (oldRate == newRate || oldRate == 0 || newRate == 0) return;
-  SessionPositionLists lists;
-  GetSessionPositionLists(&lists);
-  int track, channel;
-  RowTargets(row, &track, &channel);
-  for (int c = 0; c < kMixerChannelCount; c++) {
-    if (channel != -1 && channel != c) continue;
-    int32_t* list = lists.automation[c];
-    for (int32_t i = 0; list && i < lists.automationCounts[c]; i++) {
-      int32_t* e = list + (size_t)i * kAutomationEntryWords;
-      if (e[0] == -1) break;
-      uint64_t position = ScaleRoundedWide((uint32_t)e[kAutomationEntryPosition], oldRate, newRate);
-      e[kAutomationEntryPosition] = (int32_t)(uint32_t)(position > kTimelineEnd ? kTimelineEnd : position);
-    }
-  }
-}
-
 int FindLastAutomationIndexInList(const int32_t* list, int32_t count, uint32_t start, uint32_t end) {
   int last = -1;
   for (int32_t i = 0; list && i < count; i++) {
@@ -299,32 +281,4 @@ void ScaleAutomationAfterPosition(int row, uint32_t start, int lastIndex, uint32
   SessionPositionLists lists;
   GetSessionPositionLists(&lists);
   ScaleAutomationListAfterPosition(lists.automation[channel], lists.automationCounts[channel], start, lastIndex, b, c);
-}
-
-void ScaleLocatePoints(uint32_t oldRate, uint32_t newRate) {
-  if (oldRate == newRate || oldRate == 0 || newRate == 0) return;
-  SessionPositionLists lists;
-  GetSessionPositionLists(&lists);
-  for (int i = 0; lists.locatePoints && i < kLocatePointCount; i++) {
-    if (lists.locatePoints[i] == kNoPosition) continue;
-    uint64_t position = ScaleRoundedWide(lists.locatePoints[i], oldRate, newRate);
-    lists.locatePoints[i] = (uint32_t)(position > kTimelineEnd ? kTimelineEnd : position);
-  }
-}
-
-void ScaleControlTrackPositions(uint32_t oldRate, uint32_t newRate) {
-  if (oldRate == newRate || oldRate == 0 || newRate == 0) return;
-  SessionPositionLists lists;
-  GetSessionPositionLists(&lists);
-  for (int32_t i = 0; lists.cues && i < lists.cueCount; i++) {
-    uint8_t* cue = lists.cues + (size_t)i * kControlTrackEntryBytes;
-    int32_t kind;
-    uint32_t position;
-    memcpy(&kind, cue, 4);
-    if (kind == -1) break;
-    memcpy(&position, cue + kControlTrackEntryPositionOffset, 4);
-    uint64_t scaled = ScaleRoundedWide(position, oldRate, newRate);
-    position = (uint32_t)(scaled > kTimelineEnd ? kTimelineEnd : scaled);
-    memcpy(cue + kControlTrackEntryPositionOffset, &position, 4);
-  }
 }

@@ -91,13 +91,8 @@ int RescaleSessionToRate(int row, uint32_t oldRate, uint32_t newRate);
 // SetSessionSampleRate asks this before it changes the session's rate.
 int CheckSessionRescaleToRate(int row, uint32_t oldRate, uint32_t newRate);
 
-// Automation helpers of the vari-speed commands (row: a MultiTrack row; its
-// track's mixer channel). Positions are limited to the end of the timeline.
-void ScaleAutomationPositions(int row, uint32_t oldRate, uint32_t newRate);
 int FindLastAutomationIndexInRange(int row, uint32_t start, uint32_t end);
 void ScaleAutomationAfterPosition(int row, uint32_t start, int lastIndex, uint32_t b, uint32_t c);
-void ScaleLocatePoints(uint32_t oldRate, uint32_t newRate);
-void ScaleControlTrackPositions(uint32_t oldRate, uint32_t newRate);
 
 // List forms of the automation helpers, over one channel's list.
 int FindLastAutomationIndexInList(const int32_t* list, int32_t count, uint32_t start, uint32_t end);

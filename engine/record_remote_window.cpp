@@ -193,7 +193,3 @@ void ShowRecordRemoteTransport() {
   ShowWindow(Views.recordRemote, SW_SHOWNOACTIVATE);
   UpdateWindow(Views.recordRemote);
 }
-
-void HideRecordRemoteTransport() {
-  if (Views.recordRemote) ShowWindow(Views.recordRemote, SW_HIDE);
-}

@@ -37,4 +37,3 @@ enum RecordRemoteZone : int {
 int RecordRemoteZoneAt(POINT p, RECT* zone);
 void DestroyRecordRemoteTransport();
 void ShowRecordRemoteTransport();
-void HideRecordRemoteTransport();

@@ -112,8 +112,6 @@ bool GatherExport(std::vector<AudioFrame>& buffer, const AudioFrame* frames, uin
 
 }  // namespace
 
-const AudioFrame* ExportBlockFrames() { return ExportBlock; }
-
 int WriteExportAudio(const AudioFrame* data, uint32_t bytes) {
   uint32_t frames = bytes / kAudioFrameBytes;
   int written = 0;

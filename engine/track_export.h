@@ -22,7 +22,6 @@ int ExportTrackToFile(const char* path, int track, int withMixer);
 void SetupTrackExportRun(int track, uint32_t blockFrames, uint32_t inputFrames);
 int32_t RunTrackExportPass();      // frames produced into the export block
 int32_t ProcessExportTrack();
-const AudioFrame* ExportBlockFrames();
 // Converts stereo frames by the export's format code and writes them: the
 // bytes written, or -1.
 int WriteExportAudio(const AudioFrame* data, uint32_t bytes);

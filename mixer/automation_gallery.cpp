@@ -253,7 +253,6 @@ void ClearAutomationGallery() {
 }
 
 int GetSingleSelectedPreset() { return AutomationGallery.list ? GetSingleSelectedRegion(AutomationGallery.list) : -1; }
-int GetSelectedPresets() { return AutomationGallery.list ? GetSelectedRegions(AutomationGallery.list) : -1; }
 
 bool AutomationPresetPathOfItem(int item, char* path, size_t size) {
   const HWND list = AutomationGallery.list;

@@ -42,7 +42,6 @@ void ShowAutomationGalleryMenu();
 // "Multiple Items Are Currently Selected!"), and the selection into the
 // shared selection array (count, or -1).
 int GetSingleSelectedPreset();
-int GetSelectedPresets();
 // The preset file of list item k: the pattern's folder + its text + ".aut".
 bool AutomationPresetPathOfItem(int item, char* path, size_t size);
 void InsertAutomationPreset();

@@ -215,17 +215,6 @@ void ShowExplodedMixerAtCursor() {
   ActivateView(Views.explodedMixer);
 }
 
-void RepaintOutdatedExplodedMixerControls(int all) {
-  if (!Visible()) return;
-  if (all) {
-    BuildExplodedMixerStrip();
-    return;
-  }
-  const int channel = ShownChannel();
-  for (int p = 0; p < kMixerParamCount; p++)
-    if (MixerParams.shown[channel][p] != MixerParams.live[channel][p]) PaintExplodedMixerControl(S().shownSlot, p);
-}
-
 void RepaintExplodedMixerLabelArea() {
   if (!Visible()) return;
   RepaintMixerLabelAreas(kMixerViewExploded);

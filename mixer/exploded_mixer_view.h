@@ -19,7 +19,6 @@ struct ExplodedMixerViewRecord {
 extern ExplodedMixerViewRecord ExplodedMixer;
 
 void HideExplodedMixer();
-void RepaintOutdatedExplodedMixerControls(int all);
 void RepaintExplodedMixerLabelArea();
 // Scrolls so that image y `sectionY` sits at the bottom of the strip area.
 void ScrollExplodedMixerToSection(int sectionY);

@@ -363,10 +363,6 @@ void PaintMixerControl(int view, int slot, int parameter) {
 void PaintFullMixerStrip(int slot) { PaintMixerStrip(kMixerViewFull, slot); }
 void RepaintChangedFullMixerControls(int slot, int previous) { RepaintChangedMixerControls(kMixerViewFull, slot, previous); }
 void PaintFullMixerControl(int slot, int parameter) { PaintMixerControl(kMixerViewFull, slot, parameter); }
-void PaintZoomMixerStrip(int slot) { PaintMixerStrip(kMixerViewZoom, slot); }
-void RepaintChangedZoomMixerControls(int slot, int previous) { RepaintChangedMixerControls(kMixerViewZoom, slot, previous); }
 void PaintZoomMixerControl(int slot, int parameter) { PaintMixerControl(kMixerViewZoom, slot, parameter); }
-void PaintExplodedMixerStrip(int slot) { PaintMixerStrip(kMixerViewExploded, slot); }
 void PaintExplodedMixerControl(int slot, int parameter) { PaintMixerControl(kMixerViewExploded, slot, parameter); }
-void PaintWideMixerStrip(int slot) { PaintMixerStrip(kMixerViewWide, slot); }
 void PaintWideMixerControl(int slot, int parameter) { PaintMixerControl(kMixerViewWide, slot, parameter); }

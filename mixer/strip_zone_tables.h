@@ -322,10 +322,6 @@ void PaintMixerControl(int view, int slot, int parameter);
 // mixer_services.h).
 void PaintFullMixerStrip(int slot);
 void RepaintChangedFullMixerControls(int slot, int previousChannel);
-void PaintExplodedMixerStrip(int slot);
-void RepaintChangedZoomMixerControls(int slot, int previousChannel);
-void PaintZoomMixerStrip(int slot);
-void PaintWideMixerStrip(int slot);
 
 // ---------------------------------------------------------------------------
 // The constant tables (definitions in strip_zone_tables.cpp).

@@ -116,7 +116,6 @@ int CreateFxChoicesWindow() {
 
 void DestroyFxChoicesWindow() { DestroyFxWindowFrame(&FxChoicesFrame); }
 void ShowFxChoicesWindow() { ShowFxWindowFrame(&FxChoicesFrame, 40, 20); }
-void HideFxChoicesWindow() { HideFxWindowFrame(&FxChoicesFrame); }
 void LayoutFxChoicesCaption() { LayoutFxWindowFrame(&FxChoicesFrame); }
 
 void FormatFxChoicesTitle(char* out, int size) {

@@ -45,7 +45,6 @@ void FxSlotDisplayName(FxPlugInNumber plugIn, char* out, int size);
 
 inline int AddPreFxPlugIn(int c, FxPlugInNumber p, int e) { return AddFxPlugIn(kFxPrePatch, c, p, e); }
 inline int AddPostFxPlugIn(int c, FxPlugInNumber p, int e) { return AddFxPlugIn(kFxPostPatch, c, p, e); }
-inline int AddFResFxPlugIn(int c, FxPlugInNumber p, int e) { return AddFxPlugIn(kFxFResPatch, c, p, e); }
 
 // The active plug-in list (FxActiveListLock).
 void ResetFxActiveList();

@@ -75,7 +75,6 @@ extern FxPlugInNumber FxChoicesRowMap[kFxMaxPlugIns];
 constexpr RECT kFxChoicesGroupButton = {2, 3, 46, 20};
 constexpr RECT kFxChoicesGroupName = {6, 25, 127, 41};
 
-void HideFxChoicesWindow();
 void FillFxChoicesList();   // the rows of the current group
 // Row text: kind tag, tab, display name.
 void FormatFxChoicesRow(FxPlugInNumber plugIn, char* out, int size);
@@ -116,7 +115,6 @@ constexpr RECT kFxPatchChoicesButton = {132, 3, 167, 20};
 constexpr int kFxPatchNameLeft = 6, kFxPatchNameTop = 25, kFxPatchNameBottom = 41;
 constexpr char kFxPatchEndRow[] = "[End Of List]";
 
-void HideFxPatchWindow(int kind);
 void ShowFxPatchWindow(int kind);
 // The patch the kind's list shows (channel, or output 0-7 for F-Res), -1
 // before any; the patch edits act on its rows only while it is theirs.

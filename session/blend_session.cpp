@@ -21,9 +21,6 @@
 
 int BlendInProgress = 0;
 
-namespace {
-}  // namespace
-
 int32_t BlendedVariSpeed(int32_t factor) {
   if (factor <= 0 || factor >= 50000000) return factor;
   int64_t raised = int64_t(factor) * 100;

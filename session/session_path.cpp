@@ -4,5 +4,3 @@
 #include "session/session_services.h"
 
 char SessionPath[MAX_PATH];
-
-bool SessionHasPath() { return SessionPath[0] != 0; }

@@ -19,7 +19,6 @@ void ShutdownViewsAndBuffers();          // tolerates a half-made start
 int OpenSoundFile(const char* path, int rebuildPeakData, int showView);   // 0 opened, 1 failed or cancelled
 // Closes the session: 0 closed (or nothing to close), 1 cancelled or failed.
 int CloseSession(int noConfirm, int forgetName, int defaultMix);
-bool SessionHasPath();
 extern char SessionPath[MAX_PATH];        // the current session file, empty when unnamed
 int SaveAndTrimSession(int handleMs);
 int SaveSessionWithNewPath();

@@ -326,10 +326,6 @@ void AddToTempoCursor(TempoCursor* c, int32_t measures, int32_t beats, double ti
   NormalisePosition(c, static_cast<int64_t>(c->measure) + measures, static_cast<int64_t>(c->beat) + beats, c->tick + ticks);
 }
 
-void SubtractFromTempoCursor(TempoCursor* c, int32_t measures, int32_t beats, double ticks) {
-  NormalisePosition(c, static_cast<int64_t>(c->measure) - measures, static_cast<int64_t>(c->beat) - beats, c->tick - ticks);
-}
-
 void TempoDistanceBetweenOffsets(uint32_t a, uint32_t b, TempoCursor* c) {
   if (a > b) { uint32_t t = a; a = b; b = t; }
   TempoCursor pa = *c, pb = *c;

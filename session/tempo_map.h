@@ -88,7 +88,6 @@ uint32_t TempoCursorToSamples(TempoCursor* cursor);
 void AdvanceTempoCursor(TempoCursor* cursor);   // relative -> absolute (adds the base triple)
 void RetreatTempoCursor(TempoCursor* cursor);   // absolute -> relative
 void AddToTempoCursor(TempoCursor* cursor, int32_t measures, int32_t beats, double ticks);
-void SubtractFromTempoCursor(TempoCursor* cursor, int32_t measures, int32_t beats, double ticks);
 void TempoDistanceBetweenOffsets(uint32_t a, uint32_t b, TempoCursor* cursor);
 uint32_t SplitTempoCursorTicks(TempoCursor* cursor, int step);   // -> total beats
 void TempoCursorToTicks(TempoCursor* cursor, int step);

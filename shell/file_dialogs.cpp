@@ -366,17 +366,6 @@ int ChooseOpenFile(const char* title, const char* initialFolder, char* chosen) {
   snprintf(chosen, MAX_PATH, "%s", DialogOpenFileName);
   return 1;
 }
-int ChooseSaveFile(const char* title, char* chosen) {
-  snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
-  char folder[MAX_PATH];
-  snprintf(folder, sizeof folder, "%s", chosen);
-  char* slash = strrchr(folder, '\\');
-  const char* name = slash ? slash + 1 : chosen;
-  if (slash) *slash = 0; else folder[0] = 0;
-  if (!SaveFileDialog(name, folder, kDialogFilterList, 2, ".wav", true, Shell.mainWindow, true, -1, -1)) return 0;
-  snprintf(chosen, MAX_PATH, "%s", DialogSaveFileName);
-  return 1;
-}
 int ChooseFolder(const char* title, const char* startFolder, const char* fileName, char* chosen) {
   snprintf(DialogTitleText, sizeof DialogTitleText, "%s", title);
   if (!BrowseForFolder(fileName, startFolder, kFolderFilterList, 1, Shell.mainWindow, -1, -1, true)) return 0;

@@ -52,5 +52,4 @@ void QuitHelpViewer();   // at shut-down: the help viewer this program started e
 // The system file dialogs with a title, the chosen path copied to chosen
 // (MAX_PATH); 0 on cancel.
 int ChooseOpenFile(const char* title, const char* initialFolder, char* chosen);
-int ChooseSaveFile(const char* title, char* chosen);   // chosen: in the proposed path
 int ChooseFolder(const char* title, const char* startFolder, const char* fileName, char* chosen);

@@ -52,8 +52,6 @@ void CopyBytesBackward(void* dst, const void* src, size_t count) {
   }
 }
 
-void CopyBytesForward(void* dst, const void* src, size_t count) { CopyBytes(dst, src, count); }
-
 int32_t LoadInt(const void* p) {
   int32_t v;
   std::memcpy(&v, p, 4);

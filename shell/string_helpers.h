@@ -16,7 +16,6 @@ void FillDwords(void* dst, uint32_t value, size_t byteCount);       // byteCount
 void CopyBytes(void* dst, const void* src, size_t count);           // forward
 void CopyDwords(void* dst, const void* src, size_t byteCount);      // byteCount / 4 words, forward
 void CopyBytesBackward(void* dst, const void* src, size_t count);   // last byte first (overlap to higher address)
-void CopyBytesForward(void* dst, const void* src, size_t count);    // same as CopyBytes
 int32_t LoadInt(const void* p);                                     // any alignment
 void StoreInt(void* p, int32_t value);                              // any alignment
 

@@ -29,14 +29,6 @@ HWND ViewWindowByNumber(int n) {
   }
 }
 
-int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title) {
-  if (*slot) return 0;
-  *slot = CreateWindowExA(0, windowClass, title, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_THICKFRAME, 0, 0,
-                          400, 300, Shell.mainWindow, nullptr,
-                          Shell.instance ? Shell.instance : GetModuleHandleA(nullptr), nullptr);
-  return *slot ? 0 : 2;
-}
-
 void RestackShownViews() {
   static bool restacking = false;   // the moves below may tell the main window again
   if (!Shell.mainWindow || restacking) return;

@@ -21,11 +21,6 @@ extern ViewWindowSet Views;
 // The window of a ViewNumber, or null.
 HWND ViewWindowByNumber(int viewNumber);
 
-// Makes a plain hidden window of a view's registered class, owned by the
-// main window, into *slot (nothing when it is already there); 0, or 2 when
-// it cannot be created (its menu item is then greyed).
-int CreatePlainViewWindow(HWND* slot, const char* windowClass, const char* title);
-
 // Lifts every shown window the main window owns once more, lowest first, so
 // that the screen stacks them in the order the system keeps: a display
 // server that only lifts the window at the very top (Wine's X11 driver) would

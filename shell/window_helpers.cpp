@@ -78,21 +78,6 @@ void UpdateAllViews() {
   for (HWND w : list) UpdateIf(w);
 }
 
-void UpdateAllViewsExcept(int viewNumber) {
-  if (viewNumber != kViewMain) UpdateIf(Shell.mainWindow);
-  const NumberedView list[] = {
-      {kViewRegions, &Views.regions}, {kViewFxChoices, &Views.fxChoices}, {kViewFxPre, &Views.fxPre},
-      {kViewFxPost, &Views.fxPost}, {kViewFxFRes, &Views.fxFRes}, {kViewMultiTrack, &Views.multiTrack},
-      {kViewSoundFile, &Views.soundFile}, {kViewRecord, &Views.record},
-      {kViewRecordRemote, &Views.recordRemote}, {kViewFullMixer, &Views.fullMixer},
-      {kViewZoomMixer, &Views.zoomMixer}, {kViewExplodedMixer, &Views.explodedMixer},
-      {kViewWideMixer, &Views.wideMixer}, {kViewLibrary, &Views.library[0]},
-      {kViewAutomationGallery, &Views.automationGallery}, {kViewControlTrack, &Views.controlTrack},
-      {kViewNone, &Views.view16}};
-  for (const NumberedView& v : list)
-    if (v.number != viewNumber) UpdateIf(*v.window);
-}
-
 void HideAllViews() {
   HWND list[] = {Views.regions, Views.fxChoices, Views.fxPre, Views.fxPost, Views.fxFRes,
                  Views.fullMixer, Views.zoomMixer, Views.explodedMixer, Views.wideMixer,
@@ -192,29 +177,6 @@ void PressKeyHolding(BYTE virtualKey, DWORD extended, const BYTE* held, int held
   keybd_event(virtualKey, 0, extended, 0);
   keybd_event(virtualKey, 0, extended | KEYEVENTF_KEYUP, 0);
   for (int i = heldCount - 1; i >= 0; i--) keybd_event(held[i], 0, KEYEVENTF_KEYUP, 0);
-}
-
-void TypeKeystroke(int character, int modifierVk, DWORD delayMs) {
-  bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
-  if (caps) {
-    keybd_event(VK_CAPITAL, 0, 0, 0);
-    keybd_event(VK_CAPITAL, 0, KEYEVENTF_KEYUP, 0);
-  }
-  BYTE vk;
-  DWORD extended = 0;
-  int c = character & 0xFF;
-  if (c == ':') vk = VK_OEM_1;
-  else if (c == '_') vk = VK_OEM_MINUS;
-  else if (c == '\\') vk = VK_OEM_5;
-  else if (c >= 0x70 && c <= 0x7B) { vk = static_cast<BYTE>(c); extended = KEYEVENTF_EXTENDEDKEY; }
-  else vk = static_cast<BYTE>(std::toupper(c));
-  const BYTE modifier = static_cast<BYTE>(modifierVk);
-  PressKeyHolding(vk, extended, &modifier, modifierVk ? 1 : 0);
-  if (delayMs) Sleep(delayMs);
-  if (caps) {
-    keybd_event(VK_CAPITAL, 0, 0, 0);
-    keybd_event(VK_CAPITAL, 0, KEYEVENTF_KEYUP, 0);
-  }
 }
 
 int CopyDibRect(HBITMAP dst, int x, int y, int w, int h, HBITMAP src, int sx, int sy) {

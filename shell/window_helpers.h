@@ -27,7 +27,6 @@ void ActivateView(HWND window);
 // window had taken the focus back. Null handles are skipped.
 void CloseBoxReturningFocus(HWND box, HWND view, HWND otherFocus);
 void UpdateAllViews();                   // pending paints of the main window, every view, the message popup
-void UpdateAllViewsExcept(int viewNumber);   // main window (unless 0) and every view but that one
 void HideAllViews();                     // every view but the main window; then the MIDI module's windows
 void DropMainTopMost();                  // on deactivation of the program
 void RestoreTopMostPopups();             // on re-activation
@@ -47,9 +46,6 @@ int HitTestLastClick(const RECT* rect, int dx, int dy);
 // while it is up; destroys menu, drops the mouse messages left behind and
 // returns the chosen id (0 none).
 int TrackPlateMenuAtClick(HWND owner, HMENU menu);
-// Presses and releases the key of one character (with the modifier held when
-// modifierVk is not 0), Caps Lock released around it; then waits delayMs.
-void TypeKeystroke(int character, int modifierVk, DWORD delayMs);
 // Presses and releases virtualKey (extended: KEYEVENTF_EXTENDEDKEY or 0)
 // with the heldCount keys of held down around it, released in reverse.
 void PressKeyHolding(BYTE virtualKey, DWORD extended, const BYTE* held, int heldCount);

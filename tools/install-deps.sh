@@ -4,7 +4,7 @@
 # uses it when it is there.
 set -eu
 packages="cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools googletest
-          wine wine64 xvfb xauth x11-utils imagemagick xdotool util-linux pulseaudio pulseaudio-utils
+          wine wine64 xvfb imagemagick util-linux pulseaudio pulseaudio-utils
           fp-utils mscompress socat"
 missing=""
 for p in $packages; do
