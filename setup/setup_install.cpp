@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "setup/file_copy.h"
 #include "setup/fx_list_update.h"
@@ -20,7 +22,7 @@ void InstallMessage(const std::string& text, UINT icon) {
   SetupMessageBox(g_setup.mainWindow, text, "", icon, 0);
 }
 
-void AbortMessage(const std::string& path, const char* what) {
+void AbortMessage(const std::string& path, const std::string& what) {
   InstallMessage("File " + path + "\n" + what + "... Aborting Install!", IconError);
 }
 
@@ -37,12 +39,20 @@ bool EnterOrCreateFolder(const std::string& folder) {
   return CreateDirectoryA(folder.c_str(), nullptr) != 0;
 }
 
+std::string LongerThan(std::size_t limit) {
+  return "Path Is Longer Than " + std::to_string(limit) + " Characters";
+}
+
 // Reports a failed copy with the install's messages.
 bool ReportCopy(CopyResult r, const std::string& source, const std::string& destination) {
   switch (r) {
     case CopyResult::Done: return true;
     case CopyResult::SourceMissing: AbortMessage(source, "Not Found"); break;
+    case CopyResult::SourceTooLong: AbortMessage(source, LongerThan(SetupMaxSourcePathLength)); break;
     case CopyResult::DestinationFailed: AbortMessage(destination, "Not Found"); break;
+    case CopyResult::DestinationTooLong:
+      AbortMessage(destination, LongerThan(SetupMaxDestinationPathLength));
+      break;
     case CopyResult::WriteFailed: AbortMessage(destination, "Cannot Be Written"); break;
     case CopyResult::ReadFailed: AbortMessage(source, "Cannot Be Read"); break;
     case CopyResult::Damaged: AbortMessage(source, "Is Damaged"); break;
@@ -147,9 +157,10 @@ long MeasureInstallSize() {
     const char disk = files[i].source.disk;
     for (; i < files.size() && (!g_setup.fromFloppy || files[i].source.disk == disk); ++i) {
       std::string source = g_setup.setupFolder + files[i].source.name;
-      long size = ExpandedFileSize(source.c_str());
-      if (size < 0) {
-        AbortMessage(source, "Not Found");
+      std::uint32_t size = 0;
+      const CopyResult r = ExpandedFileSize(source.c_str(), size);
+      if (r != CopyResult::Done) {
+        ReportCopy(r, source, std::string());
         return -1;
       }
       total += size;

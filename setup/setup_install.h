@@ -24,7 +24,7 @@ bool MakeFullFolderPath(const std::string& folder, std::string& full);
 InstallStep RunInstall();
 
 // The expanded size of the SOURCE_FILES lines of the current disk, or -1
-// after the "Not Found" message.
+// after the message of a file that is missing, damaged or has too long a path.
 long MeasureInstallSize();
 
 // From the group dialog: StayInDialog when the typed name is refused.

@@ -221,6 +221,25 @@ TEST(PendrasilFlows, AFailureEndsTheInstallAfterItsMessage) {
   }
 }
 
+// Disks copied into a folder so deep that their files' paths are longer than
+// the expansion can open: the install says so and ends, with nothing copied.
+TEST(PendrasilFlows, ASetupFolderTooDeepForItsFilesEndsTheInstall) {
+  const std::string deep = "C:\\" + std::string(120, 'd') + "\\";
+  ASSERT_GT(deep.size() + std::string("KELVFXNA.INI").size(), 127u);
+  RemoveTree("C:\\Ostrevan");
+  CopyDisksInto(FindPaths(), deep);
+  if (HasFatalFailure()) return;
+  SetupRun run(deep);
+  ASSERT_TRUE(run.started);
+  StartTheInstall(run);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(DismissMessageBox(run)) << "no message";
+  EXPECT_EQ(run.Ended(), 0) << "the install went on after the failure";
+  EXPECT_FALSE(Exists(Program + "Native_PlugIns\\KelvarionFX_Native.ini"));
+  EXPECT_FALSE(Exists(Program + "KelvarionGraphics.dll"));
+  RemoveTree(deep.substr(0, deep.size() - 1));
+}
+
 // From drive A:, a key pressed at a disk prompt without changing the disk
 // cannot find the next disk's files: the install ends after the message and
 // copies nothing of that disk.
