@@ -142,10 +142,20 @@ bool CheckSetupScript(const SetupScript& original) {
   std::vector<std::string> subs;
   std::vector<SetupSourceFile> sources;
   std::vector<SetupFileLine> files;
+  // Everything the install makes stays in its folder: the sub-folders and
+  // destinations in the program folder, the Windows and system files (named
+  // as on the disk) in the Windows and system folders.
   if (script.ReadProgramDirectorySection(mayCreate, line, subs) != ScriptRead::Ok) return false;
+  for (const std::string& sub : subs)
+    if (!StaysInsideItsFolder(sub)) return false;
   if (script.ReadSourceDestinationLines(sources) != ScriptRead::Ok) return false;
-  if (script.ReadFileListSection(files, "WINDOWS_DIR_FILES") != ScriptRead::Ok) return false;
-  if (script.ReadFileListSection(files, "WINDOWS_SYSTEM_DIR_FILES") != ScriptRead::Ok) return false;
+  for (const SetupSourceFile& file : sources)
+    if (!StaysInsideItsFolder(file.destination)) return false;
+  for (const char* name : {"WINDOWS_DIR_FILES", "WINDOWS_SYSTEM_DIR_FILES"}) {
+    if (script.ReadFileListSection(files, name) != ScriptRead::Ok) return false;
+    for (const SetupFileLine& file : files)
+      if (!StaysInsideItsFolder(file.name)) return false;
+  }
   return script.ReadGroupName(line) == ScriptRead::Ok;
 }
 

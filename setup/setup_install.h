@@ -9,7 +9,8 @@
 enum class InstallStep { Done, Failed, StayInDialog };
 
 // Reads every section once, in the program's order, on a copy of the script:
-// false when a line or field would be refused (checked before anything runs).
+// false when a line or field would be refused, or when a sub-folder or file
+// would be made outside its folder (checked before anything runs).
 bool CheckSetupScript(const SetupScript& script);
 
 // The program folder as a full path ("C:\\Folder" or "\\\\server\\share\\Folder"),
