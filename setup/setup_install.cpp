@@ -159,10 +159,10 @@ bool CheckSetupScript(const SetupScript& original) {
   return script.ReadGroupName(line) == ScriptRead::Ok;
 }
 
-long MeasureInstallSize() {
+bool MeasureInstallSize(std::uint64_t& total) {
   const auto& files = g_setup.sourceFiles;
   std::size_t i = g_setup.measuredFrom;
-  long total = 0;
+  total = 0;
   if (i < files.size()) {
     const char disk = files[i].source.disk;
     for (; i < files.size() && (!g_setup.fromFloppy || files[i].source.disk == disk); ++i) {
@@ -171,13 +171,24 @@ long MeasureInstallSize() {
       const CopyResult r = ExpandedFileSize(source.c_str(), size);
       if (r != CopyResult::Done) {
         ReportCopy(r, source, std::string());
-        return -1;
+        total = 0;
+        return false;
       }
       total += size;
     }
   }
   g_setup.measuredTo = i;
-  return total;
+  // The files of this disk must fit on the program folder's drive (when the
+  // drive tells its free space).
+  ULARGE_INTEGER available{};
+  if (GetDiskFreeSpaceExA(g_setup.programFolder.c_str(), &available, nullptr, nullptr) &&
+      total > available.QuadPart) {
+    InstallMessage("Not Enough Disk Space In " + g_setup.programFolder + "\n" + std::to_string(total) +
+                       " Bytes Needed, " + std::to_string(available.QuadPart) + " Bytes Free... Aborting Install!",
+                   IconError);
+    return false;
+  }
+  return true;
 }
 
 bool MakeFullFolderPath(const std::string& folder, std::string& full) {

@@ -2,6 +2,7 @@
 // the FX list update and the Program Manager group. User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "setup/setup_script.h"
@@ -24,9 +25,11 @@ bool MakeFullFolderPath(const std::string& folder, std::string& full);
 // exist and must; Failed after a message (the caller ends the program).
 InstallStep RunInstall();
 
-// The expanded size of the SOURCE_FILES lines of the current disk, or -1
-// after the message of a file that is missing, damaged or has too long a path.
-long MeasureInstallSize();
+// The expanded size of the SOURCE_FILES lines of the current disk, added in
+// 64 bits (each file may say up to 2 GiB). False after a message: a file that
+// is missing, damaged or has too long a path, or files that need more than
+// the program folder's drive has free.
+bool MeasureInstallSize(std::uint64_t& total);
 
 // From the group dialog: StayInDialog when the typed name is refused.
 InstallStep CreateProgramGroup();
