@@ -59,16 +59,29 @@ void CopyBlockCounter::Add(std::uint32_t n) {
   }
 }
 
-long ExpandedFileSize(const char* source) {
+std::size_t FullPathLength(const char* path) {
+  const DWORD n = GetFullPathNameA(path, 0, nullptr, nullptr);
+  // The size asked for counts the terminator.
+  return n > 0 ? n - 1 : std::strlen(path);
+}
+
+CopyResult ExpandedFileSize(const char* source, std::uint32_t& size) {
+  size = 0;
+  if (FullPathLength(source) > SetupMaxSourcePathLength) return CopyResult::SourceTooLong;
   OFSTRUCT of{};
   INT lz = LZOpenFileA(const_cast<LPSTR>(source), &of, OF_READ);
-  if (lz < 0) return -1;
-  LONG size = LZSeek(lz, 0, 2);
+  if (lz < 0) return CopyResult::SourceMissing;
+  LONG end = LZSeek(lz, 0, 2);
   LZClose(lz);
-  return size < 0 ? -1 : size;
+  if (end < 0) return CopyResult::Damaged;
+  size = static_cast<std::uint32_t>(end);
+  return CopyResult::Done;
 }
 
 CopyResult CopyOneFile(const char* source, const char* destination, CopyBlockCounter& counter) {
+  if (FullPathLength(source) > SetupMaxSourcePathLength) return CopyResult::SourceTooLong;
+  if (destination && FullPathLength(destination) > SetupMaxDestinationPathLength)
+    return CopyResult::DestinationTooLong;
   OFSTRUCT of{};
   INT lz = LZOpenFileA(const_cast<LPSTR>(source), &of, OF_READ);
   if (lz < 0) return CopyResult::SourceMissing;

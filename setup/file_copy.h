@@ -5,15 +5,26 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 constexpr unsigned SetupCopyBlockBytes = 8192;
 
+// The longest full paths the platform's file calls take. The LZ expansion
+// opens its file through OpenFile, whose OFSTRUCT keeps the full path in
+// OFS_MAXPATHNAME characters with the terminator; the ANSI create (_lcreat)
+// takes MAX_PATH with the terminator. A longer path is refused by its length
+// before the call, so that it is not reported as a missing file.
+constexpr std::size_t SetupMaxSourcePathLength = OFS_MAXPATHNAME - 1;
+constexpr std::size_t SetupMaxDestinationPathLength = MAX_PATH - 1;
+
 enum class CopyResult {
   Done,
   SourceMissing,     // the source does not open
+  SourceTooLong,     // the source's full path is longer than SetupMaxSourcePathLength
   DestinationFailed, // the destination cannot be created
+  DestinationTooLong,  // its full path is longer than SetupMaxDestinationPathLength
   WriteFailed,       // a block was written short (disk full, write error)
   ReadFailed,        // the expansion reported an error
   Damaged,           // the file's expanded bytes are not as many as its size says
@@ -31,8 +42,14 @@ struct CopyBlockCounter {
 using SetupWriteBlockFn = UINT (*)(HFILE file, const char* data, UINT count);
 extern SetupWriteBlockFn g_setupWriteBlock;
 
-// The expanded size of a file, or -1 when it does not open.
-long ExpandedFileSize(const char* source);
+// The length of a path as the platform names it (its full path); the length
+// of the text itself when the platform cannot make a full path of it.
+std::size_t FullPathLength(const char* path);
+
+// The expanded size of a file: Done, SourceMissing when it does not open,
+// SourceTooLong, or Damaged when its size is beyond what the expansion can
+// hand out (2 GiB and more).
+CopyResult ExpandedFileSize(const char* source, std::uint32_t& size);
 
 // Copies source to destination with expansion; with destination null the file
 // is only read (skip mode), so the progress bar still counts it. A copy whose

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "setup/file_copy.h"
 #include "setup/fx_list_update.h"
@@ -20,7 +22,7 @@ void InstallMessage(const std::string& text, UINT icon) {
   SetupMessageBox(g_setup.mainWindow, text, "", icon, 0);
 }
 
-void AbortMessage(const std::string& path, const char* what) {
+void AbortMessage(const std::string& path, const std::string& what) {
   InstallMessage("File " + path + "\n" + what + "... Aborting Install!", IconError);
 }
 
@@ -37,12 +39,20 @@ bool EnterOrCreateFolder(const std::string& folder) {
   return CreateDirectoryA(folder.c_str(), nullptr) != 0;
 }
 
+std::string LongerThan(std::size_t limit) {
+  return "Path Is Longer Than " + std::to_string(limit) + " Characters";
+}
+
 // Reports a failed copy with the install's messages.
 bool ReportCopy(CopyResult r, const std::string& source, const std::string& destination) {
   switch (r) {
     case CopyResult::Done: return true;
     case CopyResult::SourceMissing: AbortMessage(source, "Not Found"); break;
+    case CopyResult::SourceTooLong: AbortMessage(source, LongerThan(SetupMaxSourcePathLength)); break;
     case CopyResult::DestinationFailed: AbortMessage(destination, "Not Found"); break;
+    case CopyResult::DestinationTooLong:
+      AbortMessage(destination, LongerThan(SetupMaxDestinationPathLength));
+      break;
     case CopyResult::WriteFailed: AbortMessage(destination, "Cannot Be Written"); break;
     case CopyResult::ReadFailed: AbortMessage(source, "Cannot Be Read"); break;
     case CopyResult::Damaged: AbortMessage(source, "Is Damaged"); break;
@@ -132,31 +142,53 @@ bool CheckSetupScript(const SetupScript& original) {
   std::vector<std::string> subs;
   std::vector<SetupSourceFile> sources;
   std::vector<SetupFileLine> files;
+  // Everything the install makes stays in its folder: the sub-folders and
+  // destinations in the program folder, the Windows and system files (named
+  // as on the disk) in the Windows and system folders.
   if (script.ReadProgramDirectorySection(mayCreate, line, subs) != ScriptRead::Ok) return false;
+  for (const std::string& sub : subs)
+    if (!StaysInsideItsFolder(sub)) return false;
   if (script.ReadSourceDestinationLines(sources) != ScriptRead::Ok) return false;
-  if (script.ReadFileListSection(files, "WINDOWS_DIR_FILES") != ScriptRead::Ok) return false;
-  if (script.ReadFileListSection(files, "WINDOWS_SYSTEM_DIR_FILES") != ScriptRead::Ok) return false;
+  for (const SetupSourceFile& file : sources)
+    if (!StaysInsideItsFolder(file.destination)) return false;
+  for (const char* name : {"WINDOWS_DIR_FILES", "WINDOWS_SYSTEM_DIR_FILES"}) {
+    if (script.ReadFileListSection(files, name) != ScriptRead::Ok) return false;
+    for (const SetupFileLine& file : files)
+      if (!StaysInsideItsFolder(file.name)) return false;
+  }
   return script.ReadGroupName(line) == ScriptRead::Ok;
 }
 
-long MeasureInstallSize() {
+bool MeasureInstallSize(std::uint64_t& total) {
   const auto& files = g_setup.sourceFiles;
   std::size_t i = g_setup.measuredFrom;
-  long total = 0;
+  total = 0;
   if (i < files.size()) {
     const char disk = files[i].source.disk;
     for (; i < files.size() && (!g_setup.fromFloppy || files[i].source.disk == disk); ++i) {
       std::string source = g_setup.setupFolder + files[i].source.name;
-      long size = ExpandedFileSize(source.c_str());
-      if (size < 0) {
-        AbortMessage(source, "Not Found");
-        return -1;
+      std::uint32_t size = 0;
+      const CopyResult r = ExpandedFileSize(source.c_str(), size);
+      if (r != CopyResult::Done) {
+        ReportCopy(r, source, std::string());
+        total = 0;
+        return false;
       }
       total += size;
     }
   }
   g_setup.measuredTo = i;
-  return total;
+  // The files of this disk must fit on the program folder's drive (when the
+  // drive tells its free space).
+  ULARGE_INTEGER available{};
+  if (GetDiskFreeSpaceExA(g_setup.programFolder.c_str(), &available, nullptr, nullptr) &&
+      total > available.QuadPart) {
+    InstallMessage("Not Enough Disk Space In " + g_setup.programFolder + "\n" + std::to_string(total) +
+                       " Bytes Needed, " + std::to_string(available.QuadPart) + " Bytes Free... Aborting Install!",
+                   IconError);
+    return false;
+  }
+  return true;
 }
 
 bool MakeFullFolderPath(const std::string& folder, std::string& full) {

@@ -251,3 +251,24 @@ void SetupScript::ReadGroupIconLines(std::vector<std::string>& out) {
   std::size_t next;
   out = SectionLines(at, next);
 }
+
+bool StaysInsideItsFolder(const std::string& path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (!path.empty() && separator(path[0])) return false;
+  if (path.find(':') != std::string::npos) return false;
+  int depth = 0;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t end = at;
+    while (end < path.size() && !separator(path[end])) ++end;
+    const std::string name = path.substr(at, end - at);
+    at = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (--depth < 0) return false;
+      continue;
+    }
+    if (name.find_first_not_of(". ") == std::string::npos) return false;
+    ++depth;
+  }
+  return true;
+}

@@ -101,3 +101,11 @@ class SetupScript {
 // Splits "d f name" into its parts; BadLine when the line is too short or the
 // disk digit is not 1-9, TooLong when the name does not fit.
 ScriptRead ParseSetupFileLine(const std::string& line, SetupFileLine& out);
+
+// True when a path the script names relative to a folder (a destination, a
+// file of the Windows or system folder, a sub-folder) stays inside that
+// folder: no drive or other colon, not rooted ("\x", "\\server\x"), and no
+// ".." that climbs above the folder ('/' counts as a backslash). A name of only dots
+// and spaces other than "." and ".." is refused too: the platform trims
+// trailing dots and spaces from a name.
+bool StaysInsideItsFolder(const std::string& path);

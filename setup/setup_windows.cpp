@@ -419,12 +419,12 @@ bool ShowInstallProgress() {
   ValidateRect(g_setup.progressPopup, nullptr);
   PaintProgress(g_progress.dc);
 
-  long size = MeasureInstallSize();
-  if (size < 0) return false;
+  std::uint64_t size = 0;
+  if (!MeasureInstallSize(size)) return false;
 
   RECT client;
   GetClientRect(g_setup.progressPopup, &client);
-  const long n = (size + SetupCopyBlockBytes - 1) / SetupCopyBlockBytes;
+  const std::uint64_t n = (size + SetupCopyBlockBytes - 1) / SetupCopyBlockBytes;
   int width;
   if (n >= 500) {
     g_progress.blocksPerStep = static_cast<int>(n / 500 + 1);

@@ -164,6 +164,33 @@ TEST(PendrasilFlows, EmptyPathTextAndGroupNameLeaveOutTheirDialogs) {
   EXPECT_TRUE(FindLink("Ostrevan", "Ostrevan").empty());
 }
 
+// The help file of disk 1 with a header that says it expands to 2 GiB less
+// one byte (offset 10, the expanded size); its data is as it was.
+void ClaimTwoGiB() {
+  const std::string file = SetupFolder + "OSTREVAN.CH_";
+  std::string bytes = ReadWholeFile(file);
+  ASSERT_GT(bytes.size(), 14u);
+  ASSERT_EQ(bytes.compare(0, 4, "SZDD"), 0);
+  bytes.replace(10, 4, "\xFF\xFF\xFF\x7F");
+  ASSERT_TRUE(WriteWholeFile(file, bytes));
+}
+
+// The script with that help file listed again and again, so that the files of
+// the disk set need at least twice what drive C: has free.
+std::string MoreThanTheDriveHolds(const std::string& script) {
+  ULARGE_INTEGER free{};
+  EXPECT_TRUE(GetDiskFreeSpaceExA("C:\\", &free, nullptr, nullptr));
+  const unsigned long long copies = 2 * free.QuadPart / 0x7FFFFFFFull + 2;
+  EXPECT_LT(copies, 2500u) << "drive C: has more free space than a script can name";
+  std::string sources, destinations;
+  for (unsigned long long i = 0; i < copies && i < 2500; ++i) {
+    sources += "1 OSTREVAN.CH_\r\n";
+    destinations += "Ostrevan.chm\r\n";
+  }
+  std::string s = ReplacedInScript(script, "2 OSTREVAN.EX_\r\n", "2 OSTREVAN.EX_\r\n" + sources);
+  return ReplacedInScript(s, "\r\nOstrevan.exe\r\n", "\r\nOstrevan.exe\r\n" + destinations);
+}
+
 // A failure shows its message, and once it is answered the program ends: no
 // group or completion dialog follows, and what failed is not left installed.
 TEST(PendrasilFlows, AFailureEndsTheInstallAfterItsMessage) {
@@ -193,6 +220,13 @@ TEST(PendrasilFlows, AFailureEndsTheInstallAfterItsMessage) {
          return ReplacedInScript(script, "[SUB_DIRECTORIES]\r\n", "[SUB_DIRECTORIES]\r\nDeep\\Sub\r\n");
        },
        false, {}, {"Deep", "Native_PlugIns", "Ostrevan.exe"}},
+      // The sizes add up past what a 32-bit sum holds: the measure goes on,
+      // and the copy finds the file short of its size.
+      {"a compressed file whose header says 2 GiB", ClaimTwoGiB, nullptr, false, {"KelvarionGraphics.dll"},
+       {"Ostrevan.chm", "Ostrevan.exe"}},
+      // Measured before anything is copied: nothing is.
+      {"files that need more than the drive has free", ClaimTwoGiB, MoreThanTheDriveHolds, false, {},
+       {"Native_PlugIns\\KelvarionFX_Native.ini", "KelvarionGraphics.dll", "Ostrevan.chm"}},
       {"a group item whose program is missing", nullptr,
        [](const std::string& script) {
          return ReplacedInScript(script, "[GROUP_ICONS]\r\n", "[GROUP_ICONS]\r\nMissing.exe\",Missing\r\n");
@@ -219,6 +253,25 @@ TEST(PendrasilFlows, AFailureEndsTheInstallAfterItsMessage) {
     for (const std::string& f : c.installed) EXPECT_TRUE(Exists(Program + f)) << f;
     for (const std::string& f : c.missing) EXPECT_FALSE(Exists(Program + f)) << f;
   }
+}
+
+// Disks copied into a folder so deep that their files' paths are longer than
+// the expansion can open: the install says so and ends, with nothing copied.
+TEST(PendrasilFlows, ASetupFolderTooDeepForItsFilesEndsTheInstall) {
+  const std::string deep = "C:\\" + std::string(120, 'd') + "\\";
+  ASSERT_GT(deep.size() + std::string("KELVFXNA.INI").size(), 127u);
+  RemoveTree("C:\\Ostrevan");
+  CopyDisksInto(FindPaths(), deep);
+  if (HasFatalFailure()) return;
+  SetupRun run(deep);
+  ASSERT_TRUE(run.started);
+  StartTheInstall(run);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(DismissMessageBox(run)) << "no message";
+  EXPECT_EQ(run.Ended(), 0) << "the install went on after the failure";
+  EXPECT_FALSE(Exists(Program + "Native_PlugIns\\KelvarionFX_Native.ini"));
+  EXPECT_FALSE(Exists(Program + "KelvarionGraphics.dll"));
+  RemoveTree(deep.substr(0, deep.size() - 1));
 }
 
 // From drive A:, a key pressed at a disk prompt without changing the disk

@@ -284,14 +284,20 @@ BOOL CALLBACK CollectStaticText(HWND w, LPARAM l) {
 }
 
 // A script the program must refuse: start-up stops at its system message and
-// nothing is installed.
+// nothing is installed or changed. The script stands with the whole disk set,
+// so that only its damage stops it. Destinations that would leave their folder
+// (the Windows folder's win.ini overwritten by the help file, as a damaged disk
+// set did) are refused so.
 TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
   const Paths paths = FindPaths();
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);
   const std::string folder = std::string(temp) + "pendrasil_bad_script";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  ASSERT_TRUE(CopyFileA((paths.disk1 + "\\Pendrasil.exe").c_str(), (folder + "\\Pendrasil.exe").c_str(), FALSE));
+  CopyDisksInto(paths, folder);
+  if (HasFatalFailure()) return;
+  const std::string winIni = WithSlash(ShellFolder(CSIDL_WINDOWS)) + "win.ini";
+  const std::string winIniBefore = ReadWholeFile(winIni);
+  RemoveTree("C:\\Ostrevan");
   const std::string good = ReadWholeFile(paths.disk1 + "\\SETUP.INI");
   std::string rle = ReadWholeFile(paths.disk1 + "\\BACK.BMP");
   ASSERT_GT(rle.size(), 34u);
@@ -310,6 +316,15 @@ TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
       {"a line longer than 259 characters", replaceLine("Native_PlugIns\r\n", std::string(260, 'n') + "\r\n")},
       {"a group name longer than 127 characters", replaceLine("[GROUP_NAME]\r\nOstrevan", "[GROUP_NAME]\r\n" + std::string(128, 'g'))},
       {"a compressed background bitmap", replaceLine("BACK.BMP", "RLE.BMP")},
+      {"a destination that climbs out of the program folder",
+       replaceLine("\r\nOstrevan.chm\r\n", "\r\n..\\..\\..\\windows\\win.ini\r\n")},
+      {"a destination that climbs out by slashes", replaceLine("\r\nOstrevan.chm\r\n", "\r\nHelp/../../win.ini\r\n")},
+      {"an absolute destination", replaceLine("\r\nOstrevan.chm\r\n", "\r\nC:\\windows\\win.ini\r\n")},
+      {"a destination from the drive's root", replaceLine("\r\nOstrevan.chm\r\n", "\r\n\\windows\\win.ini\r\n")},
+      {"a destination on a drive", replaceLine("\r\nOstrevan.chm\r\n", "\r\nC:win.ini\r\n")},
+      {"a Windows folder file that climbs out of it", replaceLine("1 OSTREVAN.TXT\r\n", "1 ..\\OSTREVAN.TXT\r\n")},
+      {"a sub-folder outside the program folder",
+       replaceLine("[SUB_DIRECTORIES]\r\n", "[SUB_DIRECTORIES]\r\n..\\Elsewhere\r\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -334,6 +349,9 @@ TEST(PendrasilInstall, RefusesABrokenScriptAtStartUp) {
     if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    EXPECT_FALSE(Exists("C:\\Ostrevan")) << "something was installed";
+    EXPECT_FALSE(Exists("C:\\Elsewhere"));
+    EXPECT_TRUE(ReadWholeFile(winIni) == winIniBefore) << "win.ini was changed";
   }
 }
 

@@ -17,11 +17,12 @@
 #include "setup/progman_dde.h"
 #include "setup/setup_install.h"
 
+#include "tests/pendrasil_e2e_driver.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using pendrasil_e2e::Exists;
 
 std::string DisksFolder() { return TestBinFolder() + "..\\disks\\"; }
 
@@ -34,19 +35,49 @@ std::string OnTheDisks(const char* name) {
   return DisksFolder() + "disk1\\" + name;
 }
 
+// A new empty folder at the top of drive C: (of the run's own Wine prefix),
+// removed with all it holds when the test ends. The installer opens its files
+// through calls that take a path of limited length: scratch files here have
+// short paths whatever folder the build lies in, and the tests of the limit
+// build their long paths on purpose.
+struct ShortScratch {
+  std::string folder;  // with a trailing backslash
+  explicit ShortScratch(const char* name) {
+    static int counter = 0;
+    CreateDirectoryA("C:\\pdscratch", nullptr);
+    folder = "C:\\pdscratch\\" + std::string(name) + "-" + std::to_string(counter++);
+    pendrasil_e2e::RemoveTree(folder);
+    EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    folder += "\\";
+  }
+  ~ShortScratch() { pendrasil_e2e::RemoveTree(folder.substr(0, folder.size() - 1)); }
+  ShortScratch(const ShortScratch&) = delete;
+  ShortScratch& operator=(const ShortScratch&) = delete;
+  // A copy of a file (of the disk set) in this folder under the name given.
+  std::string Copy(const std::string& from, const char* name) const {
+    const std::string to = folder + name;
+    EXPECT_TRUE(CopyFileTo(from, to)) << from;
+    return to;
+  }
+};
+
 TEST(PendrasilCopy, ExpandsCompressedAndPlainFilesAndCountsBlocks) {
   const std::string disks = DisksFolder();
-  const std::string out = MakeScratchFolder("pendrasil_copy");
+  const ShortScratch scratch("copy");
+  const std::string& out = scratch.folder;
   int steps = 0;
   CopyBlockCounter counter;
   counter.step = [&steps] { ++steps; };
 
   // Compressed on disk 2, plain original beside the disks.
-  ASSERT_EQ(CopyOneFile((disks + "disk2\\OSTRVNSY.TXT").c_str(), (out + "sys.txt").c_str(), counter), CopyResult::Done);
+  const std::string system = scratch.Copy(disks + "disk2\\OSTRVNSY.TXT", "OSTRVNSY.TXT");
+  ASSERT_EQ(CopyOneFile(system.c_str(), (out + "sys.txt").c_str(), counter), CopyResult::Done);
   EXPECT_EQ(ReadWholeFile(out + "sys.txt"), ReadWholeFile(disks + "plain\\OSTRVNSY.TXT"));
-  EXPECT_EQ(ExpandedFileSize((disks + "disk2\\OSTRVNSY.TXT").c_str()),
-            static_cast<long>(ReadWholeFile(disks + "plain\\OSTRVNSY.TXT").size()));
-  ASSERT_EQ(CopyOneFile((disks + "disk1\\OSTREVAN.TXT").c_str(), (out + "win.txt").c_str(), counter), CopyResult::Done);
+  std::uint32_t size = 0;
+  EXPECT_EQ(ExpandedFileSize(system.c_str(), size), CopyResult::Done);
+  EXPECT_EQ(size, ReadWholeFile(disks + "plain\\OSTRVNSY.TXT").size());
+  const std::string windows = scratch.Copy(disks + "disk1\\OSTREVAN.TXT", "OSTREVAN.TXT");
+  ASSERT_EQ(CopyOneFile(windows.c_str(), (out + "win.txt").c_str(), counter), CopyResult::Done);
   EXPECT_EQ(ReadWholeFile(out + "win.txt"), ReadWholeFile(disks + "disk1\\OSTREVAN.TXT"));
   // Plain files shorter than the compressed signature, even when they start
   // like it, are copied as they are.
@@ -75,17 +106,18 @@ TEST(PendrasilCopy, ExpandsCompressedAndPlainFilesAndCountsBlocks) {
 UINT WriteShort(HFILE file, const char* data, UINT count) { return _lwrite(file, data, count > 10 ? count - 10 : 0); }
 
 TEST(PendrasilCopy, FailuresAreReportedAndLeaveNoCutFile) {
-  const std::string disks = DisksFolder();
-  const std::string out = MakeScratchFolder("pendrasil_copy_fail");
+  const ShortScratch scratch("copy_fail");
+  const std::string& out = scratch.folder;
   CopyBlockCounter counter;
-  EXPECT_EQ(CopyOneFile((disks + "disk1\\NO_SUCH.FIL").c_str(), (out + "x").c_str(), counter),
-            CopyResult::SourceMissing);
-  EXPECT_EQ(CopyOneFile((disks + "disk1\\OSTREVAN.TXT").c_str(), (out + "no\\such\\folder\\x").c_str(), counter),
+  EXPECT_EQ(CopyOneFile((out + "NO_SUCH.FIL").c_str(), (out + "x").c_str(), counter), CopyResult::SourceMissing);
+  const std::string windows = scratch.Copy(DisksFolder() + "disk1\\OSTREVAN.TXT", "OSTREVAN.TXT");
+  EXPECT_EQ(CopyOneFile(windows.c_str(), (out + "no\\such\\folder\\x").c_str(), counter),
             CopyResult::DestinationFailed);
   // A disk that fills up: the copy fails and the cut-off file goes.
   const std::string dest = out + "short.exe";
+  const std::string program = scratch.Copy(OnTheDisks("OSTREVAN.EX_"), "OSTREVAN.EX_");
   g_setupWriteBlock = WriteShort;
-  CopyResult r = CopyOneFile(OnTheDisks("OSTREVAN.EX_").c_str(), dest.c_str(), counter);
+  CopyResult r = CopyOneFile(program.c_str(), dest.c_str(), counter);
   g_setupWriteBlock = [](HFILE f, const char* d, UINT n) { return _lwrite(f, d, n); };
   EXPECT_EQ(r, CopyResult::WriteFailed);
   EXPECT_FALSE(Exists(dest));
@@ -98,7 +130,8 @@ TEST(PendrasilCopy, ADamagedCompressedFileIsRefused) {
   const std::string good = ReadWholeFile(OnTheDisks("OSTREVAN.EX_"));
   ASSERT_GT(good.size(), 3u * SetupCopyBlockBytes);
   ASSERT_EQ(good.compare(0, 4, "SZDD"), 0);
-  const std::string out = MakeScratchFolder("pendrasil_copy_damaged");
+  const ShortScratch scratch("copy_damaged");
+  const std::string& out = scratch.folder;
   std::string otherMethod = good;
   otherMethod[8] = 'B';
   struct Case {
@@ -129,6 +162,45 @@ TEST(PendrasilCopy, ADamagedCompressedFileIsRefused) {
   EXPECT_EQ(CopyOneFile((out + "WHOLE.EXE").c_str(), (out + "b.exe").c_str(), counter), CopyResult::Done);
   EXPECT_EQ(ReadWholeFile(out + "a.exe"), ReadWholeFile(TestBinFolder() + "..\\program\\Ostrevan.exe"));
   EXPECT_EQ(ReadWholeFile(out + "b.exe"), ReadWholeFile(out + "a.exe"));
+}
+
+// The expansion opens its source through a call that keeps the full path in
+// 128 characters with the terminator, and the ANSI create takes 260: a longer
+// path is refused by its length (the installer says so), not reported as a
+// missing file. Paths just within either limit still go.
+TEST(PendrasilCopy, APathBeyondThePlatformLimitIsRefusedByItsLength) {
+  const ShortScratch scratch("limit");
+  const std::string program = scratch.Copy(OnTheDisks("OSTREVAN.EX_"), "OSTREVAN.EX_");
+  // A file whose full path is `length` characters, in the scratch folder.
+  auto pathOf = [&scratch](std::size_t length, const char* end) {
+    const std::size_t fixed = scratch.folder.size() + std::string(end).size();
+    EXPECT_LT(fixed, length);
+    return scratch.folder + std::string(length - fixed, 'n') + end;
+  };
+  const std::string longest = pathOf(SetupMaxSourcePathLength, ".EX_");
+  const std::string tooLong = pathOf(SetupMaxSourcePathLength + 1, ".EX_");
+  for (const std::string& source : {longest, tooLong}) ASSERT_TRUE(CopyFileTo(program, source)) << source;
+  ASSERT_EQ(FullPathLength(tooLong.c_str()), 128u);
+
+  CopyBlockCounter counter;
+  std::uint32_t size = 0;
+  EXPECT_EQ(ExpandedFileSize(longest.c_str(), size), CopyResult::Done);
+  EXPECT_EQ(size, ReadWholeFile(TestBinFolder() + "..\\program\\Ostrevan.exe").size());
+  EXPECT_EQ(CopyOneFile(longest.c_str(), (scratch.folder + "a.exe").c_str(), counter), CopyResult::Done);
+  EXPECT_EQ(ExpandedFileSize(tooLong.c_str(), size), CopyResult::SourceTooLong);
+  EXPECT_EQ(CopyOneFile(tooLong.c_str(), (scratch.folder + "b.exe").c_str(), counter), CopyResult::SourceTooLong);
+  EXPECT_EQ(CopyOneFile(tooLong.c_str(), nullptr, counter), CopyResult::SourceTooLong) << "skip mode";
+  // The full path counts, not the text: steps that it resolves do not.
+  const std::string viaStep = scratch.folder + "x\\..\\" + longest.substr(scratch.folder.size());
+  ASSERT_GT(viaStep.size(), SetupMaxSourcePathLength);
+  EXPECT_EQ(CopyOneFile(viaStep.c_str(), nullptr, counter), CopyResult::Done);
+
+  const std::string longestOut = pathOf(SetupMaxDestinationPathLength, ".exe");
+  const std::string tooLongOut = pathOf(SetupMaxDestinationPathLength + 1, ".exe");
+  EXPECT_EQ(CopyOneFile(program.c_str(), longestOut.c_str(), counter), CopyResult::Done);
+  EXPECT_EQ(FileByteCount(longestOut), FileByteCount(scratch.folder + "a.exe"));
+  EXPECT_EQ(CopyOneFile(program.c_str(), tooLongOut.c_str(), counter), CopyResult::DestinationTooLong);
+  EXPECT_FALSE(Exists(tooLongOut));
 }
 
 // Only a full program folder is taken: a relative one would be made on the
@@ -178,7 +250,8 @@ TEST(PendrasilFxList, AddsMissingLinesOnce) {
 }
 
 TEST(PendrasilFxList, UpdatesTheFirstListFileInPlace) {
-  const std::string folder = MakeScratchFolder("pendrasil_fx");
+  const ShortScratch scratch("fx");
+  const std::string& folder = scratch.folder;
   CreateDirectoryA((folder + "Native_PlugIns").c_str(), nullptr);
   const std::string native = folder + "Native_PlugIns\\KelvarionFX_Native.ini";
   const std::string first = folder + "VantuFX.ini";

@@ -321,6 +321,39 @@ TEST(PendrasilScript, OverlongLinesAndFieldsAreRefused) {
   EXPECT_FALSE(mayCreate);
 }
 
+// A path the script names for a folder of the install stays in that folder;
+// every form that would reach outside it is refused.
+TEST(PendrasilScript, PathsStayInsideTheirFolder) {
+  struct Case {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"Ostrevan.exe", true},
+      {"Native_PlugIns\\KelvarionFX_Native.ini", true},
+      {"Configuration/KelvarionData.dat", true},
+      {"Help\\..\\Ostrevan.chm", true},
+      {".\\Ostrevan.chm", true},
+      {"Sub\\..", true},
+      {"file..name.txt", true},
+      {"..\\..\\..\\windows\\win.ini", false},
+      {"..", false},
+      {"Help\\..\\..\\win.ini", false},
+      {"Help/../../win.ini", false},
+      {"C:\\windows\\win.ini", false},
+      {"C:win.ini", false},
+      {"\\windows\\win.ini", false},
+      {"/windows/win.ini", false},
+      {"\\\\server\\share\\win.ini", false},
+      {"Ostrevan.chm:stream", false},
+      {"...\\win.ini", false},
+      {".. \\win.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(StaysInsideItsFolder(c.path), c.inside);
+  }
+}
+
 // Only the first 61,440 bytes count: a section past them is not found.
 TEST(PendrasilScript, ReadsAtMostTheScriptBuffer) {
   std::string padding;
