@@ -199,11 +199,31 @@ int CheckInputAssignments() {
   return 0;
 }
 
+namespace {
+
+// Engine blocks the pre-fill mixes: one for each device buffer the priming
+// queues and, for a run on wave devices without device inputs, as many again.
+// Once running, the engine keeps its output threshold in the ring beside the
+// queued buffers; a start whose ring the priming had emptied gave its first
+// passes (and the threads woken with it, and the interface thread's work
+// after the press) only the first buffer's length, and a late one ended the
+// play as an overrun. A run with device inputs keeps its depth, so that what
+// comes in is heard no later than before (with return inputs its ring starts
+// with the latency's silence in any case).
+int PrefillBlockCount() {
+  const int queued = WaveRun.outHeaderCount;
+  const bool mmeOutputs = !Prefs.asioDriver && !WaveOutSlots[WaveRun.masterOut].tavix;
+  return mmeOutputs && MtPlay.masterInSlot < 0 ? 2 * queued : queued;
+}
+
+}  // namespace
+
 int PrefillForPlay() {
   PrefillCounter = 1;
   RefillSourceRings(-1, 0);
   RefillSourceRings(-1, 0);
-  for (int i = 0; i < WaveRun.outHeaderCount && !EngineStopPending(); i++) {
+  const int blocks = PrefillBlockCount();
+  for (int i = 0; i < blocks && !EngineStopPending(); i++) {
     RefillSourceRingsIfLow();
     RunPreloadMixPass();
   }

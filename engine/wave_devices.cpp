@@ -5,6 +5,7 @@
 #include "engine/asio_driver_layer.h"
 #include "engine/wave_device_calls.h"
 #include "engine/engine_services.h"
+#include "engine/track_chains.h"
 #include "session/session_services.h"
 #include "editing/editing_services.h"
 #include "shell/popups.h"
@@ -228,7 +229,7 @@ void PrimeOutputSlot(int s) {
   if (slot.tavix) {
     WaveCalls.outMessage(Out(slot), kTavixOutPrime, (DWORD_PTR)Shell.instance, 0);
   } else {
-    uint32_t filled = (slot.writeOffset - slot.readOffset + slot.ringBytes) % (slot.ringBytes ? slot.ringBytes : 1);
+    const uint32_t filled = RingDistance(slot.writeOffset.load(), slot.readOffset.load(), slot.ringBytes);
     for (int h = 0; h < WaveRun.outHeaderCount; h++) QueueWaveBuffer(slot.handle, WOM_DONE, slot.headers[h]);
     // Fewer bytes in the ring than the headers took: the rest went out as
     // what the ring held before; reading resumes where the engine writes.
@@ -527,7 +528,11 @@ void HandleWaveBufferDone(HANDLE handle, UINT message, DWORD_PTR instance, WAVEH
     WaveDeviceSlot& slot = WaveOutSlots[s];
     if (!slot.active || !slot.handle || !slot.running) return;
     HWAVEOUT h = Out(slot);
-    const bool empty = slot.readOffset == slot.writeOffset;
+    // The engine writes whole blocks from wherever the run's latency put its
+    // write offset, which need not fall on a buffer's edge: a ring holding
+    // less than a buffer is empty to the device, which would otherwise play
+    // what lies past the engine's writing and leave the reader ahead of it.
+    const bool empty = RingDistance(slot.writeOffset.load(), slot.readOffset.load(), slot.ringBytes) < WaveRun.outBytes;
     if (standard) WaveCalls.outUnprepare(h, header, sizeof *header);
     if (empty) {
       std::memset(header->lpData, 0, WaveRun.outBytes);

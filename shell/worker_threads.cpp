@@ -786,12 +786,15 @@ void ResumeTransportThreads() {
   DiskIoIntervalMs.store(1);
   ResetPlayClock();
   MixStopPosted.store(0);
-  ResumeWorkerThread(kTransportClockThread);
-  ResumeWorkerThread(kPlayDisplayThread);
-  ResumeWorkerThread(kMeterDisplayThread);
+  // The engine first: the devices run already, and on the one processor the
+  // threads share, each thread woken before it took its first pass (a display
+  // thread's takes its device contexts and draws) ahead of the engine's.
   ResumeWorkerThread(kMixEngineThread);
   ResumeWorkerThread(kInputCaptureThread);
   ResumeWorkerThread(kDiskIoThread);
+  ResumeWorkerThread(kTransportClockThread);
+  ResumeWorkerThread(kPlayDisplayThread);
+  ResumeWorkerThread(kMeterDisplayThread);
   if (MtcOutputOn()) ResumeWorkerThread(kMtcOutThread);
 }
 

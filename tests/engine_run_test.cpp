@@ -19,6 +19,7 @@
 #include "engine/engine_stop.h"
 #include "engine/midi_calls.h"
 #include "engine/source_refill.h"
+#include "engine/track_chains.h"
 #include "engine/engine_services.h"
 #include "engine/gain_loader.h"
 #include "engine/multitrack_play.h"
@@ -747,6 +748,19 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   AllocTrackSourceBuffer(0, track, 0);
 }
 
+// What the master output's ring holds beside the queued buffers at the
+// moment its device starts playing them.
+std::atomic<uint32_t> RingHeldAtStart{0};
+MMRESULT WINAPI RestartNotingTheRing(HWAVEOUT h) {
+  const WaveDeviceSlot& m = WaveOutSlots[WaveRun.masterOut];
+  RingHeldAtStart = RingDistance(m.writeOffset.load(), m.readOffset.load(), m.ringBytes);
+  return waveOutRestart(h);
+}
+
+// The play reaches the device whole, and it starts as it runs on: beside
+// the buffers queued on the device, the ring holds the output threshold, so
+// that the engine's first passes (and the threads woken with it) have as
+// long as any later pass before the device would play silence.
 TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
   const std::string folder = FreshScratchFolder("mixplay");
   const uint32_t kFrames = 40000, kLate = 3000;
@@ -795,8 +809,11 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
 
   {
     PopupClicker clicker;   // a stop with a message (an overrun) would show it
+    WaveCalls.outRestart = RestartNotingTheRing;
+    RingHeldAtStart = 0;
     ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
     EXPECT_EQ(MtPlay.playEnd.load(), total);
+    EXPECT_GE(RingHeldAtStart.load(), WaveRun.outThreshold) << "the devices started with the ring emptied by the priming";
     // It plays to the end of the sequence and stops by itself.
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 20000));
     EXPECT_TRUE(Boxes.empty()) << Boxes[0];

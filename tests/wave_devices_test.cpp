@@ -183,6 +183,17 @@ class ScriptedWave : public WaveDevices {
   }
 };
 
+// Output slot 1 opened as a run's master, with two buffers of `bytes` (256
+// frames) to queue.
+bool OpenMasterSlotOfTwoBuffers(uint32_t bytes) {
+  Prefs.outputPreloadCount = 2;
+  if (OpenWaveOutDevice(44100, 16, 1) != 0) return false;
+  InitStreamBuffers(256, bytes, 256, bytes);
+  WaveRun.masterOut = 1;
+  WaveOutSlots[1].active = 1;
+  return true;
+}
+
 TEST_F(ScriptedWave, FormatFallBackNeverGoesBelowTheDepthAsked) {
   struct Case { int bits; std::vector<int> refused; std::vector<int> tries; int result; };
   const Case cases[] = {
@@ -244,12 +255,8 @@ TEST_F(ScriptedWave, UnassignedSlotIsRefusedWithItsMessage) {
 
 TEST_F(ScriptedWave, UnderrunPlaysSilenceAndCountsUntilDataComes) {
   const uint32_t bytes = 1024;
-  Prefs.outputPreloadCount = 2;
-  ASSERT_EQ(OpenWaveOutDevice(44100, 16, 1), 0);
-  InitStreamBuffers(256, bytes, 256, bytes);
-  WaveRun.masterOut = 1;
+  ASSERT_TRUE(OpenMasterSlotOfTwoBuffers(bytes));
   WaveDeviceSlot& slot = WaveOutSlots[1];
-  slot.active = 1;
   std::memset(slot.ring, 0x55, bytes);
   slot.writeOffset = bytes;                 // one buffer of data for two headers
   PrimeWaveDevices(-1);
@@ -284,6 +291,37 @@ TEST_F(ScriptedWave, UnderrunPlaysSilenceAndCountsUntilDataComes) {
   EXPECT_EQ(WaveRun.engineRunningCount.load(), 0);
   HandleWaveBufferDone(slot.handle, WOM_DONE, 0, h, 0);   // late completion after the stop
   EXPECT_EQ(Script.writes, 4);
+}
+
+// A run with a return input starts the engine's writing a latency in, which
+// need not be a whole number of buffers: when the engine falls behind, the
+// ring holds part of a buffer. The device plays silence for it, counts it
+// empty, and waits for the engine instead of reading past what it wrote.
+TEST_F(ScriptedWave, ARingHoldingPartOfABufferIsEmptyToTheDevice) {
+  const uint32_t bytes = 1024, part = bytes / 4;
+  ASSERT_TRUE(OpenMasterSlotOfTwoBuffers(bytes));
+  WaveDeviceSlot& slot = WaveOutSlots[1];
+  std::memset(slot.ring, 0x55, part + 2 * bytes);   // the latency's part and two blocks
+  std::memset(slot.ring + part + 2 * bytes, 0x99, bytes);   // what lies past the engine's writing
+  slot.writeOffset = part + 2 * bytes;
+  PrimeWaveDevices(-1);
+  ASSERT_EQ(slot.readOffset.load(), 2 * bytes);
+
+  WAVEHDR* h = slot.headers[0];
+  HandleWaveBufferDone(slot.handle, WOM_DONE, 0, h, 0);
+  EXPECT_EQ(slot.emptyBuffers.load(), 1u) << "a part of a buffer is no buffer to play";
+  EXPECT_EQ(slot.readOffset.load(), 2 * bytes) << "the reader went past the engine's writing";
+  for (uint32_t i = 0; i < bytes; i++) ASSERT_EQ((uint8_t)h->lpData[i], 0) << i;
+
+  std::memset(slot.ring + slot.writeOffset, 0x66, bytes);   // the engine's next block
+  slot.writeOffset = slot.writeOffset + bytes;
+  HandleWaveBufferDone(slot.handle, WOM_DONE, 0, slot.headers[1], 0);
+  EXPECT_EQ(slot.emptyBuffers.load(), 0u);
+  EXPECT_EQ(slot.readOffset.load(), 3 * bytes);
+  const uint8_t* played = (const uint8_t*)slot.headers[1]->lpData;
+  EXPECT_EQ(played, slot.ring + 2 * bytes);
+  for (uint32_t i = 0; i < bytes; i++) ASSERT_EQ(played[i], i < part ? 0x55 : 0x66) << i;
+  StopWaveDevices(-1);
 }
 
 TEST_F(ScriptedWave, StopWithNothingPrimedDoesNothing) {
