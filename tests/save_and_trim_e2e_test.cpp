@@ -146,6 +146,7 @@ TEST(SaveAndTrimE2E, FilesOfOtherRatesWithSoftEdgesAndAReversedEntryPlayTheSameA
   // The longest entry, B: 80000 frames at 96 kHz are 36750 at 44.1 kHz.
   const int64_t playBytes = int64_t(2000 + 36750) * 4;
 
+  DeleteFileA(device.c_str());   // an earlier play's bytes would pass for this one's
   {
     DrivenProgram original;
     PlaySongToEnd(&original, folder, song, device, playBytes);
