@@ -379,6 +379,11 @@ int IsRegionUsedOnCurrentLayer(int region);
 int IsRegionUsedWithOtherEntryShape(int region, int softEdgeIn, int softEdgeOut, int variSpeed, int reverse);
 // 1 when an entry plays the Region, with its largest SoftEdges scaled by vari-speed.
 int GetRegionMaxSoftEdges(int region, int allTracks, int32_t* maxIn, int32_t* maxOut);
+// 1 when an entry plays the Region, with the largest SoftEdge ramp (timeline
+// frames, scaled by vari-speed) its entries read before the Region's start
+// and after its end: a reversed entry reads its SoftEdge-in after the end
+// and its SoftEdge-out before the start.
+int GetRegionSoftEdgeReach(int region, int32_t* before, int32_t* after);
 void ApplyAutoRecordSoftEdges(int row, SamplePosition position, int milliseconds);
 void UpgradeLegacyVariSpeedFactors();
 

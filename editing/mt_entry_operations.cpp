@@ -888,9 +888,12 @@ int IsRegionUsedWithOtherEntryShape(int region, int softEdgeIn, int softEdgeOut,
   return 0;
 }
 
-int GetRegionMaxSoftEdges(int region, int allTracks, int32_t* maxIn, int32_t* maxOut) {
-  (void)allTracks;   // one layer: every track's own list is the list of all tracks
-  int32_t bestIn = 0, bestOut = 0;
+// The largest SoftEdge-in and SoftEdge-out of the entries that play the
+// Region, scaled by their vari-speed; with bySide, the largest ramp each
+// side of the Region must supply instead: a reversed entry takes its fade-in
+// after the Region's end and its fade-out before its start.
+static int RegionSoftEdgeWalk(int region, bool bySide, int32_t* first, int32_t* second) {
+  int32_t bestFirst = 0, bestSecond = 0;
   int used = 0;
   for (int track = 0; track < kInputTracks; track++) {
     int count = 0;
@@ -904,11 +907,21 @@ int GetRegionMaxSoftEdges(int region, int allTracks, int32_t* maxIn, int32_t* ma
         in = ScaleRounded(in, kVariSpeedUnity, static_cast<uint32_t>(e.variSpeed));
         out = ScaleRounded(out, kVariSpeedUnity, static_cast<uint32_t>(e.variSpeed));
       }
-      if (static_cast<int32_t>(in) > bestIn) bestIn = static_cast<int32_t>(in);
-      if (static_cast<int32_t>(out) > bestOut) bestOut = static_cast<int32_t>(out);
+      if (bySide && e.reverse == 1) std::swap(in, out);
+      if (static_cast<int32_t>(in) > bestFirst) bestFirst = static_cast<int32_t>(in);
+      if (static_cast<int32_t>(out) > bestSecond) bestSecond = static_cast<int32_t>(out);
     }
   }
-  if (maxIn) *maxIn = bestIn;
-  if (maxOut) *maxOut = bestOut;
+  if (first) *first = bestFirst;
+  if (second) *second = bestSecond;
   return used;
+}
+
+int GetRegionMaxSoftEdges(int region, int allTracks, int32_t* maxIn, int32_t* maxOut) {
+  (void)allTracks;   // one layer: every track's own list is the list of all tracks
+  return RegionSoftEdgeWalk(region, false, maxIn, maxOut);
+}
+
+int GetRegionSoftEdgeReach(int region, int32_t* before, int32_t* after) {
+  return RegionSoftEdgeWalk(region, true, before, after);
 }

@@ -48,6 +48,13 @@ bool AutomationEntryMatchesFilter(const AutomationEntry& e) {
          (AutomationTypeFilter.instance == -1 || AutomationTypeFilter.instance == e.instance);
 }
 
+bool MakeAutomationListRoom(int channel, int extra) {
+  AssertLockHeld(TrackProcessLock);
+  AssertLockHeld(AutomationDisplayLock);
+  int32_t count = EdlTables.automationCount[channel];
+  return GrowEdlTable(kTableAutomation, count + extra, 0, channel) == 0 && EdlTables.automation[channel];
+}
+
 namespace {
 
 
@@ -74,10 +81,6 @@ void FillEntry(AutomationEntry* e, SamplePosition position, int live, int slope,
 
 // Room for `extra` more entries and the end record; false when the list
 // cannot grow.
-bool MakeRoom(int channel, int extra) {
-  int32_t count = EdlTables.automationCount[channel];
-  return GrowEdlTable(kTableAutomation, count + extra, 0, channel) == 0 && EdlTables.automation[channel];
-}
 
 // Opens a gap of one record at index i (end record included) and counts it.
 AutomationEntry* InsertAt(int channel, int i) {
@@ -213,7 +216,7 @@ namespace {
 int WriteAtPosition(int channel, const AutomationEntry& e, bool running, int* at) {
   AssertLockHeld(TrackProcessLock);
   AssertLockHeld(AutomationDisplayLock);
-  if (!MakeRoom(channel, 1)) return 2;
+  if (!MakeAutomationListRoom(channel, 1)) return 2;
   AutomationEntry* list = EdlTables.automation[channel];
   int32_t count = EdlTables.automationCount[channel];
   int i = 0;
@@ -249,7 +252,7 @@ bool WriteOverRange(int channel, AutomationEntry e, int32_t previous) {
   AssertLockHeld(TrackProcessLock);
   AssertLockHeld(AutomationDisplayLock);
   const SamplePosition in = MtMarkedArea.markIn, out = MtMarkedArea.markOut;
-  if (!MakeRoom(channel, 2)) return false;
+  if (!MakeAutomationListRoom(channel, 2)) return false;
   AutomationEntry* list = EdlTables.automation[channel];
   int i = 0;
   bool atIn = false;
@@ -425,7 +428,7 @@ int AppendAutomationEntry(int layer, int channel, SamplePosition position, int l
   (void)layer;
   {
     AutomationListLocks locks;
-    if (!MakeRoom(channel, 1)) goto full;
+    if (!MakeAutomationListRoom(channel, 1)) goto full;
     int32_t count = EdlTables.automationCount[channel];
     AutomationEntry* e = &EdlTables.automation[channel][count];
     FillEntry(e, position, live, slope, dataType, value, minimum, maximum);
@@ -681,6 +684,25 @@ void SortAutomationEntries(int channel, bool dropNeverRecorded) {
   }
   if (kept < count) std::memset(&list[kept], 0xFF, sizeof *list);
   EdlTables.automationCount[channel] = kept;
+}
+
+void ReseekAutomationCursors(int channel) {
+  AssertLockHeld(TrackProcessLock);
+  AssertLockHeld(AutomationDisplayLock);
+  if (channel < 0 || channel >= kMixerChannelCount) return;
+  int32_t count;
+  const AutomationEntry* list = AutomationListOf(channel, &count);
+  // The engine's walk has applied what lies before the channel's processed
+  // position; the display's what lies before the transport position.
+  const SamplePosition reached[2] = {EngineRunPositions.channelProcessed[channel].load(), TransportPosition.load()};
+  AutomationCursorRecord* sets[2] = {&EngineAutomationCursor, &DisplayAutomationCursor};
+  for (int s = 0; s < 2; s++) {
+    if (sets[s]->nextPosition[channel] == kNoPosition) continue;
+    int i = 0;
+    while (list && i < count && list[i].kind != -1 && list[i].position < reached[s]) i++;
+    if (list && i < count && list[i].kind != -1) SetCursor(*sets[s], channel, list[i].position, i);
+    else SetCursor(*sets[s], channel, kNoPosition, 0);
+  }
 }
 
 void SortAllAutomationLists() {

@@ -57,6 +57,15 @@ extern HotTrackAutomationInfoRecord HotTrackAutomationInfo;
 // removes entries of parameters that are never recorded (output solos stay).
 // The caller holds the list locks.
 void SortAutomationEntries(int channel, bool dropNeverRecorded);
+// Grows the channel's list so that extra more entries (and the end record)
+// fit; false when it cannot grow. The caller holds the list locks: the
+// growth may move the list the engine walks.
+bool MakeAutomationListRoom(int channel, int extra);
+// While the transport runs, after a change that put entries anywhere in the
+// channel's list (an insert of many, a sort): each of the channel's two
+// cursors that is not -1 names the first entry at or after the position its
+// walk has reached, or -1 when there is none. The caller holds the list locks.
+void ReseekAutomationCursors(int channel);
 
 // A change of this parameter is never recorded: it goes to staticMix only.
 bool IsNeverRecordedParameter(int type, int parameter);

@@ -338,29 +338,44 @@ void InsertAutomationPreset() {
     return;
   }
   const int32_t n = static_cast<int32_t>(preset.records.size());
-  if (GrowEdlTable(kTableAutomation, EdlTables.automationCount[channel] + n, 0, channel) != 0 ||
-      !EdlTables.automation[channel]) {
+  // The list grows and moves under its locks: while the transport runs the
+  // engine walks it (and a control surface may write to it) at any moment.
+  bool room;
+  {
+    AutomationListLocks locks;
+    room = MakeAutomationListRoom(channel, n);
+  }
+  if (room) {
+    SaveMtUndoState("_Insert-Automation-To-MT", 1);
+    AutomationListLocks locks;
+    // A write since the growth may have taken the room again.
+    room = MakeAutomationListRoom(channel, n);
+    if (room) {
+      AutomationEntry* list = EdlTables.automation[channel];
+      const int32_t count = EdlTables.automationCount[channel];
+      int32_t at = 0;
+      while (at < count && list[at].position <= p) at++;
+      memmove(&list[at + n], &list[at], static_cast<size_t>(count - at) * sizeof *list);
+      for (int32_t i = 0; i < n; i++) {
+        list[at + i] = preset.records[i];
+        list[at + i].position = p + preset.records[i].position;
+      }
+      EdlTables.automationCount[channel] = count + n;
+      std::memset(&list[count + n], 0xFF, sizeof *list);
+      SortAutomationEntries(channel, false);
+      if (MixerTransportRunning()) ReseekAutomationCursors(channel);
+    }
+  }
+  if (!room) {
     ShowWarning("Max Automation Entry Limit Reached!");
     return;
   }
-  SaveMtUndoState("_Insert-Automation-To-MT", 1);
-  {
-    AutomationListLocks locks;
-    AutomationEntry* list = EdlTables.automation[channel];
-    const int32_t count = EdlTables.automationCount[channel];
-    int32_t at = 0;
-    while (at < count && list[at].position <= p) at++;
-    memmove(&list[at + n], &list[at], static_cast<size_t>(count - at) * sizeof *list);
-    for (int32_t i = 0; i < n; i++) {
-      list[at + i] = preset.records[i];
-      list[at + i].position = p + preset.records[i].position;
-    }
-    EdlTables.automationCount[channel] = count + n;
-    std::memset(&list[count + n], 0xFF, sizeof *list);
-  }
-  SortAutomationList(channel, 0);
   if (marked && p + last > markIn)
     StretchAutomationRange(HotTrackRow, ActiveFilterDataType(), ActiveFilterChannelType(), markIn, p + last, markOut, 1);
+  if (marked && MixerTransportRunning()) {
+    AutomationListLocks locks;
+    ReseekAutomationCursors(channel);
+  }
   RedrawMtEntries(HotTrackRow, 1);
   RefreshMixerFromAutomation(MtCursor, 0);
   SessionModified = true;

@@ -45,10 +45,15 @@ struct EdlLoad {
   int32_t recordTemplateCount;  // c of RECORD TEMPLATE
   bool groupNamesRead;
   FxPlugInNumber map[kFxMaxPlugIns];   // saved -> current
+  mutable bool ranOut;          // a check found the file ending before what it needs
 };
 
 bool Fail(EdlLoad& L, int problem = kEdlFormat) { if (!L.problem) L.problem = problem; return false; }
-bool Has(const EdlLoad& L, uint64_t bytes) { return L.pos <= L.size && bytes <= L.size - L.pos; }
+bool Has(const EdlLoad& L, uint64_t bytes) {
+  const bool fits = L.pos <= L.size && bytes <= L.size - L.pos;
+  if (!fits) L.ranOut = true;
+  return fits;
+}
 int32_t W(const EdlLoad& L, uint32_t offset) { return ReadLeInt32(L.data + L.pos + offset); }
 const uint8_t* At(const EdlLoad& L, uint32_t offset) { return L.data + L.pos + offset; }
 // A section of at least fixed bytes with this tag, or a format problem.
@@ -94,7 +99,10 @@ bool GrowOrFail(EdlLoad& L, int table, int32_t index, int track) {
 // The header (256 bytes): checked for every walk, applied by ApplyHeader.
 
 bool CheckHeader(EdlLoad& L) {
-  if (L.size < kEdlHeaderBytes) return Fail(L);
+  if (L.size < kEdlHeaderBytes) {
+    L.ranOut = true;
+    return Fail(L);
+  }
   char magic[129];
   memcpy(magic, L.data, 128);
   magic[128] = 0;
@@ -1020,21 +1028,26 @@ int ReadLibraryEdlFile(const char* path, int library, char (*groupNames)[kGroupN
   EdlLoad L;
   SetupLoad(L, image, path);
   L.apply = false;
-  if (!CheckHeader(L) || !ReadSessionFormat(L)) return kLibraryEdlFormat;
+  // A file that ends before the group names is a failed read; a wrong tag,
+  // size or value is the format's.
+  auto failed = [&L] {
+    return L.problem == kEdlAlloc ? kLibraryEdlAlloc : L.ranOut ? kLibraryEdlRead : kLibraryEdlFormat;
+  };
+  if (!CheckHeader(L) || !ReadSessionFormat(L)) return failed();
   const uint32_t fileData = L.pos;
-  if (!ReadFileData(L)) return kLibraryEdlFormat;
+  if (!ReadFileData(L)) return failed();
   const uint32_t regionData = L.pos;
   if (!ReadRegionData(L) || !ReadListSections(L, kTableMtEntries) || !ReadTrackOrderAndLayers(L) ||
       !ReadMixer(L))
-    return L.problem == kEdlAlloc ? kLibraryEdlAlloc : kLibraryEdlFormat;
+    return failed();
   if (AtEnd(L)) return kLibraryEdlRead;
   const uint32_t textureBytes = static_cast<uint32_t>(L.tracks) * static_cast<uint32_t>(L.textureValues) * 4;
-  if (!Section(L, "MT TRACK TXTURE", 16 + static_cast<uint64_t>(textureBytes))) return kLibraryEdlFormat;
+  if (!Section(L, "MT TRACK TXTURE", 16 + static_cast<uint64_t>(textureBytes))) return failed();
   L.pos += 16 + textureBytes;
   if (AtEnd(L)) return kLibraryEdlRead;
   char names[kRegionGroupNames][kGroupNameBytes];
   L.apply = true;   // ReadNames writes only the names given to it
-  if (!ReadNames(L, "REG GRP NAMES", kRegionGroupNames, names)) return kLibraryEdlFormat;
+  if (!ReadNames(L, "REG GRP NAMES", kRegionGroupNames, names)) return failed();
 
   // The checks passed: counts and every index are sound.
   const int32_t files = ReadLeInt32(image.data() + fileData + 16);

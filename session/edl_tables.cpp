@@ -145,6 +145,12 @@ int GrowEdlTable(int table, int index, int layer, int track) {
                             sizeof(ControlTrackEntry), reinterpret_cast<void**>(&t.cueList), sizeof(int32_t));
     case kTableAutomation:
       if (track < 0 || track >= kMixerChannelCount) return 1;
+      // A running engine walks the lists: a growth that moves one holds the
+      // list locks.
+      if (EngineRunning) {
+        AssertLockHeld(TrackProcessLock);
+        AssertLockHeld(AutomationDisplayLock);
+      }
       return GrowWithArrays(&t.automationCapacity[track], index, kAutomationStep,
                             reinterpret_cast<void**>(&t.automation[track]), sizeof(AutomationEntry), nullptr, 0);
     default:

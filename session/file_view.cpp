@@ -490,16 +490,20 @@ void DeleteSelectedFileEntries() {
   const std::vector<int32_t> records = SelectedRecords();
   if (records.empty()) return;
   // The entries and the Regions and MT entries that go with them can come
-  // back through undo.
-  snprintf(EdlUndoLabel, sizeof EdlUndoLabel, "%s", "_Delete-File-Entries");
-  SaveEdlUndoState(0, 5);
+  // back through undo: one undo state, before the first deletion.
   bool deleted = false;
+  auto beforeFirstDeletion = [&deleted] {
+    if (deleted) return;
+    snprintf(EdlUndoLabel, sizeof EdlUndoLabel, "%s", "_Delete-File-Entries");
+    SaveEdlUndoState(0, 5);
+    deleted = true;
+  };
   for (int32_t index : records) {
     SoundFileRecord& r = Record(index);
     if (r.state != 1) continue;
     if (IsSoundFileUnused(index)) {
+      beforeFirstDeletion();
       FreeSoundFileIfUnused(index);
-      deleted = true;
       continue;
     }
     char path[kPathBytes];
@@ -509,8 +513,8 @@ void DeleteSelectedFileEntries() {
                             "\n\nDelete File Entry Anyway?";
     if (ShowMessageBox(Shell.mainWindow, ask.c_str(), "NOTICE!", MB_ICONQUESTION, kMbYesNo, -1, -1) == kMbResultNo)
       continue;
+    beforeFirstDeletion();
     DeleteRegionsOfSoundFile(path);
-    deleted = true;
   }
   if (!deleted) return;
   FillFileViewList();

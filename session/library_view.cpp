@@ -724,8 +724,8 @@ void OpenLibraryFolder(const char* given, int n) {
 void OpenLibraryEdl(const char* given, int n) {
   if (!Valid(n) || !Views.library[n]) return;
   if (given && !given[0]) return;
-  if (AllocLibraryTables(n) != 0) return;
-  ClearLibraryTables(n);
+  // The tables are cleared once a file is chosen: a cancelled dialog leaves
+  // what the Library shows.
   char path[MAX_PATH];
   if (given) {
     snprintf(path, sizeof path, "%s", given);

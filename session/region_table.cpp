@@ -227,17 +227,19 @@ int FindRegionListPosition(int region) {
 void DeleteRegion(int region, int rippleMode) {
   EdlTableSet& t = EdlTables;
   if (t.regionCount == 0 || region < 0 || region >= t.regionCapacity || t.regions[region].state != 2) return;
-  int pos = FindRegionListPosition(region);
-  if (pos < 0) return;
+  // A Region the group filter hides has no list line; it goes all the same.
+  const int pos = FindRegionListPosition(region);
   EnterLock(EdlLock);
   FreeRegionRam(region);
   int file = t.regions[region].soundFile;
   if (file >= t.soundFileCapacity) file = kMissing;
   FillFreeSlot(&t.regions[region], sizeof(RegionRecord));
   t.regionRamAudio[region] = t.regionRamPeaks[region] = nullptr;
-  RemoveListLine(pos);
-  int n = ListCount();
-  if (n > 0) SendMessageA(RegionsListBox, LB_SETSEL, TRUE, pos < n ? pos : n - 1);
+  if (pos >= 0) {
+    RemoveListLine(pos);
+    int n = ListCount();
+    if (n > 0) SendMessageA(RegionsListBox, LB_SETSEL, TRUE, pos < n ? pos : n - 1);
+  }
   t.regionCount--;
   if (file >= 0) FreeSoundFileIfUnused(file);
   LeaveLock(EdlLock);

@@ -19,8 +19,11 @@
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/region_audio_copy.h"
+#include "session/save_and_trim.h"
 #include "shell/path_helpers.h"
 #include "shell/shell_services.h"
+
+int (*OpenTrimmedSession)(const char* path, int remember) = OpenSessionFile;
 
 namespace {
 
@@ -178,8 +181,10 @@ bool CopyUsedAudio(const char* folder, uint32_t marginMs, TrimTable& table, std:
     if (t.regions[r].state != 2) continue;
     SelectRegionInList(r);
     TrimmedRegion trimmed = {r, false, -1, 0, 0};
-    int32_t edgeIn = 0, edgeOut = 0;
-    if (!GetRegionMaxSoftEdges(r, 1, &edgeIn, &edgeOut)) {
+    // The SoftEdge ramps the entries read on each side of the Region (a
+    // reversed entry's fade-in lies after its end), in timeline frames.
+    int32_t edgeBefore = 0, edgeAfter = 0;
+    if (!GetRegionSoftEdgeReach(r, &edgeBefore, &edgeAfter)) {
       out->push_back(trimmed);
       continue;
     }
@@ -196,8 +201,10 @@ bool CopyUsedAudio(const char* folder, uint32_t marginMs, TrimTable& table, std:
     }
     const uint32_t rate = source.sampleRate ? source.sampleRate : SessionSampleRate;
     const uint32_t sessionRate = SessionSampleRate ? SessionSampleRate : rate;
-    const uint64_t in = ScaleRounded(static_cast<uint32_t>(edgeIn), rate, sessionRate);
-    const uint64_t outEdge = ScaleRounded(static_cast<uint32_t>(edgeOut), rate, sessionRate);
+    // Timeline frames to file frames, rounded up: the engine reads no more
+    // than that many file frames for a ramp.
+    const uint64_t in = ScaleRoundedUp(static_cast<uint32_t>(edgeBefore), rate, sessionRate);
+    const uint64_t outEdge = ScaleRoundedUp(static_cast<uint32_t>(edgeAfter), rate, sessionRate);
     const uint64_t margin = static_cast<uint64_t>(marginMs) * rate / 1000;
     const uint32_t start = info.region.start, end = info.region.end;
     const uint32_t lastFrame = source.bytesPerFrame > 0 ? source.dataBytes / source.bytesPerFrame : 0;
@@ -261,8 +268,15 @@ int SaveAndTrimSession(int marginMs) {
   table.capacity = kTrimTableStart;
   memset(table.records, 0xFF, kTrimTableStart * sizeof(SoundFileRecord));
 
-  // Every Region of the table takes part, whatever group the Regions list shows.
-  if (RegionGroupFilter) SetRegionGroupFilter(0);
+  // Every Region of the table takes part, whatever group the Regions list
+  // shows; the walk selects each in the list, which shows its group, and
+  // the list shows the user's group again afterwards.
+  struct KeptGroupFilter {
+    int group = RegionGroupFilter;
+    ~KeptGroupFilter() {
+      if (RegionGroupFilter != group) SetRegionGroupFilter(group);
+    }
+  } keptGroupFilter;
   MtRedrawSuspendCount++;
   std::vector<TrimmedRegion> regions;
   bool copied = CopyUsedAudio(folder, static_cast<uint32_t>(marginMs > 0 ? marginMs : 0), table, &regions);
@@ -315,7 +329,13 @@ int SaveAndTrimSession(int marginMs) {
     ResumeRamPreloadThread();
     return 1;
   }
-  const int failed = OpenSessionFile(chosen, 1);
+  const int failed = OpenTrimmedSession(chosen, 1);
+  // A trimmed file that does not open again leaves the trimmed session as it
+  // was saved: its sound files are opened here instead.
+  if (failed && _stricmp(SessionPath, chosen) == 0) {
+    ReopenSoundFiles(chosen);
+    RedrawMtView();
+  }
   ResumeRamPreloadThread();
   return failed;
 }

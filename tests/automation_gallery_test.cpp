@@ -17,7 +17,12 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/multitrack_play.h"
+#include "engine/run_setup.h"
+#include "engine/wave_device_calls.h"
+#include "engine/wave_devices.h"
 #include "mixer/automation_edits.h"
 #include "mixer/automation_entries.h"
 #include "mixer/automation_gallery.h"
@@ -31,12 +36,17 @@
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/view_windows.h"
+#include "shell/critical_sections.h"
+#include "tests/support/engine_test_window.h"
+#include "tests/support/expected_mix.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/undo_test_session.h"
 #include "tests/support/view_test_setup.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -162,10 +172,14 @@ struct AutomationGalleryTest : ::testing::Test {
     ASSERT_GE(at, 0) << name;
     SendMessageA(list, LB_SETSEL, TRUE, at);
   }
-  // Saves the marked entries through the gallery's menu item into folder\name.aut.
+  // Saves the marked entries through button 1's menu item "Save Automation
+  // File" into folder\name.aut.
   void SaveThroughTheMenu(const std::string& name) {
     SaveDialogAnswer answer(folder + name + ".aut");
-    HandleAutomationGalleryMenuCommand(10001);   // "Save Automation File"
+    {
+      PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_RETURN}});   // past "Open Directory ..." and the separator
+      Click(AutomationGallery.menuButton);
+    }
     answer.t.join();
     EXPECT_TRUE(answer.shown.load()) << "no save dialog";
   }
@@ -311,7 +325,12 @@ TEST_F(AutomationGalleryTest, ThePreviewDrawsTheSelectedPresetAtThePanesScale) {
   }
   RECT pane;
   GetClientRect(AutomationGallery.preview, &pane);
-  if (pane.right != 204) GTEST_SKIP() << "the pane is " << pane.right << " pixels wide";
+  EXPECT_EQ(pane.right, 204) << "the gallery was not sized to the pane's width";
+  // Whatever width it got: the last record's position over the width less 4
+  // samples per pixel, at least 1.
+  const uint32_t perPixel = std::max<uint32_t>(1, 10000u / static_cast<uint32_t>(pane.right - 4));
+  const int lastX = static_cast<int>(10000u / perPixel) + 2;
+  ASSERT_GT(lastX, 10);
   OpenAutomationGalleryFolder((folder + "*.aut").c_str());
   Pump(20);
   HDC dc = AutomationGallery.previewDc;
@@ -319,8 +338,87 @@ TEST_F(AutomationGalleryTest, ThePreviewDrawsTheSelectedPresetAtThePanesScale) {
   const int base = pane.bottom - 6;
   const COLORREF yellow = RGB(255, 255, 64);
   EXPECT_EQ(GetPixel(dc, 2, base), yellow);
-  EXPECT_EQ(GetPixel(dc, 202, base), yellow);
-  EXPECT_NE(GetPixel(dc, 100, base), yellow);
+  EXPECT_EQ(GetPixel(dc, lastX, base), yellow);
+  EXPECT_NE(GetPixel(dc, lastX / 2, base), yellow);
+}
+
+// The gallery during a real MultiTrack play: the HotTrack's track is a
+// live input track on output 1, whose slot plays on the device behind
+// out2.raw, so the session plays until it is stopped.
+struct AutomationGalleryDuringPlay : AutomationGalleryTest {
+  std::vector<uint8_t> inRing = std::vector<uint8_t>(256 * 1024, 0);
+  void SetUp() override {
+    AutomationGalleryTest::SetUp();
+    rendertest::ResetRenderSession();
+    HotTrackRow = kChannel;
+    WaveCalls = kWinmmWaveCalls;
+    WaveCalls.messageBox = RecordBox;
+    EngineMessageBox = RecordBox;
+    Boxes.clear();
+    SetWaveSlotRing(true, 0, inRing.data(), static_cast<uint32_t>(inRing.size()));
+    Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+    Prefs.waveInId[0] = 0;
+    Prefs.outputBufferSize = 4096;
+    Prefs.inputBufferSize = 1024;
+    Prefs.outputPreloadCount = 8;
+    rendertest::SetConsoleValue(kChannel, kInSource, 1);
+    rendertest::RouteToOutput1(kChannel, 320, 160);
+  }
+  void TearDown() override {
+    rendertest::StopLeftoverRun();
+    EXPECT_EQ(CurrentEngineState.load(), kEngineIdle);
+    WaveCalls = kWinmmWaveCalls;
+    EngineMessageBox = ShowMessageBox;
+    AutomationGalleryTest::TearDown();
+  }
+  static SamplePosition Processed() { return EngineRunPositions.channelProcessed[kChannel].load(); }
+};
+
+// Button 2 still inserts while the transport runs: the preset lands in the
+// HotTrack's list (grown under the list locks the engine's walk takes), the
+// engine's cursor names the next entry to play, which it plays when the play
+// reaches it, and the play goes on.
+TEST_F(AutomationGalleryDuringPlay, Button2InsertsThePresetAndThePlayGoesOn) {
+  constexpr uint32_t kFar = 100000000;   // an entry the play never reaches
+  Fill(kChannel, {{kFar, kInFader, 200}});
+  PressMtPlayButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(PumpUntil([] { return Processed() >= 44100; }, 20000)) << Processed();
+
+  // A preset whose second record lies ten seconds ahead of the play.
+  uint32_t ahead = Processed() + 441000;
+  ASSERT_TRUE(WriteWholeFile(folder + "ahead.aut", PresetBytes("KELVARION - VIRTUAL - AUTOMATION PRESET", 10, 2, 64, 0,
+                                                               {Record(0, kInFader, 250), Record(ahead, kInFader, 100)})));
+  OpenAutomationGalleryFolder((folder + "*.aut").c_str());
+  Select("ahead");
+  Click(AutomationGallery.insertButton);
+  // The preset lands at the cursor, p, which follows the play.
+  const std::vector<Point> list = ListOf(kChannel);
+  ASSERT_EQ(list.size(), 3u);
+  const uint32_t p = list[0].position;
+  EXPECT_EQ(list, (std::vector<Point>{{p, kInFader, 250}, {p + ahead, kInFader, 100}, {kFar, kInFader, 200}}));
+  {
+    LockGuard walk(TrackProcessLock);
+    const int32_t i = EngineAutomationCursor.nextIndex[kChannel];
+    ASSERT_GE(i, 0);
+    ASSERT_LT(i, EdlTables.automationCount[kChannel]);
+    EXPECT_EQ(EngineAutomationCursor.nextPosition[kChannel], EdlTables.automation[kChannel][i].position);
+    EXPECT_EQ(EngineAutomationCursor.nextPosition[kChannel], p + ahead) << "the cursor waits for the inserted move";
+  }
+  ahead += p;
+  ASSERT_LT(Processed(), ahead);
+  ASSERT_EQ(CurrentEngineState.load(), kEngineMtPlay);
+
+  // The play reaches the inserted move, plays it, and goes on.
+  ASSERT_TRUE(PumpUntil([&] { return Processed() > ahead + 44100 || CurrentEngineState.load() != kEngineMtPlay; }, 60000))
+      << Processed();
+  EXPECT_EQ(CurrentEngineState.load(), kEngineMtPlay) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(MixerParams.automated[kChannel][kInFader], 100);
+  const uint32_t done = WaveOutSlots[0].buffersDone.load();
+  EXPECT_TRUE(PumpUntil([&] { return WaveOutSlots[0].buffersDone.load() >= done + 4; }, 10000));
+  PressMtStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "engine/engine_state.h"
 #include "session/edl_file.h"
 #include "session/edl_tables.h"
+#include "session/edl_undo.h"
 #include "session/file_view.h"
+#include "session/region_groups.h"
 #include "session/region_table.h"
 #include "session/session_services.h"
 #include "session/sound_file_table.h"
@@ -296,6 +298,7 @@ TEST_F(FileViewTest, DeletingAnUnusedEntryAsksNothingAndAFileWithRegionsNeedsYes
   EXPECT_EQ(Lines().size(), 2u);
 
   SelectLine(0);
+  const int newest = EdlUndo.newest, current = EdlUndo.current;
   {
     MessageBoxCatcher no(IDNO);
     HandleFileViewMenuCommand(10005);
@@ -305,6 +308,8 @@ TEST_F(FileViewTest, DeletingAnUnusedEntryAsksNothingAndAFileWithRegionsNeedsYes
                                "\n\nDelete File Entry Anyway?");
   }
   EXPECT_EQ(EdlTables.regions[region].state, 2);
+  EXPECT_EQ(EdlUndo.newest, newest) << "nothing deleted, no undo level";
+  EXPECT_EQ(EdlUndo.current, current);
   {
     MessageBoxCatcher yes(IDYES);
     HandleFileViewMenuCommand(10005);
@@ -313,6 +318,35 @@ TEST_F(FileViewTest, DeletingAnUnusedEntryAsksNothingAndAFileWithRegionsNeedsYes
   EXPECT_EQ(EdlTables.soundFiles[used].state, -2);
   EXPECT_EQ(Lines(), (std::vector<std::string>{kFileViewEndLine}));
   EXPECT_TRUE(SessionModified);
+}
+
+// The plate's Menu > "Delete Selected Entries", answered Yes, deletes a
+// Region the Regions view's group filter hides like any other: the Region,
+// its MT entry and the file entry go, and the Regions view keeps its group.
+TEST_F(FileViewTest, DeleteThroughTheMenuTakesARegionTheGroupFilterHides) {
+  ASSERT_EQ(InsertMtEntry(0, 0, 1000, region, 0, 0, 0, 0, 0, -1, -1, -1), 0);
+  ASSERT_EQ(EdlTables.mtCount[0], 1);
+  EdlTables.regions[region].groupMask = 1;   // group 1
+  SetRegionGroupFilter(2);
+  ASSERT_EQ(FindRegionListPosition(region), -1) << "the Regions view does not list it";
+  ShowFileView();
+  SelectLine(0);
+  {
+    MessageBoxCatcher yes(IDYES);
+    PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}});
+    const RECT& b = FileView.menuButton;
+    const LPARAM at = MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    SendMessageA(Views.fileView, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(Views.fileView, WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(yes.texts.size(), 1u);
+    EXPECT_NE(yes.texts[0].find("Has Connected Regions!"), std::string::npos) << yes.texts[0];
+  }
+  EXPECT_EQ(EdlTables.regions[region].state, -2);
+  EXPECT_EQ(EdlTables.mtCount[0], 0);
+  EXPECT_EQ(EdlTables.soundFiles[used].state, -2);
+  EXPECT_EQ(Lines().size(), 2u) << "the unused file and the end line";
+  EXPECT_EQ(RegionGroupFilter, 2);
+  SetRegionGroupFilter(0);
 }
 
 }  // namespace

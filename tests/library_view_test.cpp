@@ -34,6 +34,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
+#include "tests/support/dialog_user.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
@@ -341,6 +342,18 @@ struct LibraryEdl : LibraryView {
     HotTrackRow = 2;   // the close put the HotTrack and the cursor back at the start
     MtCursor = 1000;
   }
+  // The plate's File menu > "Open Library EDL", the dialog answered with
+  // path (empty: Cancel); the texts of the boxes that followed.
+  std::vector<std::string> OpenThroughTheMenu(const std::string& path) {
+    DialogUser user;
+    user.Answer("Open Library EDL File", path);
+    {
+      PopupMenuKeys menu({{VK_DOWN, VK_RETURN}});
+      ClickButton(LibraryViews[0].fileButton);
+    }
+    EXPECT_EQ(user.Dialogs(), std::vector<std::string>{"Open Library EDL File"});
+    return user.Boxes();
+  }
 };
 
 TEST_F(LibraryEdl, ItsRegionsAreListedAndLinkedPastAFreeSlotAndAMissingFileIsSkipped) {
@@ -408,9 +421,16 @@ TEST_F(LibraryEdl, TheGroupMenuOffersTheLibraryFilesGroupsAndFiltersTheList) {
 TEST_F(LibraryEdl, ABadOrMissingLibraryFileLeavesTheLibraryEmpty) {
   MakeLibrarySession();
   const std::string good = ReadWholeFile(edl);
+  const char* kRead = "Trouble Reading File!";
+  auto cut = [&](const char* tag, size_t into) { return good.substr(0, good.find(tag) + into); };
   struct Case { const char* what; std::string bytes; const char* message; } cases[] = {
       {"wrong magic", "X" + good.substr(1), "Incorrect File Format!\nPossibly A Newer EDL Version."},
-      {"cut before the group names", good.substr(0, good.find("REG GRP NAMES")), "Trouble Reading File!"},
+      {"cut inside the header", good.substr(0, 200), kRead},
+      {"cut inside the sound files", cut("FILE DATA", 30), kRead},
+      {"cut inside the Regions", cut("REGION DATA", 100), kRead},
+      {"cut inside the mixer", cut("MIXER TEMPLATE", 50), kRead},
+      {"cut inside a tag", cut("MT TRACK TXTURE", 8), kRead},
+      {"cut before the group names", cut("REG GRP NAMES", 0), kRead},
       {"a Region's file index past the table",
        [&] {
          std::string b = good;
@@ -425,9 +445,16 @@ TEST_F(LibraryEdl, ABadOrMissingLibraryFileLeavesTheLibraryEmpty) {
     OpenLibraryFolder(folder.c_str(), 0);
     ASSERT_TRUE(WriteWholeFile(s.folder + "bad.edl", c.bytes));
     // Given a path (as the session opener gives it), no message.
-    MessageBoxCatcher boxes;
-    OpenLibraryEdl((s.folder + "bad.edl").c_str(), 0);
-    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+    {
+      MessageBoxCatcher boxes;
+      OpenLibraryEdl((s.folder + "bad.edl").c_str(), 0);
+      EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+    }
+    EXPECT_EQ(ListCount(), 0);
+    EXPECT_EQ(LibraryShown[0].kind, 0);
+    // Chosen in the open dialog, the message.
+    OpenLibraryFolder(folder.c_str(), 0);
+    EXPECT_EQ(OpenThroughTheMenu(s.folder + "bad.edl"), std::vector<std::string>{c.message});
     EXPECT_EQ(ListCount(), 0);
     EXPECT_EQ(LibraryShown[0].kind, 0);
   }
@@ -435,6 +462,23 @@ TEST_F(LibraryEdl, ABadOrMissingLibraryFileLeavesTheLibraryEmpty) {
   OpenLibraryEdl((s.folder + "no such file.edl").c_str(), 0);
   EXPECT_TRUE(boxes.texts.empty());
   EXPECT_EQ(ListCount(), 0);
+}
+
+// A cancelled "Open Library EDL" leaves the Library as it was: the library
+// file's lines, its count in the title and its path.
+TEST_F(LibraryEdl, ACancelledOpenLeavesTheLibraryAsItWas) {
+  MakeLibrarySession();
+  {
+    MessageBoxCatcher boxes;   // the re-path question for the missing file
+    OpenLibraryEdl(edl.c_str(), 0);
+  }
+  const std::vector<std::string> lines = Lines();
+  const std::string title = Title();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(OpenThroughTheMenu("").empty());
+  EXPECT_EQ(Lines(), lines);
+  EXPECT_EQ(Title(), title);
+  EXPECT_EQ(LibraryShown[0].kind, 1);
 }
 
 // What the Library shows is part of the session: saved, cleared when the

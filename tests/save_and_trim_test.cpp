@@ -16,6 +16,7 @@
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/region_groups.h"
+#include "session/save_and_trim.h"
 #include "session/session_services.h"
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
@@ -44,6 +45,7 @@ class SaveAndTrim : public ::testing::Test {
     ASSERT_TRUE(WriteWavFile(folder_ + "B.wav", b_));
   }
   void TearDown() override {
+    OpenTrimmedSession = OpenSessionFile;
     CloseSoundFileHandles();
     SessionPath[0] = 0;
   }
@@ -181,6 +183,10 @@ TEST_F(SaveAndTrim, AFailedCopyOrSaveLeavesTheSessionAndTakesTheNewFilesAway) {
     return s;
   };
   const std::string session = snapshot();
+  // The Regions view shows group 1 (R1 alone); the walk shows each Region's
+  // group in turn, and the view shows group 1 again after each failure.
+  EdlTables.regions[0].groupMask = 1;
+  SetRegionGroupFilter(1);
 
   // The save fails: something that is no file stands where it writes.
   ASSERT_TRUE(CreateDirectoryA((folder_ + "song_Trim.edl.~sv").c_str(), nullptr));
@@ -192,6 +198,7 @@ TEST_F(SaveAndTrim, AFailedCopyOrSaveLeavesTheSessionAndTakesTheNewFilesAway) {
   EXPECT_FALSE(Exists(folder_ + "A_Trim.wav"));
   EXPECT_FALSE(Exists(folder_ + "B_Trim.wav"));
   EXPECT_FALSE(Exists(folder_ + "song_Trim.edl"));
+  EXPECT_EQ(RegionGroupFilter, 1);
   RemoveDirectoryA((folder_ + "song_Trim.edl.~sv").c_str());
   // The session still plays its own files: its handles are open again.
   for (int i = 0; i < 2; i++) EXPECT_NE(EdlTables.soundFiles[i].streamHandle, kMissing) << i;
@@ -212,4 +219,80 @@ TEST_F(SaveAndTrim, AFailedCopyOrSaveLeavesTheSessionAndTakesTheNewFilesAway) {
   EXPECT_FALSE(Exists(folder_ + "A_Trim.wpd"));
   EXPECT_FALSE(Exists(folder_ + "song_Trim.edl"));
   EXPECT_TRUE(Exists(folder_ + "A.wav"));
+  EXPECT_EQ(RegionGroupFilter, 1);
+  SetRegionGroupFilter(0);
+}
+
+// The trimmed session is saved but does not open again (its file fails the
+// opener's checks): the session stays the trimmed one as it was saved, with
+// its sound files open, not missing.
+TEST_F(SaveAndTrim, ATrimmedSessionThatDoesNotOpenAgainKeepsItsFilesOpen) {
+  Place("A.wav", "R1", 10000, 30000, 0);
+  Place("B.wav", "R2", 100, 5000, 1);
+  SaveAs("song.edl");
+  OpenTrimmedSession = [](const char* path, int remember) {
+    std::string bytes = ReadWholeFile(path);
+    bytes[0] = 'X';   // the magic
+    EXPECT_TRUE(WriteWholeFile(path, bytes));
+    return OpenSessionFile(path, remember);
+  };
+  const std::string trimmed = folder_ + "song_Trim.edl";
+  const std::vector<std::string> boxes = Trim(IDM_TRIM_HANDLES_0, trimmed);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Incorrect File Format!\nPossibly A Newer EDL Version."});
+  EXPECT_STREQ(SessionPath, trimmed.c_str());
+  EXPECT_EQ(FileOf(Named("R1")), folder_ + "A_Trim.wav");
+  EXPECT_EQ(FileOf(Named("R2")), folder_ + "B_Trim.wav");
+  ASSERT_EQ(EdlTables.soundFileCount, 2);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_TRUE(IsOpenStoredHandle(EdlTables.soundFiles[i].streamHandle)) << EdlTables.soundFiles[i].path;
+    EXPECT_TRUE(IsOpenStoredHandle(EdlTables.soundFiles[i].readHandle)) << EdlTables.soundFiles[i].path;
+  }
+}
+
+// Trimmed with no handles, a Region keeps the frames of its file that its
+// entries' SoftEdge ramps read, converted from the session's rate to the
+// file's (rounded up) and on the side the entry reads them: a reversed
+// entry reads its fade-in after the Region's end and its fade-out before its
+// start. The 200 ms of silence around the copy are at the file's rate.
+TEST_F(SaveAndTrim, SoftEdgesAreKeptInTheFilesFramesOnTheSideTheEntryReadsThem) {
+  struct Case { uint32_t rate; int in, out, reverse; uint32_t before, after; } cases[] = {
+      {44100, 1000, 300, -1, 1000, 300},
+      {48000, 1000, 500, -1, 1089, 545},
+      {96000, 1000, 0, -1, 2177, 0},
+      {96000, 1000, 0, 1, 0, 2177},
+      {44100, 1000, 300, 1, 300, 1000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, in " << c.in << ", out " << c.out << ", reverse " << c.reverse);
+    ResetRenderSession();
+    const std::string folder = folder_ + std::to_string(n++) + "\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    WavFixture f = PositionFile(100000);
+    f.rate = c.rate;
+    ASSERT_TRUE(WriteWavFile(folder + "R.wav", f));
+    {
+      int region = -1;
+      MessageBoxCatcher boxes;
+      ASSERT_EQ(AddRegion((folder + "R.wav").c_str(), "R", 20000, 40000, -1, &region), 0) << boxes.Last();
+      ASSERT_EQ(InsertMtEntry(0, 0, 100000, region, 0, 0, 0, c.in, c.out, -1, -1, c.reverse), 0) << boxes.Last();
+      lstrcpynA(SessionPath, (folder + "song.edl").c_str(), MAX_PATH);
+      ASSERT_EQ(SaveSessionFile(SessionPath, 1, 0, -1, -1), 0) << boxes.Last();
+    }
+    const std::vector<std::string> warnings = Trim(IDM_TRIM_HANDLES_0, folder + "song_Trim.edl");
+    EXPECT_TRUE(warnings.empty()) << warnings.back();
+    WavContents w;
+    ASSERT_TRUE(ReadWav(folder + "R_Trim.wav", &w));
+    const uint32_t gap = c.rate / 5;
+    ASSERT_EQ(w.frames, 2 * gap + 20000 + c.before + c.after);
+    auto positionAt = [&](uint32_t frame) { return FramePositionOf(int16_t(w.samples[2 * frame]), int16_t(w.samples[2 * frame + 1])); };
+    EXPECT_EQ(positionAt(gap), int64_t(20000 - c.before));
+    EXPECT_EQ(positionAt(w.frames - gap - 1), int64_t(40000 + c.after - 1));
+    EXPECT_EQ(w.samples[2 * (gap - 1)] | w.samples[2 * (gap - 1) + 1], 0) << "silence before";
+    const RegionRecord* r = Named("R");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->start, gap + c.before);
+    EXPECT_EQ(r->end, gap + c.before + 20000);
+    CloseSoundFileHandles();
+  }
 }
