@@ -20,6 +20,7 @@
 #include "engine/rate_helpers.h"
 #include "engine/run_setup.h"
 #include "engine/source_refill.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -119,6 +120,10 @@ bool StartRender(RenderKind kind, RenderRange* range) {
     }
     MtCursor = start;
     UpdateMtCursorPosition();
+  }
+  if (!PlayTrackRatiosInRange(start)) {
+    ShowStopReasonMessage(kStopRateOutOfRange);
+    return false;
   }
   range->start = start;
   range->end = end;

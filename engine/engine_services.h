@@ -45,6 +45,15 @@ inline void RaiseEngineStop(int reason) {
   PendingEngineStopReason.compare_exchange_strong(none, reason);
 }
 
+// Whether the sample-rate converter takes a stream of this ratio (file frames
+// per engine frame x 100,000,000, vari-speed included): a refill chunk
+// converted either way must fit its input limit, which bounds upsampling and
+// downsampling alike (about 10.67 times each way). The runs check every
+// entry they will play before they set up a stream (PlayTrackRatiosInRange)
+// and do not start, with stop reason 11's message; a stream set up during a
+// run outside the range stops the run with reason 11. Any thread.
+bool ConverterRatioInRange(uint64_t ratio);
+
 // The Auto Audio-Monitor Switching Protocol option (Prefs.audioMonitorSwitching).
 enum AudioMonitorSwitching : int {
   kMonitorSwitchingOff = 0,

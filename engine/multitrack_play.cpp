@@ -12,6 +12,7 @@
 #include "engine/processing_passes.h"
 #include "engine/run_setup.h"
 #include "engine/source_refill.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
@@ -332,6 +333,11 @@ int StartMtPlay(int state) {
   if (state != kEngineMtPlay && (start < MtMarkedArea.markIn || start >= MtMarkedArea.markOut)) start = MtMarkedArea.markIn;
   if (SmpteGenerationOn() || MtcGenerationOn()) PrepareTimecodeGenerators(&start);
   if (MtPlay.syncTriggerTimeCode != -1) start += EngineRunSizes.latencyFrames;
+  // An entry at a rate the converter cannot take: nothing of the run starts.
+  if (!PlayTrackRatiosInRange(start)) {
+    ShowStopReasonMessage(kStopRateOutOfRange);
+    return RefuseStart();
+  }
   // 8. The run's state. The tracks are placed where the run starts, which
   // the cursor shows.
   MtPlay.playEnd = end;

@@ -457,8 +457,12 @@ static void RunLinear(RateConverterState* s, uint32_t inFrames) {
     s->carriedCount = 0;
     s->consumedFrames = base + n;
   } else {
+    // The input counts of RateConverterInputFrames leave at most two. An
+    // entry's last chunk may hold more than its last outputs need (its
+    // length, rounded at the session rate, can leave a few of its Region's
+    // frames over): those are not played, and nothing follows them.
     uint64_t keep = n - k;
-    assert(keep <= 2);   // the input counts of RateConverterInputFrames leave at most two
+    assert(keep <= 2 || (s->lastChunk && s->framesOwed == 0));
     if (keep > 2) keep = 2;
     memcpy(s->carried, in + k, (size_t)keep * kAudioFrameBytes);
     s->carriedCount = (int32_t)keep;

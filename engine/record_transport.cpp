@@ -35,6 +35,7 @@
 #include "engine/multitrack_play.h"
 #include "engine/record_files.h"
 #include "engine/run_setup.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
@@ -570,6 +571,11 @@ int StartSrpPlay() {
     if (MtPlay.usedOutSlots[s] && OpenWaveOutDevice(static_cast<int>(MtPlay.engineRate), MtPlay.engineBits, s))
       return RefuseSrp();
   if (MtcGenerated() && OpenMtcOut() != 0) return RefuseSrp();
+  // An entry at a rate the converter cannot take: no record file is made.
+  if (!PlayTrackRatiosInRange(MtCursor)) {
+    ShowStopReasonMessage(kStopRateOutOfRange);
+    return RefuseSrp();
+  }
   if (OpenRecordFiles() != 0) return RefuseSrp();
   SamplePosition start = MtCursor;
   if (TimecodeGenerated()) PrepareTimecodeGenerators(&start);

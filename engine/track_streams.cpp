@@ -36,6 +36,15 @@ uint64_t StreamRatio(uint32_t fileRate, uint32_t engineRate, int32_t variSpeed) 
   return ratio;
 }
 
+// A refill chunk converted either way fits the converter's input limit:
+// upsampling, the frames the chunk becomes; downsampling, the file frames a
+// chunk's worth of engine frames takes.
+bool ConverterRatioInRange(uint64_t ratio) {
+  if (ratio == 0 || ratio > 0xFFFFFFFFu) return false;
+  return (uint64_t)kRefillChunkBytes * kRatioUnity / ratio <= kConverterInputLimitBytes &&
+         (uint64_t)kRefillChunkBytes * ratio / kRatioUnity <= kConverterInputLimitBytes;
+}
+
 void SoftEdgeRampLaw(int64_t length, int32_t* step, int32_t* delta) {
   if (length < 1) length = 1;
   int64_t s = 1;
@@ -190,6 +199,19 @@ static int EntryCount(int track) {
   return n;
 }
 
+bool PlayTrackRatiosInRange(SamplePosition from) {
+  const int32_t* tracks = EngineRunLists.playTracks;
+  for (int i = 0; i < kInputTracks && tracks[i] >= 0; i++) {
+    for (int entry = 0, n = EntryCount(tracks[i]); entry < n; entry++) {
+      EntrySource e;
+      if (ReadEntrySource(tracks[i], entry, &e) != 0) break;
+      if (e.missing || e.H + e.J <= (int64_t)from) continue;
+      if (!ConverterRatioInRange(StreamRatio(e.fileRate, MtPlay.engineRate, e.variSpeed))) return false;
+    }
+  }
+  return true;
+}
+
 // ---- The plan of one stream -------------------------------------------------
 
 // What the SoftEdge rules give for one entry against P and F.
@@ -306,13 +328,11 @@ static void PlanStream(const EntrySource& e, uint32_t ratio, int64_t P, int64_t 
   if (p->windowFrames < 0 || p->audioEnd < F) p->passOver = 1;
 }
 
-// The ratio of an entry; raises stop reason 11 when the refill chunk would
-// need more converter output than the converter input limit, or the ratio
-// cannot be held. Always returns a usable ratio so the set-up completes.
+// The ratio of an entry; raises stop reason 11 when the converter cannot
+// take it. Always returns a usable ratio so the set-up completes.
 static uint32_t EntryRatio(const EntrySource& e, uint32_t engineRate) {
   uint64_t ratio = StreamRatio(e.fileRate, engineRate, e.variSpeed);
-  if (ratio == 0 || ratio > 0xFFFFFFFFu ||
-      (uint64_t)kRefillChunkBytes * kRatioUnity / ratio > kConverterInputLimitBytes) {
+  if (!ConverterRatioInRange(ratio)) {
     RaiseEngineStop(kStopRateOutOfRange);
     if (ratio == 0) return kRatioUnity;
     if (ratio > 0xFFFFFFFFu) return 0xFFFFFFFFu;
@@ -512,7 +532,7 @@ int SetupTrackStreamAt(int track, int entry, uint32_t offset) {
   if (ReadEntrySource(track, entry, &e) != 0 || e.missing) return 1;
   const uint32_t engineRate = MtPlay.engineRate;
   uint64_t wide = StreamRatio(e.fileRate, engineRate, e.variSpeed);
-  if (wide == 0 || wide > 0xFFFFFFFFu) return 1;
+  if (!ConverterRatioInRange(wide)) return 1;
   uint32_t ratio = (uint32_t)wide;
   SourceStream* s = &ts->main;
   ClearSourceStream(s);

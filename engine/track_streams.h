@@ -109,7 +109,8 @@ void SetupTrackStream(int track, int entry);
 void SetupOverlapStream(int track, int nextEntry);
 // Prepares the main stream for the entry, offset timeline frames after its
 // start, without SoftEdges and overlap (zero-cross snapping). 1 when the
-// entry's file is missing or the offset lies beyond the entry's end, else 0.
+// entry's file is missing, its ratio is out of the converter's range or the
+// offset lies beyond the entry's end, else 0.
 int SetupTrackStreamAt(int track, int entry, uint32_t offset);
 
 // Points the stream at the track's session buffers (ring, read blocks);
@@ -124,6 +125,10 @@ uint32_t TrackRingFillBytes(const TrackStream* ts);
 // file frames per engine frame x 100,000,000 for a file rate, the engine rate
 // and a vari-speed factor (-1 none); 0 when it cannot be formed.
 uint64_t StreamRatio(uint32_t fileRate, uint32_t engineRate, int32_t variSpeed);
+// Whether every entry of the run's play tracks that ends after `from` has a
+// ratio the converter takes (ConverterRatioInRange at the engine rate): a
+// run checks it before it sets up any stream. Takes EdlLock itself.
+bool PlayTrackRatiosInRange(SamplePosition from);
 // The SoftEdge ramp law for a ramp of length frames: the gain changes by
 // *delta once every *step frames.
 void SoftEdgeRampLaw(int64_t length, int32_t* step, int32_t* delta);

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
+#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/rate_converter.h"
 #include "engine/source_reading.h"
@@ -154,6 +156,21 @@ void ExpectFrames(const std::vector<AudioFrame>& got, const std::vector<AudioFra
     }
   }
 }
+
+// Frames at..at+count of got against want(i); the first that differs is a
+// test failure.
+void ExpectFramesAt(const std::vector<AudioFrame>& got, size_t at, uint32_t count,
+                    const std::function<AudioFrame(uint32_t)>& want, const char* what) {
+  for (uint32_t i = 0; i < count; i++) {
+    AudioFrame w = want(i), g = got[at + i];
+    if (g.left != w.left || g.right != w.right) {
+      ADD_FAILURE() << what << " frame " << i << " is (" << g.left << ", " << g.right << "), expected (" << w.left
+                    << ", " << w.right << ")";
+      return;
+    }
+  }
+}
+AudioFrame RampFrame(uint32_t i) { return FixtureFrame(3, i); }
 
 // ---- Formats, placement, gaps -------------------------------------------------
 
@@ -443,15 +460,107 @@ TEST_F(Streaming, FileAtAnotherRateAndVariSpeedKeepPitchLevelAndTiming) {
       EXPECT_NEAR(amplitude, 16000 * 256, 16000 * 256 * 0.01);
       EXPECT_LT(residual, worst[quality]);
       // The next entry starts exactly on time, frame for frame.
-      for (uint32_t i = 0; i < 3000; i++) {
-        AudioFrame w = FixtureFrame(3, i), g = got[1000 + c.length + i];
-        if (g.left != w.left || g.right != w.right) {
-          ADD_FAILURE() << "next entry frame " << i << " differs";
-          break;
-        }
-      }
+      ExpectFramesAt(got, 1000 + c.length, 3000, RampFrame, "next entry");
     }
   }
+  MtPlay.engineRate = SessionSampleRate = 44100;
+}
+
+// A converted entry whose length, rounded at the session rate, leaves a few
+// of its Region's file frames over at its end: the entry ends at its end, at
+// every quality, and the next one starts on time. At the "Lowest" quality a
+// whole number of file frames per engine frame picks every ratio-th frame.
+TEST_F(Streaming, ARoundedConvertedEntryEndsOnTimeAtEveryQuality) {
+  struct Case {
+    uint32_t sessionRate, fileRate;
+    uint32_t regionFrames, entryFrames;   // file frames of the Region; timeline frames of the entry
+  };
+  const Case cases[] = {
+      {12000, 96000, 24003, 3000},   // 8 times down: 3000.375 rounds down, three file frames over
+      {6000, 48000, 16003, 2000},    // the same at 6 kHz
+      {11025, 44100, 15001, 3750},   // 4 times down: one frame over
+  };
+  for (int quality = 0; quality < kRateQualityCount; quality++) {
+    SetRateConversionQuality(kRateConverterRealTime, quality);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "quality " << quality << " session " << c.sessionRate << " file "
+                                        << c.fileRate << " entry " << c.entryFrames);
+      ResetSessionTables();
+      PendingEngineStopReason = kStopNone;
+      MtPlay.engineRate = SessionSampleRate = c.sessionRate;
+      const std::string tag = std::to_string(c.sessionRate) + "_" + std::to_string(c.entryFrames) + "_" +
+                              std::to_string(quality);
+      WavFixture source;
+      source.rate = c.fileRate;
+      source.frames = c.regionFrames + 100;
+      WavFixture next;
+      next.rate = c.sessionRate;
+      next.frames = 2000;
+      int a = Region(File(("source" + tag + ".wav").c_str(), source), 0, c.regionFrames);
+      int b = Region(File(("next" + tag + ".wav").c_str(), next), 0, 2000);
+      Entry(track, a, 0, c.entryFrames);
+      Entry(track, b, c.entryFrames, c.entryFrames + 2000);
+      std::vector<AudioFrame> got = Stream(track, 0, c.entryFrames + 2000 + 100);
+      EXPECT_EQ(PendingEngineStopReason, kStopNone);
+      if (quality == 0) {
+        const uint32_t step = c.fileRate / c.sessionRate;
+        ExpectFramesAt(got, 0, c.entryFrames, [&](uint32_t i) { return RampFrame(i * step); }, "entry");
+      }
+      ExpectFramesAt(got, c.entryFrames, 2000, RampFrame, "next entry");
+    }
+  }
+  MtPlay.engineRate = SessionSampleRate = 44100;
+}
+
+// The converter's range, at its edges both ways and at the rates a session,
+// its files and vari-speed give.
+TEST(ConverterRange, BoundsUpsamplingAndDownsamplingAtTheRefillChunk) {
+  struct Case {
+    uint64_t ratio;
+    bool taken;
+  } cases[] = {
+      {0, false},
+      {9374991, false},     // a chunk of 12,288 file frames would become 1,048,577 bytes
+      {9374992, true},      // ... 1,048,576 bytes: the converter's input limit
+      {kRatioUnity, true},
+      {1066667683, true},   // a chunk of engine frames takes 1,048,576 bytes of file frames
+      {1066667684, false},
+      {0xFFFFFFFFull, false},
+      {0x100000000ull, false},
+      {StreamRatio(44100, 3000, -1), false},           // 14.7 down: an older list's 3000 Hz session
+      {StreamRatio(48000, 8000, -1), true},            // 6 down
+      {StreamRatio(96000, 48000, 200000000), true},    // 2 down at vari-speed 2: 4
+      {StreamRatio(96000, 8000, -1), false},           // 12 down
+      {StreamRatio(11025, 96000, -1), true},           // 8.7 up
+      {StreamRatio(8000, 96000, -1), false},           // 12 up
+      {StreamRatio(8000, 44100, 50000000), false},     // 5.5 up at vari-speed 0.5: 11
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConverterRatioInRange(c.ratio), c.taken) << c.ratio;
+}
+
+// A 44.1 kHz file in a 3000 Hz session (14.7 times down): the run's check
+// finds it from any start before its end, its set-up stops the run with
+// reason 11, and zero-cross snapping does not read it.
+TEST_F(Streaming, AnEntryOutsideTheConverterRangeIsFoundBeforeItsStreamAndStopsAtItsSetUp) {
+  MtPlay.engineRate = SessionSampleRate = 3000;
+  WavFixture here, fast;
+  here.rate = 3000;
+  here.frames = 3000;
+  fast.rate = 44100;
+  fast.frames = 44100;
+  int a = Region(File("here.wav", here), 0, 3000), b = Region(File("fast.wav", fast), 0, 44100);
+  Entry(track, a, 0, 3000);
+  Entry(track, b, 3000, 6000);
+  EngineRunLists.playTracks[0] = track;
+  EngineRunLists.playTracks[1] = -1;
+  EXPECT_FALSE(PlayTrackRatiosInRange(0));
+  EXPECT_FALSE(PlayTrackRatiosInRange(5999));
+  EXPECT_TRUE(PlayTrackRatiosInRange(6000)) << "an entry the run never reaches";
+  Place(track, 3000);
+  EXPECT_EQ(PendingEngineStopReason, kStopRateOutOfRange);
+  PendingEngineStopReason = kStopNone;
+  EXPECT_EQ(SetupTrackStreamAt(track, 1, 100), 1);
+  EXPECT_EQ(SetupTrackStreamAt(track, 0, 100), 0);
   MtPlay.engineRate = SessionSampleRate = 44100;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a shared fact of Ostrevan gets a second definition or an old
 # second name comes back: the engine-state predicates, the stop, the track
-# layout, "no position", the warning box and the little-endian words each have
-# one owner (named below), and the program's sources define them there only.
+# layout, "no position", the warning box, the little-endian words and the
+# rate converter's range each have one owner (named below), and the
+# program's sources define them there only.
 #   tools/check_one_owner.sh
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,7 @@ owners=(
   EngineMonitoringInputOnly=engine/engine_state.cpp EngineStreamsAudio=engine/engine_state.cpp
   EngineEditable=engine/engine_state.cpp TapeStyleMonitoring=engine/engine_state.cpp
   EngineStopPending=engine/engine_services.h RaiseEngineStop=engine/engine_services.h
+  ConverterRatioInRange=engine/track_streams.cpp
   StageIdle=engine/track_chains.h OnUiThread=shell/worker_threads.cpp ShowWarning=shell/popups.cpp
   ReadLe16=shell/little_endian.h ReadLe32=shell/little_endian.h ReadLeInt32=shell/little_endian.h
   WriteLe16=shell/little_endian.h WriteLe32=shell/little_endian.h
