@@ -11,6 +11,7 @@
 #include "mixer/full_mixer_view.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/mixer_view_frame.h"
+#include "mixer/mixer_view_procedure.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_zone_handlers.h"
 #include "shell/preferences.h"
@@ -29,13 +30,12 @@ MixerViewState& S() { return ExplodedMixerView; }
 int StripWidth() { return MixerSkinWidth(MixerStripBackground(1, kMixerInput), 96); }
 int ImageHeight() { return MixerSkinHeight(MixerStripBackground(1, kMixerInput), 4294); }
 int Header() { return SkinMetrics.zoomMixerHeader > 0 ? SkinMetrics.zoomMixerHeader : 58; }
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
 int FrameX() { return Shell.screen.dlgFrameX2; }
 int FrameY() { return Shell.screen.dlgFrameY2; }
 int AreaHeight() { return std::max(0, int(ExplodedMixer.client.bottom) - Header()); }
 int MinHeight() { return Header() + FrameY() + 350; }
 bool Visible() { return Views.explodedMixer && IsWindowVisible(Views.explodedMixer); }
-int ShownChannel() { return MixerStripOrder[std::max(0, std::min(S().shownSlot, 37))]; }
+int ShownChannel() { return MixerStripOrder[std::max(0, std::min(S().shownSlot, kMixerChannelCount - 1))]; }
 
 void Clamp() {
   S().verticalOffset = std::max(0, std::min(S().verticalOffset, std::max(0, ImageHeight() - AreaHeight())));
@@ -72,6 +72,17 @@ bool MoveHotTrack(int delta) {
   return SetMtHotTrackRow(row, 1) != 0;
 }
 
+// The HotTrack one row on (a key, a wheel step); the follow-up follows it.
+void StepHotTrack(bool down, bool) {
+  if (MoveHotTrack(down ? 1 : -1)) ExplodedMixer.hotTrackMoved = 1;
+}
+
+void FollowMovedHotTrack() {
+  if (!ExplodedMixer.hotTrackMoved) return;
+  ExplodedMixer.hotTrackMoved = 0;
+  HotTrackFollow();
+}
+
 void Hold(HWND w) {
   RECT area = {0, Header(), ExplodedMixer.client.right, ExplodedMixer.client.bottom};
   BeginMixerScrollDrag(w, ExplodedMixer.scroll, area, false);
@@ -87,40 +98,37 @@ void RightClick(HWND, POINT, WPARAM keys) {
   HideExplodedMixer();
 }
 
-MixerRightButton RightButton() {
-  return MixerRightButton{kMixerViewExploded, &ExplodedMixer.right, &ExplodedMixer.scroll, nullptr, Header(), Hold,
-                          EndExplodedMixerScroll, nullptr, RightClick};
-}
-
 LRESULT KeyDown(WPARAM key) {
-  if (RunMixerTransportKey(key)) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (key) {
     case VK_PRIOR: StepExplodedMixerSection(0); return 0;
     case VK_NEXT: StepExplodedMixerSection(1); return 0;
     case VK_LEFT:
-    case VK_RIGHT:
-      if (MoveHotTrack(key == VK_LEFT ? -1 : 1)) ExplodedMixer.hotTrackMoved = 1;
-      return 0;
+    case VK_RIGHT: StepHotTrack(key == VK_RIGHT, false); return 0;
     case VK_UP: ScrollVertically(ctrl ? -20000 : shift ? -200 : -30); return 0;
     case VK_DOWN: ScrollVertically(ctrl ? 20000 : shift ? 200 : 30); return 0;
     default: return 0;
   }
 }
 
-void PaintWindow(HWND w) {
-  PAINTSTRUCT ps;
-  HDC paintDc = BeginPaint(w, &ps);
-  HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterLock(MixerPaintLock);
-  DrawChildTitleBar(w, dc, true, false);
-  TileMixerHeaderBand(dc, ExplodedMixer.client.right, TitleHeight(), Header());
-  DrawMixerChannelNames(dc, ShownChannel(), 0, StripWidth(), TitleHeight(), Header());
-  DrawSelectionHighlights(w);
+void PaintBelowTitle(HDC dc) {
+  TileMixerHeaderBand(dc, ExplodedMixer.client.right, MixerViewTitleHeight(), Header());
+  DrawMixerChannelNames(dc, ShownChannel(), 0, StripWidth(), MixerViewTitleHeight(), Header());
+  DrawSelectionHighlights(Views.explodedMixer);
   ShowMixerStripImage(dc, V(), StripWidth(), AreaHeight(), ExplodedMixer.client);
-  LeaveLock(MixerPaintLock);
-  EndPaint(w, &ps);
-  DrawExplodedMixerTitle(0);
+}
+
+bool TrackLimits(MINMAXINFO* mm) {
+  mm->ptMinTrackSize = POINT{FrameX() + StripWidth(), MinHeight()};
+  mm->ptMaxTrackSize = POINT{FrameX() + StripWidth(), std::max(MinHeight(), int(ExplodedMixer.maxHeight))};
+  return true;
+}
+
+// One strip wide, never taller than the height it opened with.
+void FixWindowSize(WINDOWPOS* pos) {
+  if (pos->flags & SWP_NOSIZE) return;
+  pos->cx = FrameX() + StripWidth();
+  pos->cy = std::max(MinHeight(), std::min(pos->cy, std::max(MinHeight(), int(ExplodedMixer.maxHeight))));
 }
 
 }  // namespace
@@ -154,7 +162,7 @@ void DestroyExplodedMixerWindow() {
 void LayoutExplodedMixer(const RECT* sizing) {
   const RECT c = MixerViewClient(Views.explodedMixer, sizing, FrameX(), FrameY());
   ExplodedMixer.client = c;
-  PlaceMixerViewTitleBoxes(c, TitleHeight(), &ExplodedMixer.closeBox, &ExplodedMixer.caption);
+  PlaceMixerViewTitleBoxes(c, MixerViewTitleHeight(), &ExplodedMixer.closeBox, &ExplodedMixer.caption);
   S().visibleStrips = 1;
   V().headerHeight = Header();
 }
@@ -299,81 +307,25 @@ void TrackExplodedMixerVerticalScroll() {
   LeaveLock(MixerPaintLock);
 }
 
+namespace {
+
+// The Exploded mixer: one channel's tall strip, one strip wide, that stays
+// where it opened (no caption move) and has no lock. Its arrow keys and
+// wheel move the HotTrack, whose channel it follows; it keeps no Tab key.
+const MixerViewProcedure kExplodedProcedure = {
+    kMixerViewExploded, &ExplodedStripView, &ExplodedMixer.client, &ExplodedMixer.closeBox,
+    &ExplodedMixer.caption, &ExplodedMixer.right, &ExplodedMixer.scroll, /*holdFlag*/ nullptr,
+    /*singleClick*/ nullptr, /*userSizing*/ nullptr, /*rebuildFlag*/ nullptr, /*previousFocus*/ nullptr,
+    /*captionMoves*/ false, /*hidesExplodedItOpened*/ false, /*endsThresholdOverlay*/ true,
+    /*tabKey*/ false, /*numpadKeys*/ true, /*deferredRefresh*/ 0,
+    Header, HideExplodedMixer, LayoutExplodedMixer, Clamp, PaintBelowTitle, DrawExplodedMixerTitle, TrackLimits,
+    FixWindowSize, /*stripWidth*/ nullptr, /*composeShown*/ nullptr, ClickExplodedMixerZone,
+    /*edgeStep*/ nullptr, /*bandEdgeStep*/ nullptr, /*doubleClick*/ nullptr, StepHotTrack, FollowMovedHotTrack,
+    /*followsLeftRelease*/ false, /*scrollTo*/ nullptr, KeyDown, Hold, EndExplodedMixerScroll,
+    /*lockToggled*/ nullptr, RightClick};
+
+}  // namespace
+
 LRESULT CALLBACK ExplodedMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_PAINT: PaintWindow(w); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETFOCUS:
-      Shell.focusedView = w;
-      RestoreTopMostPopups();
-      return 0;
-    case WM_WINDOWPOSCHANGING: {
-      // One strip wide, never taller than the height it opened with.
-      WINDOWPOS* wp2 = reinterpret_cast<WINDOWPOS*>(lp);
-      if (!(wp2->flags & SWP_NOSIZE)) {
-        wp2->cx = FrameX() + StripWidth();
-        wp2->cy = std::max(MinHeight(), std::min(wp2->cy, std::max(MinHeight(), int(ExplodedMixer.maxHeight))));
-      }
-      break;
-    }
-    case WM_GETMINMAXINFO: {
-      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
-      mm->ptMinTrackSize = POINT{FrameX() + StripWidth(), MinHeight()};
-      mm->ptMaxTrackSize = POINT{FrameX() + StripWidth(), std::max(MinHeight(), int(ExplodedMixer.maxHeight))};
-      return 0;
-    }
-    case WM_SIZE:
-      LayoutExplodedMixer(nullptr);
-      Clamp();
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      ActivateView(w);
-      POINT p = MixerPointOf(lp);
-      LastClickPoint = p;
-      if (MixerPointIn(ExplodedMixer.closeBox, p)) { HideExplodedMixer(); return 0; }
-      if (p.y < Header()) {
-        if (p.y >= TitleHeight()) SelectionStepOnShownStrip(w, S().shownSlot);   // the name band
-        return 0;
-      }
-      ClickExplodedMixerZone();
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewExploded) MixerZoneMouseMove(MixerPointOf(lp));
-      return 0;
-    case WM_LBUTTONUP:
-      ClipCursor(nullptr);   // a name-band press kept the cursor in the band
-      EndMixerZoneDrag(kMixerViewExploded);
-      EndThresholdOverlay();
-      return 0;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP:
-    case WM_TIMER:
-      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
-      break;
-    case WM_MOUSEWHEEL:
-      if (MixerZoneDragBusy() || ExplodedMixer.scroll.active.load()) return 0;
-      if (MoveHotTrack(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? -1 : 1)) HotTrackFollow();
-      return 0;
-    case WM_KEYUP:
-      if (ExplodedMixer.hotTrackMoved) {
-        ExplodedMixer.hotTrackMoved = 0;
-        HotTrackFollow();
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (RunMixerViewKey(wp, false, true)) return 0;
-      return KeyDown(wp);
-    case WM_SYSKEYDOWN:
-      if (RunMixerViewSysKey(wp)) return 0;
-      break;
-    case WM_SETCURSOR:
-      if (SetMixerViewCursor(lp, &ExplodedMixer.scroll)) return TRUE;
-      break;
-    case WM_CLOSE: HideExplodedMixer(); return 0;
-    default: break;
-  }
-  return DefWindowProcA(w, m, wp, lp);
+  return RunMixerViewProcedure(kExplodedProcedure, w, m, wp, lp);
 }

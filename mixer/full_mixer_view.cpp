@@ -14,6 +14,7 @@
 #include "mixer/mixer_meter_drawing.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/mixer_view_frame.h"
+#include "mixer/mixer_view_procedure.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_painters.h"
 #include "mixer/wide_mixer_view.h"
@@ -49,7 +50,6 @@ int ImageHeight() {
   return h > 0 ? h : 600;
 }
 int Header() { return SkinMetrics.fullMixerHeader > 0 ? SkinMetrics.fullMixerHeader : 42; }
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
 int FrameX() { return Shell.screen.sizeFrameX2; }
 int FrameY() { return Shell.screen.sizeFrameY2; }
 int ScreenWidth() { return Shell.screen.width > 0 ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN); }
@@ -110,7 +110,7 @@ void ShowImage(HDC dc) {
 void TileHeaderBand(HDC dc) {
   const int band = SkinIndex("Mixer_F_Client_Y");
   const SkinBitmap& b = Skin(band);
-  RECT r = {0, TitleHeight(), FullMixer.client.right, Header()};
+  RECT r = {0, MixerViewTitleHeight(), FullMixer.client.right, Header()};
   if (!b.handle || b.width <= 0) {
     FillRect(dc, &r, (HBRUSH)GetStockObject(DKGRAY_BRUSH));
     return;
@@ -118,7 +118,7 @@ void TileHeaderBand(HDC dc) {
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(mem, b.handle);
   for (int x = 0; x < FullMixer.client.right; x += b.width)
-    BitBlt(dc, x, TitleHeight(), b.width, Header() - TitleHeight(), mem, 0, 0, SRCCOPY);
+    BitBlt(dc, x, MixerViewTitleHeight(), b.width, Header() - MixerViewTitleHeight(), mem, 0, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteDC(mem);
 }
@@ -137,7 +137,7 @@ void DrawMarker(HDC dc) {
   FullMixer.markerRect = RECT{x, Header(), x + StripWidth(), FullMixer.client.bottom};
 }
 
-int VisibleFor(int width) { return std::max(1, std::min(kMaxStrips, width / StripWidth())); }
+int VisibleFor(int width) { return MixerStripsForWidth(width, StripWidth()); }
 
 void Invalidate() {
   if (Views.fullMixer) InvalidateRect(Views.fullMixer, nullptr, FALSE);
@@ -218,7 +218,7 @@ void LayoutFullMixer(const RECT* sizing) {
   const RECT c = MixerViewClient(Views.fullMixer, sizing, FrameX(), FrameY());
   FullMixer.client = c;
   FullMixer.stripArea = RECT{0, Header(), c.right, c.bottom};
-  PlaceMixerViewTitleBoxes(c, TitleHeight(), &FullMixer.closeBox, &FullMixer.caption);
+  PlaceMixerViewTitleBoxes(c, MixerViewTitleHeight(), &FullMixer.closeBox, &FullMixer.caption);
   S().visibleStrips = VisibleFor(c.right);
   V().headerHeight = Header();
   FullMixer.rebuildFlag = 1;
@@ -325,13 +325,13 @@ void StepFullMixerCurrentStrip(int right, int page) {
   int k = CurrentMixerStrip;
   const int f = S().firstVisibleStrip, visible = std::max(1, S().visibleStrips);
   if (right) {
-    if (k > 36) return;
+    if (k >= kMixerChannelCount - 1) return;
     if (!page) {
       if (k >= f + visible - 1) ScrollFullMixerTo(f + 1);
       k++;
-    } else if (k + visible > 37) {
-      ScrollFullMixerTo(38 - visible);
-      k = 37;
+    } else if (k + visible > kMixerChannelCount - 1) {
+      ScrollFullMixerTo(kMixerChannelCount - visible);
+      k = kMixerChannelCount - 1;
     } else {
       ScrollFullMixerTo(f + visible);
       k += visible;
@@ -349,13 +349,13 @@ void StepFullMixerCurrentStrip(int right, int page) {
       k = 0;
     }
   }
-  SetCurrentMixerStrip(std::max(0, std::min(k, 37)));
+  SetCurrentMixerStrip(std::max(0, std::min(k, kMixerChannelCount - 1)));
   Invalidate();
 }
 
 void SyncViewsToFullMixer() {
   if (S().locked) return;
-  const int k = std::max(0, std::min(CurrentMixerStrip, 37));
+  const int k = std::max(0, std::min(CurrentMixerStrip, kMixerChannelCount - 1));
   const int channel = MixerStripOrder[k];
   if (Prefs.navLink3 && !ZoomMixerView.locked) ShowZoomMixerStrip(k);
   if (Prefs.navLinkFullMixerToMt) ShowMtTrack(channel, 0);
@@ -411,7 +411,7 @@ void DrawFullMixerTitle(int) {
   char text[MAX_PATH + 32];
   if (SessionFileTitle[0]) std::snprintf(text, sizeof text, "F Mixer  [ %s ]", SessionFileTitle);
   else std::snprintf(text, sizeof text, "F Mixer");
-  RECT r = {SkinMetrics.titleTextLeft, 0, FullMixer.closeBox.left, TitleHeight()};
+  RECT r = {SkinMetrics.titleTextLeft, 0, FullMixer.closeBox.left, MixerViewTitleHeight()};
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
   COLORREF old = SetTextColor(dc, Shell.focusedView == w ? SkinColours.titleText : SkinColours.secondaryTitleText);
@@ -429,8 +429,8 @@ void DrawFullMixerChannelBand(HDC dc) {
   for (int i = 0; i < count; i++) {
     const int channel = MixerStripOrder[S().firstVisibleStrip + i];
     if (channel < 0 || channel >= kMixerChannelCount) continue;
-    RECT r = {i * StripWidth(), TitleHeight(), (i + 1) * StripWidth(), Header()};
-    if (channel == MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))])
+    RECT r = {i * StripWidth(), MixerViewTitleHeight(), (i + 1) * StripWidth(), Header()};
+    if (channel == MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, kMixerChannelCount - 1))])
       SetTextColor(dc, RGB(255, 210, 60));
     DrawTextA(dc, MixerChannelShortNames[channel], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SetTextColor(dc, RGB(230, 230, 214));
@@ -476,23 +476,12 @@ void TrackFullMixerVerticalScroll() {
 
 namespace {
 
-
-void PaintWindow(HWND w) {
-  PAINTSTRUCT ps;
-  HDC paintDc = BeginPaint(w, &ps);
-  HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterLock(MixerPaintLock);
-  DrawChildTitleBar(w, dc, true, false);
+void PaintBelowTitle(HDC dc) {
   TileHeaderBand(dc);
   DrawFullMixerChannelBand(dc);
   ShowImage(dc);
   DrawMarker(dc);
-  LeaveLock(MixerPaintLock);
-  EndPaint(w, &ps);
-  DrawFullMixerTitle(0);
 }
-
-bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void ScrollVertically(int delta) {
   S().verticalOffset += delta;
@@ -535,15 +524,8 @@ void RightClick(HWND, POINT p, WPARAM keys) {
   Invalidate();
 }
 
-MixerRightButton RightButton() {
-  return MixerRightButton{kMixerViewFull, &FullMixer.right, &FullMixer.scroll, &FullMixer.closeBox, Header(), Hold,
-                          EndFullMixerScroll, [] { DrawFullMixerTitle(1); }, RightClick};
-}
-
 LRESULT KeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-  if (RunMixerViewKey(key, true, true)) return 0;
-  if (RunMixerTransportKey(key)) return 0;
   switch (key) {
     case VK_HOME:
       ScrollFullMixerTo(0);
@@ -551,8 +533,8 @@ LRESULT KeyDown(WPARAM key) {
       Invalidate();
       return 0;
     case VK_END:
-      ScrollFullMixerTo(37);
-      SetCurrentMixerStrip(37);
+      ScrollFullMixerTo(kMixerChannelCount - 1);
+      SetCurrentMixerStrip(kMixerChannelCount - 1);
       Invalidate();
       return 0;
     case VK_LEFT:
@@ -578,155 +560,31 @@ LRESULT KeyDown(WPARAM key) {
   return 0;
 }
 
+bool TrackLimits(MINMAXINFO* mm) {
+  mm->ptMinTrackSize.x = FrameX() + 2 * StripWidth();
+  mm->ptMinTrackSize.y = Header() + FrameY() + 200;
+  mm->ptMaxTrackSize.y = Header() + ImageHeight() + FrameY();
+  return true;
+}
+
+// The Full mixer: the whole console as a row of narrow strips, sized in
+// whole strips; a refresh of its image waits for a user's size loop to end
+// and runs only when the layout changed. Its double click explodes a
+// section, and its strips have no threshold control.
+const MixerViewProcedure kFullProcedure = {
+    kMixerViewFull, &FullStripView, &FullMixer.client, &FullMixer.closeBox, &FullMixer.caption,
+    &FullMixer.right, &FullMixer.scroll, &FullMixer.holdFlag, &FullMixer.singleClick, &FullMixer.sizing,
+    &FullMixer.rebuildFlag, /*previousFocus*/ nullptr,
+    /*captionMoves*/ true, /*hidesExplodedItOpened*/ true, /*endsThresholdOverlay*/ false,
+    /*tabKey*/ true, /*numpadKeys*/ true, kDeferredRefreshFullMixer,
+    Header, HideFullMixer, LayoutFullMixer, ClampFirstAndScroll, PaintBelowTitle, DrawFullMixerTitle, TrackLimits,
+    /*fixWindowSize*/ nullptr, StripWidth, [] { RefreshFullMixerStrips(0, 1); }, ClickFullMixerZone, EdgeStep,
+    EdgeStep, DoubleClickFullMixerZone, [](bool right, bool page) { StepFullMixerCurrentStrip(right, page); },
+    FollowFullMixerCurrentStrip, /*followsLeftRelease*/ true, ScrollFullMixerTo, KeyDown, Hold,
+    EndFullMixerScroll, [] { DrawFullMixerTitle(1); }, RightClick};
+
 }  // namespace
 
 LRESULT CALLBACK FullMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_PAINT: PaintWindow(w); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETFOCUS:
-      Shell.focusedView = w;
-      RestoreTopMostPopups();
-      return 0;
-    case WM_GETMINMAXINFO: {
-      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
-      mm->ptMinTrackSize.x = FrameX() + 2 * StripWidth();
-      mm->ptMinTrackSize.y = Header() + FrameY() + 200;
-      mm->ptMaxTrackSize.y = Header() + ImageHeight() + FrameY();
-      return 0;
-    }
-    case WM_SIZING: {
-      RECT* r = reinterpret_cast<RECT*>(lp);
-      const int n = VisibleFor(int(r->right - r->left) - FrameX());
-      const int width = n * StripWidth() + FrameX();
-      if (wp == WMSZ_RIGHT || wp == WMSZ_TOPRIGHT || wp == WMSZ_BOTTOMRIGHT) r->right = r->left + width;
-      else if (wp != WMSZ_TOP && wp != WMSZ_BOTTOM) r->left = r->right - width;
-      const int before = S().visibleStrips;
-      LayoutFullMixer(r);
-      ClampFirstAndScroll();
-      if (S().visibleStrips == before && (wp == WMSZ_TOP || wp == WMSZ_BOTTOM)) FullMixer.rebuildFlag = 0;
-      return TRUE;
-    }
-    case WM_SIZE: {
-      const int before = S().visibleStrips;
-      LayoutFullMixer(nullptr);
-      ClampFirstAndScroll();
-      // A size set by the program (a layout recall, a move by another
-      // window) brings newly shown strips up to date at once; a user's
-      // sizing does so when it ends.
-      if (!FullMixer.sizing && S().visibleStrips > before && V().stripImage) RefreshFullMixerStrips(0, 1);
-      return 0;
-    }
-    case WM_ENTERSIZEMOVE: FullMixer.sizing = 1; return 0;
-    case WM_EXITSIZEMOVE:
-      FullMixer.sizing = 0;
-      LayoutFullMixer(nullptr);
-      if (FullMixer.rebuildFlag) {
-        ValidateRect(w, nullptr);
-        if (!PostDeferredWorkMessage(kDeferredRefreshFullMixer, 0, 1)) RefreshFullMixerStrips(0, 1);
-      }
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      // An Exploded mixer this view opened goes away first.
-      if (Views.explodedMixer && IsWindowVisible(Views.explodedMixer) && ExplodedMixer.returnView == w)
-        HideExplodedMixer();
-      ActivateView(w);
-      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      LastClickPoint = p;
-      FullMixer.singleClick = 0;
-      if (InRect(FullMixer.closeBox, p)) {
-        HideFullMixer();
-        return 0;
-      }
-      if (InRect(FullMixer.caption, p)) {
-        BeginCaptionDrag(w);
-        return 0;
-      }
-      if (p.y < Header()) {
-        FullMixer.singleClick = 1;
-        FullMixer.holdFlag = 1;
-        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, EdgeStep);   // the channel band
-        return 0;
-      }
-      if (ClickFullMixerZone()) {
-        FullMixer.singleClick = 1;
-        Invalidate();
-        return 0;
-      }
-      if (p.x >= FullMixer.client.right - kMixerEdgeBand || p.x < kMixerEdgeBand) {
-        FullMixer.singleClick = 1;
-        if (const int d = MixerEdgeStepDirection(p.x, FullMixer.client.right, S().firstVisibleStrip, S().visibleStrips))
-          EdgeStep(d);
-        Sleep(50);
-      }
-      ClipCursorToClientRect(w, &FullMixer.stripArea);
-      FullMixer.holdFlag = 1;
-      Invalidate();
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      if (CurrentZone.move && MixerDragMode != 0 && CurrentZone.view == kMixerViewFull) {
-        CurrentZone.move(CurrentZone, p);
-        return 0;
-      }
-      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, EdgeStep)) return 0;
-      if (FullMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header())
-        MixerHeldEdgeStep(w, p, FullMixer.client.right, S().firstVisibleStrip, S().visibleStrips, EdgeStep);
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      if (FullMixer.holdFlag) ClipCursor(nullptr);
-      FullMixer.holdFlag = 0;
-      EndMixerBandSelection();
-      EndMixerZoneDrag(kMixerViewFull);
-      FollowFullMixerCurrentStrip();
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      // The second press of a double click: a section band explodes its
-      // section; where the first click was taken (a switch, a fader) it is
-      // a press of its own, so a double-clicked mute toggles twice.
-      if (FullMixer.singleClick) return FullMixerWndProc(w, WM_LBUTTONDOWN, wp, lp);
-      DoubleClickFullMixerZone();
-      return 0;
-    case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP:
-      FullMixer.holdFlag = 0;
-      [[fallthrough]];
-    case WM_RBUTTONDOWN:
-    case WM_TIMER:
-      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
-      break;
-    case kMixerScrollVerticalMessage:
-      TakeMixerVerticalScroll(w);
-      return 0;
-    case kMixerScrollChannelMenuMessage: {
-      const int choice = ChooseMixerScrollChannel(w, FullMixer.scroll, wp, S().firstVisibleStrip);
-      if (choice < 0) return 0;
-      ScrollFullMixerTo(choice);
-      SetCurrentMixerStrip(choice);
-      Invalidate();
-      FollowFullMixerCurrentStrip();
-      return 0;
-    }
-    case WM_MOUSEWHEEL: {
-      if (MixerZoneDragBusy() || FullMixer.scroll.active.load()) return 0;
-      const bool shift = (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0;
-      StepFullMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, shift);
-      FollowFullMixerCurrentStrip();
-      return 0;
-    }
-    case WM_KEYDOWN: return KeyDown(wp);
-    case WM_SYSKEYDOWN:
-      if (RunMixerViewSysKey(wp)) return 0;
-      break;
-    case WM_KEYUP: FollowFullMixerCurrentStrip(); return 0;
-    case WM_SETCURSOR:
-      if (SetMixerViewCursor(lp, &FullMixer.scroll)) return TRUE;
-      break;
-    case WM_CLOSE: HideFullMixer(); return 0;
-    default: break;
-  }
-  return DefWindowProcA(w, m, wp, lp);
+  return RunMixerViewProcedure(kFullProcedure, w, m, wp, lp);
 }

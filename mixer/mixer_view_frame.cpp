@@ -26,6 +26,8 @@
 
 int MixerStripBackground(int kind, int type) { return kSkinModuleFirst + 3 * type + kind; }
 
+int MixerViewTitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
+
 int MixerSkinWidth(int skin, int fallback) {
   return skin >= 0 && Skin(skin).width > 0 ? Skin(skin).width : fallback;
 }
@@ -303,7 +305,7 @@ void DrawMixerViewTitle(HWND window, HDC dc, const char* text, int right) {
   if (!window || !dc || !IsWindowVisible(window)) return;
   EnterLock(MixerPaintLock);
   DrawChildTitleBar(window, dc, true, false);
-  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const int title = MixerViewTitleHeight();
   RECT r = {SkinMetrics.titleTextLeft, 0, right, title};
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
@@ -408,7 +410,7 @@ bool EndMixerScrollDrag(HWND window, MixerScrollDrag& drag) {
 
 bool HandleMixerRightButton(HWND window, const MixerRightButton& b, UINT message, WPARAM wp, LPARAM lp) {
   MixerRightPress& press = *b.press;
-  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const int title = MixerViewTitleHeight();
   switch (message) {
     case WM_RBUTTONDOWN: {
       if (ModalPopupActive.load()) return true;
@@ -520,7 +522,7 @@ namespace {
 // the shown strip in the Exploded and Wide mixers.
 bool StripHeaderRect(const MixerStripView& v, int strip, RECT* r) {
   if (!v.window || !v.windowDc || !v.state || !IsWindowVisible(v.window) || v.stripWidth <= 0) return false;
-  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const int title = MixerViewTitleHeight();
   if (v.headerHeight <= title) return false;
   int column = 0;
   if (v.oneChannel) {
@@ -590,7 +592,7 @@ void SelectionStepOnShownStrip(HWND window, int slot) {
   if (slot < 0 || slot >= kMixerChannelCount) return;
   RECT client;
   GetClientRect(window, &client);
-  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const int title = MixerViewTitleHeight();
   for (MixerStripView* v : {&ExplodedStripView, &WideStripView})
     if (v->window == window) {
       RECT band = {0, title, client.right, v->headerHeight};
@@ -624,7 +626,7 @@ void BeginMixerBandSelection(const MixerStripView& v, POINT p, void (*edgeStep)(
   if (!v.window || !v.state) return;
   RECT client;
   GetClientRect(v.window, &client);
-  const int title = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18;
+  const int title = MixerViewTitleHeight();
   RECT band = {0, title, client.right, v.headerHeight};
   ClipCursorToClientRect(v.window, &band);
   const bool alt = IsKeyDown(VK_MENU) != 0;

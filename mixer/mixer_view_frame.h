@@ -12,6 +12,9 @@
 
 // Skin index of a strip background: kind 0 Full, 1 Zoom, 2 Wide.
 int MixerStripBackground(int kind, int type);
+// The height of a mixer view's title bar (with a fallback before the skin's
+// metrics exist).
+int MixerViewTitleHeight();
 // Width and height of a skin bitmap (with a fallback when the skin lacks it).
 int MixerSkinWidth(int skin, int fallback);
 int MixerSkinHeight(int skin, int fallback);

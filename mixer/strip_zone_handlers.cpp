@@ -976,10 +976,10 @@ void ShowMeterPeakMenu() {
   EnterLock(MixerMeterLock);
   if (id == 10000) {
     bool aux = z.type == kMixerRtn && (z.record.parameter == 6 || z.record.parameter == 7);
-    int row = aux ? 38 + (z.channel - kFirstRtnTrack) : z.channel;
-    if (row >= 0 && row < 44) ClearChannelMeterClips(row);
+    int row = aux ? kMeterAuxRow + (z.channel - kFirstRtnTrack) : z.channel;
+    if (row >= 0 && row < kMeterRows) ClearChannelMeterClips(row);
   } else {
-    for (int row = 0; row < 44; row++) ClearChannelMeterClips(row);
+    for (int row = 0; row < kMeterRows; row++) ClearChannelMeterClips(row);
   }
   LeaveLock(MixerMeterLock);
 }

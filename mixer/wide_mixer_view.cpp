@@ -8,6 +8,7 @@
 #include "mixer/full_mixer_view.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/mixer_view_frame.h"
+#include "mixer/mixer_view_procedure.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_zone_handlers.h"
 #include "mixer/zoom_mixer_view.h"
@@ -28,10 +29,9 @@ int BackgroundWidth(int type) { return MixerSkinWidth(MixerStripBackground(2, ty
 int ImageWidth() { return BackgroundWidth(kMixerInput); }
 int ImageHeight() { return MixerSkinHeight(MixerStripBackground(2, kMixerInput), 640); }
 int Header() { return SkinMetrics.zoomMixerHeader > 0 ? SkinMetrics.zoomMixerHeader : 58; }
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
 int FrameX() { return Shell.screen.dlgFrameX2; }
 int FrameY() { return Shell.screen.dlgFrameY2; }
-int ShownSlot() { return std::max(0, std::min(S().shownSlot, 37)); }
+int ShownSlot() { return std::max(0, std::min(S().shownSlot, kMixerChannelCount - 1)); }
 int ShownChannel() { return MixerStripOrder[ShownSlot()]; }
 
 void Invalidate() {
@@ -55,18 +55,11 @@ void RightClick(HWND, POINT, WPARAM keys) {
   if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
 }
 
-MixerRightButton RightButton() {
-  return MixerRightButton{kMixerViewWide, &WideMixer.right, nullptr, &WideMixer.closeBox, Header(),
-                          [](HWND) { ShowWideMixerChannelMenu(1); }, nullptr, [] { DrawWideMixerTitle(1); },
-                          RightClick};
-}
-
 LRESULT KeyDown(WPARAM key) {
-  if (RunMixerTransportKey(key)) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (key) {
     case VK_HOME: SelectWideMixerChannel(0); return 0;
-    case VK_END: SelectWideMixerChannel(37); return 0;
+    case VK_END: SelectWideMixerChannel(kMixerChannelCount - 1); return 0;
     case VK_LEFT:
       if (ctrl && shift) JumpGroup(false);
       else if (ctrl) SelectWideMixerChannel(0);
@@ -74,26 +67,31 @@ LRESULT KeyDown(WPARAM key) {
       return 0;
     case VK_RIGHT:
       if (ctrl && shift) JumpGroup(true);
-      else if (ctrl) SelectWideMixerChannel(37);
+      else if (ctrl) SelectWideMixerChannel(kMixerChannelCount - 1);
       else StepWideMixerChannel(1);
       return 0;
     default: return 0;
   }
 }
 
-void PaintWindow(HWND w) {
-  PAINTSTRUCT ps;
-  HDC paintDc = BeginPaint(w, &ps);
-  HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterLock(MixerPaintLock);
-  DrawChildTitleBar(w, dc, true, false);
-  TileMixerHeaderBand(dc, WideMixer.client.right, TitleHeight(), Header());
+void PaintBelowTitle(HDC dc) {
+  TileMixerHeaderBand(dc, WideMixer.client.right, MixerViewTitleHeight(), Header());
   DrawWideMixerChannelName(dc);
   const int width = BackgroundWidth(MixerChannelTypeOfChannel(ShownChannel()));
   ShowMixerStripImage(dc, V(), width, std::max(0, int(WideMixer.client.bottom) - Header()), WideMixer.client);
-  LeaveLock(MixerPaintLock);
-  EndPaint(w, &ps);
-  DrawWideMixerTitle(0);
+}
+
+// The size is fixed once the window knows it.
+bool TrackLimits(MINMAXINFO* mm) {
+  if (WideMixer.fixedSize.cx <= 0) return false;
+  mm->ptMinTrackSize = mm->ptMaxTrackSize = POINT{WideMixer.fixedSize.cx, WideMixer.fixedSize.cy};
+  return true;
+}
+
+void FixWindowSize(WINDOWPOS* pos) {
+  if ((pos->flags & SWP_NOSIZE) || WideMixer.fixedSize.cx <= 0) return;
+  pos->cx = WideMixer.fixedSize.cx;
+  pos->cy = WideMixer.fixedSize.cy;
 }
 
 }  // namespace
@@ -128,7 +126,7 @@ void DestroyWideMixerWindow() {
 void LayoutWideMixer(const RECT*) {
   const RECT c = MixerViewClient(Views.wideMixer, nullptr, 0, 0);
   WideMixer.client = c;
-  PlaceMixerViewTitleBoxes(c, TitleHeight(), &WideMixer.closeBox, &WideMixer.caption);
+  PlaceMixerViewTitleBoxes(c, MixerViewTitleHeight(), &WideMixer.closeBox, &WideMixer.caption);
   S().visibleStrips = 1;
   V().headerHeight = Header();
 }
@@ -189,7 +187,7 @@ void ShowWideMixerChannelMenu(int right) {
 
 void DrawWideMixerChannelName(HDC dc) {
   const int channel = ShownChannel();
-  DrawMixerChannelNames(dc, channel, 0, BackgroundWidth(MixerChannelTypeOfChannel(channel)), TitleHeight(), Header());
+  DrawMixerChannelNames(dc, channel, 0, BackgroundWidth(MixerChannelTypeOfChannel(channel)), MixerViewTitleHeight(), Header());
   DrawSelectionHighlights(Views.wideMixer);
 }
 
@@ -213,74 +211,25 @@ void RecallWideMixerLayout(const RECT& r, bool shown, int verticalOffset, bool r
   ShowMixerViewWindow(w, shown);
 }
 
+namespace {
+
+// The Wide mixer: one channel as a wide module in a window of a fixed size,
+// without vertical scrolling (its right-button hold opens the channel menu).
+// It gives the focus back to the view focused before it when it hides.
+const MixerViewProcedure kWideProcedure = {
+    kMixerViewWide, &WideStripView, &WideMixer.client, &WideMixer.closeBox, &WideMixer.caption, &WideMixer.right,
+    /*scroll*/ nullptr, /*holdFlag*/ nullptr, /*singleClick*/ nullptr, /*userSizing*/ nullptr,
+    /*rebuildFlag*/ nullptr, &WideMixer.returnView,
+    /*captionMoves*/ true, /*hidesExplodedItOpened*/ false, /*endsThresholdOverlay*/ true,
+    /*tabKey*/ true, /*numpadKeys*/ false, /*deferredRefresh*/ 0,
+    Header, HideWideMixer, LayoutWideMixer, /*clamp*/ nullptr, PaintBelowTitle, DrawWideMixerTitle, TrackLimits,
+    FixWindowSize, /*stripWidth*/ nullptr, /*composeShown*/ nullptr, ClickWideMixerZone, /*edgeStep*/ nullptr,
+    /*bandEdgeStep*/ nullptr, /*doubleClick*/ nullptr, [](bool right, bool) { StepWideMixerChannel(right); },
+    Follow, /*followsLeftRelease*/ true, /*scrollTo*/ nullptr, KeyDown,
+    [](HWND) { ShowWideMixerChannelMenu(1); }, /*endScroll*/ nullptr, [] { DrawWideMixerTitle(1); }, RightClick};
+
+}  // namespace
+
 LRESULT CALLBACK WideMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_PAINT: PaintWindow(w); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETFOCUS:
-      if (Shell.focusedView != w) WideMixer.returnView = Shell.focusedView;
-      Shell.focusedView = w;
-      RestoreTopMostPopups();
-      return 0;
-    case WM_GETMINMAXINFO:
-      if (WideMixer.fixedSize.cx > 0) {
-        MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
-        mm->ptMinTrackSize = mm->ptMaxTrackSize = POINT{WideMixer.fixedSize.cx, WideMixer.fixedSize.cy};
-        return 0;
-      }
-      break;
-    case WM_WINDOWPOSCHANGING: {
-      WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lp);
-      if (!(pos->flags & SWP_NOSIZE) && WideMixer.fixedSize.cx > 0) {
-        pos->cx = WideMixer.fixedSize.cx;
-        pos->cy = WideMixer.fixedSize.cy;
-      }
-      break;
-    }
-    case WM_SIZE: LayoutWideMixer(nullptr); return 0;
-    case WM_LBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      ActivateView(w);
-      POINT p = MixerPointOf(lp);
-      LastClickPoint = p;
-      if (MixerPointIn(WideMixer.closeBox, p)) { HideWideMixer(); return 0; }
-      if (MixerPointIn(WideMixer.caption, p)) { BeginCaptionDrag(w); return 0; }
-      if (p.y < Header()) {
-        if (p.y >= TitleHeight()) SelectionStepOnShownStrip(w, S().shownSlot);   // the name band
-        return 0;
-      }
-      ClickWideMixerZone();
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewWide) MixerZoneMouseMove(MixerPointOf(lp));
-      return 0;
-    case WM_LBUTTONUP:
-      ClipCursor(nullptr);   // a name-band press kept the cursor in the band
-      EndMixerZoneDrag(kMixerViewWide);
-      EndThresholdOverlay();
-      Follow();
-      return 0;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP:
-    case WM_TIMER:
-      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
-      break;
-    case WM_MOUSEWHEEL:
-      if (MixerZoneDragBusy()) return 0;
-      StepWideMixerChannel(GET_WHEEL_DELTA_WPARAM(wp) < 0);
-      Follow();
-      return 0;
-    case WM_KEYDOWN:
-      if (RunMixerViewKey(wp, true, false)) return 0;
-      return KeyDown(wp);
-    case WM_KEYUP: Follow(); return 0;
-    case WM_SETCURSOR:
-      if (SetMixerViewCursor(lp, nullptr)) return TRUE;
-      break;
-    case WM_CLOSE: HideWideMixer(); return 0;
-    default: break;
-  }
-  return DefWindowProcA(w, m, wp, lp);
+  return RunMixerViewProcedure(kWideProcedure, w, m, wp, lp);
 }

@@ -9,6 +9,7 @@
 #include "mixer/full_mixer_view.h"
 #include "mixer/mixer_setter.h"
 #include "mixer/mixer_view_frame.h"
+#include "mixer/mixer_view_procedure.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/strip_zone_handlers.h"
 #include "mixer/wide_mixer_view.h"
@@ -32,11 +33,10 @@ MixerViewState& S() { return ZoomMixerView; }
 int StripWidth() { return MixerSkinWidth(MixerStripBackground(1, kMixerInput), 96); }
 int ImageHeight() { return MixerSkinHeight(MixerStripBackground(1, kMixerInput), 4294); }
 int Header() { return SkinMetrics.zoomMixerHeader > 0 ? SkinMetrics.zoomMixerHeader : 58; }
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
 int FrameX() { return Shell.screen.sizeFrameX2; }
 int FrameY() { return Shell.screen.sizeFrameY2; }
 int AreaHeight() { return std::max(0, int(ZoomMixer.client.bottom) - Header()); }
-int VisibleFor(int width) { return std::max(1, std::min(kMaxStrips, width / StripWidth())); }
+int VisibleFor(int width) { return MixerStripsForWidth(width, StripWidth()); }
 bool Visible() { return Views.zoomMixer && IsWindowVisible(Views.zoomMixer); }
 
 void Clamp() {
@@ -71,7 +71,7 @@ void ScrollVertically(int delta) {
 }
 
 void PageSection(bool next) {
-  const int type = MixerChannelTypeOfChannel(MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, 37))]);
+  const int type = MixerChannelTypeOfChannel(MixerStripOrder[std::max(0, std::min(CurrentMixerStrip, kMixerChannelCount - 1))]);
   const int scroll = MixerSectionScroll(type, S().verticalOffset, AreaHeight(), ImageHeight(), next);
   if (scroll < 0) return;
   S().verticalOffset = scroll;
@@ -129,17 +129,15 @@ void RightClick(HWND, POINT p, WPARAM keys) {
   if (CurrentEngineState.load() != kEngineLiveInput) ToggleMtPlay(0);
 }
 
-MixerRightButton RightButton() {
-  return MixerRightButton{kMixerViewZoom, &ZoomMixer.right, &ZoomMixer.scroll, &ZoomMixer.closeBox, Header(), Hold,
-                          EndZoomMixerScroll, [] { DrawZoomMixerTitle(1); }, RightClick};
-}
-
 LRESULT KeyDown(WPARAM key) {
-  if (RunMixerTransportKey(key)) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (key) {
     case VK_HOME: ScrollZoomMixerTo(0); SetCurrentMixerStrip(0); Invalidate(); return 0;
-    case VK_END: ScrollZoomMixerTo(37); SetCurrentMixerStrip(37); Invalidate(); return 0;
+    case VK_END:
+      ScrollZoomMixerTo(kMixerChannelCount - 1);
+      SetCurrentMixerStrip(kMixerChannelCount - 1);
+      Invalidate();
+      return 0;
     case VK_LEFT:
       if (ctrl && shift) JumpGroup(false);
       else if (ctrl) ScrollZoomMixerTo(0);
@@ -147,7 +145,7 @@ LRESULT KeyDown(WPARAM key) {
       return 0;
     case VK_RIGHT:
       if (ctrl && shift) JumpGroup(true);
-      else if (ctrl) ScrollZoomMixerTo(37);
+      else if (ctrl) ScrollZoomMixerTo(kMixerChannelCount - 1);
       else StepZoomMixerCurrentStrip(1, shift);
       return 0;
     case VK_UP: ScrollVertically(ctrl ? -20000 : shift ? -200 : -30); return 0;
@@ -158,21 +156,20 @@ LRESULT KeyDown(WPARAM key) {
   }
 }
 
-void PaintWindow(HWND w) {
-  PAINTSTRUCT ps;
-  HDC paintDc = BeginPaint(w, &ps);
-  HDC dc = V().windowDc ? V().windowDc : paintDc;
-  EnterLock(MixerPaintLock);
-  DrawChildTitleBar(w, dc, true, false);
-  TileMixerHeaderBand(dc, ZoomMixer.client.right, TitleHeight(), Header());
+void PaintBelowTitle(HDC dc) {
+  TileMixerHeaderBand(dc, ZoomMixer.client.right, MixerViewTitleHeight(), Header());
   DrawZoomMixerChannelNames(dc);
-  DrawSelectionHighlights(w);
+  DrawSelectionHighlights(Views.zoomMixer);
   const int width = std::min(S().visibleStrips, ZoomMixer.imageSlots) * StripWidth();
   ShowMixerStripImage(dc, V(), width, AreaHeight(), ZoomMixer.client);
   DrawMarker(dc);
-  LeaveLock(MixerPaintLock);
-  EndPaint(w, &ps);
-  DrawZoomMixerTitle(0);
+}
+
+bool TrackLimits(MINMAXINFO* mm) {
+  mm->ptMinTrackSize.x = FrameX() + StripWidth();
+  mm->ptMinTrackSize.y = Header() + FrameY() + 350;
+  mm->ptMaxTrackSize.y = Header() + ImageHeight() + FrameY();
+  return true;
 }
 
 }  // namespace
@@ -215,7 +212,7 @@ void HideZoomMixer() {
 void LayoutZoomMixer(const RECT* sizing) {
   const RECT c = MixerViewClient(Views.zoomMixer, sizing, FrameX(), FrameY());
   ZoomMixer.client = c;
-  PlaceMixerViewTitleBoxes(c, TitleHeight(), &ZoomMixer.closeBox, &ZoomMixer.caption);
+  PlaceMixerViewTitleBoxes(c, MixerViewTitleHeight(), &ZoomMixer.closeBox, &ZoomMixer.caption);
   S().visibleStrips = std::min(VisibleFor(c.right), std::max(1, ZoomMixer.imageSlots));
   V().headerHeight = Header();
 }
@@ -277,7 +274,7 @@ void StepZoomMixerCurrentStrip(int right, int page) {
   const int k = StepMixerStrip(CurrentMixerStrip, first, S().visibleStrips, right != 0, page != 0, &first);
   if (k < 0) return;
   ScrollZoomMixerTo(first);
-  SetCurrentMixerStrip(std::max(0, std::min(k, 37)));
+  SetCurrentMixerStrip(std::max(0, std::min(k, kMixerChannelCount - 1)));
   Invalidate();
 }
 
@@ -304,7 +301,7 @@ void TrackZoomMixerVerticalScroll() {
 
 void SyncViewsToZoomMixer() {
   if (S().locked) return;
-  const int k = std::max(0, std::min(CurrentMixerStrip, 37));
+  const int k = std::max(0, std::min(CurrentMixerStrip, kMixerChannelCount - 1));
   if (Prefs.navLink3 && !FullMixerView.locked) {
     const int f = FullMixerView.firstVisibleStrip, visible = std::max(1, FullMixerView.visibleStrips);
     if (k < f) ScrollFullMixerTo(k);
@@ -319,7 +316,7 @@ void DrawZoomMixerChannelNames(HDC dc) {
   const int count = std::min(S().visibleStrips, kMaxStrips - S().firstVisibleStrip);
   for (int i = 0; i < count; i++)
     DrawMixerChannelNames(dc, MixerStripOrder[S().firstVisibleStrip + i], i * StripWidth(), (i + 1) * StripWidth(),
-                          TitleHeight(), Header());
+                          MixerViewTitleHeight(), Header());
 }
 
 void DrawZoomMixerTitle(int) {
@@ -362,118 +359,25 @@ void RecallZoomMixerLayout(const RECT& r, bool shown, int verticalOffset, int fi
   ShowMixerViewWindow(w, shown);
 }
 
+namespace {
+
+// The Zoom mixer: a row of the tall strips, sized in whole strips and
+// scrolled by strips and through the strip image; its build composes the
+// visible strips at once after any resize.
+const MixerViewProcedure kZoomProcedure = {
+    kMixerViewZoom, &ZoomStripView, &ZoomMixer.client, &ZoomMixer.closeBox, &ZoomMixer.caption,
+    &ZoomMixer.right, &ZoomMixer.scroll, &ZoomMixer.holdFlag,
+    /*singleClick*/ nullptr, /*userSizing*/ nullptr, /*rebuildFlag*/ nullptr, /*previousFocus*/ nullptr,
+    /*captionMoves*/ true, /*hidesExplodedItOpened*/ false, /*endsThresholdOverlay*/ true,
+    /*tabKey*/ true, /*numpadKeys*/ false, kDeferredRefreshZoomMixer,
+    Header, HideZoomMixer, LayoutZoomMixer, Clamp, PaintBelowTitle, DrawZoomMixerTitle, TrackLimits,
+    /*fixWindowSize*/ nullptr, StripWidth, BuildZoomMixerStrips, ClickZoomMixerZone, EdgeStep, BandEdgeStep,
+    /*doubleClick*/ nullptr, [](bool right, bool page) { StepZoomMixerCurrentStrip(right, page); }, Follow,
+    /*followsLeftRelease*/ true, ScrollZoomMixerTo, KeyDown, Hold, EndZoomMixerScroll,
+    [] { DrawZoomMixerTitle(1); }, RightClick};
+
+}  // namespace
+
 LRESULT CALLBACK ZoomMixerWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_PAINT: PaintWindow(w); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETFOCUS:
-      Shell.focusedView = w;
-      RestoreTopMostPopups();
-      return 0;
-    case WM_GETMINMAXINFO: {
-      MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lp);
-      mm->ptMinTrackSize.x = FrameX() + StripWidth();
-      mm->ptMinTrackSize.y = Header() + FrameY() + 350;
-      mm->ptMaxTrackSize.y = Header() + ImageHeight() + FrameY();
-      return 0;
-    }
-    case WM_SIZING: {
-      RECT* r = reinterpret_cast<RECT*>(lp);
-      const int width = VisibleFor(int(r->right - r->left) - FrameX()) * StripWidth() + FrameX();
-      if (wp == WMSZ_RIGHT || wp == WMSZ_TOPRIGHT || wp == WMSZ_BOTTOMRIGHT) r->right = r->left + width;
-      else if (wp != WMSZ_TOP && wp != WMSZ_BOTTOM) r->left = r->right - width;
-      LayoutZoomMixer(r);
-      Clamp();
-      return TRUE;
-    }
-    case WM_SIZE: {
-      const int before = S().visibleStrips;
-      LayoutZoomMixer(nullptr);
-      Clamp();
-      // More strips on show (a layout recall, a programmatic resize): compose them.
-      if (S().visibleStrips > before && V().stripImage) BuildZoomMixerStrips();
-      return 0;
-    }
-    case WM_EXITSIZEMOVE:
-      LayoutZoomMixer(nullptr);
-      ValidateRect(w, nullptr);
-      if (!PostDeferredWorkMessage(kDeferredRefreshZoomMixer, 0, 1)) BuildZoomMixerStrips();
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (ModalPopupActive.load()) return 0;
-      ActivateView(w);
-      POINT p = MixerPointOf(lp);
-      LastClickPoint = p;
-      if (MixerPointIn(ZoomMixer.closeBox, p)) { HideZoomMixer(); return 0; }
-      if (MixerPointIn(ZoomMixer.caption, p)) { BeginCaptionDrag(w); return 0; }
-      if (p.y < Header()) {
-        if (p.y >= TitleHeight()) BeginMixerBandSelection(V(), p, BandEdgeStep);   // the name band
-        return 0;
-      }
-      if (!ClickZoomMixerZone()) {
-        // Not taken: the edge bands step a strip; the press holds the strip area.
-        if (const int d = MixerEdgeStepDirection(p.x, ZoomMixer.client.right, S().firstVisibleStrip, S().visibleStrips)) {
-          EdgeStep(d);
-          Sleep(50);
-        }
-        RECT area = {0, Header(), ZoomMixer.client.right, ZoomMixer.client.bottom};
-        ClipCursorToClientRect(w, &area);
-        ZoomMixer.holdFlag = 1;
-      }
-      Invalidate();
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      const POINT p = MixerPointOf(lp);
-      if ((wp & MK_LBUTTON) && StepMixerBandSelection(V(), p, BandEdgeStep)) return 0;
-      if (MixerDragMode != 0 && CurrentZone.view == kMixerViewZoom) {
-        MixerZoneMouseMove(p);
-        return 0;
-      }
-      if (ZoomMixer.holdFlag && (wp & MK_LBUTTON) && p.y >= Header())
-        MixerHeldEdgeStep(w, p, ZoomMixer.client.right, S().firstVisibleStrip, S().visibleStrips, EdgeStep);
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      if (ZoomMixer.holdFlag) ClipCursor(nullptr);
-      ZoomMixer.holdFlag = 0;
-      EndMixerBandSelection();
-      EndMixerZoneDrag(kMixerViewZoom);
-      EndThresholdOverlay();
-      Follow();
-      return 0;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP:
-    case WM_TIMER:
-      if (HandleMixerRightButton(w, RightButton(), m, wp, lp)) return 0;
-      break;
-    case kMixerScrollVerticalMessage:
-      TakeMixerVerticalScroll(w);
-      return 0;
-    case kMixerScrollChannelMenuMessage: {
-      const int slot = ChooseMixerScrollChannel(w, ZoomMixer.scroll, wp, S().firstVisibleStrip);
-      if (slot < 0) return 0;
-      ScrollZoomMixerTo(slot);
-      SetCurrentMixerStrip(slot);
-      Invalidate();
-      Follow();
-      return 0;
-    }
-    case WM_MOUSEWHEEL:
-      if (MixerZoneDragBusy() || ZoomMixer.scroll.active.load()) return 0;
-      StepZoomMixerCurrentStrip(GET_WHEEL_DELTA_WPARAM(wp) < 0, (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
-      Follow();
-      return 0;
-    case WM_KEYDOWN:
-      if (RunMixerViewKey(wp, true, false)) return 0;
-      return KeyDown(wp);
-    case WM_KEYUP: Follow(); return 0;
-    case WM_SETCURSOR:
-      if (SetMixerViewCursor(lp, &ZoomMixer.scroll)) return TRUE;
-      break;
-    case WM_CLOSE: HideZoomMixer(); return 0;
-    default: break;
-  }
-  return DefWindowProcA(w, m, wp, lp);
+  return RunMixerViewProcedure(kZoomProcedure, w, m, wp, lp);
 }

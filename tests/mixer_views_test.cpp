@@ -440,6 +440,28 @@ TEST_F(MixerViewsTest, ZoomMixerStepsAtItsEdgesAndJumpsByGroup) {
   EXPECT_EQ(CurrentMixerStrip, 0);
 }
 
+// The right button's release ends a left-button hold of the strip area, as
+// in the Full mixer: with the left button still down, a move into the edge
+// band steps no strip.
+TEST_F(MixerViewsTest, ARightClickEndsTheZoomMixersLeftButtonHold) {
+  HWND z = Views.zoomMixer;
+  SetWindowPos(z, nullptr, 0, 0, 4 * ZoomStripView.stripWidth + Shell.screen.sizeFrameX2, 700,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ZoomMixerView.verticalOffset = 0;
+  const LPARAM middle = MAKELPARAM(ZoomMixer.client.right / 2, ZoomStripView.headerHeight + 5);   // no zone
+  SendMessageA(z, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  ASSERT_EQ(ZoomMixer.holdFlag, 1);
+  const int current = CurrentMixerStrip, first = ZoomMixerView.firstVisibleStrip;
+  SendMessageA(z, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, middle);
+  SendMessageA(z, WM_RBUTTONUP, MK_LBUTTON, middle);   // with the left button down: no click action
+  EXPECT_EQ(ZoomMixer.holdFlag, 0);
+  const LPARAM edge = MAKELPARAM(ZoomMixer.client.right - 3, ZoomStripView.headerHeight + 5);
+  SendMessageA(z, WM_MOUSEMOVE, MK_LBUTTON, edge);
+  EXPECT_EQ(CurrentMixerStrip, current);
+  EXPECT_EQ(ZoomMixerView.firstVisibleStrip, first);
+  SendMessageA(z, WM_LBUTTONUP, 0, edge);
+}
+
 // A current-strip change from the Full mixer: with the Full-Zoom link the
 // Zoom mixer scrolls just enough to show it (not while locked), and the
 // Exploded mixer on screen shows its channel.
