@@ -215,6 +215,22 @@ TEST(MtEntryPlayE2E, StartSpliceSoftEdgeCrossfadesTheSplice) {
     }
 }
 
+namespace {
+
+// The real program started on the song, its boxes answered until its
+// MultiTrack shows; mt measures that window.
+void OpenSongInTheProgram(DrivenProgram* program, const std::string& folder, const std::string& song, MtPointer* mt) {
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + song + "\""));
+  AnswerBoxesUntil(*program, [&] {
+    return (mt->window = WaitForProgramWindow(*program, "KELVARION_MULTITRACK", nullptr, 0)) && IsWindowVisible(mt->window);
+  }, 90000);
+  ASSERT_NE(mt->window, nullptr) << program->answeredBoxes;
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
+  mt->layout = MeasureMtLayout(mt->window);
+}
+
+}  // namespace
+
 // During a play the user chooses Reverse Audio from the entry's Properties
 // menu (a right click with Alt on it, the item by its keys) and hears it:
 // the real program plays a session of one entry whose every frame tells its
@@ -229,14 +245,8 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
   ASSERT_FALSE(song.empty());
   const std::string device = AudioFilePath("out2.raw");
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
   MtPointer mt;
-  AnswerBoxesUntil(program, [&] {
-    return (mt.window = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0)) && IsWindowVisible(mt.window);
-  }, 90000);
-  ASSERT_NE(mt.window, nullptr) << program.answeredBoxes;
-  ASSERT_EQ(LoadTestSkin(), kStartupOk);
-  mt.layout = MeasureMtLayout(mt.window);
+  ASSERT_NO_FATAL_FAILURE(OpenSongInTheProgram(&program, folder, song, &mt));
   const POINT onEntry = mt.FirstRow(0.05);
   ASSERT_LT(mt.PositionAt(onEntry), kFrames);
 
@@ -313,14 +323,8 @@ TEST(MtEntryPlayE2E, ASoftEdgeTypedIntoItsPopupIsHeard) {
   ASSERT_FALSE(song.empty());
   const std::string device = AudioFilePath("out2.raw");
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
   MtPointer mt;
-  AnswerBoxesUntil(program, [&] {
-    return (mt.window = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0)) && IsWindowVisible(mt.window);
-  }, 90000);
-  ASSERT_NE(mt.window, nullptr) << program.answeredBoxes;
-  ASSERT_EQ(LoadTestSkin(), kStartupOk);
-  mt.layout = MeasureMtLayout(mt.window);
+  ASSERT_NO_FATAL_FAILURE(OpenSongInTheProgram(&program, folder, song, &mt));
   POINT onEntry = mt.FirstRow(0);
   onEntry.x += 2;   // a few thousand frames into the entry
   ASSERT_LT(mt.PositionAt(onEntry), kRate / 4);
