@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/text_entry.h"
 
@@ -53,6 +54,10 @@ Slot SlotOf(int track, int index) {
   return s;
 }
 
+// Which SoftEdges commands 0-5 set or clear.
+bool ActsOnIn(int command) { return command == 0 || command == 2 || command == 3 || command == 5; }
+bool ActsOnOut(int command) { return command == 1 || command == 2 || command == 4 || command == 5; }
+
 void Changed(MtEntry* e) {
   if (e) FreeRegionRam(e->region);
 }
@@ -64,10 +69,8 @@ void ApplySoftEdge(const Slot& s, int command, int32_t v, bool batch) {
   if (!e) return;
   int32_t n = Min(v, Length(*e));
   EnterLock(EdlLock);
-  const bool doIn = command == 0 || command == 2 || command == 3 || command == 5;
-  const bool doOut = command == 1 || command == 2 || command == 4 || command == 5;
-  if (doIn) e->softEdgeIn = n;
-  if (doOut) e->softEdgeOut = n;
+  if (ActsOnIn(command)) e->softEdgeIn = n;
+  if (ActsOnOut(command)) e->softEdgeOut = n;
   ClampEntrySoftEdges(e, 1, command == 0 || command == 3 ? 0 : 1);
   Changed(e);
   // A butt-spliced neighbour: in a batch min(its length, v); for one entry
@@ -93,8 +96,8 @@ void ClearSoftEdge(const Slot& s, int command) {
   MtEntry* e = s.entry();
   if (!e) return;
   EnterLock(EdlLock);
-  if (command == 0 || command == 2 || command == 3 || command == 5) e->softEdgeIn = 0;
-  if (command == 1 || command == 2 || command == 4 || command == 5) e->softEdgeOut = 0;
+  if (ActsOnIn(command)) e->softEdgeIn = 0;
+  if (ActsOnOut(command)) e->softEdgeOut = 0;
   Changed(e);
   if (command == 3 || command == 5)
     if (MtEntry* p = s.buttPrevious()) p->softEdgeOut = 0, Changed(p);
@@ -205,6 +208,27 @@ int AskSoftEdgeMs(const char* title, const char* prompt, int32_t current, bool e
   return TimePopups.textEntry(&r, Shell.mainWindow, 5, true) == kTextEntryOk;
 }
 
+// A SoftEdge reaches as far beyond the entry's edge as into it, into the
+// audio of its sound file outside the Region: an entry that plays its file to
+// the end (or from the start) has none there, and its SoftEdge is cut to
+// what there is, to nothing for a whole file (the neighbours limit it too).
+// The user who typed a length is told, rather than left with a fade that is
+// not there.
+void WarnOfCutSoftEdge(const Slot& s, int command, int32_t asked) {
+  const MtEntry* e = s.entry();
+  if (!e || asked <= 0) return;
+  const int32_t wanted = Min(asked, Length(*e));
+  int32_t got = wanted;
+  if (ActsOnIn(command) && e->softEdgeIn < got) got = e->softEdgeIn;
+  if (ActsOnOut(command) && e->softEdgeOut < got) got = e->softEdgeOut;
+  if (got >= wanted) return;
+  char text[200];
+  std::snprintf(text, sizeof text, "SoftEdge Cut To %u ms!\nA SoftEdge Needs As Much Audio Outside The Region As Its Length, And Room "
+                "Beside The Neighbouring Entries.",
+                SoftEdgeSamplesToMs(got < 0 ? 0 : got));
+  ShowWarning(text);
+}
+
 uint32_t TypedNumber() {
   uint32_t v = 0;
   for (const char* s = PopupEditText; *s >= '0' && *s <= '9' && v < 1000000; ++s) v = v * 10 + (*s - '0');
@@ -250,6 +274,7 @@ void SetMtEntrySoftEdge(int command, MtEntryInfo* entry, int redraw) {
     SaveMtUndoState("_Set-MT-Entry-SoftEdge", 1);
     ApplySoftEdge(SlotOf(track, entry->index), command, v, false);
     RedrawRowIf(HotTrackRow, redraw);
+    WarnOfCutSoftEdge(SlotOf(track, entry->index), command, v);
   }
   SessionModified = true;
 }

@@ -333,14 +333,14 @@ const HelpEntry kEntries[kHelpEntryCount] = {
     {"MultiTrack Section Jump Zones",
      "{Left-Clicking} jumps the rows to the inputs, the returns or the outputs.", kSecMtWindow},
     {"MultiTrack Wave Display",
-     "{Left-Clicking} places the cursor and makes the track the HotTrack; {Left-Dragging} moves the cursor with "
-     "the mouse. A quick {Right-Click} starts or stops play; {Right-Dragging} scrolls the view. {Double-Clicking} "
+     "{Left-Clicking} in the HotTrack's row places the cursor; in another track's row it makes that track the "
+     "HotTrack, and a second click places the cursor. {Left-Dragging} moves the cursor with the mouse. A quick {Right-Click} starts or stops play; {Right-Dragging} scrolls the view. {Double-Clicking} "
      "an entry can open it in the SoundFile view.",
      kSecMtWaveArea},
     {"MultiTrack Entry",
-     "An MT entry: a part of a Region placed on the track. In Select Mode {Left-Clicking} selects it and "
-     "{Left-Dragging} moves the selected entries; {Shift-Left-Dragging} or {Ctrl-Left-Dragging} moves it outside "
-     "Select Mode. {Alt-Left-Dragging} an edge moves it. {Alt-Right-Clicking} opens its properties menu.",
+     "An MT entry: a part of a Region placed on the track. {Shift-Left-Dragging} moves it in time, "
+     "{Ctrl-Left-Dragging} to another track. In Select Mode {Left-Clicking} selects it, {Left-Dragging} adds the "
+     "entries passed over, and the Shift and Ctrl drags move every selected entry. {Alt-Left-Dragging} an edge moves it. {Alt-Right-Clicking} opens its properties menu.",
      kSecMtEditing},
     {"MultiTrack Number Zone",
      "The track's number. {Left-Clicking} selects the track ({Left-Dragging} selects more); {Shift-Left-Dragging} "

@@ -586,6 +586,15 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_NCACTIVATE:
       return DefWindowProcA(window, message, TRUE, lParam);
+    case WM_WINDOWPOSCHANGED: {
+      // Whatever brought the main window up (an activation, a click on its
+      // background or menu bar, a box or dialog that went), the shown views
+      // stay above it on the screen.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (window == Shell.mainWindow && (!(pos->flags & SWP_NOZORDER) || (pos->flags & SWP_SHOWWINDOW)))
+        RestackShownViews();
+      return DefWindowProcA(window, message, wParam, lParam);
+    }
     case WM_KEYDOWN:
       if (wParam == VK_PRIOR || wParam == VK_NEXT || wParam == VK_UP || wParam == VK_DOWN) {
         if (!Shell.contextHelpMode) break;

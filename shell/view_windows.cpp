@@ -33,11 +33,27 @@ void RestackShownViews() {
   static bool restacking = false;   // the moves below may tell the main window again
   if (!Shell.mainWindow || restacking) return;
   restacking = true;
-  std::vector<HWND> shown;   // topmost first, as the system stacks them
-  for (HWND w = GetWindow(Shell.mainWindow, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (w != Shell.mainWindow && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == Shell.mainWindow) shown.push_back(w);
-  for (auto w = shown.rbegin(); w != shown.rend(); ++w)
-    SetWindowPos(*w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  // The shown windows above the main window, topmost first, as the system
+  // stacks them: the views, and over them the top-most boxes, popups and
+  // Record windows (and any other program's window there); then the shown
+  // windows the main window owns that lie under it all the same (an owned
+  // window belongs above its owner), which are lifted first.
+  std::vector<HWND> above;
+  bool pastMain = false;
+  for (HWND w = GetWindow(Shell.mainWindow, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == Shell.mainWindow) pastMain = true;
+    else if (IsWindowVisible(w) && (!pastMain || GetWindow(w, GW_OWNER) == Shell.mainWindow)) above.push_back(w);
+  }
+  // Wine's X11 driver lifts a window on the screen only when it becomes the
+  // very first of all windows, which a view under a shown top-most window
+  // never is: each is lifted through the top-most band and put back at the
+  // top of the others, so the system's order stays as it was. Lowest first.
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  for (auto w = above.rbegin(); w != above.rend(); ++w) {
+    const bool topMost = (GetWindowLongA(*w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    SetWindowPos(*w, HWND_TOPMOST, 0, 0, 0, 0, flags);
+    if (!topMost) SetWindowPos(*w, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+  }
   restacking = false;
 }
 

@@ -21,11 +21,12 @@ extern ViewWindowSet Views;
 // The window of a ViewNumber, or null.
 HWND ViewWindowByNumber(int viewNumber);
 
-// Lifts every shown window the main window owns once more, lowest first, so
-// that the screen stacks them in the order the system keeps: a display
-// server that only lifts the window at the very top (Wine's X11 driver) would
-// otherwise leave the views under a main window that was brought up, showing
-// its background in their place.
+// Lifts every shown window that lies above the main window once more,
+// lowest first, so that the screen stacks them in the order the system keeps:
+// a display server that only lifts the window at the very top (Wine's X11
+// driver without a window manager) would otherwise leave the views under a
+// main window that was brought up, showing its background in their place.
+// The main window calls it whenever its place in that order changes.
 void RestackShownViews();
 
 // Moves a window rectangle (screen coordinates) so that it lies inside the

@@ -121,6 +121,44 @@ TEST_F(EntryProperties, MenuSetsAndClearsSoftEdgesOnTheEntryAndItsSplices) {
   EXPECT_TRUE(Items.empty());
 }
 
+// A SoftEdge reaches beyond the entry's edge into the audio outside the
+// Region. An entry that plays its whole file has none there: the End (or
+// Both) typed in the popup is cut to 0, and the user is told so with the
+// length set, where before the command said nothing. An entry of part of a
+// file gets the length typed, without a word.
+TEST_F(EntryProperties, ASoftEdgeCutToTheAudioOutsideTheRegionIsReported) {
+  const std::string folder = FreshScratchFolder("entryprops_whole");
+  WavFixture f;
+  f.frames = 100000;
+  WriteWavFile(folder + "whole.wav", f);
+  int whole = -1;
+  ASSERT_EQ(AddRegion((folder + "whole.wav").c_str(), "W", 0, 100000, -1, &whole), 0);
+  ASSERT_EQ(AddMtEntry(-1, 0, 0, whole, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  ASSERT_EQ(AddMtEntry(-1, 0, 200000, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  struct Case { SamplePosition cursor; int command; const char* typed; int32_t in, out; const char* told; } cases[] = {
+      {50000, kSoftEdgeEnd, "200", 0, 0, "SoftEdge Cut To 0 ms!"},
+      {50000, kSoftEdgeBoth, "200", 0, 0, "SoftEdge Cut To 0 ms!"},
+      {50000, kSoftEdgeEnd, "0", 0, 0, ""},
+      {210000, kSoftEdgeEnd, "200", 0, 8821, ""},   // 20,000 frames after the Region: room for 200 ms
+      {210000, kSoftEdgeStart, "200", 8821, 8821, ""},
+      {210000, kSoftEdgeEnd, "1000", 8821, 11179, "SoftEdge Cut To 253 ms!"},   // the entry's length less the SoftEdge-in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cursor << " command " << c.command << " " << c.typed);
+    MessageBoxCatcher boxes;
+    Choose(c.cursor, kMenuSetSoftEdgeFirst + c.command, {c.typed});
+    const MtEntry& e = At(c.cursor < 200000 ? 0 : 1);
+    EXPECT_EQ(e.softEdgeIn, c.in);
+    EXPECT_EQ(e.softEdgeOut, c.out);
+    if (*c.told) {
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_EQ(boxes.texts[0].rfind(c.told, 0), 0u) << boxes.texts[0];
+    } else {
+      EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+    }
+  }
+}
+
 TEST_F(EntryProperties, ToMarkedAreaAtASplice) {
   Add(0);
   Add(20000);

@@ -27,10 +27,13 @@
 #include "session/tempo_map.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/skin.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/real_input.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
@@ -212,6 +215,22 @@ TEST(MtEntryPlayE2E, StartSpliceSoftEdgeCrossfadesTheSplice) {
     }
 }
 
+namespace {
+
+// The real program started on the song, its boxes answered until its
+// MultiTrack shows; mt measures that window.
+void OpenSongInTheProgram(DrivenProgram* program, const std::string& folder, const std::string& song, MtPointer* mt) {
+  ASSERT_TRUE(StartProgram(program, folder, "\"" + song + "\""));
+  AnswerBoxesUntil(*program, [&] {
+    return (mt->window = WaitForProgramWindow(*program, "KELVARION_MULTITRACK", nullptr, 0)) && IsWindowVisible(mt->window);
+  }, 90000);
+  ASSERT_NE(mt->window, nullptr) << program->answeredBoxes;
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
+  mt->layout = MeasureMtLayout(mt->window);
+}
+
+}  // namespace
+
 // During a play the user chooses Reverse Audio from the entry's Properties
 // menu (a right click with Alt on it, the item by its keys) and hears it:
 // the real program plays a session of one entry whose every frame tells its
@@ -226,14 +245,8 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
   ASSERT_FALSE(song.empty());
   const std::string device = AudioFilePath("out2.raw");
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
   MtPointer mt;
-  AnswerBoxesUntil(program, [&] {
-    return (mt.window = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0)) && IsWindowVisible(mt.window);
-  }, 90000);
-  ASSERT_NE(mt.window, nullptr) << program.answeredBoxes;
-  ASSERT_EQ(LoadTestSkin(), kStartupOk);
-  mt.layout = MeasureMtLayout(mt.window);
+  ASSERT_NO_FATAL_FAILURE(OpenSongInTheProgram(&program, folder, song, &mt));
   const POINT onEntry = mt.FirstRow(0.05);
   ASSERT_LT(mt.PositionAt(onEntry), kFrames);
 
@@ -284,4 +297,88 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
   const int64_t timeline = (int64_t)kFrames - 1 - at[back];
   EXPECT_GE(timeline, (int64_t)forward) << "the reversed part does not follow on the timeline";
   EXPECT_LT(timeline, (int64_t)forward + 3 * kRate);
+}
+
+// A fade set as the user sets it: Alt and a right click on an entry that
+// plays the middle of its file, Set SoftEdge > End from the menu by its keys,
+// 500 typed into the popup and Return. The play then fades the entry out
+// over a second centred on its end: the device holds the file's steady level
+// up to half a second before the end, a falling ramp through to half a
+// second after it, then silence. The same on an entry that plays all of its
+// file, which has no audio after it to fade through, tells the user that the
+// SoftEdge was cut to 0 ms.
+TEST(MtEntryPlayE2E, ASoftEdgeTypedIntoItsPopupIsHeard) {
+  constexpr uint32_t kRate = 44100;
+  constexpr int16_t kLevel = 8000;
+  const std::string folder = MakeProgramFolder("mt-entry-softedge-typed");
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+  WavFixture a;
+  a.formatCode = 3;
+  a.frames = 4 * kRate;
+  a.samples.assign(2 * a.frames, kLevel);
+  const WavFixture b = PatternFile(kRate, 3);
+  // Track 1 plays a's frames [1 s, 3 s) from 0; track 2 all of b from 10 s
+  // (not heard here).
+  const std::string song = WritePlaySongOfParts(folder, a, kRate, 3 * kRate, b, 0, b.frames, 10 * kRate);
+  ASSERT_FALSE(song.empty());
+  const std::string device = AudioFilePath("out2.raw");
+  DrivenProgram program;
+  MtPointer mt;
+  ASSERT_NO_FATAL_FAILURE(OpenSongInTheProgram(&program, folder, song, &mt));
+  POINT onEntry = mt.FirstRow(0);
+  onEntry.x += 2;   // a few thousand frames into the entry
+  ASSERT_LT(mt.PositionAt(onEntry), kRate / 4);
+  program.answeredBoxes.clear();   // the start's own
+
+  // Set SoftEdge (the first item), its submenu, End (the second), 500 ms.
+  const auto setEndSoftEdge = [&](POINT on) {
+    mt.Focus();
+    RightClickAt(mt.window, on, {VK_MENU}, [] {});
+    const bool menu = AnswerBoxesUntil(program, [] {
+      HWND m = FindWindowA("#32768", nullptr);
+      return m && IsWindowVisible(m);
+    }, 30000);
+    if (!menu) SaveScreenshot("softedge-no-menu", CaptureScreen());
+    ASSERT_TRUE(menu) << "no Properties menu at " << on.x << "," << on.y << "; " << program.answeredBoxes;
+    for (WORD key : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN}) TypeKey(key);
+    HWND entry = nullptr;
+    ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
+      for (HWND w : ProgramWindows(program))
+        if (IsWindowVisible(w) && WindowClass(w) == "KELVARION_MESSAGE" && FindWindowExA(w, nullptr, "Edit", nullptr))
+          entry = w;
+      return entry != nullptr;
+    }, 30000)) << "no SoftEdge popup";
+    for (WORD key : {WORD('5'), WORD('0'), WORD('0'), WORD(VK_RETURN)}) TypeKey(key);
+    ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return !IsWindowVisible(entry) && !AnyBoxShown(program); }, 30000));
+  };
+  setEndSoftEdge(onEntry);
+  EXPECT_EQ(program.answeredBoxes, "");
+  // The entry of track 2 plays all its file: there is nothing after it to
+  // fade through, and the user is told so.
+  const int rowHeight = Skin(SkinIndex("Audio_MT_In_Track")).height;
+  setEndSoftEdge({mt.layout.timeAreaX + int(10 * kRate / MtPointer::kSamplesPerPixel) + 3, onEntry.y + rowHeight});
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
+    return program.answeredBoxes.find("SoftEdge Cut To 0 ms!") != std::string::npos && !AnyBoxShown(program);
+  }, 30000)) << program.answeredBoxes;
+  ClickAt(mt.window, mt.Ruler(0));   // the cursor back to the start
+  const std::string played = PlayThenStop(program, mt, device, 4 * 3 * (int64_t)kRate);
+  PostMessageA(WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000), WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
+
+  const int16_t* f = reinterpret_cast<const int16_t*>(played.data());
+  const size_t frames = played.size() / 4;
+  size_t first = 0;
+  while (first < frames && f[2 * first] == 0) first++;
+  ASSERT_LT(first, frames) << "nothing played";
+  size_t last = first;
+  for (size_t i = first; i < frames; i++)
+    if (f[2 * i]) last = i;
+  // Level at the entry's start and 1.4 s in; the ramp from 1.5 s to 2.5 s.
+  const auto at = [&](double s) { const size_t i = first + size_t(s * kRate); return i < frames ? f[2 * i] : 0; };
+  EXPECT_NEAR(at(0.2), kLevel, 2);
+  EXPECT_NEAR(at(1.4), kLevel, 2);
+  EXPECT_NEAR(at(1.75), kLevel * 3 / 4, kLevel / 20);
+  EXPECT_NEAR(at(2.0), kLevel / 2, kLevel / 20);
+  EXPECT_NEAR(at(2.25), kLevel / 4, kLevel / 20);
+  EXPECT_NEAR(double(last - first) / kRate, 2.5, 0.02) << "the fade does not end a SoftEdge after the entry's end";
 }

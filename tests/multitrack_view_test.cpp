@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
+#include "engine/ram_preload.h"
 #include "engine/run_setup.h"
 #include "engine/source_refill.h"
 #include "engine/track_streams.h"
@@ -755,6 +757,69 @@ TEST_F(MultiTrackWaveformTest, TheThresholdOverlayInvertsLinesOnTheKeyLaneAndEra
   EXPECT_EQ(ThresholdOverlay.up, 0);
   CurrentEngineState = 0;
   ThresholdOverlayParameter = -1;
+}
+
+// Steady stereo tones (a 440 Hz sine, 16-bit) at -12 dB and -6 dB and one
+// at -12 dB that plays only part of its file (as a cut leaves it) are drawn
+// in proportion to their levels: each column's trace in the left lane spans
+// the sine's peak over the zoom's unit, from the frames at 128 samples a
+// pixel, from the PeakData at 4096 (the zoom a session opens with), the
+// PeakData read from the file and from the copy the RAM preload makes.
+TEST_F(MultiTrackWaveformTest, SteadyTonesAreDrawnInProportionToTheirLevels) {
+  struct Tone { const char* name; double level; uint32_t regionFrom; } tones[] = {
+      {"minus12.wav", 0.251, 0}, {"minus6.wav", 0.501, 0}, {"minus12cut.wav", 0.251, 3 * kRate + 777}};
+  const uint32_t frames = 8 * kRate;
+  for (int t = 0; t < 3; ++t) {
+    WavFixture f;
+    f.formatCode = 3;
+    f.frames = frames;
+    // As a sound editor writes them: a comment chunk before the data.
+    f.chunksBeforeData = MakeChunk("LIST", std::string("INFOICMT\x11\0\0\0Processed by SoX\0\0", 30));
+    for (uint32_t i = 0; i < frames; ++i) {
+      const int32_t v = static_cast<int32_t>(std::lround(32767 * tones[t].level * std::sin(i * 2 * 3.14159265358979 * 440 / kRate)));
+      f.samples.push_back(v);
+      f.samples.push_back(v);
+    }
+    const std::string path = folder + "\\" + tones[t].name;
+    ASSERT_TRUE(WriteWavFile(path, f));
+    const int file = AddSoundFile(path.c_str(), 1);
+    ASSERT_GE(file, 0);
+    PutRegion(t, tones[t].name);
+    EdlTables.regions[t].soundFile = file;
+    EdlTables.regions[t].start = tones[t].regionFrom;
+    EdlTables.regions[t].end = frames;
+    PutEntry(t, t, 0, frames - tones[t].regionFrom);
+  }
+  ShowAndPaint();
+  const int h = MtView.rowHeight - 8;
+  const int64_t u = (0x800000 / h + 1) * 4;
+  for (int ram = 0; ram < 2; ++ram) {
+    if (ram)
+      for (int t = 0; t < 3; ++t) LoadRegionPeakDataToRam(t);
+    for (uint32_t spp : {128u, 4096u}) {
+      SCOPED_TRACE(testing::Message() << "spp " << spp << (ram ? " RAM peaks" : " file"));
+      if (ram && spp < 256) continue;
+      MtView.samplesPerPixel = spp;
+      MtWaveformMode = 1;
+      Draw();
+      for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(tones[t].name);
+        if (ram) EXPECT_NE(GetRegionRamPeaks(t), nullptr);
+        const int top = MtView.rowY[t] + 4, centre = top + h / 4;
+        const int e = static_cast<int>(tones[t].level * 0x7FFF00 / u) + (spp >= 256 ? 1 : 0);
+        for (int x = MtView.timeAreaX + 10; x < MtView.timeAreaX + 40; x += 7) {
+          int first = -1, last = -1;
+          for (int y = top; y < top + h / 2; ++y)
+            if (BufferPixel(x, y) == (Pixel{0, 0, 0})) {
+              if (first < 0) first = y;
+              last = y;
+            }
+          EXPECT_NEAR(centre - first, e, 1) << "x " << x;
+          EXPECT_NEAR(last - centre, e, 1) << "x " << x;
+        }
+      }
+    }
+  }
 }
 
 // A reversed entry draws the Region mirrored in time: a file that is loud in

@@ -218,6 +218,17 @@ std::string UncoveredAreasNotShowingTheMainBackground(const DrivenProgram& progr
   return out;
 }
 
+void CheckShownViewsOnScreen(DrivenProgram& program, const std::string& step, const char* shotPrefix) {
+  SCOPED_TRACE(step);
+  WaitForTheViewsToSettle(program);
+  // One picture of the screen for the checks and the screenshot.
+  const ScreenPicture screen = CaptureScreen();
+  EXPECT_EQ(ShownWindowsOffScreen(program), "");
+  EXPECT_EQ(ShownWindowsWithNothingDrawn(program, screen), "");
+  EXPECT_EQ(ShownViewsShowingTheMainBackground(program, screen), "") << Arrangement(program);
+  SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str(), screen);
+}
+
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   const std::string folder = MakeProgramFolder(folderName);
   DrivenProgram program;
@@ -257,16 +268,7 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   }, 60000)) << program.answeredBoxes;
   program.answeredBoxes.clear();
 
-  auto check = [&](const std::string& step) {
-    SCOPED_TRACE(step);
-    WaitForTheViewsToSettle(program);
-    // One picture of the screen for the checks and the screenshot.
-    const ScreenPicture screen = CaptureScreen();
-    EXPECT_EQ(ShownWindowsOffScreen(program), "");
-    EXPECT_EQ(ShownWindowsWithNothingDrawn(program, screen), "");
-    EXPECT_EQ(ShownViewsShowingTheMainBackground(program, screen), "") << Arrangement(program);
-    SaveScreenshot((std::string(shotPrefix) + "-" + step).c_str(), screen);
-  };
+  auto check = [&](const std::string& step) { CheckShownViewsOnScreen(program, step, shotPrefix); };
   check("start");
   const WORD keys[] = {VK_F1, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12};
   for (int n = 0; n < 12; n++) {

@@ -28,6 +28,10 @@ std::string ShownViewsShowingTheMainBackground(const DrivenProgram& program);
 // per rectangle of which more than 1% of that part shows something else
 // ("(left,top)-(right,bottom): N of M"); empty when all do.
 std::string UncoveredAreasNotShowingTheMainBackground(const DrivenProgram& program, const std::vector<RECT>& areas);
+// Waits for the views to settle after a step (as below), then fails the test
+// when a shown window lies off the screen, shows no drawing or shows the main
+// window's background; saves the screen as PREFIX-STEP.png.
+void CheckShownViewsOnScreen(DrivenProgram& program, const std::string& step, const char* shotPrefix);
 // Starts the program in a fresh folder, checks the views behind the
 // first-start tips, answers its first boxes and waits for the MultiTrack;
 // then presses F1-F12 and, from F6 with the Regions view
