@@ -437,13 +437,18 @@ void RunThroughGraph(DxInstance& d, void* block, const DxCall& call) {
   d.source->PushBlock(pushed, streamBytes);
   int32_t received = d.sink->Received();
   if (!CheckDirectXOutput(d, received, factor)) return;
-  // 3. Output of another length: the excess first, when there is some.
+  // 3. Output of another length: the excess first, when there is some, a
+  // piece of at most what the block can hold.
+  const int32_t room = FxBlockRoomBytes > call.length ? FxBlockRoomBytes : call.length;
+  const int32_t streamFrame = d.streamFormat.nBlockAlign > 0 ? d.streamFormat.nBlockAlign : 1;
   uint32_t readAt = 0;
   if (received != streamBytes) {
     if (d.excess) {
       const uint32_t rest = d.excess - d.excessPosition;
-      const int32_t largest = DxHost.largestBlock > 0 ? DxHost.largestBlock : call.length;
-      const uint32_t most = (uint32_t)(largest / factor);
+      int32_t largest = DxHost.largestBlock > 0 ? DxHost.largestBlock : call.length;
+      if (largest > room) largest = room;
+      uint32_t most = (uint32_t)(largest / factor);
+      most -= most % (uint32_t)streamFrame;
       readAt = d.excessPosition;
       received = (int32_t)(rest < most ? rest : most);
       if (rest <= most) d.excess = 0;
@@ -454,11 +459,12 @@ void RunThroughGraph(DxInstance& d, void* block, const DxCall& call) {
       return;
     }
   }
-  // 4. Back into the block: never past the block's own length (the engine's
-  // buffers behind it are sized for the block), in whole stream frames.
-  const int32_t streamFrame = d.streamFormat.nBlockAlign;
+  // 4. Back into the block, in whole stream frames: never past its room.
+  // Output the block cannot hold (only an F-Res block, which keeps its
+  // size, has less room than the excess pieces) leaves its whole length in
+  // +236, which stops the run.
   int32_t back = received;
-  if ((int64_t)back * factor > call.length) back = call.length / factor;
+  if ((int64_t)back * factor > room) back = room / factor;
   back -= back % streamFrame;
   const uint8_t* from = d.output.bytes + readAt;
   if (wide) {
@@ -470,9 +476,9 @@ void RunThroughGraph(DxInstance& d, void* block, const DxCall& call) {
     int16_t* b = static_cast<int16_t*>(block);
     for (int32_t i = 0; i < back / 2; i++) b[2 * i] = b[2 * i + 1] = s[i];
   }
-  if (pcm) FxHost->blockBytes = received * factor;
-  // 5. Excess bookkeeping.
-  if (d.excess) d.excessPosition = readAt + (uint32_t)received;
+  if (received != streamBytes || pcm) FxHost->blockBytes = (int64_t)received * factor > room ? received * factor : back * factor;
+  // 5. Excess bookkeeping: the position moves on by what the block took.
+  if (d.excess) d.excessPosition = readAt + (uint32_t)back;
   else d.excessPosition = 0;
 }
 

@@ -35,7 +35,7 @@ void FillHostBlock(FxHostBlock* b) {
   b->ratioUnity[0] = b->ratioUnity[1] = 100000000;
   b->blockChannels = 2;
   b->bytesPerSample = 4;
-  b->largestBlockBytes = 262144;
+  b->largestBlockBytes = kFxLargestBlockBytes;
   b->sfAmplitudePerPixel = 1;
   b->mtAmplitudePerPixel = 1;
   b->automationWrite = AutomationWriteEnabled != 0;

@@ -62,6 +62,10 @@ enum FxExecuteFunctionCode : int32_t {
   kFxFnClearLoneAlt = 403, kFxFnOpenSynthEditor = 404, kFxFnThirdFKeyFile = 405,
 };
 
+// The largest block a plug-in may leave (+248 of the FxHostBlock): 32,768
+// frames of 8 bytes, twice the longest engine block.
+constexpr int32_t kFxLargestBlockBytes = 262144;
+
 // ---------------------------------------------------------------------------
 // FxHostBlock: 129 little-endian 32-bit words shared with every native
 // plug-in and the MIDI editing module, named by byte offset. Handles are kept
@@ -305,8 +309,16 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end);
 void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, int slot, int patch);
 void StopFxProcessing();      // run end: stops every started slot, tells the MIDI module
 // Engine thread: runs one block in place through the plug-in (FxHost
-// blockBytes, bytesPerSample and blockPosition written by the caller).
+// blockBytes, bytesPerSample and blockPosition written by the caller, and
+// FxBlockRoomBytes: how far the block may grow).
 void ProcessFxBuffer(FxPlugInNumber plugIn, int instance, void* block);
+// The bytes the block handed to ProcessFxBuffer can hold. A host that gives
+// back more than the block's length (a latent VST bypassed, a DirectX filter
+// with longer output) writes no further. Written by the patch runner before
+// each patch: kFxLargestBlockBytes for a channel's Pre or Post patch, whose
+// stage blocks are that long; the block's own length for an F-Res patch,
+// whose device block keeps its size.
+extern int32_t FxBlockRoomBytes;
 // Hands saved plug-in data to the plug-in (instance -1 all); 0 accepted, non-zero rejected.
 int ReadFxPlugInData(FxPlugInNumber plugIn, const void* data, int byteCount, int instance);
 // Writes the plug-in's data for a session into buffer (instance -1 all); the byte count.

@@ -592,8 +592,9 @@ void ProcessVstBuffer(int s, void* block) {
         std::memset(bytes, 0, (size_t)give);
         FxHost->blockBytes = L + (int32_t)give;
       }
-      v.latencyLeft = LatencyToCut(v);
-      v.framesCut = 0;
+      v.framesCut -= (uint32_t)(give / frameBytes);
+      const uint32_t latency = LatencyToCut(v);
+      v.latencyLeft = latency > v.framesCut ? latency - v.framesCut : 0;
     }
     return;
   }

@@ -19,7 +19,9 @@
 #include "session/session_format.h"
 #include "shell/little_endian.h"
 #include "shell/shell_state.h"
+#include "engine/wave_devices.h"
 #include "tests/support/dx_test_filter.h"
+#include "tests/support/mix_engine_fixture.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
@@ -60,6 +62,7 @@ struct DxHostTest : ::testing::Test {
     small = ListedPlugIn("Ostrevan Test Small Buffers");
   }
   void TearDown() override {
+    FxBlockRoomBytes = kFxLargestBlockBytes;
     StopFxProcessing();
     ClearAllFxPatches();
     UnloadFxPlugIns();
@@ -199,12 +202,13 @@ TEST_F(DxHostTest, FloatOutputSaturatesAtTheSampleLimits) {
 }
 
 // A filter that yields half a block halves +236 and the block holds the
-// converted half; one that yields three blocks' worth reports it but never
-// writes past the block it was given; output beyond the largest block the
-// engine accepts is kept as excess, and new output while it is pending
-// faults the instance, which then passes its blocks unchanged until it is
-// started again.
-TEST_F(DxHostTest, OutputOfAnotherLengthIsReportedAndNeverWrittenPastTheBlock) {
+// converted half; one that yields three blocks' worth fills a block with
+// room for them and leaves their length in +236, and never writes past the
+// room of a block without it (an F-Res block, whose run the length stops);
+// output beyond the largest block the engine accepts is kept as excess,
+// and new output while it is pending faults the instance, which then
+// passes its blocks unchanged until it is started again.
+TEST_F(DxHostTest, OutputOfAnotherLengthIsTakenAsFarAsTheBlocksRoom) {
   const int half = Make(gain, 0, false, TestDxFilterState(0.5f, 1));
   ASSERT_GE(half, 0);
   Start(gain, half, 4);
@@ -217,17 +221,22 @@ TEST_F(DxHostTest, OutputOfAnotherLengthIsReportedAndNeverWrittenPastTheBlock) {
   const int triple = Make(gain, 1, false, TestDxFilterState(0.5f, 2));
   ASSERT_GE(triple, 0);
   Start(gain, triple, 4);
-  std::vector<int32_t> guarded(2 * 1000 + 64, 0x5A5A5A5A);
-  for (int i = 0; i < 2 * 1000; i++) guarded[i] = dry[i];
-  EXPECT_EQ(Process(gain, triple, guarded.data(), 8000, 4), 24000);
-  for (int i = 0; i < 2 * 1000; i++) ASSERT_EQ(guarded[i], GainedThroughFloat(dry[i], 0.5f)) << i;
-  for (size_t i = 2 * 1000; i < guarded.size(); i++) ASSERT_EQ(guarded[i], 0x5A5A5A5A) << "written past the block at " << i;
+  for (const int32_t room : {8000, 24000}) {
+    FxBlockRoomBytes = room;
+    std::vector<int32_t> guarded(room / 4 + 64, 0x5A5A5A5A);
+    for (int i = 0; i < 2 * 1000; i++) guarded[i] = dry[i];
+    EXPECT_EQ(Process(gain, triple, guarded.data(), 8000, 4), 24000) << room;
+    for (int i = 0; i < room / 4; i++) ASSERT_EQ(guarded[i], GainedThroughFloat(dry[i % 2000], 0.5f)) << room << " " << i;
+    for (size_t i = room / 4; i < guarded.size(); i++) ASSERT_EQ(guarded[i], 0x5A5A5A5A) << "written past the room at " << i;
+  }
+  FxBlockRoomBytes = kFxLargestBlockBytes;
 
   // 16384 frames three times over: 393,216 stream bytes, more than the
-  // 262,144 the engine accepts.
-  std::vector<int32_t> big(2 * 16384, 1000);
+  // 262,144 the engine accepts: the first 262,144 come back.
+  std::vector<int32_t> big(kFxLargestBlockBytes / 4, 1000);
   EXPECT_EQ(Process(gain, triple, big.data(), 131072, 4), 262144);
   EXPECT_EQ(big[0], 500);
+  EXPECT_EQ(big[2 * 16384 + 7], 500) << "the second copy";
   std::vector<int32_t> next(2 * 16384, 1000);
   EXPECT_EQ(Process(gain, triple, next.data(), 131072, 4), 131072) << "faulted: unchanged";
   EXPECT_EQ(next[0], 1000);

@@ -67,6 +67,7 @@ struct VstHostTest : ::testing::Test {
     Prefs.outputBufferSize = 1024;
   }
   void TearDown() override {
+    FxBlockRoomBytes = kFxLargestBlockBytes;
     StopFxProcessing();
     ClearAllFxPatches();
     UnloadFxPlugIns();
@@ -102,7 +103,8 @@ struct VstHostTest : ::testing::Test {
     return FxHost->blockBytes;
   }
   // "Build Mix To New SoundFile(s)" from the menu; the mix file's samples.
-  rendertest::WavContents BuildMix() {
+  // again: the mix of an earlier build may be there, and is overwritten.
+  rendertest::WavContents BuildMix(bool again = false) {
     Prefs.waveOutId[0] = 0;   // a render opens no device; output 1 only needs one named
     BuildMixSettings.bits = 24;
     BuildMixSettings.ditherType = 0;
@@ -111,7 +113,8 @@ struct VstHostTest : ::testing::Test {
     MessageBoxCatcher others;
     MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
     EXPECT_EQ(ok.answered.load(), 1) << "the setup window did not show";
-    for (const std::string& t : boxes.texts) ADD_FAILURE() << t;
+    for (const std::string& t : boxes.texts)   // the overwrite question is answered Yes
+      if (!again || t.rfind("File Already Exists!", 0) != 0) ADD_FAILURE() << t;
     for (const std::string& t : others.texts) ADD_FAILURE() << t;
     rendertest::WavContents mix;
     EXPECT_TRUE(rendertest::ReadWav(folder + "Untitled_Mix.wav", &mix));
@@ -246,20 +249,32 @@ TEST_F(VstHostTest, TheLatencyIsCutFromEachRunAndGivenBackOnBypass) {
 }
 
 // A bypass give-back larger than the block can grow by fills the block's
-// room and no more: the frames past it are never written.
-TEST_F(VstHostTest, TheGiveBackStaysInsideTheLargestBlock) {
+// room and no more (the frames past it are never written); the rest goes
+// in front of the next bypassed blocks, and the cut resumes where the
+// give-back stopped when the effect runs again.
+TEST_F(VstHostTest, TheGiveBackStaysInsideTheBlocksRoom) {
   ASSERT_EQ(Install({{"Long.dll", "latency 50000\n"}}), 0);
   const FxPlugInNumber p = Listed("Long");
   const int s = CreateFxInstance(p, 0, 0);
   Start(p, s);
-  std::vector<AudioFrame> block(kVstChannelFrames + 16, AudioFrame{7, 7});
+  const int room = 20000;
+  FxBlockRoomBytes = room * 8;
+  std::vector<AudioFrame> block(room + 16, AudioFrame{7, 7});
   for (int k = 0; k < 3; k++) ASSERT_EQ(Process(p, s, block.data(), 16000 * 8), 0);
   EXPECT_EQ(VstInstances[s].framesCut, 48000u);
   PlayFxAutomationValue(p, s, 0, 0, 1);
   std::fill(block.begin(), block.end(), AudioFrame{7, 7});
-  EXPECT_EQ(Process(p, s, block.data(), 1000 * 8), kVstChannelFrames * 8);
-  EXPECT_EQ(block[kVstChannelFrames - 1].left, 7);
-  for (int i = 0; i < 16; i++) EXPECT_EQ(block[kVstChannelFrames + i].left, 7) << "past the block";
+  EXPECT_EQ(Process(p, s, block.data(), 1000 * 8), room * 8);
+  EXPECT_EQ(block[room - 1000 - 1].left, 0);
+  EXPECT_EQ(block[room - 1].left, 7);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(block[room + i].left, 7) << "past the room";
+  EXPECT_EQ(VstInstances[s].framesCut, 48000u - 19000);
+  EXPECT_EQ(Process(p, s, block.data(), 1000 * 8), room * 8);
+  EXPECT_EQ(VstInstances[s].framesCut, 48000u - 38000);
+  // Running again, it cuts what it has not given back from its latency.
+  PlayFxAutomationValue(p, s, 0, 0, 0);
+  EXPECT_EQ(VstInstances[s].latencyLeft, 50000u - 10000);
+  FxBlockRoomBytes = kFxLargestBlockBytes;
   StopFxInstance(p, s);
 }
 
@@ -303,19 +318,46 @@ TEST_F(VstHostTest, ALatentEffectInAPatchComesOutAlignedWithTheDryTrack) {
   std::vector<AudioFrame> minusHalf(a.size());
   for (size_t i = 0; i < a.size(); i++) minusHalf[i] = {-a[i].left / 2, -a[i].right / 2};
   ASSERT_GE(Add(kFxPostPatch, 0, Listed("Late")), 0);
-  mixtest::NeutralConsole();
-  mixtest::RunShape shape;
-  shape.blockFrames = 1024;
-  shape.afterStart = [] { StartFxProcessing(kFxRealTimeRun, 0, 0xF0000000u); };
-  const std::vector<AudioFrame> out = mixtest::PlayThrough({a, minusHalf}, shape);
-  StopFxProcessing();
+  const std::vector<AudioFrame> out = PlayThroughFxPatches({a, minusHalf}, 1024);
   ASSERT_GE(out.size(), a.size());
   for (size_t i = 0; i < a.size(); i++)
     ASSERT_TRUE(out[i].left == 0 && out[i].right == 0) << "frame " << i << ": " << out[i].left << " " << out[i].right;
   // And the effect alone is the dry audio halved.
-  const std::vector<AudioFrame> wet = mixtest::PlayThrough({a, std::vector<AudioFrame>(a.size())}, shape);
+  const std::vector<AudioFrame> wet = PlayThroughFxPatches({a, std::vector<AudioFrame>(a.size())}, 1024);
   ASSERT_GE(wet.size(), a.size());
   EXPECT_EQ(wet[1234].left, a[1234].left / 2);
+}
+
+// Export Track With Mixer through the latent effect (blocks of 1,024): the
+// file is the track halved, frame for frame from its first; the frames the
+// effect still held when the track ended are not in it.
+TEST_F(VstHostTest, ATrackExportedThroughALatentEffectIsAlignedToItsFirstFrame) {
+  ASSERT_EQ(Install({{"Late.dll", "latency 1500\n"}}), 0);
+  const std::vector<AudioFrame> a = Even(mixtest::Noise(9, 9000, 0x400000));
+  WavFixture f;
+  f.formatCode = 7;
+  f.frames = (uint32_t)a.size();
+  for (const AudioFrame& x : a) {
+    f.samples.push_back(x.left);
+    f.samples.push_back(x.right);
+  }
+  const std::string source = folder + "source.wav", exported = folder + "exported.wav";
+  ASSERT_TRUE(WriteWavFile(source, f));
+  ASSERT_GE(rendertest::PlaceFile(0, source, 0), 0);
+  rendertest::RouteToOutput1(0, 320, 160);
+  ASSERT_GE(Add(kFxPostPatch, 0, Listed("Late")), 0);
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(ExportTrackToFile(exported.c_str(), 0, 1), 0);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  }
+  rendertest::WavContents out;
+  ASSERT_TRUE(rendertest::ReadWav(exported, &out));
+  ASSERT_EQ(out.channels, 2);
+  ASSERT_EQ(out.frames, a.size() - 1500);
+  for (uint32_t i = 0; i < out.frames; i++)
+    ASSERT_TRUE(out.samples[2 * i] == a[i].left / 2 && out.samples[2 * i + 1] == a[i].right / 2)
+        << "frame " << i << ": " << out.samples[2 * i] << " for " << a[i].left / 2;
 }
 
 // ---------------------------------------------------------------------------
