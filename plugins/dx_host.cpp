@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "shell/shell_services.h"
@@ -489,7 +490,7 @@ void CreateDirectXInstance(FxPlugInNumber plugIn) {
   FxHost->newInstance = -1;
   if (DxHost.instancesInUse >= kDxSlots || !DxHost.initialised) return;
   int slot = 0;
-  while (slot < kDxSlots && DxInstances[slot].plugIn != -1) slot++;
+  while (slot < kDxSlots && (DxInstances[slot].plugIn != -1 || FxInstanceNamedByPatch(kFxDirectX, slot))) slot++;
   if (slot >= kDxSlots) return;
   DxInstance& d = DxInstances[slot];
   d.sampleWidth = FxArg(12) == 2 ? 2 : 4;

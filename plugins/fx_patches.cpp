@@ -149,6 +149,20 @@ FxPatchView FxPatchOf(int kind, int patch) {
   return {FxFResPatchSlots.plugIn + b, FxFResPatchSlots.instance + b, nullptr, nullptr, FxFResPatchSlots.started + b};
 }
 
+bool FxInstanceNamedByPatch(FxPlugInKind kind, int instance) {
+  for (int k = kFxPrePatch; k <= kFxFResPatch; k++) {
+    const int patches = k == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
+    for (int patch = 0; patch < patches; patch++) {
+      FxPatchView v = FxPatchOf(k, patch);
+      for (int s = 0; s < kSlots && v.plugIn[s] != -1; s++) {
+        const FxPlugInNumber p = v.plugIn[s];
+        if (v.instance[s] == instance && p >= 0 && p < kFxMaxPlugIns && FxPlugInList.kind[p] == kind) return true;
+      }
+    }
+  }
+  return false;
+}
+
 int FxPatchPlugInCount(int kind, int patch) {
   FxPatchView v = FxPatchOf(kind, patch);
   int n = 0;

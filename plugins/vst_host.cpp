@@ -16,6 +16,7 @@
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
 #include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
 #include "session/time_base.h"
@@ -499,7 +500,7 @@ void CreateVstInstance(FxPlugInNumber p) {
   FxHost->newInstance = -1;
   if (VstHost.instanceCount >= kVstSlots) return;
   int s = 0;
-  while (s < kVstSlots && VstInstances[s].plugIn != -1) s++;
+  while (s < kVstSlots && (VstInstances[s].plugIn != -1 || FxInstanceNamedByPatch(kFxVst, s))) s++;
   if (s >= kVstSlots) return;
   ClearSlot(s);
   VstInstances[s].sampleWidth = FxArg(12);

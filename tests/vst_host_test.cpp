@@ -627,6 +627,51 @@ TEST_F(VstHostTest, ASessionReopensWithTheSameStateOptionsAndMultiOuts) {
   EXPECT_EQ(FxParamBlocks(ReadWholeFile(song)), first);
 }
 
+// A session whose effect no longer loads (its DLL now has no editor) keeps
+// its row on track 1 with no instance behind it; an effect added then on
+// track 2 gets an instance of its own: track 1 plays dry, track 2 through
+// the new effect, and clearing track 1's patch leaves track 2's effect
+// running.
+TEST_F(VstHostTest, ARowWhoseEffectFailedToReloadSharesNoInstanceWithANewOne) {
+  ASSERT_EQ(Install({{"Alpha.dll", ""}, {"Beta.dll", ""}}), 0);
+  const FxPlugInNumber alpha = Listed("Alpha"), beta = Listed("Beta");
+  ASSERT_EQ(Add(kFxPostPatch, 0, alpha), 0);
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  ClearAllFxPatches();
+  ASSERT_TRUE(WriteWholeFile(folder + "VST_PlugIns\\Alpha.cfg", "noeditor 1\n"));
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    OpenSessionFile(song.c_str(), 1);
+  }
+  ASSERT_EQ(FxPatchOf(kFxPostPatch, 0).plugIn[0], alpha);
+  ASSERT_FALSE(VstSlotHeld(FxPatchOf(kFxPostPatch, 0).instance[0]));
+  const int b = Add(kFxPostPatch, 1, beta);
+  ASSERT_GE(b, 0);
+
+  const std::vector<AudioFrame> x = Even(mixtest::Noise(4, 6000, 0x400000)), none(x.size());
+  auto play = [&](const std::vector<AudioFrame>& one, const std::vector<AudioFrame>& two) {
+    return PlayThroughFxPatches({one, two}, 1024);
+  };
+  auto expect = [&](const std::vector<AudioFrame>& out, int divisor, const char* what) {
+    ASSERT_GE(out.size(), x.size()) << what;
+    for (size_t i = 0; i < x.size(); i++)
+      ASSERT_TRUE(out[i].left == x[i].left / divisor && out[i].right == x[i].right / divisor)
+          << what << ", frame " << i << ": " << out[i].left << " for " << x[i].left;
+  };
+  expect(play(x, none), 1, "track 1's row without its effect");
+  expect(play(none, x), 2, "track 2 through its effect");
+  ClearFxPatch(kFxPostPatch, 0);
+  ASSERT_EQ(FxPatchOf(kFxPostPatch, 0).plugIn[0], -1);
+  ASSERT_TRUE(VstSlotHeld(b));
+  EXPECT_EQ(VstInstances[b].plugIn, beta);
+  expect(play(none, x), 2, "track 2 after track 1's patch was cleared");
+}
+
 // The all-instances block as the session reader hands it over, damaged
 // field by field: each damage is refused and leaves no instance behind.
 TEST_F(VstHostTest, DamagedStateBlocksAreRefusedAndChangeNothing) {
