@@ -90,7 +90,9 @@ void RunChannelPatch(int kind, int channel) {
   const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
   const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
   if (!run[channel] || bypass[channel]) return;
-  const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel];
+  // A soft synth's track is silent at its input: skipped there, its synth
+  // would never render its notes.
+  const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel] && !EngineRunLists.softSynthFed[channel];
   if (autoBypass && SilentOutput[kind][channel] && AllZero(Stage.block, Stage.bytes)) return;
   EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;

@@ -18,7 +18,11 @@
 #include "engine/engine_state.h"
 #include "engine/midi_calls.h"
 #include "engine/midi_devices.h"
+#include "engine/strip_stages.h"
+#include "engine/track_export.h"
 #include "engine/wave_devices.h"
+#include "editing/mt_keys_and_mouse.h"
+#include "editing/track_header_menu.h"
 #include "mixer/mixer_params.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
@@ -399,6 +403,52 @@ TEST_F(VstHostTest, ASynthOnAModulePortRendersClicksAtTheirFramesAndFeedsTheNext
   const std::string log = LogOf("Clicks.dll");
   EXPECT_NE(log.find("events 1: 1 64 100 at "), std::string::npos) << log;
   EXPECT_NE(ModuleLog().find("port 0 block 1024 at 4096: 1 events"), std::string::npos) << ModuleLog();
+}
+
+// A synth whose note sounds on for good (0.25 on every output from the
+// block of frame 5,000) on track 3, its second pair sent to track 4: with the track's FX
+// auto bypass on, its silent input still lets the synth render; disabled
+// from its editor's options menu, the synth leaves both tracks silent, and
+// track 4 does not replay the last block the synth gave it in the run
+// before.
+TEST_F(VstHostTest, AnAutoBypassedSynthPlaysAndADisabledOneLeavesItsMultiOutTracksSilent) {
+  ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
+  ASSERT_TRUE(MidiModuleLoaded());
+  SilentTrack(0, 8000);
+  rendertest::RouteToOutput1(2, 320, 160);
+  rendertest::RouteToOutput1(3, 320, 160);
+  const int s = Add(kFxPrePatch, 2, Listed("Hold"));
+  ASSERT_GE(s, 0);
+  OpenVstMidiPort(s, 100);
+  SetVstOutputItem(s, 1, true);
+  ASSERT_EQ(MultiOutRoute.output[3], 2);
+  ASSERT_EQ(RunTrackHeaderCommand(kMenuTrackFxAutoBypass, 2), 1);
+  ASSERT_EQ(EdlTables.trackFxBypass[2], 1);
+  const int32_t sounding = 2 * FloatToSample(0.25f);   // the main pair and the second pair
+  {
+    const rendertest::WavContents mix = BuildMix(true);
+    ASSERT_GE(mix.frames, 8000u);
+    EXPECT_EQ(mix.samples[2 * 4000], 0);
+    EXPECT_EQ(mix.samples[2 * 5001], sounding) << "the synth rendered nothing";
+    EXPECT_EQ(mix.samples[2 * 7999 + 1], sounding);
+  }
+  int (*const menu)(HMENU, int, int, HWND) = VstTrackPopupMenu;
+  VstTrackPopupMenu = [](HMENU, int, int, HWND) { return 17612; };   // "Disable SoftSynth"
+  OpenFxEditor(Listed("Hold"), s, 2, nullptr, 0);
+  HWND frame = VstEditorWindow(s);
+  ASSERT_NE(frame, nullptr);
+  const int x = 358 + VstInstances[s].stripOffset;
+  SendMessageA(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 20));
+  if (IsWindow(frame)) SendMessageA(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, 20));
+  VstTrackPopupMenu = menu;
+  ASSERT_EQ(VstInstances[s].disabled, 1);
+  {
+    const rendertest::WavContents mix = BuildMix(true);
+    ASSERT_GE(mix.frames, 8000u);
+    for (uint32_t f = 0; f < mix.frames; f++)
+      ASSERT_TRUE(mix.samples[2 * f] == 0 && mix.samples[2 * f + 1] == 0)
+          << "frame " << f << ": " << mix.samples[2 * f] << " " << mix.samples[2 * f + 1];
+  }
 }
 
 // Notes from a MIDI record input reach the synth at the start of the next
