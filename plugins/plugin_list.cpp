@@ -150,6 +150,7 @@ int LoadFxPlugIns() {
     FxPlugInList.groupMask[i] = 0;
     MissingFxPlugInNames[i][0] = 0;
   }
+  lstrcpynA(FxPlugInList.groupNames[0], kFxAllPlugInsGroupName, kFxGroupNameBytes);
   ResetFxActiveList();
   // Steps 4-5.
   uint8_t* buffer = ListBuffer();

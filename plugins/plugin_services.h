@@ -197,6 +197,7 @@ extern FxHostBlock* FxHost;
 
 constexpr int32_t kFxNameBytes = 128;
 constexpr int32_t kFxGroupCount = 31;        // group 0 "All PlugIns"
+constexpr char kFxAllPlugInsGroupName[] = "All PlugIns";   // group 0's name, in memory and in the group file
 constexpr int32_t kFxGroupNameBytes = 48;
 
 typedef void(WINAPI* FxInitProc)(FxHostBlock* block);
@@ -390,7 +391,10 @@ void ExtendEndByMidiModuleData(SamplePosition* position);  // raises the positio
 void GetMidiModuleFilePath(char* buffer);                  // 260 characters; empty without a module file
 void HideMidiModuleWindows();                              // message 7
 int LoadMidiModuleData(const void* data, int byteCount, const char* filePath);  // 0 accepted
-int SaveMidiModuleData(void* buffer, const char* filePath);                     // byte count
+// The module's data for a session into buffer, which holds room bytes: the
+// byte count; -1 when the data did not fit (nothing is written past room
+// where the host copies the data itself).
+int SaveMidiModuleData(void* buffer, uint32_t room, const char* filePath);
 void ResetMidiModuleSession();                             // session closed or undo restored
 void NotifyMidiModuleFKey(int key, int alt, int shift, int ctrl);  // message 405
 void NotifyMidiModuleRecordStart(SamplePosition position);          // message 402

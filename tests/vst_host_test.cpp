@@ -902,10 +902,47 @@ TEST_F(VstHostTest, TheModuleGetsItsMessagesAndKeepsItsDataInTheSession) {
 }
 
 // Without the module the session keeps an empty block: N = 0 and the -1 right after.
+// End in the MultiTrack: the cursor goes to the end of the data, the
+// entries' end or the MIDI editing module's data end when it lies later.
+TEST_F(VstHostTest, TheEndKeyTakesTheModulesDataEndWhenItLiesLater) {
+  SilentTrack(0, 44100);
+  struct Case { const char* module; SamplePosition want; } cases[] = {
+      {"name M\ndataend 90000\n", 90000}, {"name M\ndataend 1000\n", 44100}, {"", 44100}};
+  for (const Case& c : cases) {
+    UnloadFxPlugIns();
+    DeleteFileA((folder + "Native_PlugIns\\Ulbrim_Midi_Tessarin.dll").c_str());
+    ASSERT_EQ(Install({}, c.module), 0);
+    ASSERT_EQ(MidiModuleLoaded(), c.module[0] != 0);
+    MtCursor = 0;
+    HandleMtKeyDown(VK_END);
+    EXPECT_EQ(MtCursor, c.want) << c.module;
+  }
+}
+
+// The module's data saved into a buffer above 4 GB (the host lets the
+// module write into a copy below and copies it back): data that does not
+// fit the room is refused, and nothing is written past the room (a guard
+// page follows it).
+TEST_F(VstHostTest, ModuleDataLargerThanTheRoomAboveFourGigabytesIsRefusedInsideIt) {
+  ASSERT_EQ(Install({}, "name M\ndata 2097150\n"), 0);
+  ASSERT_TRUE(MidiModuleLoaded());
+  const size_t page = 4096, bytes = kLargeWorkBufferBytes + page;
+  uint8_t* base = nullptr;
+  for (uintptr_t at = 0x300000000ull; !base && at < 0x4000000000ull; at += 0x100000000ull)
+    base = static_cast<uint8_t*>(VirtualAlloc(reinterpret_cast<void*>(at), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(base, nullptr);
+  ASSERT_GT(reinterpret_cast<uintptr_t>(base), 0xFFFFFFFFull);
+  DWORD was = 0;
+  ASSERT_TRUE(VirtualProtect(base + kLargeWorkBufferBytes, page, PAGE_NOACCESS, &was));
+  const uint32_t room = kLargeWorkBufferBytes - 4;
+  EXPECT_EQ(SaveMidiModuleData(base + 4, room, "C:\\s.edl"), -1);
+  VirtualFree(base, 0, MEM_RELEASE);
+}
+
 TEST_F(VstHostTest, WithoutTheModuleItsSessionBlockIsEmpty) {
   ASSERT_EQ(Install({}), 0);
   EXPECT_FALSE(MidiModuleLoaded());
-  EXPECT_EQ(SaveMidiModuleData(EdlWorkBuffer(), "C:\\s.edl"), 0);
+  EXPECT_EQ(SaveMidiModuleData(EdlWorkBuffer(), kLargeWorkBufferBytes, "C:\\s.edl"), 0);
   const std::string song = folder + "none.edl";
   MessageBoxCatcher boxes;
   ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
