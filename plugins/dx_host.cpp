@@ -529,8 +529,12 @@ void ReconnectEverySlot(FxPlugInNumber plugIn, int bits) {
   for (int s = 0; s < kDxSlots; s++) {
     DxInstance& d = DxInstances[s];
     if (d.plugIn != plugIn) continue;
-    if (bits) d.sampleWidth = bits <= 16 ? 2 : 4;
-    if (d.graphReady || (bits && d.graph && d.plugInFilter)) Reconnect(d);
+    // A slot that could not connect tries again only at a new width: at the
+    // same one it would fail (and warn) again at every session open.
+    const int32_t width = bits <= 16 ? 2 : 4;
+    const bool newWidth = bits && d.sampleWidth != width;
+    if (bits) d.sampleWidth = width;
+    if (d.graphReady || (newWidth && d.graph && d.plugInFilter)) Reconnect(d);
   }
 }
 

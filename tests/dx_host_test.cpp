@@ -264,6 +264,47 @@ TEST_F(DxHostTest, APushCarriesTheWholeBlockInSamplesOfTheGrantedSize) {
   EXPECT_EQ(DxInstances[slot].source->StreamTime(), 1250000);
 }
 
+// Each push's samples end at the push's start plus its own duration,
+// truncated once a push (352,800 bytes a second at 44.1 kHz float stereo:
+// 8 bytes last 226.75 units of 100 ns, so two such pushes end at 452).
+TEST_F(DxHostTest, EachPushEndsAtItsStartPlusItsOwnDuration) {
+  struct Case { int rate; std::vector<int32_t> pushes; int64_t end; } cases[] = {
+      {44100, {8, 8}, 452}, {44100, {8000, 8, 8}, 226757 + 452}, {48000, {48000}, 1250000}};
+  int channel = 0;
+  for (const Case& c : cases) {
+    SessionSampleRate = c.rate;
+    const int slot = Make(gain, channel++);
+    ASSERT_GE(slot, 0);
+    Start(gain, slot, 4);
+    std::vector<int32_t> block(2 * 6000, 1000);
+    for (int32_t bytes : c.pushes) ASSERT_EQ(Process(gain, slot, block.data(), bytes, 4), bytes);
+    EXPECT_EQ(DxInstances[slot].source->StreamTime(), c.end) << c.rate << ", " << c.pushes.size() << " pushes";
+  }
+}
+
+// A filter that holds the run's first block and gives it back in front of
+// the second, in track 1's Post patch during a MultiTrack play (blocks of
+// 1,024): the strip takes both blocks, so the track plays aligned with
+// track 2, the same audio halved and inverted: silence to the last frame.
+TEST_F(DxHostTest, AFilterGivingBackTheBlockItHeldKeepsTheTrackInPlace) {
+  static TavixStatusBlock status[kWaveSlotCount];
+  for (int s = 0; s < kWaveSlotCount; s++)
+    if (!WaveOutSlots[s].status) WaveOutSlots[s].status = &status[s];
+  std::vector<AudioFrame> a = mixtest::Noise(12, 9000, 0x400000), minusHalf(a.size());
+  for (size_t i = 0; i < a.size(); i++) {
+    a[i] = {a[i].left & ~1, a[i].right & ~1};
+    minusHalf[i] = {-a[i].left / 2, -a[i].right / 2};
+  }
+  const int slot = AddFxPlugIn(kFxPostPatch, 0, gain, 0);
+  ASSERT_GE(slot, 0);
+  const std::vector<uint8_t> late = OneInstanceBlock(gain, TestDxFilterState(0.5f, 3));
+  ASSERT_EQ(ReadFxPlugInData(gain, late.data(), (int)late.size(), slot), 0);
+  const std::vector<AudioFrame> out = PlayThroughFxPatches({a, minusHalf}, 1024);
+  ASSERT_GE(out.size(), a.size());
+  for (size_t i = 0; i < a.size(); i++)
+    ASSERT_TRUE(out[i].left == 0 && out[i].right == 0) << "frame " << i << ": " << out[i].left << " " << out[i].right;
+}
+
 // The pins of the host's own filters take exactly the stream format (an
 // IEEE-float subtype included) and offer it once.
 TEST_F(DxHostTest, TheLinkerPinsTakeAndOfferOnlyTheStreamFormat) {
