@@ -31,6 +31,7 @@
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
+#include "session/edl_undo.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
 #include "shell/main_window.h"
@@ -782,7 +783,9 @@ TEST_F(VstHostTest, DamagedStateBlocksAreRefusedAndChangeNothing) {
 
 // A chunk plug-in's state written in the older form (no 'KSMO') is
 // restored through its program name and parameters, not as a chunk; a
-// chunk too large for the work buffer is refused on save with a message.
+// chunk too large for the work buffer is not saved: the session saves with
+// the instance and no data, a save the user asks for says so, and an undo
+// state is written without a word.
 TEST_F(VstHostTest, OlderFormsTakeParametersAndAnOversizedChunkIsNotSavedSilently) {
   ASSERT_EQ(Install({{"Chunky.dll", "chunks 1\n"}, {"Huge.dll", "chunks 1\nchunkbytes 3000000\n"}}), 0);
   const FxPlugInNumber p = Listed("Chunky");
@@ -816,13 +819,27 @@ TEST_F(VstHostTest, OlderFormsTakeParametersAndAnOversizedChunkIsNotSavedSilentl
 
   ClearAllFxPatches();
   ASSERT_GE(Add(kFxPrePatch, 0, Listed("Huge")), 0);
+  ASSERT_GE(Add(kFxPrePatch, 1, p), 0);
   const std::string song = folder + "huge.edl";
-  WriteWholeFile(song, "before");
-  MessageBoxCatcher boxes;
-  EXPECT_NE(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0);
-  ASSERT_GE(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0], "PlugIn Data Too Large To Be Saved!");
-  EXPECT_EQ(ReadWholeFile(song), "before");
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"PlugIn Data Too Large To Be Saved!"}));
+  }
+  const std::map<std::string, std::string> blocks = FxParamBlocks(ReadWholeFile(song));
+  ASSERT_EQ(blocks.count("Huge"), 1u);
+  EXPECT_EQ(blocks.at("Huge").size(), 32u + 160 + 4) << "the instance, without data";
+  ASSERT_EQ(blocks.count("Chunky"), 1u);
+  EXPECT_GT(blocks.at("Chunky").size(), 32u + 160 + 4) << "the other plug-in keeps its data";
+  Prefs.autoEdlUndo = 1;
+  const int before = EdlUndo.current;
+  {
+    MessageBoxCatcher boxes;
+    SaveEdlUndoState(0, 7);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  }
+  EXPECT_NE(EdlUndo.current, before) << "no undo state was written";
+  Prefs.autoEdlUndo = 0;
 }
 
 // ---------------------------------------------------------------------------
