@@ -138,5 +138,6 @@ extern "C" AEffect* __cdecl TestSynthMain(VstHostCallbackProc host) {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) vsttest::Self() = instance;
+  if (reason == DLL_PROCESS_DETACH) vsttest::UnregisterEditorClass();
   return TRUE;
 }
