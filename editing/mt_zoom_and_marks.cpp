@@ -134,7 +134,12 @@ static void MoveZeroLocatePoint(const char* undoLabel, SamplePosition point) {
 void SetZeroLocatePoint() { MoveZeroLocatePoint("_Set-Zero-Locate-Point", MtCursor); }
 void ClearZeroLocatePoint() { MoveZeroLocatePoint("_Clear-Zero-Locate-Point", 0); }
 
-void LocateMtCursorToEndOfData() { LocateMtCursorTo(ComputeSequenceEnd(-1)); }
+// The entries' end, or the MIDI editing module's data end when it lies later.
+void LocateMtCursorToEndOfData() {
+  SamplePosition end = ComputeSequenceEnd(-1);
+  ExtendEndByMidiModuleData(&end);
+  LocateMtCursorTo(end);
+}
 void LocateMtCursorToMarkIn() {
   const MtMarkedAreaRecord& m = MtMarkedArea;
   if (m.markIn != m.markOut && MtCursor != m.markIn) LocateMtCursorTo(m.markIn);

@@ -53,7 +53,7 @@ static_assert(kRelease.ms[48] == 480 && kRelease.ms[58] == 680 && kRelease.ms[64
 
 constexpr double kPi = 3.14159265358979;
 
-AudioFrame KeyBlock[kMaxEngineBlockFrames];
+AudioFrame KeyBlock[kLongestStageFrames];
 bool KeyBuilt = false;
 
 bool RowOk(int row) { return row >= 0 && row < kInputTracks; }

@@ -3,9 +3,11 @@
 // started slot gets the block in place through ProcessFxBuffer, a slot with a
 // side-chain key first gets the key copied into its buffer. A plug-in may
 // shorten the block (Pre and Post: the rest of the strip follows; F-Res: the
-// run stops, since the device block keeps its size). A length outside 0 to
-// the block's own length is not taken: the buffers behind the block are
-// sized for the engine block; a length of 0 ends the patch. A channel whose
+// run stops, since the device block keeps its size) or lengthen it (a
+// latent VST giving its cut frames back when bypassed, a DirectX filter's
+// longer output): the rest of a channel's strip takes the new length, up to
+// the plug-ins' largest block, which every stage block holds. A length
+// outside 0 to that is not taken; a length of 0 ends the patch. A channel whose
 // Pre or Post patch gives no frames writes nothing for that block, so that
 // a plug-in cutting its latency from the start of a run comes out aligned
 // with the other channels; that lasts at most as long as the longest
@@ -53,6 +55,9 @@ bool OnRunList(const int32_t* list, int count, int channel) {
 // own read position for a Rtn or output channel; silence when the source has
 // no audio for this run.
 void FillSideChain(int source, int32_t* buffer, int32_t bytes) {
+  // The plug-in's buffer holds the block length of its start (+24): a block
+  // an earlier slot lengthened gets a key of that length.
+  if (bytes > (int32_t)EngineRunSizes.engineBytes) bytes = (int32_t)EngineRunSizes.engineBytes;
   if (!buffer || bytes <= 0) return;
   const bool active = source >= 0 && source < kInputTracks &&
                       (OnRunList(EngineRunLists.playTracks, kInputTracks, source) ||
@@ -71,10 +76,10 @@ void FillSideChain(int source, int32_t* buffer, int32_t bytes) {
 }
 
 // The length a plug-in left in +236, as the strip may take it: whole frames
-// from 0 to the block's own length; anything else keeps the block's length.
+// from 0 to the room of the block; anything else keeps the block's length.
 int32_t TakenLength(int32_t original, int32_t frameBytes) {
   int32_t now = FxHost->blockBytes;
-  if (now < 0 || now > original) now = original;
+  if (now < 0 || now > FxBlockRoomBytes) now = original;
   now -= now % frameBytes;
   FxHost->blockBytes = now;
   return now;
@@ -85,13 +90,16 @@ void RunChannelPatch(int kind, int channel) {
   const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
   const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
   if (!run[channel] || bypass[channel]) return;
-  const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel];
+  // A soft synth's track is silent at its input: skipped there, its synth
+  // would never render its notes.
+  const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel] && !EngineRunLists.softSynthFed[channel];
   if (autoBypass && SilentOutput[kind][channel] && AllZero(Stage.block, Stage.bytes)) return;
   EnterLock(FxPatchRunLock);
   const int32_t original = Stage.bytes;
   FxHost->blockPosition = Stage.position;
   FxHost->blockBytes = original;
   FxHost->bytesPerSample = 4;
+  FxBlockRoomBytes = kFxLargestBlockBytes;
   FxPatchView v = FxPatchOf(kind, channel);
   for (int s = 0; s < kFxSlotsPerPatch && FxHost->blockBytes != 0 && v.plugIn[s] != -1; s++) {
     const FxPlugInNumber p = v.plugIn[s];
@@ -124,6 +132,8 @@ void RunChannelPatch(int kind, int channel) {
 }
 }  // namespace
 
+int32_t FxBlockRoomBytes = kFxLargestBlockBytes;
+
 void ResetFxPatchRunner() { std::memset(EmptyStretch, 0, sizeof EmptyStretch); }
 void RunPrePatch(int channel) { RunChannelPatch(kFxPrePatch, channel); }
 void RunPostPatch(int channel) { RunChannelPatch(kFxPostPatch, channel); }
@@ -137,6 +147,7 @@ void RunFinalResPatch(int output) {
   FxHost->blockPosition = Stage.position;
   FxHost->blockBytes = original;
   FxHost->bytesPerSample = width;
+  FxBlockRoomBytes = original;
   FxPatchView v = FxPatchOf(kFxFResPatch, output);
   for (int s = 0; s < kFxSlotsPerPatch && v.plugIn[s] != -1; s++) {
     const FxPlugInNumber p = v.plugIn[s];

@@ -13,7 +13,7 @@
 
 namespace {
 
-AudioFrame SendBlock[kMaxEngineBlockFrames];   // the scaled copy a destination receives
+AudioFrame SendBlock[kLongestStageFrames];   // the scaled copy a destination receives
 
 
 // Adds the stage block into every summing ring of the list whose switch is

@@ -21,7 +21,7 @@ MtcGeneratorState MtcGenerator = {};
 
 namespace {
 
-AudioFrame LtcBlock[kMaxEngineBlockFrames];
+AudioFrame LtcBlock[kLongestStageFrames];
 
 void SetBcd(uint8_t* bits, int first, int count, int value) {
   for (int i = 0; i < count; i++) bits[first + i] = (uint8_t)((value >> i) & 1);

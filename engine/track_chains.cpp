@@ -34,7 +34,7 @@ int32_t PlayStageStarved = 0;
 
 namespace {
 
-AudioFrame WorkBlock[kMaxEngineBlockFrames];
+AudioFrame WorkBlock[kLongestStageFrames];
 bool StageBlockLagging = true;
 
 // Buffers of the mix's own, made once when the engine buffers are not there

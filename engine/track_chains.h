@@ -25,7 +25,12 @@
 #include "engine/track_streams.h"
 
 constexpr uint32_t kNotStarted = 0xF0000000u;      // a writer position at or above: not started
-constexpr int32_t kMaxEngineBlockFrames = 16384;   // the work block
+constexpr int32_t kMaxEngineBlockFrames = 16384;   // the longest engine block
+// The longest block of a channel strip: a Pre or Post patch may leave up to
+// the plug-ins' largest block, and every block the strip's steps work on
+// after it (the work block, the key, the send copy) is that long.
+constexpr int32_t kLongestStageFrames = kFxLargestBlockBytes / (int32_t)kAudioFrameBytes;
+static_assert(kLongestStageFrames >= kMaxEngineBlockFrames, "a strip block holds an engine block");
 constexpr uint32_t kOutputBusRingBytes = 0x1B0000;
 constexpr uint32_t kBusRingBytesDefault = 0xA0000;  // aux send, return, live, solo and device rings
 constexpr int kMixRows = kMixerChannelCount + kAuxBuses;   // meter and solo rows: channels, then aux masters

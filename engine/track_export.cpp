@@ -52,7 +52,10 @@ struct TrackExportRecord {
 };
 TrackExportRecord Export = {-1, 0, 3, nullptr, false};
 
-AudioFrame ExportBlock[kMaxEngineBlockFrames];
+// One engine block of the strip's output, and room behind it for the
+// longest block the strip may leave (a bypassed latent plug-in gives its
+// frames back).
+AudioFrame ExportBlock[kMaxEngineBlockFrames + kLongestStageFrames];
 uint8_t ExportConvert[kExportWriteChunkBytes + kMaxEngineBlockFrames * 8];
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
@@ -151,11 +154,14 @@ int32_t ProcessExportTrack() {
   EnterLock(TrackProcessLock);
   TrackStream& s = TrackStreams[t];
   uint8_t* ring = TrackSources[t].sourceRing;
-  const int32_t block = (int32_t)EngineRunSizes.engineFrames;
-  int32_t produced = 0;
-  while (produced < block && !s.finished.load() && ring) {
+  int32_t block = (int32_t)EngineRunSizes.engineFrames;
+  if (block > kMaxEngineBlockFrames) block = kMaxEngineBlockFrames;
+  // Frames taken from the source, and frames the strip left in ExportBlock:
+  // with mixer processing a plug-in may shorten or lengthen its block.
+  int32_t taken = 0, produced = 0;
+  while (taken < block && produced < block && !s.finished.load() && ring) {
     uint32_t available = TrackRingFillBytes(&s) / kAudioFrameBytes;
-    int32_t frames = block - produced;
+    int32_t frames = block - taken;
     if ((int32_t)available < frames) {
       if (s.sourceAtEnd.load() && TrackRingFillBytes(&s) / kAudioFrameBytes == available) {
         if (available == 0) {
@@ -180,6 +186,7 @@ int32_t ProcessExportTrack() {
     }
     AudioFrame* out = ExportBlock + produced;
     if (frames > 0) CopyFromRing(ring, kTrackSourceRingBytes, s.readOffset.load(), out, (uint32_t)frames * kAudioFrameBytes);
+    int32_t left = frames;
     if (Export.withMixer && frames > 0) {
       Stage.channel = t;
       Stage.frames = frames;
@@ -197,12 +204,14 @@ int32_t ProcessExportTrack() {
       ApplyFaderGain(t);
       ApplyPanBalance(t);
       RunPostPatch(t);
+      left = Stage.frames;
     }
     if (reached) PlayAutomationForTrack(t);
     s.readOffset.store((s.readOffset.load() + (uint32_t)frames * kAudioFrameBytes) % kTrackSourceRingBytes);
     s.processedPosition += (SamplePosition)frames;
     EngineRunPositions.channelProcessed[t] = s.processedPosition.load();
-    produced += frames;
+    taken += frames;
+    produced += left;
     if (frames == 0 && !reached) break;
   }
   LeaveLock(TrackProcessLock);
@@ -268,7 +277,7 @@ int ExportTrackToFile(const char* path, int track, int withMixer) {
     ResumeWorkerThread(kDiskIoThread);
     // 7. The loop.
     std::vector<AudioFrame> buffer;
-    buffer.reserve(kExportWriteChunkBytes / kAudioFrameBytes + kMaxEngineBlockFrames);
+    buffer.reserve(kExportWriteChunkBytes / kAudioFrameBytes + kMaxEngineBlockFrames + kLongestStageFrames);
     int idle = 0;
     for (SamplePosition p = start;;) {
       int32_t got = RunTrackExportPass();

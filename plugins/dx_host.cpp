@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
 #include "mixer/mixer_services.h"
 #include "session/session_format.h"
 #include "shell/shell_services.h"
@@ -437,13 +438,18 @@ void RunThroughGraph(DxInstance& d, void* block, const DxCall& call) {
   d.source->PushBlock(pushed, streamBytes);
   int32_t received = d.sink->Received();
   if (!CheckDirectXOutput(d, received, factor)) return;
-  // 3. Output of another length: the excess first, when there is some.
+  // 3. Output of another length: the excess first, when there is some, a
+  // piece of at most what the block can hold.
+  const int32_t room = FxBlockRoomBytes > call.length ? FxBlockRoomBytes : call.length;
+  const int32_t streamFrame = d.streamFormat.nBlockAlign > 0 ? d.streamFormat.nBlockAlign : 1;
   uint32_t readAt = 0;
   if (received != streamBytes) {
     if (d.excess) {
       const uint32_t rest = d.excess - d.excessPosition;
-      const int32_t largest = DxHost.largestBlock > 0 ? DxHost.largestBlock : call.length;
-      const uint32_t most = (uint32_t)(largest / factor);
+      int32_t largest = DxHost.largestBlock > 0 ? DxHost.largestBlock : call.length;
+      if (largest > room) largest = room;
+      uint32_t most = (uint32_t)(largest / factor);
+      most -= most % (uint32_t)streamFrame;
       readAt = d.excessPosition;
       received = (int32_t)(rest < most ? rest : most);
       if (rest <= most) d.excess = 0;
@@ -454,11 +460,12 @@ void RunThroughGraph(DxInstance& d, void* block, const DxCall& call) {
       return;
     }
   }
-  // 4. Back into the block: never past the block's own length (the engine's
-  // buffers behind it are sized for the block), in whole stream frames.
-  const int32_t streamFrame = d.streamFormat.nBlockAlign;
+  // 4. Back into the block, in whole stream frames: never past its room.
+  // Output the block cannot hold (only an F-Res block, which keeps its
+  // size, has less room than the excess pieces) leaves its whole length in
+  // +236, which stops the run.
   int32_t back = received;
-  if ((int64_t)back * factor > call.length) back = call.length / factor;
+  if ((int64_t)back * factor > room) back = room / factor;
   back -= back % streamFrame;
   const uint8_t* from = d.output.bytes + readAt;
   if (wide) {
@@ -470,9 +477,9 @@ void RunThroughGraph(DxInstance& d, void* block, const DxCall& call) {
     int16_t* b = static_cast<int16_t*>(block);
     for (int32_t i = 0; i < back / 2; i++) b[2 * i] = b[2 * i + 1] = s[i];
   }
-  if (pcm) FxHost->blockBytes = received * factor;
-  // 5. Excess bookkeeping.
-  if (d.excess) d.excessPosition = readAt + (uint32_t)received;
+  if (received != streamBytes || pcm) FxHost->blockBytes = (int64_t)received * factor > room ? received * factor : back * factor;
+  // 5. Excess bookkeeping: the position moves on by what the block took.
+  if (d.excess) d.excessPosition = readAt + (uint32_t)back;
   else d.excessPosition = 0;
 }
 
@@ -483,7 +490,7 @@ void CreateDirectXInstance(FxPlugInNumber plugIn) {
   FxHost->newInstance = -1;
   if (DxHost.instancesInUse >= kDxSlots || !DxHost.initialised) return;
   int slot = 0;
-  while (slot < kDxSlots && DxInstances[slot].plugIn != -1) slot++;
+  while (slot < kDxSlots && (DxInstances[slot].plugIn != -1 || FxInstanceNamedByPatch(kFxDirectX, slot))) slot++;
   if (slot >= kDxSlots) return;
   DxInstance& d = DxInstances[slot];
   d.sampleWidth = FxArg(12) == 2 ? 2 : 4;
@@ -522,8 +529,12 @@ void ReconnectEverySlot(FxPlugInNumber plugIn, int bits) {
   for (int s = 0; s < kDxSlots; s++) {
     DxInstance& d = DxInstances[s];
     if (d.plugIn != plugIn) continue;
-    if (bits) d.sampleWidth = bits <= 16 ? 2 : 4;
-    if (d.graphReady || (bits && d.graph && d.plugInFilter)) Reconnect(d);
+    // A slot that could not connect tries again only at a new width: at the
+    // same one it would fail (and warn) again at every session open.
+    const int32_t width = bits <= 16 ? 2 : 4;
+    const bool newWidth = bits && d.sampleWidth != width;
+    if (bits) d.sampleWidth = width;
+    if (d.graphReady || (newWidth && d.graph && d.plugInFilter)) Reconnect(d);
   }
 }
 

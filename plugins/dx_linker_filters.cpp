@@ -109,6 +109,9 @@ HRESULT DirXLinkerSourceFilter::PushBlock(const uint8_t* bytes, int32_t count) {
   DirXLinkerOutputPin* pin = OutputPin();
   if (!pin || !format_ || count < 0) return E_UNEXPECTED;
   const int64_t perSecond = format_->nAvgBytesPerSec ? format_->nAvgBytesPerSec : 1;
+  // The push ends at its start + its duration, truncated once per push;
+  // the pieces a smaller sample makes share that span in proportion.
+  const REFERENCE_TIME pushStart = streamTime_;
   int32_t at = 0;
   while (at < count) {
     IMediaSample* sample = nullptr;
@@ -123,11 +126,8 @@ HRESULT DirXLinkerSourceFilter::PushBlock(const uint8_t* bytes, int32_t count) {
     const int32_t n = count - at < room ? count - at : (int32_t)room;
     std::memcpy(data, bytes + at, (size_t)n);
     sample->SetActualDataLength(n);
-    // Times from the bytes pushed since the reset, so that pieces and
-    // pushes add no rounding up.
     REFERENCE_TIME start = streamTime_;
-    streamBytes_ += n;
-    REFERENCE_TIME end = streamBytes_ * 10000000 / perSecond;
+    REFERENCE_TIME end = pushStart + (int64_t)(at + n) * 10000000 / perSecond;
     sample->SetTime(&start, &end);
     streamTime_ = end;
     hr = pin->Deliver(sample);

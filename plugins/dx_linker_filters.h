@@ -65,7 +65,7 @@ class DirXLinkerSourceFilter : public DxBaseFilter {
   // more is delivered), else S_OK. A sample is asked for without waiting: a
   // plug-in that keeps the last one gets nothing new rather than a wait.
   HRESULT PushBlock(const uint8_t* bytes, int32_t count);
-  void ResetSampleTime() { streamTime_ = 0; streamBytes_ = 0; }
+  void ResetSampleTime() { streamTime_ = 0; }
   REFERENCE_TIME StreamTime() const { return streamTime_; }
   DirXLinkerOutputPin* OutputPin() { return static_cast<DirXLinkerOutputPin*>(GetPin(0)); }
 
@@ -74,7 +74,6 @@ class DirXLinkerSourceFilter : public DxBaseFilter {
   WAVEFORMATEX* format_ = nullptr;
   DirXLinkerOutputPin* pin_ = nullptr;
   REFERENCE_TIME streamTime_ = 0;   // start time of the next sample, 100-ns units
-  int64_t streamBytes_ = 0;         // bytes pushed since the reset
 };
 
 class DirXLinkerSinkFilter : public DxBaseFilter {

@@ -99,10 +99,21 @@ class DirXPropertyPageSite : public IPropertyPageSite, public DxUnknown {
   }
 
  private:
+  // At most 127 characters into out (128 bytes): a longer text is cut, as
+  // short as a character of more than one byte needs.
   static void ToAnsi(const WCHAR* text, char* out) {
     out[0] = 0;
-    if (text && !WideCharToMultiByte(CP_ACP, 0, text, -1, out, 128, nullptr, nullptr)) out[0] = 0;
-    out[127] = 0;
+    if (!text) return;
+    int n = 0;
+    while (n < 127 && text[n]) n++;
+    for (; n > 0; n--) {
+      const int got = WideCharToMultiByte(CP_ACP, 0, text, n, out, 127, nullptr, nullptr);
+      if (got > 0) {
+        out[got] = 0;
+        return;
+      }
+    }
+    out[0] = 0;
   }
 
   CLSID classId_;

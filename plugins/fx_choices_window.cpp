@@ -184,7 +184,7 @@ int SelectedFxChoices(FxPlugInNumber* out, int max) {
 // Groups
 
 void FormatFxChoicesGroupName(int g, char* out, int size) {
-  if (g <= 0 || g >= kFxGroupCount) std::snprintf(out, static_cast<size_t>(size), "All PlugIns");
+  if (g <= 0 || g >= kFxGroupCount) std::snprintf(out, static_cast<size_t>(size), "%s", kFxAllPlugInsGroupName);
   else if (FxPlugInList.groupNames[g][0]) std::snprintf(out, static_cast<size_t>(size), "%.47s", FxPlugInList.groupNames[g]);
   else std::snprintf(out, static_cast<size_t>(size), "Group %02u", static_cast<unsigned>(g));
 }
@@ -260,7 +260,7 @@ HMENU BuildFxChoicesGroupMenu() {
   AppendMenuA(menu, MF_STRING, kFxGroupSetDefaultId, text);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   const int current = FxPlugInList.shownGroup;
-  AppendMenuA(menu, MF_STRING | (current == 0 ? MF_CHECKED : 0), kFxGroupSelectId, "All PlugIns");
+  AppendMenuA(menu, MF_STRING | (current == 0 ? MF_CHECKED : 0), kFxGroupSelectId, kFxAllPlugInsGroupName);
   for (int g = 1; g <= kGroups; g++) {
     const char* own = FxPlugInList.groupNames[g];
     if (own[0]) std::snprintf(text, sizeof text, "[Group %02u] - %.47s", g, own);

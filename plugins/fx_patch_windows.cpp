@@ -94,7 +94,7 @@ LRESULT PatchWindowMessage(int kind, HWND w, UINT m, WPARAM wp, LPARAM lp, void 
   switch (m) {
     case WM_SETCURSOR:
       // The Pre and Post windows show that mixer channels are selected.
-      if (!PunchOutPending && kind != kFxFResPatch && LOWORD(lp) == HTCLIENT && MixerSelection.count > 0 &&
+      if (!FxWindowsKeepCursor() && kind != kFxFResPatch && LOWORD(lp) == HTCLIENT && MixerSelection.count > 0 &&
           Shell.cursors[kCursorSelectedChan]) {
         SetCursor(Shell.cursors[kCursorSelectedChan]);
         return TRUE;

@@ -90,19 +90,22 @@ int PatchOfChannel(int kind, int channel, bool clampHigh) {
 }
 int ChannelOfPatch(int kind, int patch) { return kind == kFxFResPatch ? kFirstOutputTrack + patch : patch; }
 
-// Remove and Clear of an F-Res patch from a HotTrack that is no output: the
-// first output's track (below 30) or the last one's (above 37) becomes the
-// HotTrack, shown at the top, and the edit acts on it.
-int FResOutputForEdit(int channel) {
-  if (channel < kFirstOutputTrack) {
-    ShowMtTrack(kFirstOutputTrack, 1);
-    return 0;
-  }
-  if (channel >= kMixerChannelCount) {
-    ShowMtTrack(kMixerChannelCount - 1, 1);
-    return kOutputTracks - 1;
-  }
+// Remove and Clear of an F-Res patch from a HotTrack that is no output act
+// on the first output (below 30) or the last one (above 37), whose track
+// becomes the HotTrack, shown at the top. The move refills the F-Res list,
+// so an edit that reads the list's selection reads it first.
+int FResOutputOfEdit(int channel) {
+  if (channel < kFirstOutputTrack) return 0;
+  if (channel >= kMixerChannelCount) return kOutputTracks - 1;
   return channel - 30;
+}
+void ShowFResOutputOfEdit(int channel) {
+  if (channel < kFirstOutputTrack || channel >= kMixerChannelCount)
+    ShowMtTrack(kFirstOutputTrack + FResOutputOfEdit(channel), 1);
+}
+int FResOutputForEdit(int channel) {
+  ShowFResOutputOfEdit(channel);
+  return FResOutputOfEdit(channel);
 }
 
 // The selected row of the kind's patch list when the list shows this patch;
@@ -147,6 +150,20 @@ FxPatchView FxPatchOf(int kind, int patch) {
     return {FxPostPatchSlots.plugIn + b, FxPostPatchSlots.instance + b, FxPostPatchSlots.sideChainSource + b,
             FxPostPatchSlots.sideChainBuffer + b, FxPostPatchSlots.started + b};
   return {FxFResPatchSlots.plugIn + b, FxFResPatchSlots.instance + b, nullptr, nullptr, FxFResPatchSlots.started + b};
+}
+
+bool FxInstanceNamedByPatch(FxPlugInKind kind, int instance) {
+  for (int k = kFxPrePatch; k <= kFxFResPatch; k++) {
+    const int patches = k == kFxFResPatch ? kOutputTracks : kMixerChannelCount;
+    for (int patch = 0; patch < patches; patch++) {
+      FxPatchView v = FxPatchOf(k, patch);
+      for (int s = 0; s < kSlots && v.plugIn[s] != -1; s++) {
+        const FxPlugInNumber p = v.plugIn[s];
+        if (v.instance[s] == instance && p >= 0 && p < kFxMaxPlugIns && FxPlugInList.kind[p] == kind) return true;
+      }
+    }
+  }
+  return false;
 }
 
 int FxPatchPlugInCount(int kind, int patch) {
@@ -244,9 +261,10 @@ int AddFxPlugIn(int kind, int channel, FxPlugInNumber plugIn, int openEditor) {
 
 void RemoveFxPlugIn(int kind, int channel) {
   if (kind != kFxFResPatch && (channel < 0 || channel > 37)) return;
-  const int patch = kind == kFxFResPatch ? FResOutputForEdit(channel) : channel;
+  const int patch = kind == kFxFResPatch ? FResOutputOfEdit(channel) : channel;
   const int count = FxPatchPlugInCount(kind, patch);
   const int row = SelectedRowOfPatch(kind, patch, 0);
+  if (kind == kFxFResPatch) ShowFResOutputOfEdit(channel);
   if (row < 0 || row >= count) return;
   SaveUndo(kind, 1);
   if (count == 1 && RunActive()) *RunFlag(kind, patch) = 0;

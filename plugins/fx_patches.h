@@ -19,6 +19,12 @@ struct FxPatchView {
 };
 FxPatchView FxPatchOf(int kind, int patch);   // patch: channel, or output 0-7 for F-Res
 int FxPatchPlugInCount(int kind, int patch);
+// A patch row names this instance of a plug-in of the host kind (a DirectX
+// or VST slot). A new instance never takes such a slot, even a free one: a
+// row whose instance could not be made again (a plug-in that failed to load
+// with its session) still names it, and two rows on one slot would run one
+// instance in two patches and destroy it from either.
+bool FxInstanceNamedByPatch(FxPlugInKind kind, int instance);
 
 int GetSingleSelectedFxChoice(int quiet);   // the plug-in number, or -1 (warned unless quiet)
 // The selected FX Choices rows' plug-in numbers into the shared

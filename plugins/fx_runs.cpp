@@ -92,7 +92,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
   FxHost->bitResolution = MtPlay.engineBits;
   FxHost->processingMode = mode;
   FxHost->blockChannels = 2;
-  FxHost->largestBlockBytes = 262144;
+  FxHost->largestBlockBytes = kFxLargestBlockBytes;
   FxHost->sideChainRequest = FxHost->abortRequest = 0;
   FxHost->blockPosition = FxHost->position = FxHost->runStart = start;
   FxHost->runEnd = end;

@@ -4,6 +4,7 @@
 // strip, and the messages all four handle alike. User-interface thread only.
 #include <cstring>
 #include "engine/engine_services.h"
+#include "engine/record_files.h"
 #include "plugins/fx_windows.h"
 #include "shell/drawing_helpers.h"
 #include "shell/popups.h"
@@ -191,7 +192,7 @@ bool HandleFxWindowFrameMessage(FxWindowFrame* f, UINT m, WPARAM wp, LPARAM lp, 
       HideFxWindowFrame(f);
       return true;
     case WM_SETCURSOR:
-      if (PunchOutPending) {   // the wait cursor stays until the take is placed
+      if (FxWindowsKeepCursor()) {
         *result = TRUE;
         return true;
       }
@@ -230,3 +231,5 @@ bool HandleFxWindowFrameMessage(FxWindowFrame* f, UINT m, WPARAM wp, LPARAM lp, 
   }
   return false;
 }
+
+bool FxWindowsKeepCursor() { return RecordTransport.punchedIn.load() != 0 || PunchOutPending; }

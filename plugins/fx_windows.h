@@ -38,6 +38,9 @@ int CreateFxWindowFrame(FxWindowFrame* f, DWORD listStyle);
 void DestroyFxWindowFrame(FxWindowFrame* f);
 void LayoutFxWindowFrame(FxWindowFrame* f);   // caption rectangles and the list's place
 void HideFxWindowFrame(FxWindowFrame* f);     // hidden, View item unchecked
+// While recording is punched in (until its takes are placed) the FX windows
+// leave the cursor as it is.
+bool FxWindowsKeepCursor();
 // A hidden window first moves to the mouse plus (dx, dy); then it is shown,
 // raised and repainted and its View item checked.
 void ShowFxWindowFrame(FxWindowFrame* f, int dx, int dy);

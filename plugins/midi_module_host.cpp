@@ -178,7 +178,7 @@ int LoadMidiModuleData(const void* data, int byteCount, const char* filePath) {
   return result;
 }
 
-int SaveMidiModuleData(void* buffer, const char* filePath) {
+int SaveMidiModuleData(void* buffer, uint32_t room, const char* filePath) {
   if (!Module.module || !Module.handler || !buffer) return 0;
   void* low = FxBlockAddress(buffer) ? nullptr : FxAllocateLow(kLargeWorkBufferBytes);
   if (!FxBlockAddress(buffer) && !low) return -1;   // the save fails rather than lose the data
@@ -192,7 +192,7 @@ int SaveMidiModuleData(void* buffer, const char* filePath) {
     FxArg(48) = static_cast<int32_t>(FxBlockAddress(FxExchange->filePath));
   }, [&] { bytes = FxArg(16); });
   if (low) {
-    if (bytes > 0 && (uint32_t)bytes <= kLargeWorkBufferBytes) std::memcpy(buffer, low, (size_t)bytes);
+    if (bytes > 0 && (uint32_t)bytes <= kLargeWorkBufferBytes && (uint32_t)bytes <= room) std::memcpy(buffer, low, (size_t)bytes);
     else if (bytes > 0) bytes = -1;
     FxFreeLow(low);
   }

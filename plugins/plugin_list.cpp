@@ -35,7 +35,7 @@ void FillHostBlock(FxHostBlock* b) {
   b->ratioUnity[0] = b->ratioUnity[1] = 100000000;
   b->blockChannels = 2;
   b->bytesPerSample = 4;
-  b->largestBlockBytes = 262144;
+  b->largestBlockBytes = kFxLargestBlockBytes;
   b->sfAmplitudePerPixel = 1;
   b->mtAmplitudePerPixel = 1;
   b->automationWrite = AutomationWriteEnabled != 0;
@@ -150,6 +150,7 @@ int LoadFxPlugIns() {
     FxPlugInList.groupMask[i] = 0;
     MissingFxPlugInNames[i][0] = 0;
   }
+  lstrcpynA(FxPlugInList.groupNames[0], kFxAllPlugInsGroupName, kFxGroupNameBytes);
   ResetFxActiveList();
   // Steps 4-5.
   uint8_t* buffer = ListBuffer();

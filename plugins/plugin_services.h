@@ -62,6 +62,10 @@ enum FxExecuteFunctionCode : int32_t {
   kFxFnClearLoneAlt = 403, kFxFnOpenSynthEditor = 404, kFxFnThirdFKeyFile = 405,
 };
 
+// The largest block a plug-in may leave (+248 of the FxHostBlock): 32,768
+// frames of 8 bytes, twice the longest engine block.
+constexpr int32_t kFxLargestBlockBytes = 262144;
+
 // ---------------------------------------------------------------------------
 // FxHostBlock: 129 little-endian 32-bit words shared with every native
 // plug-in and the MIDI editing module, named by byte offset. Handles are kept
@@ -193,6 +197,7 @@ extern FxHostBlock* FxHost;
 
 constexpr int32_t kFxNameBytes = 128;
 constexpr int32_t kFxGroupCount = 31;        // group 0 "All PlugIns"
+constexpr char kFxAllPlugInsGroupName[] = "All PlugIns";   // group 0's name, in memory and in the group file
 constexpr int32_t kFxGroupNameBytes = 48;
 
 typedef void(WINAPI* FxInitProc)(FxHostBlock* block);
@@ -305,8 +310,16 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end);
 void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, int slot, int patch);
 void StopFxProcessing();      // run end: stops every started slot, tells the MIDI module
 // Engine thread: runs one block in place through the plug-in (FxHost
-// blockBytes, bytesPerSample and blockPosition written by the caller).
+// blockBytes, bytesPerSample and blockPosition written by the caller, and
+// FxBlockRoomBytes: how far the block may grow).
 void ProcessFxBuffer(FxPlugInNumber plugIn, int instance, void* block);
+// The bytes the block handed to ProcessFxBuffer can hold. A host that gives
+// back more than the block's length (a latent VST bypassed, a DirectX filter
+// with longer output) writes no further. Written by the patch runner before
+// each patch: kFxLargestBlockBytes for a channel's Pre or Post patch, whose
+// stage blocks are that long; the block's own length for an F-Res patch,
+// whose device block keeps its size.
+extern int32_t FxBlockRoomBytes;
 // Hands saved plug-in data to the plug-in (instance -1 all); 0 accepted, non-zero rejected.
 int ReadFxPlugInData(FxPlugInNumber plugIn, const void* data, int byteCount, int instance);
 // Writes the plug-in's data for a session into buffer (instance -1 all); the byte count.
@@ -378,7 +391,10 @@ void ExtendEndByMidiModuleData(SamplePosition* position);  // raises the positio
 void GetMidiModuleFilePath(char* buffer);                  // 260 characters; empty without a module file
 void HideMidiModuleWindows();                              // message 7
 int LoadMidiModuleData(const void* data, int byteCount, const char* filePath);  // 0 accepted
-int SaveMidiModuleData(void* buffer, const char* filePath);                     // byte count
+// The module's data for a session into buffer, which holds room bytes: the
+// byte count; -1 when the data did not fit (nothing is written past room
+// where the host copies the data itself).
+int SaveMidiModuleData(void* buffer, uint32_t room, const char* filePath);
 void ResetMidiModuleSession();                             // session closed or undo restored
 void NotifyMidiModuleFKey(int key, int alt, int shift, int ctrl);  // message 405
 void NotifyMidiModuleRecordStart(SamplePosition position);          // message 402

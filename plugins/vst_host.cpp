@@ -16,6 +16,7 @@
 #include "engine/track_chains.h"
 #include "mixer/mixer_services.h"
 #include "plugins/fx_dispatch.h"
+#include "plugins/fx_patches.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
 #include "session/time_base.h"
@@ -189,6 +190,16 @@ void CallProcess(VstInstance& v, int32_t frames) {
   AEffect* e = v.effect;
   if (v.canReplace && e->processReplacing) e->processReplacing(e, VstHost.inputs, VstHost.outputs, frames);
   else if (e->process) e->process(e, VstHost.inputs, VstHost.outputs, frames);
+}
+
+// A synth that gives its multi-outs nothing fresh (bypassed, disabled, not
+// yet run): the tracks they feed keep their own blocks, not the last block
+// the synth copied.
+void MarkMultiOutsIdle(const VstInstance& v) {
+  if (!v.synth) return;
+  const int n = Outputs(v);
+  for (int c = 0; c < n; c++)
+    if (v.outputEnabled[c]) MultiOutIdle[c] = 1;
 }
 
 void ClearEnabledOutputs(const VstInstance& v, int32_t frames) {
@@ -499,7 +510,7 @@ void CreateVstInstance(FxPlugInNumber p) {
   FxHost->newInstance = -1;
   if (VstHost.instanceCount >= kVstSlots) return;
   int s = 0;
-  while (s < kVstSlots && VstInstances[s].plugIn != -1) s++;
+  while (s < kVstSlots && (VstInstances[s].plugIn != -1 || FxInstanceNamedByPatch(kFxVst, s))) s++;
   if (s >= kVstSlots) return;
   ClearSlot(s);
   VstInstances[s].sampleWidth = FxArg(12);
@@ -527,8 +538,10 @@ void DestroyVstInstance(int s) {
 
 void StartVstInstance() {
   const int s = FxArg(12);
-  if (!BuffersReady() || !VstSlotHeld(s) || VstInstances[s].disabled) return;
+  if (!BuffersReady() || !VstSlotHeld(s)) return;
   VstInstance& v = VstInstances[s];
+  MarkMultiOutsIdle(v);   // until it renders in this run
+  if (v.disabled) return;
   if (FxArg(16) != v.sampleWidth && (FxArg(16) == 2 || FxArg(16) == 4)) {
     v.sampleWidth = FxArg(16);
     SetVstSampleRate(s);
@@ -560,6 +573,7 @@ void StopVstInstance(int s) {
       OutputsToBlock(v, TailBlock, frames);
     }
     SetCursor(was ? was : LoadCursor(nullptr, IDC_ARROW));
+    MarkMultiOutsIdle(v);   // the tail is not the next run's
   }
   VstMainsOff(s);
   v.running = 0;
@@ -568,6 +582,7 @@ void StopVstInstance(int s) {
 void ProcessVstBuffer(int s, void* block) {
   if (!BuffersReady() || !VstSlotHeld(s) || !block) return;
   VstInstance& v = VstInstances[s];
+  if (v.disabled) MarkMultiOutsIdle(v);
   if (v.disabled || FxHost->blockChannels != 2) return;
   const int32_t L = FxHost->blockBytes;
   const int32_t bps = FxHost->bytesPerSample == 2 ? 2 : 4;
@@ -576,24 +591,25 @@ void ProcessVstBuffer(int s, void* block) {
   uint8_t* bytes = static_cast<uint8_t*>(block);
   if (v.processingBypass) {
     if (v.synth) {
-      const int n = Outputs(v);
-      for (int c = 0; c < n; c++)
-        if (v.outputEnabled[c]) MultiOutIdle[c] = 1;
+      MarkMultiOutsIdle(v);
       return;
     }
     if (v.framesCut != 0) {
       // Give the cut frames back in front of the block, as far as the block
-      // can grow; the cut starts over.
-      const int64_t capacity = (int64_t)kVstChannelFrames * frameBytes;
+      // can grow; what does not fit goes in front of the next bypassed
+      // blocks. The cut starts over for what has been given back, so the
+      // channel keeps its place whether the effect runs or not.
+      const int64_t room = FxBlockRoomBytes > L ? (FxBlockRoomBytes - L) / frameBytes * frameBytes : 0;
       int64_t give = (int64_t)v.framesCut * frameBytes;
-      if (L + give > capacity) give = capacity > L ? (capacity - L) / frameBytes * frameBytes : 0;
+      if (give > room) give = room;
       if (give > 0) {
         std::memmove(bytes + give, bytes, (size_t)L);
         std::memset(bytes, 0, (size_t)give);
         FxHost->blockBytes = L + (int32_t)give;
       }
-      v.latencyLeft = LatencyToCut(v);
-      v.framesCut = 0;
+      v.framesCut -= (uint32_t)(give / frameBytes);
+      const uint32_t latency = LatencyToCut(v);
+      v.latencyLeft = latency > v.framesCut ? latency - v.framesCut : 0;
     }
     return;
   }

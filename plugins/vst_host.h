@@ -151,7 +151,10 @@ void SaveVstPreset(int slot);
 void LoadVstPreset(int slot);
 void ApplyVstMultiOutBits(int slot, uint32_t bits);
 // The plug-in's data into destination (room bytes): the byte count, 0 for
-// none, -1 when it does not fit (nothing written).
+// none, -1 when it does not fit (nothing written), kVstChunkTooLarge for a
+// chunk of 2,097,152 bytes or more (nothing written: a session saves the
+// instance without data, a preset is not saved).
+constexpr int kVstChunkTooLarge = -2;
 int SaveVstPlugInData(int slot, uint8_t* destination, uint32_t room);
 int LoadVstPlugInData(int slot, const uint8_t* data, int32_t count, bool olderForm);   // 0 done, 1 refused
 

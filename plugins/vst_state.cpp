@@ -11,6 +11,7 @@
 #include <cstring>
 #include "engine/midi_devices.h"
 #include "plugins/fx_dispatch.h"
+#include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/track_layout.h"
 #include "shell/file_dialogs.h"
@@ -179,7 +180,8 @@ int SaveVstPlugInData(int s, uint8_t* destination, uint32_t room) {
     const intptr_t length = VstDispatch(s, effGetChunk, 0, 0, &chunk);
     const uint64_t bytes = static_cast<uint64_t>(static_cast<uintptr_t>(length));
     if (bytes == 0 || !chunk) return 0;
-    if (bytes >= kLargeWorkBufferBytes || bytes > room) return -1;
+    if (bytes >= kLargeWorkBufferBytes) return kVstChunkTooLarge;
+    if (bytes > room) return -1;
     std::memcpy(destination, chunk, static_cast<size_t>(bytes));
     return static_cast<int>(bytes);
   }
@@ -249,7 +251,7 @@ void SaveVstInstanceState(FxPlugInNumber p, int instance, void* buffer) {
   if (!out || VstHost.instanceCount <= 0) return;
   const uint32_t room = RoomAfter(out);
   uint32_t at = 0;
-  bool tooLarge = false;
+  bool tooLarge = false, chunkLeftOut = false;
   auto options = [&](int s, uint8_t* o) {
     const VstInstance& v = VstInstances[s];
     Put32(o + 0, kMultiOutMarker);
@@ -282,7 +284,11 @@ void SaveVstInstanceState(FxPlugInNumber p, int instance, void* buffer) {
       Put32(r + 24, top);
       Put32(r + 28, v.midiPort);
       options(s, r + 32);
-      const int n = SaveVstPlugInData(s, r + kRecordFixed, room - at - kRecordFixed - 4);
+      int n = SaveVstPlugInData(s, r + kRecordFixed, room - at - kRecordFixed - 4);
+      if (n == kVstChunkTooLarge) {
+        n = 0;
+        chunkLeftOut = true;
+      }
       if (n < 0) { tooLarge = true; break; }
       Put32(r + 156, n);
       at += kRecordFixed + (uint32_t)n;
@@ -299,7 +305,11 @@ void SaveVstInstanceState(FxPlugInNumber p, int instance, void* buffer) {
     Put32(out + 32, v.manualBypass);
     Put32(out + 36, v.midiPort);
     options(instance, out + 40);
-    const int n = SaveVstPlugInData(instance, out + kOneInstanceFixed, room - kOneInstanceFixed - 4);
+    int n = SaveVstPlugInData(instance, out + kOneInstanceFixed, room - kOneInstanceFixed - 4);
+    if (n == kVstChunkTooLarge) {
+      n = 0;
+      chunkLeftOut = true;
+    }
     if (n < 0) tooLarge = true;
     else {
       Put32(out + 164, n);
@@ -313,6 +323,9 @@ void SaveVstInstanceState(FxPlugInNumber p, int instance, void* buffer) {
     FxArg(16) = -1;
     return;
   }
+  // A chunk too large to keep: the instance is saved without its data and
+  // the rest of the session saves (an undo state too, without a word).
+  if (chunkLeftOut && !SessionLoadFlags.undoSave) ShowWarning(kTooLargeText);
   FxArg(16) = (int32_t)at;
 }
 
@@ -404,7 +417,7 @@ void SaveVstPreset(int s) {
   if (!b) return;
   std::memset(b, 0, kPresetHeaderBytes);
   const int n = SaveVstPlugInData(s, b + kPresetHeaderBytes, kLargeWorkBufferBytes - kPresetHeaderBytes);
-  if (n < 0) {
+  if (n < 0) {   // a preset without its data would be no preset
     ShowWarning(kTooLargeText);
     return;
   }
@@ -457,7 +470,7 @@ void LoadVstPreset(int s) {
   std::memcpy(name, b + 48, 128);
   name[128] = 0;
   const int32_t n = I32(b);
-  if (lstrcmpiA(name, FxPlugInList.name[v.plugIn]) != 0) {
+  if (std::strcmp(name, FxPlugInList.name[v.plugIn]) != 0) {
     CloseHandle(f);
     ShowWarning("Incorrect Preset Format For This PlugIn!");
     return;
@@ -471,6 +484,12 @@ void LoadVstPreset(int s) {
   }
   CloseHandle(f);
   const bool current = (uint32_t)I32(b + 176) == kMultiOutMarker;
+  // Data the plug-in would refuse refuses the whole preset: its routes and
+  // latency override stay as they were.
+  if (n > 0 && !(ChunkPlugIn(s) && current) && !ParameterDataFits(s, b + kPresetHeaderBytes, n)) {
+    ShowWarning(kBadDataText);
+    return;
+  }
   if (current) ApplyVstMultiOutBits(s, (uint32_t)I32(b + 180));
   if (I32(b + 188) != kUnset) {
     v.latencyOverrideOn = Flag(I32(b + 188));

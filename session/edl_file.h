@@ -116,7 +116,7 @@ const char* ReadEdlFileImage(const char* path, std::vector<uint8_t>* image);
 struct EdlPlugInCallTable {
   int (*writeFxData)(int32_t plugIn, void* buffer, int instance, const char* path);
   int (*readFxData)(int32_t plugIn, const void* data, int byteCount, int instance);
-  int (*saveModuleData)(void* buffer, const char* path);
+  int (*saveModuleData)(void* buffer, uint32_t room, const char* path);
   int (*loadModuleData)(const void* data, int byteCount, const char* path);
 };
 extern EdlPlugInCallTable EdlPlugInCalls;

@@ -429,7 +429,7 @@ static void WriteEdlSections(EdlOut& o, int undoKind, const char* targetPath) {
   uint32_t countAt = o.used;
   PutWord(o, 0);
   uint32_t room = o.capacity - o.used;
-  int bytes = EdlPlugInCalls.saveModuleData(o.buffer + o.used, targetPath);
+  int bytes = EdlPlugInCalls.saveModuleData(o.buffer + o.used, room, targetPath);
   if (bytes < 0 || static_cast<uint32_t>(bytes) > room) o.failed = true;
   else {
     WriteLe32(o.buffer + countAt, bytes);

@@ -137,7 +137,8 @@ int LoadFxChoicesGroupFile() {
     if (match >= 0) newMasks[match] = static_cast<uint32_t>(ReadLeInt32(masks + 4u * i));
   }
   for (int j = 0; j < count; ++j) FxPlugInList.groupMask[j] = newMasks[j];
-  for (int k = 0; k < g; ++k) CopyText(FxPlugInList.groupNames[k], groupNames + 48u * k, kFxGroupNameBytes);
+  // Group 0 is "All PlugIns" whatever the file holds.
+  for (int k = 1; k < g; ++k) CopyText(FxPlugInList.groupNames[k], groupNames + 48u * k, kFxGroupNameBytes);
   UpdateUsedFxChoicesGroupsMask();
   // The stored group is the default one, and the one shown from now on.
   FxPlugInList.defaultGroup = shown >= 0 && shown < kFxGroupCount ? shown : 0;

@@ -19,7 +19,9 @@
 #include "session/session_format.h"
 #include "shell/little_endian.h"
 #include "shell/shell_state.h"
+#include "engine/wave_devices.h"
 #include "tests/support/dx_test_filter.h"
+#include "tests/support/mix_engine_fixture.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 
@@ -60,6 +62,7 @@ struct DxHostTest : ::testing::Test {
     small = ListedPlugIn("Ostrevan Test Small Buffers");
   }
   void TearDown() override {
+    FxBlockRoomBytes = kFxLargestBlockBytes;
     StopFxProcessing();
     ClearAllFxPatches();
     UnloadFxPlugIns();
@@ -199,12 +202,13 @@ TEST_F(DxHostTest, FloatOutputSaturatesAtTheSampleLimits) {
 }
 
 // A filter that yields half a block halves +236 and the block holds the
-// converted half; one that yields three blocks' worth reports it but never
-// writes past the block it was given; output beyond the largest block the
-// engine accepts is kept as excess, and new output while it is pending
-// faults the instance, which then passes its blocks unchanged until it is
-// started again.
-TEST_F(DxHostTest, OutputOfAnotherLengthIsReportedAndNeverWrittenPastTheBlock) {
+// converted half; one that yields three blocks' worth fills a block with
+// room for them and leaves their length in +236, and never writes past the
+// room of a block without it (an F-Res block, whose run the length stops);
+// output beyond the largest block the engine accepts is kept as excess,
+// and new output while it is pending faults the instance, which then
+// passes its blocks unchanged until it is started again.
+TEST_F(DxHostTest, OutputOfAnotherLengthIsTakenAsFarAsTheBlocksRoom) {
   const int half = Make(gain, 0, false, TestDxFilterState(0.5f, 1));
   ASSERT_GE(half, 0);
   Start(gain, half, 4);
@@ -217,17 +221,22 @@ TEST_F(DxHostTest, OutputOfAnotherLengthIsReportedAndNeverWrittenPastTheBlock) {
   const int triple = Make(gain, 1, false, TestDxFilterState(0.5f, 2));
   ASSERT_GE(triple, 0);
   Start(gain, triple, 4);
-  std::vector<int32_t> guarded(2 * 1000 + 64, 0x5A5A5A5A);
-  for (int i = 0; i < 2 * 1000; i++) guarded[i] = dry[i];
-  EXPECT_EQ(Process(gain, triple, guarded.data(), 8000, 4), 24000);
-  for (int i = 0; i < 2 * 1000; i++) ASSERT_EQ(guarded[i], GainedThroughFloat(dry[i], 0.5f)) << i;
-  for (size_t i = 2 * 1000; i < guarded.size(); i++) ASSERT_EQ(guarded[i], 0x5A5A5A5A) << "written past the block at " << i;
+  for (const int32_t room : {8000, 24000}) {
+    FxBlockRoomBytes = room;
+    std::vector<int32_t> guarded(room / 4 + 64, 0x5A5A5A5A);
+    for (int i = 0; i < 2 * 1000; i++) guarded[i] = dry[i];
+    EXPECT_EQ(Process(gain, triple, guarded.data(), 8000, 4), 24000) << room;
+    for (int i = 0; i < room / 4; i++) ASSERT_EQ(guarded[i], GainedThroughFloat(dry[i % 2000], 0.5f)) << room << " " << i;
+    for (size_t i = room / 4; i < guarded.size(); i++) ASSERT_EQ(guarded[i], 0x5A5A5A5A) << "written past the room at " << i;
+  }
+  FxBlockRoomBytes = kFxLargestBlockBytes;
 
   // 16384 frames three times over: 393,216 stream bytes, more than the
-  // 262,144 the engine accepts.
-  std::vector<int32_t> big(2 * 16384, 1000);
+  // 262,144 the engine accepts: the first 262,144 come back.
+  std::vector<int32_t> big(kFxLargestBlockBytes / 4, 1000);
   EXPECT_EQ(Process(gain, triple, big.data(), 131072, 4), 262144);
   EXPECT_EQ(big[0], 500);
+  EXPECT_EQ(big[2 * 16384 + 7], 500) << "the second copy";
   std::vector<int32_t> next(2 * 16384, 1000);
   EXPECT_EQ(Process(gain, triple, next.data(), 131072, 4), 131072) << "faulted: unchanged";
   EXPECT_EQ(next[0], 1000);
@@ -253,6 +262,47 @@ TEST_F(DxHostTest, APushCarriesTheWholeBlockInSamplesOfTheGrantedSize) {
   EXPECT_EQ(Process(small, slot, block.data(), 48000, 4), 48000);
   for (size_t i = 0; i < block.size(); i++) ASSERT_EQ(block[i], GainedThroughFloat(dry[i], 0.5f)) << i;
   EXPECT_EQ(DxInstances[slot].source->StreamTime(), 1250000);
+}
+
+// Each push's samples end at the push's start plus its own duration,
+// truncated once a push (352,800 bytes a second at 44.1 kHz float stereo:
+// 8 bytes last 226.75 units of 100 ns, so two such pushes end at 452).
+TEST_F(DxHostTest, EachPushEndsAtItsStartPlusItsOwnDuration) {
+  struct Case { int rate; std::vector<int32_t> pushes; int64_t end; } cases[] = {
+      {44100, {8, 8}, 452}, {44100, {8000, 8, 8}, 226757 + 452}, {48000, {48000}, 1250000}};
+  int channel = 0;
+  for (const Case& c : cases) {
+    SessionSampleRate = c.rate;
+    const int slot = Make(gain, channel++);
+    ASSERT_GE(slot, 0);
+    Start(gain, slot, 4);
+    std::vector<int32_t> block(2 * 6000, 1000);
+    for (int32_t bytes : c.pushes) ASSERT_EQ(Process(gain, slot, block.data(), bytes, 4), bytes);
+    EXPECT_EQ(DxInstances[slot].source->StreamTime(), c.end) << c.rate << ", " << c.pushes.size() << " pushes";
+  }
+}
+
+// A filter that holds the run's first block and gives it back in front of
+// the second, in track 1's Post patch during a MultiTrack play (blocks of
+// 1,024): the strip takes both blocks, so the track plays aligned with
+// track 2, the same audio halved and inverted: silence to the last frame.
+TEST_F(DxHostTest, AFilterGivingBackTheBlockItHeldKeepsTheTrackInPlace) {
+  static TavixStatusBlock status[kWaveSlotCount];
+  for (int s = 0; s < kWaveSlotCount; s++)
+    if (!WaveOutSlots[s].status) WaveOutSlots[s].status = &status[s];
+  std::vector<AudioFrame> a = mixtest::Noise(12, 9000, 0x400000), minusHalf(a.size());
+  for (size_t i = 0; i < a.size(); i++) {
+    a[i] = {a[i].left & ~1, a[i].right & ~1};
+    minusHalf[i] = {-a[i].left / 2, -a[i].right / 2};
+  }
+  const int slot = AddFxPlugIn(kFxPostPatch, 0, gain, 0);
+  ASSERT_GE(slot, 0);
+  const std::vector<uint8_t> late = OneInstanceBlock(gain, TestDxFilterState(0.5f, 3));
+  ASSERT_EQ(ReadFxPlugInData(gain, late.data(), (int)late.size(), slot), 0);
+  const std::vector<AudioFrame> out = PlayThroughFxPatches({a, minusHalf}, 1024);
+  ASSERT_GE(out.size(), a.size());
+  for (size_t i = 0; i < a.size(); i++)
+    ASSERT_TRUE(out[i].left == 0 && out[i].right == 0) << "frame " << i << ": " << out[i].left << " " << out[i].right;
 }
 
 // The pins of the host's own filters take exactly the stream format (an

@@ -53,23 +53,7 @@ TEST(DxPlayE2E, APostPatchFilterPlaysAndBuildsTheMixTimesItsGainUntilItsBypassEn
                                                       v[i].right = GainedThroughFloat(v[i].right, 0.5f);
                                                     }
                                                   }}});
-  const std::string device = AudioFilePath("out2.raw");
-  DeleteFileA(device.c_str());
-
-  DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
-  HWND main = WaitForMainWindow(program);
-  ASSERT_NE(main, nullptr);
-  // Build Mix, refused while the engine runs, is taken once the play has ended by itself.
-  WaitForPlayedBytes(program, device, (int64_t)want.size() * 2);
-  WavContents built;
-  const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kFrames, &built);
-  CloseProgram(program, main);
-
-  ExpectDeviceFileHoldsMix(ReadWholeFile(device), want, want.size());
-  if (!done) return;
-  ASSERT_EQ(built.samples.size(), want.size());
-  for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(built.samples[i], want[i]) << "sample " << i;
+  ASSERT_NO_FATAL_FAILURE(PlayAndBuildSongAsExpected(folder, song, want, kFrames));
   EXPECT_NE(want[2 * 100], ExpectedMix({{&a, 0, 320, 160}})[2 * 100]) << "the filter changes the frames it runs";
 }
 

@@ -832,7 +832,7 @@ TEST_F(EdlFileTest, MultiTrackTitleNamesTheSessionAfterSaveAndOpen) {
 // undo restore shows as the undo-restore flag. All clear afterwards.
 SessionLoadFlagsRecord FlagsSeen;
 int ModuleLoads = 0;
-int SaveModule(void* buffer, const char*) { memset(buffer, 1, 8); return 8; }
+int SaveModule(void* buffer, uint32_t, const char*) { memset(buffer, 1, 8); return 8; }
 int LoadModule(const void*, int, const char*) {
   FlagsSeen = SessionLoadFlags;
   ModuleLoads++;

@@ -12,6 +12,7 @@
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
+#include "engine/record_files.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_labels.h"
 #include "mixer/mixer_services.h"
@@ -252,6 +253,7 @@ TEST_F(FxWindows, AGroupFilterWithSortingAddsThePlugInOfEachRow) {
   EXPECT_EQ(IsFxChoicesGroupUsed(2), 1);
   const std::string file = ReadWholeFile(folder + kFxGroupFileName);
   ASSERT_EQ(file.size(), 256u + 136u * 5 + 48u * 31) << "the change is saved at once";
+  EXPECT_EQ(file.substr(256 + 136 * 5, 12), std::string("All PlugIns\0", 12)) << "group name 0";
 
   RunFxChoicesGroupCommand(kFxGroupSelectId + 2);
   EXPECT_EQ(FxPlugInList.shownGroup, 2);
@@ -454,6 +456,55 @@ TEST_F(FxWindows, ButtonsAndKeysEditTheHotTracksPatch) {
   EXPECT_TRUE(IsWindowVisible(Views.fxChoices));
   SendMessageA(Views.fxChoices, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(Views.fxChoices));
+}
+
+// F-Res Remove with the HotTrack on an input or on the Control Track: the
+// F-Res list still shows output 1 or output 8, and its selected row is
+// removed from that output's patch, whose track becomes the HotTrack.
+TEST_F(FxWindows, FResRemoveFromAnInputOrTheControlTrackRemovesTheSelectedRow) {
+  ASSERT_EQ(InstallFxTestPlugIns(folder, {{"a.dll", "name Alpha\n"}, {"b.dll", "name Beta\n"}}, "a.dll\r\nb.dll\r\n"), 0);
+  const HWND fres = FxPatchFrames[kFxFResPatch].list;
+  struct Case { int output, hotTrack; } cases[] = {{0, 5}, {7, kControlTrack}};
+  for (const Case& c : cases) {
+    const int track = kFirstOutputTrack + c.output;
+    ASSERT_GE(AddFxPlugIn(kFxFResPatch, track, 0, 0), 0);
+    ASSERT_GE(AddFxPlugIn(kFxFResPatch, track, 1, 0), 0);
+    SetMtHotTrackRow(track, 0);
+    SetMtHotTrackRow(c.hotTrack, 0);
+    ASSERT_EQ(Rows(fres), (std::vector<std::string>{"Alpha", "Beta", "[End Of List]"})) << c.hotTrack;
+    SelectOnly(fres, {0});
+    MessageBoxCatcher boxes;
+    ClickHeader(FxPatchFrames[kFxFResPatch], kFxPatchRemoveButton);
+    EXPECT_TRUE(boxes.texts.empty()) << c.hotTrack << ": " << boxes.Last();
+    EXPECT_EQ(PatchPlugIns(kFxFResPatch, c.output), (std::vector<int>{1})) << c.hotTrack;
+    EXPECT_EQ(FxHotTrackRowTrack(), track);
+    EXPECT_EQ(Rows(fres), (std::vector<std::string>{"Beta", "[End Of List]"}));
+  }
+}
+
+// While recording is punched in, and while a punch-out waits for its take,
+// the four windows leave the cursor as it is (Pre and Post too with mixer
+// channels selected).
+TEST_F(FxWindows, WhileRecordingIsPunchedInTheWindowsLeaveTheCursor) {
+  InstallKinds();
+  MixerSelection.count = 1;
+  const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+  const HWND windows[] = {Views.fxChoices, Views.fxPre, Views.fxPost, Views.fxFRes};
+  struct State { int punchedIn; bool punchOutPending; } states[] = {{1, false}, {1, true}};
+  for (const State& s : states) {
+    RecordTransport.punchedIn.store(s.punchedIn);
+    PunchOutPending = s.punchOutPending;
+    for (HWND w : windows) {
+      ASSERT_NE(w, nullptr);
+      SetCursor(wait);
+      const LRESULT r = SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      EXPECT_EQ(r, TRUE) << s.punchedIn << " " << s.punchOutPending;
+      EXPECT_EQ(GetCursor(), wait) << s.punchedIn << " " << s.punchOutPending;
+    }
+  }
+  RecordTransport.punchedIn.store(0);
+  PunchOutPending = false;
+  MixerSelection.count = 0;
 }
 
 // A session whose plug-in is no longer installed lists it in double angle

@@ -457,12 +457,23 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
   EXPECT_NE(loaded.find("set parameter 4 0.8750"), std::string::npos) << loaded;
   EXPECT_EQ(VstDispatch(s, effGetProgram), 1);
 
-  // A damaged preset changes nothing: data cut short of its stated size,
-  // and a size beyond any buffer.
+  // A damaged preset changes nothing, its latency override included: data
+  // cut short of its stated size, a size beyond any buffer, more parameters
+  // than the plug-in has, a name that differs in case.
   e->setParameter(e, 0, 0.5f);
-  for (const auto& [what, damaged] : std::vector<std::pair<const char*, std::string>>{
-           {"cut short", file.substr(0, file.size() - 10)},
-           {"size past the buffer", std::string("\xff\xff\xff\x7f") + file.substr(4)}}) {
+  VstInstances[s].latencyOverrideValue = 0;
+  std::string tooMany = file;
+  WriteLe32(reinterpret_cast<uint8_t*>(&tooMany[512 + 260]), 7);
+  std::string otherCase = file;
+  otherCase.replace(48, 8, "MY GAIN!");
+  struct Damage { const char* what; std::string bytes; const char* box; };
+  for (const Damage& d : std::vector<Damage>{
+           {"cut short", file.substr(0, file.size() - 10), "Trouble Reading File!"},
+           {"size past the buffer", std::string("\xff\xff\xff\x7f") + file.substr(4), "Trouble Reading File!"},
+           {"too many parameters", tooMany, "Incorrect Preset Data Format!"},
+           {"the name in other case", otherCase, "Incorrect Preset Format For This PlugIn!"}}) {
+    const char* what = d.what;
+    const std::string& damaged = d.bytes;
     const std::string bad = presetFolder + "bad.vsp";
     WriteWholeFile(bad, damaged);
     MessageBoxCatcher boxes;
@@ -472,9 +483,10 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
     });
     ChooseOption(s, {17606});
     dialog.join();
-    EXPECT_EQ(boxes.Last(), "Trouble Reading File!") << what;
+    EXPECT_EQ(boxes.Last(), d.box) << what;
     EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.5f) << what;
     EXPECT_EQ(VstDispatch(s, effGetProgram), 1) << what;
+    EXPECT_EQ(VstInstances[s].latencyOverrideValue, 0) << what;
   }
 
   // The other plug-in refuses it.

@@ -18,7 +18,11 @@
 #include "engine/engine_state.h"
 #include "engine/midi_calls.h"
 #include "engine/midi_devices.h"
+#include "engine/strip_stages.h"
+#include "engine/track_export.h"
 #include "engine/wave_devices.h"
+#include "editing/mt_keys_and_mouse.h"
+#include "editing/track_header_menu.h"
 #include "mixer/mixer_params.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
@@ -27,6 +31,7 @@
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
+#include "session/edl_undo.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
 #include "shell/main_window.h"
@@ -67,6 +72,7 @@ struct VstHostTest : ::testing::Test {
     Prefs.outputBufferSize = 1024;
   }
   void TearDown() override {
+    FxBlockRoomBytes = kFxLargestBlockBytes;
     StopFxProcessing();
     ClearAllFxPatches();
     UnloadFxPlugIns();
@@ -102,7 +108,8 @@ struct VstHostTest : ::testing::Test {
     return FxHost->blockBytes;
   }
   // "Build Mix To New SoundFile(s)" from the menu; the mix file's samples.
-  rendertest::WavContents BuildMix() {
+  // again: the mix of an earlier build may be there, and is overwritten.
+  rendertest::WavContents BuildMix(bool again = false) {
     Prefs.waveOutId[0] = 0;   // a render opens no device; output 1 only needs one named
     BuildMixSettings.bits = 24;
     BuildMixSettings.ditherType = 0;
@@ -111,7 +118,8 @@ struct VstHostTest : ::testing::Test {
     MessageBoxCatcher others;
     MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_BUILD_MIX_TO_FILES, 0);
     EXPECT_EQ(ok.answered.load(), 1) << "the setup window did not show";
-    for (const std::string& t : boxes.texts) ADD_FAILURE() << t;
+    for (const std::string& t : boxes.texts)   // the overwrite question is answered Yes
+      if (!again || t.rfind("File Already Exists!", 0) != 0) ADD_FAILURE() << t;
     for (const std::string& t : others.texts) ADD_FAILURE() << t;
     rendertest::WavContents mix;
     EXPECT_TRUE(rendertest::ReadWav(folder + "Untitled_Mix.wav", &mix));
@@ -246,20 +254,32 @@ TEST_F(VstHostTest, TheLatencyIsCutFromEachRunAndGivenBackOnBypass) {
 }
 
 // A bypass give-back larger than the block can grow by fills the block's
-// room and no more: the frames past it are never written.
-TEST_F(VstHostTest, TheGiveBackStaysInsideTheLargestBlock) {
+// room and no more (the frames past it are never written); the rest goes
+// in front of the next bypassed blocks, and the cut resumes where the
+// give-back stopped when the effect runs again.
+TEST_F(VstHostTest, TheGiveBackStaysInsideTheBlocksRoom) {
   ASSERT_EQ(Install({{"Long.dll", "latency 50000\n"}}), 0);
   const FxPlugInNumber p = Listed("Long");
   const int s = CreateFxInstance(p, 0, 0);
   Start(p, s);
-  std::vector<AudioFrame> block(kVstChannelFrames + 16, AudioFrame{7, 7});
+  const int room = 20000;
+  FxBlockRoomBytes = room * 8;
+  std::vector<AudioFrame> block(room + 16, AudioFrame{7, 7});
   for (int k = 0; k < 3; k++) ASSERT_EQ(Process(p, s, block.data(), 16000 * 8), 0);
   EXPECT_EQ(VstInstances[s].framesCut, 48000u);
   PlayFxAutomationValue(p, s, 0, 0, 1);
   std::fill(block.begin(), block.end(), AudioFrame{7, 7});
-  EXPECT_EQ(Process(p, s, block.data(), 1000 * 8), kVstChannelFrames * 8);
-  EXPECT_EQ(block[kVstChannelFrames - 1].left, 7);
-  for (int i = 0; i < 16; i++) EXPECT_EQ(block[kVstChannelFrames + i].left, 7) << "past the block";
+  EXPECT_EQ(Process(p, s, block.data(), 1000 * 8), room * 8);
+  EXPECT_EQ(block[room - 1000 - 1].left, 0);
+  EXPECT_EQ(block[room - 1].left, 7);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(block[room + i].left, 7) << "past the room";
+  EXPECT_EQ(VstInstances[s].framesCut, 48000u - 19000);
+  EXPECT_EQ(Process(p, s, block.data(), 1000 * 8), room * 8);
+  EXPECT_EQ(VstInstances[s].framesCut, 48000u - 38000);
+  // Running again, it cuts what it has not given back from its latency.
+  PlayFxAutomationValue(p, s, 0, 0, 0);
+  EXPECT_EQ(VstInstances[s].latencyLeft, 50000u - 10000);
+  FxBlockRoomBytes = kFxLargestBlockBytes;
   StopFxInstance(p, s);
 }
 
@@ -303,19 +323,46 @@ TEST_F(VstHostTest, ALatentEffectInAPatchComesOutAlignedWithTheDryTrack) {
   std::vector<AudioFrame> minusHalf(a.size());
   for (size_t i = 0; i < a.size(); i++) minusHalf[i] = {-a[i].left / 2, -a[i].right / 2};
   ASSERT_GE(Add(kFxPostPatch, 0, Listed("Late")), 0);
-  mixtest::NeutralConsole();
-  mixtest::RunShape shape;
-  shape.blockFrames = 1024;
-  shape.afterStart = [] { StartFxProcessing(kFxRealTimeRun, 0, 0xF0000000u); };
-  const std::vector<AudioFrame> out = mixtest::PlayThrough({a, minusHalf}, shape);
-  StopFxProcessing();
+  const std::vector<AudioFrame> out = PlayThroughFxPatches({a, minusHalf}, 1024);
   ASSERT_GE(out.size(), a.size());
   for (size_t i = 0; i < a.size(); i++)
     ASSERT_TRUE(out[i].left == 0 && out[i].right == 0) << "frame " << i << ": " << out[i].left << " " << out[i].right;
   // And the effect alone is the dry audio halved.
-  const std::vector<AudioFrame> wet = mixtest::PlayThrough({a, std::vector<AudioFrame>(a.size())}, shape);
+  const std::vector<AudioFrame> wet = PlayThroughFxPatches({a, std::vector<AudioFrame>(a.size())}, 1024);
   ASSERT_GE(wet.size(), a.size());
   EXPECT_EQ(wet[1234].left, a[1234].left / 2);
+}
+
+// Export Track With Mixer through the latent effect (blocks of 1,024): the
+// file is the track halved, frame for frame from its first; the frames the
+// effect still held when the track ended are not in it.
+TEST_F(VstHostTest, ATrackExportedThroughALatentEffectIsAlignedToItsFirstFrame) {
+  ASSERT_EQ(Install({{"Late.dll", "latency 1500\n"}}), 0);
+  const std::vector<AudioFrame> a = Even(mixtest::Noise(9, 9000, 0x400000));
+  WavFixture f;
+  f.formatCode = 7;
+  f.frames = (uint32_t)a.size();
+  for (const AudioFrame& x : a) {
+    f.samples.push_back(x.left);
+    f.samples.push_back(x.right);
+  }
+  const std::string source = folder + "source.wav", exported = folder + "exported.wav";
+  ASSERT_TRUE(WriteWavFile(source, f));
+  ASSERT_GE(rendertest::PlaceFile(0, source, 0), 0);
+  rendertest::RouteToOutput1(0, 320, 160);
+  ASSERT_GE(Add(kFxPostPatch, 0, Listed("Late")), 0);
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(ExportTrackToFile(exported.c_str(), 0, 1), 0);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  }
+  rendertest::WavContents out;
+  ASSERT_TRUE(rendertest::ReadWav(exported, &out));
+  ASSERT_EQ(out.channels, 2);
+  ASSERT_EQ(out.frames, a.size() - 1500);
+  for (uint32_t i = 0; i < out.frames; i++)
+    ASSERT_TRUE(out.samples[2 * i] == a[i].left / 2 && out.samples[2 * i + 1] == a[i].right / 2)
+        << "frame " << i << ": " << out.samples[2 * i] << " for " << a[i].left / 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -357,6 +404,52 @@ TEST_F(VstHostTest, ASynthOnAModulePortRendersClicksAtTheirFramesAndFeedsTheNext
   const std::string log = LogOf("Clicks.dll");
   EXPECT_NE(log.find("events 1: 1 64 100 at "), std::string::npos) << log;
   EXPECT_NE(ModuleLog().find("port 0 block 1024 at 4096: 1 events"), std::string::npos) << ModuleLog();
+}
+
+// A synth whose note sounds on for good (0.25 on every output from the
+// block of frame 5,000) on track 3, its second pair sent to track 4: with the track's FX
+// auto bypass on, its silent input still lets the synth render; disabled
+// from its editor's options menu, the synth leaves both tracks silent, and
+// track 4 does not replay the last block the synth gave it in the run
+// before.
+TEST_F(VstHostTest, AnAutoBypassedSynthPlaysAndADisabledOneLeavesItsMultiOutTracksSilent) {
+  ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
+  ASSERT_TRUE(MidiModuleLoaded());
+  SilentTrack(0, 8000);
+  rendertest::RouteToOutput1(2, 320, 160);
+  rendertest::RouteToOutput1(3, 320, 160);
+  const int s = Add(kFxPrePatch, 2, Listed("Hold"));
+  ASSERT_GE(s, 0);
+  OpenVstMidiPort(s, 100);
+  SetVstOutputItem(s, 1, true);
+  ASSERT_EQ(MultiOutRoute.output[3], 2);
+  ASSERT_EQ(RunTrackHeaderCommand(kMenuTrackFxAutoBypass, 2), 1);
+  ASSERT_EQ(EdlTables.trackFxBypass[2], 1);
+  const int32_t sounding = 2 * FloatToSample(0.25f);   // the main pair and the second pair
+  {
+    const rendertest::WavContents mix = BuildMix(true);
+    ASSERT_GE(mix.frames, 8000u);
+    EXPECT_EQ(mix.samples[2 * 4000], 0);
+    EXPECT_EQ(mix.samples[2 * 5001], sounding) << "the synth rendered nothing";
+    EXPECT_EQ(mix.samples[2 * 7999 + 1], sounding);
+  }
+  int (*const menu)(HMENU, int, int, HWND) = VstTrackPopupMenu;
+  VstTrackPopupMenu = [](HMENU, int, int, HWND) { return 17612; };   // "Disable SoftSynth"
+  OpenFxEditor(Listed("Hold"), s, 2, nullptr, 0);
+  HWND frame = VstEditorWindow(s);
+  ASSERT_NE(frame, nullptr);
+  const int x = 358 + VstInstances[s].stripOffset;
+  SendMessageA(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 20));
+  if (IsWindow(frame)) SendMessageA(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, 20));
+  VstTrackPopupMenu = menu;
+  ASSERT_EQ(VstInstances[s].disabled, 1);
+  {
+    const rendertest::WavContents mix = BuildMix(true);
+    ASSERT_GE(mix.frames, 8000u);
+    for (uint32_t f = 0; f < mix.frames; f++)
+      ASSERT_TRUE(mix.samples[2 * f] == 0 && mix.samples[2 * f + 1] == 0)
+          << "frame " << f << ": " << mix.samples[2 * f] << " " << mix.samples[2 * f + 1];
+  }
 }
 
 // Notes from a MIDI record input reach the synth at the start of the next
@@ -585,6 +678,51 @@ TEST_F(VstHostTest, ASessionReopensWithTheSameStateOptionsAndMultiOuts) {
   EXPECT_EQ(FxParamBlocks(ReadWholeFile(song)), first);
 }
 
+// A session whose effect no longer loads (its DLL now has no editor) keeps
+// its row on track 1 with no instance behind it; an effect added then on
+// track 2 gets an instance of its own: track 1 plays dry, track 2 through
+// the new effect, and clearing track 1's patch leaves track 2's effect
+// running.
+TEST_F(VstHostTest, ARowWhoseEffectFailedToReloadSharesNoInstanceWithANewOne) {
+  ASSERT_EQ(Install({{"Alpha.dll", ""}, {"Beta.dll", ""}}), 0);
+  const FxPlugInNumber alpha = Listed("Alpha"), beta = Listed("Beta");
+  ASSERT_EQ(Add(kFxPostPatch, 0, alpha), 0);
+  const std::string song = folder + "song.edl";
+  {
+    MessageBoxCatcher boxes;
+    ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();
+  }
+  ClearAllFxPatches();
+  ASSERT_TRUE(WriteWholeFile(folder + "VST_PlugIns\\Alpha.cfg", "noeditor 1\n"));
+  {
+    MessageBoxCatcher boxes;
+    SessionModified = false;
+    OpenSessionFile(song.c_str(), 1);
+  }
+  ASSERT_EQ(FxPatchOf(kFxPostPatch, 0).plugIn[0], alpha);
+  ASSERT_FALSE(VstSlotHeld(FxPatchOf(kFxPostPatch, 0).instance[0]));
+  const int b = Add(kFxPostPatch, 1, beta);
+  ASSERT_GE(b, 0);
+
+  const std::vector<AudioFrame> x = Even(mixtest::Noise(4, 6000, 0x400000)), none(x.size());
+  auto play = [&](const std::vector<AudioFrame>& one, const std::vector<AudioFrame>& two) {
+    return PlayThroughFxPatches({one, two}, 1024);
+  };
+  auto expect = [&](const std::vector<AudioFrame>& out, int divisor, const char* what) {
+    ASSERT_GE(out.size(), x.size()) << what;
+    for (size_t i = 0; i < x.size(); i++)
+      ASSERT_TRUE(out[i].left == x[i].left / divisor && out[i].right == x[i].right / divisor)
+          << what << ", frame " << i << ": " << out[i].left << " for " << x[i].left;
+  };
+  expect(play(x, none), 1, "track 1's row without its effect");
+  expect(play(none, x), 2, "track 2 through its effect");
+  ClearFxPatch(kFxPostPatch, 0);
+  ASSERT_EQ(FxPatchOf(kFxPostPatch, 0).plugIn[0], -1);
+  ASSERT_TRUE(VstSlotHeld(b));
+  EXPECT_EQ(VstInstances[b].plugIn, beta);
+  expect(play(none, x), 2, "track 2 after track 1's patch was cleared");
+}
+
 // The all-instances block as the session reader hands it over, damaged
 // field by field: each damage is refused and leaves no instance behind.
 TEST_F(VstHostTest, DamagedStateBlocksAreRefusedAndChangeNothing) {
@@ -645,7 +783,9 @@ TEST_F(VstHostTest, DamagedStateBlocksAreRefusedAndChangeNothing) {
 
 // A chunk plug-in's state written in the older form (no 'KSMO') is
 // restored through its program name and parameters, not as a chunk; a
-// chunk too large for the work buffer is refused on save with a message.
+// chunk too large for the work buffer is not saved: the session saves with
+// the instance and no data, a save the user asks for says so, and an undo
+// state is written without a word.
 TEST_F(VstHostTest, OlderFormsTakeParametersAndAnOversizedChunkIsNotSavedSilently) {
   ASSERT_EQ(Install({{"Chunky.dll", "chunks 1\n"}, {"Huge.dll", "chunks 1\nchunkbytes 3000000\n"}}), 0);
   const FxPlugInNumber p = Listed("Chunky");
@@ -679,13 +819,27 @@ TEST_F(VstHostTest, OlderFormsTakeParametersAndAnOversizedChunkIsNotSavedSilentl
 
   ClearAllFxPatches();
   ASSERT_GE(Add(kFxPrePatch, 0, Listed("Huge")), 0);
+  ASSERT_GE(Add(kFxPrePatch, 1, p), 0);
   const std::string song = folder + "huge.edl";
-  WriteWholeFile(song, "before");
-  MessageBoxCatcher boxes;
-  EXPECT_NE(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0);
-  ASSERT_GE(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0], "PlugIn Data Too Large To Be Saved!");
-  EXPECT_EQ(ReadWholeFile(song), "before");
+  {
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"PlugIn Data Too Large To Be Saved!"}));
+  }
+  const std::map<std::string, std::string> blocks = FxParamBlocks(ReadWholeFile(song));
+  ASSERT_EQ(blocks.count("Huge"), 1u);
+  EXPECT_EQ(blocks.at("Huge").size(), 32u + 160 + 4) << "the instance, without data";
+  ASSERT_EQ(blocks.count("Chunky"), 1u);
+  EXPECT_GT(blocks.at("Chunky").size(), 32u + 160 + 4) << "the other plug-in keeps its data";
+  Prefs.autoEdlUndo = 1;
+  const int before = EdlUndo.current;
+  {
+    MessageBoxCatcher boxes;
+    SaveEdlUndoState(0, 7);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  }
+  EXPECT_NE(EdlUndo.current, before) << "no undo state was written";
+  Prefs.autoEdlUndo = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -765,10 +919,47 @@ TEST_F(VstHostTest, TheModuleGetsItsMessagesAndKeepsItsDataInTheSession) {
 }
 
 // Without the module the session keeps an empty block: N = 0 and the -1 right after.
+// End in the MultiTrack: the cursor goes to the end of the data, the
+// entries' end or the MIDI editing module's data end when it lies later.
+TEST_F(VstHostTest, TheEndKeyTakesTheModulesDataEndWhenItLiesLater) {
+  SilentTrack(0, 44100);
+  struct Case { const char* module; SamplePosition want; } cases[] = {
+      {"name M\ndataend 90000\n", 90000}, {"name M\ndataend 1000\n", 44100}, {"", 44100}};
+  for (const Case& c : cases) {
+    UnloadFxPlugIns();
+    DeleteFileA((folder + "Native_PlugIns\\Ulbrim_Midi_Tessarin.dll").c_str());
+    ASSERT_EQ(Install({}, c.module), 0);
+    ASSERT_EQ(MidiModuleLoaded(), c.module[0] != 0);
+    MtCursor = 0;
+    HandleMtKeyDown(VK_END);
+    EXPECT_EQ(MtCursor, c.want) << c.module;
+  }
+}
+
+// The module's data saved into a buffer above 4 GB (the host lets the
+// module write into a copy below and copies it back): data that does not
+// fit the room is refused, and nothing is written past the room (a guard
+// page follows it).
+TEST_F(VstHostTest, ModuleDataLargerThanTheRoomAboveFourGigabytesIsRefusedInsideIt) {
+  ASSERT_EQ(Install({}, "name M\ndata 2097150\n"), 0);
+  ASSERT_TRUE(MidiModuleLoaded());
+  const size_t page = 4096, bytes = kLargeWorkBufferBytes + page;
+  uint8_t* base = nullptr;
+  for (uintptr_t at = 0x300000000ull; !base && at < 0x4000000000ull; at += 0x100000000ull)
+    base = static_cast<uint8_t*>(VirtualAlloc(reinterpret_cast<void*>(at), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(base, nullptr);
+  ASSERT_GT(reinterpret_cast<uintptr_t>(base), 0xFFFFFFFFull);
+  DWORD was = 0;
+  ASSERT_TRUE(VirtualProtect(base + kLargeWorkBufferBytes, page, PAGE_NOACCESS, &was));
+  const uint32_t room = kLargeWorkBufferBytes - 4;
+  EXPECT_EQ(SaveMidiModuleData(base + 4, room, "C:\\s.edl"), -1);
+  VirtualFree(base, 0, MEM_RELEASE);
+}
+
 TEST_F(VstHostTest, WithoutTheModuleItsSessionBlockIsEmpty) {
   ASSERT_EQ(Install({}), 0);
   EXPECT_FALSE(MidiModuleLoaded());
-  EXPECT_EQ(SaveMidiModuleData(EdlWorkBuffer(), "C:\\s.edl"), 0);
+  EXPECT_EQ(SaveMidiModuleData(EdlWorkBuffer(), kLargeWorkBufferBytes, "C:\\s.edl"), 0);
   const std::string song = folder + "none.edl";
   MessageBoxCatcher boxes;
   ASSERT_EQ(SaveSessionFile(song.c_str(), 0, 0, -1, -1), 0) << boxes.Last();

@@ -16,7 +16,8 @@
 // The state (IPersistStream, 16 bytes: "OTDX", gain as a float, mode,
 // pages) holds the gain; the mode 0 passes every sample once, 1 delivers the
 // first half of each block (in whole frames), 2 delivers each block three
-// times as three samples; pages is the number of property pages it names (1
+// times as three samples, 3 holds the first block of a run (the sample
+// stamped 0) and delivers it in front of the second; pages is the number of property pages it names (1
 // by default). 40 built-in presets set the gain to (i + 1) / 20. The
 // property page shows "Gain g.ggg Mode m" in a static control and the
 // filter's connected format as "tag T ch C bits B".
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -224,16 +226,35 @@ class GainFilter : public DxBaseFilter,
   GainInputPin& In() { return in_; }
   GainOutputPin& Out() { return out_; }
 
-  // One sample in: the gain over it, then delivered once, halved or three times.
+  // One sample in: the gain over it, then delivered once, halved, three
+  // times or a block late.
   HRESULT Transform(IMediaSample* in) {
     BYTE* src = nullptr;
     if (FAILED(in->GetPointer(&src)) || !src) return E_FAIL;
     const long length = in->GetActualDataLength();
     const WAVEFORMATEX* f = DxWaveFormatOf(&in_.MediaType());
     if (!f || length <= 0) return S_OK;
+    if (mode_ == 3) {
+      REFERENCE_TIME a = 0, b = 0;
+      if (SUCCEEDED(in->GetTime(&a, &b)) && a == 0) {
+        held_.assign(src, src + length);
+        return S_OK;
+      }
+      if (!held_.empty()) {
+        const std::vector<BYTE> first = std::move(held_);
+        held_.clear();
+        const HRESULT hr = DeliverGained(in, f, first.data(), (long)first.size(), 1);
+        if (FAILED(hr)) return hr;
+      }
+      return DeliverGained(in, f, src, length, 1);
+    }
     long deliver = length;
     if (mode_ == 1) deliver = (length / 2) / f->nBlockAlign * f->nBlockAlign;
-    const int copies = mode_ == 2 ? 3 : 1;
+    return DeliverGained(in, f, src, deliver, mode_ == 2 ? 3 : 1);
+  }
+
+  // The gain over deliver bytes from src, delivered as `copies` samples.
+  HRESULT DeliverGained(IMediaSample* in, const WAVEFORMATEX* f, const BYTE* src, long deliver, int copies) {
     for (int c = 0; c < copies; c++) {
       IMediaSample* out = nullptr;
       HRESULT hr = out_.GetDeliveryBuffer(&out, nullptr, nullptr, 0);
@@ -271,6 +292,7 @@ class GainFilter : public DxBaseFilter,
   float gain_ = 0.5f;
   int32_t mode_ = 0;
   int32_t pages_ = 1;
+  std::vector<BYTE> held_;   // mode 3: the run's first block
 };
 
 GainInputPin::GainInputPin(GainFilter* f, CRITICAL_SECTION* lock) : DxBaseInputPin(f, lock, L"In"), gain_(f) {}

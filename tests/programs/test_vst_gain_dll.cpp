@@ -195,5 +195,6 @@ extern "C" __declspec(dllexport) AEffect* __cdecl VSTPluginMain(VstHostCallbackP
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) vsttest::Self() = instance;
+  if (reason == DLL_PROCESS_DETACH) vsttest::UnregisterEditorClass();
   return TRUE;
 }

@@ -7,6 +7,7 @@
 //   mono 1        every output a mono pin (a click's left value only)
 //   category 0    effGetPlugCategory answers 0 and the flags carry effFlagsIsSynth
 //   sustain 1     after the first note a constant 0.25 on the main pair that never decays
+//   sustain 2     the same on every output
 //   programs N    numPrograms (default 2)
 // Exports only "main" (the host's second choice of entry point). Logged:
 // each effProcessEvents ("events N: channel note velocity at delta; ..."),
@@ -29,7 +30,8 @@ struct Synth {
   VstHostCallbackProc host;
   std::vector<Click> pending;
   bool mono;
-  bool sustain, sounding;
+  int sustain;
+  bool sounding;
   int processCalls;
   int program;
   VstEditorRect rect;
@@ -42,11 +44,11 @@ void Run(AEffect* e, float** out, int32_t frames, bool replace) {
   s->processCalls++;
   if (replace)
     for (int c = 0; c < e->numOutputs; c++) std::memset(out[c], 0, sizeof(float) * (size_t)frames);
-  if (s->sounding)
-    for (int32_t i = 0; i < frames; i++) {
-      out[0][i] += 0.25f;
-      if (!s->mono && e->numOutputs > 1) out[1][i] += 0.25f;
-    }
+  if (s->sounding) {
+    const int sounding = s->sustain == 2 ? e->numOutputs : s->mono ? 1 : e->numOutputs > 1 ? 2 : 1;
+    for (int c = 0; c < sounding; c++)
+      for (int32_t i = 0; i < frames; i++) out[c][i] += 0.25f;
+  }
   for (const Click& c : s->pending) {
     if (c.frame < 0 || c.frame >= frames || c.output >= e->numOutputs) continue;
     out[c.output][c.frame] += c.left;
@@ -129,12 +131,13 @@ extern "C" AEffect* __cdecl TestSynthMain(VstHostCallbackProc host) {
   e.object = s;
   s->host = host;
   s->mono = Setting("mono", 0) != 0;
-  s->sustain = Setting("sustain", 0) != 0;
+  s->sustain = Setting("sustain", 0);
   s->rect = {0, 0, 60, 420};
   return &e;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) vsttest::Self() = instance;
+  if (reason == DLL_PROCESS_DETACH) vsttest::UnregisterEditorClass();
   return TRUE;
 }

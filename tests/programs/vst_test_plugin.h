@@ -60,13 +60,18 @@ inline int Setting(const char* key, int otherwise) {
 }
 
 // The editor: a child window of the host's container, of a class of its own,
-// with the size the settings give ("editor W H").
+// with the size the settings give ("editor W H"). The class goes with the
+// DLL (DllMain calls UnregisterEditorClass as it is freed): a class left
+// behind would keep this DLL's window procedure, and a later DLL loaded at
+// the same address would make its editors with it.
+constexpr char kEditorClass[] = "TestVstEditorPanel";
 inline LRESULT CALLBACK EditorProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+inline void UnregisterEditorClass() { UnregisterClassA(kEditorClass, Self()); }
 inline HWND OpenEditor(HWND parent, const VstEditorRect& r) {
   WNDCLASSA c = {};
   c.lpfnWndProc = EditorProc;
   c.hInstance = Self();
-  c.lpszClassName = "TestVstEditorPanel";
+  c.lpszClassName = kEditorClass;
   c.hbrBackground = (HBRUSH)GetStockObject(GRAY_BRUSH);
   RegisterClassA(&c);
   return CreateWindowExA(0, c.lpszClassName, "Test VST Editor", WS_CHILD | WS_VISIBLE, 0, 0, r.right - r.left,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "plugins/fx_patches.h"
 #include "shell/shell_state.h"
+#include "tests/support/mix_engine_fixture.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -63,4 +64,14 @@ FxPlugInNumber ListedPlugIn(const char* name) {
 
 int AddPlugInToPatch(int kind, int channel, FxPlugInNumber plugIn) {
   return AddFxPlugIn(kind, channel, plugIn, 0);
+}
+
+std::vector<AudioFrame> PlayThroughFxPatches(const std::vector<std::vector<AudioFrame>>& tracks, int blockFrames) {
+  mixtest::NeutralConsole();
+  mixtest::RunShape shape;
+  shape.blockFrames = blockFrames;
+  shape.afterStart = [] { StartFxProcessing(kFxRealTimeRun, 0, 0xF0000000u); };
+  std::vector<AudioFrame> out = mixtest::PlayThrough(tracks, shape);
+  StopFxProcessing();
+  return out;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "engine/audio_block.h"
 #include "plugins/plugin_services.h"
 
 // Shell.mainAlt, made once, serving "VekFxExecuteFunction".
@@ -23,5 +24,9 @@ int InstallVstPlugIns(const std::string& folder, const std::vector<VstPlugInCopy
 std::string VstPlugInLog(const std::string& folder, const std::string& file);   // the copy's log
 std::string MidiModuleLog(const std::string& folder);
 FxPlugInNumber ListedPlugIn(const char* name);   // its number in the list, -1 none
+// The frames played on tracks 1.. through their FX patches in a MultiTrack
+// play of blocks of blockFrames (the plug-ins started as a run start does,
+// the console neutral; mixtest::PlayThrough): what device 0 received.
+std::vector<AudioFrame> PlayThroughFxPatches(const std::vector<std::vector<AudioFrame>>& tracks, int blockFrames);
 // Adds the plug-in to the patch by the FX Choices selection, as the patch windows do.
 int AddPlugInToPatch(int kind, int channel, FxPlugInNumber plugIn);

@@ -3,6 +3,7 @@
 #include "tests/support/program_build_mix.h"
 #include <gtest/gtest.h>
 #include "resources/resource_ids.h"
+#include "tests/support/expected_mix.h"
 #include "tests/support/test_paths.h"
 
 HWND WaitForMainWindow(DrivenProgram& program) {
@@ -60,4 +61,23 @@ void CloseProgram(DrivenProgram& program, HWND main) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+void PlayAndBuildSongAsExpected(const std::string& folder, const std::string& song, const std::vector<int32_t>& want,
+                                uint32_t frames) {
+  const std::string device = AudioFilePath("out2.raw");
+  DeleteFileA(device.c_str());
+  DrivenProgram program;
+  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
+  HWND main = WaitForMainWindow(program);
+  ASSERT_NE(main, nullptr);
+  // Build Mix, refused while the engine runs, is taken once the play has ended by itself.
+  WaitForPlayedBytes(program, device, (int64_t)want.size() * 2);
+  rendertest::WavContents built;
+  const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", frames, &built);
+  CloseProgram(program, main);
+  ExpectDeviceFileHoldsMix(ReadWholeFile(device), want, want.size());
+  if (!done) return;
+  ASSERT_EQ(built.samples.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(built.samples[i], want[i]) << "sample " << i;
 }

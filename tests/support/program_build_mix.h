@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include "tests/support/program_driver.h"
 #include "tests/support/render_session.h"
 
@@ -29,3 +30,8 @@ void WaitForPlayedBytes(DrivenProgram& program, const std::string& deviceFile, i
                         const std::function<void(int64_t)>& whilePlaying = {});
 // Closes the main window, answers a save question No, expects exit code 0.
 void CloseProgram(DrivenProgram& program, HWND main);
+// The song of the program folder played (`song /p`) to its end into the
+// device file of the ALSA PCM out2 and then built with Build Mix (as
+// song_Mix.wav, `frames` long): both must hold want, 16-bit samples.
+void PlayAndBuildSongAsExpected(const std::string& folder, const std::string& song, const std::vector<int32_t>& want,
+                                uint32_t frames);
