@@ -115,14 +115,20 @@ void SetTempoAndSignature(int32_t tempo, int32_t numerator, int32_t denominator)
   CurrentTempoCursor.denominator = (uint32_t)denominator;
 }
 
-// Code 54: at most 500 records of nine words, copied as they come.
+// Code 54: at most 500 records of nine words, copied as they come. The
+// plug-in ends its records with one whose start is -1; records that do not
+// end so get that end after the last of them, in slot 499 at the latest (the
+// map's last slot is kept for it), so that no reader of the map runs on
+// past what was handed over.
 void ReplaceTempoMap(FxHostBlock* b) {
   uint32_t count = static_cast<uint32_t>(b->hostIntArgs[0]);
   if (count > (uint32_t)kTempoMapSlots) count = kTempoMapSlots;
   const int32_t* in = BlockPointer<const int32_t>(b->hostPtrArgs[0]);
   if (!in) count = 0;
+  bool ended = false;
   for (uint32_t i = 0; i < count; i++) {
     const int32_t* r = in + i * 9;
+    if (r[0] == -1) ended = true;
     TempoMap.start[i] = r[0];
     TempoMap.measure[i] = r[1];
     TempoMap.beat[i] = r[2];
@@ -133,6 +139,7 @@ void ReplaceTempoMap(FxHostBlock* b) {
     TempoMap.measureOffset[i] = r[7];
     TempoMap.renumber[i] = r[8];
   }
+  if (count > 0 && !ended) TempoMap.start[count < (uint32_t)kTempoMapSlots ? count : kTempoMapSlots - 1] = -1;
   SetTempoAndSignature(TempoMap.tempo[0], TempoMap.numerator[0], TempoMap.denominator[0]);
   ApplyTempoChange(b->hostIntArgs[3], b->hostIntArgs[4]);
 }

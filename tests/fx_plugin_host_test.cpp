@@ -654,12 +654,25 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
          EXPECT_EQ(FxHost->tempo, 120000);
          FxDisplayOffset = 0;
        }},
-      {"a tempo map of 600 entries is cut to 500", "map=600,w72=9600,w76=0,54:0", [] {},
+      // The plug-in's records here have no end record: the map gets one
+      // after them, in its last slot at the latest.
+      {"a tempo map of 600 entries is cut to 500, the last slot its end", "map=600,w72=9600,w76=0,54:0", [] {},
        [](const std::string&) {
-         EXPECT_EQ(TempoMap.measure[499], 499);
-         EXPECT_EQ(TempoMap.tempo[499], 100499);
+         EXPECT_EQ(TempoMap.measure[498], 498);
+         EXPECT_EQ(TempoMap.tempo[498], 100498);
+         EXPECT_EQ(TempoMap.start[499], -1);
          EXPECT_EQ(CurrentTempoCursor.tempo, 100000u);
          EXPECT_EQ(CurrentTempoCursor.numerator, 3u);
+       }},
+      {"a tempo map of 3 entries without an end ends after them", "map=3,w72=9600,w76=0,54:0",
+       [] {
+         for (int i = 0; i < 6; i++) TempoMap.start[i] = i * 500;   // an older, longer map
+         TempoMap.start[6] = -1;
+       },
+       [](const std::string&) {
+         EXPECT_EQ(TempoMap.tempo[2], 100002);
+         EXPECT_NE(TempoMap.start[2], -1);
+         EXPECT_EQ(TempoMap.start[3], -1);
        }},
       // Of the two calls only the one for an input track places the file.
       {"a sound file for a track that is no input is ignored", "t92=" + wav + ",w60=2000,300:24,300:3",
