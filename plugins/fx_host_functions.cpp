@@ -397,6 +397,22 @@ bool CursorMoveRefusedNow(WPARAM code) {
   return (code == kFxFnMoveCursor || code == kFxFnMoveCursorSnapped) && !EngineIdle() && !EngineMonitoringInputOnly();
 }
 
+// A split or an undo that its command refuses now (a split while the
+// engine streams, an undo while it runs) is refused when it is asked for,
+// as the command would refuse it: held for the run's end, it would cut at
+// a cursor the play has left, or take back what the user did since. An
+// offline pass (a render, a Build Mix) holds them for its end instead: it
+// is the one action under way, and the cursor stays where it was asked.
+bool RefusedByItsCommandNow(WPARAM code) {
+  const int32_t mode = FxHost->processingMode;
+  if (mode != kFxNoRun && mode != kFxRealTimeRun) return false;
+  switch (code) {
+    case kFxFnSplitKeep: case kFxFnSplitMark: case kFxFnSplitRemove: case kFxFnSplitDelete: return !EngineEditable();
+    case kFxFnUndo: return UndoRefused();
+    default: return false;
+  }
+}
+
 bool MustBeHeld(WPARAM code) {
   const bool insideAPass = LockHeldByThisThread(FxPatchRunLock) || LockHeldByThisThread(TrackProcessLock);
   if (ChangesWhatARunUses(code)) return insideAPass || FxHost->processingMode != kFxNoRun;
@@ -491,6 +507,10 @@ void ServeHeldFxRequestsLater() { PostServing(); }
 
 void ExecuteFxFunction(WPARAM code, LPARAM arg) {
   const bool sent = (InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
+  if (code != kServeHeldRequests && RefusedByItsCommandNow(code)) {
+    if (sent) ReplyMessage(0);
+    return;
+  }
   if (code != kServeHeldRequests && MustBeHeld(code)) {
     Hold(code, arg);
     if (sent) ReplyMessage(0);

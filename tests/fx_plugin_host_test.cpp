@@ -421,7 +421,9 @@ struct FxRunnerTest : FxHostTest {
   // that holds the track lock, and returns once the plug-in is in that call
   // (false, the play over, when it never gets there). Automation write is on
   // and the cursor at 777.
-  bool PlayIntoARequestFromAPrePatch(std::thread* engine, std::atomic<bool>* done) {
+  // `atStart`, when given, runs with the run's start.
+  bool PlayIntoARequestFromAPrePatch(std::thread* engine, std::atomic<bool>* done,
+                                     std::function<void()> atStart = nullptr) {
     HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
     if (!inside) return false;
     if (Add(kFxPrePatch, 0, 0) < 0) {
@@ -431,8 +433,8 @@ struct FxRunnerTest : FxHostTest {
     MtCursor = 777;
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
     AutomationWriteEnabled = 1;
-    *engine = std::thread([this, done] {
-      Play({mixtest::Noise(4, 1200, 0x100000)});
+    *engine = std::thread([this, done, atStart] {
+      Play({mixtest::Noise(4, 1200, 0x100000)}, 24, atStart);
       *done = true;
     });
     const bool got = WaitForSingleObject(inside, 20000) == WAIT_OBJECT_0;
@@ -927,6 +929,42 @@ TEST_F(FxRunnerTest, AnAutomationWriteDuringARequestFromAPrePatchCannotDeadlock)
   EXPECT_EQ(l[0].value, 55);
   ClearAllFxPatches();
   EndUndoTestSession();
+}
+
+// A split or an undo a plug-in asks for during a play is refused, as the
+// split commands refuse while the engine streams and undo while it runs:
+// neither runs then, nor after the run at wherever the cursor stands.
+TEST_F(FxRunnerTest, SplitsAndUndoAskedForDuringAPlayAreRefused) {
+  struct Case {
+    const char* what;
+    const char* plugIn;   // a DLL of its own each: the last one stays loaded
+    const char* script;
+  };
+  for (const Case& c : {Case{"a split", "split.dll", "process e,6:0\n"}, Case{"an undo", "undo.dll", "process e,15:0\n"}}) {
+    SCOPED_TRACE(c.what);
+    UndoTestSession session;
+    StartUndoTestSession(&session, "fxplayrefused", 10);
+    for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
+    HotTrackRow = 0;
+    ASSERT_GE(rendertest::PlaceFile(0, session.wav[0], 0), 0);
+    // A change the undo would take back: its state, then a second entry.
+    lstrcpynA(EdlUndoLabel, "_Test-Edit", sizeof EdlUndoLabel);
+    ASSERT_EQ(SaveEdlUndoState(0, kUndoWholeSession), 0);
+    ASSERT_GE(rendertest::PlaceFile(1, session.wav[1], 0), 0);
+    ASSERT_EQ(Install({{c.plugIn, c.script}}, std::string(c.plugIn) + "\r\n"), 0);
+    std::atomic<bool> done{false};
+    std::thread engine;
+    ASSERT_TRUE(PlayIntoARequestFromAPrePatch(&engine, &done, [] { EngineRunning = true; }));
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    engine.join();
+    EngineRunning = false;
+    Pump(200);   // what was held for the run's end would be served now
+    AutomationWriteEnabled = 0;
+    EXPECT_EQ(EdlTables.mtCount[0], 1) << "track 1's entry was split";
+    EXPECT_EQ(EdlTables.mtCount[1], 1) << "the change was undone";
+    ClearAllFxPatches();
+    EndUndoTestSession();
+  }
 }
 
 // The user's own fader move with automation write on, made while a plug-in
