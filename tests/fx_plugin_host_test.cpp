@@ -947,21 +947,27 @@ TEST_F(FxRunnerTest, SplitsAndUndoAskedForDuringAPlayAreRefused) {
     for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
     HotTrackRow = 0;
     ASSERT_GE(rendertest::PlaceFile(0, session.wav[0], 0), 0);
-    // A change the undo would take back: its state, then a second entry.
-    lstrcpynA(EdlUndoLabel, "_Test-Edit", sizeof EdlUndoLabel);
-    ASSERT_EQ(SaveEdlUndoState(0, kUndoWholeSession), 0);
-    ASSERT_GE(rendertest::PlaceFile(1, session.wav[1], 0), 0);
     ASSERT_EQ(Install({{c.plugIn, c.script}}, std::string(c.plugIn) + "\r\n"), 0);
     std::atomic<bool> done{false};
     std::thread engine;
     ASSERT_TRUE(PlayIntoARequestFromAPrePatch(&engine, &done, [] { EngineRunning = true; }));
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    // The play runs to its end answering only what is sent meanwhile: the
+    // run's end posts the serving of what was held, which the message loop
+    // takes once the stop has left the engine idle, as the program's stop does.
+    for (DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < 20000;) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+      MSG m;
+      PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    ASSERT_TRUE(done.load()) << "the play did not end";
     engine.join();
+    CurrentEngineState = kEngineIdle;
     EngineRunning = false;
-    Pump(200);   // what was held for the run's end would be served now
+    Pump(200);   // what was held for the run's end is served now
     AutomationWriteEnabled = 0;
     EXPECT_EQ(EdlTables.mtCount[0], 1) << "track 1's entry was split";
-    EXPECT_EQ(EdlTables.mtCount[1], 1) << "the change was undone";
+    // The last undo step is the plug-in's own add.
+    EXPECT_GE(FxPatchOf(kFxPrePatch, 0).plugIn[0], 0) << "the plug-in's add was undone";
     ClearAllFxPatches();
     EndUndoTestSession();
   }
