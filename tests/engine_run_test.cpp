@@ -47,7 +47,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/render_session.h"
-#include "tests/support/scripted_text_entry.h"
+#include "tests/support/entry_properties_choice.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -1052,27 +1052,6 @@ TEST_F(EngineRun, ControlTrackCuesFireDuringPlay) {
 
 namespace {
 
-int MenuChoice = 0;
-int ScriptedMenu(HMENU) { return MenuChoice; }
-
-// The entry of track 1 under the play's cursor gets the Properties menu's
-// command `id` (with the texts typed into its prompt), as a right click
-// with Alt on it gives it.
-void ChooseOnFirstTrack(int id, std::deque<std::string> typed) {
-  for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
-  HotTrackRow = 0;
-  MtSelectMode = 0;
-  int (*savedPopup)(HMENU) = MtEntryPropertiesPopup;
-  TimePopupTable savedPopups = TimePopups;
-  MtEntryPropertiesPopup = ScriptedMenu;
-  TimePopups.textEntry = ScriptedTextEntry;
-  ScriptedTexts = typed;
-  MenuChoice = id;
-  ShowMtEntryPropertiesMenu();
-  MtEntryPropertiesPopup = savedPopup;
-  TimePopups = savedPopups;
-}
-
 // The positions of the sounding frames of a device file of PositionFile
 // frames (the silence the device adds when a buffer comes back late left out).
 std::vector<int64_t> SoundingPositions(const std::string& deviceFile) {
@@ -1163,7 +1142,7 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
     ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
     EXPECT_TRUE(TrackStreams[0].main.ramCopy && TrackStreams[1].main.ramCopy) << "the tracks do not read the copy";
     ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 12; }, 20000));
-    ChooseOnFirstTrack(c.id, c.typed);
+    ChooseMtEntryProperty(c.id, c.typed);   // on track 1's entry under the play's cursor
     EXPECT_EQ(FindRegionRamAudio(region), nullptr) << "the edit kept the copy";
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
     Pump(300);

@@ -31,7 +31,7 @@
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/real_input.h"
-#include "tests/support/scripted_text_entry.h"
+#include "tests/support/entry_properties_choice.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
 #include "tests/support/wav_fixtures.h"
@@ -40,26 +40,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int MenuChoice = 0;
-int ScriptedMenu(HMENU) { return MenuChoice; }
-
 // The entry of track 1 gets the Properties menu's command `id` (with the
 // texts typed into its prompt), as a right click with Alt on it gives it.
 void ChooseOnFirstTrack(int id, std::deque<std::string> typed, SamplePosition cursor) {
-  for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
-  HotTrackRow = 0;
   MtCursor = cursor;
-  MtSelectMode = 0;
   CurrentEngineState = kEngineIdle;
-  int (*savedPopup)(HMENU) = MtEntryPropertiesPopup;
-  TimePopupTable savedPopups = TimePopups;
-  MtEntryPropertiesPopup = ScriptedMenu;
-  TimePopups.textEntry = ScriptedTextEntry;
-  ScriptedTexts = typed;
-  MenuChoice = id;
-  ShowMtEntryPropertiesMenu();
-  MtEntryPropertiesPopup = savedPopup;
-  TimePopups = savedPopups;
+  ChooseMtEntryProperty(id, typed);
 }
 
 // The song with the edit, played to its end on out2; the device file's samples.
