@@ -11,8 +11,10 @@
 #include "engine/ram_preload.h"
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include "engine/rate_helpers.h"
 #include "engine/sample_conversion.h"
+#include "engine/track_streams.h"
 #include "session/edl_tables.h"
 #include "shell/critical_sections.h"
 #include "shell/main_window.h"
@@ -271,14 +273,48 @@ void ClearRegionRamPointers() {
   LeaveLock(EdlLock);
 }
 
+// Audio copies taken off their Regions but not yet freed, as a refill round
+// was under way when they were taken off (under EdlLock).
+static std::vector<RamAudioCopy*> RetiredAudioCopies;
+static std::atomic<int32_t> RetiredAudioCopyCount{0};
+
+// Frees the retired audio copies. The disk thread's streams may read a copy
+// until they are moved off it, which needs the refill lock: with it (no
+// round, no set-up halfway) every stream still reading a copy goes on from
+// the sound file and the copy is freed. When a round holds the lock, the
+// copies wait for its end (FreeRetiredRamCopies). Caller holds EdlLock; the
+// lock is only tried, so an edit holding the tables never waits for a round.
+static void FreeRetiredAudioCopies() {
+  AssertLockHeld(EdlLock);
+  if (RetiredAudioCopies.empty() || !TryEnterLock(SourceRefillLock)) return;
+  for (RamAudioCopy* copy : RetiredAudioCopies) {
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(copy);
+    MoveStreamsOffRamCopy(first, RamAudioFrames(copy) + (size_t)copy->frames * copy->bytesPerFrame);
+    FreeCopy(copy);
+  }
+  RetiredAudioCopies.clear();
+  RetiredAudioCopyCount = 0;
+  LeaveLock(SourceRefillLock);
+}
+
+void FreeRetiredRamCopies() {
+  if (RetiredAudioCopyCount.load() == 0 || !TryEnterLock(EdlLock)) return;
+  FreeRetiredAudioCopies();
+  LeaveLock(EdlLock);
+}
+
 // Frees whatever copies the Region has, whether or not preloading is still
-// on: a copy left behind would be lost memory, or stale audio later.
+// on: a copy left behind would be lost memory, or stale audio later. The
+// audio copy goes through the retired list, as a playing stream may read it.
 static bool FreeCopiesOf(int r) {
   EdlTableSet& t = EdlTables;
   void* audio = t.regionRamAudio[r];
   void* peaks = t.regionRamPeaks[r];
   if (!audio && !peaks) return false;
-  FreeCopy(audio);
+  if (audio) {
+    RetiredAudioCopies.push_back(static_cast<RamAudioCopy*>(audio));
+    RetiredAudioCopyCount = (int32_t)RetiredAudioCopies.size();
+  }
   FreeCopy(peaks);
   if (t.regions[r].state == 2) {
     SetRegionRamAudio(r, nullptr);
@@ -303,6 +339,7 @@ void FreeRegionRam(int region) {
   } else if (region >= 0 && region < t.regionCapacity) {
     freed = FreeCopiesOf(region);
   }
+  FreeRetiredAudioCopies();
   LeaveLock(EdlLock);
   if (freed) DrawRegionsTitle(1, 0);
 }

@@ -8,7 +8,7 @@
 // Threads: the preload steps run on RamPreloadThread and hold EdlLock for a
 // whole track; FreeRegionRam and ClearRegionRamPointers run on the
 // user-interface thread (under EdlLock, taken here). The streams read the
-// copies on the disk thread.
+// copies on the disk thread, under SourceRefillLock.
 #pragma once
 #include <windows.h>
 #include <atomic>
@@ -57,8 +57,13 @@ void LoadRegionPeakDataToRam(int track);
 // Forgets every Region's RAM copies without freeing them (the Region
 // table's memory has been replaced).
 void ClearRegionRamPointers();
-// Frees the RAM copies of one Region or all (-1).
+// Frees the RAM copies of one Region or all (-1). A playing stream that
+// reads an audio copy goes on from the sound file first; when a refill round
+// is under way the copy is freed at the round's end.
 void FreeRegionRam(int region);
+// The refill's end of a round (under SourceRefillLock): frees the audio
+// copies taken off their Regions during the round.
+void FreeRetiredRamCopies();
 
 // The Region's audio copy, or null (none, or not one of ours).
 const RamAudioCopy* FindRegionRamAudio(int region);

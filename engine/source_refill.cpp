@@ -4,6 +4,7 @@
 #include <cstring>
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/ram_preload.h"
 #include "engine/source_reading.h"
 #include "engine/run_setup.h"
 #include "shell/critical_sections.h"
@@ -185,6 +186,7 @@ void RefillSourceRings(int track, int check) {
       EnterLock(SourceRefillLock);
     }
   }
+  FreeRetiredRamCopies();
   LeaveLock(SourceRefillLock);
 }
 

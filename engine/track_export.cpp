@@ -311,7 +311,13 @@ int ExportTrackToFile(const char* path, int track, int withMixer) {
     PendingEngineStopReason.store(kStopNone);
     StopFxProcessing();
   }
-  if (!failed && UpdateWaveHeader(Export.file)) failed = true;
+  // A header the updater could not update it has reported itself.
+  bool reported = false;
+  if (!failed) {
+    const int header = UpdateWaveHeader(Export.file);
+    failed = header != 0;
+    reported = header == 1;
+  }
   CloseHandle(Export.file);
   Export.file = nullptr;
   Export.track = -1;
@@ -320,7 +326,8 @@ int ExportTrackToFile(const char* path, int track, int withMixer) {
   if (failed) {
     // A truncated file must not pass for a finished export.
     DeleteFileA(path);
-    ReportTrouble("Trouble Writing Export File!\nMake Sure There Is Enough Disk Space For The Operation.", path);
+    if (!reported)
+      ReportTrouble("Trouble Writing Export File!\nMake Sure There Is Enough Disk Space For The Operation.", path);
     return 2;
   }
   return cancelled ? 1 : 0;

@@ -112,6 +112,22 @@ void ClearTrackStream(int track) {
   BindTrackStreamBuffers(track);
 }
 
+void MoveStreamsOffRamCopy(const uint8_t* first, const uint8_t* end) {
+  AssertLockHeld(SourceRefillLock);
+  for (int t = 0; t < kInputTracks; t++) {
+    for (SourceStream* s : {&TrackStreams[t].main, &TrackStreams[t].overlap}) {
+      if (!s->ramCopy || s->ramCopy < first || s->ramCopy >= end) continue;
+      // The copy holds the file's own bytes from ramFirstFrame on: the byte
+      // the stream stands at in it is the same byte of the file.
+      s->filePosition = s->ramFirstFrame * s->bytesPerFrame + s->ramPosition;
+      s->ramCopy = nullptr;
+      s->ramFirstFrame = s->ramBytes = s->ramPosition = 0;
+      s->bufferUsedUp = 1;
+      s->bufferOffset = 0;
+    }
+  }
+}
+
 // ---- What a set-up reads of one entry ---------------------------------------
 
 // Copied out of the session tables under EdlLock, so that the set-up works on

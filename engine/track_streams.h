@@ -119,6 +119,10 @@ int BindTrackStreamBuffers(int track);
 // Clears a track's stream for a placement (positions and flags 0, no
 // entry, overlap off); the ring offsets are left to the caller.
 void ClearTrackStream(int track);
+// The streams that read a RAM copy lying in [first, end) go on reading the
+// sound file from the same frame, so that the copy can be freed. Caller
+// holds SourceRefillLock: no refill round and no set-up is halfway.
+void MoveStreamsOffRamCopy(const uint8_t* first, const uint8_t* end);
 // Ring fill in bytes: (write offset - read offset) modulo the ring size.
 uint32_t TrackRingFillBytes(const TrackStream* ts);
 

@@ -216,6 +216,12 @@ void LoadMixerParamTables() {
       MixerParamRange.continuous[type][p] = t.range[type][p].continuous;
     }
   }
+  // The phase's range record says 0-1, but the phase menu sets all four
+  // states ("Off", "Both", "L Only", "R Only"): the menu's range holds
+  // wherever a phase is kept within its range (load, snapshot, Offset Mode,
+  // surface mappings).
+  const int32_t phases = MixerValueNames[kNamesPhase].count - 1;
+  MixerParamRange.maximum[kMixerInput][kInPhase] = MixerParamRange.maximum[kMixerRtn][kRtnPhase] = phases;
 }
 
 void FillTrimWithResetValues() {
@@ -262,10 +268,6 @@ void ClearUnsetMixerValues() {
       if (v == -1) v = 0;
       if (p >= MixerParamTerminator(type)) continue;   // no value lives there
       int32_t lo = MixerParamRange.minimum[type][p], hi = MixerParamRange.maximum[type][p];
-      // The phase range record says 0-1, but the phase menu sets all four
-      // states ("Off", "Both", "L Only", "R Only"): the menu's range holds.
-      if ((type == kMixerInput && p == kInPhase) || (type == kMixerRtn && p == kRtnPhase))
-        hi = MixerValueNames[kNamesPhase].count - 1;
       bool xy = (type == kMixerInput && p == kInXYPan) || (type == kMixerRtn && p == kRtnXYPan);
       if (xy) {
         // X and Y each within 0-320

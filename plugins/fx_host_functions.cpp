@@ -115,14 +115,20 @@ void SetTempoAndSignature(int32_t tempo, int32_t numerator, int32_t denominator)
   CurrentTempoCursor.denominator = (uint32_t)denominator;
 }
 
-// Code 54: at most 500 records of nine words, copied as they come.
+// Code 54: at most 500 records of nine words, copied as they come. The
+// plug-in ends its records with one whose start is -1; records that do not
+// end so get that end after the last of them, in slot 499 at the latest (the
+// map's last slot is kept for it), so that no reader of the map runs on
+// past what was handed over.
 void ReplaceTempoMap(FxHostBlock* b) {
   uint32_t count = static_cast<uint32_t>(b->hostIntArgs[0]);
   if (count > (uint32_t)kTempoMapSlots) count = kTempoMapSlots;
   const int32_t* in = BlockPointer<const int32_t>(b->hostPtrArgs[0]);
   if (!in) count = 0;
+  bool ended = false;
   for (uint32_t i = 0; i < count; i++) {
     const int32_t* r = in + i * 9;
+    if (r[0] == -1) ended = true;
     TempoMap.start[i] = r[0];
     TempoMap.measure[i] = r[1];
     TempoMap.beat[i] = r[2];
@@ -133,6 +139,7 @@ void ReplaceTempoMap(FxHostBlock* b) {
     TempoMap.measureOffset[i] = r[7];
     TempoMap.renumber[i] = r[8];
   }
+  if (count > 0 && !ended) TempoMap.start[count < (uint32_t)kTempoMapSlots ? count : kTempoMapSlots - 1] = -1;
   SetTempoAndSignature(TempoMap.tempo[0], TempoMap.numerator[0], TempoMap.denominator[0]);
   ApplyTempoChange(b->hostIntArgs[3], b->hostIntArgs[4]);
 }
@@ -390,6 +397,22 @@ bool CursorMoveRefusedNow(WPARAM code) {
   return (code == kFxFnMoveCursor || code == kFxFnMoveCursorSnapped) && !EngineIdle() && !EngineMonitoringInputOnly();
 }
 
+// A split or an undo that its command refuses now (a split while the
+// engine streams, an undo while it runs) is refused when it is asked for,
+// as the command would refuse it: held for the run's end, it would cut at
+// a cursor the play has left, or take back what the user did since. An
+// offline pass (a render, a Build Mix) holds them for its end instead: it
+// is the one action under way, and the cursor stays where it was asked.
+bool RefusedByItsCommandNow(WPARAM code) {
+  const int32_t mode = FxHost->processingMode;
+  if (mode != kFxNoRun && mode != kFxRealTimeRun) return false;
+  switch (code) {
+    case kFxFnSplitKeep: case kFxFnSplitMark: case kFxFnSplitRemove: case kFxFnSplitDelete: return !EngineEditable();
+    case kFxFnUndo: return UndoRefused();
+    default: return false;
+  }
+}
+
 bool MustBeHeld(WPARAM code) {
   const bool insideAPass = LockHeldByThisThread(FxPatchRunLock) || LockHeldByThisThread(TrackProcessLock);
   if (ChangesWhatARunUses(code)) return insideAPass || FxHost->processingMode != kFxNoRun;
@@ -484,6 +507,10 @@ void ServeHeldFxRequestsLater() { PostServing(); }
 
 void ExecuteFxFunction(WPARAM code, LPARAM arg) {
   const bool sent = (InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
+  if (code != kServeHeldRequests && RefusedByItsCommandNow(code)) {
+    if (sent) ReplyMessage(0);
+    return;
+  }
   if (code != kServeHeldRequests && MustBeHeld(code)) {
     Hold(code, arg);
     if (sent) ReplyMessage(0);

@@ -156,10 +156,6 @@ void ForgetSessionAfterFailedLoad() {
   DrawMultiTrackTitle(0);
 }
 
-bool UndoRefused() {
-  return EdlUndo.busy || EngineRunning || ModalPopupActive;
-}
-
 enum SaveOutcome { kStateWritten, kStateSkipped, kStateFailed };
 
 // The work of SaveEdlUndoState; *suppressed := the suppress count when that stopped it.
@@ -252,6 +248,10 @@ void AdoptRecoveredPath(const char* statePath, bool warnOtherFolder) {
 }
 
 }  // namespace
+
+bool UndoRefused() {
+  return EdlUndo.busy || EngineRunning || ModalPopupActive;
+}
 
 bool ReplaceExtension(char* out, const char* path, const char* ext) {
   const char* dot = strrchr(path, '.');

@@ -76,6 +76,9 @@ extern char EdlUndoLabel[128];   // the UndoStepLabel, copied in before SaveEdlU
 // Writes an undo state of the session before a change: 0, or non-zero when
 // it did nothing because the undo-suppress count was set.
 int SaveEdlUndoState(int asRedoTop, int undoKind);
+// Whether undo, redo and recover refuse now: one of them is running, the
+// engine runs or a modal popup is up.
+bool UndoRefused();
 void UndoEdl(int noConfirm);
 void RedoEdl(int noConfirm);
 void RecoverLastEdlUndo();

@@ -190,7 +190,7 @@ int UpdateWaveHeader(HANDLE file) {
     ShowWarning("Trouble Updating File Header!");
     return 1;
   }
-  if (!WriteFile(file, buf, p + 8, &wrote, nullptr) || wrote != p + 8) return 1;
+  if (!WriteFile(file, buf, p + 8, &wrote, nullptr) || wrote != p + 8) return 2;
   return 0;
 }
 

@@ -42,7 +42,8 @@ bool ReadWaveFileHeaderAt(const char* path, WaveFileInfo* info);
 // be written whole (the caller stops: the file has no usable header).
 int WriteWaveHeader(WaveFileInfo* info);
 // Sets the RIFF and "data" lengths from the file's size. 0 done; 1 after
-// "Trouble Updating File Header!" (nothing written).
+// "Trouble Updating File Header!" (nothing written); 2 when the lengths
+// could not be written back (no message: the caller reports it).
 int UpdateWaveHeader(HANDLE file);
 void GetSampleFormatName(SampleFormatCode code, char* out, int shortForm);   // out >= 16 bytes
 SampleFormatCode GetSampleFormatCode(int bits, int isMono, int packing);     // packing 2 = packed

@@ -9,12 +9,16 @@
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 #include "editing/editing_services.h"
+#include "editing/entry_properties_menu.h"
+#include "engine/ram_preload.h"
+#include "engine/track_streams.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/midi_calls.h"
@@ -30,6 +34,7 @@
 #include "session/edl_tables.h"
 #include "session/region_table.h"
 #include "session/session_format.h"
+#include "session/tempo_map.h"
 #include "resources/resource_ids.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -43,6 +48,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/render_session.h"
+#include "tests/support/entry_properties_choice.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -1057,4 +1063,130 @@ TEST_F(EngineRun, ControlTrackCuesFireDuringPlay) {
   CloseMidiDevices();
   MidiLoopback::Remove();
   ClearEdlTables();
+}
+
+// ---- Entry edits during play with the Regions' audio in RAM ----
+
+namespace {
+
+// The positions of the sounding frames of a device file of PositionFile
+// frames (the silence the device adds when a buffer comes back late left out).
+std::vector<int64_t> SoundingPositions(const std::string& deviceFile) {
+  const std::string played = ReadWholeFile(deviceFile);
+  const int16_t* f = reinterpret_cast<const int16_t*>(played.data());
+  std::vector<int64_t> at;
+  for (size_t i = 0; i < played.size() / 4; i++)
+    if (f[2 * i] || f[2 * i + 1]) at.push_back(FramePositionOf(f[2 * i], f[2 * i + 1]));
+  return at;
+}
+
+// How many positions from the start are 0, 1, 2, ...
+size_t ForwardFromStart(const std::vector<int64_t>& at) {
+  size_t n = 0;
+  while (n < at.size() && at[n] == (int64_t)n) n++;
+  return n;
+}
+
+}  // namespace
+
+// One Region on tracks 1 and 2, its audio copied into RAM by the preload,
+// both tracks streaming from the copy; during the play track 1's entry is
+// reversed or given a vari-speed from its Properties menu, which frees the
+// copy. Both tracks play on from the file without a fault: track 2 (on its
+// own device) its frames forward without a gap, track 1 what its entry says
+// from the next timeline frame after what its ring already held on.
+TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStopsReadingIt) {
+  const std::string folder = FreshScratchFolder("ram-copy-edit");
+  constexpr uint32_t kFrames = 6 * 44100;
+  ASSERT_TRUE(WriteWavFile(folder + "a.wav", PositionFile(kFrames)));
+  if (!Shell.largeWorkBuffers[0])
+    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
+  Prefs.waveOutId[1] = WaveOutIdOfPcm("out3");
+  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
+  ASSERT_GE(Prefs.waveOutId[1], 1) << "the harness gives an ALSA file device out3";
+  Prefs.outputBufferSize = 4096;
+  Prefs.outputPreloadCount = 4;
+  // Track 1 on output 1 and device pair 1, track 2 on output 2 and pair 2,
+  // every gain at unity: each device file holds its track's frames as stored.
+  for (int t = 0; t < 2; t++) {
+    SetConsoleValue(t, kInAttenuator, 320);
+    SetConsoleValue(t, kInFader, 320);
+    SetConsoleValue(t, kInPan, 160);
+    SetConsoleValue(t, kInCompGain, 320);
+    SetConsoleValue(t, kInOutAssign1 + t, 1);
+    SetConsoleValue(kFirstOutputTrack + t, kOutFader, 320);
+    SetConsoleValue(kFirstOutputTrack + t, kOutPan, 160);
+    SetConsoleValue(kFirstOutputTrack + t, kOutDeviceAssign1 + t, 1);
+  }
+  const int32_t savedInRam = Working.regionAudioInRam;
+  Working.regionAudioInRam = 1;
+
+  struct Case {
+    const char* what;
+    int id;
+    std::deque<std::string> typed;
+    bool reversed;   // what track 1 plays after the edit
+  };
+  const Case cases[] = {
+      {"Reverse Audio", kMenuReverse, {}, true},
+      {"a vari-speed typed in", kMenuSetVariSpeed, {"100.0000"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearEdlTables();
+    for (int t = 0; t < 2; t++) EdlTables.mtCount[t] = 0, EdlTables.mt[t][0].kind = -1;
+    int region = -1;
+    {
+      PopupClicker clicker;
+      EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kFrames, -1, &region), 0);
+      Pump(100);
+      for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
+    }
+    ASSERT_GE(region, 0);
+    AddRegionEntry(0, region, 0, kFrames);
+    AddRegionEntry(1, region, 0, kFrames);
+    ResumeRamPreloadThread();   // as after a run: the preload may work again
+    LoadRegionAudioToRam(0);    // the preload thread's step between runs
+    ASSERT_NE(FindRegionRamAudio(region), nullptr) << "the preload made no copy";
+
+    const std::string out2 = AudioFilePath("out2.raw"), out3 = AudioFilePath("out3.raw");
+    DeleteFileA(out2.c_str());
+    DeleteFileA(out3.c_str());
+    std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
+    MtCursor = 0;
+    PopupClicker clicker;
+    ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_TRUE(TrackStreams[0].main.ramCopy && TrackStreams[1].main.ramCopy) << "the tracks do not read the copy";
+    ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 12; }, 20000));
+    ChooseMtEntryProperty(c.id, c.typed);   // on track 1's entry under the play's cursor
+    EXPECT_EQ(FindRegionRamAudio(region), nullptr) << "the edit kept the copy";
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
+    Pump(300);
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+
+    // Track 2: every frame forward, to (nearly: the stop may cut the last
+    // buffer) the end.
+    const std::vector<int64_t> second = SoundingPositions(out3);
+    EXPECT_EQ(ForwardFromStart(second), second.size()) << "track 2 broke off at frame " << ForwardFromStart(second);
+    EXPECT_GE(second.size(), (size_t)kFrames * 9 / 10);
+    // Track 1: forward from the start, then at timeline frame t what the
+    // entry now says, t going on without a gap.
+    const std::vector<int64_t> first = SoundingPositions(out2);
+    const size_t forward = ForwardFromStart(first);
+    EXPECT_GE(forward, 12u * 1024) << "track 1 did not play forward up to the edit";
+    if (c.reversed) {
+      size_t run = 0;
+      while (forward + run < first.size() && first[forward + run] == (int64_t)kFrames - 1 - (int64_t)(forward + run)) run++;
+      EXPECT_GT(run, 0u) << "at timeline frame " << forward << " track 1 played frame "
+                         << (forward < first.size() ? first[forward] : -1);
+      EXPECT_EQ(forward + run, first.size()) << "the reversed entry broke off at timeline frame " << forward + run;
+      EXPECT_LT(forward, (size_t)kFrames / 2) << "the reversal was heard late";
+    } else {
+      EXPECT_EQ(forward, first.size()) << "track 1 broke off at frame " << forward;
+    }
+    EXPECT_GE(first.size(), (size_t)kFrames * 9 / 10);
+  }
+  Working.regionAudioInRam = savedInRam;
+  FreeRegionRam(-1);
 }

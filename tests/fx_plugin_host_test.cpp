@@ -421,7 +421,9 @@ struct FxRunnerTest : FxHostTest {
   // that holds the track lock, and returns once the plug-in is in that call
   // (false, the play over, when it never gets there). Automation write is on
   // and the cursor at 777.
-  bool PlayIntoARequestFromAPrePatch(std::thread* engine, std::atomic<bool>* done) {
+  // `atStart`, when given, runs with the run's start.
+  bool PlayIntoARequestFromAPrePatch(std::thread* engine, std::atomic<bool>* done,
+                                     std::function<void()> atStart = nullptr) {
     HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, "FxTestPlugInInsideCall");
     if (!inside) return false;
     if (Add(kFxPrePatch, 0, 0) < 0) {
@@ -431,8 +433,8 @@ struct FxRunnerTest : FxHostTest {
     MtCursor = 777;
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
     AutomationWriteEnabled = 1;
-    *engine = std::thread([this, done] {
-      Play({mixtest::Noise(4, 1200, 0x100000)});
+    *engine = std::thread([this, done, atStart] {
+      Play({mixtest::Noise(4, 1200, 0x100000)}, 24, atStart);
       *done = true;
     });
     const bool got = WaitForSingleObject(inside, 20000) == WAIT_OBJECT_0;
@@ -654,12 +656,25 @@ TEST_F(FxHostTest, HostFunctionsServeTheirTableEntries) {
          EXPECT_EQ(FxHost->tempo, 120000);
          FxDisplayOffset = 0;
        }},
-      {"a tempo map of 600 entries is cut to 500", "map=600,w72=9600,w76=0,54:0", [] {},
+      // The plug-in's records here have no end record: the map gets one
+      // after them, in its last slot at the latest.
+      {"a tempo map of 600 entries is cut to 500, the last slot its end", "map=600,w72=9600,w76=0,54:0", [] {},
        [](const std::string&) {
-         EXPECT_EQ(TempoMap.measure[499], 499);
-         EXPECT_EQ(TempoMap.tempo[499], 100499);
+         EXPECT_EQ(TempoMap.measure[498], 498);
+         EXPECT_EQ(TempoMap.tempo[498], 100498);
+         EXPECT_EQ(TempoMap.start[499], -1);
          EXPECT_EQ(CurrentTempoCursor.tempo, 100000u);
          EXPECT_EQ(CurrentTempoCursor.numerator, 3u);
+       }},
+      {"a tempo map of 3 entries without an end ends after them", "map=3,w72=9600,w76=0,54:0",
+       [] {
+         for (int i = 0; i < 6; i++) TempoMap.start[i] = i * 500;   // an older, longer map
+         TempoMap.start[6] = -1;
+       },
+       [](const std::string&) {
+         EXPECT_EQ(TempoMap.tempo[2], 100002);
+         EXPECT_NE(TempoMap.start[2], -1);
+         EXPECT_EQ(TempoMap.start[3], -1);
        }},
       // Of the two calls only the one for an input track places the file.
       {"a sound file for a track that is no input is ignored", "t92=" + wav + ",w60=2000,300:24,300:3",
@@ -914,6 +929,48 @@ TEST_F(FxRunnerTest, AnAutomationWriteDuringARequestFromAPrePatchCannotDeadlock)
   EXPECT_EQ(l[0].value, 55);
   ClearAllFxPatches();
   EndUndoTestSession();
+}
+
+// A split or an undo a plug-in asks for during a play is refused, as the
+// split commands refuse while the engine streams and undo while it runs:
+// neither runs then, nor after the run at wherever the cursor stands.
+TEST_F(FxRunnerTest, SplitsAndUndoAskedForDuringAPlayAreRefused) {
+  struct Case {
+    const char* what;
+    const char* plugIn;   // a DLL of its own each: the last one stays loaded
+    const char* script;
+  };
+  for (const Case& c : {Case{"a split", "split.dll", "process e,6:0\n"}, Case{"an undo", "undo.dll", "process e,15:0\n"}}) {
+    SCOPED_TRACE(c.what);
+    UndoTestSession session;
+    StartUndoTestSession(&session, "fxplayrefused", 10);
+    for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
+    HotTrackRow = 0;
+    ASSERT_GE(rendertest::PlaceFile(0, session.wav[0], 0), 0);
+    ASSERT_EQ(Install({{c.plugIn, c.script}}, std::string(c.plugIn) + "\r\n"), 0);
+    std::atomic<bool> done{false};
+    std::thread engine;
+    ASSERT_TRUE(PlayIntoARequestFromAPrePatch(&engine, &done, [] { EngineRunning = true; }));
+    // The play runs to its end answering only what is sent meanwhile: the
+    // run's end posts the serving of what was held, which the message loop
+    // takes once the stop has left the engine idle, as the program's stop does.
+    for (DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < 20000;) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+      MSG m;
+      PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    ASSERT_TRUE(done.load()) << "the play did not end";
+    engine.join();
+    CurrentEngineState = kEngineIdle;
+    EngineRunning = false;
+    Pump(200);   // what was held for the run's end is served now
+    AutomationWriteEnabled = 0;
+    EXPECT_EQ(EdlTables.mtCount[0], 1) << "track 1's entry was split";
+    // The last undo step is the plug-in's own add.
+    EXPECT_GE(FxPatchOf(kFxPrePatch, 0).plugIn[0], 0) << "the plug-in's add was undone";
+    ClearAllFxPatches();
+    EndUndoTestSession();
+  }
 }
 
 // The user's own fader move with automation write on, made while a plug-in

@@ -164,6 +164,39 @@ TEST_F(MixerTest, SnapshotAndClearWriteEntriesOnlyForParametersThatHoldValues) {
   CurrentMixerStrip = 0;
 }
 
+// "L Only" and "R Only" are phases like the others: a snapshot of the
+// channel stores the phase it has, within the phase's whole range; the
+// chase a play starts with in Offset Mode hands the engine the phase each
+// channel has; and a phase picked in Offset Mode stays when the mode ends.
+TEST_F(MixerTest, APhaseOfOneSideSurvivesASnapshotAndAnOffsetModeRound) {
+  const int snapped = 4, picked = 5;
+  SetMixerControl(0, snapped, kInPhase, 2, 0, 3, 0);   // "L Only", as the phase menu sets it
+  SetMixerControl(0, picked, kInPhase, 3, 0, 3, 0);    // "R Only"
+  MtCursor = 1000;
+  CurrentMixerStrip = GetMixerStripOfChannel(snapped);
+  MainWndProc(Shell.mainWindow, WM_COMMAND, IDM_MIXER_SNAPSHOT_TO_AUTOMATION, 0);
+  int32_t n;
+  const AutomationEntry* l = AutomationListOf(snapped, &n);
+  const AutomationEntry* phase = nullptr;
+  for (int i = 0; i < n; i++)
+    if (l[i].dataType == kInPhase) phase = &l[i];
+  ASSERT_NE(phase, nullptr);
+  EXPECT_EQ(phase->value, 2);
+  EXPECT_EQ(phase->maximum, 3) << "the snapshot holds the phase to 0-1";
+
+  ToggleApplyOffsetToAutomation(0);   // Offset Mode on
+  ASSERT_EQ(OffsetMode, 1);
+  ChaseAutomationToPosition(2000);
+  EXPECT_EQ(MixerParams.engineCopy[snapped][kInPhase], 2);
+  EXPECT_EQ(MixerParams.engineCopy[picked][kInPhase], 3);
+  SetMixerControl(0, picked, kInPhase, 2, 0, 3, 0);    // "L Only" picked in Offset Mode
+  ToggleApplyOffsetToAutomation(0);   // off: the moves are applied
+  ASSERT_EQ(OffsetMode, 0);
+  EXPECT_EQ(MixerParams.staticMix[picked][kInPhase], 2);
+  EXPECT_EQ(MixerParams.staticMix[snapped][kInPhase], 2);
+  CurrentMixerStrip = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Engine hand-off
 

@@ -33,6 +33,7 @@
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/real_input.h"
+#include "tests/support/entry_properties_choice.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_text_entry.h"
 #include "tests/support/test_paths.h"
@@ -43,26 +44,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int MenuChoice = 0;
-int ScriptedMenu(HMENU) { return MenuChoice; }
-
 // The entry of track 1 gets the Properties menu's command `id` (with the
 // texts typed into its prompt), as a right click with Alt on it gives it.
 void ChooseOnFirstTrack(int id, std::deque<std::string> typed, SamplePosition cursor) {
-  for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
-  HotTrackRow = 0;
   MtCursor = cursor;
-  MtSelectMode = 0;
   CurrentEngineState = kEngineIdle;
-  int (*savedPopup)(HMENU) = MtEntryPropertiesPopup;
-  TimePopupTable savedPopups = TimePopups;
-  MtEntryPropertiesPopup = ScriptedMenu;
-  TimePopups.textEntry = ScriptedTextEntry;
-  ScriptedTexts = typed;
-  MenuChoice = id;
-  ShowMtEntryPropertiesMenu();
-  MtEntryPropertiesPopup = savedPopup;
-  TimePopups = savedPopups;
+  ChooseMtEntryProperty(id, typed);
 }
 
 // The song with the edit, played to its end on out2; the device file's samples.
@@ -265,9 +252,25 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
     return m && IsWindowVisible(m);
   }, 30000)) << "no Properties menu during the play";
   for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) TypeKey(key);
-  const int64_t atChoice = FileByteCount(device);
-  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return FileByteCount(device) >= atChoice + 3 * 4 * (int64_t)kRate; },
-                               30000)) << "the play stopped at the menu";
+  // The sounding frames' positions in order (the device's own silence left out).
+  auto positions = [](const std::string& played) {
+    std::vector<int64_t> at;
+    const int16_t* f = reinterpret_cast<const int16_t*>(played.data());
+    for (size_t i = 0; i < played.size() / 4; i++)
+      if (f[2 * i] || f[2 * i + 1]) at.push_back(FramePositionOf(f[2 * i], f[2 * i + 1]));
+    return at;
+  };
+  // The play goes on until the device has two seconds of frames backwards,
+  // whenever the busy program takes the keys.
+  auto reversedFor = [&](const std::vector<int64_t>& at) {
+    size_t i = 0;
+    while (i + 1 < at.size() && !(at[i] >= 0 && at[i + 1] == at[i] - 1)) i++;
+    size_t n = i + 1 < at.size() ? 1 : 0;
+    while (n && i + n < at.size() && at[i + n] == at[i] - (int64_t)n) n++;
+    return n;
+  };
+  EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return reversedFor(positions(ReadWholeFile(device))) > 2 * (size_t)kRate; },
+                               60000)) << "no two seconds of the reversed entry during the play";
   mt.Focus();
   TypeKey(VK_SPACE);
   EXPECT_TRUE(WaitForMtPlayButtonUp(program, mt, 30000)) << "Space did not stop the play";
@@ -275,11 +278,7 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
   PostMessageA(WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000), WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
 
-  // The sounding frames' positions in order (the device's own silence left out).
-  std::vector<int64_t> at;
-  const int16_t* f = reinterpret_cast<const int16_t*>(played.data());
-  for (size_t i = 0; i < played.size() / 4; i++)
-    if (f[2 * i] || f[2 * i + 1]) at.push_back(FramePositionOf(f[2 * i], f[2 * i + 1]));
+  const std::vector<int64_t> at = positions(played);
   ASSERT_GT(at.size(), 4 * (size_t)kRate) << "too little on the device";
   // Forward from the start...
   size_t forward = 0;

@@ -218,6 +218,28 @@ TEST_F(TrackExport, AFileThatCannotBeWrittenIsReportedAndNotLeftBehind) {
   EXPECT_EQ(GetFileAttributesA(full.c_str()), INVALID_FILE_ATTRIBUTES) << "no truncated file passes for an export";
 }
 
+// The header cannot be updated at the end (its "data" tag has gone while
+// the audio was written): the header updater's own message is the one box,
+// and the file is not left behind.
+TEST_F(TrackExport, AHeaderThatCannotBeUpdatedIsReportedInOneBox) {
+  MixFileWrite = [](HANDLE file, const void* data, DWORD bytes, DWORD* written) -> BOOL {
+    LARGE_INTEGER here = {}, tag = {};
+    tag.QuadPart = 36;
+    DWORD put = 0;
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &here, FILE_CURRENT) || !SetFilePointerEx(file, tag, nullptr, FILE_BEGIN) ||
+        !WriteFile(file, "DATA", 4, &put, nullptr) || !SetFilePointerEx(file, here, nullptr, FILE_BEGIN))
+      return FALSE;
+    return WriteFile(file, data, bytes, written, nullptr);
+  };
+  const std::string path = folder_ + "header.wav";
+  MessageBoxCatcher boxes;
+  EXPECT_EQ(ExportTrackToFile(path.c_str(), 0, 0), 2);
+  MixFileWrite = realWrite_;
+  ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts[0] << "\n" << boxes.texts.back();
+  EXPECT_NE(boxes.texts[0].find("Trouble Updating File Header!"), std::string::npos) << boxes.texts[0];
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "a file without lengths passes for an export";
+}
+
 // Track 1's file name is taken by a folder: the command reports that file and
 // still exports track 2.
 TEST_F(TrackExport, ATrackWhoseFileCannotBeCreatedIsReportedAndTheNextTrackStillExports) {
