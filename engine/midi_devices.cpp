@@ -202,13 +202,14 @@ void CloseMidiControlOut() {
   }
   MidiCalls.outClose(m.controlOut);
   m.controlOut = nullptr;
+  ControllerSurface.directMode = 0;
 }
 
 int SendMidiControlLongMessage(const unsigned char* bytes, int count) {
   if (!bytes || count <= 0) return 0;
   LockGuard guard(ControllerOutLock);
   MidiDeviceSet& m = MidiDevices;
-  if (!m.controlOut || !m.longHeaders || !m.longBuffers) return 0;
+  if (!m.controlOut || !m.longHeaders || !m.longBuffers || ControllerOutClosingElsewhere()) return 0;
   int sent = 0;
   while (sent < count) {
     MIDIHDR* h = FreeLongHeader(m.controlOut);

@@ -63,7 +63,7 @@ void CloseMidiControlOut();
 // has handed back; when all are still queued it waits a little
 // (kMidiLongHeaderWaitMs) for one, then gives up on the rest. Returns the
 // bytes handed to the output: count, or fewer when it gave up, 0 while the
-// output is closed.
+// output is closed, or closing on another thread (after its reset).
 constexpr DWORD kMidiLongHeaderWaitMs = 20;
 int SendMidiControlLongMessage(const unsigned char* bytes, int count);
 void ToggleMidiControlIn();

@@ -50,6 +50,12 @@ bool DirectOnThisThread() {
   return ControllerSurface.directMode != 0 && (DWORD)ControllerSurface.directMode == GetCurrentThreadId();
 }
 
+}  // namespace
+
+bool ControllerOutClosingElsewhere() { return ControllerSurface.directMode != 0 && !DirectOnThisThread(); }
+
+namespace {
+
 // The record being run, with the report it answers.
 struct SurfaceOutWork {
   MidiCtrlOutRecord record;
@@ -379,7 +385,8 @@ void ExecuteControllerOut(WPARAM wParam, LPARAM lParam) {
   bool refresh = false;
   {
     LockGuard guard(ControllerOutLock);
-    if (!MidiDevices.controlOut) return;
+    // A report posted before the output began to close comes after its reset: dropped.
+    if (!MidiDevices.controlOut || ControllerOutClosingElsewhere()) return;
     refresh = RunOutputRecords(w, strip);
   }
   // Not for a report the bank send itself makes (its parameters and
@@ -481,10 +488,15 @@ void SendMixerBankToController(int first, int end) {
 }
 
 void SendFinalStateToController() {
-  ControllerSurface.directMode = (int32_t)GetCurrentThreadId();
+  {
+    // Taken under the output's lock, so a send in progress ends first; from
+    // here until CloseMidiControlOut only this thread sends, and the reset
+    // stays the surface's last message.
+    LockGuard guard(ControllerOutLock);
+    ControllerSurface.directMode = (int32_t)GetCurrentThreadId();
+  }
   SendTransportStateToController();
   QueueControllerOut(0, 0, 1027, 0);
-  ControllerSurface.directMode = 0;
 }
 
 void SendTransportStateToController() {

@@ -584,6 +584,65 @@ TEST_F(ControlSurface, OnlyTheClosingThreadSendsAtOnceWhileTheOutputCloses) {
   EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut).back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
 }
 
+// A report another thread posted before the close and the deferred thread
+// takes while the final state goes out: the deferred thread is held until
+// the reset is being sent, then let go, and the reset's send waits until it
+// waits at the output's lock. The close, from the menu and at shut-down,
+// leaves the reset the surface's last message all the same.
+HANDLE LetTheHeldReportGo = nullptr;
+std::atomic<bool> HeldReportTaken{false};
+std::atomic<bool> HeldReportAtTheLock{false};
+constexpr int kHeldReportValue = 5;
+void HoldTheLateReport(WorkerThreadId id, UINT message, WPARAM wParam, LPARAM lParam) {
+  CountMidiPasses(id, message, wParam, lParam);
+  if (id != kDeferredWorkThread || message != kDeferredControllerOut || (lParam & 0xFFFF) != kHeldReportValue) return;
+  HeldReportTaken = true;
+  WaitForSingleObject(LetTheHeldReportGo, kSurfaceWaitMs);
+}
+// Threads waiting on a critical section the caller holds, as Wine counts
+// them: every take, a recursive one too, adds one to LockCount from -1.
+int WaitersOnHeldLock(const CRITICAL_SECTION& lock) { return (int)lock.LockCount + 1 - (int)lock.RecursionCount; }
+void LetTheReportGoAtTheReset(const std::vector<uint8_t>& bytes) {
+  if (bytes != Bytes{0xB0, 0x7F, 0x00}) return;
+  SetEvent(LetTheHeldReportGo);
+  const DWORD start = GetTickCount();
+  while (WaitersOnHeldLock(ControllerOutLock) < 1 && GetTickCount() - start < (DWORD)kSurfaceWaitMs) Sleep(1);
+  HeldReportAtTheLock = WaitersOnHeldLock(ControllerOutLock) >= 1;
+}
+
+TEST_F(ControlSurface, AReportTakenWhileTheOutputClosesNeverFollowsTheReset) {
+  const std::function<void(MenuMainWindow*)> closes[] = {
+      [](MenuMainWindow* m) { m->Choose(IDM_MIDICTL_OUT); },
+      [](MenuMainWindow*) { CloseMidiDevices(); },
+  };
+  for (const auto& close : closes) {
+    SCOPED_TRACE(&close == &closes[0] ? "the menu" : "shut-down");
+    Map({}, {Out({0xB0, 0x7F, 0x00}, 2, 1027), Out({0xB0, 0x7E, 0x01}, 2, 1008)});
+    SwitchOn();
+    LetTheHeldReportGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HeldReportTaken = HeldReportAtTheLock = false;
+    WorkerPassHook = HoldTheLateReport;
+    QueueControllerOut(0, 0, 1008, kHeldReportValue);
+    ASSERT_TRUE(PumpUntil([] { return HeldReportTaken.load(); }, kSurfaceWaitMs));
+    MidiLoopback::onLongMessage = LetTheReportGoAtTheReset;
+    close(main);
+    MidiLoopback::onLongMessage = nullptr;
+    SetEvent(LetTheHeldReportGo);
+    // The deferred thread is done with the report once it takes the next message.
+    const int before = MarkerPasses.load();
+    PostDeferredWorkMessage(kDeferredControllerOut, 0, (LPARAM)((uint32_t)kMarkerControl << 16));
+    ASSERT_TRUE(PumpUntil([&] { return MarkerPasses.load() > before; }, kSurfaceWaitMs));
+    WorkerPassHook = CountMidiPasses;
+    CloseHandle(LetTheHeldReportGo);
+    EXPECT_TRUE(HeldReportAtTheLock.load()) << "the deferred thread waited at the lock during the reset";
+    const std::vector<Bytes> sent = MidiLoopback::LongSent(kSurfaceOut);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
+    if (&close == &closes[0]) main->Choose(IDM_MIDICTL_IN);
+    else Working.midiControlOutActive = Working.midiControlInActive = 0;   // the program ends here
+  }
+}
+
 // A fast encoder on the track step: one step waits on the interface thread
 // at a time (the detents meanwhile are dropped), and the next detent after
 // it has run steps again.
