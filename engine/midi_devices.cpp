@@ -188,9 +188,12 @@ int OpenMidiControlOut() {
   return 0;
 }
 
+void (*MidiControlOutClosingHook)() = nullptr;
+
 void CloseMidiControlOut() {
   MidiDeviceSet& m = MidiDevices;
   if (!m.controlOut) return;
+  if (MidiControlOutClosingHook) MidiControlOutClosingHook();
   // An MTC output that shares the handle loses it with the port.
   ForgetSharedMtcOut(m.controlOut);
   LockGuard guard(ControllerOutLock);

@@ -56,6 +56,9 @@ int OpenMidiControlIn();     // 0 opened
 void CloseMidiControlIn();
 int OpenMidiControlOut();    // 0 opened
 void CloseMidiControlOut();
+// Test seam: called on the closing thread as CloseMidiControlOut begins,
+// before it takes ControllerOutLock (null in the program).
+extern void (*MidiControlOutClosingHook)();
 // The one way a long (system-exclusive) message goes out on the Midi-Control
 // output, for the Control Track's cues and the control surface (any thread;
 // takes ControllerOutLock). The bytes go in pieces of at most

@@ -585,13 +585,13 @@ TEST_F(ControlSurface, OnlyTheClosingThreadSendsAtOnceWhileTheOutputCloses) {
 }
 
 // A report another thread posted before the close and the deferred thread
-// takes while the final state goes out: the deferred thread is held until
-// the reset is being sent, then let go, and the reset's send waits until it
-// waits at the output's lock. The close, from the menu and at shut-down,
-// leaves the reset the surface's last message all the same.
+// takes while the final state goes out: the deferred thread is held on it
+// until the reset has gone and the port begins to close, and the close then
+// waits until the deferred thread is done with it. The close, from the menu
+// and at shut-down, leaves the reset the surface's last message all the same.
 HANDLE LetTheHeldReportGo = nullptr;
 std::atomic<bool> HeldReportTaken{false};
-std::atomic<bool> HeldReportAtTheLock{false};
+bool HeldReportDone = false;
 constexpr int kHeldReportValue = 5;
 void HoldTheLateReport(WorkerThreadId id, UINT message, WPARAM wParam, LPARAM lParam) {
   CountMidiPasses(id, message, wParam, lParam);
@@ -599,15 +599,15 @@ void HoldTheLateReport(WorkerThreadId id, UINT message, WPARAM wParam, LPARAM lP
   HeldReportTaken = true;
   WaitForSingleObject(LetTheHeldReportGo, kSurfaceWaitMs);
 }
-// Threads waiting on a critical section the caller holds, as Wine counts
-// them: every take, a recursive one too, adds one to LockCount from -1.
-int WaitersOnHeldLock(const CRITICAL_SECTION& lock) { return (int)lock.LockCount + 1 - (int)lock.RecursionCount; }
-void LetTheReportGoAtTheReset(const std::vector<uint8_t>& bytes) {
-  if (bytes != Bytes{0xB0, 0x7F, 0x00}) return;
+// The deferred thread is done with the report once it takes the next message.
+bool DeferredThreadTakesAMarker() {
+  const int before = MarkerPasses.load();
+  PostDeferredWorkMessage(kDeferredControllerOut, 0, (LPARAM)((uint32_t)kMarkerControl << 16));
+  return PumpUntil([&] { return MarkerPasses.load() > before; }, kSurfaceWaitMs);
+}
+void LetTheReportGoAsThePortCloses() {
   SetEvent(LetTheHeldReportGo);
-  const DWORD start = GetTickCount();
-  while (WaitersOnHeldLock(ControllerOutLock) < 1 && GetTickCount() - start < (DWORD)kSurfaceWaitMs) Sleep(1);
-  HeldReportAtTheLock = WaitersOnHeldLock(ControllerOutLock) >= 1;
+  HeldReportDone = DeferredThreadTakesAMarker();
 }
 
 TEST_F(ControlSurface, AReportTakenWhileTheOutputClosesNeverFollowsTheReset) {
@@ -620,21 +620,18 @@ TEST_F(ControlSurface, AReportTakenWhileTheOutputClosesNeverFollowsTheReset) {
     Map({}, {Out({0xB0, 0x7F, 0x00}, 2, 1027), Out({0xB0, 0x7E, 0x01}, 2, 1008)});
     SwitchOn();
     LetTheHeldReportGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HeldReportTaken = HeldReportAtTheLock = false;
+    HeldReportTaken = HeldReportDone = false;
     WorkerPassHook = HoldTheLateReport;
     QueueControllerOut(0, 0, 1008, kHeldReportValue);
     ASSERT_TRUE(PumpUntil([] { return HeldReportTaken.load(); }, kSurfaceWaitMs));
-    MidiLoopback::onLongMessage = LetTheReportGoAtTheReset;
+    MidiControlOutClosingHook = LetTheReportGoAsThePortCloses;
     close(main);
-    MidiLoopback::onLongMessage = nullptr;
+    MidiControlOutClosingHook = nullptr;
     SetEvent(LetTheHeldReportGo);
-    // The deferred thread is done with the report once it takes the next message.
-    const int before = MarkerPasses.load();
-    PostDeferredWorkMessage(kDeferredControllerOut, 0, (LPARAM)((uint32_t)kMarkerControl << 16));
-    ASSERT_TRUE(PumpUntil([&] { return MarkerPasses.load() > before; }, kSurfaceWaitMs));
+    ASSERT_TRUE(DeferredThreadTakesAMarker());
     WorkerPassHook = CountMidiPasses;
     CloseHandle(LetTheHeldReportGo);
-    EXPECT_TRUE(HeldReportAtTheLock.load()) << "the deferred thread waited at the lock during the reset";
+    EXPECT_TRUE(HeldReportDone) << "the deferred thread took the report while the port closed";
     const std::vector<Bytes> sent = MidiLoopback::LongSent(kSurfaceOut);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
