@@ -785,8 +785,10 @@ TEST_F(MidiControlTemplates, DamagedAndNewerFilesAreRefusedAndChangeNothing) {
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
       {"a negative version", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[128], 0xFFFFFFFFu); return s; },
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
-      {"399 records and the end record", [] { return TemplateBytes(400, 2); },
-       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"399 records and the end record", [] { return TemplateBytes(400, 2); }, nullptr},
+      {"more records than the table holds", [] { return TemplateBytes(450, 760); }, nullptr},
+      {"an input count past the file's end", [] { std::string s = TemplateBytes(400, 2);
+         WriteLe32((uint8_t*)&s[132], 0x7FFFFFFFu); return s; }, "Trouble Reading File!"},
       {"an input count of 0", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[132], 0); return s; },
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
       {"a negative output count", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[140], 0xFFFFFFF0u); return s; },
@@ -835,6 +837,15 @@ TEST_F(MidiControlTemplates, AnEndRecordFollowsTheRecordsRead) {
   EXPECT_EQ(SurfaceOutTable[3].templateLength, -1);
 }
 
+// The user chooses a template menu item and types path into its dialog.
+void ChooseTemplateItem(MenuMainWindow& main, UINT item, const char* title, const std::string& path) {
+  std::thread answer([=] {
+    if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, path);
+  });
+  main.Choose(item);
+  answer.join();
+}
+
 // The File menu's Save and Open go through their dialogs; the path chosen
 // becomes the template path the preferences keep.
 TEST_F(MidiControlTemplates, TheMenusSaveAndOpenThroughTheirDialogs) {
@@ -843,24 +854,40 @@ TEST_F(MidiControlTemplates, TheMenusSaveAndOpenThroughTheirDialogs) {
   Shell.mainWindow = main.window;
   const std::string path = folder + "menu.mct";
   Map({In({0x90, 1, -1}, 1, kInMute)}, {Out({0x90}, 2, 1008)});
-  auto answer = [](const char* title, const std::string& typed) {
-    return std::thread([=] {
-      if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, typed);
-    });
-  };
-  std::thread save = answer("Save Midi-Control Template", path);
-  main.Choose(IDM_MIDITPL_SAVE);
-  save.join();
+  ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path);
   EXPECT_EQ(ReadAll(path).size(), 256u + 16 + 2 * 112 + 16 + 2 * 112);
   EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
   ClearSurfaceTables();
   Working.midiControlTemplatePath[0] = 0;
-  std::thread open = answer("Open Midi-Control Template", path);
-  main.Choose(IDM_MIDITPL_OPEN);
-  open.join();
+  ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path);
   EXPECT_EQ(SurfaceInTable[0].byteCount, 3);
   EXPECT_EQ(SurfaceOutTable[0].control, 1008);
   EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
+  Shell.mainWindow = before;
+}
+
+// A mapping that fills both tables (399 input and 749 output records, each
+// with its end record) saves, and the File menu opens what was saved.
+TEST_F(MidiControlTemplates, AFullMappingSavedOpensFromTheMenu) {
+  MenuMainWindow main;
+  const HWND before = Shell.mainWindow;
+  Shell.mainWindow = main.window;
+  std::vector<MidiCtrlInRecord> in;
+  std::vector<MidiCtrlOutRecord> out;
+  for (int i = 0; i < kSurfaceInRecords - 1; i++) in.push_back(In({0xB0, i % 128, -2}, 0, kInFader, 0, 400));
+  for (int i = 0; i < kSurfaceOutRecords - 1; i++) out.push_back(Out({0xB0, 7, -2}, 0, 1000 + i));
+  Map(in, out);
+  const std::string path = folder + "full.mct";
+  ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path);
+  ASSERT_EQ(ReadAll(path).size(), 256u + 16 + 400 * 112 + 16 + 750 * 112);
+  ClearSurfaceTables();
+  MessageBoxCatcher boxes;
+  ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path);
+  EXPECT_EQ(boxes.ownBoxes, 0) << boxes.Last();
+  EXPECT_EQ(SurfaceInTable[kSurfaceInRecords - 2].codes[1], (kSurfaceInRecords - 2) % 128);
+  EXPECT_EQ(SurfaceInTable[kSurfaceInRecords - 1].byteCount, -1);
+  EXPECT_EQ(SurfaceOutTable[kSurfaceOutRecords - 2].control, 1000 + kSurfaceOutRecords - 2);
+  EXPECT_EQ(SurfaceOutTable[kSurfaceOutRecords - 1].templateLength, -1);
   Shell.mainWindow = before;
 }
 
