@@ -104,7 +104,8 @@ void OpenMidiDevices() {
     }
   }
   m.nextLongHeader = 0;
-  std::memset(m.controller98, 0, sizeof m.controller98);
+  // No value yet: a record with a selector applies only after its controller 98 has come.
+  for (int32_t& v : m.controller98) v = -1;
   m.controlIn = nullptr;
   m.controlOut = nullptr;
   m.ringWrite.store(0);

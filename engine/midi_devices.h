@@ -42,7 +42,7 @@ struct MidiDeviceSet {
   uint8_t* controlRing;             // kMidiControlRingBytes of {status, data 1, data 2}
   std::atomic<uint32_t> ringWrite;  // advanced by MidiControlInProc
   std::atomic<uint32_t> ringRead;   // advanced by MidiControlInThread
-  int32_t controller98[16];         // last value of controller 98 per channel
+  int32_t controller98[16];         // last value of controller 98 per channel, -1 none yet
   MIDIHDR* longHeaders;             // kMidiLongHeaders, header i over buffer i (SendMidiControlLongMessage)
   char* longBuffers;                // kMidiLongHeaders x kMidiLongBufferBytes
   int32_t nextLongHeader;           // where the search for a free header starts

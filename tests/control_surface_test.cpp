@@ -16,6 +16,10 @@
 #include <vector>
 #include "editing/control_track.h"
 #include "editing/editing_services.h"
+#include "editing/mt_entry_operations.h"
+#include "editing/mt_selection.h"
+#include "editing/multitrack_view.h"
+#include "engine/engine_state.h"
 #include "engine/midi_devices.h"
 #include "mixer/control_surface.h"
 #include "mixer/mixer_params.h"
@@ -23,7 +27,9 @@
 #include "mixer/mixer_value_names.h"
 #include "resources/resource_ids.h"
 #include "session/edl_tables.h"
+#include "session/region_table.h"
 #include "session/time_displays.h"
+#include "shell/fkey_layouts.h"
 #include "shell/little_endian.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -37,6 +43,8 @@
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
+#include "tests/support/wav_fixtures.h"
 
 namespace {
 
@@ -295,9 +303,20 @@ TEST_F(ControlSurface, EncodersSelectorsAndTheMutesOffFilter) {
   selected.selectorChannel = 0;
   selected.selectorValue = 5;
   MidiCtrlInRecord mute = In({0x90, 2, -1}, 1, kInMute);
-  Map({pan, selected, mute});
+  // Selector value 0 on channel 1: no controller 98 has come there yet either.
+  MidiCtrlInRecord zero = In({0xB0, 18, -2}, 0, kInFader, 0, 400, 0, 127);
+  zero.stripAddress = 1;
+  zero.selectorChannel = 1;
+  zero.selectorValue = 0;
+  Map({pan, selected, mute, zero});
   SwitchOn(false);
   MixerParams.live[0][kInPan] = 160;
+
+  Feed(Msg(0xB0, 18, 127));
+  EXPECT_EQ(MixerParams.live[1][kInFader], 0) << "selector value 0 before any controller 98";
+  Feed(Msg(0xB1, 98, 0));
+  Feed(Msg(0xB0, 18, 127));
+  EXPECT_EQ(MixerParams.live[1][kInFader], 400);
 
   Feed(Msg(0xB0, 16, 0x01));
   EXPECT_EQ(MixerParams.live[0][kInPan], 161);
@@ -441,6 +460,45 @@ TEST_F(ControlSurface, SessionCommandsRunOnTheInterfaceThread) {
   ASSERT_TRUE(RingEmpty());
   EXPECT_EQ(MtMarkedArea.markOut, 2000u) << "not cleared from the MIDI thread";
   ASSERT_TRUE(PumpUntil([] { return MtMarkedArea.markIn == MtMarkedArea.markOut; }, kSurfaceWaitMs));
+}
+
+// Action 3 (an LED ring): the converted value plus one, clamped once, so a
+// controller range starting above 0 keeps its bottom; action 9 still sends
+// its nibble while "Faders Off" holds back the fader of actions 0 and 3.
+TEST_F(ControlSurface, LedRingAndNibbleFeedback) {
+  MidiCtrlOutRecord ring = Out({0xB0, 0x10, -2}, 3, kInMute, kMixerInput);
+  ring.minimum = 0;
+  ring.maximum = 320;
+  ring.controllerMinimum = 1;
+  ring.controllerMaximum = 11;
+  MidiCtrlOutRecord nibble = Out({0xB0, 0x20, -0x3000}, 9, kInFader, kMixerInput);
+  nibble.stripAddress = 0;
+  nibble.sendMode = 2;   // the walk goes on to the action-0 record
+  nibble.maximum = 400;
+  nibble.controllerMaximum = 15;
+  MidiCtrlOutRecord fader = Out({0xB0, 0x30, -2}, 0, kInFader, kMixerInput);
+  fader.stripAddress = 0;
+  fader.maximum = 400;
+  fader.controllerMaximum = 127;
+  Map({}, {ring, nibble, fader});
+  SwitchOn();
+  const struct { int control, value; Bytes bytes; } cases[] = {
+      {kInMute, 0, {0xB0, 0x10, 1}},      // the bottom: the minimum, not one above it
+      {kInMute, 320, {0xB0, 0x10, 11}},   // the top: the maximum
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    MidiLoopback::ClearSent();
+    QueueControllerOut(0, 0, c.control, c.value);
+    EXPECT_EQ(Feedback(1), (std::vector<Bytes>{c.bytes}));
+  }
+  main->Choose(IDM_MIDICTL_OUT_FADERS_OFF);
+  ASSERT_EQ(Working.midiControlOutFilter[0], 1);
+  MidiLoopback::ClearSent();
+  QueueControllerOut(0, 0, kInFader, 400);
+  WaitForQueuedReports();
+  EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut), (std::vector<Bytes>{{0xB0, 0x20, 15}})) << "the nibble alone";
+  main->Choose(IDM_MIDICTL_OUT_FADERS_OFF);
 }
 
 // Feedback records: two records of one control both send with send mode 2;
@@ -683,6 +741,167 @@ TEST_F(ControlSurface, TheShuttlesShiftIsForItsOwnLocateAlone) {
   ASSERT_TRUE(PumpUntil([] { return MtCursor == 400u; }, kSurfaceWaitMs)) << MtCursor;
   Pump(30);
   EXPECT_FALSE(OneShotShift);
+}
+
+// A surface Stop while a message box is up answers it as Esc does: the
+// question of the template's Clear is cancelled and the mapping stays.
+TEST_F(ControlSurface, ASurfaceStopCancelsAMessageBox) {
+  Map({In({0x90, 0x5D, -2}, 13, 1124, 0, 1, 0, 127)});
+  SwitchOn(false);
+  std::atomic<bool> answeredBySurface{false};
+  std::thread surface([&] {
+    HWND box = WaitForVisibleWindow("WARNING!", kSurfaceWaitMs);
+    if (!box) return;
+    MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x5D, 127));
+    const DWORD start = GetTickCount();
+    while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < (DWORD)kSurfaceWaitMs) Sleep(5);
+    answeredBySurface = !IsWindow(box) || !IsWindowVisible(box);
+    if (!answeredBySurface) PressKey(box, VK_RETURN);   // the box would wait for ever: OK ends the test
+  });
+  main->Choose(IDM_MIDITPL_CLEAR);
+  surface.join();
+  EXPECT_TRUE(answeredBySurface.load()) << "the surface's Stop reached the box";
+  EXPECT_EQ(SurfaceInTable[0].parameter, 1124) << "Cancel: the mapping stays";
+}
+
+// ---------------------------------------------------------------------------
+// Keys the surface types into the MultiTrack
+
+// A surface button: note n pressed (velocity 127) runs the command, with
+// field 80 (the value on the press) as given.
+MidiCtrlInRecord Button(int note, int command, int32_t value = 1) {
+  return In({0x90, note, -2}, 13, command, 0, value, 0, 127);
+}
+
+class SurfaceKeys : public ControlSurface {
+ protected:
+  std::string folder;
+  int region = -1;
+  void SetUp() override {
+    ControlSurface::SetUp();
+    static const bool skin = LoadTestSkinForViews() == kStartupOk;
+    ASSERT_TRUE(skin);
+    CurrentEngineState = kEngineIdle;
+    Prefs.autoEdlUndo = 0;   // the edits write no undo files
+    MtSelectMode = 0;
+    MtView.firstVisibleRow = 0;
+    HotTrackRow = 0;
+    for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
+    ASSERT_EQ(CreateMultiTrackWindow(), 0);
+    // The session set-up's class is a plain window's: this one runs the
+    // MultiTrack's own procedure, keys and all.
+    SetWindowLongPtrA(MtSurfaces.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MultiTrackWndProc));
+    SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1200, 400, SWP_NOACTIVATE);
+    LayoutMultiTrackView(nullptr);
+    MtView.samplesPerPixel = 1024;
+    MtView.leftSample = 0;
+    ShowWindow(MtSurfaces.window, SW_SHOWNOACTIVATE);
+    Shell.focusedView = MtSurfaces.window;
+    SetFocus(MtSurfaces.window);
+    Pump(2);
+    folder = FreshScratchFolder("surface_keys");
+    WavFixture f;
+    f.frames = 4 * 44100;
+    ASSERT_TRUE(WriteWavFile(folder + "a.wav", f));
+    ASSERT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, 44100, -1, &region), 0);
+  }
+  void TearDown() override {
+    DestroyMultiTrackWindow();
+    Pump(2);
+    ControlSurface::TearDown();
+  }
+  // The surface's button is pressed; the MIDI thread's pass over it is waited for.
+  static void Press(int note) { Feed(Msg(0x90, (uint8_t)note, 127)); }
+  static std::vector<SamplePosition> Starts(int row) {
+    std::vector<SamplePosition> v;
+    int count = 0;
+    MtEntry* list = MtTrackList(row, &count);
+    for (int i = 0; list && i < count; i++) v.push_back(list[i].start);
+    return v;
+  }
+};
+
+// Modifier 1 is Shift, 2 Ctrl: Shift+Down pages the HotTrack, Ctrl+Left puts
+// the cursor at the mark-in, Shift+Delete pulls the entries after the one
+// removed; and no one-shot key is left for the next key or click.
+TEST_F(SurfaceKeys, TheSurfacesModifiersReachTheMultiTracksKeys) {
+  Map({Button(0x10, 1115), Button(0x11, 1116), Button(0x20, 1153), Button(0x21, 1150), Button(0x22, 1149)});
+  SwitchOn(false);
+  const int rows = MtView.visibleRows;
+  ASSERT_GT(rows, 2);
+
+  Press(0x10);   // modifier 1 on
+  Press(0x20);
+  ASSERT_TRUE(PumpUntil([] { return HotTrackRow != 0; }, kSurfaceWaitMs));
+  EXPECT_GT(HotTrackRow, 1) << "a page, not a row";
+  Press(0x10);   // off again
+
+  MtMarkedArea.markIn = 3 * 44100;
+  MtMarkedArea.markOut = 4 * 44100;
+  MtCursor = MtPendingCursor = 5 * 44100;
+  Press(0x11);
+  Press(0x21);
+  ASSERT_TRUE(PumpUntil([] { return MtCursor != 5u * 44100; }, kSurfaceWaitMs));
+  EXPECT_EQ(MtCursor, 3u * 44100) << "the cursor at the mark-in, not a pixel back";
+  Press(0x11);
+
+  HotTrackRow = 0;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  ASSERT_EQ(AddMtEntry(-1, 0, 0, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  ASSERT_EQ(AddMtEntry(-1, 0, 44100, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  MtCursor = MtPendingCursor = 22050;
+  Press(0x10);
+  Press(0x22);
+  ASSERT_TRUE(PumpUntil([] { return Starts(0).size() == 1; }, kSurfaceWaitMs));
+  EXPECT_EQ(Starts(0), (std::vector<SamplePosition>{0})) << "the chain pulled in";
+  Press(0x10);
+  EXPECT_FALSE(OneShotShift || OneShotCtrl || OneShotAlt);
+}
+
+// Modifier 1 and 1145 with no automation shown: the surface enters Select
+// Mode for a move and holds it (a toggle of the switch is refused), with the
+// cursor line green; the end step (1115 again) lets go, the line white.
+TEST_F(SurfaceKeys, ASurfaceSelectionHoldsSelectModeWithAGreenCursorLine) {
+  Map({Button(0x10, 1115), Button(0x31, 1145)});
+  SwitchOn(false);
+  ASSERT_EQ(AddMtEntry(-1, 0, 0, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  MtCursor = MtPendingCursor = 22050;
+  UpdateMtCursorPosition();
+  Pump(5);
+  const auto lineColour = [] {
+    return MtCursorLineX < 0 ? CLR_INVALID : GetPixel(MtSurfaces.windowDc, MtCursorLineX, MtView.rowsTop + 5);
+  };
+  Press(0x10);
+  Press(0x31);
+  ASSERT_TRUE(PumpUntil([] { return MtSelectMode == 1; }, kSurfaceWaitMs));
+  Pump(5);
+  EXPECT_EQ(lineColour(), RGB(0, 200, 0)) << "green while the surface holds the selection";
+  EXPECT_EQ(ToggleMtSelectMode(), 1) << "the switch cannot take Select Mode from the surface";
+  EXPECT_EQ(MtSelectMode, 1);
+  Press(0x10);   // the end step
+  ASSERT_TRUE(PumpUntil([] { return MtSelectMode == 0; }, kSurfaceWaitMs));
+  Pump(5);
+  EXPECT_EQ(lineColour(), RGB(255, 255, 255)) << "white again";
+}
+
+// Modifier 3 gives Alt to the F-key layout store: the Alt set's slot is
+// taken, the main set's stays; the Alt is not left for the next click.
+TEST_F(SurfaceKeys, ModifierThreeStoresTheAltLayoutAndLeavesNoAlt) {
+  Map({Button(0x12, 1117), Button(0x30, 1146, 5)});
+  SwitchOn(false);
+  for (FKeyLayoutSet& set : FKeyLayouts)
+    for (auto& values : set.value) values[5] = 12345;
+  Press(0x12);
+  Press(0x30);
+  const auto slotTaken = [](const FKeyLayoutSet& set) {
+    for (const auto& values : set.value)
+      if (values[5] != 12345) return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return slotTaken(FKeyLayouts[0]) || slotTaken(FKeyLayouts[1]); }, kSurfaceWaitMs));
+  EXPECT_TRUE(slotTaken(FKeyLayouts[1])) << "the Alt set";
+  EXPECT_FALSE(slotTaken(FKeyLayouts[0])) << "the main set";
+  EXPECT_FALSE(OneShotAlt) << "no Alt left for the next MultiTrack click";
 }
 
 // ---------------------------------------------------------------------------
