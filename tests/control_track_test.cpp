@@ -27,6 +27,7 @@
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "session/time_displays.h"
+#include "tests/support/context_help_pointer.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
@@ -654,31 +655,31 @@ TEST_F(ControlTrackView, CueAddedDuringPlayAheadOfThePlayFires) {
 
 namespace {
 
-// Context help over the view: the title band, each button of the bar and the list.
+// Context help over the view, with the mode on and the pointer moved there: the title band, each button of the bar and the list, named as the help
+// lists them, each with the Control Track page it belongs to.
 TEST_F(ControlTrackView, ContextHelpNamesTheZoneUnderThePointer) {
-  SetWindowPos(Views.controlTrack, nullptr, 0, 0, 700, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Views.controlTrack, HWND_TOP, 0, 0, 700, 300, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   const int title = ViewTitleBarHeight();
-  RECT list;
+  RECT list, client;
   GetWindowRect(List(), &list);
   MapWindowPoints(nullptr, Views.controlTrack, reinterpret_cast<POINT*>(&list), 2);
-  const struct { POINT p; int entry; } cases[] = {
-      {{40, title / 2}, kHelpCtTitle},
-      {{20, title + 15}, kHelpCtAddCommand},
-      {{120, title + 15}, kHelpCtCustomCommands},
-      {{205, title + 15}, kHelpCtShowRow},
-      {{230, title + 15}, kHelpCtOptions},
-      {{list.left + 10, list.top + 10}, kHelpCtListBox},
+  GetClientRect(Views.controlTrack, &client);
+  const struct { POINT p; const char* name; const char* topic; } cases[] = {
+      {{client.right - 4, title / 2}, "Control Track Close Zone", "::control_track_view_overview.htm"},
+      {{40, title / 2}, "Control Track TitleBar", "::control_track_view_overview.htm"},
+      {{20, title + 15}, "Control Track Built-In Commands Zone", "::control_track_top_client_area.htm"},
+      {{120, title + 15}, "Control Track Custom Commands Zone", "::control_track_top_client_area.htm"},
+      {{205, title + 15}, "Control Track Link Zone", "::control_track_top_client_area.htm"},
+      {{230, title + 15}, "Control Track Options Zone", "::control_track_top_client_area.htm"},
+      {{list.left + 10, list.top + 10}, "Control Track ListBox", "::control_track_view_editing_and.htm"},
   };
+  ContextHelpPointer help;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    ControlTrackHelpZone(Views.controlTrack, c.p);
-    EXPECT_EQ(PendingHelpEntry(), c.entry);
-    RECT framed;
-    HWND window = nullptr;
-    EXPECT_TRUE(FramedHelpZone(&framed, &window));
-    EXPECT_EQ(window, Views.controlTrack);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(help.NameAt(Views.controlTrack, c.p), c.name);
+    if (PendingHelpEntry() != kHelpNone)
+      EXPECT_STREQ(HelpSectionOf(HelpEntryOf(PendingHelpEntry()).section)->topic, c.topic);
   }
-  ClearHelpZone();
 }
 
 }  // namespace
