@@ -475,7 +475,9 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
   EdlTables.cues[1].triggerNote = 62;   // a note another cue has: greyed in the menu
   BuildControlTrackTriggerMap();
   FillControlTrackList(-1);
-  bool greyed = false, sawPopup = false;
+  const int32_t lastNote = ControlTrackTriggerSettings.lastNote;
+  ControlTrackTriggerSettings.lastNote = 62;   // and so is the last note received when it is that note
+  bool greyed = false, lastGreyed = false, sawPopup = false;
   {
     WindowDriver user(CmdPopup, [&](HWND) {
       RunPopupSteps({{'N', "Chorus"}}, &sawPopup);
@@ -486,6 +488,7 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
       for (int i = 0; i < 500 && !((menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu)); ++i) Sleep(10);
       HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
       greyed = (GetMenuState(m, 10062, MF_BYCOMMAND) & MF_GRAYED) != 0;
+      lastGreyed = (GetMenuState(m, 10128, MF_BYCOMMAND) & MF_GRAYED) != 0;
       const UINT id = 10064;
       int index = -1;
       for (int k = 0; k < GetMenuItemCount(m); ++k)
@@ -500,6 +503,8 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
   }
   EXPECT_TRUE(sawPopup);
   EXPECT_TRUE(greyed) << "a note that triggers a cue is not offered again";
+  EXPECT_TRUE(lastGreyed) << "nor is it as the last MIDI input";
+  ControlTrackTriggerSettings.lastNote = lastNote;
   EXPECT_STREQ(EdlTables.cues[0].name, "Chorus");
   EXPECT_EQ(EdlTables.cues[0].position, 500u) << "a change keeps the position";
   EXPECT_EQ(Line(0).substr(0, 10), "@   Chorus");
@@ -575,6 +580,7 @@ TEST_F(ControlTrackView, CustomCommandsAreKeptInTheFileAndAddedAtTheCursor) {
   const std::string file = ReadWholeFile(path);
   ASSERT_EQ(file.size(), 256u + 2 * 248u);
   EXPECT_EQ(std::memcmp(file.data() + 256, &EdlTables.cues[a], 248), 0);
+  EXPECT_EQ(file.substr(256 + 248), std::string(248, '\xFF')) << "the end record, all -1";
 
   MtCursor = 4000;
   {
