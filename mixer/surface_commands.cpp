@@ -275,7 +275,11 @@ void MidiRunTransportCommand() {
         // A box or popup up is answered (Esc) from here: a message box takes
         // no posted command until it has gone. The stop itself presses the
         // MultiTrack's or the Record view's Stop on the interface thread.
-        if (!SurfaceRecordViewOpen() && ModalPopupActive.load()) TypeKey(VK_ESCAPE);
+        if (!SurfaceRecordViewOpen() && ModalPopupActive.load()) {
+          // A message box is given its Esc straight: it may not have the focus yet.
+          if (HWND box = Shell.messageBoxWindow) PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 1);
+          else TypeKey(VK_ESCAPE);
+        }
         PostSurfaceCommand(1124, 0);
         break;
       case 1125: case 1126:
