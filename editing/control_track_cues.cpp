@@ -187,6 +187,24 @@ void AddControlTrackEntry(int command, int noPopup) {
   RefreshControlTrackAfterAddition(index, e.position);
 }
 
+int AppendControlTrackEntries(const ControlTrackEntry* cues, int count) {
+  if (count <= 0) return 0;
+  const int n = CueCount();
+  if (!GrowCues(n + count)) return 1;
+  {
+    CueTableGuard guard;
+    std::memcpy(&T().cues[n], cues, static_cast<size_t>(count) * sizeof *cues);
+    T().cueCount = n + count;
+    WriteEndRecord(n + count);
+  }
+  SortControlTrackEntries();
+  FillControlTrackList(-1);
+  BuildControlTrackTriggerMap();
+  DrawControlTrackTitle(0);
+  RedrawControlTrackRowOfMt();
+  return 0;
+}
+
 void SortControlTrackEntries() {
   const int n = CueCount();
   {
@@ -318,6 +336,7 @@ void ClearMarkedControlEntries() {
   if (!EngineIdle() || !HotTrackShowsControlTrack()) return;
   SaveCueUndoState("_Clear-Marked-Control-Entries");
   if (DeleteControlTrackEntriesInRange(-1, MtMarkedArea.markIn, MtMarkedArea.markOut) != 0) return;
+  RefreshMixerFromAutomation(MtCursor, 0);
   RefreshControlTrackAfterChange();
 }
 

@@ -86,8 +86,14 @@ void PostKeyToMessageBox(WPARAM key) {
 void PostStartTransport(WPARAM argument) { PostMessageA(Shell.mainWindow, kMsgStartTransport, argument, 0); }
 
 void RunControlTrackCueEntry(int index, int noteOff) {
-  if (index < 0 || index >= CueCount()) return;
-  const ControlTrackEntry e = EdlTables.cues[index];
+  ControlTrackEntry e;
+  {
+    // A trigger note runs on the MIDI thread while the interface thread may
+    // add, move or delete cues: the copy is taken under the table's lock.
+    CueTableGuard guard;
+    if (index < 0 || index >= CueCount()) return;
+    e = EdlTables.cues[index];
+  }
   SelectControlTrackEntry(index);
   const bool idle = EngineIdle();
   if (idle) {

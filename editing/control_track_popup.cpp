@@ -242,19 +242,29 @@ bool ControlTrackNoteMenuOpen() { return NoteMenuOpen.load(); }
 
 HWND ControlTrackCmdPopupWindow() { return Popup.window; }
 
+namespace {
+// A note the menu does not give: a cue's trigger note or a global note (two
+// triggers never share a note), or no note at all.
+bool TriggerNoteInUse(int n) {
+  const ControlTrackTriggerRecord& t = ControlTrackTriggerSettings;
+  return n < 0 || n > 127 || ControlTrackTriggerMap.cue[n] >= 0 || n == t.globalPlayNote || n == t.globalStopNote;
+}
+}  // namespace
+
 int ShowTriggerNoteMenu(HWND owner, int current) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return -1;
-  const ControlTrackTriggerRecord& t = ControlTrackTriggerSettings;
   for (int n = 0; n < 128; ++n) {
     UINT flags = MF_STRING;
     if (n > 0 && n % 12 == 0) flags |= MF_MENUBARBREAK;   // one octave a column
     if (n == current) flags |= MF_CHECKED;
-    if (ControlTrackTriggerMap.cue[n] >= 0 || n == t.globalPlayNote || n == t.globalStopNote) flags |= MF_GRAYED;
+    if (TriggerNoteInUse(n)) flags |= MF_GRAYED;
     AppendMenuA(menu, flags, 10000 + n, ControlTrackNoteName(n));
   }
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu, MF_STRING, 10128, "Last Midi Input");
+  // The last note received, under the same rule as the notes above.
+  AppendMenuA(menu, MF_STRING | (TriggerNoteInUse(ControlTrackTriggerSettings.lastNote) ? MF_GRAYED : 0), 10128,
+              "Last Midi Input");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING | (current < 0 ? MF_CHECKED : 0), 10129, "None");
   POINT at;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 struct MtEntry;                    // session records: one 84-byte sequence entry
+struct ControlTrackEntry;          // session records: one 248-byte cue
 
 // ---------------------------------------------------------------------------
 // MultiTrack rows, geometry, cursor and HotTrack
@@ -493,6 +494,9 @@ void AddControlTrackEntry(int command, int noPopup);  // a cue at the MT cursor
 void BuildControlTrackTriggerMap();
 void FillControlTrackList(int index);                 // -1 the whole list
 void SortControlTrackEntries();
+// A blend's cues added to the table, which is then sorted by position, listed
+// and mapped to its trigger notes; 1 when the table cannot grow.
+int AppendControlTrackEntries(const ControlTrackEntry* cues, int count);
 void SelectControlTrackEntriesAtPosition(SamplePosition position, int startIndex);
 // The Control Track entries of the marked area moved (copied) to the cursor;
 // 1 when it handled the key, 0 when there were none.

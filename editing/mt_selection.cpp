@@ -298,7 +298,7 @@ void FinishDrag() {
 // Select Mode and the selection
 
 int ToggleMtSelectMode() {
-  if (!EngineEditable() || MtRemoteSelectionHeld) return MtSelectMode;
+  if (!EngineEditable() || SurfaceHoldsSelectMode()) return MtSelectMode;
   if (!MtSelectMode) {
     MtSelectMode = 1;
     DrawMtLatchedButtons();

@@ -45,8 +45,6 @@
 #include "shell/worker_threads.h"
 
 MtSurfaceRecord MtSurfaces;
-int32_t MtRemoteEdgeAdjustActive = 0;
-int32_t MtRemoteSelectionHeld = 0;
 TimePanelRecord TimePanel;
 
 namespace {
@@ -511,29 +509,41 @@ HCURSOR CursorFor(int hit) {
 
 int MixerFollowPending = 0;
 
-// A one-shot Alt pending when a mouse message arrives (raised by a menu
-// command or a control surface's modifier) stands for Alt held during that
+// A one-shot key pending when a message arrives (Alt raised by a menu
+// command, or a control surface's modifier for a mouse message; Shift, Ctrl
+// or Alt of a key the surface types) stands for the key held during that
 // message: each handler the message passes through sees it, and it is used
 // up once one of them has asked for it. A message that never asks leaves it
 // pending for the command it was meant for.
-class OneShotAltOfMessage {
+class OneShotKeyOfMessage {
  public:
-  OneShotAltOfMessage() : pending_(OneShotAlt) {}
-  ~OneShotAltOfMessage() {
+  explicit OneShotKeyOfMessage(bool& flag) : flag_(flag), pending_(flag) {}
+  ~OneShotKeyOfMessage() {
     Renew();
-    OneShotAlt = pending_ && !used_;
+    flag_ = pending_ && !used_;
   }
   // Before the next handler: the flag as the message brought it.
   void Renew() {
-    if (pending_ && !OneShotAlt) used_ = true;
-    OneShotAlt = pending_;
+    if (pending_ && !flag_) used_ = true;
+    flag_ = pending_;
   }
-  OneShotAltOfMessage(const OneShotAltOfMessage&) = delete;
-  OneShotAltOfMessage& operator=(const OneShotAltOfMessage&) = delete;
+  OneShotKeyOfMessage(const OneShotKeyOfMessage&) = delete;
+  OneShotKeyOfMessage& operator=(const OneShotKeyOfMessage&) = delete;
 
  private:
+  bool& flag_;
   bool pending_;
   bool used_ = false;
+};
+
+// Shift, Ctrl and Alt as one-shot keys of one key message.
+struct OneShotKeysOfMessage {
+  OneShotKeyOfMessage shift{OneShotShift}, ctrl{OneShotCtrl}, alt{OneShotAlt};
+  void Renew() {
+    shift.Renew();
+    ctrl.Renew();
+    alt.Renew();
+  }
 };
 
 }  // namespace
@@ -1235,7 +1245,10 @@ void DrawMtCursorLine(int x) {
   EnterLock(MtDrawLock);
   if (!SessionLoadFlags.sessionOpening && MtCursorLineX == -1 && !EngineControl.mtRedrawHold) {
     if (x != -1) MtRememberedLineX = x;
-    HPEN pen = MtRemoteEdgeAdjustActive ? SkinPens.cursorRed : MtRemoteSelectionHeld ? SkinPens.cursorGreen : SkinPens.cursorWhite;
+    // Red while a control surface adjusts an entry edge, green while it holds a selection.
+    HPEN pen = SurfaceEdgeAdjustPending() ? SkinPens.cursorRed
+               : SurfaceHoldsSelectMode() ? SkinPens.cursorGreen
+                                          : SkinPens.cursorWhite;
     if (!pen) pen = static_cast<HPEN>(GetStockObject(WHITE_PEN));
     LineWith(MtSurfaces.windowDc, pen, MtRememberedLineX, G().rowsTop + 1, MtRememberedLineX, ClientBottom());
     MtCursorLineX = MtRememberedLineX;
@@ -1435,7 +1448,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (PtInRect(&G().caption, p)) { ActivateView(w); BeginCaptionDrag(w); return 0; }
       const int focused = Shell.focusedView == w;
       if (!focused) ActivateView(w);
-      OneShotAltOfMessage alt;
+      OneShotKeyOfMessage alt(OneShotAlt);
       if (HandleMtEntryLeftButtonDown(p, wp, focused)) return 0;
       alt.Renew();
       if (HandleMtLeftButtonDown(p, focused)) return 0;
@@ -1468,7 +1481,7 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_LBUTTONUP) FinishStretchAutomation();
         return 0;
       }
-      OneShotAltOfMessage alt;
+      OneShotKeyOfMessage alt(OneShotAlt);
       if (HandleMtEntryMouseMessage(m, p, wp)) return 0;
       alt.Renew();
       const bool taken = (m == WM_MOUSEMOVE && HandleMtMouseMove(p, wp)) ||
@@ -1486,14 +1499,20 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL:
       if (HandleMtMouseWheel(static_cast<short>(HIWORD(wp)))) return 0;
       break;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      OneShotKeysOfMessage keys;
       if (HandleMtSelectionKey(wp)) return 0;
+      keys.Renew();
       if (HandleMtKeyDown(wp)) return 0;
       break;
-    case WM_SYSKEYDOWN:
+    }
+    case WM_SYSKEYDOWN: {
+      OneShotKeysOfMessage keys;
       if (HandleMtSelectionSysKey(wp)) return 0;
+      keys.Renew();
       if (HandleMtSysKeyDown(wp)) return 0;
       break;
+    }
     case WM_CHAR:
       if (HandleMtChar(wp)) return 0;
       break;

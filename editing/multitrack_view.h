@@ -45,10 +45,6 @@ inline HDC MtBackDc() { return MtSurfaces.bufferDc[MtSurfaces.current]; }
 enum MtTrackKind : int32_t { kMtKindInput = 0, kMtKindRtn = 1, kMtKindOutput = 2, kMtKindControl = 3 };
 MtTrackKind MtKindOfTrack(int32_t track);
 
-// Cursor-line pen choice: set by the remote commands while a control-surface
-// entry-edge adjustment (red) or selection (green) is held.
-extern int32_t MtRemoteEdgeAdjustActive;
-extern int32_t MtRemoteSelectionHeld;
 
 // Where the time readouts go: boxes in client coordinates of the MultiTrack
 // (inside the top button bar), set by the layout.

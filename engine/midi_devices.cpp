@@ -104,7 +104,8 @@ void OpenMidiDevices() {
     }
   }
   m.nextLongHeader = 0;
-  std::memset(m.controller98, 0, sizeof m.controller98);
+  // No value yet: a record with a selector applies only after its controller 98 has come.
+  for (int32_t& v : m.controller98) v = -1;
   m.controlIn = nullptr;
   m.controlOut = nullptr;
   m.ringWrite.store(0);
@@ -188,9 +189,12 @@ int OpenMidiControlOut() {
   return 0;
 }
 
+void (*MidiControlOutClosingHook)() = nullptr;
+
 void CloseMidiControlOut() {
   MidiDeviceSet& m = MidiDevices;
   if (!m.controlOut) return;
+  if (MidiControlOutClosingHook) MidiControlOutClosingHook();
   // An MTC output that shares the handle loses it with the port.
   ForgetSharedMtcOut(m.controlOut);
   LockGuard guard(ControllerOutLock);
@@ -202,13 +206,14 @@ void CloseMidiControlOut() {
   }
   MidiCalls.outClose(m.controlOut);
   m.controlOut = nullptr;
+  ControllerSurface.directMode = 0;
 }
 
 int SendMidiControlLongMessage(const unsigned char* bytes, int count) {
   if (!bytes || count <= 0) return 0;
   LockGuard guard(ControllerOutLock);
   MidiDeviceSet& m = MidiDevices;
-  if (!m.controlOut || !m.longHeaders || !m.longBuffers) return 0;
+  if (!m.controlOut || !m.longHeaders || !m.longBuffers || ControllerOutClosingElsewhere()) return 0;
   int sent = 0;
   while (sent < count) {
     MIDIHDR* h = FreeLongHeader(m.controlOut);

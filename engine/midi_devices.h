@@ -42,7 +42,7 @@ struct MidiDeviceSet {
   uint8_t* controlRing;             // kMidiControlRingBytes of {status, data 1, data 2}
   std::atomic<uint32_t> ringWrite;  // advanced by MidiControlInProc
   std::atomic<uint32_t> ringRead;   // advanced by MidiControlInThread
-  int32_t controller98[16];         // last value of controller 98 per channel
+  int32_t controller98[16];         // last value of controller 98 per channel, -1 none yet
   MIDIHDR* longHeaders;             // kMidiLongHeaders, header i over buffer i (SendMidiControlLongMessage)
   char* longBuffers;                // kMidiLongHeaders x kMidiLongBufferBytes
   int32_t nextLongHeader;           // where the search for a free header starts
@@ -56,6 +56,9 @@ int OpenMidiControlIn();     // 0 opened
 void CloseMidiControlIn();
 int OpenMidiControlOut();    // 0 opened
 void CloseMidiControlOut();
+// Test seam: called on the closing thread as CloseMidiControlOut begins,
+// before it takes ControllerOutLock (null in the program).
+extern void (*MidiControlOutClosingHook)();
 // The one way a long (system-exclusive) message goes out on the Midi-Control
 // output, for the Control Track's cues and the control surface (any thread;
 // takes ControllerOutLock). The bytes go in pieces of at most
@@ -63,7 +66,7 @@ void CloseMidiControlOut();
 // has handed back; when all are still queued it waits a little
 // (kMidiLongHeaderWaitMs) for one, then gives up on the rest. Returns the
 // bytes handed to the output: count, or fewer when it gave up, 0 while the
-// output is closed.
+// output is closed, or closing on another thread (after its reset).
 constexpr DWORD kMidiLongHeaderWaitMs = 20;
 int SendMidiControlLongMessage(const unsigned char* bytes, int count);
 void ToggleMidiControlIn();

@@ -18,6 +18,7 @@
 #include "plugins/plugin_services.h"
 #include "session/edl_tables.h"
 #include "shell/critical_sections.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 
 EngineRunListsRecord EngineRunLists;
@@ -25,8 +26,6 @@ EngineRunSizesRecord EngineRunSizes;
 EngineRunPositionsRecord EngineRunPositions;
 
 namespace {
-
-bool KeyHeldNow(int vk) { return GetKeyState(vk) < 0; }
 
 const int32_t* Params(int channel) { return MixerParams.live[channel]; }
 bool On(int channel, int param) { return Params(channel)[param] != 0; }
@@ -78,7 +77,7 @@ void PlaceTrack(int track, SamplePosition position) {
 
 }  // namespace
 
-bool (*RunKeyHeld)(int virtualKey) = KeyHeldNow;
+bool (*RunKeyHeld)(int virtualKey) = KeyHeldForMessage;
 
 int FindFirstEntryEndingAfter(int track, SamplePosition position) {
   if (track < 0 || track >= kInputTracks) return -1;

@@ -192,9 +192,11 @@ enum SurfaceUiCommand : int {
   kSurfaceUiZoomOut = 1196,
   kSurfaceUiMixerLink = 1197,            // lParam the surface page's mixer link zone 1-5
   kSurfaceUiRecordReady = 1198,          // the Record view's Record Ready button
+  kSurfaceUiTypeKey = 1199,              // lParam a virtual key | kSurfaceKeyShift, Ctrl, Alt: typed with them
 };
 constexpr WPARAM kSurfaceEndStepAfter = 0x10000;
 constexpr WPARAM kSurfaceShiftHeld = 0x20000;   // the command runs as with Shift held (once, for it alone)
+constexpr LPARAM kSurfaceKeyShift = 0x10000, kSurfaceKeyCtrl = 0x20000, kSurfaceKeyAlt = 0x40000;
 // False when the post could not be made (no main window, a full queue).
 bool PostSurfaceCommand(int command, LPARAM argument, bool endStepAfter = false, WPARAM flags = 0);
 bool SurfaceRecordViewOpen();   // the Record view is shown

@@ -21,7 +21,8 @@
 //
 // A file is read into tables of its own and becomes the mapping in use only
 // when every part of it checks out: a count of 0 or above 0x7FFFFFFF is no
-// count, at most 399 input and 749 output records are read, and each table
+// count, at most 399 input and 749 output records are read (the rest of a
+// table, such as a full table's end record, is passed over), and each table
 // gets an end record after the records read.
 //
 // User-interface thread.
@@ -94,6 +95,20 @@ bool ReadExactly(HANDLE f, void* into, DWORD bytes) {
   return ReadFile(f, into, bytes, &got, nullptr) && got == bytes;
 }
 
+// A table's records as the file gives count of them: at most readMax go into
+// records, and those beyond (a full table's end record, or records of a
+// larger table) are passed over, so that the next tag is read where it lies.
+// The number read, or -1 when the file ends before the table does.
+int64_t ReadTable(HANDLE f, std::vector<uint8_t>& bytes, int64_t count, int readMax, void* records) {
+  const uint32_t n = (uint32_t)std::min<int64_t>(count, readMax);
+  if (!ReadExactly(f, bytes.data(), n * kSurfaceRecordBytes)) return -1;
+  ReadRecords(bytes.data(), records, n);
+  LARGE_INTEGER skip, at;
+  skip.QuadPart = (count - n) * (int64_t)kSurfaceRecordBytes;
+  if (skip.QuadPart && !SetFilePointerEx(f, skip, &at, FILE_CURRENT)) return -1;
+  return n;
+}
+
 // The tables a file gives; replaced in use only when all of it checks out.
 struct TemplateTables {
   MidiCtrlInRecord in[kSurfaceInRecords];
@@ -117,16 +132,14 @@ ReadResult ReadTemplate(HANDLE f, TemplateTables* t) {
   if (!ReadExactly(f, tag, kTagBytes)) return kReadFailed;
   if (std::memcmp(tag, kInTag, kTagBytes) != 0) return kReadBadFormat;
   std::vector<uint8_t> bytes((size_t)kOutReadMax * kSurfaceRecordBytes);
-  const uint32_t n = (uint32_t)std::min<int64_t>(inCount, kInReadMax);
-  if (!ReadExactly(f, bytes.data(), n * kSurfaceRecordBytes)) return kReadFailed;
   std::memset(t, 0, sizeof *t);
-  ReadRecords(bytes.data(), t->in, n);
+  const int64_t n = ReadTable(f, bytes, inCount, kInReadMax, t->in);
+  if (n < 0) return kReadFailed;
   t->in[n].byteCount = -1;
   if (!ReadExactly(f, tag, kTagBytes)) return kReadFailed;
   if (std::memcmp(tag, kOutTag, kTagBytes) != 0) return kReadBadFormat;
-  const uint32_t m = (uint32_t)std::min<int64_t>(outCount, kOutReadMax);
-  if (!ReadExactly(f, bytes.data(), m * kSurfaceRecordBytes)) return kReadFailed;
-  ReadRecords(bytes.data(), t->out, m);
+  const int64_t m = ReadTable(f, bytes, outCount, kOutReadMax, t->out);
+  if (m < 0) return kReadFailed;
   t->out[m].templateLength = -1;
   return kReadOk;
 }

@@ -97,9 +97,20 @@ struct ControllerSurfaceRecord {
   int32_t metersToController;  // a controller-out record with control 1019 exists
   int32_t timeFeatures[4];     // records with controls 1010-1013 exist
   int32_t outputSuppressed;    // controller output is held back
-  int32_t directMode;          // the output is closing: reports are sent at once, not queued
+  // The output is closing: the id of the thread sending its final state,
+  // whose reports go out at once; set under ControllerOutLock by
+  // SendFinalStateToController, cleared by CloseMidiControlOut.
+  int32_t directMode;
 };
 extern ControllerSurfaceRecord ControllerSurface;
+// The output is closing on a thread other than the caller's: what the caller
+// would send now would follow the surface's reset, and is dropped
+// (ControllerOutLock).
+bool ControllerOutClosingElsewhere();
+// A control surface's pending states that the MultiTrack shows in its cursor
+// line (red, green) and that hold Select Mode (interface thread).
+bool SurfaceEdgeAdjustPending();   // an entry-edge adjustment runs until the next 1137 or the end step
+bool SurfaceHoldsSelectMode();     // Select Mode entered for a move to the cursor
 
 // ---------------------------------------------------------------------------
 // Start-up, model and channel operations

@@ -30,6 +30,8 @@
 #include "mixer/mixer_services.h"
 #include "mixer/strip_order_and_solo.h"
 #include "mixer/zoom_mixer_view.h"
+#include "plugins/fx_patches.h"
+#include "plugins/fx_windows.h"
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "session/session_format.h"
@@ -48,12 +50,29 @@ namespace {
 bool Stopped() { return EngineIdle() || EngineMonitoringInputOnly(); }
 bool Modifier(int n) { return SurfaceState.modifier[n - 1] != 0; }
 
+bool& OneShotFlagOf(int virtualKey) {
+  return virtualKey == VK_SHIFT ? OneShotShift : virtualKey == VK_CONTROL ? OneShotCtrl : OneShotAlt;
+}
+
+// The one-shot keys a remote command was given (interface thread): each is
+// for that command alone, so what it did not use is taken back after it and
+// never reaches a later key or click.
+bool GivenKeys[3];
+
+void GiveOneShotKey(int virtualKey) {
+  OneShotFlagOf(virtualKey) = true;
+  GivenKeys[virtualKey == VK_SHIFT ? 0 : virtualKey == VK_CONTROL ? 1 : 2] = true;
+}
+
+void TakeBackGivenKeys() {
+  static const int kKeys[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+  for (int k = 0; k < 3; k++)
+    if (GivenKeys[k]) OneShotFlagOf(kKeys[k]) = GivenKeys[k] = false;
+}
+
 // Modifier n gives the one-shot key (Shift 1, Ctrl 2, Alt 3 unless told otherwise).
 void GiveKey(int modifier, int virtualKey) {
-  if (!Modifier(modifier)) return;
-  if (virtualKey == VK_SHIFT) OneShotShift = true;
-  else if (virtualKey == VK_CONTROL) OneShotCtrl = true;
-  else OneShotAlt = true;
+  if (Modifier(modifier)) GiveOneShotKey(virtualKey);
 }
 
 // A key press as the user's: Shift, Ctrl and Alt held around it as the
@@ -68,7 +87,37 @@ void TypeKey(WORD virtualKey, bool shift = false, bool ctrl = false, bool alt = 
   if (alt) held[count++] = VK_MENU;
   PressKeyHolding((BYTE)virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0, held, count);
 }
-void TypeKeyWithModifiers(WORD virtualKey) { TypeKey(virtualKey, Modifier(1), Modifier(2), Modifier(3)); }
+// A key the interface thread types with the surface's modifiers as they are
+// now (modifier 3 gives Alt only when alt is allowed).
+void PostKeyWithModifiers(WORD virtualKey, bool alt = true) {
+  const LPARAM keys = (Modifier(1) ? kSurfaceKeyShift : 0) | (Modifier(2) ? kSurfaceKeyCtrl : 0) |
+                      (alt && Modifier(3) ? kSurfaceKeyAlt : 0);
+  PostSurfaceCommand(kSurfaceUiTypeKey, (LPARAM)virtualKey | keys);
+}
+
+// The surface's key press on the interface thread: its modifiers are the
+// one-shot keys of that key's messages, delivered to the window with the
+// focus as the message loop would, so every handler of the key sees them
+// (real Shift, Ctrl and Alt pressed from the MIDI thread are up again by the
+// time a handler asks). In context-help mode the key is typed for the
+// keyboard hook to take.
+void TypeSurfaceKey(LPARAM argument) {
+  const WORD key = LOWORD(argument);
+  const HWND to = GetFocus();
+  if (!to || Shell.contextHelpMode) {
+    TypeKey(key);
+    return;
+  }
+  const bool alt = (argument & kSurfaceKeyAlt) != 0;
+  if (argument & kSurfaceKeyShift) GiveOneShotKey(VK_SHIFT);
+  if (argument & kSurfaceKeyCtrl) GiveOneShotKey(VK_CONTROL);
+  if (alt) GiveOneShotKey(VK_MENU);
+  const bool extended = key == VK_DELETE || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+  const LPARAM down = 1 | (LPARAM)MapVirtualKeyA(key, MAPVK_VK_TO_VSC) << 16 | (extended ? 1 << 24 : 0) |
+                      (alt ? 1 << 29 : 0);
+  SendMessageA(to, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
+  if (IsWindow(to)) SendMessageA(to, alt ? WM_SYSKEYUP : WM_KEYUP, key, down | (LPARAM)(3u << 30));
+}
 
 void ActivateMultiTrack() {
   if (Views.multiTrack) ActivateView(Views.multiTrack);
@@ -145,7 +194,6 @@ void Shuttle(const MidiCtrlInRecord& r) {
 bool RunsOnInterfaceThread(int command) {
   switch (command) {
     case 1100: case 1101: case 1102: case 1103: case 1106: case 1107: case 1108: case 1109: case 1110: case 1111:
-    case 1124:
     case 1145: case 1146: case 1147: case 1154: case 1160: case 1161: case 1163: case 1166: case 1167:
     case 1173: case 1174: case 1175: case 1176: case 1181: case 1182: case 1183: case 1184:
       return true;
@@ -223,6 +271,17 @@ void MidiRunTransportCommand() {
           PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, command == 1121 ? 20 : command == 1122 ? 26 : 27);
         }
         break;
+      case 1124:
+        // A box or popup up is answered (Esc) from here: a message box takes
+        // no posted command until it has gone. The stop itself presses the
+        // MultiTrack's or the Record view's Stop on the interface thread.
+        if (!SurfaceRecordViewOpen() && ModalPopupActive.load()) {
+          // A message box is given its Esc straight: it may not have the focus yet.
+          if (HWND box = Shell.messageBoxWindow) PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 1);
+          else TypeKey(VK_ESCAPE);
+        }
+        PostSurfaceCommand(1124, 0);
+        break;
       case 1125: case 1126:
         if (SurfaceRecordViewOpen()) PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, command == 1125 ? 2 : 1);
         break;
@@ -235,11 +294,11 @@ void MidiRunTransportCommand() {
         }
         break;
       }
-      case 1149: TypeKeyWithModifiers(VK_DELETE); break;
-      case 1150: TypeKeyWithModifiers(VK_LEFT); break;
-      case 1151: TypeKeyWithModifiers(VK_RIGHT); break;
-      case 1152: TypeKeyWithModifiers(VK_UP); break;
-      case 1153: TypeKeyWithModifiers(VK_DOWN); break;
+      case 1149: PostKeyWithModifiers(VK_DELETE); break;
+      case 1150: PostKeyWithModifiers(VK_LEFT); break;
+      case 1151: PostKeyWithModifiers(VK_RIGHT); break;
+      case 1152: PostKeyWithModifiers(VK_UP); break;
+      case 1153: PostKeyWithModifiers(VK_DOWN); break;
       case 1155: case 1156: case 1157: case 1158: case 1159:
         // Their echo is the new state: the interface thread sends it.
         PostSurfaceCommand(command, echo ? 1 : 0, endStep);
@@ -265,7 +324,7 @@ void MidiRunTransportCommand() {
         }
         break;
       case 1171:
-        if (SurfaceRecordViewOpen()) TypeKey(VK_BACK, Modifier(1), Modifier(2), false);
+        if (SurfaceRecordViewOpen()) PostKeyWithModifiers(VK_BACK, false);
         break;
       case 1172: PostSurfaceCommand(1172, 0, endStep); s.clearAfter = 0; if (echo) QueueControllerOut(0, 0, command, v); return;
       case 1177: break;   // one track edit layer
@@ -295,6 +354,15 @@ void SurfaceLocate(SamplePosition target) {
   SelectControlTrackEntriesAtPosition(MtCursor, 0);
 }
 
+bool SurfaceEdgeAdjustPending() { return SurfaceState.entryEdgePending != 0; }
+bool SurfaceHoldsSelectMode() { return SurfaceState.selectModeFromSurface != 0; }
+
+// The cursor line again in the colour of the surface's states.
+void RedrawMtCursorLineColour() {
+  EraseMtCursorLine();
+  DrawMtCursorLine(-1);
+}
+
 void RunSurfaceEndStep() {
   SurfaceStateRecord& s = SurfaceState;
   s.clearAfter = 0;
@@ -302,12 +370,13 @@ void RunSurfaceEndStep() {
   if (s.entryEdgePending) {
     s.entryEdgePending = 0;
     if (MtEdgeDrag.dragActive) FinishAdjustMtEntryEdge(0);
-    DrawMtCursorLine(-1);
+    RedrawMtCursorLineColour();
   }
   if (s.selectModeFromSurface) {
     s.selectModeFromSurface = 0;
     if (MtSelectMode) ToggleMtSelectMode();
     ShowMtCursorAndRedraw();
+    RedrawMtCursorLineColour();
   }
   if (s.automationSourceRow) {
     s.automationSourceRow = 0;
@@ -374,12 +443,14 @@ void AdjustEntryEdge(bool* endStep) {
   if (MtEdgeDrag.dragActive) {
     s.entryEdgePending = 0;
     FinishAdjustMtEntryEdge(0);
+    RedrawMtCursorLineColour();
   } else if (Modifier(3)) {
     s.entryEdgePending = 1;
     *endStep = false;   // the adjustment goes on until the next 1137 or 1117
     if (Modifier(2)) BeginAdjustMtEntryEdge(2, 0, 0);
     else if (Modifier(1)) BeginAdjustMtEntryEdge(2, 1, 1);
     else BeginAdjustMtEntryEdge(2, 1, 0);
+    RedrawMtCursorLineColour();
   } else {
     GiveKey(2, VK_CONTROL);
     GiveKey(1, VK_SHIFT);
@@ -395,6 +466,7 @@ void MoveOrCopyToCursor(bool* endStep) {
     s.selectModeFromSurface = 0;
     MoveSelectedEntriesToCursorByKey(copy, 0, 0);
     if (MtSelectMode) ToggleMtSelectMode();
+    RedrawMtCursorLineColour();
   } else if (s.automationSourceRow) {
     MoveCopyMarkedAutomation(copy, s.automationSourceRow - 1, 0);
     s.automationSourceRow = 0;
@@ -420,6 +492,7 @@ void MoveOrCopyToCursor(bool* endStep) {
       if (!MtSelectMode) ToggleMtSelectMode();
       SelectMtEntryAt(HotTrackRow, MtCursor);
       s.selectModeFromSurface = 1;
+      RedrawMtCursorLineColour();
       *endStep = false;
     }
   }
@@ -446,8 +519,8 @@ void SwitchViewFocus() {
 // 1172: the FX patch windows side by side, or hidden with modifier 2.
 void ShowOrHideFxPatchWindows() {
   if (Modifier(2)) {
-    for (HWND w : {Views.fxPre, Views.fxPost, Views.fxFRes})
-      if (w) ShowWindow(w, SW_HIDE);
+    // As the View menu hides them: each window's item is unchecked too.
+    for (int kind : {kFxPrePatch, kFxPostPatch, kFxFResPatch}) HideFxPatchWindow(kind);
     ActivateMultiTrack();
     return;
   }
@@ -498,7 +571,7 @@ void RecordArm(int channel) {
   if (SurfaceRecordViewOpen() && Modifier(3)) {
     CloseRecordView();
   } else if (SurfaceRecordViewOpen() && Modifier(2)) {
-    OneShotCtrl = true;
+    GiveOneShotKey(VK_CONTROL);
     CloseRecordView();
   } else {
     GiveKey(1, VK_SHIFT);
@@ -529,12 +602,8 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
       s.trackStepRunning = 0;   // the MIDI thread may post the next step
       break;
     case 1124:
-      if (SurfaceRecordViewOpen()) {
-        PressRecordStopButton();
-      } else {
-        if (ModalPopupActive.load()) TypeKey(VK_ESCAPE);
-        if (!EngineIdle()) PressMtStopButton();
-      }
+      if (SurfaceRecordViewOpen()) PressRecordStopButton();
+      else if (!EngineIdle()) PressMtStopButton();
       break;
     case 1128: case 1129: case 1130: case 1131: case 1132: case 1133: case 1134: case 1135: case 1136:
     case 1138: case 1139: case 1140:
@@ -624,9 +693,8 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
     }
     case kSurfaceUiRecordReady:
       // A Shift given with the post is for this press alone, used or not.
-      if (word & kSurfaceShiftHeld) OneShotShift = true;
+      if (word & kSurfaceShiftHeld) GiveOneShotKey(VK_SHIFT);
       PressRecordReadyButton();
-      if (word & kSurfaceShiftHeld) OneShotShift = false;
       break;
     case kSurfaceUiLocate: SurfaceLocate((SamplePosition)(uint32_t)argument); break;
     case kSurfaceUiSelectStrip: {
@@ -652,8 +720,10 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
       if (argument >= 1 && argument <= 5) ClickMtMixerLink(kLinks[argument - 1]);
       break;
     }
+    case kSurfaceUiTypeKey: TypeSurfaceKey(argument); break;
     case kSurfaceUiEndStep: endStep = true; break;
     default: break;
   }
+  TakeBackGivenKeys();
   if (endStep) RunSurfaceEndStep();
 }

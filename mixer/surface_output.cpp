@@ -50,6 +50,12 @@ bool DirectOnThisThread() {
   return ControllerSurface.directMode != 0 && (DWORD)ControllerSurface.directMode == GetCurrentThreadId();
 }
 
+}  // namespace
+
+bool ControllerOutClosingElsewhere() { return ControllerSurface.directMode != 0 && !DirectOnThisThread(); }
+
+namespace {
+
 // The record being run, with the report it answers.
 struct SurfaceOutWork {
   MidiCtrlOutRecord record;
@@ -88,13 +94,16 @@ int CodeCount(const MidiCtrlOutRecord& r) { return std::clamp<int32_t>(r.templat
 
 bool IsFaderControl(int channel, int control) { return control == MixerFaderParameter(channel); }
 
-// The report's value as the controller's, clamped to its range.
-int32_t ControllerValue(const SurfaceOutWork& w) {
+// The report's value converted to the controller's, plus add, clamped to its range.
+int32_t ControllerValue(const SurfaceOutWork& w, int32_t add = 0) {
   const MidiCtrlOutRecord& r = w.record;
   const ControllerMapping m = {w.type, w.control, r.minimum, r.maximum, r.controllerMinimum, r.controllerMaximum};
   const int32_t lo = r.controllerMinimum, hi = std::max(lo, ControllerRangeMaximum(r.controllerMaximum));
-  return std::clamp(ParameterToControllerValue(m, w.value), lo, hi);
+  return std::clamp(ParameterToControllerValue(m, w.value) + add, lo, hi);
 }
+
+// Actions 0 and 3 send no fader while "Faders Off" is set.
+bool FadersOff(const SurfaceOutWork& w) { return Working.midiControlOutFilter[0] && IsFaderControl(w.channel, w.control); }
 
 // text centred in width characters (leading blanks (width - length) / 2),
 // padded with blanks; cut at width.
@@ -139,7 +148,7 @@ void SendCentredText(const SurfaceOutWork& w, const char* text, int width, bool 
 // strip field as the high nibble (action 9); other codes are literal bytes.
 void SendControllerValue(const SurfaceOutWork& w, bool nibble) {
   const MidiCtrlOutRecord& r = w.record;
-  if (Working.midiControlOutFilter[0] && IsFaderControl(w.channel, w.control)) return;
+  if (!nibble && FadersOff(w)) return;
   AppendSelector(r);
   const int32_t c = ControllerValue(w);
   for (int i = 0; i < CodeCount(r); i++) {
@@ -178,11 +187,10 @@ void SendStateMessage(const SurfaceOutWork& w) {
 
 void SendParameterWithDefault(const SurfaceOutWork& w) {
   const MidiCtrlOutRecord& r = w.record;
-  if (Working.midiControlOutFilter[0] && IsFaderControl(w.channel, w.control)) return;
+  if (FadersOff(w)) return;
   AppendSelector(r);
-  const int32_t lo = r.controllerMinimum, hi = std::max(lo, ControllerRangeMaximum(r.controllerMaximum));
-  const SurfaceOutWork& base = w;
-  int32_t p = std::clamp(ControllerValue(base) + 1, lo, hi);
+  // Plus one, clamped once, so that a minimum above 0 stays the bottom.
+  int32_t p = ControllerValue(w, 1);
   const uint8_t onoff = (uint8_t)(w.value == r.minimum ? r.controllerMinimum : r.controllerMaximum);
   const bool d = w.control >= 0 && w.control < kMixerParamCount && w.value == MixerDefaultTable[w.type][w.control];
   for (int i = 0; i < CodeCount(r); i++) {
@@ -379,7 +387,8 @@ void ExecuteControllerOut(WPARAM wParam, LPARAM lParam) {
   bool refresh = false;
   {
     LockGuard guard(ControllerOutLock);
-    if (!MidiDevices.controlOut) return;
+    // A report posted before the output began to close comes after its reset: dropped.
+    if (!MidiDevices.controlOut || ControllerOutClosingElsewhere()) return;
     refresh = RunOutputRecords(w, strip);
   }
   // Not for a report the bank send itself makes (its parameters and
@@ -481,10 +490,15 @@ void SendMixerBankToController(int first, int end) {
 }
 
 void SendFinalStateToController() {
-  ControllerSurface.directMode = (int32_t)GetCurrentThreadId();
+  {
+    // Taken under the output's lock, so a send in progress ends first; from
+    // here until CloseMidiControlOut only this thread sends, and the reset
+    // stays the surface's last message.
+    LockGuard guard(ControllerOutLock);
+    ControllerSurface.directMode = (int32_t)GetCurrentThreadId();
+  }
   SendTransportStateToController();
   QueueControllerOut(0, 0, 1027, 0);
-  ControllerSurface.directMode = 0;
 }
 
 void SendTransportStateToController() {

@@ -242,6 +242,10 @@ void ShowFxPatchWindow(int kind) {
   ShowFxWindowFrame(f, 80, 20);
 }
 
+void HideFxPatchWindow(int kind) {
+  if (ValidKind(kind)) HideFxWindowFrame(&FxPatchFrames[kind]);
+}
+
 int CreateFxPrePatchesWindow() { return CreatePatchWindow(kFxPrePatch); }
 int CreateFxPostPatchesWindow() { return CreatePatchWindow(kFxPostPatch); }
 int CreateFxFResPatchesWindow() { return CreatePatchWindow(kFxFResPatch); }

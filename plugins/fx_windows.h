@@ -119,6 +119,7 @@ constexpr int kFxPatchNameLeft = 6, kFxPatchNameTop = 25, kFxPatchNameBottom = 4
 constexpr char kFxPatchEndRow[] = "[End Of List]";
 
 void ShowFxPatchWindow(int kind);
+void HideFxPatchWindow(int kind);
 // The patch the kind's list shows (channel, or output 0-7 for F-Res), -1
 // before any; the patch edits act on its rows only while it is theirs.
 int FxPatchListPatch(int kind);

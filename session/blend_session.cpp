@@ -10,7 +10,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "editing/editing_services.h"
 #include "mixer/mixer_services.h"
+#include "session/edl_file.h"
+#include "session/session_records.h"
 #include "session/edl_undo.h"
 #include "session/edl_undo_calls.h"
 #include "session/region_groups.h"
@@ -278,6 +281,22 @@ BlendError BlendAutomation(BlendReader* r, BlendState* s) {
   }
 }
 
+// The file's cues at p on (the sections between are passed over), appended
+// and sorted with the session's.
+BlendError BlendCues(BlendReader* r, BlendState* s) {
+  if (r->bytes.size() > UINT32_MAX) return kBlendFormat;
+  std::vector<ControlTrackEntry> cues;
+  if (WalkBlendSectionsToCues(reinterpret_cast<const uint8_t*>(r->bytes.data()), static_cast<uint32_t>(r->bytes.size()),
+                              static_cast<uint32_t>(r->at), &cues) != 0)
+    return kBlendFormat;
+  r->at = r->bytes.size();
+  for (ControlTrackEntry& e : cues) {
+    const uint64_t at = uint64_t(e.position) + s->cursor;
+    e.position = static_cast<SamplePosition>(at < kTimelineEnd ? at : kTimelineEnd);
+  }
+  return AppendControlTrackEntries(cues.data(), static_cast<int>(cues.size())) == 0 ? kBlendOk : kBlendMemory;
+}
+
 void FinishBlend() {
   RecheckSoundFileHeaders();
   RemapPlugInAutomationSlots();
@@ -346,6 +365,7 @@ int BlendSessionFile(const char* path) {
     --MtRedrawSuspendCount;
     if (!error) error = BlendMixer(&r, &s);
     if (!error) error = BlendAutomation(&r, &s);
+    if (!error && !r.AtEnd()) error = BlendCues(&r, &s);
   }
   if (error) {
     ShowWarning(BlendErrorText(error));

@@ -13,6 +13,8 @@
 #include <vector>
 #include "shell/little_endian.h"
 
+struct ControlTrackEntry;
+
 // Header layout (int32 words, byte offset = word * 4).
 constexpr char kEdlMagic[] = "KELVARION - VIRTUAL - EDL FILE";
 constexpr uint32_t kEdlHeaderBytes = 256;
@@ -111,6 +113,11 @@ int WalkMixTemplateSharedSections(const uint8_t* data, uint32_t size, uint32_t p
 // Reads a whole session-format file into image: null, or the message to show
 // ("Trouble Opening File!..." or "Trouble Reading File!").
 const char* ReadEdlFileImage(const char* path, std::vector<uint8_t>* image);
+// A blend's walk of a session file's image from pos (just after its
+// automation sections) over the sections a blend passes by to the cue
+// sections, whose cues (without their end records) go to cues; the session
+// is not touched. 0, or 1 for a file whose sections do not check out.
+int WalkBlendSectionsToCues(const uint8_t* data, uint32_t size, uint32_t pos, std::vector<ControlTrackEntry>* cues);
 
 // Plug-in and MIDI-module data calls the file code makes; tests replace them.
 struct EdlPlugInCallTable {

@@ -46,6 +46,7 @@ struct EdlLoad {
   bool groupNamesRead;
   FxPlugInNumber map[kFxMaxPlugIns];   // saved -> current
   mutable bool ranOut;          // a check found the file ending before what it needs
+  std::vector<ControlTrackEntry>* cuesOut;   // a blend's: the cue sections' cues, end records left out
 };
 
 bool Fail(EdlLoad& L, int problem = kEdlFormat) { if (!L.problem) L.problem = problem; return false; }
@@ -600,6 +601,14 @@ bool ReadCueSections(EdlLoad& L) {
       memcpy(&e, records + i * sizeof e, sizeof e);
       if (e.kind != 4 || e.parameterCount < 0 || e.parameterCount > 64) return Fail(L);
     }
+    if (L.cuesOut) {
+      for (int32_t i = 0; i + 1 < n; i++) {
+        ControlTrackEntry e;
+        memcpy(&e, records + i * sizeof e, sizeof e);
+        e.name[sizeof e.name - 1] = 0;
+        L.cuesOut->push_back(e);
+      }
+    }
     if (L.apply) {
       EdlTableSet& t = EdlTables;
       if (!GrowOrFail(L, kTableCues, n, 0)) return false;
@@ -907,6 +916,32 @@ int WalkMixTemplateSharedSections(const uint8_t* data, uint32_t size, uint32_t p
   if (ok && !AtEnd(L)) ok = ReadMixerGroups(L);
   if (ok && !AtEnd(L)) ok = ReadSignalFlow(L);
   return ok ? 0 : 1;
+}
+
+int WalkBlendSectionsToCues(const uint8_t* data, uint32_t size, uint32_t pos, std::vector<ControlTrackEntry>* cues) {
+  EdlLoad L;
+  memset(&L, 0, sizeof L);
+  L.data = data;
+  L.size = size;
+  if (!CheckHeader(L)) return 1;   // the file's layout, for the patch rows
+  L.pos = pos;
+  L.cuesOut = cues;
+  for (int i = 0; i < kFxMaxPlugIns; i++) L.map[i] = kFxMissingPlugInBase + i;
+  if (AtEnd(L)) return 0;
+  if (!ReadFxParamData(L)) return 1;
+  if (AtEnd(L)) return 0;
+  if (!ReadFxPatchData(L)) return 1;
+  if (AtEnd(L)) return 0;
+  if (!ReadBuildMixData(L)) return 1;
+  if (AtEnd(L)) return 0;
+  if (!Section(L, "TIMELINE DATA", 20)) return 1;
+  L.pos += 20;
+  if (AtEnd(L)) return 0;
+  if (!ReadLocatePoints(L)) return 1;
+  if (AtEnd(L)) return 0;
+  if (!ReadLibraryData(L)) return 1;
+  if (AtEnd(L)) return 0;
+  return ReadCueSections(L) ? 0 : 1;
 }
 
 int OpenSessionFile(const char* path, int remember) {

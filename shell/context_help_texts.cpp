@@ -48,6 +48,9 @@ const HelpSection kSections[kHelpSectionCount] = {
     {"File View\n   File View Overview", "::file_view_overview.htm"},
     {"File View\n   File View Editing And Control", "::file_view_editing_and_control.htm"},
     {"Plug-Ins\n   DirectX And VST Plug-Ins", "::directx_vst_plug_ins.htm"},
+    {"Control Track View\n   Control Track View Overview", "::control_track_view_overview.htm"},
+    {"Control Track View\n   Control Track Top Client Area", "::control_track_top_client_area.htm"},
+    {"Control Track View\n   Control Track View Editing And Control", "::control_track_view_editing_and.htm"},
 };
 
 constexpr int kTyped = kHelpNoSection;   // the shared mixer entries: the channel type's section
@@ -498,28 +501,28 @@ const HelpEntry kEntries[kHelpEntryCount] = {
     FX_PATCH_HELP_ENTRIES("FX Final Resolution Patch", "FX F-Res Patches",
                           "F-Res patch (the output's final resolution, last before the device)"),
     // Control Track view
-    {"Control Track Close Zone", "{Left-Clicking} in this zone hides the Control Track window.", kSecMtEditing},
+    {"Control Track Close Zone", "{Left-Clicking} in this zone hides the Control Track window.", kSecCtOverview},
     {"Control Track TitleBar",
      "{Left-Dragging} the title bar moves the Control Track window. The title counts the cues of the session.",
-     kSecMtEditing},
-    {"Control Track Add Command",
+     kSecCtOverview},
+    {"Control Track Built-In Commands Zone",
      "{Left-Clicking} opens the list of commands; the one chosen is added at the MultiTrack cursor through the "
      "command entry popup (name, parameter data, trigger note).",
-     kSecMtEditing},
-    {"Control Track Custom Commands",
+     kSecCtTopArea},
+    {"Control Track Custom Commands Zone",
      "{Left-Clicking} opens the custom command list: add the selected cue to it, add a kept command at the "
      "MultiTrack cursor, or remove one by choosing it with {Shift} held.",
-     kSecMtEditing},
-    {"Control Track Row Button", "{Left-Clicking} shows the Control Track row at the top of the MultiTrack.",
-     kSecMtEditing},
-    {"Control Track Options",
+     kSecCtTopArea},
+    {"Control Track Link Zone", "{Left-Clicking} shows the Control Track row at the top of the MultiTrack.",
+     kSecCtTopArea},
+    {"Control Track Options Zone",
      "{Left-Clicking} opens the options: Output Bypass, the MIDI receive trigger and its channel, the global "
      "Play/SRP and Stop trigger notes and the cue base name.",
-     kSecMtEditing},
-    {"Control Track Cue List",
+     kSecCtTopArea},
+    {"Control Track ListBox",
      "One line per cue. {Left-Clicking} a cue locates the MultiTrack cursor to it ({Alt} marks the way there); "
      "{Double-Clicking} changes it; {Delete} removes the selected cues; {Enter} and {Space} start the play.",
-     kSecMtEditing},
+     kSecCtEditing},
     // Library
     {"Library Close Zone", "{Left-Clicking} in this zone hides the Library window.", kSecLibraryOverview},
     {"Library TitleBar",

@@ -27,6 +27,7 @@ enum HelpSectionId : int {
   kSecGalleryOverview, kSecGalleryTopArea, kSecGalleryEditing,
   kSecFileViewOverview, kSecFileViewEditing,
   kSecPlugInFrames,
+  kSecCtOverview, kSecCtTopArea, kSecCtEditing,
   kHelpSectionCount,
 };
 

@@ -151,7 +151,8 @@ void KeepShownViewsOnScreen() {
     if (HWND w = *v.window; w && IsWindowVisible(w)) KeepWindowOnScreen(w);
 }
 
-int ActiveSet() { return KeyHeldNow(VK_MENU) ? 1 : 0; }
+// The Alt set while Alt is held, or given once (a surface's modifier 3).
+int ActiveSet() { return KeyHeldForMessage(VK_MENU) ? 1 : 0; }
 
 int32_t ScreenW() { return Shell.screen.width > 0 ? Shell.screen.width : GetSystemMetrics(SM_CXSCREEN); }
 int32_t ScreenH() { return Shell.screen.height > 0 ? Shell.screen.height : GetSystemMetrics(SM_CYSCREEN); }

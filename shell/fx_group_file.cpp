@@ -200,10 +200,7 @@ int SaveCustomCtrlFile() {
   PutHeader(&data, kCustomCtrlFileMagic, m);
   data.resize(kUserFileHeaderBytes + 248u * m, 0);
   if (commands > 0) std::memcpy(data.data() + kUserFileHeaderBytes, EdlTables.customCues, 248u * commands);
-  ControlTrackEntry end = {};
-  end.kind = -1;
-  end.triggerNote = -1;
-  for (int32_t& r : end.reserved) r = -1;
-  std::memcpy(data.data() + kUserFileHeaderBytes + 248u * commands, &end, sizeof end);
+  // The end record is all -1, as the list's own in memory.
+  std::memset(data.data() + kUserFileHeaderBytes + 248u * commands, 0xFF, 248u);
   return WriteWholeFile(kCustomCtrlFileName, data);
 }

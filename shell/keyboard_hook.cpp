@@ -45,6 +45,13 @@ void TakeSessionSnapshot() {
 
 namespace {
 
+// In context-help mode the arrow and page keys scroll the help text.
+bool ScrollHelpByKey(int vk) {
+  if (!Shell.contextHelpMode || (vk != VK_UP && vk != VK_DOWN && vk != VK_PRIOR && vk != VK_NEXT)) return false;
+  ScrollHelpText(vk == VK_PRIOR ? -1000 : vk == VK_NEXT ? 1000 : vk == VK_UP ? -1 : 1);
+  return true;
+}
+
 // One first press of a key other than Alt: 1 when the hook handled it.
 int HandleFirstPress(int vk) {
   if (vk >= VK_F1 && vk <= VK_F12) {
@@ -87,10 +94,7 @@ int HandleFirstPress(int vk) {
     HookActions.toggleContextHelp();
     return 1;
   }
-  if (Shell.contextHelpMode && (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT)) {
-    ScrollHelpText(vk == VK_PRIOR ? -1000 : vk == VK_NEXT ? 1000 : vk == VK_UP ? -1 : 1);
-    return 1;
-  }
+  if (ScrollHelpByKey(vk)) return 1;
   if (vk == VK_ESCAPE) {
     if (!Shell.contextHelpMode) return 0;
     if (ContextHelpPinned) {
@@ -132,9 +136,16 @@ LRESULT CALLBACK KeyboardHookProc(int, WPARAM wParam, LPARAM lParam) {
     HookAltAlone = true;
     return Shell.popupMenuActive ? 1 : 0;
   }
-  if (flags & (kKeyUp | kKeyWasDown)) return 0;
+  // In context-help mode the user is reading: a key the mode and the hook
+  // do not use (Space, Enter, Delete, ...), and its repeats, never reach
+  // the focused view. Key-ups pass.
+  if (flags & kKeyUp) return 0;
+  if (flags & kKeyWasDown) {
+    ScrollHelpByKey(vk);   // a held arrow goes on scrolling
+    return Shell.contextHelpMode ? 1 : 0;
+  }
   if (HookAltAlone && Shell.focusedView == Shell.mainWindow && Shell.mainWindow)
     HookActions.activateView(Shell.previousFocusedView);
   HookAltAlone = false;
-  return HandleFirstPress(vk);
+  return HandleFirstPress(vk) || Shell.contextHelpMode ? 1 : 0;
 }

@@ -651,16 +651,24 @@ int WaitPumpingMessages(DWORD milliseconds, UINT stopMessage) {
   }
 }
 
-int IsKeyDown(int virtualKey) {
+namespace {
+// The one-shot flag of Shift, Ctrl or Alt; true once when it was set.
+bool TakeOneShotKey(int virtualKey) {
   bool* flag = virtualKey == VK_SHIFT ? &OneShotShift
              : virtualKey == VK_CONTROL ? &OneShotCtrl
              : virtualKey == VK_MENU ? &OneShotAlt : nullptr;
-  if (flag && *flag) {
-    *flag = false;
-    return 1;
-  }
+  if (!flag || !*flag) return false;
+  *flag = false;
+  return true;
+}
+}  // namespace
+
+int IsKeyDown(int virtualKey) {
+  if (TakeOneShotKey(virtualKey)) return 1;
   return (GetAsyncKeyState(virtualKey) & 0x8000) ? 1 : 0;
 }
+
+bool KeyHeldForMessage(int virtualKey) { return TakeOneShotKey(virtualKey) || (GetKeyState(virtualKey) & 0x8000) != 0; }
 
 namespace {
 // Removes every pending message of the range; a quit message (which a filtered

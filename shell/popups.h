@@ -92,6 +92,9 @@ int WaitPumpingMessages(DWORD milliseconds, UINT stopMessage);
 // One-shot modifier flags: the next IsKeyDown of that key answers 1.
 extern bool OneShotShift, OneShotCtrl, OneShotAlt;
 int IsKeyDown(int virtualKey);             // 1 when held (or its one-shot flag was set)
+// Held as of the key or click message being handled (its one-shot flag,
+// used up, counts as held), not the asynchronous state of the moment.
+bool KeyHeldForMessage(int virtualKey);
 void FlushKeyboardMessages();              // drops pending WM_KEYDOWN..WM_SYSKEYUP
 int FlushMouseMessages();                  // drops pending WM_MOUSEMOVE..WM_MOUSEWHEEL; 0
 int PollForCancel();                       // 1 when Esc was pressed; handles one message

@@ -151,6 +151,42 @@ TEST_F(CloseSessionTest, BlendAtTheCursorAndItsRateCheck) {
   MtCursor = 0;
 }
 
+// A blended session's cues come shifted by the cursor, among the session's
+// own in the order of their positions, listed and mapped to their notes.
+TEST_F(CloseSessionTest, ABlendedSessionsCuesComeAtTheCursorSorted) {
+  MtCursor = 100;
+  AddControlTrackEntry(kCtCueLocation, 1);
+  MtCursor = 3000;
+  AddControlTrackEntry(kCtStop, 1);
+  ASSERT_EQ(EdlTables.cueCount, 2);
+  EdlTables.cues[0].triggerNote = 60;
+  const std::string other = s_.folder + "cues.edl";
+  ASSERT_EQ(SaveSessionFile(other.c_str(), 0, 0, -1, -1), 0);
+  {
+    MessageBoxCatcher boxes(IDNO);
+    CloseSession(1, 0, 0);
+  }
+  ASSERT_EQ(EdlTables.cueCount, 0);
+  Prefs.autoEdlUndo = 0;
+  MtCursor = 2000;
+  AddControlTrackEntry(kCtStopCueNext, 1);
+  MtCursor = 1000;
+  {
+    MessageBoxCatcher boxes(IDOK);
+    ASSERT_EQ(BlendSessionFile(other.c_str()), 0) << boxes.Last();
+  }
+  ASSERT_EQ(EdlTables.cueCount, 3);
+  const SamplePosition positions[] = {EdlTables.cues[0].position, EdlTables.cues[1].position, EdlTables.cues[2].position};
+  EXPECT_EQ(positions[0], 1100u);
+  EXPECT_EQ(positions[1], 2000u);
+  EXPECT_EQ(positions[2], 4000u);
+  EXPECT_EQ(EdlTables.cues[0].command, kCtCueLocation);
+  EXPECT_EQ(EdlTables.cues[1].command, kCtStopCueNext) << "the session's own cue";
+  EXPECT_EQ(EdlTables.cues[3].kind, -1) << "the end record";
+  EXPECT_EQ(ControlTrackTriggerMap.cue[60], 0) << "the blended cue's note triggers it";
+  MtCursor = 0;
+}
+
 TEST_F(CloseSessionTest, BlendOfADamagedFileIsRefused) {
   std::string bad = s_.folder + "bad.edl";
   ASSERT_TRUE(WriteWholeFile(bad, std::string(100, 'x')));

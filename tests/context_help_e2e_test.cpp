@@ -101,25 +101,57 @@ bool WaitFor(F cond, DWORD ms) {
   return true;
 }
 
+// The real program started on the one-track song in folder, until its
+// MultiTrack shows; a first start (no preferences file) ends with the
+// first-start tips, which are answered.
+struct HelpProgram {
+  DrivenProgram program;
+  MtPointer mt;
+  HWND main = nullptr;
+};
+void StartHelpProgram(HelpProgram* p, const std::string& folder, bool firstStart) {
+  const std::string song = WriteOneTrackSong(folder, PositionFile(kEntryFrames), [] {});
+  ASSERT_FALSE(song.empty());
+  ASSERT_TRUE(StartProgram(&p->program, folder, "\"" + song + "\""));
+  AnswerBoxesUntil(p->program, [&] {
+    p->mt.window = WaitForProgramWindow(p->program, "KELVARION_MULTITRACK", nullptr, 0);
+    return (!firstStart || p->program.answeredBoxes.find("WELCOME") != std::string::npos) && p->mt.window &&
+           IsWindowVisible(p->mt.window);
+  }, 90000);
+  ASSERT_NE(p->mt.window, nullptr) << p->program.answeredBoxes;
+  p->main = WaitForProgramWindow(p->program, "KELVARION_MAIN", "Ostrevan", 1000);
+  ASSERT_NE(p->main, nullptr);
+  ASSERT_EQ(LoadTestSkin(), kStartupOk);
+  p->mt.layout = MeasureMtLayout(p->mt.window);
+}
+
+// Alt+H: the help popup, or null when none showed.
+HWND EnterHelpMode(const DrivenProgram& program) {
+  TypeKey('H', {VK_MENU});
+  HWND popup = nullptr;
+  WaitFor([&] {
+    popup = WaitForProgramWindow(program, "KELVARION_MESSAGE", "Context Help", 0);
+    return popup && IsWindowVisible(popup);
+  }, 10000);
+  return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+// File > Exit as the user closes, the save question answered No.
+void CloseHelpProgram(HelpProgram* p) {
+  PostMessageA(p->main, WM_CLOSE, 0, 0);
+  AnswerBoxesUntil(p->program, [&] { return !p->program.Running(); }, 60000, 'N');
+  EXPECT_EQ(p->program.WaitForExit(10000), 0);
+}
+
 }  // namespace
 
 TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
-  const std::string folder = MakeProgramFolder("context-help");
-  const std::string song = WriteOneTrackSong(folder, PositionFile(kEntryFrames), [] {});
-  ASSERT_FALSE(song.empty());
-  DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
-  MtPointer mt;
-  AnswerBoxesUntil(program, [&] {
-    // Start-up ends with the first-start tips, answered here.
-    mt.window = WaitForProgramWindow(program, "KELVARION_MULTITRACK", nullptr, 0);
-    return program.answeredBoxes.find("WELCOME") != std::string::npos && mt.window && IsWindowVisible(mt.window);
-  }, 90000);
-  ASSERT_NE(mt.window, nullptr) << program.answeredBoxes;
-  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000);
-  ASSERT_NE(main, nullptr);
-  ASSERT_EQ(LoadTestSkin(), kStartupOk);
-  mt.layout = MeasureMtLayout(mt.window);
+  HelpProgram p;
+  StartHelpProgram(&p, MakeProgramFolder("context-help"), true);
+  if (HasFatalFailure()) return;
+  DrivenProgram& program = p.program;
+  MtPointer& mt = p.mt;
+  HWND main = p.main;
   // F8: the layout with the Full mixer in front.
   HWND full = WaitForProgramWindow(program, "KELVARION_FULLMIXER", nullptr, 1000);
   ASSERT_NE(full, nullptr);
@@ -131,12 +163,8 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   mt.Focus();
 
   // Alt+H: the help popup with the intro text.
-  TypeKey('H', {VK_MENU});
-  HWND popup = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    popup = WaitForProgramWindow(program, "KELVARION_MESSAGE", "Context Help", 0);
-    return popup && IsWindowVisible(popup);
-  }, 10000)) << "no help popup after Alt+H";
+  HWND popup = EnterHelpMode(program);
+  ASSERT_NE(popup, nullptr) << "no help popup after Alt+H";
   HWND edit = GetDlgItem(popup, 1330);
   ASSERT_NE(edit, nullptr);
   const std::string intro = EditText(edit);
@@ -231,8 +259,40 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   EXPECT_TRUE(IsWindow(popup)) << "a right click on a pinned entry left the mode";
   rightClick();
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(popup); }, 5000)) << "the right click did not leave the mode";
+  CloseHelpProgram(&p);
+}
 
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
-  EXPECT_EQ(program.WaitForExit(10000), 0);
+// While help is on the user only reads: Space, which plays the session
+// outside the mode, reaches no view; once Esc has left the mode it plays.
+TEST(ContextHelpE2E, SpaceInHelpModeDoesNotStartPlay) {
+  const std::string folder = MakeProgramFolder("context-help-keys");
+  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2"));
+  const std::string device = AudioFilePath("out2.raw");
+  HelpProgram p;
+  StartHelpProgram(&p, folder, false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(AnswerBoxesUntilIdle(p.program, p.main, 60000)) << p.program.answeredBoxes;
+  BringToFront(p.mt.window);
+  p.mt.Focus();
+  // The help popup opens beside the pointer: here, clear of the Play button.
+  MovePointerTo(p.mt.window, p.mt.FirstRow(0.8));
+  HWND popup = EnterHelpMode(p.program);
+  ASSERT_NE(popup, nullptr) << "no help popup after Alt+H";
+  const auto deviceBytes = [&] {
+    WIN32_FILE_ATTRIBUTE_DATA a = {};
+    return GetFileAttributesExA(device.c_str(), GetFileExInfoStandard, &a) ? (int64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow
+                                                                           : int64_t(0);
+  };
+  const int64_t before = deviceBytes();
+  TypeKey(VK_SPACE);
+  ASSERT_TRUE(RoundThroughTheQueue(p.program, p.main));   // the key handled, and whatever it started drawn
+  EXPECT_TRUE(MtPlayButtonShowsUp(p.mt)) << "Space started play in help mode";
+  EXPECT_TRUE(IsWindowVisible(popup)) << "Space left help mode";
+
+  TypeKey(VK_ESCAPE);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(popup); }, 5000)) << "Esc did not leave help mode";
+  EXPECT_EQ(deviceBytes(), before) << "nothing was played while help was on";
+  // Outside the mode Space plays (and stops) as ever.
+  PlayThenStop(p.program, p.mt, device, 4 * kRate);
+  CloseHelpProgram(&p);
 }

@@ -16,6 +16,10 @@
 #include <vector>
 #include "editing/control_track.h"
 #include "editing/editing_services.h"
+#include "editing/mt_entry_operations.h"
+#include "editing/mt_selection.h"
+#include "editing/multitrack_view.h"
+#include "engine/engine_state.h"
 #include "engine/midi_devices.h"
 #include "mixer/control_surface.h"
 #include "mixer/mixer_params.h"
@@ -23,7 +27,9 @@
 #include "mixer/mixer_value_names.h"
 #include "resources/resource_ids.h"
 #include "session/edl_tables.h"
+#include "session/region_table.h"
 #include "session/time_displays.h"
+#include "shell/fkey_layouts.h"
 #include "shell/little_endian.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -37,6 +43,8 @@
 #include "tests/support/program_driver.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_test_setup.h"
+#include "tests/support/wav_fixtures.h"
 
 namespace {
 
@@ -295,9 +303,20 @@ TEST_F(ControlSurface, EncodersSelectorsAndTheMutesOffFilter) {
   selected.selectorChannel = 0;
   selected.selectorValue = 5;
   MidiCtrlInRecord mute = In({0x90, 2, -1}, 1, kInMute);
-  Map({pan, selected, mute});
+  // Selector value 0 on channel 1: no controller 98 has come there yet either.
+  MidiCtrlInRecord zero = In({0xB0, 18, -2}, 0, kInFader, 0, 400, 0, 127);
+  zero.stripAddress = 1;
+  zero.selectorChannel = 1;
+  zero.selectorValue = 0;
+  Map({pan, selected, mute, zero});
   SwitchOn(false);
   MixerParams.live[0][kInPan] = 160;
+
+  Feed(Msg(0xB0, 18, 127));
+  EXPECT_EQ(MixerParams.live[1][kInFader], 0) << "selector value 0 before any controller 98";
+  Feed(Msg(0xB1, 98, 0));
+  Feed(Msg(0xB0, 18, 127));
+  EXPECT_EQ(MixerParams.live[1][kInFader], 400);
 
   Feed(Msg(0xB0, 16, 0x01));
   EXPECT_EQ(MixerParams.live[0][kInPan], 161);
@@ -443,6 +462,45 @@ TEST_F(ControlSurface, SessionCommandsRunOnTheInterfaceThread) {
   ASSERT_TRUE(PumpUntil([] { return MtMarkedArea.markIn == MtMarkedArea.markOut; }, kSurfaceWaitMs));
 }
 
+// Action 3 (an LED ring): the converted value plus one, clamped once, so a
+// controller range starting above 0 keeps its bottom; action 9 still sends
+// its nibble while "Faders Off" holds back the fader of actions 0 and 3.
+TEST_F(ControlSurface, LedRingAndNibbleFeedback) {
+  MidiCtrlOutRecord ring = Out({0xB0, 0x10, -2}, 3, kInMute, kMixerInput);
+  ring.minimum = 0;
+  ring.maximum = 320;
+  ring.controllerMinimum = 1;
+  ring.controllerMaximum = 11;
+  MidiCtrlOutRecord nibble = Out({0xB0, 0x20, -0x3000}, 9, kInFader, kMixerInput);
+  nibble.stripAddress = 0;
+  nibble.sendMode = 2;   // the walk goes on to the action-0 record
+  nibble.maximum = 400;
+  nibble.controllerMaximum = 15;
+  MidiCtrlOutRecord fader = Out({0xB0, 0x30, -2}, 0, kInFader, kMixerInput);
+  fader.stripAddress = 0;
+  fader.maximum = 400;
+  fader.controllerMaximum = 127;
+  Map({}, {ring, nibble, fader});
+  SwitchOn();
+  const struct { int control, value; Bytes bytes; } cases[] = {
+      {kInMute, 0, {0xB0, 0x10, 1}},      // the bottom: the minimum, not one above it
+      {kInMute, 320, {0xB0, 0x10, 11}},   // the top: the maximum
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    MidiLoopback::ClearSent();
+    QueueControllerOut(0, 0, c.control, c.value);
+    EXPECT_EQ(Feedback(1), (std::vector<Bytes>{c.bytes}));
+  }
+  main->Choose(IDM_MIDICTL_OUT_FADERS_OFF);
+  ASSERT_EQ(Working.midiControlOutFilter[0], 1);
+  MidiLoopback::ClearSent();
+  QueueControllerOut(0, 0, kInFader, 400);
+  WaitForQueuedReports();
+  EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut), (std::vector<Bytes>{{0xB0, 0x20, 15}})) << "the nibble alone";
+  main->Choose(IDM_MIDICTL_OUT_FADERS_OFF);
+}
+
 // Feedback records: two records of one control both send with send mode 2;
 // with mode 3 their bytes go out as one message with the next record's; a
 // report no record matches sends nothing; the channel names and pan texts.
@@ -584,6 +642,62 @@ TEST_F(ControlSurface, OnlyTheClosingThreadSendsAtOnceWhileTheOutputCloses) {
   EXPECT_EQ(MidiLoopback::LongSent(kSurfaceOut).back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
 }
 
+// A report another thread posted before the close and the deferred thread
+// takes while the final state goes out: the deferred thread is held on it
+// until the reset has gone and the port begins to close, and the close then
+// waits until the deferred thread is done with it. The close, from the menu
+// and at shut-down, leaves the reset the surface's last message all the same.
+HANDLE LetTheHeldReportGo = nullptr;
+std::atomic<bool> HeldReportTaken{false};
+bool HeldReportDone = false;
+constexpr int kHeldReportValue = 5;
+void HoldTheLateReport(WorkerThreadId id, UINT message, WPARAM wParam, LPARAM lParam) {
+  CountMidiPasses(id, message, wParam, lParam);
+  if (id != kDeferredWorkThread || message != kDeferredControllerOut || (lParam & 0xFFFF) != kHeldReportValue) return;
+  HeldReportTaken = true;
+  WaitForSingleObject(LetTheHeldReportGo, kSurfaceWaitMs);
+}
+// The deferred thread is done with the report once it takes the next message.
+bool DeferredThreadTakesAMarker() {
+  const int before = MarkerPasses.load();
+  PostDeferredWorkMessage(kDeferredControllerOut, 0, (LPARAM)((uint32_t)kMarkerControl << 16));
+  return PumpUntil([&] { return MarkerPasses.load() > before; }, kSurfaceWaitMs);
+}
+void LetTheReportGoAsThePortCloses() {
+  SetEvent(LetTheHeldReportGo);
+  HeldReportDone = DeferredThreadTakesAMarker();
+}
+
+TEST_F(ControlSurface, AReportTakenWhileTheOutputClosesNeverFollowsTheReset) {
+  const std::function<void(MenuMainWindow*)> closes[] = {
+      [](MenuMainWindow* m) { m->Choose(IDM_MIDICTL_OUT); },
+      [](MenuMainWindow*) { CloseMidiDevices(); },
+  };
+  for (const auto& close : closes) {
+    SCOPED_TRACE(&close == &closes[0] ? "the menu" : "shut-down");
+    Map({}, {Out({0xB0, 0x7F, 0x00}, 2, 1027), Out({0xB0, 0x7E, 0x01}, 2, 1008)});
+    SwitchOn();
+    LetTheHeldReportGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HeldReportTaken = HeldReportDone = false;
+    WorkerPassHook = HoldTheLateReport;
+    QueueControllerOut(0, 0, 1008, kHeldReportValue);
+    ASSERT_TRUE(PumpUntil([] { return HeldReportTaken.load(); }, kSurfaceWaitMs));
+    MidiControlOutClosingHook = LetTheReportGoAsThePortCloses;
+    close(main);
+    MidiControlOutClosingHook = nullptr;
+    SetEvent(LetTheHeldReportGo);
+    ASSERT_TRUE(DeferredThreadTakesAMarker());
+    WorkerPassHook = CountMidiPasses;
+    CloseHandle(LetTheHeldReportGo);
+    EXPECT_TRUE(HeldReportDone) << "the deferred thread took the report while the port closed";
+    const std::vector<Bytes> sent = MidiLoopback::LongSent(kSurfaceOut);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Bytes{0xB0, 0x7F, 0x00})) << "the reset, last";
+    if (&close == &closes[0]) main->Choose(IDM_MIDICTL_IN);
+    else Working.midiControlOutActive = Working.midiControlInActive = 0;   // the program ends here
+  }
+}
+
 // A fast encoder on the track step: one step waits on the interface thread
 // at a time (the detents meanwhile are dropped), and the next detent after
 // it has run steps again.
@@ -627,6 +741,167 @@ TEST_F(ControlSurface, TheShuttlesShiftIsForItsOwnLocateAlone) {
   ASSERT_TRUE(PumpUntil([] { return MtCursor == 400u; }, kSurfaceWaitMs)) << MtCursor;
   Pump(30);
   EXPECT_FALSE(OneShotShift);
+}
+
+// A surface Stop while a message box is up answers it as Esc does: the
+// question of the template's Clear is cancelled and the mapping stays.
+TEST_F(ControlSurface, ASurfaceStopCancelsAMessageBox) {
+  Map({In({0x90, 0x5D, -2}, 13, 1124, 0, 1, 0, 127)});
+  SwitchOn(false);
+  std::atomic<bool> answeredBySurface{false};
+  std::thread surface([&] {
+    HWND box = WaitForVisibleWindow("WARNING!", kSurfaceWaitMs);
+    if (!box) return;
+    MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x5D, 127));
+    const DWORD start = GetTickCount();
+    while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < (DWORD)kSurfaceWaitMs) Sleep(5);
+    answeredBySurface = !IsWindow(box) || !IsWindowVisible(box);
+    if (!answeredBySurface) PressKey(box, VK_RETURN);   // the box would wait for ever: OK ends the test
+  });
+  main->Choose(IDM_MIDITPL_CLEAR);
+  surface.join();
+  EXPECT_TRUE(answeredBySurface.load()) << "the surface's Stop reached the box";
+  EXPECT_EQ(SurfaceInTable[0].parameter, 1124) << "Cancel: the mapping stays";
+}
+
+// ---------------------------------------------------------------------------
+// Keys the surface types into the MultiTrack
+
+// A surface button: note n pressed (velocity 127) runs the command, with
+// field 80 (the value on the press) as given.
+MidiCtrlInRecord Button(int note, int command, int32_t value = 1) {
+  return In({0x90, note, -2}, 13, command, 0, value, 0, 127);
+}
+
+class SurfaceKeys : public ControlSurface {
+ protected:
+  std::string folder;
+  int region = -1;
+  void SetUp() override {
+    ControlSurface::SetUp();
+    static const bool skin = LoadTestSkinForViews() == kStartupOk;
+    ASSERT_TRUE(skin);
+    CurrentEngineState = kEngineIdle;
+    Prefs.autoEdlUndo = 0;   // the edits write no undo files
+    MtSelectMode = 0;
+    MtView.firstVisibleRow = 0;
+    HotTrackRow = 0;
+    for (int r = 0; r < kMtRowCount; r++) MtTrackOrder[r] = r;
+    ASSERT_EQ(CreateMultiTrackWindow(), 0);
+    // The session set-up's class is a plain window's: this one runs the
+    // MultiTrack's own procedure, keys and all.
+    SetWindowLongPtrA(MtSurfaces.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MultiTrackWndProc));
+    SetWindowPos(MtSurfaces.window, HWND_TOP, 0, 0, 1200, 400, SWP_NOACTIVATE);
+    LayoutMultiTrackView(nullptr);
+    MtView.samplesPerPixel = 1024;
+    MtView.leftSample = 0;
+    ShowWindow(MtSurfaces.window, SW_SHOWNOACTIVATE);
+    Shell.focusedView = MtSurfaces.window;
+    SetFocus(MtSurfaces.window);
+    Pump(2);
+    folder = FreshScratchFolder("surface_keys");
+    WavFixture f;
+    f.frames = 4 * 44100;
+    ASSERT_TRUE(WriteWavFile(folder + "a.wav", f));
+    ASSERT_EQ(AddRegion((folder + "a.wav").c_str(), "A", 0, 44100, -1, &region), 0);
+  }
+  void TearDown() override {
+    DestroyMultiTrackWindow();
+    Pump(2);
+    ControlSurface::TearDown();
+  }
+  // The surface's button is pressed; the MIDI thread's pass over it is waited for.
+  static void Press(int note) { Feed(Msg(0x90, (uint8_t)note, 127)); }
+  static std::vector<SamplePosition> Starts(int row) {
+    std::vector<SamplePosition> v;
+    int count = 0;
+    MtEntry* list = MtTrackList(row, &count);
+    for (int i = 0; list && i < count; i++) v.push_back(list[i].start);
+    return v;
+  }
+};
+
+// Modifier 1 is Shift, 2 Ctrl: Shift+Down pages the HotTrack, Ctrl+Left puts
+// the cursor at the mark-in, Shift+Delete pulls the entries after the one
+// removed; and no one-shot key is left for the next key or click.
+TEST_F(SurfaceKeys, TheSurfacesModifiersReachTheMultiTracksKeys) {
+  Map({Button(0x10, 1115), Button(0x11, 1116), Button(0x20, 1153), Button(0x21, 1150), Button(0x22, 1149)});
+  SwitchOn(false);
+  const int rows = MtView.visibleRows;
+  ASSERT_GT(rows, 2);
+
+  Press(0x10);   // modifier 1 on
+  Press(0x20);
+  ASSERT_TRUE(PumpUntil([] { return HotTrackRow != 0; }, kSurfaceWaitMs));
+  EXPECT_GT(HotTrackRow, 1) << "a page, not a row";
+  Press(0x10);   // off again
+
+  MtMarkedArea.markIn = 3 * 44100;
+  MtMarkedArea.markOut = 4 * 44100;
+  MtCursor = MtPendingCursor = 5 * 44100;
+  Press(0x11);
+  Press(0x21);
+  ASSERT_TRUE(PumpUntil([] { return MtCursor != 5u * 44100; }, kSurfaceWaitMs));
+  EXPECT_EQ(MtCursor, 3u * 44100) << "the cursor at the mark-in, not a pixel back";
+  Press(0x11);
+
+  HotTrackRow = 0;
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+  ASSERT_EQ(AddMtEntry(-1, 0, 0, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  ASSERT_EQ(AddMtEntry(-1, 0, 44100, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  MtCursor = MtPendingCursor = 22050;
+  Press(0x10);
+  Press(0x22);
+  ASSERT_TRUE(PumpUntil([] { return Starts(0).size() == 1; }, kSurfaceWaitMs));
+  EXPECT_EQ(Starts(0), (std::vector<SamplePosition>{0})) << "the chain pulled in";
+  Press(0x10);
+  EXPECT_FALSE(OneShotShift || OneShotCtrl || OneShotAlt);
+}
+
+// Modifier 1 and 1145 with no automation shown: the surface enters Select
+// Mode for a move and holds it (a toggle of the switch is refused), with the
+// cursor line green; the end step (1115 again) lets go, the line white.
+TEST_F(SurfaceKeys, ASurfaceSelectionHoldsSelectModeWithAGreenCursorLine) {
+  Map({Button(0x10, 1115), Button(0x31, 1145)});
+  SwitchOn(false);
+  ASSERT_EQ(AddMtEntry(-1, 0, 0, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  MtCursor = MtPendingCursor = 22050;
+  UpdateMtCursorPosition();
+  Pump(5);
+  const auto lineColour = [] {
+    return MtCursorLineX < 0 ? CLR_INVALID : GetPixel(MtSurfaces.windowDc, MtCursorLineX, MtView.rowsTop + 5);
+  };
+  Press(0x10);
+  Press(0x31);
+  ASSERT_TRUE(PumpUntil([] { return MtSelectMode == 1; }, kSurfaceWaitMs));
+  Pump(5);
+  EXPECT_EQ(lineColour(), RGB(0, 200, 0)) << "green while the surface holds the selection";
+  EXPECT_EQ(ToggleMtSelectMode(), 1) << "the switch cannot take Select Mode from the surface";
+  EXPECT_EQ(MtSelectMode, 1);
+  Press(0x10);   // the end step
+  ASSERT_TRUE(PumpUntil([] { return MtSelectMode == 0; }, kSurfaceWaitMs));
+  Pump(5);
+  EXPECT_EQ(lineColour(), RGB(255, 255, 255)) << "white again";
+}
+
+// Modifier 3 gives Alt to the F-key layout store: the Alt set's slot is
+// taken, the main set's stays; the Alt is not left for the next click.
+TEST_F(SurfaceKeys, ModifierThreeStoresTheAltLayoutAndLeavesNoAlt) {
+  Map({Button(0x12, 1117), Button(0x30, 1146, 5)});
+  SwitchOn(false);
+  for (FKeyLayoutSet& set : FKeyLayouts)
+    for (auto& values : set.value) values[5] = 12345;
+  Press(0x12);
+  Press(0x30);
+  const auto slotTaken = [](const FKeyLayoutSet& set) {
+    for (const auto& values : set.value)
+      if (values[5] != 12345) return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return slotTaken(FKeyLayouts[0]) || slotTaken(FKeyLayouts[1]); }, kSurfaceWaitMs));
+  EXPECT_TRUE(slotTaken(FKeyLayouts[1])) << "the Alt set";
+  EXPECT_FALSE(slotTaken(FKeyLayouts[0])) << "the main set";
+  EXPECT_FALSE(OneShotAlt) << "no Alt left for the next MultiTrack click";
 }
 
 // ---------------------------------------------------------------------------
@@ -729,8 +1004,10 @@ TEST_F(MidiControlTemplates, DamagedAndNewerFilesAreRefusedAndChangeNothing) {
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
       {"a negative version", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[128], 0xFFFFFFFFu); return s; },
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
-      {"399 records and the end record", [] { return TemplateBytes(400, 2); },
-       "Incorrect File Format!\nPossibly A Newer EDL Version."},
+      {"399 records and the end record", [] { return TemplateBytes(400, 2); }, nullptr},
+      {"more records than the table holds", [] { return TemplateBytes(450, 760); }, nullptr},
+      {"an input count past the file's end", [] { std::string s = TemplateBytes(400, 2);
+         WriteLe32((uint8_t*)&s[132], 0x7FFFFFFFu); return s; }, "Trouble Reading File!"},
       {"an input count of 0", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[132], 0); return s; },
        "Incorrect File Format!\nPossibly A Newer EDL Version."},
       {"a negative output count", [] { std::string s = TemplateBytes(3, 2); WriteLe32((uint8_t*)&s[140], 0xFFFFFFF0u); return s; },
@@ -779,6 +1056,15 @@ TEST_F(MidiControlTemplates, AnEndRecordFollowsTheRecordsRead) {
   EXPECT_EQ(SurfaceOutTable[3].templateLength, -1);
 }
 
+// The user chooses a template menu item and types path into its dialog.
+void ChooseTemplateItem(MenuMainWindow& main, UINT item, const char* title, const std::string& path) {
+  std::thread answer([=] {
+    if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, path);
+  });
+  main.Choose(item);
+  answer.join();
+}
+
 // The File menu's Save and Open go through their dialogs; the path chosen
 // becomes the template path the preferences keep.
 TEST_F(MidiControlTemplates, TheMenusSaveAndOpenThroughTheirDialogs) {
@@ -787,24 +1073,40 @@ TEST_F(MidiControlTemplates, TheMenusSaveAndOpenThroughTheirDialogs) {
   Shell.mainWindow = main.window;
   const std::string path = folder + "menu.mct";
   Map({In({0x90, 1, -1}, 1, kInMute)}, {Out({0x90}, 2, 1008)});
-  auto answer = [](const char* title, const std::string& typed) {
-    return std::thread([=] {
-      if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, typed);
-    });
-  };
-  std::thread save = answer("Save Midi-Control Template", path);
-  main.Choose(IDM_MIDITPL_SAVE);
-  save.join();
+  ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path);
   EXPECT_EQ(ReadAll(path).size(), 256u + 16 + 2 * 112 + 16 + 2 * 112);
   EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
   ClearSurfaceTables();
   Working.midiControlTemplatePath[0] = 0;
-  std::thread open = answer("Open Midi-Control Template", path);
-  main.Choose(IDM_MIDITPL_OPEN);
-  open.join();
+  ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path);
   EXPECT_EQ(SurfaceInTable[0].byteCount, 3);
   EXPECT_EQ(SurfaceOutTable[0].control, 1008);
   EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
+  Shell.mainWindow = before;
+}
+
+// A mapping that fills both tables (399 input and 749 output records, each
+// with its end record) saves, and the File menu opens what was saved.
+TEST_F(MidiControlTemplates, AFullMappingSavedOpensFromTheMenu) {
+  MenuMainWindow main;
+  const HWND before = Shell.mainWindow;
+  Shell.mainWindow = main.window;
+  std::vector<MidiCtrlInRecord> in;
+  std::vector<MidiCtrlOutRecord> out;
+  for (int i = 0; i < kSurfaceInRecords - 1; i++) in.push_back(In({0xB0, i % 128, -2}, 0, kInFader, 0, 400));
+  for (int i = 0; i < kSurfaceOutRecords - 1; i++) out.push_back(Out({0xB0, 7, -2}, 0, 1000 + i));
+  Map(in, out);
+  const std::string path = folder + "full.mct";
+  ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path);
+  ASSERT_EQ(ReadAll(path).size(), 256u + 16 + 400 * 112 + 16 + 750 * 112);
+  ClearSurfaceTables();
+  MessageBoxCatcher boxes;
+  ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path);
+  EXPECT_EQ(boxes.ownBoxes, 0) << boxes.Last();
+  EXPECT_EQ(SurfaceInTable[kSurfaceInRecords - 2].codes[1], (kSurfaceInRecords - 2) % 128);
+  EXPECT_EQ(SurfaceInTable[kSurfaceInRecords - 1].byteCount, -1);
+  EXPECT_EQ(SurfaceOutTable[kSurfaceOutRecords - 2].control, 1000 + kSurfaceOutRecords - 2);
+  EXPECT_EQ(SurfaceOutTable[kSurfaceOutRecords - 1].templateLength, -1);
   Shell.mainWindow = before;
 }
 

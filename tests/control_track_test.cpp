@@ -27,6 +27,7 @@
 #include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "session/time_displays.h"
+#include "tests/support/context_help_pointer.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
@@ -474,7 +475,9 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
   EdlTables.cues[1].triggerNote = 62;   // a note another cue has: greyed in the menu
   BuildControlTrackTriggerMap();
   FillControlTrackList(-1);
-  bool greyed = false, sawPopup = false;
+  const int32_t lastNote = ControlTrackTriggerSettings.lastNote;
+  ControlTrackTriggerSettings.lastNote = 62;   // and so is the last note received when it is that note
+  bool greyed = false, lastGreyed = false, sawPopup = false;
   {
     WindowDriver user(CmdPopup, [&](HWND) {
       RunPopupSteps({{'N', "Chorus"}}, &sawPopup);
@@ -485,6 +488,7 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
       for (int i = 0; i < 500 && !((menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu)); ++i) Sleep(10);
       HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
       greyed = (GetMenuState(m, 10062, MF_BYCOMMAND) & MF_GRAYED) != 0;
+      lastGreyed = (GetMenuState(m, 10128, MF_BYCOMMAND) & MF_GRAYED) != 0;
       const UINT id = 10064;
       int index = -1;
       for (int k = 0; k < GetMenuItemCount(m); ++k)
@@ -499,6 +503,8 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
   }
   EXPECT_TRUE(sawPopup);
   EXPECT_TRUE(greyed) << "a note that triggers a cue is not offered again";
+  EXPECT_TRUE(lastGreyed) << "nor is it as the last MIDI input";
+  ControlTrackTriggerSettings.lastNote = lastNote;
   EXPECT_STREQ(EdlTables.cues[0].name, "Chorus");
   EXPECT_EQ(EdlTables.cues[0].position, 500u) << "a change keeps the position";
   EXPECT_EQ(Line(0).substr(0, 10), "@   Chorus");
@@ -574,6 +580,7 @@ TEST_F(ControlTrackView, CustomCommandsAreKeptInTheFileAndAddedAtTheCursor) {
   const std::string file = ReadWholeFile(path);
   ASSERT_EQ(file.size(), 256u + 2 * 248u);
   EXPECT_EQ(std::memcmp(file.data() + 256, &EdlTables.cues[a], 248), 0);
+  EXPECT_EQ(file.substr(256 + 248), std::string(248, '\xFF')) << "the end record, all -1";
 
   MtCursor = 4000;
   {
@@ -654,31 +661,31 @@ TEST_F(ControlTrackView, CueAddedDuringPlayAheadOfThePlayFires) {
 
 namespace {
 
-// Context help over the view: the title band, each button of the bar and the list.
+// Context help over the view, with the mode on and the pointer moved there: the title band, each button of the bar and the list, named as the help
+// lists them, each with the Control Track page it belongs to.
 TEST_F(ControlTrackView, ContextHelpNamesTheZoneUnderThePointer) {
-  SetWindowPos(Views.controlTrack, nullptr, 0, 0, 700, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Views.controlTrack, HWND_TOP, 0, 0, 700, 300, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   const int title = ViewTitleBarHeight();
-  RECT list;
+  RECT list, client;
   GetWindowRect(List(), &list);
   MapWindowPoints(nullptr, Views.controlTrack, reinterpret_cast<POINT*>(&list), 2);
-  const struct { POINT p; int entry; } cases[] = {
-      {{40, title / 2}, kHelpCtTitle},
-      {{20, title + 15}, kHelpCtAddCommand},
-      {{120, title + 15}, kHelpCtCustomCommands},
-      {{205, title + 15}, kHelpCtShowRow},
-      {{230, title + 15}, kHelpCtOptions},
-      {{list.left + 10, list.top + 10}, kHelpCtListBox},
+  GetClientRect(Views.controlTrack, &client);
+  const struct { POINT p; const char* name; const char* topic; } cases[] = {
+      {{client.right - 4, title / 2}, "Control Track Close Zone", "::control_track_view_overview.htm"},
+      {{40, title / 2}, "Control Track TitleBar", "::control_track_view_overview.htm"},
+      {{20, title + 15}, "Control Track Built-In Commands Zone", "::control_track_top_client_area.htm"},
+      {{120, title + 15}, "Control Track Custom Commands Zone", "::control_track_top_client_area.htm"},
+      {{205, title + 15}, "Control Track Link Zone", "::control_track_top_client_area.htm"},
+      {{230, title + 15}, "Control Track Options Zone", "::control_track_top_client_area.htm"},
+      {{list.left + 10, list.top + 10}, "Control Track ListBox", "::control_track_view_editing_and.htm"},
   };
+  ContextHelpPointer help;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    ControlTrackHelpZone(Views.controlTrack, c.p);
-    EXPECT_EQ(PendingHelpEntry(), c.entry);
-    RECT framed;
-    HWND window = nullptr;
-    EXPECT_TRUE(FramedHelpZone(&framed, &window));
-    EXPECT_EQ(window, Views.controlTrack);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(help.NameAt(Views.controlTrack, c.p), c.name);
+    if (PendingHelpEntry() != kHelpNone)
+      EXPECT_STREQ(HelpSectionOf(HelpEntryOf(PendingHelpEntry()).section)->topic, c.topic);
   }
-  ClearHelpZone();
 }
 
 }  // namespace

@@ -130,6 +130,13 @@ TEST_F(KeyboardHookTest, KeyDecisions) {
       {"Esc leaves help", VK_ESCAPE, 0, kPress, none, help, 1, "togglehelp "},
       {"Esc unpins pinned help", VK_ESCAPE, 0, kPress, none, pinned, 1, "clearzone helpmouse0 "},
       {"other keys reach the view", 'Q', 0, kPress, ctrl, idle, 0, ""},
+      // While help is read the views take no keys: Space would start play, Delete remove entries.
+      {"Space in help mode is swallowed", VK_SPACE, 0, kPress, none, help, 1, ""},
+      {"Delete in pinned help is swallowed", VK_DELETE, 0, kPress, none, pinned, 1, ""},
+      {"Enter's repeat in help mode is swallowed", VK_RETURN, 0, kRepeat, none, help, 1, ""},
+      {"S in help mode is swallowed", 0, 's', kPress, none, help, 1, ""},
+      {"a release in help mode passes", VK_SPACE, 0, kRelease, none, help, 0, ""},
+      {"F5 in help mode still recalls", VK_F5, 0, kPress, none, help, 1, "fkey5 "},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
