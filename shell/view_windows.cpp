@@ -33,16 +33,24 @@ void RestackShownViews() {
   static bool restacking = false;   // the moves below may tell the main window again
   if (!Shell.mainWindow || restacking) return;
   restacking = true;
-  // The shown windows above the main window, topmost first, as the system
-  // stacks them: the views, and over them the top-most boxes, popups and
-  // Record windows (and any other program's window there); then the shown
-  // windows the main window owns that lie under it all the same (an owned
-  // window belongs above its owner), which are lifted first.
+  // The program's shown windows above the main window, topmost first, as the
+  // system stacks them: the views, and over them the top-most boxes, popups
+  // and Record windows; then the shown windows the main window owns that lie
+  // under it all the same (an owned window belongs above its owner), which
+  // are lifted first. Another program's windows are left alone: moving one
+  // waits for its thread, which need not be answering.
   std::vector<HWND> above;
   bool pastMain = false;
+  const DWORD ownProcess = GetCurrentProcessId();
   for (HWND w = GetWindow(Shell.mainWindow, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w == Shell.mainWindow) pastMain = true;
-    else if (IsWindowVisible(w) && (!pastMain || GetWindow(w, GW_OWNER) == Shell.mainWindow)) above.push_back(w);
+    if (w == Shell.mainWindow) {
+      pastMain = true;
+      continue;
+    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == ownProcess && IsWindowVisible(w) && (!pastMain || GetWindow(w, GW_OWNER) == Shell.mainWindow))
+      above.push_back(w);
   }
   // Wine's X11 driver lifts a window on the screen only when it becomes the
   // very first of all windows, which a view under a shown top-most window
