@@ -490,16 +490,17 @@ TEST_F(FxRunnerTest, ClearCurrentChannelEmptiesTheChannelsPatches) {
   CurrentMixerStrip = 0;
 }
 
-// Block lengths from a Pre patch: a longer one is not taken (the strip's
-// buffers are sized for the engine block), a shorter one is taken and the
-// first such plug-in is remembered for the title bar.
-TEST_F(FxRunnerTest, BlockLengthsFromAPrePatchAreTakenOnlyUpToTheBlock) {
+// Block lengths from a Pre patch: a longer one (a frame more, within the
+// block's room) and a shorter one are both taken by the strip, and the first
+// plug-in that changed the length is remembered for the title bar.
+TEST_F(FxRunnerTest, BlockLengthsFromAPrePatchAreTakenUpToTheBlocksRoom) {
   ASSERT_EQ(Install({{"long.dll", "length longer\n"}, {"short.dll", "length shorter\n"}}, "long.dll\r\nshort.dll\r\n"), 0);
   const std::vector<AudioFrame> a = mixtest::Noise(9, 2000, 0x400000);
   const std::vector<AudioFrame> dry = Play({a});
   ASSERT_GE(Add(kFxPrePatch, 0, 0), 0);
-  EXPECT_TRUE(Same(Play({a}), dry));
-  EXPECT_EQ(PendingBufferLengthPlugIn(), -1);
+  EXPECT_FALSE(Same(Play({a}), dry)) << "the longer blocks were cut back to the engine's";
+  EXPECT_EQ(PendingBufferLengthPlugIn(), 0);
+  EXPECT_EQ(ClearBufferLengthPlugInFlag(), 0);
   ClearFxPatch(kFxPrePatch, 0);
   ASSERT_GE(Add(kFxPrePatch, 0, 1), 0);
   Play({a});

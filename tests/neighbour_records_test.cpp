@@ -22,7 +22,7 @@ TEST(MixerModel, DefaultAndRangeTablesHoldEachParametersValues) {
   const Row rows[] = {
     {kMixerInput, kInSource, 0, 0, 0, 8, 0},
     {kMixerInput, kInAttenuator, 320, 320, 0, 320, 1},
-    {kMixerInput, kInPhase, 0, 0, 0, 1, 0},
+    {kMixerInput, kInPhase, 0, 0, 0, 3, 0},   // the phase menu's four states
     {kMixerInput, 6, 193, 193, 1, 243, 1},     // Eq-5 Freq
     {kMixerInput, 18, 13, 13, 1, 243, 1},      // Eq-1 Freq
     {kMixerInput, 17, 14, 14, 0, 29, 1},       // Eq-1 Q
