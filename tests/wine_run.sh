@@ -92,6 +92,12 @@ if [ $prepare_only = 0 ] && [ "$isolated" = 1 ]; then
   rm -rf "$OSTREVAN_TEST_ROOT"
 fi
 mkdir -p "$OSTREVAN_TEST_ROOT/audio" || die "HARNESS FAILURE: cannot create $OSTREVAN_TEST_ROOT"
+# A test run by ctest works in its own root: a file a test or the program
+# writes by a relative name (an untitled session's undo states, for one)
+# lands there, not in a folder the tests running beside it share.
+if [ $prepare_only = 0 ] && [ "$isolated" = 1 ]; then
+  cd "$OSTREVAN_TEST_ROOT" || die "HARNESS FAILURE: cannot enter $OSTREVAN_TEST_ROOT"
+fi
 
 # With OSTREVAN_NICE=N the run and all it starts (Xvfb, the wineserver, the
 # program) take a lower scheduling priority: how ctest runs every test but
