@@ -111,24 +111,9 @@ TEST(BuildMixE2E, AGatedTrackThatFadesOutBuildsAndPlaysTheGatesSamples) {
     }
   });
   ASSERT_FALSE(song.empty());
-  const std::string device = AudioFilePath("out2.raw");
-  DeleteFileA(device.c_str());
-
-  DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
-  HWND main = WaitForMainWindow(program);
-  ASSERT_NE(main, nullptr);
-  // The play puts the whole mix on the device; Build Mix, refused while the
-  // engine runs, is taken once the play has ended by itself.
-  WaitForPlayedBytes(program, device, (int64_t)want.size() * 2);
-  WavContents built;
-  const bool done = BuildThroughTheMenu(program, main, folder + "song_Mix.wav", kLate + kFrames, &built);
-  CloseProgram(program, main);
-
-  ExpectDeviceFileHoldsMix(ReadWholeFile(device), want, want.size());
-  if (!done) return;
-  ASSERT_EQ(built.samples.size(), want.size());
-  for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(built.samples[i], want[i]) << "sample " << i;
+  // The play puts the whole mix on the device; Build Mix, taken once the play
+  // has ended by itself, writes the same samples.
+  PlayAndBuildSongAsExpected(folder, song, want, kLate + kFrames);
 }
 
 // A session file whose Build Mix rate was damaged (0x7FFFFFFF, or -1) is
