@@ -1,8 +1,9 @@
 // The control surface's transport buttons on the program's threads, main
 // window and wave devices: a surface Play button starts the MultiTrack play
 // through the main window, Stop ends it, and the ten-second steps locate the
-// stopped cursor or, during play, restart the play ten seconds on. The
-// surface sends on the tests' loopback port "Loop In 2".
+// stopped cursor or, during play, restart the play ten seconds on; with the
+// Record view open Play is its Record Ready button, and modifier 1 its Shift.
+// The surface sends on the tests' loopback port "Loop In 2".
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
@@ -11,6 +12,8 @@
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
+#include "engine/record_files.h"
+#include "engine/record_meters.h"
 #include "engine/midi_devices.h"
 #include "engine/multitrack_play.h"
 #include "engine/wave_device_calls.h"
@@ -19,11 +22,13 @@
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "resources/resource_ids.h"
+#include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/view_windows.h"
 #include "shell/worker_threads.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/expected_mix.h"
@@ -32,6 +37,7 @@
 #include "tests/support/midi_loopback.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
+#include "tests/support/view_test_setup.h"
 
 namespace {
 
@@ -102,7 +108,8 @@ class SurfaceTransport : public ::testing::Test {
     SurfaceInTable[1] = Button(0x5D, 1124);   // Stop
     SurfaceInTable[2] = Button(0x5B, 1113);   // ten seconds back
     SurfaceInTable[3] = Button(0x5C, 1114);   // ten seconds on
-    SurfaceInTable[4].byteCount = -1;
+    SurfaceInTable[4] = Button(0x46, 1115);   // modifier 1
+    SurfaceInTable[5].byteCount = -1;
     OpenMidiDevices();
     main->Choose(IDM_MIDICTL_IN);
     ASSERT_EQ(Working.midiControlInActive, 1);
@@ -142,6 +149,44 @@ TEST_F(SurfaceTransport, SurfaceButtonsStartStopAndLocateTheMultiTrackPlay) {
   Press(0x5D);
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// With the Record view open the surface's Play presses Record Ready, and
+// modifier 1 is its Shift: with the latch option off a plain press starts
+// SRP with REC up, while with modifier 1 the latch is inverted and REC goes
+// down as the run starts. The surface's Stop ends each run.
+TEST_F(SurfaceTransport, ModifierOneIsTheShiftOfRecordReady) {
+  static const bool skin = LoadTestSkinForViews() == kStartupOk;
+  ASSERT_TRUE(skin);
+  ASSERT_EQ(CreateRecordView(), 0);
+  const std::string folder = FreshScratchFolder("surface_record_ready");
+  strcpy(RecordFileBaseName, (folder + "Take").c_str());
+  ASSERT_GE(ArmRecordTrack(1, kSourceDeviceStereo, 0), 0);
+  ASSERT_TRUE(IsWindowVisible(Views.record));
+  Prefs.autoRecordSrpLatch = 0;
+  RunKeyHeld = RealRunKeyHeld;   // the program's own key test, one-shot keys and all
+  for (bool modifier : {false, true}) {
+    SCOPED_TRACE(modifier ? "modifier 1" : "plain");
+    if (modifier) {
+      Press(0x46);
+      ASSERT_TRUE(PumpUntil([] { return SurfaceState.modifier[0] != 0; }, 5000));
+    }
+    Press(0x5E);
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineSrp; }, 10000))
+        << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_EQ(RecordButtonDown(), modifier) << "REC at the start";
+    Press(0x5D);
+    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
+    if (modifier) {
+      Press(0x46);
+      ASSERT_TRUE(PumpUntil([] { return SurfaceState.modifier[0] == 0; }, 5000));
+    }
+  }
+  EXPECT_FALSE(OneShotShift) << "the Shift was for the press alone";
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  DisarmRecordTrack(1);
+  DestroyRecordView();
+  RecordFileBaseName[0] = 0;
 }
 
 }  // namespace
