@@ -25,6 +25,7 @@
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_value_names.h"
+#include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "session/edl_tables.h"
 #include "session/region_table.h"
@@ -35,7 +36,9 @@
 #include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "shell/view_windows.h"
 #include "shell/worker_threads.h"
+#include "tests/support/fx_test_plugins.h"
 #include "tests/support/menu_items.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
@@ -902,6 +905,35 @@ TEST_F(SurfaceKeys, ModifierThreeStoresTheAltLayoutAndLeavesNoAlt) {
   EXPECT_TRUE(slotTaken(FKeyLayouts[1])) << "the Alt set";
   EXPECT_FALSE(slotTaken(FKeyLayouts[0])) << "the main set";
   EXPECT_FALSE(OneShotAlt) << "no Alt left for the next MultiTrack click";
+}
+
+// 1172 shows the FX Pre and Post patch windows, and the F-Res one for an
+// output strip, each with its View item checked; with modifier 2 it hides
+// them as their View items do, the items unchecked.
+TEST_F(SurfaceKeys, ModifierTwoHidesTheFxPatchWindowsAndUnchecksTheirViewItems) {
+  ASSERT_TRUE(CreateFxWindows());
+  Map({Button(0x11, 1116), Button(0x40, 1172)});
+  SwitchOn(false);
+  CurrentMixerStrip = GetMixerStripOfChannel(kFirstOutputTrack);
+  const HWND windows[3] = {Views.fxPre, Views.fxPost, Views.fxFRes};
+  const UINT items[3] = {IDM_VIEW_FX_PRE_PATCHES, IDM_VIEW_FX_POST_PATCHES, IDM_VIEW_FX_FRES_PATCHES};
+  Press(0x40);
+  ASSERT_TRUE(PumpUntil([] { return IsWindowVisible(Views.fxFRes) != FALSE; }, kSurfaceWaitMs));
+  for (int k = 0; k < 3; k++) {
+    EXPECT_TRUE(IsWindowVisible(windows[k])) << k;
+    EXPECT_TRUE(main->Checked(items[k])) << k;
+  }
+  Press(0x11);   // modifier 2
+  Press(0x40);
+  ASSERT_TRUE(PumpUntil([] { return !IsWindowVisible(Views.fxFRes); }, kSurfaceWaitMs));
+  for (int k = 0; k < 3; k++) {
+    EXPECT_FALSE(IsWindowVisible(windows[k])) << k;
+    EXPECT_FALSE(main->Checked(items[k])) << k << ": hidden, its View item unchecked";
+  }
+  DestroyFxPrePatchesWindow();
+  DestroyFxPostPatchesWindow();
+  DestroyFxFResPatchesWindow();
+  DestroyFxChoicesWindow();
 }
 
 // ---------------------------------------------------------------------------
