@@ -183,6 +183,7 @@ int32_t SurfaceCapturedValue();
 // which only the user-interface thread drives. The low 16 bits of wParam
 // are the command; kSurfaceEndStepAfter in wParam runs the end step after it.
 enum SurfaceUiCommand : int {
+  kSurfaceUiTakeBackMenuShift = 1189,    // lParam the posts left: the Shift of a menu's Shift+Enter, if unused, is taken back
   kSurfaceUiJogLocate = 1190,            // lParam the target: locate, a mark being set follows
   kSurfaceUiSelectStrip = 1191,          // lParam the strip at the bank offset: mixers and MultiTrack follow
   kSurfaceUiSelectAddressedStrip = 1192, // the same, the bank kept

@@ -70,22 +70,41 @@ void TakeBackGivenKeys() {
     if (GivenKeys[k]) OneShotFlagOf(kKeys[k]) = GivenKeys[k] = false;
 }
 
+// The one-shot Shift of a Shift+Enter in an open popup menu: the chosen
+// item's command reads it once the menu has closed, after the remote command
+// that gave the Enter, so a post of its own takes it back behind the menu.
+bool MenuShiftGiven;
+constexpr int kMenuShiftPosts = 4;
+
+// Enter in an open popup menu, posted for the menu's loop to take, and with
+// modifier 1 a one-shot Shift for the command of the item it chooses: the
+// keyboard's own Shift is never pressed.
+void ChooseInOpenMenu(bool shift) {
+  if (shift) OneShotShift = MenuShiftGiven = true;
+  PostMessageA(Shell.mainWindow, WM_KEYDOWN, VK_RETURN, 1 | (LPARAM)MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC) << 16);
+  if (shift) PostSurfaceCommand(kSurfaceUiTakeBackMenuShift, kMenuShiftPosts);
+}
+
+// The menu may take the Enter in more than one message (the key, then its
+// character): while it is still open the take-back waits behind them, a few
+// posts at most (an Enter that opened a submenu leaves it open).
+void TakeBackMenuShift(int postsLeft) {
+  if (Shell.popupMenuActive.load() && postsLeft > 0 && PostSurfaceCommand(kSurfaceUiTakeBackMenuShift, postsLeft - 1))
+    return;
+  if (MenuShiftGiven) OneShotShift = MenuShiftGiven = false;
+}
+
 // Modifier n gives the one-shot key (Shift 1, Ctrl 2, Alt 3 unless told otherwise).
 void GiveKey(int modifier, int virtualKey) {
   if (Modifier(modifier)) GiveOneShotKey(virtualKey);
 }
 
-// A key press as the user's: Shift, Ctrl and Alt held around it as the
-// surface modifiers 1, 2 and 3 (with modifiers) ask.
-void TypeKey(WORD virtualKey, bool shift = false, bool ctrl = false, bool alt = false) {
+// A plain key press as the user's (the surface's modifiers reach the
+// program as one-shot keys, never as real Shift, Ctrl or Alt).
+void TypeKey(WORD virtualKey) {
   const bool extended = virtualKey == VK_DELETE || virtualKey == VK_LEFT || virtualKey == VK_RIGHT ||
                         virtualKey == VK_UP || virtualKey == VK_DOWN;
-  BYTE held[3] = {};
-  int count = 0;
-  if (shift) held[count++] = VK_SHIFT;
-  if (ctrl) held[count++] = VK_CONTROL;
-  if (alt) held[count++] = VK_MENU;
-  PressKeyHolding((BYTE)virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0, held, count);
+  PressKeyHolding((BYTE)virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0, nullptr, 0);
 }
 // A key the interface thread types with the surface's modifiers as they are
 // now (modifier 3 gives Alt only when alt is allowed).
@@ -656,7 +675,7 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
       break;
     case 1166:
       if (Shell.popupMenuActive.load()) {
-        TypeKey(VK_RETURN, Modifier(1));
+        ChooseInOpenMenu(Modifier(1));
       } else {
         endStep = false;
         TypeKey(VK_DOWN);
@@ -721,6 +740,7 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
       break;
     }
     case kSurfaceUiTypeKey: TypeSurfaceKey(argument); break;
+    case kSurfaceUiTakeBackMenuShift: TakeBackMenuShift((int)argument); break;
     case kSurfaceUiEndStep: endStep = true; break;
     default: break;
   }

@@ -17,6 +17,7 @@
 #include "editing/control_track.h"
 #include "editing/editing_services.h"
 #include "editing/mt_entry_operations.h"
+#include "editing/mt_mouse_geometry.h"
 #include "editing/mt_selection.h"
 #include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
@@ -48,6 +49,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
 #include "tests/support/wav_fixtures.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -934,6 +936,63 @@ TEST_F(SurfaceKeys, ModifierTwoHidesTheFxPatchWindowsAndUnchecksTheirViewItems) 
   DestroyFxPostPatchesWindow();
   DestroyFxFResPatchesWindow();
   DestroyFxChoicesWindow();
+}
+
+// 1166 in an open popup menu chooses the highlighted item with Enter, and
+// with modifier 1 as Shift+Enter: in the locate-points menu (opened by a
+// click on its button, the highlight moved with the keys) a plain choice of
+// "[Locate 01]" goes to the point, a Shift choice stores the cursor in it.
+// The keyboard's Shift is never pressed, and a Shift the chosen command did
+// not use ("Clear All") is not left for the next key or click.
+TEST_F(SurfaceKeys, EnterInAnOpenMenuIsShiftEnterWithModifierOne) {
+  Map({Button(0x10, 1115), Button(0x32, 1166)});
+  SwitchOn(false);
+  const POINT button = {MtView.buttonColumnWidth + (kLocateMenuButton.left + kLocateMenuButton.right) / 2,
+                        MtView.titleHeight + (kLocateMenuButton.top + kLocateMenuButton.bottom) / 2};
+  const std::vector<WPARAM> locate01 = {VK_HOME, VK_DOWN, VK_DOWN, VK_DOWN};   // Set, Clear, Rename, [Locate 01]
+  const std::vector<WPARAM> clearAll = {VK_HOME, VK_DOWN, VK_RIGHT};           // Clear, its "Clear All"
+  struct Case {
+    const char* what;
+    bool modifier;
+    std::vector<WPARAM> keys;
+    SamplePosition point, cursor;   // after the choice
+  } cases[] = {
+      {"Enter goes to the point", false, locate01, 44100, 44100},
+      {"Shift+Enter stores the cursor in the point", true, locate01, 3 * 44100, 3 * 44100},
+      {"Shift+Enter on Clear All", true, clearAll, kNoPosition, 3 * 44100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocatePointTable.position[0] = 44100;
+    MtCursor = MtPendingCursor = 3 * 44100;
+    std::atomic<bool> closedByTheSurface{false}, shiftPressed{false};
+    std::thread user([&] {
+      HWND menu = nullptr;
+      for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)kSurfaceWaitMs; Sleep(5))
+        if ((menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu)) break;
+      if (!menu) return;
+      for (WPARAM key : c.keys) PostKey(menu, key);
+      if (c.modifier) MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x10, 127));
+      MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x32, 127));
+      const DWORD start = GetTickCount();
+      while (FindWindowA("#32768", nullptr) && GetTickCount() - start < (DWORD)kSurfaceWaitMs) {
+        if (GetAsyncKeyState(VK_SHIFT) & 0x8000) shiftPressed = true;
+        Sleep(2);
+      }
+      closedByTheSurface = FindWindowA("#32768", nullptr) == nullptr;
+      while (HWND open = FindWindowA("#32768", nullptr)) PostKey(open, VK_ESCAPE), Sleep(20);   // it would wait for ever
+    });
+    SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(button.x, button.y));
+    SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(button.x, button.y));
+    user.join();
+    ASSERT_TRUE(closedByTheSurface.load()) << "the surface's Enter chose the item";
+    EXPECT_FALSE(shiftPressed.load()) << "the keyboard's Shift";
+    EXPECT_EQ(LocatePointTable.position[0], c.point);
+    EXPECT_EQ(MtCursor, c.cursor);
+    EXPECT_TRUE(PumpUntil([] { return !OneShotShift; }, kSurfaceWaitMs)) << "no Shift left for the next key or click";
+    if (c.modifier) Press(0x10);   // modifier 1 off
+  }
+  LocatePointTable.position[0] = kNoPosition;
 }
 
 // ---------------------------------------------------------------------------
