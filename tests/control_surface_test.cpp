@@ -31,6 +31,7 @@
 #include "session/edl_tables.h"
 #include "session/region_table.h"
 #include "session/time_displays.h"
+#include "shell/critical_sections.h"
 #include "shell/fkey_layouts.h"
 #include "shell/little_endian.h"
 #include "shell/main_window.h"
@@ -767,6 +768,50 @@ TEST_F(ControlSurface, ASurfaceStopCancelsAMessageBox) {
   surface.join();
   EXPECT_TRUE(answeredBySurface.load()) << "the surface's Stop reached the box";
   EXPECT_EQ(SurfaceInTable[0].parameter, 1124) << "Cancel: the mapping stays";
+}
+
+// A Control Track trigger note on the surface's input is handled by
+// MidiControlInThread while the interface thread may grow, sort or delete
+// the cue table: the cue is copied under the cue-table lock. The lock-order
+// check shows the take: the test holds a lock of a later rank through the
+// thread's pass, so taking the cue-table lock in it is reported.
+std::atomic<bool> HoldALaterLockThroughTheMidiPass{false};
+std::atomic<bool> CueTableLockTakenOnTheMidiPass{false};
+void HoldTheWaveRingLockOnTheMidiPass(WorkerThreadId id, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (id == kMidiControlInThread && HoldALaterLockThroughTheMidiPass) {
+    if (message == 0) EnterLock(WaveEventRingLock);
+    if (message == kWorkerHookSuspending && LockHeldByThisThread(WaveEventRingLock)) LeaveLock(WaveEventRingLock);
+  }
+  CountMidiPasses(id, message, wParam, lParam);
+}
+void NoteCueTableTake(const char* message) {
+  if (std::strstr(message, "takes CueTableLock while holding WaveEventRingLock")) CueTableLockTakenOnTheMidiPass = true;
+}
+
+TEST_F(ControlSurface, ATriggerNoteCopiesItsCueUnderTheCueTableLock) {
+  SwitchOn(false);
+  MtCursor = MtPendingCursor = 30000;
+  AddControlTrackEntry(kCtCueLocation, 1);
+  ASSERT_EQ(EdlTables.cueCount, 1);
+  EdlTables.cues[0].triggerNote = 64;
+  BuildControlTrackTriggerMap();
+  ControlTrackTriggerRecord& t = ControlTrackTriggerSettings;
+  t.receiveActive = 1;
+  t.receiveChannel = 2;
+  t.globalPlayNote = t.globalStopNote = -1;
+  MtCursor = MtPendingCursor = 0;
+  CueTableLockTakenOnTheMidiPass = false;
+  const LockRuleHook rules = SetLockRuleHookForTests(NoteCueTableTake);
+  WorkerPassHook = HoldTheWaveRingLockOnTheMidiPass;
+  HoldALaterLockThroughTheMidiPass = true;
+  Feed(Msg(0x92, 64, 100));
+  HoldALaterLockThroughTheMidiPass = false;
+  ASSERT_TRUE(PumpUntil([] { return MtCursor == 30000u; }, kSurfaceWaitMs)) << "the note located to its cue";
+  Feed(Msg(0xB0, 1, 0));   // a pass after the lock is let go
+  WorkerPassHook = CountMidiPasses;
+  SetLockRuleHookForTests(rules);
+  t.receiveActive = 0;
+  EXPECT_TRUE(CueTableLockTakenOnTheMidiPass.load());
 }
 
 // ---------------------------------------------------------------------------
