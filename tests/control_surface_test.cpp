@@ -22,6 +22,7 @@
 #include "editing/multitrack_view.h"
 #include "engine/engine_state.h"
 #include "engine/midi_devices.h"
+#include "mixer/automation_entries.h"
 #include "mixer/control_surface.h"
 #include "mixer/mixer_params.h"
 #include "mixer/mixer_services.h"
@@ -1038,6 +1039,29 @@ TEST_F(SurfaceKeys, EnterInAnOpenMenuIsShiftEnterWithModifierOne) {
     if (c.modifier) Press(0x10);   // modifier 1 off
   }
   LocatePointTable.position[0] = kNoPosition;
+}
+
+// Delete from the surface with the HotTrack on the Control Track's row
+// clears the marked cues, and the mixer comes back to the automation at the
+// cursor (a fader moved since and not written goes back to its entry).
+TEST_F(SurfaceKeys, ClearingTheMarkedCuesBringsTheMixerToTheAutomationAtTheCursor) {
+  Map({Button(0x22, 1149)});
+  SwitchOn(false);
+  ASSERT_EQ(AutomationMode, 0);
+  for (SamplePosition at : {1000u, 2000u}) {
+    MtCursor = MtPendingCursor = at;
+    AddControlTrackEntry(kCtCueLocation, 1);
+  }
+  ASSERT_EQ(EdlTables.cueCount, 2);
+  ASSERT_EQ(WriteAutomationEntry(-1, 0, 0, 0, kInFader, 300, -1, -1), 0);
+  MixerParams.live[0][kInFader] = 100;
+  HotTrackRow = FindMtRowOfTrack(kControlTrack);
+  MtMarkedArea.markIn = 500;
+  MtMarkedArea.markOut = 2500;
+  MtCursor = MtPendingCursor = 3000;
+  Press(0x22);
+  ASSERT_TRUE(PumpUntil([] { return EdlTables.cueCount == 0; }, kSurfaceWaitMs));
+  EXPECT_EQ(MixerParams.live[0][kInFader], 300) << "the mixer at the cursor's automation";
 }
 
 // ---------------------------------------------------------------------------
