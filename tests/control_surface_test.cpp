@@ -1013,20 +1013,23 @@ TEST_F(SurfaceKeys, EnterInAnOpenMenuIsShiftEnterWithModifierOne) {
     MtCursor = MtPendingCursor = 3 * 44100;
     std::atomic<bool> closedByTheSurface{false}, shiftPressed{false};
     std::thread user([&] {
+      const auto shownMenu = [] {
+        HWND menu = FindWindowA("#32768", nullptr);
+        return menu && IsWindowVisible(menu) ? menu : nullptr;
+      };
       HWND menu = nullptr;
-      for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)kSurfaceWaitMs; Sleep(5))
-        if ((menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu)) break;
+      for (DWORD start = GetTickCount(); !(menu = shownMenu()) && GetTickCount() - start < (DWORD)kSurfaceWaitMs;)
+        Sleep(5);
       if (!menu) return;
       for (WPARAM key : c.keys) PostKey(menu, key);
       if (c.modifier) MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x10, 127));
       MidiLoopback::Feed(kSurfaceIn, Msg(0x90, 0x32, 127));
-      const DWORD start = GetTickCount();
-      while (FindWindowA("#32768", nullptr) && GetTickCount() - start < (DWORD)kSurfaceWaitMs) {
+      for (DWORD start = GetTickCount(); shownMenu() && GetTickCount() - start < (DWORD)kSurfaceWaitMs;) {
         if (GetAsyncKeyState(VK_SHIFT) & 0x8000) shiftPressed = true;
         Sleep(2);
       }
-      closedByTheSurface = FindWindowA("#32768", nullptr) == nullptr;
-      while (HWND open = FindWindowA("#32768", nullptr)) PostKey(open, VK_ESCAPE), Sleep(20);   // it would wait for ever
+      closedByTheSurface = !shownMenu();
+      for (int i = 0; i < 10 && (menu = shownMenu()); i++) PostKey(menu, VK_ESCAPE), Sleep(50);   // it would wait for ever
     });
     SendMessageA(MtSurfaces.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(button.x, button.y));
     SendMessageA(MtSurfaces.window, WM_LBUTTONUP, 0, MAKELPARAM(button.x, button.y));
