@@ -21,7 +21,9 @@
 //   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path] [a|b [count]]
 // With a third argument "a" or "b" only that part runs; a fourth, a count,
 // then runs Build Mix of that part alone that many times, without ecasound
-// (for profiling), and prints each run's times.
+// (for profiling), and prints each run's times. The first line names the
+// processor and the kernel sets; OSTREVAN_KERNELS=avx2 in the environment
+// runs a processor with AVX-512 on the kernels of one without.
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,7 @@
 #include "session/sound_file_table.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "tests/support/kernel_sets_line.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
   const bool onlyA = only == "a", onlyB = only == "b";
   const int aloneRuns = (onlyA || onlyB) && argc > 4 ? std::atoi(argv[4]) : 0;
   const uint32_t frames = (uint32_t)seconds * 44100u;
+  std::printf("%s\n", KernelSetsLine().c_str());
   ResetRenderSession();
   // The mixes go to a folder of this run, removed at the end; the track files
   // (250 MB for 60 s) stay beside it for the next run, which uses them again.
