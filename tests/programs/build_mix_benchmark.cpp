@@ -127,11 +127,16 @@ struct UnixLauncher {
     folder = runFolder;
     const std::string d = UnixPath(folder);
     auto in = [&](const char* name) { return "'" + d + name + "'"; };
-    const std::string script = "while [ -d " + in("") + " ] && [ ! -e " + in("launcher.quit") + " ]; do if [ -e " +
+    // It waits 5 ms between looks with bash's read on a FIFO nobody writes
+    // to (opened, then unlinked; its time-out returns more than 128): a sleep command would start a
+    // process 200 times a second beside the Build Mix being timed, and is
+    // only the fallback when the FIFO cannot be made.
+    const std::string script = "mkfifo " + in("launcher.fifo") + " && exec 3<> " + in("launcher.fifo") +
+                               "\nrm -f " + in("launcher.fifo") + "\nwhile [ -d " + in("") + " ] && [ ! -e " + in("launcher.quit") + " ]; do if [ -e " +
                                in("launcher.go") + " ]; then rm -f " + in("launcher.go") + "; sh " +
-                               in("launcher.cmd") + "; fi; sleep 0.005; done\n";
+                               in("launcher.cmd") + "; fi; read -t 0.005 -u 3; [ $? -gt 128 ] || sleep 0.005; done\n";
     if (!WriteWholeFile(folder + "launcher.sh", script)) return false;
-    std::string command = "start.exe /unix /bin/sh \"" + d + "launcher.sh\"";
+    std::string command = "start.exe /unix /bin/bash \"" + d + "launcher.sh\"";
     std::vector<char> line(command.begin(), command.end());
     line.push_back(0);
     STARTUPINFOA si = {};
