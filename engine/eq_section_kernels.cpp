@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include "engine/kernel_limit.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -320,10 +321,11 @@ bool Available(EqKernelSet set) {
 #ifdef OSTREVAN_EQ_WIDE_KERNELS
     case kEqKernelsAvx2:
       __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+      return KernelIsaAllowed(kKernelIsaAvx2) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case kEqKernelsAvx512:
       __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+      return KernelIsaAllowed(kKernelIsaAvx512) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") &&
+             __builtin_cpu_supports("fma");
 #endif
     default: return false;
   }
@@ -352,6 +354,11 @@ std::atomic<uint64_t> WideSteps{0}, ExactSteps{0}, X87Steps{0}, BlocksHandedOver
 
 bool EqKernelsAvailable(EqKernelSet set) { return Available(set); }
 EqKernelSet ActiveEqKernels() { return Current(); }
+
+const char* EqKernelSetName(EqKernelSet set) {
+  static const char* const names[kEqKernelSetCount] = {"x87", "AVX2", "AVX-512"};
+  return set >= 0 && set < kEqKernelSetCount ? names[set] : "?";
+}
 
 bool SelectEqKernels(EqKernelSet set) {
   if (!Available(set)) return false;

@@ -35,9 +35,11 @@ void RunEqSections(EqSection* const* sections, int count, AudioFrame* frames, in
 enum EqKernelSet { kEqKernelsX87, kEqKernelsAvx2, kEqKernelsAvx512, kEqKernelSetCount };
 // Whether the processor runs the set.
 bool EqKernelsAvailable(EqKernelSet set);
-// The set in use: AVX-512 when available, else the x87 loop, unless a test
-// chose another.
+// The set in use: AVX-512 when available (within the limit of
+// kernel_limit.h), else the x87 loop, unless a test chose another.
 EqKernelSet ActiveEqKernels();
+// The set's name ("x87", "AVX2", "AVX-512").
+const char* EqKernelSetName(EqKernelSet set);
 // Uses the set from now on; false (and no change) when it is not available.
 bool SelectEqKernels(EqKernelSet set);
 

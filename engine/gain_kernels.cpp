@@ -13,6 +13,7 @@
 // Threads: any.
 #include "engine/gain_kernels.h"
 #include <atomic>
+#include "engine/kernel_limit.h"
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -408,11 +409,11 @@ bool Available(GainKernelSet set) {
   switch (set) {
     case kGainKernelsPlain: return true;
 #ifdef OSTREVAN_X86_KERNELS
-    case kGainKernelsSse2: __builtin_cpu_init(); return __builtin_cpu_supports("sse2");
-    case kGainKernelsAvx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+    case kGainKernelsSse2: __builtin_cpu_init(); return KernelIsaAllowed(kKernelIsaSse2) && __builtin_cpu_supports("sse2");
+    case kGainKernelsAvx2: __builtin_cpu_init(); return KernelIsaAllowed(kKernelIsaAvx2) && __builtin_cpu_supports("avx2");
     case kGainKernelsAvx512:
       __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
+      return KernelIsaAllowed(kKernelIsaAvx512) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #endif
     default: return false;
   }
@@ -438,6 +439,11 @@ GainKernelSet Current() {
 }  // namespace
 
 GainKernelSet ActiveGainKernels() { return Current(); }
+
+const char* GainKernelSetName(GainKernelSet set) {
+  static const char* const names[kGainKernelSetCount] = {"plain", "SSE2", "AVX2", "AVX-512"};
+  return set >= 0 && set < kGainKernelSetCount ? names[set] : "?";
+}
 
 bool SelectGainKernels(GainKernelSet set) {
   if (!Available(set)) return false;

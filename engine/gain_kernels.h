@@ -49,7 +49,10 @@ void WidenSamplesFrom16(const int16_t* in, int32_t* out, uint32_t count);
 // The kernel sets: the plain loops, SSE2, AVX2, AVX-512 (with AVX2 for the
 // frames left over).
 enum GainKernelSet { kGainKernelsPlain, kGainKernelsSse2, kGainKernelsAvx2, kGainKernelsAvx512, kGainKernelSetCount };
-// The set in use: the widest available unless a test chose another.
+// The set in use: the widest available (within the limit of kernel_limit.h)
+// unless a test chose another.
 GainKernelSet ActiveGainKernels();
+// The set's name ("plain", "SSE2", "AVX2", "AVX-512").
+const char* GainKernelSetName(GainKernelSet set);
 // Uses the set from now on; false (and no change) when it is not available.
 bool SelectGainKernels(GainKernelSet set);

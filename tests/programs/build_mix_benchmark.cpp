@@ -8,7 +8,8 @@
 // as a Unix process started through Wine, with the same gains (as dB
 // amplifiers) and pans (its pan law differs: the work is the same).
 // Part (b) adds EQ high- and low-cut, gate and compressor on every track
-// (ecasound: -efh, -efl, -enm, -ec). Prints for each part both wall-clock
+// (ecasound: -efh, -efl, -enm, -ec; run by one Unix shell started at the
+// beginning, see UnixLauncher). Prints for each part both wall-clock
 // times and both processor times (Build Mix: this process's, from the setup
 // window's confirmation to the end of the command; ecasound: its process's)
 // and the two ratios (the median of three runs each, taken in turn):
@@ -21,7 +22,16 @@
 //   tests/wine_run.sh build/x86_64/bin/build_mix_benchmark.exe [seconds] [ecasound path] [a|b [count]]
 // With a third argument "a" or "b" only that part runs; a fourth, a count,
 // then runs Build Mix of that part alone that many times, without ecasound
-// (for profiling), and prints each run's times.
+// (for profiling), and prints each run's times. Every run's line gives the
+// performance counter around Build Mix's timed part. The times count the program's Build Mix alone:
+// writing the track files (the first run), placing them and reading the mix
+// back to check it lie outside them, but not outside a profile of the whole
+// process, where they can take most of the samples. Under Wine the counter
+// is CLOCK_MONOTONIC_RAW in units of 100 ns, so a profile recorded on that
+// clock (perf record -k CLOCK_MONOTONIC_RAW) can be cut to the timed parts
+// (perf report --time <from/1e7>,<to/1e7>). The first line names the
+// processor and the kernel sets; OSTREVAN_KERNELS=avx2 in the environment
+// runs a processor with AVX-512 on the kernels of one without.
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -38,6 +48,7 @@
 #include "session/sound_file_table.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
+#include "tests/support/kernel_sets_line.h"
 #include "tests/support/render_session.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
@@ -102,27 +113,61 @@ double TimesDuration(const char* text) {
   return std::sscanf(text, "%dm%lfs", &minutes, &seconds) == 2 ? minutes * 60 + seconds : -1;
 }
 
-// Runs a Unix program through Wine's start (which does not wait for a Unix
-// process): a shell runs it, writes the processor times of its children
-// (`times`, second line) beside the marker and then makes the marker file,
-// which is polled.
-UnixRun RunUnix(const std::string& program, const std::string& arguments, const std::string& marker) {
+// Unix programs are run by one shell started at the beginning, before the
+// session and its buffers exist, rather than through Wine's start each time:
+// Wine starts a process by forking the one that asks, which leaves every
+// page of this process copy-on-write, and the next Build Mix then took a
+// fault on each page it wrote (about 0.3 s of processor time of part (a), a
+// cost of the benchmark, not of Build Mix). The shell runs the command file
+// each time the go file appears; it ends when the quit file appears or the
+// folder goes.
+struct UnixLauncher {
+  std::string folder;   // Windows path, trailing backslash
+  bool Start(const std::string& runFolder) {
+    folder = runFolder;
+    const std::string d = UnixPath(folder);
+    auto in = [&](const char* name) { return "'" + d + name + "'"; };
+    // It waits 5 ms between looks with bash's read on a FIFO nobody writes
+    // to (opened, then unlinked; its time-out returns more than 128): a sleep command would start a
+    // process 200 times a second beside the Build Mix being timed, and is
+    // only the fallback when the FIFO cannot be made.
+    const std::string script = "mkfifo " + in("launcher.fifo") + " && exec 3<> " + in("launcher.fifo") +
+                               "\nrm -f " + in("launcher.fifo") + "\nwhile [ -d " + in("") + " ] && [ ! -e " + in("launcher.quit") + " ]; do if [ -e " +
+                               in("launcher.go") + " ]; then rm -f " + in("launcher.go") + "; sh " +
+                               in("launcher.cmd") + "; fi; read -t 0.005 -u 3; [ $? -gt 128 ] || sleep 0.005; done\n";
+    if (!WriteWholeFile(folder + "launcher.sh", script)) return false;
+    std::string command = "start.exe /unix /bin/bash \"" + d + "launcher.sh\"";
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return true;
+  }
+  void Stop() { WriteWholeFile(folder + "launcher.quit", ""); }
+  // Hands the shell one command line.
+  bool Run(const std::string& commandLine) {
+    return WriteWholeFile(folder + "launcher.cmd", commandLine + "\n") && WriteWholeFile(folder + "launcher.go", "");
+  }
+};
+
+// Runs a Unix program through the launcher: its shell runs it, writes the
+// processor times of its children (`times`, second line: the program's)
+// beside the marker and then makes the marker file, which is polled.
+UnixRun RunUnix(UnixLauncher& launcher, const std::string& program, const std::string& arguments,
+                const std::string& marker) {
   UnixRun run;
   const std::string timesFile = marker + ".times";
   DeleteFileA(marker.c_str());
   DeleteFileA(timesFile.c_str());
-  std::string command = "start.exe /unix /bin/sh -c \"" + program + " " + arguments + " && times > " +
-                        UnixPath(timesFile) + " && touch " + UnixPath(marker) + "\"";
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
   LARGE_INTEGER a, b;
   QueryPerformanceCounter(&a);
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return run;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  if (!launcher.Run(program + " " + arguments + " && times > " + UnixPath(timesFile) + " && touch " +
+                    UnixPath(marker)))
+    return run;
   for (int ms = 0; GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ms++) {
     if (ms > 600000) return run;
     Sleep(1);
@@ -152,6 +197,7 @@ int main(int argc, char** argv) {
   const bool onlyA = only == "a", onlyB = only == "b";
   const int aloneRuns = (onlyA || onlyB) && argc > 4 ? std::atoi(argv[4]) : 0;
   const uint32_t frames = (uint32_t)seconds * 44100u;
+  std::printf("%s\n", KernelSetsLine().c_str());
   ResetRenderSession();
   // The mixes go to a folder of this run, removed at the end; the track files
   // (250 MB for 60 s) stay beside it for the next run, which uses them again.
@@ -171,6 +217,15 @@ int main(int argc, char** argv) {
       RemoveDirectoryA(folder.c_str());
     }
   } cleanup{folder};
+  UnixLauncher launcher;
+  struct StopLauncher {
+    UnixLauncher& launcher;
+    ~StopLauncher() { launcher.Stop(); }
+  } stopLauncher{launcher};
+  if (!aloneRuns && !launcher.Start(folder)) {
+    std::printf("cannot start the shell that runs ecasound\n");
+    return 1;
+  }
   const std::string scratch = folder.substr(0, folder.find_last_of('\\', folder.size() - 2) + 1);
   const std::string tracks = scratch + "buildmix-bench-tracks\\";
   CreateDirectoryA(tracks.c_str(), nullptr);
@@ -253,7 +308,7 @@ int main(int argc, char** argv) {
       args += chain;
     }
     args += " -a:all -o:" + UnixPath(folder + "ecasound_mix.wav") + " -y:0";
-    return RunUnix(ecasound, args, folder + "ecasound.done");
+    return RunUnix(launcher, ecasound, args, folder + "ecasound.done");
   };
   // Both ratios: by the wall clock, and by processor time (on a loaded
   // machine the wall clock counts the time each side waits for a processor).
@@ -292,8 +347,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; i++) {
       if ((o[i] = buildMix()).wall < 0) return false;
       t[i] = ecasoundMix(effects);
-      std::printf("  run %d: Build Mix %.2f s, processor time %.2f s; ecasound %.2f s, processor time %.2f s\n", i + 1,
-                  o[i].wall, o[i].processor, t[i].wall, t[i].processor);
+      std::printf("  run %d: Build Mix %.2f s, processor time %.2f s; ecasound %.2f s, processor time %.2f s"
+                  " (Build Mix: counter %lld to %lld)\n",
+                  i + 1, o[i].wall, o[i].processor, t[i].wall, t[i].processor, (long long)o[i].from, (long long)o[i].to);
     }
     *ours = medians(o);
     *theirs = medians(t);

@@ -18,7 +18,9 @@
 //   /usr/lib/wine/wine64 build/x86_64/bin/mix_benchmark.exe [seconds] [workload] [tracks]
 //
 // A workload name (plain, eq, dyn, cuts+dyn) and a track count run only that
-// case (for a profiler).
+// case (for a profiler). The first line names the processor and the kernel
+// sets the figures come from; OSTREVAN_KERNELS=avx2 in the environment runs
+// a processor with AVX-512 on the kernels of one without (kernel_limit.h).
 //
 // The same 24 tracks through ecasound (per track a 100 Hz high-pass, a 10 kHz
 // low-pass, a noise gate and a compressor) for comparison, on a 20 s stereo
@@ -40,6 +42,7 @@
 #include "session/edl_tables.h"
 #include "shell/critical_sections.h"
 #include "shell/preferences.h"
+#include "tests/support/kernel_sets_line.h"
 
 namespace {
 
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
   for (int t = 0; t < 24; t++) AllocTrackSourceBuffer(0, t, 0);
   LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
+  std::printf("%s\n", KernelSetsLine().c_str());
   std::printf("Offline mix pass, %d s at %d Hz in %d-frame blocks (render: %d)\n", seconds, kRate, kBlockFrames,
               kRenderBlockFrames);
   const char* only = argc > 2 ? argv[2] : nullptr;

@@ -1,4 +1,5 @@
-// Benchmark of track streaming (not a test): one track streams a 60-second
+// Benchmark of track streaming (not a test; its first line names the kernel
+// sets, see mix_benchmark.cpp): one track streams a 60-second
 // MT entry from a 16-bit stereo WAV file through the refill rounds of the
 // disk thread into its source ring, as a run does, with the ring drained as
 // the mix would. It prints the engine frames per second and the multiple of
@@ -23,6 +24,7 @@
 #include "session/edl_tables.h"
 #include "session/region_table.h"
 #include "session/session_format.h"
+#include "tests/support/kernel_sets_line.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -94,6 +96,7 @@ int main() {
   std::string at441 = Tone(folder, 44100, seconds), at48 = Tone(folder, 48000, seconds);
   MtPlay.engineRate = SessionSampleRate = 44100;
   static const char* const kQuality[kRateQualityCount] = {"Lowest", "Low", "Medium", "High", "Highest"};
+  printf("%s\n", KernelSetsLine().c_str());
   printf("One track, %u s entry, 16-bit stereo, session 44100 Hz (the refill sleeps 1 ms every 6 tracks: none here)\n",
          seconds);
   printf("%-34s %14s %10s\n", "case", "frames/s", "x realtime");
