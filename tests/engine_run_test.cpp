@@ -1168,7 +1168,9 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
     // Track 2: every frame forward, to (nearly: the stop may cut the last
     // buffer) the end.
     const std::vector<int64_t> second = SoundingPositions(out3);
-    EXPECT_EQ(ForwardFromStart(second), second.size()) << "track 2 broke off at frame " << ForwardFromStart(second);
+    const size_t secondForward = ForwardFromStart(second);
+    EXPECT_EQ(secondForward, second.size()) << "track 2 broke off at frame " << secondForward << " (it played frame "
+                                            << (secondForward < second.size() ? second[secondForward] : -1) << " there)";
     EXPECT_GE(second.size(), (size_t)kFrames * 9 / 10);
     // Track 1: forward from the start, then at timeline frame t what the
     // entry now says, t going on without a gap.

@@ -849,15 +849,22 @@ TEST_F(RecordRun, TapeStyleSoundFileRunsPlayTheInputThroughTheSoundFileOutput) {
     EXPECT_TRUE(SoundFileMonitorOutputOn());
     EXPECT_NE(WaveOutSlots[0].handle, nullptr);
     EXPECT_FALSE(RecordOutputsRunning());   // the console stays out of it
-    ASSERT_TRUE(PumpUntil([&] { return pacedinput::PlayedFrames() > signal.frames + 16 * 4096; }, 30000))
-        << pacedinput::PlayedFrames() << " frames played";
+    // The stop once the device has played the whole stream: after the
+    // preload's silence, and after whatever silence a busy machine adds
+    // while the input or the device lags (the stream is late by that much).
+    const std::string device = AudioFilePath("out2.raw");
+    EXPECT_TRUE(PumpUntil([&] {
+      Pump(20);
+      return FileByteCount(device) >= (int64_t)want.size() &&
+             MatchDeviceStream(ReadWholeFile(device), want, 4).matchedBytes == want.size();
+    }, 60000)) << pacedinput::PlayedFrames() << " frames played";
     PressRecordStopButton();
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
     EXPECT_TRUE(Boxes.empty()) << Boxes[0];
     EXPECT_FALSE(SoundFileMonitorOutputOn());
     EXPECT_EQ(WaveOutSlots[0].handle, nullptr);
     Pump(300);
-    ExpectDeviceFileHolds(ReadWholeFile(AudioFilePath("out2.raw")), want, 4, want.size());
+    ExpectDeviceFileHolds(ReadWholeFile(device), want, 4, want.size());
   }
   rendertest::WavContents got;
   ASSERT_TRUE(rendertest::ReadWav(path, &got));

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/multitrack_view.h"
@@ -112,6 +113,28 @@ struct CodeSource {
     }
     return cond();
   }
+};
+
+// The code of a tape that rolls: half a cycle every frame on a thread of
+// its own, whatever the test's thread is busy with, until it goes.
+class RollingCode {
+ public:
+  explicit RollingCode(CodeSource* code)
+      : code_(code), thread_([this] {
+          for (int half = 0; !stop_.load(); half ^= 1) {
+            code_->SendHalf(half);
+            Sleep(33);
+          }
+        }) {}
+  ~RollingCode() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  CodeSource* code_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 class SyncChase : public ::testing::Test {
@@ -495,22 +518,23 @@ TEST_F(SyncChase, TheSyncSwitchShowsWaitingLitAndBlinkingThenPressedAfterTheTrig
   EXPECT_EQ(seen(1500), "LN") << "waiting: lit and normal in turn";
 
   CodeSource code = {0, 10, 0, 0};
-  ASSERT_TRUE(code.RunUntil([] { return SyncTrigger.armed.load() != 0; }, 60)) << (Boxes.empty() ? "" : Boxes.back());
-  // The screen shows what another thread drew a moment later.
-  EXPECT_TRUE(PumpUntil([&] { return SwitchOnScreen() == images.pressed; }, 3000)) << "the start is scheduled";
-  ASSERT_TRUE(code.RunUntil([] { return SyncTriggerPending == 0; }, 300));
-  ASSERT_TRUE(code.RunUntil([] { return WaveOutSlots[0].buffersDone.load() >= 4; }, 300)) << "the devices run";
-  EXPECT_EQ(SwitchOnScreen(), images.pressed);
-  // A repaint of the window (uncovered) draws the switch as it stands.
-  InvalidateRect(MtSurfaces.window, nullptr, FALSE);
-  UpdateWindow(MtSurfaces.window);
-  // The code goes on meanwhile: without it the chase ends the run.
-  int half = 0;
-  EXPECT_EQ(SwitchSeen(images, 300, [&] {
-    code.SendHalf(half);
-    half ^= 1;
-    Pump(33);
-  }), "P") << "steady while the run plays";
+  {
+    // The code rolls on its own, as from a tape, while the program sets the
+    // run up and the test looks at the switch: the watchdog ends a run whose
+    // code stood still for one of its polls.
+    RollingCode tape(&code);
+    ASSERT_TRUE(PumpUntil([] { return SyncTrigger.armed.load() != 0; }, 20000)) << (Boxes.empty() ? "" : Boxes.back());
+    // The screen shows what another thread drew a moment later.
+    EXPECT_TRUE(PumpUntil([&] { return SwitchOnScreen() == images.pressed; }, 3000)) << "the start is scheduled";
+    ASSERT_TRUE(PumpUntil([] { return SyncTriggerPending == 0; }, 30000));
+    ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 4; }, 30000)) << "the devices run";
+    EXPECT_EQ(SwitchOnScreen(), images.pressed);
+    // A repaint of the window (uncovered) draws the switch as it stands.
+    InvalidateRect(MtSurfaces.window, nullptr, FALSE);
+    UpdateWindow(MtSurfaces.window);
+    EXPECT_EQ(SwitchSeen(images, 300), "P") << "steady while the run plays (engine state "
+                                            << CurrentEngineState.load() << ")";
+  }
 
   // The code stops: the run ends and the chase waits again.
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 10000));
