@@ -258,7 +258,7 @@ int ArmRecordTrack(int track, int32_t code, int32_t index) {
   RecordViewMeterArmed();
   RecordTransport.retakeAvailable = 0;
   QueueControllerOut(0, track, 1017, 0);
-  if (n == 0) QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
+  if (n == 0) QueueControllerOut(0, 0, kSurfaceLoopRecord, MultiTakeSettings.loopRecord);
   ArmedRecordSlotCount = ArmedMeterCount();
   return slot;
 }
@@ -280,7 +280,7 @@ int DisarmRecordTrack(int track) {
   RedrawArmButton(track);
   RecordViewMeterDisarmed();
   QueueControllerOut(0, track, 1017, 0);
-  if (ArmedMeterCount() == 0) QueueControllerOut(0, 0, 1158, Prefs.returnToStart);
+  if (ArmedMeterCount() == 0) QueueControllerOut(0, 0, kSurfaceReturnToStart, Prefs.returnToStart);
   ArmedRecordSlotCount = ArmedMeterCount();
   return ArmedMeterCount();
 }
