@@ -32,7 +32,7 @@ struct RecordSetupState {
   int closed, cancelled, page;
 } Setup;
 
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 20; }
+int TitleHeight() { return ViewTitleBarHeight(); }
 int BarHeight() { return Skin(kSkinButtonBar).height > 0 ? Skin(kSkinButtonBar).height : 30; }
 int SettingsY() { return TitleHeight() + BarHeight(); }
 // y of file row r: -1 the base row, else meter row 0-3 (SoundFile mode: one).
