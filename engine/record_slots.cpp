@@ -289,7 +289,7 @@ void MoveMeterToTrack(int slot, int track) {
   if (slot < 0 || slot >= kRecordMeterSlots || track < 0 || track >= kInputTracks) return;
   RecordMeterSlot& m = RecordMeters[slot];
   if (m.track < 0 || m.track == track || TrackArmedForRecord(track)) return;
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) {
+  if (!EngineAtRest()) {
     if (!RecordButtons.runActive) return;
     EngineControl.resumeState = CurrentEngineState.load();
     PendingFollowUpAction = kFollowMoveMeter;

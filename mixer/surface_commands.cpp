@@ -47,7 +47,6 @@
 
 namespace {
 
-bool Stopped() { return EngineIdle() || EngineMonitoringInputOnly(); }
 bool Modifier(int n) { return SurfaceState.modifier[n - 1] != 0; }
 
 bool& OneShotFlagOf(int virtualKey) {
@@ -158,7 +157,7 @@ int ChannelKindTarget(int32_t code) {
 void StepTenSeconds(bool forward) {
   const int64_t cursor = MtCursor, step = 10 * (int64_t)SessionSampleRate;
   const int64_t target = forward ? std::min(cursor + step, (int64_t)kTimelineEnd) : std::max<int64_t>(cursor - step, 0);
-  if (Stopped()) {
+  if (!EngineStreamsAudio()) {
     PostSurfaceCommand(kSurfaceUiLocate, (LPARAM)(uint32_t)target);
   } else if (CurrentEngineState.load() == kEngineMtPlay) {
     EngineControl.locateTarget = (uint32_t)target;
@@ -319,7 +318,7 @@ void MidiRunTransportCommand() {
       case kSurfaceUpDownKey: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_DOWN : VK_UP); break;
       case kSurfaceLeftRightKey: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_RIGHT : VK_LEFT); break;
       case kSurfaceRecordArm:
-        if (Stopped()) {
+        if (!EngineStreamsAudio()) {
           int strip = r.stripAddress;
           if (strip >= 0 && strip < kMixerChannelCount) {
             if (r.addBank) strip += ControllerSurface.bankOffset;
@@ -340,7 +339,7 @@ void MidiRunTransportCommand() {
       case kSurfaceLoopRecord: PostSurfaceCommand(kSurfaceLoopRecord, (LPARAM)v, endStep); s.clearAfter = 0; return;
       case kSurfaceLiveInput: PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, kEngineLiveInput); break;
       case kSurfaceShuttle:
-        if (Stopped()) Shuttle(r);
+        if (!EngineStreamsAudio()) Shuttle(r);
         break;
       default: break;   // not a command: only the end step and the echo
     }
@@ -597,10 +596,10 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
   bool endStep = (word & kSurfaceEndStepAfter) != 0;
   SurfaceStateRecord& s = SurfaceState;
   switch (command) {
-    case kSurfaceLocateZero: if (Stopped()) LocateMtCursorToZero(); break;
-    case kSurfaceLocateEndOfData: if (Stopped()) LocateMtCursorToEndOfData(); break;
+    case kSurfaceLocateZero: if (!EngineStreamsAudio()) LocateMtCursorToZero(); break;
+    case kSurfaceLocateEndOfData: if (!EngineStreamsAudio()) LocateMtCursorToEndOfData(); break;
     case kSurfaceLocateEntryEdgeOn: case kSurfaceLocateEntryEdgeBack:
-      if (Stopped()) LocateMtCursorToEntryEdge(command == kSurfaceLocateEntryEdgeBack);
+      if (!EngineStreamsAudio()) LocateMtCursorToEntryEdge(command == kSurfaceLocateEntryEdgeBack);
       break;
     case kSurfaceZoomIn: case kSurfaceUiZoomIn: ZoomMtIn(); break;
     case kSurfaceZoomOut: case kSurfaceUiZoomOut: ZoomMtOut(); break;
@@ -655,15 +654,15 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
       ToggleAutomationTypeFilter(1);
       if (argument) QueueControllerOut(0, 0, kSurfaceAutomationTypeFilter, ViewFilterMode);
       break;
-    case kSurfaceAutomationFade: if (Stopped()) FadeToNextAutomationEntry(Modifier(1) ? 1 : 0); break;
+    case kSurfaceAutomationFade: if (!EngineStreamsAudio()) FadeToNextAutomationEntry(Modifier(1) ? 1 : 0); break;
     case kSurfaceAutomationStretch:
-      if (Stopped()) {
+      if (!EngineStreamsAudio()) {
         BeginStretchAutomation(0);
         if (AutomationStretchRuns()) FinishStretchAutomation();
       }
       break;
     case kSurfaceSnapshotSession:
-      if (Stopped() && !ModalPopupActive.load()) TakeSessionSnapshot();
+      if (!EngineStreamsAudio() && !ModalPopupActive.load()) TakeSessionSnapshot();
       break;
     case kSurfaceLocatePointsMenu:
       if (Shell.popupMenuActive.load()) {
