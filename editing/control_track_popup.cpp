@@ -52,7 +52,7 @@ struct CmdPopupState {
 
 std::atomic<bool> NoteMenuOpen{false};
 
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 20; }
+int TitleHeight() { return ViewTitleBarHeight(); }
 int CloseWidth() { return SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : TitleHeight(); }
 int ClientWidth() {
   const int w = Skin(kSkinBackground).width;

@@ -64,7 +64,7 @@ constexpr int kNoteHeader = 0;
 
 ControlTrackViewRecord& V() { return ControlTrackView; }
 int CueCount() { return EdlTables.cues ? EdlTables.cueCount : 0; }
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 20; }
+int TitleHeight() { return ViewTitleBarHeight(); }
 int CloseWidth() { return SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : TitleHeight(); }
 int BarHeight() {
   const int h = Skin(kSkinBarTile).height;

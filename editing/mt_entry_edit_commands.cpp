@@ -26,8 +26,6 @@
 MtEdgeAdjustState MtEdgeAdjust = {-1, -1, 0, 0, 0, nullptr, nullptr};
 MtEdgeDragRecord MtEdgeDrag = {0, 0, -1, 0, 0, {-1, -1, 0, 0}, {-1, -1, 0, 0}, 0};
 
-static bool EngineNotIdle() { return CurrentEngineState.load() != kEngineIdle; }
-
 static bool TrackSelected(int track) {
   return track >= 0 && track < kMtRowCount && TrackSelectFlags.flag[track] != 0;
 }
@@ -116,7 +114,7 @@ void SplitDeleteMtEntries(int noQuestion) {
 // Replace and clear
 
 void ReplaceMtEntry(int noQuestion) {
-  if (EngineNotIdle()) return;
+  if (!EngineIdle()) return;
   int row = HotTrackRow, track = MtInputTrackOfRow(row);
   if (track < 0) return;
   MtEntryInfo at;
@@ -140,7 +138,7 @@ void ReplaceMtEntry(int noQuestion) {
 }
 
 void ClearMarkedMtEntries(int ripple) {
-  if (EngineNotIdle()) return;
+  if (!EngineIdle()) return;
   SamplePosition markIn = MtMarkedArea.markIn, markOut = MtMarkedArea.markOut;
   if (markIn > markOut) { SamplePosition t = markIn; markIn = markOut; markOut = t; }
   if (markIn == markOut) return;

@@ -336,7 +336,7 @@ void ToggleReturnToStartButton() {
   ReturnToStartFlag = !ReturnToStartFlag;
   if (!ReturnToStartFlag) RedrawMtButtonBarRect(kReturnToStartImage);
   else DrawMtLatchedButtons();
-  QueueControllerOut(0, 0, 1158, ReturnToStartFlag);
+  QueueControllerOut(0, 0, kSurfaceReturnToStart, ReturnToStartFlag);
 }
 
 bool RunMtNumpadZoomKey(WPARAM key, bool ctrl) {

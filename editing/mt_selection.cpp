@@ -317,7 +317,7 @@ int ToggleMtSelectMode() {
     RedrawSelectedMtEntries();
     if (Working.autoSnapInSelectMode && !SnapWasOnBeforeSelectMode && Working.snapToGrid) ToggleSnapToGrid();
   }
-  QueueControllerOut(0, 0, 1155, MtSelectMode);
+  QueueControllerOut(0, 0, kSurfaceSelectMode, MtSelectMode);
   return MtSelectMode;
 }
 

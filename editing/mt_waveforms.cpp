@@ -10,6 +10,7 @@
 #include "session/edl_tables.h"
 #include "session/session_format.h"
 #include "session/sound_file_table.h"
+#include "session/wave_files.h"
 #include "shell/critical_sections.h"
 #include "shell/little_endian.h"
 #include "shell/preferences.h"
@@ -28,12 +29,13 @@ uint8_t RawBlock[kBlockFrames * 8];
 int32_t Pairs[kBlockFrames * 2];
 
 int SampleBytes(int code) {
-  if (code == 3 || code == 4) return 2;
-  if (code >= 5 && code <= 8) return 3;
-  if (code >= 9 && code <= 12) return 4;
-  return 0;
+  const SampleFormatLayout* format = GetPlayableSampleFormat(code);
+  return format ? format->sampleBytes : 0;
 }
-bool MonoCode(int code) { return code == 4 || code == 6 || code == 8 || code == 10 || code == 12; }
+bool MonoCode(int code) {
+  const SampleFormatLayout* format = GetPlayableSampleFormat(code);
+  return format && format->channels == 1;
+}
 
 int32_t SampleAt(const uint8_t* p, int bytes) {
   switch (bytes) {

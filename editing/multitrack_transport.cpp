@@ -74,7 +74,7 @@ void ToggleApplyOffsetToAutomation(int cancel) {
   RedrawMtButtonBarRect({589, 36, 636, 67});
   RedrawMtEntries(-1, 1);
   ResyncMixerWithAutomation(0);
-  QueueControllerOut(0, 0, 1157, OffsetMode);
+  QueueControllerOut(0, 0, kSurfaceOffsetMode, OffsetMode);
   if (relativeEnded) SendMixerBankToController(-1, -1);
 }
 
@@ -91,5 +91,5 @@ void ToggleAutomationWrite() {
   RedrawMtButtonBarRect({540, 36, 587, 66});   // pressed or released, the red cross while disabled
   RedrawMtEntries(-1, 1);
   ResyncMixerWithAutomation(0);
-  QueueControllerOut(0, 0, 1156, AutomationMode);
+  QueueControllerOut(0, 0, kSurfaceAutomationWrite, AutomationMode);
 }

@@ -680,7 +680,7 @@ void LayoutMultiTrackView(const RECT* sizing) {
   g.buttonColumnWidth = SkinBitmaps[kSkinClientX].width;
   g.trackHeaderWidth = SkinBitmaps[kSkinInTrack].width;
   g.timeAreaX = g.buttonColumnWidth + g.trackHeaderWidth;
-  g.titleHeight = SkinMetrics.viewTitleHeight;
+  g.titleHeight = ViewTitleBarHeight();
   g.rowsTop = g.titleHeight + SkinBitmaps[kSkinClientY].height;
   g.rulerHeight = SkinBitmaps[kSkinMstrTrack].height;
   g.rulerTop = c.bottom - g.rulerHeight;

@@ -40,7 +40,7 @@ struct PopupState {
   POINT press = {};               // client position of the last left press
 } Popup;
 
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 20; }
+int TitleHeight() { return ViewTitleBarHeight(); }
 int CloseWidth() { return SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 18; }
 int ClientHeight() { return TitleHeight() + 84; }
 

@@ -177,7 +177,7 @@ void LayoutSoundFileWindow(const RECT* proposed) {
   } else GetClientRect(Views.soundFile, &c);
   g.clientRight = c.right;
   g.clientBottom = c.bottom;
-  g.titleHeight = SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 20;
+  g.titleHeight = ViewTitleBarHeight();
   g.closeLeft = c.right - (SkinMetrics.closeWidth > 0 ? SkinMetrics.closeWidth : 20);
   const SkinBitmap& column = Skin(SkinIndex("Audio_SF_Client_X"));
   const SkinBitmap& bar = Skin(SkinIndex("Audio_SF_Client_Y"));

@@ -52,7 +52,7 @@ struct RenderRange {
 // Steps 1-4 of every render: the run's format and lists, the refusals and
 // the range. False when refused (after its message).
 bool StartRender(RenderKind kind, RenderRange* range) {
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return false;
+  if (!EngineAtRest()) return false;
   const bool build = kind == kRenderBuildMix || kind == kRenderBuildMixToFx;
   MtPlay.engineRate = SessionSampleRate;
   MtPlay.engineBits = build ? BuildMixSettings.bits : Working.sessionBits;

@@ -266,7 +266,7 @@ void RequestEngineStop(int reason) {
 void StopEngineForClose() {
   StopMtcTrigger();
   StopMtcChaseTrigger();
-  if (!EngineRuns() && CurrentEngineState.load() == kEngineIdle) return;
+  if (EngineAtRest()) return;
   // No next take, restart or resumed Live Input after this stop.
   PendingFollowUpAction.store(kFollowNone);
   EngineControl.resumeState = 0;

@@ -269,7 +269,7 @@ int PreloadPlayTracks() {
 int StartMtPlay(int state) {
   assert(state == kEngineMtPlay || state == kEngineMtPlayMarked || state == kEngineMtLoopMarked);
   // 1. A run in progress, or its stop not yet completed.
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 1;
+  if (!EngineAtRest()) return 1;
   // A reason left behind with no run to stop (a late writer after the last
   // run ended) would refuse every start without a word: it is dropped.
   PendingEngineStopReason.store(kStopNone);

@@ -101,7 +101,7 @@ void ClearRecordMeterDisplay(int column, int slot) {
   m.shownSegment[0] = m.shownSegment[1] = 0;
   m.holdCount[0] = m.holdCount[1] = HoldMode();
   if (ColumnShown(column) && RecordViewDc()) {
-    const int x = (column - RecordViewFirstColumn()) * ColumnWidth(), y = SkinMetrics.viewTitleHeight;
+    const int x = (column - RecordViewFirstColumn()) * ColumnWidth(), y = ViewTitleBarHeight();
     CopySkinArea(RecordViewDc(), kSkinColumn, x + kBarX[0], y + kBarTop, kBarX[1] + kBarWidth - kBarX[0], kBarBottom - kBarTop + 1,
          kBarX[0], kBarTop);
   }
@@ -205,7 +205,7 @@ void DrawRecordMeter(int column, int slot, uint32_t time) {
     }
   }
   if (!ColumnShown(column) || !RecordViewDc()) return;
-  DrawPicture(RecordViewDc(), (column - RecordViewFirstColumn()) * ColumnWidth(), SkinMetrics.viewTitleHeight, m);
+  DrawPicture(RecordViewDc(), (column - RecordViewFirstColumn()) * ColumnWidth(), ViewTitleBarHeight(), m);
 }
 
 void DrawRecordMeterPicture(HDC dc, int x, int y, int slot) { DrawPicture(dc, x, y, RecordMeters[slot]); }

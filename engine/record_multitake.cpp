@@ -15,5 +15,5 @@ void SetMultiTakeLoopCount(int count) { MultiTakeSettings.loopCount = ClampMulti
 
 void ToggleMultiTakeLoopRecord() {
   MultiTakeSettings.loopRecord = MultiTakeSettings.loopRecord ? 0 : 1;
-  QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
+  QueueControllerOut(0, 0, kSurfaceLoopRecord, MultiTakeSettings.loopRecord);
 }

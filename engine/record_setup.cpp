@@ -32,7 +32,7 @@ struct RecordSetupState {
   int closed, cancelled, page;
 } Setup;
 
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 20; }
+int TitleHeight() { return ViewTitleBarHeight(); }
 int BarHeight() { return Skin(kSkinButtonBar).height > 0 ? Skin(kSkinButtonBar).height : 30; }
 int SettingsY() { return TitleHeight() + BarHeight(); }
 // y of file row r: -1 the base row, else meter row 0-3 (SoundFile mode: one).
@@ -221,10 +221,8 @@ void ChooseRecordFile(int slot) {
 // The settings are chosen before recording: while a run holds the devices
 // the writer has the record files open and the engine runs at the session's
 // rate and bits, so nothing is applied (the popup does not open then).
-static bool RunHoldsTheDevices() { return EngineRuns() || CurrentEngineState.load() != kEngineIdle; }
-
 int ApplyRecordSetup() {
-  if (RunHoldsTheDevices()) return 1;
+  if (!EngineAtRest()) return 1;
   CloseRecordFiles();
   strcpy(RecordFileBaseName, RecordSetupWorking.baseName);
   for (int i = 0; i < ArmedMeterCount(); i++) {
@@ -317,7 +315,7 @@ void CloseRecordSetup() {
 }
 
 int OpenRecordSetup() {
-  if (Setup.window || RunHoldsTheDevices()) return 1;
+  if (Setup.window || !EngineAtRest()) return 1;
   strcpy(RecordSetupWorking.baseName, RecordFileBaseName);
   for (int i = 0; i < ArmedMeterCount(); i++) {
     RecordMeterSlot& m = RecordMeters[ActiveMeterSlots[i]];

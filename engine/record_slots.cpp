@@ -258,7 +258,7 @@ int ArmRecordTrack(int track, int32_t code, int32_t index) {
   RecordViewMeterArmed();
   RecordTransport.retakeAvailable = 0;
   QueueControllerOut(0, track, 1017, 0);
-  if (n == 0) QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
+  if (n == 0) QueueControllerOut(0, 0, kSurfaceLoopRecord, MultiTakeSettings.loopRecord);
   ArmedRecordSlotCount = ArmedMeterCount();
   return slot;
 }
@@ -280,7 +280,7 @@ int DisarmRecordTrack(int track) {
   RedrawArmButton(track);
   RecordViewMeterDisarmed();
   QueueControllerOut(0, track, 1017, 0);
-  if (ArmedMeterCount() == 0) QueueControllerOut(0, 0, 1158, Prefs.returnToStart);
+  if (ArmedMeterCount() == 0) QueueControllerOut(0, 0, kSurfaceReturnToStart, Prefs.returnToStart);
   ArmedRecordSlotCount = ArmedMeterCount();
   return ArmedMeterCount();
 }
@@ -289,7 +289,7 @@ void MoveMeterToTrack(int slot, int track) {
   if (slot < 0 || slot >= kRecordMeterSlots || track < 0 || track >= kInputTracks) return;
   RecordMeterSlot& m = RecordMeters[slot];
   if (m.track < 0 || m.track == track || TrackArmedForRecord(track)) return;
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) {
+  if (!EngineAtRest()) {
     if (!RecordButtons.runActive) return;
     EngineControl.resumeState = CurrentEngineState.load();
     PendingFollowUpAction = kFollowMoveMeter;

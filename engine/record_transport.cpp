@@ -262,7 +262,7 @@ static void PrepareRecordSlots(SamplePosition start) {
 // SoundFile view at the SoundFile record rate and bits: 0 started, 1
 // refused with everything it opened closed again.
 static int StartInputRun(int state) {
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 1;
+  if (!EngineAtRest()) return 1;
   PendingEngineStopReason.store(kStopNone);
   if (ArmedMeterCount() == 0) return 1;
   const bool sf = SoundFileRecordMode();
@@ -549,7 +549,7 @@ static void PrepareSrpRun(SamplePosition start) {
 }
 
 int StartSrpPlay() {
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return RefuseSrp();
+  if (!EngineAtRest()) return RefuseSrp();
   PendingEngineStopReason.store(kStopNone);
   if (ArmedMeterCount() == 0) return RefuseSrp();
   MtPlay.engineRate = SessionSampleRate;

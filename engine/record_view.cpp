@@ -38,7 +38,7 @@ bool Dragging;
 
 int ColumnWidth() { return Skin(kSkinRecordMeter).width > 0 ? Skin(kSkinRecordMeter).width : 60; }
 int MeterHeight() { return Skin(kSkinRecordMeter).height > 0 ? Skin(kSkinRecordMeter).height : 380; }
-int TitleHeight() { return SkinMetrics.viewTitleHeight; }
+int TitleHeight() { return ViewTitleBarHeight(); }
 constexpr DWORD kStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_THICKFRAME;
 // The frame around the client area, each side.
 int FrameX() {

@@ -141,7 +141,7 @@ void ApplySilenceSplits(int track, int row) {
 
 void RemoveSilenceOnTracks(int mode) {
   // 1.
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return;
+  if (!EngineAtRest()) return;
   // 2. The HotTrack takes part when it is not group-selected.
   const int hotTrack = HotTrackRow >= 0 && HotTrackRow < kMtRowCount ? MtTrackOrder[HotTrackRow] : -1;
   const bool hotAdded = hotTrack >= 0 && hotTrack < kInputTracks && !TrackSelectFlags.flag[hotTrack];

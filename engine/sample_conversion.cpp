@@ -11,6 +11,7 @@
 //   1, 2  (8-bit)      not played
 #include "engine/sample_conversion.h"
 #include "engine/gain_kernels.h"
+#include "session/wave_files.h"
 
 static inline int32_t Read16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
 static inline int32_t Read24(const uint8_t* p) {
@@ -21,15 +22,8 @@ static inline int32_t Read32(const uint8_t* p) {
 }
 
 uint32_t PlayableFrameBytes(int32_t formatCode) {
-  switch (formatCode) {
-    case 3: return 4;
-    case 4: return 2;
-    case 5: case 7: return 6;
-    case 6: case 8: return 3;
-    case 9: case 11: return 8;
-    case 10: case 12: return 4;
-    default: return 0;
-  }
+  const SampleFormatLayout* format = GetPlayableSampleFormat(formatCode);
+  return format ? static_cast<uint32_t>(format->frameBytes) : 0;
 }
 
 namespace {

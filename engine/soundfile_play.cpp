@@ -400,7 +400,7 @@ void CloseSoundFileMonitorOutput() {
 
 int StartSoundFilePlayback(int state) {
   SoundFileViewState& v = SoundFileView;
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 1;
+  if (!EngineAtRest()) return 1;
   if (!IsOpenStoredHandle(SoundFileInfo()->handle)) return 1;
   PendingEngineStopReason.store(kStopNone);
   if (state != kEngineSfPlay && v.markBegin >= v.markEnd) {

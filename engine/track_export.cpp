@@ -225,7 +225,7 @@ int32_t RunTrackExportPass() {
 
 int ExportTrackToFile(const char* path, int track, int withMixer) {
   // 1, 2. The range.
-  if (EngineRuns() || CurrentEngineState.load() != kEngineIdle) return 0;
+  if (!EngineAtRest()) return 0;
   if (track < 0 || track >= kInputTracks) return 0;
   SamplePosition sequenceEnd = ComputeSequenceEnd(track);
   if (sequenceEnd == 0) return 0;

@@ -603,5 +603,5 @@ void ToggleAutomationTypeFilter(int redraw) {
   }
   RedrawMtButtonBarRect({540, 36, 587, 66});   // the switch with or without its red frame
   if (redraw) RedrawMtEntries(-1, 1);
-  QueueControllerOut(0, 0, 1159, ViewFilterMode);
+  QueueControllerOut(0, 0, kSurfaceAutomationTypeFilter, ViewFilterMode);
 }

@@ -148,7 +148,7 @@ void LayoutAutomationGalleryTitle() {
   AutomationGalleryRecord& g = AutomationGallery;
   RECT client;
   GetClientRect(w, &client);
-  const int title = SkinMetrics.viewTitleHeight;
+  const int title = ViewTitleBarHeight();
   g.caption = {0, 0, client.right - SkinMetrics.closeWidth, title};
   g.closeButton = {client.right - SkinMetrics.closeWidth, 0, client.right, title};
   const int header = SkinMetrics.automationGalleryHeader > title ? SkinMetrics.automationGalleryHeader : title;

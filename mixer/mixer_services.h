@@ -303,6 +303,99 @@ LRESULT CALLBACK PopupFaderWndProc(HWND, UINT, WPARAM, LPARAM);
 // ---------------------------------------------------------------------------
 // MIDI control surface
 
+// The program commands a surface button runs (input action 13, the
+// parameter of its input record): the codes stored in a Midi-Control
+// template and echoed back to the surface as pseudo-controls. Those
+// MidiRunTransportCommand cannot run on the MIDI thread are posted to the
+// main window (message 1044) and run by RunRemoteCommand.
+enum SurfaceCommand : int {
+  kSurfaceLocateZero = 1100,                 // when stopped
+  kSurfaceLocateEndOfData = 1101,            // when stopped
+  kSurfaceLocateEntryEdgeOn = 1102,          // when stopped: the next entry edge
+  kSurfaceLocateEntryEdgeBack = 1103,        // when stopped: the previous entry edge
+  kSurfaceLatchB = 1104,                     // toggled; echo the new state
+  kSurfaceLatchA = 1105,
+  kSurfaceZoomIn = 1106,
+  kSurfaceZoomOut = 1107,
+  kSurfaceHalveAmplitudeZoom = 1108,
+  kSurfaceDoubleAmplitudeZoom = 1109,
+  kSurfacePreviousTrack = 1110,              // the HotTrack one row up
+  kSurfaceNextTrack = 1111,
+  kSurfaceBankToCurrentStrip = 1112,
+  kSurfaceTenSecondsBack = 1113,
+  kSurfaceTenSecondsOn = 1114,
+  kSurfaceModifier1 = 1115,                  // a one-shot Shift; 1116 Ctrl, 1117 Alt
+  kSurfaceModifier2 = 1116,
+  kSurfaceModifier3 = 1117,
+  kSurfaceEscapeKey = 1118,
+  kSurfaceEnterKey = 1119,
+  kSurfaceDecimalKey = 1120,
+  kSurfacePlay = 1121,                       // the Record view open: Record Ready (as 1122, 1123, 1127)
+  kSurfacePlayMarked = 1122,
+  kSurfaceLoopMarked = 1123,
+  kSurfaceStop = 1124,
+  kSurfaceMonitor = 1125,                    // the Record view's buttons
+  kSurfaceRecord = 1126,
+  kSurfaceRecordReady = 1127,
+  kSurfaceMarkIn = 1128,
+  kSurfaceMarkOut = 1129,
+  kSurfaceMarkDrag = 1130,
+  kSurfaceMarkEntry = 1131,
+  kSurfaceClearMarks = 1132,
+  kSurfaceSplitKeep = 1133,
+  kSurfaceSplitDelete = 1134,
+  kSurfaceSplitRemove = 1135,
+  kSurfaceSplitMark = 1136,
+  kSurfaceAdjustEntryEdge = 1137,
+  kSurfaceSnapToZeroCross = 1138,
+  kSurfaceSetSoftEdges = 1139,
+  kSurfaceClearSoftEdges = 1140,
+  kSurfaceSelectEntryAtPointer = 1141,       // 1141-1144 in select mode only
+  kSurfaceSelectEntriesOn = 1142,
+  kSurfaceDeselectEntryAtPointer = 1143,
+  kSurfaceClearSelection = 1144,
+  kSurfaceMoveOrCopyToCursor = 1145,
+  kSurfaceStoreFKeyLayout = 1146,            // lParam the F-key slot
+  kSurfaceRecallFKeyLayout = 1147,
+  kSurfaceSelectChannelKind = 1148,          // the strip address names the kind
+  kSurfaceDeleteKey = 1149,                  // 1149-1153 typed with the modifiers' keys
+  kSurfaceLeftKey = 1150,
+  kSurfaceRightKey = 1151,
+  kSurfaceUpKey = 1152,
+  kSurfaceDownKey = 1153,
+  kSurfaceSwitchViewFocus = 1154,
+  kSurfaceSelectMode = 1155,                 // 1155-1159 toggles; echo their state
+  kSurfaceAutomationWrite = 1156,
+  kSurfaceOffsetMode = 1157,
+  kSurfaceReturnToStart = 1158,
+  kSurfaceAutomationTypeFilter = 1159,
+  kSurfaceAutomationFade = 1160,
+  kSurfaceAutomationStretch = 1161,
+  kSurfaceSaveSession = 1162,
+  kSurfaceSnapshotSession = 1163,
+  kSurfaceUndo = 1164,
+  kSurfaceRedo = 1165,
+  kSurfaceLocatePointsMenu = 1166,
+  kSurfaceControlTrack = 1167,
+  kSurfaceUpDownKey = 1168,                  // Down when bit 6 of the value is set, else Up
+  kSurfaceLeftRightKey = 1169,               // Right when bit 6 is set, else Left
+  kSurfaceRecordArm = 1170,                  // posted with the strip's channel
+  kSurfaceBackspaceKey = 1171,
+  kSurfaceFxPatchWindows = 1172,
+  kSurfaceScrollZoomMixer = 1173,
+  kSurfaceNextControlTrackEntry = 1174,
+  kSurfacePreviousControlTrackEntry = 1175,
+  kSurfaceDeleteControlTrackEntries = 1176,
+  kSurfaceTrackEditLayer = 1177,             // one layer: nothing to do
+  kSurfaceLoopRecord = 1178,
+  kSurfaceLiveInput = 1179,
+  kSurfaceShuttle = 1180,
+  kSurfaceGotoLocatePoint1 = 1181,           // 1181-1184: locate points 1-4
+  kSurfaceGotoLocatePoint2 = 1182,
+  kSurfaceGotoLocatePoint3 = 1183,
+  kSurfaceGotoLocatePoint4 = 1184,
+};
+
 // Queues a change to the control surface (posts 1045 to DeferredWorkThread);
 // any thread; always 0.
 int QueueControllerOut(int set, int channel, int control, int value);

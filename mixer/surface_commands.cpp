@@ -47,7 +47,6 @@
 
 namespace {
 
-bool Stopped() { return EngineIdle() || EngineMonitoringInputOnly(); }
 bool Modifier(int n) { return SurfaceState.modifier[n - 1] != 0; }
 
 bool& OneShotFlagOf(int virtualKey) {
@@ -153,7 +152,7 @@ void SelectSurfaceStrip(int strip) {
   ShowMtTrack(channel, 0);
 }
 
-// 1148's target channel, or -1.
+// The target channel of kSurfaceSelectChannelKind, or -1.
 int ChannelKindTarget(int32_t code) {
   const int first = ControllerSurface.bankOffset >= 0 && ControllerSurface.bankOffset < kMixerChannelCount
                         ? MixerStripOrder[ControllerSurface.bankOffset]
@@ -172,12 +171,12 @@ int ChannelKindTarget(int32_t code) {
   }
 }
 
-// 1113 and 1114: ten seconds back or on; during MultiTrack play the play
+// kSurfaceTenSecondsBack and On: ten seconds back or on; during MultiTrack play the play
 // restarts there.
 void StepTenSeconds(bool forward) {
   const int64_t cursor = MtCursor, step = 10 * (int64_t)SessionSampleRate;
   const int64_t target = forward ? std::min(cursor + step, (int64_t)kTimelineEnd) : std::max<int64_t>(cursor - step, 0);
-  if (Stopped()) {
+  if (!EngineStreamsAudio()) {
     PostSurfaceCommand(kSurfaceUiLocate, (LPARAM)(uint32_t)target);
   } else if (CurrentEngineState.load() == kEngineMtPlay) {
     EngineControl.locateTarget = (uint32_t)target;
@@ -187,7 +186,7 @@ void StepTenSeconds(bool forward) {
   }
 }
 
-// 1180: the shuttle moves the cursor by the turn since its last value.
+// kSurfaceShuttle: the shuttle moves the cursor by the turn since its last value.
 void Shuttle(const MidiCtrlInRecord& r) {
   SurfaceStateRecord& s = SurfaceState;
   if (r.controllerMinimum == 1) {
@@ -212,12 +211,18 @@ void Shuttle(const MidiCtrlInRecord& r) {
 // The commands posted to the interface thread as they are.
 bool RunsOnInterfaceThread(int command) {
   switch (command) {
-    case 1100: case 1101: case 1102: case 1103: case 1106: case 1107: case 1108: case 1109: case 1110: case 1111:
-    case 1145: case 1146: case 1147: case 1154: case 1160: case 1161: case 1163: case 1166: case 1167:
-    case 1173: case 1174: case 1175: case 1176: case 1181: case 1182: case 1183: case 1184:
+    case kSurfaceLocateZero: case kSurfaceLocateEndOfData: case kSurfaceLocateEntryEdgeOn:
+    case kSurfaceLocateEntryEdgeBack: case kSurfaceZoomIn: case kSurfaceZoomOut: case kSurfaceHalveAmplitudeZoom:
+    case kSurfaceDoubleAmplitudeZoom: case kSurfacePreviousTrack: case kSurfaceNextTrack:
+    case kSurfaceMoveOrCopyToCursor: case kSurfaceStoreFKeyLayout: case kSurfaceRecallFKeyLayout:
+    case kSurfaceSwitchViewFocus: case kSurfaceAutomationFade: case kSurfaceAutomationStretch:
+    case kSurfaceSnapshotSession: case kSurfaceLocatePointsMenu: case kSurfaceControlTrack:
+    case kSurfaceScrollZoomMixer: case kSurfaceNextControlTrackEntry: case kSurfacePreviousControlTrackEntry:
+    case kSurfaceDeleteControlTrackEntries: case kSurfaceGotoLocatePoint1: case kSurfaceGotoLocatePoint2:
+    case kSurfaceGotoLocatePoint3: case kSurfaceGotoLocatePoint4:
       return true;
     default:
-      return command >= 1128 && command <= 1144;
+      return command >= kSurfaceMarkIn && command <= kSurfaceClearSelection;
   }
 }
 
@@ -237,28 +242,28 @@ void MidiRunTransportCommand() {
   } else if (v == r.maximum) {
     if (RunsOnInterfaceThread(command)) {
       // The end step follows it there (after the command has read the modifiers).
-      if (command == 1154) {
+      if (command == kSurfaceSwitchViewFocus) {
         PostSurfaceCommand(command, 0);
         return;
       }
       const bool turnedOn = s.capturedLow != -1 && (s.capturedLow & 0x40);
-      const LPARAM argument = command == 1146 || command == 1147 ? (LPARAM)v : command == 1173 ? (turnedOn ? 1 : 0) : 0;
-      PostSurfaceCommand(command, argument, endStep || command == 1146 || command == 1147);
+      const LPARAM argument = command == kSurfaceStoreFKeyLayout || command == kSurfaceRecallFKeyLayout ? (LPARAM)v : command == kSurfaceScrollZoomMixer ? (turnedOn ? 1 : 0) : 0;
+      PostSurfaceCommand(command, argument, endStep || command == kSurfaceStoreFKeyLayout || command == kSurfaceRecallFKeyLayout);
       s.clearAfter = 0;
       if (echo) QueueControllerOut(0, 0, command, v);
       return;
     }
     switch (command) {
-      case 1104: s.latchB = !s.latchB; v = s.latchB; break;
-      case 1105: s.latchA = !s.latchA; v = s.latchA; break;
-      case 1112:
-        QueueControllerOut(0, 0, 1112, v);
+      case kSurfaceLatchB: s.latchB = !s.latchB; v = s.latchB; break;
+      case kSurfaceLatchA: s.latchA = !s.latchA; v = s.latchA; break;
+      case kSurfaceBankToCurrentStrip:
+        QueueControllerOut(0, 0, kSurfaceBankToCurrentStrip, v);
         echo = false;
         ControllerSurface.bankOffset = CurrentMixerStrip;
         SendMixerBankToController(-1, -1);
         break;
-      case 1113: case 1114: StepTenSeconds(command == 1114); break;
-      case 1115:
+      case kSurfaceTenSecondsBack: case kSurfaceTenSecondsOn: StepTenSeconds(command == kSurfaceTenSecondsOn); break;
+      case kSurfaceModifier1:
         SetSurfaceModifier(0, !s.modifier[0]);
         v = s.modifier[0];
         if (s.selectModeFromSurface) {
@@ -269,8 +274,8 @@ void MidiRunTransportCommand() {
           echo = false;
         }
         break;
-      case 1116: SetSurfaceModifier(1, !s.modifier[1]); v = s.modifier[1]; break;
-      case 1117:
+      case kSurfaceModifier2: SetSurfaceModifier(1, !s.modifier[1]); v = s.modifier[1]; break;
+      case kSurfaceModifier3:
         SetSurfaceModifier(2, !s.modifier[2]);
         v = s.modifier[2];
         if (s.entryEdgePending) {
@@ -278,19 +283,22 @@ void MidiRunTransportCommand() {
           echo = false;
         }
         break;
-      case 1118: endStep = true; echo = false; TypeKey(VK_ESCAPE); break;
-      case 1119: TypeKey(VK_RETURN); break;
-      case 1120: TypeKey(VK_DECIMAL); break;
-      case 1121: case 1122: case 1123: case 1127:
+      case kSurfaceEscapeKey: endStep = true; echo = false; TypeKey(VK_ESCAPE); break;
+      case kSurfaceEnterKey: TypeKey(VK_RETURN); break;
+      case kSurfaceDecimalKey: TypeKey(VK_DECIMAL); break;
+      case kSurfacePlay: case kSurfacePlayMarked: case kSurfaceLoopMarked: case kSurfaceRecordReady:
         if (SurfaceRecordViewOpen()) {
           // Shift travels with the post: the Record Ready press alone takes it.
           PostSurfaceCommand(kSurfaceUiRecordReady, 0, false, Modifier(1) ? kSurfaceShiftHeld : 0);
-        } else if (command != 1127) {
+        } else if (command != kSurfaceRecordReady) {
           if (ModalPopupActive.load()) TypeKey(VK_RETURN);
-          PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, command == 1121 ? 20 : command == 1122 ? 26 : 27);
+          const int state = command == kSurfacePlay         ? kEngineMtPlay
+                            : command == kSurfacePlayMarked ? kEngineMtPlayMarked
+                                                            : kEngineMtLoopMarked;
+          PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, state);
         }
         break;
-      case 1124:
+      case kSurfaceStop:
         // A box or popup up is answered (Esc) from here: a message box takes
         // no posted command until it has gone. The stop itself presses the
         // MultiTrack's or the Record view's Stop on the interface thread.
@@ -299,12 +307,12 @@ void MidiRunTransportCommand() {
           if (HWND box = Shell.messageBoxWindow) PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 1);
           else TypeKey(VK_ESCAPE);
         }
-        PostSurfaceCommand(1124, 0);
+        PostSurfaceCommand(kSurfaceStop, 0);
         break;
-      case 1125: case 1126:
-        if (SurfaceRecordViewOpen()) PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, command == 1125 ? 2 : 1);
+      case kSurfaceMonitor: case kSurfaceRecord:
+        if (SurfaceRecordViewOpen()) PostMessageA(Shell.mainWindow, kMsgRecordAction, 0, command == kSurfaceMonitor ? 2 : 1);
         break;
-      case 1148: {
+      case kSurfaceSelectChannelKind: {
         const int channel = ChannelKindTarget(r.stripAddress);
         const int strip = channel >= 0 ? GetMixerStripOfChannel(channel) : -1;
         if (strip >= 0) {
@@ -313,28 +321,28 @@ void MidiRunTransportCommand() {
         }
         break;
       }
-      case 1149: PostKeyWithModifiers(VK_DELETE); break;
-      case 1150: PostKeyWithModifiers(VK_LEFT); break;
-      case 1151: PostKeyWithModifiers(VK_RIGHT); break;
-      case 1152: PostKeyWithModifiers(VK_UP); break;
-      case 1153: PostKeyWithModifiers(VK_DOWN); break;
-      case 1155: case 1156: case 1157: case 1158: case 1159:
+      case kSurfaceDeleteKey: PostKeyWithModifiers(VK_DELETE); break;
+      case kSurfaceLeftKey: PostKeyWithModifiers(VK_LEFT); break;
+      case kSurfaceRightKey: PostKeyWithModifiers(VK_RIGHT); break;
+      case kSurfaceUpKey: PostKeyWithModifiers(VK_UP); break;
+      case kSurfaceDownKey: PostKeyWithModifiers(VK_DOWN); break;
+      case kSurfaceSelectMode: case kSurfaceAutomationWrite: case kSurfaceOffsetMode: case kSurfaceReturnToStart: case kSurfaceAutomationTypeFilter:
         // Their echo is the new state: the interface thread sends it.
         PostSurfaceCommand(command, echo ? 1 : 0, endStep);
         s.clearAfter = 0;
         return;
-      case 1162: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_SESSION_SAVE, 0); break;
-      case 1164: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_EDL_UNDO, 0); break;
-      case 1165: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_EDL_REDO, 0); break;
-      case 1168: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_DOWN : VK_UP); break;
-      case 1169: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_RIGHT : VK_LEFT); break;
-      case 1170:
-        if (Stopped()) {
+      case kSurfaceSaveSession: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_SESSION_SAVE, 0); break;
+      case kSurfaceUndo: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_EDL_UNDO, 0); break;
+      case kSurfaceRedo: PostMessageA(Shell.mainWindow, WM_COMMAND, IDM_EDL_REDO, 0); break;
+      case kSurfaceUpDownKey: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_DOWN : VK_UP); break;
+      case kSurfaceLeftRightKey: TypeKey(s.capturedLow != -1 && (s.capturedLow & 0x40) ? VK_RIGHT : VK_LEFT); break;
+      case kSurfaceRecordArm:
+        if (!EngineStreamsAudio()) {
           int strip = r.stripAddress;
           if (strip >= 0 && strip < kMixerChannelCount) {
             if (r.addBank) strip += ControllerSurface.bankOffset;
             if (strip >= 0 && (!r.addBank || strip < kInputTracks) && strip < kMixerChannelCount)
-              PostSurfaceCommand(1170, (LPARAM)MixerStripOrder[strip], endStep);
+              PostSurfaceCommand(kSurfaceRecordArm, (LPARAM)MixerStripOrder[strip], endStep);
             else break;
             s.clearAfter = 0;
             if (echo) QueueControllerOut(0, 0, command, v);
@@ -342,15 +350,15 @@ void MidiRunTransportCommand() {
           }
         }
         break;
-      case 1171:
+      case kSurfaceBackspaceKey:
         if (SurfaceRecordViewOpen()) PostKeyWithModifiers(VK_BACK, false);
         break;
-      case 1172: PostSurfaceCommand(1172, 0, endStep); s.clearAfter = 0; if (echo) QueueControllerOut(0, 0, command, v); return;
-      case 1177: break;   // one track edit layer
-      case 1178: PostSurfaceCommand(1178, (LPARAM)v, endStep); s.clearAfter = 0; return;
-      case 1179: PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, 10); break;
-      case 1180:
-        if (Stopped()) Shuttle(r);
+      case kSurfaceFxPatchWindows: PostSurfaceCommand(kSurfaceFxPatchWindows, 0, endStep); s.clearAfter = 0; if (echo) QueueControllerOut(0, 0, command, v); return;
+      case kSurfaceTrackEditLayer: break;   // one track edit layer
+      case kSurfaceLoopRecord: PostSurfaceCommand(kSurfaceLoopRecord, (LPARAM)v, endStep); s.clearAfter = 0; return;
+      case kSurfaceLiveInput: PostMessageA(Shell.mainWindow, kMsgStartTransport, 0, kEngineLiveInput); break;
+      case kSurfaceShuttle:
+        if (!EngineStreamsAudio()) Shuttle(r);
         break;
       default: break;   // not a command: only the end step and the echo
     }
@@ -399,7 +407,7 @@ void RunSurfaceEndStep() {
   }
   if (s.automationSourceRow) {
     s.automationSourceRow = 0;
-    QueueControllerOut(0, 0, 1156, AutomationMode);
+    QueueControllerOut(0, 0, kSurfaceAutomationWrite, AutomationMode);
   }
 }
 
@@ -410,21 +418,21 @@ namespace {
 void RunMultiTrackCommand(int command) {
   ActivateMultiTrack();
   switch (command) {
-    case 1128: MtMarkedArea.markDragMode = 0; SetMarkInAtCursor(0); break;
-    case 1129: MtMarkedArea.markDragMode = 0; SetMarkOutAtCursor(0); break;
-    case 1130: MtMarkedArea.markDragMode = 0; StartMtMarkDrag(); SetMarkInAtCursor(0); break;
-    case 1131: MtMarkedArea.markDragMode = 0; MarkMtEntryAtCursor(); break;
-    case 1132: MtMarkedArea.markDragMode = 0; ClearMtMarks(1, 1); break;
-    case 1133: case 1134: case 1135: case 1136:
+    case kSurfaceMarkIn: MtMarkedArea.markDragMode = 0; SetMarkInAtCursor(0); break;
+    case kSurfaceMarkOut: MtMarkedArea.markDragMode = 0; SetMarkOutAtCursor(0); break;
+    case kSurfaceMarkDrag: MtMarkedArea.markDragMode = 0; StartMtMarkDrag(); SetMarkInAtCursor(0); break;
+    case kSurfaceMarkEntry: MtMarkedArea.markDragMode = 0; MarkMtEntryAtCursor(); break;
+    case kSurfaceClearMarks: MtMarkedArea.markDragMode = 0; ClearMtMarks(1, 1); break;
+    case kSurfaceSplitKeep: case kSurfaceSplitDelete: case kSurfaceSplitRemove: case kSurfaceSplitMark:
       GiveKey(2, VK_CONTROL);
-      if (command == 1133) SplitKeepMtEntries(1);
-      else if (command == 1134) SplitDeleteMtEntries(1);
-      else if (command == 1135) SplitRemoveMtEntries(1);
+      if (command == kSurfaceSplitKeep) SplitKeepMtEntries(1);
+      else if (command == kSurfaceSplitDelete) SplitDeleteMtEntries(1);
+      else if (command == kSurfaceSplitRemove) SplitRemoveMtEntries(1);
       else SplitMarkMtEntries(1);
       break;
-    case 1138: SnapMtCursorToZeroCross(MtCursor); break;
-    case 1139: SetSoftEdgesOnEntries(); break;
-    case 1140:
+    case kSurfaceSnapToZeroCross: SnapMtCursorToZeroCross(MtCursor); break;
+    case kSurfaceSetSoftEdges: SetSoftEdgesOnEntries(); break;
+    case kSurfaceClearSoftEdges:
       GiveKey(2, VK_CONTROL);
       ClearSoftEdgesInRange(HotTrackRow, 0);   // one edit layer
       break;
@@ -432,13 +440,13 @@ void RunMultiTrackCommand(int command) {
   }
 }
 
-// 1141-1144: the selection in select mode.
+// kSurfaceSelectEntryAtPointer to kSurfaceClearSelection: the selection in select mode.
 void RunSelectionCommand(int command) {
   if (!MtSelectMode) return;
   ActivateMultiTrack();
   switch (command) {
-    case 1141: GiveKey(3, VK_MENU); SelectMtEntryAtPointer(1, 0); break;
-    case 1142: {
+    case kSurfaceSelectEntryAtPointer: GiveKey(3, VK_MENU); SelectMtEntryAtPointer(1, 0); break;
+    case kSurfaceSelectEntriesOn: {
       if (Modifier(3)) {
         SelectAllMtEntries(1);
         break;
@@ -449,13 +457,13 @@ void RunSelectionCommand(int command) {
       else SelectMtEntriesInRange(HotTrackRow, HotTrackRow, from, (int64_t)kTimelineEnd);
       break;
     }
-    case 1143: DeselectMtEntryAtPointer(0); break;
-    case 1144: ClearMtEntrySelection(1); break;
+    case kSurfaceDeselectEntryAtPointer: DeselectMtEntryAtPointer(0); break;
+    case kSurfaceClearSelection: ClearMtEntrySelection(1); break;
     default: break;
   }
 }
 
-// 1137: the entry-edge adjustment from the surface.
+// kSurfaceAdjustEntryEdge: the entry-edge adjustment from the surface.
 void AdjustEntryEdge(bool* endStep) {
   SurfaceStateRecord& s = SurfaceState;
   ActivateMultiTrack();
@@ -465,7 +473,7 @@ void AdjustEntryEdge(bool* endStep) {
     RedrawMtCursorLineColour();
   } else if (Modifier(3)) {
     s.entryEdgePending = 1;
-    *endStep = false;   // the adjustment goes on until the next 1137 or 1117
+    *endStep = false;   // the adjustment goes on until the next kSurfaceAdjustEntryEdge or kSurfaceModifier3
     if (Modifier(2)) BeginAdjustMtEntryEdge(2, 0, 0);
     else if (Modifier(1)) BeginAdjustMtEntryEdge(2, 1, 1);
     else BeginAdjustMtEntryEdge(2, 1, 0);
@@ -477,7 +485,7 @@ void AdjustEntryEdge(bool* endStep) {
   }
 }
 
-// 1145: move or copy to the cursor.
+// kSurfaceMoveOrCopyToCursor: move or copy to the cursor.
 void MoveOrCopyToCursor(bool* endStep) {
   SurfaceStateRecord& s = SurfaceState;
   const int copy = Modifier(2) ? 1 : 0;
@@ -489,7 +497,7 @@ void MoveOrCopyToCursor(bool* endStep) {
   } else if (s.automationSourceRow) {
     MoveCopyMarkedAutomation(copy, s.automationSourceRow - 1, 0);
     s.automationSourceRow = 0;
-    QueueControllerOut(0, 0, 1156, AutomationMode);
+    QueueControllerOut(0, 0, kSurfaceAutomationWrite, AutomationMode);
   } else if (MtSelectMode) {
     const bool keyEntry = MtKeyEntry.start != kNoPosition;
     if (Modifier(3) && keyEntry) {
@@ -502,7 +510,7 @@ void MoveOrCopyToCursor(bool* endStep) {
     if (MtAutomationDisplay) {
       if (Modifier(1)) {
         s.automationSourceRow = HotTrackRow + 1;
-        QueueControllerOut(0, 0, 1156, AutomationMode);
+        QueueControllerOut(0, 0, kSurfaceAutomationWrite, AutomationMode);
       } else {
         MoveCopyMarkedAutomation(copy, -1, 0);
       }
@@ -517,7 +525,7 @@ void MoveOrCopyToCursor(bool* endStep) {
   }
 }
 
-// 1154: the MultiTrack, or the first visible of the Zoom, Wide and Full mixers.
+// kSurfaceSwitchViewFocus: the MultiTrack, or the first visible of the Zoom, Wide and Full mixers.
 void SwitchViewFocus() {
   if (Shell.focusedView != Views.multiTrack) {
     if (Views.multiTrack && IsWindowVisible(Views.multiTrack)) {
@@ -535,7 +543,7 @@ void SwitchViewFocus() {
   }
 }
 
-// 1172: the FX patch windows side by side, or hidden with modifier 2.
+// kSurfaceFxPatchWindows: the FX patch windows side by side, or hidden with modifier 2.
 void ShowOrHideFxPatchWindows() {
   if (Modifier(2)) {
     // As the View menu hides them: each window's item is unchecked too.
@@ -567,7 +575,7 @@ void ShowOrHideFxPatchWindows() {
   SetCursorPos(mouse.x, mouse.y);
 }
 
-// 1167: a Control Track cue at the cursor, or the Control Track view.
+// kSurfaceControlTrack: a Control Track cue at the cursor, or the Control Track view.
 void ControlTrackViewCommand() {
   if (Shell.popupMenuActive.load()) return;
   if (Modifier(1)) {
@@ -585,7 +593,7 @@ void ControlTrackViewCommand() {
   }
 }
 
-// 1170: the record arm of a track, or the Record view closed.
+// kSurfaceRecordArm: the record arm of a track, or the Record view closed.
 void RecordArm(int channel) {
   if (SurfaceRecordViewOpen() && Modifier(3)) {
     CloseRecordView();
@@ -607,73 +615,75 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
   bool endStep = (word & kSurfaceEndStepAfter) != 0;
   SurfaceStateRecord& s = SurfaceState;
   switch (command) {
-    case 1100: if (Stopped()) LocateMtCursorToZero(); break;
-    case 1101: if (Stopped()) LocateMtCursorToEndOfData(); break;
-    case 1102: case 1103: if (Stopped()) LocateMtCursorToEntryEdge(command == 1103); break;
-    case 1106: case kSurfaceUiZoomIn: ZoomMtIn(); break;
-    case 1107: case kSurfaceUiZoomOut: ZoomMtOut(); break;
-    case 1108: HalveMtTrackAmplitudeZoom(0); break;
-    case 1109: DoubleMtTrackAmplitudeZoom(0); break;
-    case 1110: case 1111:
-      MoveMtHotTrackBy(command == 1110 ? -1 : 1);
+    case kSurfaceLocateZero: if (!EngineStreamsAudio()) LocateMtCursorToZero(); break;
+    case kSurfaceLocateEndOfData: if (!EngineStreamsAudio()) LocateMtCursorToEndOfData(); break;
+    case kSurfaceLocateEntryEdgeOn: case kSurfaceLocateEntryEdgeBack:
+      if (!EngineStreamsAudio()) LocateMtCursorToEntryEdge(command == kSurfaceLocateEntryEdgeBack);
+      break;
+    case kSurfaceZoomIn: case kSurfaceUiZoomIn: ZoomMtIn(); break;
+    case kSurfaceZoomOut: case kSurfaceUiZoomOut: ZoomMtOut(); break;
+    case kSurfaceHalveAmplitudeZoom: HalveMtTrackAmplitudeZoom(0); break;
+    case kSurfaceDoubleAmplitudeZoom: DoubleMtTrackAmplitudeZoom(0); break;
+    case kSurfacePreviousTrack: case kSurfaceNextTrack:
+      MoveMtHotTrackBy(command == kSurfacePreviousTrack ? -1 : 1);
       if (MixerSolo.followsHotTrack) SoloFollowHotTrack(HotTrackRow, 1);
       if (HotTrackRow >= 0 && HotTrackRow < kMtRowCount) ScrollMixerToChannel(MtTrackOrder[HotTrackRow], 0);
       s.trackStepRunning = 0;   // the MIDI thread may post the next step
       break;
-    case 1124:
+    case kSurfaceStop:
       if (SurfaceRecordViewOpen()) PressRecordStopButton();
       else if (!EngineIdle()) PressMtStopButton();
       break;
-    case 1128: case 1129: case 1130: case 1131: case 1132: case 1133: case 1134: case 1135: case 1136:
-    case 1138: case 1139: case 1140:
+    case kSurfaceMarkIn: case kSurfaceMarkOut: case kSurfaceMarkDrag: case kSurfaceMarkEntry: case kSurfaceClearMarks: case kSurfaceSplitKeep: case kSurfaceSplitDelete: case kSurfaceSplitRemove: case kSurfaceSplitMark:
+    case kSurfaceSnapToZeroCross: case kSurfaceSetSoftEdges: case kSurfaceClearSoftEdges:
       RunMultiTrackCommand(command);
       break;
-    case 1137: AdjustEntryEdge(&endStep); break;
-    case 1141: case 1142: case 1143: case 1144: RunSelectionCommand(command); break;
-    case 1145: MoveOrCopyToCursor(&endStep); break;
-    case 1146: GiveKey(3, VK_MENU); StoreFKeyLayout((int)argument); endStep = true; break;
-    case 1147: GiveKey(3, VK_MENU); RecallFKeyLayout((int)argument, Prefs.linkMixerVOffsetToFKeys != 0); endStep = true; break;
-    case 1154: SwitchViewFocus(); break;
-    case 1155:
+    case kSurfaceAdjustEntryEdge: AdjustEntryEdge(&endStep); break;
+    case kSurfaceSelectEntryAtPointer: case kSurfaceSelectEntriesOn: case kSurfaceDeselectEntryAtPointer: case kSurfaceClearSelection: RunSelectionCommand(command); break;
+    case kSurfaceMoveOrCopyToCursor: MoveOrCopyToCursor(&endStep); break;
+    case kSurfaceStoreFKeyLayout: GiveKey(3, VK_MENU); StoreFKeyLayout((int)argument); endStep = true; break;
+    case kSurfaceRecallFKeyLayout: GiveKey(3, VK_MENU); RecallFKeyLayout((int)argument, Prefs.linkMixerVOffsetToFKeys != 0); endStep = true; break;
+    case kSurfaceSwitchViewFocus: SwitchViewFocus(); break;
+    case kSurfaceSelectMode:
       if (!s.selectModeFromSurface) {
         GiveKey(1, VK_SHIFT);
         ToggleMtSelectMode();
         ShowMtCursorAndRedraw();
       }
-      if (argument) QueueControllerOut(0, 0, 1155, MtSelectMode);
+      if (argument) QueueControllerOut(0, 0, kSurfaceSelectMode, MtSelectMode);
       break;
-    case 1156:
+    case kSurfaceAutomationWrite:
       if (!s.automationSourceRow) ToggleAutomationWrite();
-      if (argument) QueueControllerOut(0, 0, 1156, AutomationMode);
+      if (argument) QueueControllerOut(0, 0, kSurfaceAutomationWrite, AutomationMode);
       break;
-    case 1157:
+    case kSurfaceOffsetMode:
       if (!OffsetMode) {
         GiveKey(1, VK_SHIFT);
         ToggleApplyOffsetToAutomation(0);
       } else {
         ToggleApplyOffsetToAutomation(Modifier(2) ? 1 : 0);
       }
-      if (argument) QueueControllerOut(0, 0, 1157, OffsetMode);
+      if (argument) QueueControllerOut(0, 0, kSurfaceOffsetMode, OffsetMode);
       break;
-    case 1158:
+    case kSurfaceReturnToStart:
       ToggleReturnToStartButton();
-      if (argument) QueueControllerOut(0, 0, 1158, ReturnToStartFlag);
+      if (argument) QueueControllerOut(0, 0, kSurfaceReturnToStart, ReturnToStartFlag);
       break;
-    case 1159:
+    case kSurfaceAutomationTypeFilter:
       ToggleAutomationTypeFilter(1);
-      if (argument) QueueControllerOut(0, 0, 1159, ViewFilterMode);
+      if (argument) QueueControllerOut(0, 0, kSurfaceAutomationTypeFilter, ViewFilterMode);
       break;
-    case 1160: if (Stopped()) FadeToNextAutomationEntry(Modifier(1) ? 1 : 0); break;
-    case 1161:
-      if (Stopped()) {
+    case kSurfaceAutomationFade: if (!EngineStreamsAudio()) FadeToNextAutomationEntry(Modifier(1) ? 1 : 0); break;
+    case kSurfaceAutomationStretch:
+      if (!EngineStreamsAudio()) {
         BeginStretchAutomation(0);
         if (AutomationStretchRuns()) FinishStretchAutomation();
       }
       break;
-    case 1163:
-      if (Stopped() && !ModalPopupActive.load()) TakeSessionSnapshot();
+    case kSurfaceSnapshotSession:
+      if (!EngineStreamsAudio() && !ModalPopupActive.load()) TakeSessionSnapshot();
       break;
-    case 1166:
+    case kSurfaceLocatePointsMenu:
       if (Shell.popupMenuActive.load()) {
         ChooseInOpenMenu(Modifier(1));
       } else {
@@ -685,19 +695,19 @@ void RunRemoteCommand(WPARAM word, LPARAM argument) {
         ShowLocatePointsMenu(at);
       }
       break;
-    case 1167: ControlTrackViewCommand(); break;
-    case 1170: RecordArm((int)argument); break;
-    case 1172: ShowOrHideFxPatchWindows(); break;
-    case 1173: ScrollZoomMixerBy(argument ? 64 : -64); break;
-    case 1174: case 1175: LocateToAdjacentControlTrackEntry(command == 1175 ? 1 : 0); break;
-    case 1176: if (EngineIdle()) DeleteSelectedControlTrackEntries(); break;
-    case 1178:
+    case kSurfaceControlTrack: ControlTrackViewCommand(); break;
+    case kSurfaceRecordArm: RecordArm((int)argument); break;
+    case kSurfaceFxPatchWindows: ShowOrHideFxPatchWindows(); break;
+    case kSurfaceScrollZoomMixer: ScrollZoomMixerBy(argument ? 64 : -64); break;
+    case kSurfaceNextControlTrackEntry: case kSurfacePreviousControlTrackEntry: LocateToAdjacentControlTrackEntry(command == kSurfacePreviousControlTrackEntry ? 1 : 0); break;
+    case kSurfaceDeleteControlTrackEntries: if (EngineIdle()) DeleteSelectedControlTrackEntries(); break;
+    case kSurfaceLoopRecord:
       MultiTakeSettings.loopRecord = MultiTakeSettings.loopRecord ? 0 : (int32_t)argument;
-      QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
+      QueueControllerOut(0, 0, kSurfaceLoopRecord, MultiTakeSettings.loopRecord);
       break;
-    case 1181: case 1182: case 1183: case 1184:
+    case kSurfaceGotoLocatePoint1: case kSurfaceGotoLocatePoint2: case kSurfaceGotoLocatePoint3: case kSurfaceGotoLocatePoint4:
       GiveKey(1, VK_SHIFT);
-      GotoLocatePoint(command - 1181);
+      GotoLocatePoint(command - kSurfaceGotoLocatePoint1);
       break;
     case kSurfaceUiJogLocate: {
       const SamplePosition target = (SamplePosition)(uint32_t)argument;

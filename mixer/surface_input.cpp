@@ -83,7 +83,7 @@ bool SurfaceConditionHolds(int32_t variable, int32_t compareValue, int32_t compa
 void SetSurfaceModifier(int n, int on) {
   if (n < 0 || n > 2) return;
   SurfaceState.modifier[n] = on ? 1 : 0;
-  QueueControllerOut(0, 0, 1115 + n, SurfaceState.modifier[n]);
+  QueueControllerOut(0, 0, kSurfaceModifier1 + n, SurfaceState.modifier[n]);
 }
 
 void ClearSurfaceModifiers() {
@@ -533,9 +533,9 @@ void MidiStepCurrentTrack() {
   // when the step has run.
   int step = 0;
   if (s.capturedLow != -1 && (s.capturedLow & 0x40)) {
-    if (CurrentMixerStrip != r.maximum) step = 1111;
+    if (CurrentMixerStrip != r.maximum) step = kSurfaceNextTrack;
   } else if (CurrentMixerStrip != r.minimum) {
-    step = 1110;
+    step = kSurfacePreviousTrack;
   }
   if (step) {
     s.trackStepRunning = 1;

@@ -511,17 +511,17 @@ void SendTransportStateToController() {
   s.modifier[0] = s.modifier[1] = s.modifier[2] = 0;
   QueueControllerOut(0, 0, 1018, 0);
   QueueControllerOut(0, 0, 1002, s.wholeBankStep);
-  QueueControllerOut(0, 0, 1105, s.latchA);
-  QueueControllerOut(0, 0, 1104, s.latchB);
-  for (int n = 0; n < 3; n++) QueueControllerOut(0, 0, 1115 + n, 0);
-  QueueControllerOut(0, 0, 1155, MtSelectMode);
-  QueueControllerOut(0, 0, 1156, AutomationMode);
-  QueueControllerOut(0, 0, 1157, OffsetMode);
-  QueueControllerOut(0, 0, 1158, ReturnToStartFlag);
-  QueueControllerOut(0, 0, 1178, MultiTakeSettings.loopRecord);
-  QueueControllerOut(0, 0, 1159, ViewFilterMode);
-  QueueControllerOut(0, 0, 1154, 0);
-  QueueControllerOut(0, 0, 1167, 0);
+  QueueControllerOut(0, 0, kSurfaceLatchA, s.latchA);
+  QueueControllerOut(0, 0, kSurfaceLatchB, s.latchB);
+  for (int n = 0; n < 3; n++) QueueControllerOut(0, 0, kSurfaceModifier1 + n, 0);
+  QueueControllerOut(0, 0, kSurfaceSelectMode, MtSelectMode);
+  QueueControllerOut(0, 0, kSurfaceAutomationWrite, AutomationMode);
+  QueueControllerOut(0, 0, kSurfaceOffsetMode, OffsetMode);
+  QueueControllerOut(0, 0, kSurfaceReturnToStart, ReturnToStartFlag);
+  QueueControllerOut(0, 0, kSurfaceLoopRecord, MultiTakeSettings.loopRecord);
+  QueueControllerOut(0, 0, kSurfaceAutomationTypeFilter, ViewFilterMode);
+  QueueControllerOut(0, 0, kSurfaceSwitchViewFocus, 0);
+  QueueControllerOut(0, 0, kSurfaceControlTrack, 0);
   const int state = CurrentEngineState.load();
   if (state == kEngineIdle) QueueControllerOut(0, 0, 1008, 1);
   else if (state == kEngineMtPlay || state == kEngineMtPlayMarked || state == kEngineMtLoopMarked || state == kEngineSrp)

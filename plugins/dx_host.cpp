@@ -493,18 +493,18 @@ void CreateDirectXInstance(FxPlugInNumber plugIn) {
   while (slot < kDxSlots && (DxInstances[slot].plugIn != -1 || FxInstanceNamedByPatch(kFxDirectX, slot))) slot++;
   if (slot >= kDxSlots) return;
   DxInstance& d = DxInstances[slot];
-  d.sampleWidth = FxArg(12) == 2 ? 2 : 4;
-  d.channel = FxArg(16);
+  d.sampleWidth = FxArg(kFxArgCreateWidth) == 2 ? 2 : 4;
+  d.channel = FxArg(kFxArgChannel);
   if (!TakeDirectXSlot(slot, plugIn)) return;
   FxHost->newInstance = slot;
 }
 
 void StartDirectXInstance(FxPlugInNumber plugIn) {
-  const int slot = FxArg(12);
+  const int slot = FxArg(kFxArgInstance);
   if (!DirectXSlotHolds(slot, plugIn)) return;
   DxInstance& d = DxInstances[slot];
   DxHost.largestBlock = FxHost->largestBlockBytes;
-  const int32_t width = FxArg(16) == 2 ? 2 : 4;
+  const int32_t width = FxArg(kFxArgWidth) == 2 ? 2 : 4;
   if (width != d.sampleWidth) {
     d.sampleWidth = width;
     if (d.graph && d.plugInFilter) Reconnect(d);
@@ -548,8 +548,8 @@ bool WindowShown(const DxInstance& d) { return d.window && IsWindowVisible(d.win
 // The automation codes: +12 slot (-1 every slot for 100 and 102), +16
 // channel, +20 parameter, +28 value. The bypass is parameter 0.
 void BypassAutomation(FxPlugInNumber plugIn, int code) {
-  const int slot = FxArg(12), channel = FxArg(16), parameter = FxArg(20);
-  const int32_t value = FxArg(28) != 0;
+  const int slot = FxArg(kFxArgInstance), channel = FxArg(kFxArgChannel), parameter = FxArg(kFxArgParameter);
+  const int32_t value = FxArg(kFxArgValue) != 0;
   const bool every = slot == -1 && (code == kFxResetAutomation || code == kFxRedrawChannelAutomation);
   for (int s = every ? 0 : slot; every ? s < kDxSlots : s == slot; s++) {
     if (!DirectXSlotHolds(s, plugIn)) continue;
@@ -670,15 +670,15 @@ void DirectXMainHandler(FxPlugInNumber plugIn, int code) {
   switch (code) {
     case kFxCreateInstance: CreateDirectXInstance(plugIn); break;
     case kFxDestroyInstance:
-      if (DirectXSlotHolds(FxArg(12), plugIn)) DestroyDirectXSlot(FxArg(12));
+      if (DirectXSlotHolds(FxArg(kFxArgInstance), plugIn)) DestroyDirectXSlot(FxArg(kFxArgInstance));
       break;
     case kFxStart: StartDirectXInstance(plugIn); break;
-    case kFxStop: StopDirectXInstance(plugIn, FxArg(12)); break;
+    case kFxStop: StopDirectXInstance(plugIn, FxArg(kFxArgInstance)); break;
     case kFxOpenEditor:
-      OpenDirectXPropertyWindow(plugIn, FxArg(12), FxWindowFromWord((uint32_t)FxArg(20)));
+      OpenDirectXPropertyWindow(plugIn, FxArg(kFxArgInstance), FxWindowFromWord((uint32_t)FxArg(kFxArgOwner)));
       break;
     case kFxSampleRate: ReconnectEverySlot(plugIn, 0); break;
-    case kFxBitResolution: ReconnectEverySlot(plugIn, FxArg(12) > 0 ? FxArg(12) : 24); break;
+    case kFxBitResolution: ReconnectEverySlot(plugIn, FxArg(kFxArgNotified) > 0 ? FxArg(kFxArgNotified) : 24); break;
     case kFxWindowsDisabled: EnableEveryWindow(plugIn, FALSE); break;
     case kFxWindowsEnabled: EnableEveryWindow(plugIn, TRUE); break;
     case kFxResetAutomation:

@@ -409,7 +409,7 @@ void OpenDirectXPropertyWindow(FxPlugInNumber plugIn, int slot, HWND owner) {
     // A slot that another plug-in holds stays with it: taking it would leave
     // that instance's graph behind and give one slot to two patches.
     if (d.plugIn != -1) return;
-    d.channel = FxArg(16) >= 0 && FxArg(16) < kMixerChannelCount ? FxArg(16) : 0;
+    d.channel = FxArg(kFxArgChannel) >= 0 && FxArg(kFxArgChannel) < kMixerChannelCount ? FxArg(kFxArgChannel) : 0;
     d.sampleWidth = 4;
     if (!TakeDirectXSlot(slot, plugIn)) return;
   }

@@ -54,8 +54,6 @@ void* FxAddressFromBlock(uint32_t word);
 inline uint32_t FxHandleWord(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 // And back: sign-extended, as 64-bit Windows widens a 32-bit handle.
 inline HWND FxWindowFromWord(uint32_t w) { return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(w))); }
-// The argument word at byte offset 12 + 4 n.
-inline int32_t& FxArg(int offset) { return FxHost->handlerArgs[(offset - 12) / 4]; }
 
 // The session bits decide the sample width of F-Res instances.
 int FxInstanceWidth(int fres);

@@ -61,8 +61,8 @@ bool HandOverTempoMap() {
     n++;
     if (r[0] == -1) break;
   }
-  FxArg(12) = n;
-  FxArg(44) = static_cast<int32_t>(FxBlockAddress(out));
+  FxArg(kFxArgCount) = n;
+  FxArg(kFxArgAddress) = static_cast<int32_t>(FxBlockAddress(out));
   return true;
 }
 }  // namespace
@@ -144,14 +144,14 @@ void NotifyFxTempoMapChanged() {
   EnterFxHostLock(&FxDispatchLock);
   if (HandOverTempoMap()) {
     // The plug-ins may reuse the argument words; each gets the map's words again.
-    const int32_t count = FxArg(12), address = FxArg(44);
+    const int32_t count = FxArg(kFxArgCount), address = FxArg(kFxArgAddress);
     ForEachActive([&](FxPlugInNumber p) {
-      FxArg(12) = count;
-      FxArg(44) = address;
+      FxArg(kFxArgCount) = count;
+      FxArg(kFxArgAddress) = address;
       FxPlugInTempoMapChanged(p);
     });
-    FxArg(12) = count;
-    FxArg(44) = address;
+    FxArg(kFxArgCount) = count;
+    FxArg(kFxArgAddress) = address;
     NotifyMidiModuleTempoMap();
   }
   LeaveLock(FxDispatchLock);

@@ -21,16 +21,16 @@ namespace {
 void StartSlot(int kind, int patch, int slot) {
   FxPatchView v = FxPatchOf(kind, patch);
   const FxPlugInNumber p = v.plugIn[slot];
-  FxArg(12) = v.instance[slot];
-  FxArg(28) = slot;
+  FxArg(kFxArgInstance) = v.instance[slot];
+  FxArg(kFxArgSlot) = slot;
   FxHost->sideChainRequest = 0;
   StartFxInstance(p);
   if (v.sideChainSource) {
     v.sideChainSource[slot] = -1;
     if (FxHost->sideChainRequest != 0) {
       if (FxHost->sideChainRequest == 1) {
-        v.sideChainSource[slot] = FxArg(28);
-        v.sideChainBuffer[slot] = static_cast<int32_t*>(FxAddressFromBlock(static_cast<uint32_t>(FxArg(44))));
+        v.sideChainSource[slot] = FxArg(kFxArgSideChainSource);
+        v.sideChainBuffer[slot] = static_cast<int32_t*>(FxAddressFromBlock(static_cast<uint32_t>(FxArg(kFxArgAddress))));
       }
       FxHost->sideChainRequest = 0;
     }
@@ -100,14 +100,14 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
   FxHost->syncMode = SyncMode;
   ResetFxPatchRunner();
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(16) = 4;
-  FxArg(20) = 2;
-  FxArg(24) = (int32_t)EngineRunSizes.engineFrames * 8;
+  FxArg(kFxArgWidth) = 4;
+  FxArg(kFxArgBlockChannels) = 2;
+  FxArg(kFxArgBlockBytes) = (int32_t)EngineRunSizes.engineFrames * 8;
   for (int c = 0; c < kMixerChannelCount; c++) {
     for (int kind = kFxPrePatch; kind <= kFxPostPatch; kind++) {
       *RunFlagOf(kind, c) = 0;
       (kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass)[c] = SwitchValue(c, kind) == 2;
-      FxArg(16) = 4; FxArg(20) = 2; FxArg(24) = (int32_t)EngineRunSizes.engineFrames * 8;
+      FxArg(kFxArgWidth) = 4; FxArg(kFxArgBlockChannels) = 2; FxArg(kFxArgBlockBytes) = (int32_t)EngineRunSizes.engineFrames * 8;
       StartPatch(kind, c);
     }
   }
@@ -115,7 +115,7 @@ void StartFxProcessing(int mode, SamplePosition start, SamplePosition end) {
     FxPatchRunFlags.fresRun[o] = 0;
     FxPatchRunFlags.fresLengthChanged[o] = 0;
     FxPatchRunFlags.fresBypass[o] = SwitchValue(kFirstOutputTrack + o, kFxFResPatch) == 2;
-    FxArg(16) = FResBytesPerSample(); FxArg(20) = 2; FxArg(24) = FResBlockBytes();
+    FxArg(kFxArgWidth) = FResBytesPerSample(); FxArg(kFxArgBlockChannels) = 2; FxArg(kFxArgBlockBytes) = FResBlockBytes();
     StartPatch(kFxFResPatch, o);
   }
   // The MIDI module reads what the engine does from +232 during its start.
@@ -137,9 +137,9 @@ void StartFxProcessingForSlot(FxPlugInNumber plugIn, int instance, int channel, 
   if (slot < 0 || slot >= kFxSlotsPerPatch || v.plugIn[slot] != plugIn || v.instance[slot] != instance) return;
   EnterFxHostLock(&FxDispatchLock);
   FxHost->sideChainRequest = FxHost->abortRequest = 0;
-  FxArg(16) = patch == kFxFResPatch ? FxInstanceWidth(1) : 4;
-  FxArg(20) = 2;
-  FxArg(24) = patch == kFxFResPatch ? FResBlockBytes() : (int32_t)EngineRunSizes.engineFrames * 8;
+  FxArg(kFxArgWidth) = patch == kFxFResPatch ? FxInstanceWidth(1) : 4;
+  FxArg(kFxArgBlockChannels) = 2;
+  FxArg(kFxArgBlockBytes) = patch == kFxFResPatch ? FResBlockBytes() : (int32_t)EngineRunSizes.engineFrames * 8;
   StartSlot(patch, channel, slot);
   *RunFlagOf(patch, channel) = 1;
   LeaveLock(FxDispatchLock);

@@ -80,7 +80,7 @@ void LayoutFxWindowFrame(FxWindowFrame* f) {
   if (!*f->window) return;
   RECT client = {};
   GetClientRect(*f->window, &client);
-  const int title = SkinMetrics.viewTitleHeight;
+  const int title = ViewTitleBarHeight();
   const int close = SkinMetrics.closeWidth;
   f->stripTop = title;
   f->caption = {0, 0, client.right - close, title};

@@ -111,16 +111,16 @@ void LoadMidiModule() {
       WriteLe32(buffer, 0xFFFFFFFFu);
       Module.port[p] = buffer;
       Send(kModulePortBuffer, [&] {
-        FxArg(12) = p;
-        FxArg(16) = kMidiModulePortBytes;
-        FxArg(44) = static_cast<int32_t>(FxBlockAddress(buffer));
+        FxArg(kFxArgPort) = p;
+        FxArg(kFxArgByteCount) = kMidiModulePortBytes;
+        FxArg(kFxArgAddress) = static_cast<int32_t>(FxBlockAddress(buffer));
       });
       Send(kModulePortName, [&] {
-        FxArg(12) = p;
-        FxArg(44) = 0;
+        FxArg(kFxArgPort) = p;
+        FxArg(kFxArgAddress) = 0;
       }, [&] {
-        if (FxArg(44) != 0) CopyPortName(p, static_cast<uint32_t>(FxArg(44)));
-        FxArg(44) = 0;
+        if (FxArg(kFxArgAddress) != 0) CopyPortName(p, static_cast<uint32_t>(FxArg(kFxArgAddress)));
+        FxArg(kFxArgAddress) = 0;
       });
     }
   }
@@ -129,7 +129,7 @@ void LoadMidiModule() {
 
 void UnloadMidiModule() {
   if (!Module.module) return;
-  if (Module.handler) Send(kModuleUnload, [] { FxArg(12) = 0; });
+  if (Module.handler) Send(kModuleUnload, [] { FxArg(kFxArgInstance) = 0; });
   FreeLibrary(Module.module);
   FxFreeLow(Module.portArea);
   std::memset(&Module, 0, sizeof Module);
@@ -143,17 +143,17 @@ void GetMidiModuleName(char* name) {
 
 void OpenMidiModuleWindow() {
   Send(kModuleOpenWindow, [] {
-    FxArg(12) = 0;
-    FxArg(16) = HotTrackChannel();
-    FxArg(20) = 0;
-    FxArg(24) = Working.sessionBits < 17 ? 2 : 4;
+    FxArg(kFxArgInstance) = 0;
+    FxArg(kFxArgChannel) = HotTrackChannel();
+    FxArg(kFxArgOwner) = 0;
+    FxArg(kFxArgEditorWidth) = Working.sessionBits < 17 ? 2 : 4;
   });
 }
 void HideMidiModuleWindows() { Send(kModuleHideWindows); }
 void ResetMidiModuleSession() {
   Send(kModuleSessionReset, [] {
-    FxArg(12) = 0;
-    FxArg(16) = UndoRestoring();
+    FxArg(kFxArgInstance) = 0;
+    FxArg(kFxArgUndoRestore) = UndoRestoring();
   });
 }
 
@@ -166,14 +166,14 @@ int LoadMidiModuleData(const void* data, int byteCount, const char* filePath) {
   if (low) std::memcpy(low, data, (size_t)byteCount);
   int result = 0;
   Send(kModuleLoadData, [&] {
-    FxArg(12) = 0;
-    FxArg(16) = byteCount;
-    FxArg(20) = 1;
-    FxArg(24) = UndoRestoring();
-    FxArg(44) = static_cast<int32_t>(FxBlockAddress(low ? low : data));
+    FxArg(kFxArgInstance) = 0;
+    FxArg(kFxArgByteCount) = byteCount;
+    FxArg(kFxArgResult) = 1;
+    FxArg(kFxArgLoadUndoRestore) = UndoRestoring();
+    FxArg(kFxArgAddress) = static_cast<int32_t>(FxBlockAddress(low ? low : data));
     lstrcpynA(FxExchange->path, filePath ? filePath : "", sizeof FxExchange->path);
-    FxArg(48) = static_cast<int32_t>(FxBlockAddress(FxExchange->path));
-  }, [&] { result = FxArg(20); });
+    FxArg(kFxArgPathAddress) = static_cast<int32_t>(FxBlockAddress(FxExchange->path));
+  }, [&] { result = FxArg(kFxArgResult); });
   FxFreeLow(low);
   return result;
 }
@@ -184,13 +184,13 @@ int SaveMidiModuleData(void* buffer, uint32_t room, const char* filePath) {
   if (!FxBlockAddress(buffer) && !low) return -1;   // the save fails rather than lose the data
   int bytes = 0;
   Send(kModuleSaveData, [&] {
-    FxArg(12) = 0;
-    FxArg(16) = 0;
-    FxArg(20) = SessionLoadFlags.undoSave != 0;
-    FxArg(44) = static_cast<int32_t>(FxBlockAddress(low ? low : buffer));
+    FxArg(kFxArgInstance) = 0;
+    FxArg(kFxArgByteCount) = 0;
+    FxArg(kFxArgUndoSave) = SessionLoadFlags.undoSave != 0;
+    FxArg(kFxArgAddress) = static_cast<int32_t>(FxBlockAddress(low ? low : buffer));
     lstrcpynA(FxExchange->filePath, filePath ? filePath : "", sizeof FxExchange->filePath);
-    FxArg(48) = static_cast<int32_t>(FxBlockAddress(FxExchange->filePath));
-  }, [&] { bytes = FxArg(16); });
+    FxArg(kFxArgPathAddress) = static_cast<int32_t>(FxBlockAddress(FxExchange->filePath));
+  }, [&] { bytes = FxArg(kFxArgByteCount); });
   if (low) {
     if (bytes > 0 && (uint32_t)bytes <= kLargeWorkBufferBytes && (uint32_t)bytes <= room) std::memcpy(buffer, low, (size_t)bytes);
     else if (bytes > 0) bytes = -1;
@@ -200,29 +200,29 @@ int SaveMidiModuleData(void* buffer, uint32_t room, const char* filePath) {
 }
 
 void StartMidiModuleRun() { Send(kModuleRunStart); }
-void StopMidiModuleRun() { Send(kModuleRunEnd, [] { FxArg(12) = 0; }); }
-void NotifyMidiModuleSampleRate(int rate) { Send(kModuleSampleRate, [&] { FxArg(12) = rate; }); }
+void StopMidiModuleRun() { Send(kModuleRunEnd, [] { FxArg(kFxArgInstance) = 0; }); }
+void NotifyMidiModuleSampleRate(int rate) { Send(kModuleSampleRate, [&] { FxArg(kFxArgNotified) = rate; }); }
 void NotifyMidiModuleSync() { Send(kModuleSync); }
 void NotifyMidiModuleTempo() { Send(kModuleTempo); }
 void NotifyMidiModuleTempoMap() { Send(kModuleTempoMap); }
 void NotifyMidiModuleWindowsDisabled() { Send(kModuleWindowsDisabled); }
 void NotifyMidiModuleWindowsEnabled() { Send(kModuleWindowsEnabled); }
-void NotifyMidiModuleZeroLocate(SamplePosition position) { Send(kModuleZeroLocate, [&] { FxArg(12) = (int32_t)position; }); }
-void NotifyMidiModuleRecordStart(SamplePosition position) { Send(kModuleRecordStart, [&] { FxArg(12) = (int32_t)position; }); }
-void NotifyMidiModuleRecordStop(SamplePosition position) { Send(kModuleRecordStop, [&] { FxArg(12) = (int32_t)position; }); }
+void NotifyMidiModuleZeroLocate(SamplePosition position) { Send(kModuleZeroLocate, [&] { FxArg(kFxArgPosition) = (int32_t)position; }); }
+void NotifyMidiModuleRecordStart(SamplePosition position) { Send(kModuleRecordStart, [&] { FxArg(kFxArgPosition) = (int32_t)position; }); }
+void NotifyMidiModuleRecordStop(SamplePosition position) { Send(kModuleRecordStop, [&] { FxArg(kFxArgPosition) = (int32_t)position; }); }
 void NotifyMidiModuleFKey(int key, int alt, int shift, int ctrl) {
   Send(kModuleFKey, [&] {
-    FxArg(12) = key;
-    FxArg(16) = alt != 0;
-    FxArg(20) = shift != 0;
-    FxArg(24) = ctrl != 0;
+    FxArg(kFxArgKey) = key;
+    FxArg(kFxArgAlt) = alt != 0;
+    FxArg(kFxArgShift) = shift != 0;
+    FxArg(kFxArgCtrl) = ctrl != 0;
   });
 }
 
 void ExtendEndByMidiModuleData(SamplePosition* position) {
   if (!position) return;
   int32_t end = -1;
-  Send(kModuleDataEnd, [] { FxArg(12) = -1; }, [&] { end = FxArg(12); });
+  Send(kModuleDataEnd, [] { FxArg(kFxArgPosition) = -1; }, [&] { end = FxArg(kFxArgPosition); });
   // A negative answer names no data end.
   if (end >= 0 && (SamplePosition)end > *position) *position = (SamplePosition)end;
 }
@@ -232,7 +232,7 @@ void GetMidiModuleFilePath(char* buffer) {
   buffer[0] = 0;
   Send(kModuleFilePath, [] {
     FxExchange->path[0] = 0;
-    FxArg(44) = static_cast<int32_t>(FxBlockAddress(FxExchange->path));
+    FxArg(kFxArgAddress) = static_cast<int32_t>(FxBlockAddress(FxExchange->path));
   }, [&] {
     FxExchange->path[sizeof FxExchange->path - 1] = 0;
     lstrcpynA(buffer, FxExchange->path, MAX_PATH);

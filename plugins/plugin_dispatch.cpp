@@ -82,14 +82,14 @@ int FxInstanceWidth(int fres) { return fres && Working.sessionBits <= 16 ? 2 : 4
 int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
   if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
     int instance = -1;
-    CallHandler(p, kFxCreateInstance, [&] { FxArg(12) = FxInstanceWidth(fres); FxArg(16) = channel; FxHost->newInstance = -1; });
+    CallHandler(p, kFxCreateInstance, [&] { FxArg(kFxArgCreateWidth) = FxInstanceWidth(fres); FxArg(kFxArgChannel) = channel; FxHost->newInstance = -1; });
     instance = FxHost->newInstance;
     return instance;
   }
   if (!Present(p) || (FxPlugInList.kind[p] == kFxNative ? !FxPlugInList.fxMainHandler[p] : !DirectX(p))) return -1;
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(12) = FxInstanceWidth(fres);
-  FxArg(16) = channel;
+  FxArg(kFxArgCreateWidth) = FxInstanceWidth(fres);
+  FxArg(kFxArgChannel) = channel;
   if (DirectX(p)) {
     FxHost->newInstance = -1;
     DirectXMainHandler(p, kFxCreateInstance);
@@ -102,40 +102,40 @@ int CreateFxInstance(FxPlugInNumber p, int channel, int fres) {
 }
 
 void DestroyFxInstance(FxPlugInNumber p, int instance) {
-  CallHandler(p, kFxDestroyInstance, [&] { FxArg(12) = instance; FxArg(16) = UndoRestoreFlag(); });
+  CallHandler(p, kFxDestroyInstance, [&] { FxArg(kFxArgInstance) = instance; FxArg(kFxArgUndoRestore) = UndoRestoreFlag(); });
 }
 
 void OpenFxEditor(FxPlugInNumber p, int instance, int channel, HWND owner, int fres) {
   CallHandler(p, kFxOpenEditor, [&] {
-    FxArg(12) = instance; FxArg(16) = channel;
-    FxArg(20) = static_cast<int32_t>(FxHandleWord(owner)); FxArg(24) = FxInstanceWidth(fres);
+    FxArg(kFxArgInstance) = instance; FxArg(kFxArgChannel) = channel;
+    FxArg(kFxArgOwner) = static_cast<int32_t>(FxHandleWord(owner)); FxArg(kFxArgEditorWidth) = FxInstanceWidth(fres);
   });
 }
 
 int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int instance) {
   if (DirectX(p)) {
     EnterFxHostLock(&FxDispatchLock);
-    const int result = FxArg(20) = LoadDirectXInstanceState(p, instance, byteCount, data);
+    const int result = FxArg(kFxArgResult) = LoadDirectXInstanceState(p, instance, byteCount, data);
     LeaveLock(FxDispatchLock);
     return result;
   }
   if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
     // The VST host reads the data in-process: no 32-bit address is handed on.
     EnterFxHostLock(&FxDispatchLock);
-    FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
+    FxArg(kFxArgInstance) = instance; FxArg(kFxArgByteCount) = byteCount; FxArg(kFxArgResult) = 1; FxArg(kFxArgLoadUndoRestore) = UndoRestoreFlag();
     LoadVstInstanceState(p, instance, byteCount, data);
-    const int result = FxArg(20);
+    const int result = FxArg(kFxArgResult);
     LeaveLock(FxDispatchLock);
     return result;
   }
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return 1;
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(12) = instance; FxArg(16) = byteCount; FxArg(20) = 1; FxArg(24) = UndoRestoreFlag();
-  FxArg(44) = static_cast<int32_t>(FxBlockAddress(data));
+  FxArg(kFxArgInstance) = instance; FxArg(kFxArgByteCount) = byteCount; FxArg(kFxArgResult) = 1; FxArg(kFxArgLoadUndoRestore) = UndoRestoreFlag();
+  FxArg(kFxArgAddress) = static_cast<int32_t>(FxBlockAddress(data));
   int result = 1;
-  if (FxArg(44) || !data) {
+  if (FxArg(kFxArgAddress) || !data) {
     if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxReadData);
-    result = FxArg(20);
+    result = FxArg(kFxArgResult);
   }
   LeaveLock(FxDispatchLock);
   return result;
@@ -144,15 +144,15 @@ int ReadFxPlugInData(FxPlugInNumber p, const void* data, int byteCount, int inst
 int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* filePath) {
   if (DirectX(p)) {
     EnterFxHostLock(&FxDispatchLock);
-    const int bytes = FxArg(16) = SaveDirectXInstanceState(p, instance, buffer, FxPlugInDataRoom(buffer));
+    const int bytes = FxArg(kFxArgByteCount) = SaveDirectXInstanceState(p, instance, buffer, FxPlugInDataRoom(buffer));
     LeaveLock(FxDispatchLock);
     return bytes;
   }
   if (Present(p) && FxPlugInList.kind[p] == kFxVst) {
     EnterFxHostLock(&FxDispatchLock);
-    FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = SessionLoadFlags.undoSave != 0;
+    FxArg(kFxArgInstance) = instance; FxArg(kFxArgByteCount) = 0; FxArg(kFxArgUndoSave) = SessionLoadFlags.undoSave != 0;
     SaveVstInstanceState(p, instance, buffer);
-    const int bytes = FxArg(16);
+    const int bytes = FxArg(kFxArgByteCount);
     LeaveLock(FxDispatchLock);
     return bytes;
   }
@@ -160,21 +160,21 @@ int WriteFxPlugInData(FxPlugInNumber p, void* buffer, int instance, const char* 
   // A buffer the block cannot address: the save must fail, not lose the data.
   if (buffer && !FxBlockAddress(buffer)) return -1;
   EnterFxHostLock(&FxDispatchLock);
-  FxArg(12) = instance; FxArg(16) = 0; FxArg(20) = SessionLoadFlags.undoSave != 0;
-  FxArg(44) = static_cast<int32_t>(FxBlockAddress(buffer));
+  FxArg(kFxArgInstance) = instance; FxArg(kFxArgByteCount) = 0; FxArg(kFxArgUndoSave) = SessionLoadFlags.undoSave != 0;
+  FxArg(kFxArgAddress) = static_cast<int32_t>(FxBlockAddress(buffer));
   lstrcpynA(FxExchange->filePath, filePath ? filePath : "", sizeof FxExchange->filePath);
-  FxArg(48) = static_cast<int32_t>(FxBlockAddress(FxExchange->filePath));
+  FxArg(kFxArgPathAddress) = static_cast<int32_t>(FxBlockAddress(FxExchange->filePath));
   int bytes = 0;
-  if (FxArg(44)) {
+  if (FxArg(kFxArgAddress)) {
     if (FxMainHandlerProc h = FxPlugInList.fxMainHandler[p]) h(kFxWriteData);
-    bytes = FxArg(16);
+    bytes = FxArg(kFxArgByteCount);
   }
   LeaveLock(FxDispatchLock);
   return bytes;
 }
 
 void StartFxInstance(FxPlugInNumber p) { CallHandler(p, kFxStart, [] {}); }
-void StopFxInstance(FxPlugInNumber p, int instance) { CallHandler(p, kFxStop, [&] { FxArg(12) = instance; }); }
+void StopFxInstance(FxPlugInNumber p, int instance) { CallHandler(p, kFxStop, [&] { FxArg(kFxArgInstance) = instance; }); }
 void UnloadFxPlugIn(FxPlugInNumber p) { CallHandler(p, kFxUnload, [] {}); }
 
 void ReleaseFxPlugInLibrary(FxPlugInNumber p) {
@@ -210,9 +210,9 @@ void CallFxChangePosition(FxPlugInNumber p) {
   if (FxChangePositionProc f = FxPlugInList.fxChangePosition[p]) f();
 }
 
-void FxPlugInHotTrackChanged(FxPlugInNumber p, int channel) { CallHandler(p, kFxHotTrack, [&] { FxArg(12) = channel; }); }
-void FxPlugInSampleRateChanged(FxPlugInNumber p, int rate) { CallHandler(p, kFxSampleRate, [&] { FxArg(12) = rate; }); }
-void FxPlugInBitResolutionChanged(FxPlugInNumber p, int bits) { CallHandler(p, kFxBitResolution, [&] { FxArg(12) = bits; }); }
+void FxPlugInHotTrackChanged(FxPlugInNumber p, int channel) { CallHandler(p, kFxHotTrack, [&] { FxArg(kFxArgNotified) = channel; }); }
+void FxPlugInSampleRateChanged(FxPlugInNumber p, int rate) { CallHandler(p, kFxSampleRate, [&] { FxArg(kFxArgNotified) = rate; }); }
+void FxPlugInBitResolutionChanged(FxPlugInNumber p, int bits) { CallHandler(p, kFxBitResolution, [&] { FxArg(kFxArgNotified) = bits; }); }
 void FxPlugInSyncChanged(FxPlugInNumber p) { CallHandler(p, kFxSync, [] {}); }
 void FxPlugInTempoChanged(FxPlugInNumber p) { CallHandler(p, kFxTempo, [] {}); }
 void FxPlugInTempoMapChanged(FxPlugInNumber p) { CallHandler(p, kFxTempoMap, [] {}); }
@@ -221,10 +221,10 @@ void FxPlugInWindowsEnabled(FxPlugInNumber p) { CallHandler(p, kFxWindowsEnabled
 
 namespace {
 void InstanceChannelCall(FxPlugInNumber p, int code, int instance, int channel) {
-  CallHandler(p, code, [&] { FxArg(12) = instance; FxArg(16) = channel; });
+  CallHandler(p, code, [&] { FxArg(kFxArgInstance) = instance; FxArg(kFxArgChannel) = channel; });
 }
 void ValueCall(FxPlugInNumber p, int code, int instance, int channel, int parameter, int value) {
-  CallHandler(p, code, [&] { FxArg(12) = instance; FxArg(16) = channel; FxArg(20) = parameter; FxArg(28) = value; });
+  CallHandler(p, code, [&] { FxArg(kFxArgInstance) = instance; FxArg(kFxArgChannel) = channel; FxArg(kFxArgParameter) = parameter; FxArg(kFxArgValue) = value; });
 }
 }  // namespace
 

@@ -162,34 +162,150 @@ struct FxHostBlock {
   int32_t ticksPerQuarterX10;    // 512
 };
 static_assert(sizeof(FxHostBlock) == 516, "FxHostBlock is 129 words");
+// Every word at its offset in both builds (the plug-ins are built apart).
+static_assert(offsetof(FxHostBlock, requestWindow) == 0, "");
+static_assert(offsetof(FxHostBlock, boldFont) == 4, "");
+static_assert(offsetof(FxHostBlock, constant31) == 8, "");
 static_assert(offsetof(FxHostBlock, handlerArgs) == 12, "");
 static_assert(offsetof(FxHostBlock, hostIntArgs) == 60, "");
 static_assert(offsetof(FxHostBlock, hostPtrArgs) == 92, "");
+static_assert(offsetof(FxHostBlock, firstRtnChannel) == 108, "");
+static_assert(offsetof(FxHostBlock, firstOutputChannel) == 112, "");
+static_assert(offsetof(FxHostBlock, channelCount) == 116, "");
+static_assert(offsetof(FxHostBlock, videoTrackEnd) == 120, "");
+static_assert(offsetof(FxHostBlock, controlTrackEnd) == 124, "");
 static_assert(offsetof(FxHostBlock, multiTrackWindow) == 128, "");
 static_assert(offsetof(FxHostBlock, sampleRate) == 132, "");
+static_assert(offsetof(FxHostBlock, bitResolution) == 136, "");
+static_assert(offsetof(FxHostBlock, mtSamplesPerPixel) == 140, "");
+static_assert(offsetof(FxHostBlock, hotTrackFullScale) == 144, "");
+static_assert(offsetof(FxHostBlock, mtMarkIn) == 148, "");
+static_assert(offsetof(FxHostBlock, mtMarkOut) == 152, "");
 static_assert(offsetof(FxHostBlock, plugInName) == 156, "");
 static_assert(offsetof(FxHostBlock, plugInNumber) == 204, "");
+static_assert(offsetof(FxHostBlock, newInstance) == 208, "");
+static_assert(offsetof(FxHostBlock, soloChannel) == 212, "");
+static_assert(offsetof(FxHostBlock, ratioUnity) == 216, "");
 static_assert(offsetof(FxHostBlock, sideChainRequest) == 224, "");
+static_assert(offsetof(FxHostBlock, abortRequest) == 228, "");
 static_assert(offsetof(FxHostBlock, processingMode) == 232, "");
 static_assert(offsetof(FxHostBlock, blockBytes) == 236, "");
+static_assert(offsetof(FxHostBlock, blockChannels) == 240, "");
 static_assert(offsetof(FxHostBlock, bytesPerSample) == 244, "");
+static_assert(offsetof(FxHostBlock, largestBlockBytes) == 248, "");
 static_assert(offsetof(FxHostBlock, blockPosition) == 252, "");
 static_assert(offsetof(FxHostBlock, position) == 256, "");
+static_assert(offsetof(FxHostBlock, runStart) == 260, "");
+static_assert(offsetof(FxHostBlock, runEnd) == 264, "");
 static_assert(offsetof(FxHostBlock, smpteHours) == 268, "");
+static_assert(offsetof(FxHostBlock, smpteMinutes) == 272, "");
+static_assert(offsetof(FxHostBlock, smpteSeconds) == 276, "");
+static_assert(offsetof(FxHostBlock, smpteFrames) == 280, "");
+static_assert(offsetof(FxHostBlock, smpteSubframe) == 284, "");
 static_assert(offsetof(FxHostBlock, offsetHours) == 288, "");
+static_assert(offsetof(FxHostBlock, offsetMinutes) == 292, "");
+static_assert(offsetof(FxHostBlock, offsetSeconds) == 296, "");
+static_assert(offsetof(FxHostBlock, offsetFrames) == 300, "");
+static_assert(offsetof(FxHostBlock, offsetSubframes) == 304, "");
 static_assert(offsetof(FxHostBlock, smpteTotalFrames) == 308, "");
+static_assert(offsetof(FxHostBlock, smpteRateCode) == 312, "");
 static_assert(offsetof(FxHostBlock, syncMode) == 316, "");
 static_assert(offsetof(FxHostBlock, soundFileWindow) == 320, "");
+static_assert(offsetof(FxHostBlock, sfSampleRate) == 324, "");
+static_assert(offsetof(FxHostBlock, sfBits) == 328, "");
+static_assert(offsetof(FxHostBlock, sfSamplesPerPixel) == 332, "");
+static_assert(offsetof(FxHostBlock, sfVerticalScale) == 336, "");
+static_assert(offsetof(FxHostBlock, sfVerticalOffset) == 340, "");
+static_assert(offsetof(FxHostBlock, sfPixelsPerSample) == 344, "");
+static_assert(offsetof(FxHostBlock, sfMarkIn) == 348, "");
+static_assert(offsetof(FxHostBlock, sfMarkOut) == 352, "");
+static_assert(offsetof(FxHostBlock, sfCursor) == 356, "");
+static_assert(offsetof(FxHostBlock, sfViewStart) == 360, "");
+static_assert(offsetof(FxHostBlock, sfAmplitudePerPixel) == 364, "");
+static_assert(offsetof(FxHostBlock, sfLaneLines) == 368, "");
+static_assert(offsetof(FxHostBlock, sfWaveTop) == 380, "");
+static_assert(offsetof(FxHostBlock, sfWaveBottom) == 384, "");
+static_assert(offsetof(FxHostBlock, sfWaveLeft) == 388, "");
+static_assert(offsetof(FxHostBlock, sfWaveRight) == 392, "");
 static_assert(offsetof(FxHostBlock, sfDrawable) == 396, "");
+static_assert(offsetof(FxHostBlock, mtAmplitudePerPixel) == 400, "");
+static_assert(offsetof(FxHostBlock, mtLaneLines) == 404, "");
+static_assert(offsetof(FxHostBlock, hotTrackBandTop) == 416, "");
+static_assert(offsetof(FxHostBlock, hotTrackBandBottom) == 420, "");
+static_assert(offsetof(FxHostBlock, mtTimeAreaLeft) == 424, "");
+static_assert(offsetof(FxHostBlock, mtTimeAreaRight) == 428, "");
+static_assert(offsetof(FxHostBlock, mtVerticalOffset) == 432, "");
 static_assert(offsetof(FxHostBlock, hotTrackTrack) == 436, "");
+static_assert(offsetof(FxHostBlock, mtCursor) == 440, "");
+static_assert(offsetof(FxHostBlock, mtLeftSample) == 444, "");
+static_assert(offsetof(FxHostBlock, hotTrackDrawable) == 448, "");
 static_assert(offsetof(FxHostBlock, automationWrite) == 452, "");
+static_assert(offsetof(FxHostBlock, zero456) == 456, "");
 static_assert(offsetof(FxHostBlock, desktopWidth) == 460, "");
+static_assert(offsetof(FxHostBlock, desktopHeight) == 464, "");
+static_assert(offsetof(FxHostBlock, zero468) == 468, "");
 static_assert(offsetof(FxHostBlock, tempo) == 500, "");
+static_assert(offsetof(FxHostBlock, signatureNumerator) == 504, "");
+static_assert(offsetof(FxHostBlock, signatureDenominator) == 508, "");
 static_assert(offsetof(FxHostBlock, ticksPerQuarterX10) == 512, "");
+
+// The argument words of a handler call (+12 to +56, one set every caller
+// fills right before its call), by byte offset and the role the request
+// gives the word; the codes are FxMainHandlerCode's (the MIDI module's
+// messages use the same words). Read and written through FxArg.
+enum FxArgWord : int {
+  kFxArgInstance = 12,          // the instance, -1 every instance (2, 3, 6, 9-11, 100-105)
+  kFxArgCreateWidth = 12,       // 8: the new instance's sample width, 2 or 4
+  kFxArgNotified = 12,          // 13-15: the new rate, bits or HotTrack channel
+  kFxArgCount = 12,             // 19: tempo map entries at kFxArgAddress
+  kFxArgPosition = 12,          // the MIDI module's locate, record start and end, data end
+  kFxArgPort = 12,              // the MIDI module's port
+  kFxArgKey = 12,               // the MIDI module's F-key 1-12
+  kFxArgChannel = 16,           // 6, 8, 100-105
+  kFxArgWidth = 16,             // 2: the sample width of the run
+  kFxArgUndoRestore = 16,       // 9: an undo state is being restored
+  kFxArgByteCount = 16,         // 10 the data's, 11 the bytes written (answer)
+  kFxArgAlt = 16,               // the MIDI module's F-key with Alt
+  kFxArgOwner = 20,             // 6: the window that asked
+  kFxArgBlockChannels = 20,     // 2: 2
+  kFxArgParameter = 20,         // 101, 104, 105: the parameter index
+  kFxArgResult = 20,            // 10: 1 in, 0 when the data was taken (answer)
+  kFxArgUndoSave = 20,          // 11: an undo state is being written
+  kFxArgShift = 20,
+  kFxArgEditorWidth = 24,       // 6: the instance's sample width
+  kFxArgBlockBytes = 24,        // 2: the block length in bytes
+  kFxArgLoadUndoRestore = 24,   // 10: an undo state is being restored
+  kFxArgCtrl = 24,
+  kFxArgSlot = 28,              // 2: the slot in its patch, 0-63
+  kFxArgSideChainSource = 28,   // 2: the side-chain's source channel (answer)
+  kFxArgValue = 28,             // 101, 104, 105: the parameter's value
+  kFxArgAddress = 44,           // the data, the buffer to fill, the tempo map, a side-chain buffer
+  kFxArgPathAddress = 48,       // 11: the path of the file being written
+};
+constexpr int kFxArgFirst = 12, kFxArgEnd = 60;   // the words +12 to +56
+static_assert(kFxArgFirst == offsetof(FxHostBlock, handlerArgs) &&
+                  kFxArgEnd == offsetof(FxHostBlock, handlerArgs) + sizeof(FxHostBlock::handlerArgs),
+              "the argument words are +12 to +56");
+constexpr bool FxArgWordFits(int offset) { return offset >= kFxArgFirst && offset < kFxArgEnd && offset % 4 == 0; }
+static_assert(FxArgWordFits(kFxArgInstance) && FxArgWordFits(kFxArgCreateWidth) &&
+              FxArgWordFits(kFxArgNotified) && FxArgWordFits(kFxArgCount) && FxArgWordFits(kFxArgPosition) &&
+              FxArgWordFits(kFxArgPort) && FxArgWordFits(kFxArgKey) && FxArgWordFits(kFxArgChannel) &&
+              FxArgWordFits(kFxArgWidth) && FxArgWordFits(kFxArgUndoRestore) &&
+              FxArgWordFits(kFxArgByteCount) && FxArgWordFits(kFxArgAlt) && FxArgWordFits(kFxArgOwner) &&
+              FxArgWordFits(kFxArgBlockChannels) && FxArgWordFits(kFxArgParameter) &&
+              FxArgWordFits(kFxArgResult) && FxArgWordFits(kFxArgUndoSave) && FxArgWordFits(kFxArgShift) &&
+              FxArgWordFits(kFxArgEditorWidth) && FxArgWordFits(kFxArgBlockBytes) &&
+              FxArgWordFits(kFxArgLoadUndoRestore) && FxArgWordFits(kFxArgCtrl) &&
+              FxArgWordFits(kFxArgSlot) && FxArgWordFits(kFxArgSideChainSource) &&
+              FxArgWordFits(kFxArgValue) && FxArgWordFits(kFxArgAddress) &&
+              FxArgWordFits(kFxArgPathAddress),
+              "every argument word lies in handlerArgs");
 
 // The block of the plug-in system; never null (a zeroed block until the
 // plug-ins load).
 extern FxHostBlock* FxHost;
+// An argument word of the request being made, by its role.
+inline int32_t& FxArg(FxArgWord word) { return FxHost->handlerArgs[(word - kFxArgFirst) / 4]; }
 
 // ---------------------------------------------------------------------------
 // The plug-in list: native plug-ins of the list file first, then DirectX

@@ -365,7 +365,7 @@ void OpenVstEditor(FxPlugInNumber p, int s, HWND owner) {
     ShowWarning("Corrupted Data Settings For This PlugIn\nPlease Reset Parameters!");
     if (p < 0 || p >= kFxMaxPlugIns || FxPlugInList.kind[p] != kFxVst) return;
     if (v.plugIn != -1) DestroyVstInstance(s);
-    v.channel = FxArg(16);
+    v.channel = FxArg(kFxArgChannel);
     if (!LoadVstPlugIn(p, s)) return;
     v.plugIn = p;
     VstHost.instanceCount++;

@@ -338,7 +338,7 @@ int32_t PeakOf(const AudioFrame* f, int32_t frames) {
 // Runs f for the slot the words name (+12, and +16 its channel), or for
 // every slot of the plug-in when +12 is -1 and all is allowed.
 template <typename F> void ForCodeSlots(FxPlugInNumber p, bool all, F f) {
-  const int32_t slot = FxArg(12), channel = FxArg(16);
+  const int32_t slot = FxArg(kFxArgInstance), channel = FxArg(kFxArgChannel);
   if (slot == -1) {
     if (!all) return;
     for (int s = 0; s < kVstSlots; s++)
@@ -369,14 +369,14 @@ void ReleaseVstLibrary(FxPlugInNumber p) {
 void CallVstHost(FxPlugInNumber p, int code) {
   switch (code) {
     case kFxStart: StartVstInstance(); break;
-    case kFxStop: StopVstInstance(FxArg(12)); break;
+    case kFxStop: StopVstInstance(FxArg(kFxArgInstance)); break;
     case kFxOpenEditor: {
-      HWND owner = FxWindowFromWord(static_cast<uint32_t>(FxArg(20)));
-      OpenVstEditor(p, FxArg(12), owner && owner != reinterpret_cast<HWND>(-1) && IsWindow(owner) ? owner : nullptr);
+      HWND owner = FxWindowFromWord(static_cast<uint32_t>(FxArg(kFxArgOwner)));
+      OpenVstEditor(p, FxArg(kFxArgInstance), owner && owner != reinterpret_cast<HWND>(-1) && IsWindow(owner) ? owner : nullptr);
       break;
     }
     case kFxCreateInstance: CreateVstInstance(p); break;
-    case kFxDestroyInstance: DestroyVstInstance(FxArg(12)); break;
+    case kFxDestroyInstance: DestroyVstInstance(FxArg(kFxArgInstance)); break;
     case kFxSampleRate: VstSampleRateChanged(p); break;
     case kFxWindowsDisabled: DisableVstWindows(p); break;
     case kFxWindowsEnabled: EnableVstWindows(p); break;
@@ -513,8 +513,8 @@ void CreateVstInstance(FxPlugInNumber p) {
   while (s < kVstSlots && (VstInstances[s].plugIn != -1 || FxInstanceNamedByPatch(kFxVst, s))) s++;
   if (s >= kVstSlots) return;
   ClearSlot(s);
-  VstInstances[s].sampleWidth = FxArg(12);
-  VstInstances[s].channel = FxArg(16);
+  VstInstances[s].sampleWidth = FxArg(kFxArgCreateWidth);
+  VstInstances[s].channel = FxArg(kFxArgChannel);
   if (!LoadVstPlugIn(p, s)) {
     ClearSlot(s);
     return;
@@ -537,13 +537,13 @@ void DestroyVstInstance(int s) {
 }
 
 void StartVstInstance() {
-  const int s = FxArg(12);
+  const int s = FxArg(kFxArgInstance);
   if (!BuffersReady() || !VstSlotHeld(s)) return;
   VstInstance& v = VstInstances[s];
   MarkMultiOutsIdle(v);   // until it renders in this run
   if (v.disabled) return;
-  if (FxArg(16) != v.sampleWidth && (FxArg(16) == 2 || FxArg(16) == 4)) {
-    v.sampleWidth = FxArg(16);
+  if (FxArg(kFxArgWidth) != v.sampleWidth && (FxArg(kFxArgWidth) == 2 || FxArg(kFxArgWidth) == 4)) {
+    v.sampleWidth = FxArg(kFxArgWidth);
     SetVstSampleRate(s);
   }
   const int32_t frames = EngineBlockFrames();
@@ -663,7 +663,7 @@ void ResetVstAutomation(FxPlugInNumber p) {
 }
 
 void SetVstAutomationValue(FxPlugInNumber p) {
-  const int32_t value = FxArg(28);
+  const int32_t value = FxArg(kFxArgValue);
   ForCodeSlots(p, false, [&](int s) { VstInstances[s].currentBypass = value != 0; });
 }
 
@@ -679,14 +679,14 @@ void ApplyVstInstanceBypass(FxPlugInNumber p) {
 }
 
 void PlayVstAutomationValue(FxPlugInNumber p) {
-  if (FxArg(20) != 0) return;
-  const int32_t value = FxArg(28) != 0;
+  if (FxArg(kFxArgParameter) != 0) return;
+  const int32_t value = FxArg(kFxArgValue) != 0;
   ForCodeSlots(p, false, [&](int s) { VstInstances[s].currentBypass = VstInstances[s].processingBypass = value; });
 }
 
 void DrawVstAutomationValue(FxPlugInNumber p) {
-  if (FxArg(20) != 0) return;
-  const bool pressed = FxArg(28) != 0;
+  if (FxArg(kFxArgParameter) != 0) return;
+  const bool pressed = FxArg(kFxArgValue) != 0;
   ForCodeSlots(p, false, [&](int s) {
     if (FrameShown(s)) DrawVstBypassButton(s, pressed);
   });

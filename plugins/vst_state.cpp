@@ -246,7 +246,7 @@ void ApplyVstMultiOutBits(int s, uint32_t bits) {
 }
 
 void SaveVstInstanceState(FxPlugInNumber p, int instance, void* buffer) {
-  FxArg(16) = 0;
+  FxArg(kFxArgByteCount) = 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
   if (!out || VstHost.instanceCount <= 0) return;
   const uint32_t room = RoomAfter(out);
@@ -320,17 +320,17 @@ void SaveVstInstanceState(FxPlugInNumber p, int instance, void* buffer) {
   if (tooLarge) {
     // Saving less than the plug-in holds would lose its settings without a word.
     ShowWarning(kTooLargeText);
-    FxArg(16) = -1;
+    FxArg(kFxArgByteCount) = -1;
     return;
   }
   // A chunk too large to keep: the instance is saved without its data and
   // the rest of the session saves (an undo state too, without a word).
   if (chunkLeftOut && !SessionLoadFlags.undoSave) ShowWarning(kTooLargeText);
-  FxArg(16) = (int32_t)at;
+  FxArg(kFxArgByteCount) = (int32_t)at;
 }
 
 void LoadVstInstanceState(FxPlugInNumber p, int instance, int count, const void* buffer) {
-  FxArg(20) = 1;
+  FxArg(kFxArgResult) = 1;
   const uint8_t* in = static_cast<const uint8_t*>(buffer);
   if (!in || count < (int)kTagBytes || p < 0 || p >= kFxMaxPlugIns || FxPlugInList.kind[p] != kFxVst) return;
   const uint32_t size = (uint32_t)count;
@@ -382,7 +382,7 @@ void LoadVstInstanceState(FxPlugInNumber p, int instance, int count, const void*
       if (current) ApplyVstMultiOutBits(slot, (uint32_t)I32(r + 36));
       SelectStoredProgram(slot, o.program);
     }
-    FxArg(20) = 0;
+    FxArg(kFxArgResult) = 0;
     return;
   }
   if (instance < 0 || instance >= kVstSlots || !VstSlotHeld(instance) || VstInstances[instance].plugIn != p) return;
@@ -399,7 +399,7 @@ void LoadVstInstanceState(FxPlugInNumber p, int instance, int count, const void*
   TakeStoredPort(instance, I32(in + 36));
   if (current) ApplyVstMultiOutBits(instance, (uint32_t)I32(in + 44));
   SelectStoredProgram(instance, o.program);
-  FxArg(20) = 0;
+  FxArg(kFxArgResult) = 0;
 }
 
 void SaveVstPreset(int s) {

@@ -265,7 +265,7 @@ void ResizeFileViewList() {
   FileViewRecord& v = FileView;
   RECT client;
   GetClientRect(w, &client);
-  const int title = SkinMetrics.viewTitleHeight;
+  const int title = ViewTitleBarHeight();
   const int header = SkinMetrics.fileViewHeader > title ? SkinMetrics.fileViewHeader : title;
   v.caption = {0, 0, client.right - SkinMetrics.closeWidth, title};
   v.closeButton = {client.right - SkinMetrics.closeWidth, 0, client.right, title};

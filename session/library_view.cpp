@@ -278,7 +278,7 @@ void ResizeLibraryList(int n) {
   RECT client;
   GetClientRect(w, &client);
   const int cw = client.right, ch = client.bottom;
-  const int title = SkinMetrics.viewTitleHeight;
+  const int title = ViewTitleBarHeight();
   const int header = SkinMetrics.libraryHeader > title ? SkinMetrics.libraryHeader : title;
   v.caption = {0, 0, cw - SkinMetrics.closeWidth, title};
   v.closeButton = {cw - SkinMetrics.closeWidth, 0, cw, title};

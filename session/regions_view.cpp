@@ -13,6 +13,7 @@
 #include "editing/mt_entry_edit_commands.h"
 #include "shell/drawing_helpers.h"
 #include "shell/list_views.h"
+#include "shell/popups.h"
 #include "shell/preferences.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
@@ -164,7 +165,7 @@ void ResizeRegionsList() {
   if (!Views.regions) return;
   RegionsViewLayout& l = RegionsLayout;
   const int w = ClientW(Views.regions), h = ClientH(Views.regions);
-  const int title = SkinMetrics.viewTitleHeight;
+  const int title = ViewTitleBarHeight();
   const int buttons = SkinMetrics.closeWidth;
   const int header = SkinMetrics.regionsHeader > title ? SkinMetrics.regionsHeader : title;
   l.caption = {0, 0, w - buttons, title};

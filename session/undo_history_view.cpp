@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "session/edl_undo_calls.h"
+#include "shell/popups.h"
 
 const char kUndoHistoryClassName[] = "KELVARION_UDHISTORY";
 EdlUndoHistoryWindow UndoHistory;
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kListMargin = 2;
 
-int TitleHeight() { return SkinMetrics.viewTitleHeight > 0 ? SkinMetrics.viewTitleHeight : 18; }
+int TitleHeight() { return ViewTitleBarHeight(); }
 
 void LayOut(HWND w) {
   RECT c;

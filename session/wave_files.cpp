@@ -43,6 +43,11 @@ const SampleFormatLayout* GetSampleFormatLayout(SampleFormatCode code) {
   return code >= 1 && code <= 12 ? &kFormats[code - 1] : nullptr;
 }
 
+const SampleFormatLayout* GetPlayableSampleFormat(SampleFormatCode code) {
+  const SampleFormatLayout* format = GetSampleFormatLayout(code);
+  return format && format->bits > 8 ? format : nullptr;
+}
+
 uint8_t* SessionWorkBuffer() { return static_cast<uint8_t*>(Shell.largeWorkBuffers[0]); }
 
 int GetFileSize64(HANDLE file, uint32_t* low, uint32_t* high) {

@@ -21,6 +21,9 @@ struct SampleFormatLayout {
 };
 // The layout of codes 1-12, or null.
 const SampleFormatLayout* GetSampleFormatLayout(SampleFormatCode code);
+// The layout of a format the program plays and draws (codes 3-12), or null:
+// 8-bit files are listed but neither played nor drawn.
+const SampleFormatLayout* GetPlayableSampleFormat(SampleFormatCode code);
 
 constexpr uint32_t kWaveParseBytes = 262144;      // bytes of the file the reader looks at
 constexpr uint32_t kWaveScanBudget = 261144;      // byte positions both tag searches share

@@ -70,7 +70,7 @@ LRESULT CALLBACK TextEntryPopupProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     HGDIOBJ oldFont = Shell.boldFont ? SelectObject(dc, Shell.boldFont) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, SkinColours.titleText ? SkinColours.titleText : RGB(255, 255, 0));
-    int title = SkinMetrics.viewTitleHeight;
+    int title = ViewTitleBarHeight();
     RECT t = {SkinMetrics.titleTextLeft, 0, c.right - SkinMetrics.closeWidth - SkinMetrics.okWidth, title};
     DrawTextA(dc, PopupTitle, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     SetTextColor(dc, RGB(255, 255, 255));
@@ -176,7 +176,7 @@ int PromptTextEntry(const RECT* sr, HWND owner, int maxLength, bool numericOnly)
   InvalidateRect(w, nullptr, TRUE);
   RECT c;
   GetClientRect(w, &c);
-  int title = SkinMetrics.viewTitleHeight, closeW = SkinMetrics.closeWidth, okW = SkinMetrics.okWidth;
+  int title = ViewTitleBarHeight(), closeW = SkinMetrics.closeWidth, okW = SkinMetrics.okWidth;
   Entry.okZone = {c.right - closeW - okW, 0, c.right - closeW, title};
   Entry.closeZone = {c.right - closeW, 0, c.right, title};
   RECT edit = {10, c.bottom - 10 - (FrameAllowanceY() + 16), c.right - 10, c.bottom - 10};

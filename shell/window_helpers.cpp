@@ -49,8 +49,8 @@ void ActivateView(HWND window) {
   UpdateWindow(window);
   RepaintAllTitleBars();
   SetFocus(window);
-  QueueControllerOut(0, 0, 1154, 0);
-  QueueControllerOut(0, 0, 1167, 0);
+  QueueControllerOut(0, 0, kSurfaceSwitchViewFocus, 0);
+  QueueControllerOut(0, 0, kSurfaceControlTrack, 0);
 }
 
 void CloseBoxReturningFocus(HWND box, HWND view, HWND otherFocus) {

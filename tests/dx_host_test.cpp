@@ -80,9 +80,9 @@ struct DxHostTest : ::testing::Test {
   }
   void Start(FxPlugInNumber p, int slot, int width) {
     FxHost->largestBlockBytes = 262144;
-    FxArg(12) = slot;
-    FxArg(16) = width;
-    FxArg(20) = 2;
+    FxArg(kFxArgInstance) = slot;
+    FxArg(kFxArgWidth) = width;
+    FxArg(kFxArgBlockChannels) = 2;
     StartFxInstance(p);
   }
   // One block through the instance as the patch runner hands it over; +236 after.
@@ -514,7 +514,7 @@ TEST_F(DxHostTest, AnEditorForASlotThatHoldsAnotherPlugInWarnsAndKeepsTheSlot) {
   ASSERT_EQ(Make(mono16, 2), 0);
   {
     MessageBoxCatcher boxes;
-    FxArg(16) = 4;
+    FxArg(kFxArgChannel) = 4;
     OpenFxEditor(gain, 0, 4, nullptr, 0);
     EXPECT_EQ(boxes.Last(), "Corrupted Data Settings For This Filter\nPlease Reset Parameters!");
   }

@@ -91,10 +91,10 @@ struct VstHostTest : ::testing::Test {
   // Starts an instance as a run start does (+12 slot, +16 width).
   void Start(FxPlugInNumber p, int slot, int width = 4) {
     EnterFxHostLock(&FxDispatchLock);
-    FxArg(12) = slot;
-    FxArg(16) = width;
-    FxArg(20) = 2;
-    FxArg(24) = 8192;
+    FxArg(kFxArgInstance) = slot;
+    FxArg(kFxArgWidth) = width;
+    FxArg(kFxArgBlockChannels) = 2;
+    FxArg(kFxArgBlockBytes) = 8192;
     StartFxInstance(p);
     LeaveLock(FxDispatchLock);
   }

@@ -25,6 +25,8 @@ owners=(
   kFirstRtnTrack=session/track_layout.h kFirstOutputTrack=session/track_layout.h
   kMixerChannelCount=session/track_layout.h kControlTrack=session/track_layout.h
   kTrackRows=session/track_layout.h kAuxBuses=session/track_layout.h kNoPosition=session/sample_position.h
+  ViewTitleBarHeight=shell/popups.cpp FxArg=plugins/plugin_services.h
+  GetSampleFormatLayout=session/wave_files.cpp GetPlayableSampleFormat=session/wave_files.cpp
 )
 for entry in "${owners[@]}"; do
   name=${entry%%=*} owner=${entry#*=}
@@ -41,10 +43,38 @@ for entry in "${owners[@]}"; do
 done
 
 # Old second names of those facts.
-old='\b(EngineStreams|EngineBusy|MtEngineStreaming|OnSyncUiThread|ShowSessionWarning|ShowMidiWarning|EdlWord|EdlPutWord|kRunInputTracks|kMtInputTrackCount|kMixerInputChannelCount|kRecordTrackCount|kRecordTapSlots|kInputTrackCount|kDynamicsRows|kGainReductionRows|kRunRtnTracks|kRunOutputs|kRunFirstRtn|kRunFirstOutput|kRunChannels|kMixerChannels|kMixerFirstRtnChannel|kMixerFirstOutputChannel|kMixerRtnChannelCount|kMixerOutputChannelCount|kGainChannelCount|kFxChannelPatches|kFxFResPatches|kEqRows|kAuxMasterCount|kMtControlTrack|kLocatePointUnset)\b'
+old='\b(EngineStreams|EngineBusy|MtEngineStreaming|OnSyncUiThread|ShowSessionWarning|ShowMidiWarning|EdlWord|EdlPutWord|EngineNotIdle|RunHoldsTheDevices|kRunInputTracks|kMtInputTrackCount|kMixerInputChannelCount|kRecordTrackCount|kRecordTapSlots|kInputTrackCount|kDynamicsRows|kGainReductionRows|kRunRtnTracks|kRunOutputs|kRunFirstRtn|kRunFirstOutput|kRunChannels|kMixerChannels|kMixerFirstRtnChannel|kMixerFirstOutputChannel|kMixerRtnChannelCount|kMixerOutputChannelCount|kGainChannelCount|kFxChannelPatches|kFxFResPatches|kEqRows|kAuxMasterCount|kMtControlTrack|kLocatePointUnset)\b'
 found=$(grep -rnE --include='*.cpp' --include='*.h' "$old" "${dirs[@]}" tests || true)
 if [ -n "$found" ]; then
   echo "check_one_owner: an old second name is back (use the owner's name):"
+  echo "$found"
+  status=1
+fi
+# Named number spaces: the surface commands (1100-1184) and the host
+# block's argument words are named in their owners only, and the words are
+# not read by a bare byte offset.
+for space in 'kSurface[A-Za-z0-9]+ = 11[0-8][0-9]\b=mixer/mixer_services.h' \
+             'kFxArg[A-Za-z]+ = [0-9]+=plugins/plugin_services.h'; do
+  pattern=${space%=*} owner=${space##*=}
+  found=$(grep -rnE --include='*.cpp' --include='*.h' "$pattern" "${dirs[@]}" | grep -v "^${owner}:" || true)
+  if [ -n "$found" ]; then
+    echo "check_one_owner: these names are given in $owner; a second definition:"
+    echo "$found"
+    status=1
+  fi
+done
+found=$(grep -rnE --include='*.cpp' --include='*.h' 'FxArg\([0-9]' "${dirs[@]}" tests || true)
+if [ -n "$found" ]; then
+  echo "check_one_owner: a host-block argument word by number (use its kFxArg name):"
+  echo "$found"
+  status=1
+fi
+# The engine predicates written out by hand.
+found=$(grep -rnE --include='*.cpp' --include='*.h' \
+          'EngineRuns\(\) \|\| CurrentEngineState\.load\(\) != kEngineIdle|!EngineRuns\(\) && CurrentEngineState\.load\(\) == kEngineIdle' \
+          "${dirs[@]}" || true)
+if [ -n "$found" ]; then
+  echo "check_one_owner: an engine predicate written out (use EngineAtRest):"
   echo "$found"
   status=1
 fi
