@@ -12,15 +12,9 @@
 #include "tests/support/real_input.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/view_test_setup.h"
+#include "tests/support/views_on_screen.h"
 
 namespace {
-
-HWND ShownWindowOfClass(DrivenProgram& program, const char* cls) {
-  HWND w = nullptr;
-  AnswerBoxesUntil(program, [&] { return (w = WaitForProgramWindow(program, cls, nullptr, 0)) && IsWindowVisible(w); },
-                   30000);
-  return w && IsWindowVisible(w) ? w : nullptr;
-}
 
 bool SamePixels(const ScreenCapture& a, const ScreenCapture& b) {
   return a.width == b.width && a.height == b.height && a.bits == b.bits;
@@ -35,7 +29,7 @@ struct MixerViewsOfAUser : ::testing::Test {
     ASSERT_TRUE(StartProgram(&program, MakeProgramFolder("mixer-follow"), ""));
     main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
     ASSERT_NE(main, nullptr);
-    mtWindow = ShownWindowOfClass(program, "KELVARION_MULTITRACK");
+    mtWindow = WaitForShownProgramWindow(program, "KELVARION_MULTITRACK");
     ASSERT_NE(mtWindow, nullptr) << program.answeredBoxes;
     ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, 30000));
     mt.window = mtWindow;
@@ -85,7 +79,7 @@ ScreenCapture NameBand(HWND exploded) {
 // What the band shows for each channel is taken first through the mixer's
 // own Right and Left keys, which move the HotTrack and follow it.
 TEST_F(MixerViewsOfAUser, TheExplodedMixerShowsTheTrackAClickInTheMultiTrackMadeHot) {
-  HWND exploded = ShownWindowOfClass(program, "KELVARION_EPLDMIXER");
+  HWND exploded = WaitForShownProgramWindow(program, "KELVARION_EPLDMIXER");
   ASSERT_NE(exploded, nullptr) << "the start-up layout shows the E Mixer";
   ScreenCapture shown[6];
   shown[0] = NameBand(exploded);
@@ -140,7 +134,7 @@ bool Inverted(const ScreenCapture& a, const ScreenCapture& b) {
 // another strip's click; a second click on the name deselects the strip, and
 // a right click on the band clears the selection.
 TEST_F(MixerViewsOfAUser, StripNamesClickedInTheFullMixerShowSelectedUntilCleared) {
-  HWND full = ShownWindowOfClass(program, "KELVARION_FULLMIXER");
+  HWND full = WaitForShownProgramWindow(program, "KELVARION_FULLMIXER");
   ASSERT_NE(full, nullptr) << "the start-up layout shows the F Mixer";
   const int width = Skin(SkinIndex("Mixer_F_Module_Input")).width;
   const int nameY = (SkinMetrics.viewTitleHeight + SkinMetrics.fullMixerHeader) / 2;
