@@ -1462,6 +1462,16 @@ LRESULT CALLBACK MultiTrackWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: {
       POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      // The mixer views follow a HotTrack moved by the press once the
+      // button is up, whichever handler below takes the release: a plain
+      // click in another lane, the click that focused the view and an entry
+      // click take no tracking of their own.
+      struct FollowAfterRelease {
+        bool release;
+        ~FollowAfterRelease() {
+          if (release && MixerFollowPending) FollowMtHotTrackWithMixers();
+        }
+      } follow{m == WM_LBUTTONUP};
       if (m == WM_LBUTTONUP && ReleasePressedButton()) return 0;   // a zoom button drawn pressed
       if (m != WM_RBUTTONUP && AutomationDragState.sourceRowPlusOne) {   // a move or copy of marked automation
         if (m == WM_MOUSEMOVE) BeginAutomationDragInMt(p);

@@ -332,6 +332,8 @@ void ShowHelpTopic(const char* topicSuffix) {
   if (Shell.helpCursor) SetCursor(Shell.helpCursor);
 }
 
+DWORD HelpViewerProcessId() { return Help.Running() ? Help.process.dwProcessId : 0; }
+
 void QuitHelpViewer() {
   if (Help.Running()) {
     PostThreadMessageA(Help.process.dwThreadId, WM_QUIT, 0, 0);

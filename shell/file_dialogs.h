@@ -48,6 +48,8 @@ void ShowHelpFile();
 void ShowHelpTopic(const char* topicSuffix);
 void ShowReleaseNotes();   // write.exe of the system folder, by full path
 void QuitHelpViewer();   // at shut-down: the help viewer this program started ends
+// The process of the help viewer this program started, 0 when none runs.
+DWORD HelpViewerProcessId();
 
 // The system file dialogs with a title, the chosen path copied to chosen
 // (MAX_PATH); 0 on cancel.

@@ -1,5 +1,6 @@
 // The view-window table (see view_windows.h).
 #include "shell/view_windows.h"
+#include "shell/file_dialogs.h"
 #include "shell/shell_state.h"
 #include <vector>
 
@@ -38,10 +39,12 @@ void RestackShownViews() {
   // and Record windows; then the shown windows the main window owns that lie
   // under it all the same (an owned window belongs above its owner), which
   // are lifted first. Another program's windows are left alone: moving one
-  // waits for its thread, which need not be answering.
-  std::vector<HWND> above;
+  // waits for its thread, which need not be answering. The help viewer this
+  // program started is the one other program whose windows stay above it
+  // (it is started top-most): they are lifted last, without a wait.
+  std::vector<HWND> above, viewer;
   bool pastMain = false;
-  const DWORD ownProcess = GetCurrentProcessId();
+  const DWORD ownProcess = GetCurrentProcessId(), viewerProcess = HelpViewerProcessId();
   for (HWND w = GetWindow(Shell.mainWindow, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
     if (w == Shell.mainWindow) {
       pastMain = true;
@@ -49,8 +52,9 @@ void RestackShownViews() {
     }
     DWORD process = 0;
     GetWindowThreadProcessId(w, &process);
-    if (process == ownProcess && IsWindowVisible(w) && (!pastMain || GetWindow(w, GW_OWNER) == Shell.mainWindow))
-      above.push_back(w);
+    if (!IsWindowVisible(w)) continue;
+    if (process == ownProcess && (!pastMain || GetWindow(w, GW_OWNER) == Shell.mainWindow)) above.push_back(w);
+    else if (viewerProcess && process == viewerProcess) viewer.push_back(w);
   }
   // Wine's X11 driver lifts a window on the screen only when it becomes the
   // very first of all windows, which a view under a shown top-most window
@@ -61,6 +65,13 @@ void RestackShownViews() {
     const bool topMost = (GetWindowLongA(*w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     SetWindowPos(*w, HWND_TOPMOST, 0, 0, 0, 0, flags);
     if (!topMost) SetWindowPos(*w, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+  }
+  // The viewer is top-most and may be the very first window already, which
+  // a move to the top leaves where the screen shows it: it goes under the
+  // main window first (the screen shows no lowering) and then to the top.
+  for (auto w = viewer.rbegin(); w != viewer.rend(); ++w) {
+    SetWindowPos(*w, Shell.mainWindow, 0, 0, 0, 0, flags | SWP_ASYNCWINDOWPOS);
+    SetWindowPos(*w, HWND_TOPMOST, 0, 0, 0, 0, flags | SWP_ASYNCWINDOWPOS);
   }
   restacking = false;
 }

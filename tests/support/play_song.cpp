@@ -239,3 +239,16 @@ void PlaySongToEnd(DrivenProgram* program, const std::string& folder, const std:
   play.whilePlaying = whilePlaying;
   PlaySongsSideBySide({&play});
 }
+
+std::string WriteRecordingSong(const std::string& folder) {
+  const WavFixture a = PatternFile(4 * 44100, 0), b = PatternFile(4 * 44100, 11);
+  const std::string song = WritePlaySong(folder, a, b, 44100, [] {});
+  WAVEINCAPSA in = {};
+  EXPECT_GT(waveInGetNumDevs(), 0u) << "the harness gives a wave-in device";
+  if (song.empty() || waveInGetDevCapsA(0, &in, sizeof in) != MMSYSERR_NOERROR) return std::string();
+  const bool written = WriteDevicePlayPreferences(folder, "out2", [&](Preferences& p) {
+    p.waveInId[0] = 0;
+    lstrcpynA(p.waveInName[0], in.szPname, sizeof p.waveInName[0]);
+  });
+  return written ? song : std::string();
+}

@@ -41,6 +41,12 @@ bool WriteDefaultPreferencesFile(const std::string& folder, const std::function<
 bool WriteDevicePlayPreferences(const std::string& folder, const char* pcm,
                                 const std::function<void(Preferences&)>& edit = {});
 
+// A play song (two 4 s pattern files) with the preferences of
+// WriteDevicePlayPreferences on "out2" and input slot 1 on the harness's
+// first wave-in device, so that an armed track records; the song's path,
+// empty after a test failure.
+std::string WriteRecordingSong(const std::string& folder);
+
 // One command-line play of a song by the real program: the program started
 // in folder as "song /p", its boxes answered, until deviceFile holds at
 // least minBytes (whilePlaying, when given, gets the file's size at every

@@ -313,3 +313,32 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(30000), 0);
 }
+
+HWND WaitForShownProgramWindow(DrivenProgram& program, const char* cls) {
+  HWND w = nullptr;
+  AnswerBoxesUntil(program, [&] { return (w = WaitForProgramWindow(program, cls, nullptr, 0)) && IsWindowVisible(w); },
+                   30000);
+  return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+bool UncoveredMainBackgroundPoint(const DrivenProgram& program, HWND main, POINT* client, HWND also) {
+  RECT c;
+  GetClientRect(main, &c);
+  std::vector<HWND> windows = ProgramWindows(program);
+  if (also) windows.push_back(also);
+  for (LONG y = c.bottom - 20; y > 40; y -= 16)
+    for (LONG x = c.right - 20; x > 20; x -= 16) {
+      POINT p = {x, y};
+      ClientToScreen(main, &p);
+      bool covered = false;
+      for (HWND w : windows) {
+        RECT r;
+        if (w != main && IsWindowVisible(w) && GetWindowRect(w, &r) && PtInRect(&r, p)) covered = true;
+      }
+      if (!covered) {
+        *client = {x, y};
+        return true;
+      }
+    }
+  return false;
+}

@@ -41,3 +41,11 @@ void CheckShownViewsOnScreen(DrivenProgram& program, const std::string& step, co
 // painted, not for a time: the main window is invalidated and the program's
 // queue followed until two rounds in a row find the same arrangement.
 void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix);
+
+// Answers the program's boxes until a shown window of the class is there;
+// null after 30 s.
+HWND WaitForShownProgramWindow(DrivenProgram& program, const char* cls);
+// A point of the main window's client area that no other shown window of the
+// program covers (its empty background), nor `also` when given, in client
+// coordinates; false when there is none.
+bool UncoveredMainBackgroundPoint(const DrivenProgram& program, HWND main, POINT* client, HWND also = nullptr);
