@@ -101,9 +101,12 @@ void RedrawRectFromBitmap(const RECT* r, HBITMAP bitmap, HDC dc, int dx, int dy)
   CopyFromBitmap(dc, r->left + dx, r->top + dy, r->right - r->left + 1, r->bottom - r->top + 1, bitmap, r->left, r->top);
 }
 
+void (*ShownDrawingHook)() = nullptr;
+
 void WaitShowingDrawing(DWORD ms) {
   GdiFlush();
   MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, 0);   // no wake mask: only the time ends it
+  if (ShownDrawingHook) ShownDrawingHook();
 }
 
 void FlashButton(const RECT* r, HBITMAP bitmap, HDC dc, int dx, int dy) {

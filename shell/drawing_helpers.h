@@ -49,6 +49,9 @@ void RedrawRectFromBitmap(const RECT* rect, HBITMAP bitmap, HDC dc, int dx, int 
 // out to the screen (Wine puts a window's drawing on the screen only while
 // its thread waits for messages; a plain Sleep would hide it).
 void WaitShowingDrawing(DWORD ms);
+// Test seam: called on the waiting thread as WaitShowingDrawing's wait ends,
+// while what was drawn before the wait is on the screen (null in the program).
+extern void (*ShownDrawingHook)();
 // Click feedback: the face (rect less a 1-pixel border) drawn 1 pixel right
 // and down, 60 ms, drawn in place again.
 void FlashButton(const RECT* rect, HBITMAP bitmap, HDC dc, int dx, int dy);

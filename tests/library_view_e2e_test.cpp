@@ -47,11 +47,21 @@ FileStamp StampOf(const std::string& path) {
   return s;
 }
 
+// The program's own popup menu shown: a shown top-level window of class
+// "#32768" of its process (the desktop's first window of that class need
+// not be the program's, nor shown).
 bool WaitForPopupMenu(DrivenProgram& program) {
-  return AnswerBoxesUntil(program, [] {
-    HWND m = FindWindowA("#32768", nullptr);
-    return m && IsWindowVisible(m);
+  return AnswerBoxesUntil(program, [&] {
+    for (HWND w : ProgramWindows(program))
+      if (WindowClass(w) == "#32768" && IsWindowVisible(w)) return true;
+    return false;
   }, 10000);
+}
+
+// The window the system gives a click at a client point of w.
+HWND WindowUnder(HWND w, POINT client) {
+  ClientToScreen(w, &client);
+  return WindowFromPoint(client);
 }
 
 }  // namespace
@@ -100,8 +110,12 @@ TEST(LibraryViewE2E, AFolderOfFilesGoesOnTheMultiTrackFromTheLibrary) {
   // The File button, left on the plate under the title bar; its menu's
   // second item; the folder chooser given the folder.
   const POINT file = {10, (SkinMetrics.viewTitleHeight + SkinMetrics.libraryHeader) / 2};
+  // The click goes to the view only once it lies on top at the button.
+  ASSERT_TRUE(AnswerBoxesUntil(program, [&] { return WindowUnder(library, file) == library; }, 15000))
+      << "the Library is under " << WindowClass(WindowUnder(library, file)) << "; boxes: " << program.answeredBoxes;
   ClickAt(library, file);
-  ASSERT_TRUE(WaitForPopupMenu(program)) << "no Library menu";
+  ASSERT_TRUE(WaitForPopupMenu(program)) << "no Library menu; at the button: "
+                                         << WindowClass(WindowUnder(library, file)) << "; boxes: " << program.answeredBoxes;
   for (WORD key : {VK_DOWN, VK_DOWN, VK_RETURN}) TypeKey(key);
   HWND dialog = WaitForVisibleWindow("Select Library Folder", 15000);
   ASSERT_NE(dialog, nullptr) << "no folder chooser; boxes: " << program.answeredBoxes;

@@ -2786,8 +2786,21 @@ TEST_F(MultiTrackKeysTest, ZoomButtonShowsItsPressedImageWhileHeld) {
 }
 
 // The Stop button shows its pressed image on the screen while the stop runs
-// and its plain one after: a second thread watches the screen during the
-// click, whose handler waits the button's 100 ms on this thread.
+// and its plain one after: the click's handler waits the button's 100 ms on
+// this thread, and the screen is read as that wait ends, before the plain
+// image goes back.
+namespace {
+Pixel StopButtonPixelShown;
+POINT StopButtonScreenPoint;
+int StopButtonWaitsSeen;
+void ReadTheStopButtonOnTheScreen() {
+  HDC screen = GetDC(nullptr);
+  StopButtonPixelShown = PixelOf(GetPixel(screen, StopButtonScreenPoint.x, StopButtonScreenPoint.y));
+  ReleaseDC(nullptr, screen);
+  ++StopButtonWaitsSeen;
+}
+}  // namespace
+
 TEST_F(MultiTrackKeysTest, StopButtonShowsPressedWhileTheStopRuns) {
   Shell.focusedView = MtSurfaces.window;
   const int bx = MtView.buttonColumnWidth, by = MtView.titleHeight;
@@ -2803,21 +2816,15 @@ TEST_F(MultiTrackKeysTest, StopButtonShowsPressedWhileTheStopRuns) {
   ASSERT_GE(dx, 0);
   const Pixel pressed = SkinBitmapPixel("Audio_MT_Sw_Stop", dx, dy), plain = SkinBitmapPixel("Audio_MT_Btn_Bar_Y", 136 + dx, 47 + dy);
   EXPECT_EQ(ScreenPixel(bx + 136 + dx, by + 47 + dy), plain);
-  POINT at = {bx + 136 + dx, by + 47 + dy};
-  ClientToScreen(MtSurfaces.window, &at);
-  std::atomic<bool> done{false}, seen{false};
-  std::thread watch([&] {
-    HDC screen = GetDC(nullptr);
-    while (!done.load()) {
-      if (PixelOf(GetPixel(screen, at.x, at.y)) == pressed) seen = true;
-      Sleep(2);
-    }
-    ReleaseDC(nullptr, screen);
-  });
+  StopButtonScreenPoint = {bx + 136 + dx, by + 47 + dy};
+  ClientToScreen(MtSurfaces.window, &StopButtonScreenPoint);
+  StopButtonPixelShown = plain;
+  StopButtonWaitsSeen = 0;
+  ShownDrawingHook = ReadTheStopButtonOnTheScreen;
   ClickAt(bx + 140, by + 50);   // inside (136, 47, 164, 63)
-  done = true;
-  watch.join();
-  EXPECT_TRUE(seen.load()) << "the pressed image showed during the stop";
+  ShownDrawingHook = nullptr;
+  ASSERT_GT(StopButtonWaitsSeen, 0) << "the stop waited showing its drawing";
+  EXPECT_EQ(StopButtonPixelShown, pressed) << "the pressed image showed during the stop";
   Pump(2);
   EXPECT_EQ(ScreenPixel(bx + 136 + dx, by + 47 + dy), plain);
 }

@@ -233,9 +233,11 @@ WindowAnswerer::WindowAnswerer(const char* className, const char* title, WORD ke
       if (w && IsWindowVisible(w) && std::find(done.begin(), done.end(), w) == done.end()) {
         done.push_back(w);
         Sleep(100);
+        // Counted before the answer goes: the window may act on it, and the
+        // test read the count, before this thread runs again.
+        answered++;
         if (!typePath.empty()) TypeFileNameAndOk(w, typePath);
         else PostMessageA(w, WM_KEYDOWN, key, 0);
-        answered++;
       }
       Sleep(10);
     }
