@@ -23,12 +23,14 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
+#include "engine/ram_preload.h"
 #include "engine/record_files.h"
 #include "engine/record_multitake.h"
 #include "engine/record_transport.h"
 #include "engine/run_setup.h"
 #include "session/time_displays.h"
 #include "engine/sync_modes.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -884,6 +886,45 @@ TEST_F(RecordRun, TapeStyleSoundFileRecordingWithoutAnOutputDeviceIsRefused) {
   EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
   DisarmRecordTrack(-2);
   SoundFileRecordName[0] = 0;
+}
+
+// With the Region audio in RAM, an SRP take punched over track 1's entry of
+// the Region that track 2 plays splits that entry, which frees the Region's
+// RAM copy while track 2 still streams from it: track 2 plays on from the
+// sound file, every frame of its file reaching the device in order.
+TEST_F(RecordRun, ATakePlacedOverAnEntryOfARegionAnotherTrackPlaysFromRamLeavesThatTrackPlaying) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;   // REC waits for the mark start
+  const WavFixture played = PatternFile(60000, 3);   // SetUpSrp's file on track 2
+  const int region = EdlTables.mt[1][0].region;
+  ASSERT_EQ(InsertMtEntry(-1, FindMtRowOfTrack(0), 0, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  struct InRamOff {
+    ~InRamOff() {
+      Working.regionAudioInRam = 0;
+      FreeRegionRam(-1);
+    }
+  } off;
+  Working.regionAudioInRam = 1;
+  ResumeRamPreloadThread();   // as after a run: the preload may work again
+  LoadRegionAudioToRam(1);    // the preload thread's step between runs
+  ASSERT_NE(FindRegionRamAudio(region), nullptr) << "the preload made no copy";
+  DeleteFileA(AudioFilePath("out2.raw").c_str());
+
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_NE(TrackStreams[1].main.ramCopy, nullptr) << "track 2 does not read the copy";
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 3 && !PunchOutPending; }, 30000))
+      << "position " << TransportPosition.load() << (Boxes.empty() ? "" : ", box: " + Boxes[0]);
+  EXPECT_EQ(FindRegionRamAudio(region), nullptr) << "the split kept the copy";
+  // Play on past the end of track 2's entry, then stop.
+  ASSERT_TRUE(PumpUntil([] { return TransportPosition.load() > 70000; }, 30000));
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  Pump(300);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  const std::vector<int32_t> want = ExpectedMix({{&played, 0, 320, 160}});
+  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
 }
 
 }  // namespace
