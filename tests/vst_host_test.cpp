@@ -21,6 +21,7 @@
 #include "engine/strip_stages.h"
 #include "engine/track_export.h"
 #include "engine/wave_devices.h"
+#include "editing/editing_services.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/track_header_menu.h"
 #include "mixer/mixer_params.h"
@@ -36,6 +37,7 @@
 #include "session/tempo_map.h"
 #include "shell/main_window.h"
 #include "shell/little_endian.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/mix_engine_fixture.h"
@@ -919,20 +921,33 @@ TEST_F(VstHostTest, TheModuleGetsItsMessagesAndKeepsItsDataInTheSession) {
 }
 
 // Without the module the session keeps an empty block: N = 0 and the -1 right after.
-// End in the MultiTrack: the cursor goes to the end of the data, the
-// entries' end or the MIDI editing module's data end when it lies later.
+// End in the MultiTrack, and the surface's locate-to-end (command 1101, as
+// the surface posts it to the main window): the cursor goes to the end of
+// the data, the entries' end or the MIDI editing module's data end when it
+// lies later. Shift+End marks from the cursor to the entries' end alone.
 TEST_F(VstHostTest, TheEndKeyTakesTheModulesDataEndWhenItLiesLater) {
   SilentTrack(0, 44100);
   struct Case { const char* module; SamplePosition want; } cases[] = {
       {"name M\ndataend 90000\n", 90000}, {"name M\ndataend 1000\n", 44100}, {"", 44100}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
     UnloadFxPlugIns();
     DeleteFileA((folder + "Native_PlugIns\\Ulbrim_Midi_Tessarin.dll").c_str());
     ASSERT_EQ(Install({}, c.module), 0);
     ASSERT_EQ(MidiModuleLoaded(), c.module[0] != 0);
     MtCursor = 0;
     HandleMtKeyDown(VK_END);
-    EXPECT_EQ(MtCursor, c.want) << c.module;
+    EXPECT_EQ(MtCursor, c.want) << "End";
+    MtCursor = 0;
+    MainWndProc(Shell.mainWindow, kMsgRemoteCommand, 1101, 0);
+    EXPECT_EQ(MtCursor, c.want) << "surface command 1101";
+    MtCursor = 1000;
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+    OneShotShift = true;
+    HandleMtKeyDown(VK_END);
+    EXPECT_EQ(MtMarkedArea.markIn, 1000u) << "Shift+End";
+    EXPECT_EQ(MtMarkedArea.markOut, 44100u) << "Shift+End";
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
   }
 }
 
