@@ -24,6 +24,7 @@
 #include "editing/editing_services.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/track_header_menu.h"
+#include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
@@ -452,6 +453,32 @@ TEST_F(VstHostTest, AnAutoBypassedSynthPlaysAndADisabledOneLeavesItsMultiOutTrac
       ASSERT_TRUE(mix.samples[2 * f] == 0 && mix.samples[2 * f + 1] == 0)
           << "frame " << f << ": " << mix.samples[2 * f] << " " << mix.samples[2 * f + 1];
   }
+}
+
+// The same synth, its Pre patch switched to bypass by an automation entry at
+// frame 6,000 of the Build Mix: from there both tracks are silent, track 4
+// too, which must not go on replaying the last block the synth gave it.
+TEST_F(VstHostTest, ASynthWhosePatchIsSwitchedToBypassDuringTheRunLeavesItsMultiOutTracksSilent) {
+  ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
+  ASSERT_TRUE(MidiModuleLoaded());
+  SilentTrack(0, 12000);
+  rendertest::RouteToOutput1(2, 320, 160);
+  rendertest::RouteToOutput1(3, 320, 160);
+  const int s = Add(kFxPrePatch, 2, Listed("Hold"));
+  ASSERT_GE(s, 0);
+  OpenVstMidiPort(s, 100);
+  SetVstOutputItem(s, 1, true);
+  ASSERT_EQ(MultiOutRoute.output[3], 2);
+  ASSERT_EQ(MixerParams.live[2][kInFxPreSw], 1) << "the patch is in";
+  ASSERT_EQ(WriteAutomationEntry(-1, 2, 6000, 0, kInFxPreSw, 2, -1, -1), 0);
+  const rendertest::WavContents mix = BuildMix();
+  ASSERT_GE(mix.frames, 12000u);
+  const int32_t sounding = 2 * FloatToSample(0.25f);   // the main pair and the second pair
+  EXPECT_EQ(mix.samples[2 * 4500], sounding) << "the synth rendered nothing before the switch";
+  uint32_t silentFrom = mix.frames;
+  while (silentFrom > 0 && mix.samples[2 * (silentFrom - 1)] == 0 && mix.samples[2 * (silentFrom - 1) + 1] == 0)
+    silentFrom--;
+  EXPECT_LE(silentFrom, 6000u) << "the mix sounds on after the switch, to frame " << silentFrom;
 }
 
 // Notes from a MIDI record input reach the synth at the start of the next
