@@ -890,13 +890,21 @@ TEST_F(RecordRun, TapeStyleSoundFileRecordingWithoutAnOutputDeviceIsRefused) {
 
 // With the Region audio in RAM, an SRP take punched over track 1's entry of
 // the Region that track 2 plays splits that entry, which frees the Region's
-// RAM copy while track 2 still streams from it: track 2 plays on from the
-// sound file, every frame of its file reaching the device in order.
+// RAM copy while track 2 still streams from it (its file is longer than the
+// stream's ring): track 2 plays on from the sound file, every frame of it
+// reaching the device in order.
 TEST_F(RecordRun, ATakePlacedOverAnEntryOfARegionAnotherTrackPlaysFromRamLeavesThatTrackPlaying) {
   SetUpSrp();
   Prefs.autoRecordSrpLatch = 1;   // REC waits for the mark start
-  const WavFixture played = PatternFile(60000, 3);   // SetUpSrp's file on track 2
-  const int region = EdlTables.mt[1][0].region;
+  // Track 2 plays a file longer than its stream's ring in place of SetUpSrp's.
+  const int32_t prompt = MtNoPromptFlag;
+  MtNoPromptFlag = 1;
+  ASSERT_EQ(DeleteMtEntry(-1, FindMtRowOfTrack(1), 0, 0, 0), 0);
+  MtNoPromptFlag = prompt;
+  const WavFixture played = PatternFile(3 * kSourceRingFrames / 2, 3);
+  ASSERT_TRUE(WriteWavFile(folder + "long.wav", played));
+  const int region = rendertest::PlaceFile(1, folder + "long.wav", 0);
+  ASSERT_GE(region, 0);
   ASSERT_EQ(InsertMtEntry(-1, FindMtRowOfTrack(0), 0, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
   struct InRamOff {
     ~InRamOff() {
@@ -917,14 +925,15 @@ TEST_F(RecordRun, ATakePlacedOverAnEntryOfARegionAnotherTrackPlaysFromRamLeavesT
   ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 3 && !PunchOutPending; }, 30000))
       << "position " << TransportPosition.load() << (Boxes.empty() ? "" : ", box: " + Boxes[0]);
   EXPECT_EQ(FindRegionRamAudio(region), nullptr) << "the split kept the copy";
-  // Play on past the end of track 2's entry, then stop.
-  ASSERT_TRUE(PumpUntil([] { return TransportPosition.load() > 70000; }, 30000));
+  // Play on until the stream has read past its first ring, then stop.
+  const uint32_t heard = kSourceRingFrames + 20000;
+  ASSERT_TRUE(PumpUntil([&] { return TransportPosition.load() > heard; }, 60000));
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   Pump(300);
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   const std::vector<int32_t> want = ExpectedMix({{&played, 0, 320, 160}});
-  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, want.size());
+  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, 2 * (size_t)kSourceRingFrames);
 }
 
 }  // namespace
