@@ -139,6 +139,21 @@ struct VstHostTest : ::testing::Test {
     ASSERT_GE(rendertest::PlaceFile(track, path, 0), 0);
     rendertest::RouteToOutput1(track, 320, 160);
   }
+  // A synth whose note sounds on for good (0.25 on every output from the
+  // block of frame 5,000) in track 3's Pre patch, its second pair sent to
+  // track 4, both on output 1, track 1 silent for `frames`: its slot in *slot.
+  void SustainingSynthOnTrack3(uint32_t frames, int* slot) {
+    ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
+    ASSERT_TRUE(MidiModuleLoaded());
+    SilentTrack(0, frames);
+    rendertest::RouteToOutput1(2, 320, 160);
+    rendertest::RouteToOutput1(3, 320, 160);
+    *slot = Add(kFxPrePatch, 2, Listed("Hold"));
+    ASSERT_GE(*slot, 0);
+    OpenVstMidiPort(*slot, 100);
+    SetVstOutputItem(*slot, 1, true);
+    ASSERT_EQ(MultiOutRoute.output[3], 2);
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -409,23 +424,14 @@ TEST_F(VstHostTest, ASynthOnAModulePortRendersClicksAtTheirFramesAndFeedsTheNext
   EXPECT_NE(ModuleLog().find("port 0 block 1024 at 4096: 1 events"), std::string::npos) << ModuleLog();
 }
 
-// A synth whose note sounds on for good (0.25 on every output from the
-// block of frame 5,000) on track 3, its second pair sent to track 4: with the track's FX
+// The sustaining synth on track 3, its second pair on track 4: with the track's FX
 // auto bypass on, its silent input still lets the synth render; disabled
 // from its editor's options menu, the synth leaves both tracks silent, and
 // track 4 does not replay the last block the synth gave it in the run
 // before.
 TEST_F(VstHostTest, AnAutoBypassedSynthPlaysAndADisabledOneLeavesItsMultiOutTracksSilent) {
-  ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
-  ASSERT_TRUE(MidiModuleLoaded());
-  SilentTrack(0, 8000);
-  rendertest::RouteToOutput1(2, 320, 160);
-  rendertest::RouteToOutput1(3, 320, 160);
-  const int s = Add(kFxPrePatch, 2, Listed("Hold"));
-  ASSERT_GE(s, 0);
-  OpenVstMidiPort(s, 100);
-  SetVstOutputItem(s, 1, true);
-  ASSERT_EQ(MultiOutRoute.output[3], 2);
+  int s = -1;
+  ASSERT_NO_FATAL_FAILURE(SustainingSynthOnTrack3(8000, &s));
   ASSERT_EQ(RunTrackHeaderCommand(kMenuTrackFxAutoBypass, 2), 1);
   ASSERT_EQ(EdlTables.trackFxBypass[2], 1);
   const int32_t sounding = 2 * FloatToSample(0.25f);   // the main pair and the second pair
@@ -459,16 +465,8 @@ TEST_F(VstHostTest, AnAutoBypassedSynthPlaysAndADisabledOneLeavesItsMultiOutTrac
 // frame 6,000 of the Build Mix: from there both tracks are silent, track 4
 // too, which must not go on replaying the last block the synth gave it.
 TEST_F(VstHostTest, ASynthWhosePatchIsSwitchedToBypassDuringTheRunLeavesItsMultiOutTracksSilent) {
-  ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
-  ASSERT_TRUE(MidiModuleLoaded());
-  SilentTrack(0, 12000);
-  rendertest::RouteToOutput1(2, 320, 160);
-  rendertest::RouteToOutput1(3, 320, 160);
-  const int s = Add(kFxPrePatch, 2, Listed("Hold"));
-  ASSERT_GE(s, 0);
-  OpenVstMidiPort(s, 100);
-  SetVstOutputItem(s, 1, true);
-  ASSERT_EQ(MultiOutRoute.output[3], 2);
+  int s = -1;
+  ASSERT_NO_FATAL_FAILURE(SustainingSynthOnTrack3(12000, &s));
   ASSERT_EQ(MixerParams.live[2][kInFxPreSw], 1) << "the patch is in";
   ASSERT_EQ(WriteAutomationEntry(-1, 2, 6000, 0, kInFxPreSw, 2, -1, -1), 0);
   const rendertest::WavContents mix = BuildMix();
