@@ -89,7 +89,16 @@ void RunChannelPatch(int kind, int channel) {
   if (StageIdle() || channel < 0 || channel >= kMixerChannelCount) return;
   const int32_t* run = kind == kFxPrePatch ? FxPatchRunFlags.preRun : FxPatchRunFlags.postRun;
   const int32_t* bypass = kind == kFxPrePatch ? FxPatchRunFlags.preBypass : FxPatchRunFlags.postBypass;
-  if (!run[channel] || bypass[channel]) return;
+  if (!run[channel]) return;
+  if (bypass[channel]) {
+    // The patch's plug-ins get no block: a soft synth among them must not
+    // leave its last output on the tracks its multi-outs feed.
+    LockGuard guard(FxPatchRunLock);
+    FxPatchView v = FxPatchOf(kind, channel);
+    for (int s = 0; s < kFxSlotsPerPatch && v.plugIn[s] != -1; s++)
+      if (!IsMissingFxPlugIn(v.plugIn[s]) && v.started[s]) SkipFxBuffer(v.plugIn[s], v.instance[s]);
+    return;
+  }
   // A soft synth's track is silent at its input: skipped there, its synth
   // would never render its notes.
   const bool autoBypass = channel < kInputTracks && EdlTables.trackFxBypass[channel] && !EngineRunLists.softSynthFed[channel];

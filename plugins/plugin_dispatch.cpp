@@ -204,6 +204,10 @@ void ProcessFxBuffer(FxPlugInNumber p, int instance, void* block) {
   if (FxProcessBufferProc f = FxPlugInList.fxProcessBuffer[p]) f(instance, block);
 }
 
+void SkipFxBuffer(FxPlugInNumber p, int instance) {
+  if (Present(p) && FxPlugInList.kind[p] == kFxVst) SkipVstBuffer(instance);
+}
+
 void CallFxChangePosition(FxPlugInNumber p) {
   AssertLockHeld(FxActiveListLock);
   if (!Present(p) || FxPlugInList.kind[p] != kFxNative) return;

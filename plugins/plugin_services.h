@@ -429,6 +429,10 @@ void StopFxProcessing();      // run end: stops every started slot, tells the MI
 // blockBytes, bytesPerSample and blockPosition written by the caller, and
 // FxBlockRoomBytes: how far the block may grow).
 void ProcessFxBuffer(FxPlugInNumber plugIn, int instance, void* block);
+// Engine thread: the instance's patch does not run this block (bypassed by
+// its switch). A soft synth in it leaves the tracks its multi-outs feed to
+// their own blocks instead of its last output.
+void SkipFxBuffer(FxPlugInNumber plugIn, int instance);
 // The bytes the block handed to ProcessFxBuffer can hold. A host that gives
 // back more than the block's length (a latent VST bypassed, a DirectX filter
 // with longer output) writes no further. Written by the patch runner before

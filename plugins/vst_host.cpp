@@ -579,6 +579,10 @@ void StopVstInstance(int s) {
   v.running = 0;
 }
 
+void SkipVstBuffer(int s) {
+  if (VstSlotHeld(s)) MarkMultiOutsIdle(VstInstances[s]);
+}
+
 void ProcessVstBuffer(int s, void* block) {
   if (!BuffersReady() || !VstSlotHeld(s) || !block) return;
   VstInstance& v = VstInstances[s];

@@ -100,6 +100,9 @@ void StopVstInstance(int slot);                   // code 3
 // Processing pass thread: +236 length, +244 bytes per sample, +252 position;
 // +236 the length the block holds after.
 void ProcessVstBuffer(int slot, void* block);
+// Processing pass thread: the slot's patch does not run this block (its
+// switch bypasses it); a soft synth gives its multi-out tracks nothing fresh.
+void SkipVstBuffer(int slot);
 void VstSampleRateChanged(FxPlugInNumber plugIn); // code 13
 void SetVstSampleRate(int slot);
 void DisableVstWindows(FxPlugInNumber plugIn);    // code 50

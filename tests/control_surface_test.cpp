@@ -236,6 +236,24 @@ TEST_F(ControlSurface, FaderMessagesMoveTheFaderAndTheFeedbackComesBack) {
   EXPECT_TRUE(RingEmpty());
 }
 
+// A surface mapped to the phase reaches all four of its states on an input
+// and on a Rtn channel: "L Only" (2) and "R Only" (3) are not held to "Both".
+TEST_F(ControlSurface, APhaseMappingReachesLOnlyAndROnly) {
+  MidiCtrlInRecord input = In({0xB0, 20, -2}, 0, kInPhase, 0, 3, 0, 3);
+  MidiCtrlInRecord rtn = In({0xB1, 20, -2}, 0, kRtnPhase, 0, 3, 0, 3);
+  rtn.stripAddress = kSurfaceFirstRtnStrip;
+  rtn.channelType = kMixerRtn;
+  Map({input, rtn});
+  SwitchOn(false);
+  for (uint8_t phase : {3, 2, 1, 0}) {
+    SCOPED_TRACE(phase);
+    Feed(Msg(0xB0, 20, phase));
+    EXPECT_EQ(MixerParams.live[0][kInPhase], phase);
+    Feed(Msg(0xB1, 20, phase));
+    EXPECT_EQ(MixerParams.live[kFirstRtnTrack][kRtnPhase], phase);
+  }
+}
+
 // The first message that is not a note trigger used to stay at the head of
 // the ring for good: every later Control Track trigger was blocked behind it.
 TEST_F(ControlSurface, EveryMessageLeavesTheRingAndTriggerNotesBehindThemStillLocate) {

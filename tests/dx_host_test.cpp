@@ -569,3 +569,55 @@ TEST_F(DxHostTest, ThePropertyWindowShowsAtMostSixteenPagesAndTheChosenOne) {
   EXPECT_EQ(DxInstances[three].pageCount, 3);
   EXPECT_EQ(DxInstances[three].page, 0);
 }
+
+// A page whose title and help file path are longer than 127 characters (the
+// filter's mode 4) shows their first 127: the strip and the page menu read
+// the title, Help the path.
+TEST_F(DxHostTest, APagesLongTitleAndHelpPathAreCutTo127Characters) {
+  RegisterDxPropertyWindowClass();
+  const int slot = Make(gain, 0, false, TestDxFilterState(0.5f, 4, 2));
+  ASSERT_GE(slot, 0);
+  OpenFxEditor(gain, slot, 0, nullptr, 0);
+  const DxInstance& d = DxInstances[slot];
+  ASSERT_TRUE(d.window && IsWindowVisible(d.window));
+  ASSERT_EQ(d.pageCount, 2);
+  for (int p = 0; p < d.pageCount; p++) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(std::string(d.pages[p].title), "Gain " + std::string(122, 't'));
+    EXPECT_EQ(std::string(d.pages[p].helpFile), "C:\\Help\\" + std::string(119, 'h'));
+  }
+  SendMessageA(d.window, WM_CLOSE, 0, 0);
+}
+
+// An instance whose filter takes no format warns once, when it is added to a
+// patch. The
+// bit resolution every session open announces tries such a slot again only
+// at a new sample width: at its own width it stays as it is, with no second
+// warning.
+TEST_F(DxHostTest, ASlotThatCouldNotConnectTriesAgainOnlyAtANewWidth) {
+  int slot = -1;
+  RefuseTestDxFormats(true);
+  struct Accepting {
+    ~Accepting() { RefuseTestDxFormats(false); }
+  } accepting;
+  {
+    MessageBoxCatcher boxes;
+    slot = AddPlugInToPatch(kFxPrePatch, 0, gain);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Trouble Connecting Filter Pins!");
+  }
+  EXPECT_EQ(DxInstances[slot].graphReady, 0);
+  {
+    MessageBoxCatcher boxes;
+    NotifyFxBitResolutionChanged(24);   // the session's own width, as an open sends it
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+    EXPECT_EQ(DxInstances[slot].graphReady, 0);
+  }
+  RefuseTestDxFormats(false);
+  MessageBoxCatcher boxes;
+  NotifyFxBitResolutionChanged(16);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+  EXPECT_EQ(DxInstances[slot].graphReady, 1) << "a new width connects the filter that takes it";
+  EXPECT_EQ(DxInstances[slot].streamFormat.wBitsPerSample, 16);
+}

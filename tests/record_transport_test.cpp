@@ -23,12 +23,14 @@
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
 #include "engine/multitrack_play.h"
+#include "engine/ram_preload.h"
 #include "engine/record_files.h"
 #include "engine/record_multitake.h"
 #include "engine/record_transport.h"
 #include "engine/run_setup.h"
 #include "session/time_displays.h"
 #include "engine/sync_modes.h"
+#include "engine/track_streams.h"
 #include "engine/wave_devices.h"
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
@@ -891,6 +893,54 @@ TEST_F(RecordRun, TapeStyleSoundFileRecordingWithoutAnOutputDeviceIsRefused) {
   EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
   DisarmRecordTrack(-2);
   SoundFileRecordName[0] = 0;
+}
+
+// With the Region audio in RAM, an SRP take punched over track 1's entry of
+// the Region that track 2 plays splits that entry, which frees the Region's
+// RAM copy while track 2 still streams from it (its file is longer than the
+// stream's ring): track 2 plays on from the sound file, every frame of it
+// reaching the device in order.
+TEST_F(RecordRun, ATakePlacedOverAnEntryOfARegionAnotherTrackPlaysFromRamLeavesThatTrackPlaying) {
+  SetUpSrp();
+  Prefs.autoRecordSrpLatch = 1;   // REC waits for the mark start
+  // Track 2 plays a file longer than its stream's ring in place of SetUpSrp's.
+  const int32_t prompt = MtNoPromptFlag;
+  MtNoPromptFlag = 1;
+  ASSERT_EQ(DeleteMtEntry(-1, FindMtRowOfTrack(1), 0, 0, 0), 0);
+  MtNoPromptFlag = prompt;
+  const WavFixture played = PatternFile(3 * kSourceRingFrames / 2, 3);
+  ASSERT_TRUE(WriteWavFile(folder + "long.wav", played));
+  const int region = rendertest::PlaceFile(1, folder + "long.wav", 0);
+  ASSERT_GE(region, 0);
+  ASSERT_EQ(InsertMtEntry(-1, FindMtRowOfTrack(0), 0, region, 0, 0, 0, 0, 0, -1, -1, -1, 1), 0);
+  struct InRamOff {
+    ~InRamOff() {
+      Working.regionAudioInRam = 0;
+      FreeRegionRam(-1);
+    }
+  } off;
+  Working.regionAudioInRam = 1;
+  ResumeRamPreloadThread();   // as after a run: the preload may work again
+  LoadRegionAudioToRam(1);    // the preload thread's step between runs
+  ASSERT_NE(FindRegionRamAudio(region), nullptr) << "the preload made no copy";
+  DeleteFileA(AudioFilePath("out2.raw").c_str());
+
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_NE(TrackStreams[1].main.ramCopy, nullptr) << "track 2 does not read the copy";
+  int count = 0;
+  ASSERT_TRUE(PumpUntil([&] { MtTrackList(0, &count); return count == 3 && !PunchOutPending; }, 30000))
+      << "position " << TransportPosition.load() << (Boxes.empty() ? "" : ", box: " + Boxes[0]);
+  EXPECT_EQ(FindRegionRamAudio(region), nullptr) << "the split kept the copy";
+  // Play on until the stream has read past its first ring, then stop.
+  const uint32_t heard = kSourceRingFrames + 20000;
+  ASSERT_TRUE(PumpUntil([&] { return TransportPosition.load() > heard; }, 60000));
+  PressRecordStopButton();
+  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
+  Pump(300);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  const std::vector<int32_t> want = ExpectedMix({{&played, 0, 320, 160}});
+  ExpectDeviceFileHoldsMix(ReadWholeFile(AudioFilePath("out2.raw")), want, 2 * (size_t)kSourceRingFrames);
 }
 
 }  // namespace

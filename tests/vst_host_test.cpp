@@ -21,8 +21,10 @@
 #include "engine/strip_stages.h"
 #include "engine/track_export.h"
 #include "engine/wave_devices.h"
+#include "editing/editing_services.h"
 #include "editing/mt_keys_and_mouse.h"
 #include "editing/track_header_menu.h"
+#include "mixer/automation_entries.h"
 #include "mixer/mixer_params.h"
 #include "plugins/fx_dispatch.h"
 #include "plugins/fx_patches.h"
@@ -36,6 +38,7 @@
 #include "session/tempo_map.h"
 #include "shell/main_window.h"
 #include "shell/little_endian.h"
+#include "shell/popups.h"
 #include "shell/shell_state.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/mix_engine_fixture.h"
@@ -135,6 +138,21 @@ struct VstHostTest : ::testing::Test {
     ASSERT_TRUE(WriteWavFile(path, f));
     ASSERT_GE(rendertest::PlaceFile(track, path, 0), 0);
     rendertest::RouteToOutput1(track, 320, 160);
+  }
+  // A synth whose note sounds on for good (0.25 on every output from the
+  // block of frame 5,000) in track 3's Pre patch, its second pair sent to
+  // track 4, both on output 1, track 1 silent for `frames`: its slot in *slot.
+  void SustainingSynthOnTrack3(uint32_t frames, int* slot) {
+    ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
+    ASSERT_TRUE(MidiModuleLoaded());
+    SilentTrack(0, frames);
+    rendertest::RouteToOutput1(2, 320, 160);
+    rendertest::RouteToOutput1(3, 320, 160);
+    *slot = Add(kFxPrePatch, 2, Listed("Hold"));
+    ASSERT_GE(*slot, 0);
+    OpenVstMidiPort(*slot, 100);
+    SetVstOutputItem(*slot, 1, true);
+    ASSERT_EQ(MultiOutRoute.output[3], 2);
   }
 };
 
@@ -406,23 +424,14 @@ TEST_F(VstHostTest, ASynthOnAModulePortRendersClicksAtTheirFramesAndFeedsTheNext
   EXPECT_NE(ModuleLog().find("port 0 block 1024 at 4096: 1 events"), std::string::npos) << ModuleLog();
 }
 
-// A synth whose note sounds on for good (0.25 on every output from the
-// block of frame 5,000) on track 3, its second pair sent to track 4: with the track's FX
+// The sustaining synth on track 3, its second pair on track 4: with the track's FX
 // auto bypass on, its silent input still lets the synth render; disabled
 // from its editor's options menu, the synth leaves both tracks silent, and
 // track 4 does not replay the last block the synth gave it in the run
 // before.
 TEST_F(VstHostTest, AnAutoBypassedSynthPlaysAndADisabledOneLeavesItsMultiOutTracksSilent) {
-  ASSERT_EQ(Install({{"Hold.dll", "sustain 2\n", "test_vst_synth.dll"}}, "name Module\nevent 0 5000 90 64 100\n"), 0);
-  ASSERT_TRUE(MidiModuleLoaded());
-  SilentTrack(0, 8000);
-  rendertest::RouteToOutput1(2, 320, 160);
-  rendertest::RouteToOutput1(3, 320, 160);
-  const int s = Add(kFxPrePatch, 2, Listed("Hold"));
-  ASSERT_GE(s, 0);
-  OpenVstMidiPort(s, 100);
-  SetVstOutputItem(s, 1, true);
-  ASSERT_EQ(MultiOutRoute.output[3], 2);
+  int s = -1;
+  ASSERT_NO_FATAL_FAILURE(SustainingSynthOnTrack3(8000, &s));
   ASSERT_EQ(RunTrackHeaderCommand(kMenuTrackFxAutoBypass, 2), 1);
   ASSERT_EQ(EdlTables.trackFxBypass[2], 1);
   const int32_t sounding = 2 * FloatToSample(0.25f);   // the main pair and the second pair
@@ -450,6 +459,24 @@ TEST_F(VstHostTest, AnAutoBypassedSynthPlaysAndADisabledOneLeavesItsMultiOutTrac
       ASSERT_TRUE(mix.samples[2 * f] == 0 && mix.samples[2 * f + 1] == 0)
           << "frame " << f << ": " << mix.samples[2 * f] << " " << mix.samples[2 * f + 1];
   }
+}
+
+// The same synth, its Pre patch switched to bypass by an automation entry at
+// frame 6,000 of the Build Mix: from there both tracks are silent, track 4
+// too, which must not go on replaying the last block the synth gave it.
+TEST_F(VstHostTest, ASynthWhosePatchIsSwitchedToBypassDuringTheRunLeavesItsMultiOutTracksSilent) {
+  int s = -1;
+  ASSERT_NO_FATAL_FAILURE(SustainingSynthOnTrack3(12000, &s));
+  ASSERT_EQ(MixerParams.live[2][kInFxPreSw], 1) << "the patch is in";
+  ASSERT_EQ(WriteAutomationEntry(-1, 2, 6000, 0, kInFxPreSw, 2, -1, -1), 0);
+  const rendertest::WavContents mix = BuildMix();
+  ASSERT_GE(mix.frames, 12000u);
+  const int32_t sounding = 2 * FloatToSample(0.25f);   // the main pair and the second pair
+  EXPECT_EQ(mix.samples[2 * 4500], sounding) << "the synth rendered nothing before the switch";
+  uint32_t silentFrom = mix.frames;
+  while (silentFrom > 0 && mix.samples[2 * (silentFrom - 1)] == 0 && mix.samples[2 * (silentFrom - 1) + 1] == 0)
+    silentFrom--;
+  EXPECT_LE(silentFrom, 6000u) << "the mix sounds on after the switch, to frame " << silentFrom;
 }
 
 // Notes from a MIDI record input reach the synth at the start of the next
@@ -919,20 +946,33 @@ TEST_F(VstHostTest, TheModuleGetsItsMessagesAndKeepsItsDataInTheSession) {
 }
 
 // Without the module the session keeps an empty block: N = 0 and the -1 right after.
-// End in the MultiTrack: the cursor goes to the end of the data, the
-// entries' end or the MIDI editing module's data end when it lies later.
+// End in the MultiTrack, and the surface's locate-to-end (command 1101, as
+// the surface posts it to the main window): the cursor goes to the end of
+// the data, the entries' end or the MIDI editing module's data end when it
+// lies later. Shift+End marks from the cursor to the entries' end alone.
 TEST_F(VstHostTest, TheEndKeyTakesTheModulesDataEndWhenItLiesLater) {
   SilentTrack(0, 44100);
   struct Case { const char* module; SamplePosition want; } cases[] = {
       {"name M\ndataend 90000\n", 90000}, {"name M\ndataend 1000\n", 44100}, {"", 44100}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
     UnloadFxPlugIns();
     DeleteFileA((folder + "Native_PlugIns\\Ulbrim_Midi_Tessarin.dll").c_str());
     ASSERT_EQ(Install({}, c.module), 0);
     ASSERT_EQ(MidiModuleLoaded(), c.module[0] != 0);
     MtCursor = 0;
     HandleMtKeyDown(VK_END);
-    EXPECT_EQ(MtCursor, c.want) << c.module;
+    EXPECT_EQ(MtCursor, c.want) << "End";
+    MtCursor = 0;
+    MainWndProc(Shell.mainWindow, kMsgRemoteCommand, 1101, 0);
+    EXPECT_EQ(MtCursor, c.want) << "surface command 1101";
+    MtCursor = 1000;
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+    OneShotShift = true;
+    HandleMtKeyDown(VK_END);
+    EXPECT_EQ(MtMarkedArea.markIn, 1000u) << "Shift+End";
+    EXPECT_EQ(MtMarkedArea.markOut, 44100u) << "Shift+End";
+    MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
   }
 }
 

@@ -17,10 +17,14 @@
 // pages) holds the gain; the mode 0 passes every sample once, 1 delivers the
 // first half of each block (in whole frames), 2 delivers each block three
 // times as three samples, 3 holds the first block of a run (the sample
-// stamped 0) and delivers it in front of the second; pages is the number of property pages it names (1
+// stamped 0) and delivers it in front of the second, 4 passes every sample
+// once as 0 does while its pages have a title of 150 characters and a help
+// file path of 200; pages is the number of property pages it names (1
 // by default). 40 built-in presets set the gain to (i + 1) / 20. The
 // property page shows "Gain g.ggg Mode m" in a static control and the
-// filter's connected format as "tag T ch C bits B".
+// filter's connected format as "tag T ch C bits B". While the test process
+// has called TestDxRefuseFormats(1), every filter's input refuses every
+// format (a filter that cannot connect).
 #include "plugins/dx_base_classes.cpp"
 #include "plugins/dx_interfaces.h"
 #include <olectl.h>
@@ -67,10 +71,12 @@ constexpr int32_t kStateBytes = 16;
 constexpr int32_t kSmallBufferBytes = 4096;
 
 std::atomic<long> Objects{0}, Locks{0};
+std::atomic<int> RefuseFormats{0};
 HMODULE Module = nullptr;
 
 struct TestGain : public IUnknown {
   virtual void STDMETHODCALLTYPE Describe(char* text, int size) = 0;   // the page's text
+  virtual int STDMETHODCALLTYPE LongTexts() = 0;                        // mode 4: long title and help path
 };
 
 class GainFilter;
@@ -222,6 +228,8 @@ class GainFilter : public DxBaseFilter,
                   f ? f->wFormatTag : 0, f ? f->nChannels : 0, f ? f->wBitsPerSample : 0);
   }
 
+  int STDMETHODCALLTYPE LongTexts() override { return mode_ == 4; }
+
   FilterKind Kind() const { return kind_; }
   GainInputPin& In() { return in_; }
   GainOutputPin& Out() { return out_; }
@@ -299,7 +307,7 @@ GainInputPin::GainInputPin(GainFilter* f, CRITICAL_SECTION* lock) : DxBaseInputP
 
 HRESULT GainInputPin::CheckMediaType(const AM_MEDIA_TYPE* type) {
   const WAVEFORMATEX* f = DxWaveFormatOf(type);
-  if (!f || type->majortype != MEDIATYPE_Audio) return S_FALSE;
+  if (!f || type->majortype != MEDIATYPE_Audio || RefuseFormats.load()) return S_FALSE;
   if (gain_->Kind() == kMono16) return f->wFormatTag == WAVE_FORMAT_PCM && f->nChannels == 1 && f->wBitsPerSample == 16 ? S_OK : S_FALSE;
   const bool pcm16 = f->wFormatTag == WAVE_FORMAT_PCM && f->wBitsPerSample == 16;
   const bool float32 = f->wFormatTag == 3 && f->wBitsPerSample == 32;
@@ -395,11 +403,12 @@ class GainPage : public IPropertyPage, public DxUnknown {
   }
   STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override {
     info->cb = sizeof *info;
-    info->pszTitle = Copy(L"Gain");
+    const bool longTexts = gain_ && gain_->LongTexts();
+    info->pszTitle = Copy(longTexts ? (L"Gain " + std::wstring(145, L't')).c_str() : L"Gain");
     info->size.cx = 320;
     info->size.cy = 60;
     info->pszDocString = nullptr;
-    info->pszHelpFile = nullptr;
+    info->pszHelpFile = longTexts ? Copy((L"C:\\Help\\" + std::wstring(188, L'h') + L".hlp").c_str()) : nullptr;
     info->dwHelpContext = 0;
     return S_OK;
   }
@@ -543,6 +552,8 @@ __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
   }
   return RegisterServer(kPageClass, "Ostrevan Test Gain Page") ? S_OK : SELFREG_E_CLASS;
 }
+
+__declspec(dllexport) void WINAPI TestDxRefuseFormats(int on) { RefuseFormats = on; }
 
 __declspec(dllexport) HRESULT WINAPI DllUnregisterServer() {
   for (const FilterClass& c : kClasses) {

@@ -9,11 +9,24 @@
 #include "tests/support/test_paths.h"
 #include "plugins/plugin_services.h"
 
-bool RegisterTestDxFilters() {
+static HMODULE TestDxFilterDll() {
   static HMODULE dll = LoadLibraryA((TestBinFolder() + "test_dx_filter.dll").c_str());
+  return dll;
+}
+
+bool RegisterTestDxFilters() {
+  HMODULE dll = TestDxFilterDll();
   if (!dll) return false;
   auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
   return reg && SUCCEEDED(reg());
+}
+
+void RefuseTestDxFormats(bool on) {
+  HMODULE dll = TestDxFilterDll();
+  auto refuse = dll ? reinterpret_cast<void(WINAPI*)(int)>(reinterpret_cast<void*>(GetProcAddress(dll, "TestDxRefuseFormats")))
+                    : nullptr;
+  ASSERT_NE(refuse, nullptr) << "test_dx_filter.dll exports TestDxRefuseFormats";
+  refuse(on ? 1 : 0);
 }
 
 FxPlugInNumber LoadTestGainFilter() {

@@ -10,6 +10,9 @@
 #include "tests/support/plugin_test_setup.h"   // ListedPlugIn
 
 bool RegisterTestDxFilters();
+// While on, every test filter's input refuses every format: an instance
+// made or reconnected then cannot connect its pins.
+void RefuseTestDxFormats(bool on);
 // COM, the filters registered and the plug-in system loaded in the test's
 // process as the program loads it; the gain filter's number (-1 with a failure).
 FxPlugInNumber LoadTestGainFilter();
