@@ -19,7 +19,6 @@
 #include "editing/track_labels.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
-#include "engine/multitrack_play.h"
 #include "engine/engine_stop.h"
 #include "engine/record_files.h"
 #include "engine/sync_modes.h"

@@ -10,7 +10,6 @@
 #include "editing/mt_drag_drop.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
-#include "engine/multitrack_play.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"
 #include "editing/mt_entry_edit_commands.h"

@@ -8,7 +8,6 @@
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
-#include "engine/multitrack_play.h"
 #include "editing/mt_entry_operations.h"
 #include "mixer/automation_edits.h"
 #include "mixer/mixer_services.h"

@@ -14,7 +14,6 @@
 #include "editing/editing_services.h"
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
-#include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"
 #include "mixer/mixer_services.h"
 #include "plugins/plugin_services.h"

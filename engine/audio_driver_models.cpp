@@ -15,7 +15,6 @@ void Check(UINT id, bool on) {
   if (Shell.mainMenu) CheckMenuItem(Shell.mainMenu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 void EnableAsioSetup(bool on) {
-  on = on && MenuCommandBuilt(kMenuAsioSetup);
   if (Shell.mainMenu) EnableMenuItem(Shell.mainMenu, kMenuAsioSetup, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 

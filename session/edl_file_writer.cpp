@@ -541,13 +541,15 @@ int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, in
   }
   DrawMultiTrackTitle(0);
   if (undoKindPlusOne == 0) {
+    // Saved before the popup shows: its wait takes messages, and a close
+    // taken then must not ask to update a session that is on disk.
+    SessionModified = false;
+    EdlRestoreFailed = 0;
     QueueControllerOut(0, 0, 1028, 0);
     PopupTitle[0] = 0;
     lstrcpynA(PopupPrompt, "Session Saved Succesfully", sizeof PopupPrompt);
     ShowMessagePopup(-1, -1, 200, 64, 800, 0);
     QueueControllerOut(0, 0, 1026, 0);
-    SessionModified = false;
-    EdlRestoreFailed = 0;
   }
   return 0;
 }

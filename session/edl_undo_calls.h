@@ -34,7 +34,6 @@
 #include "shell/drawing_helpers.h"
 #include "engine/engine_state.h"
 #include "session/session_format.h"
-#include "engine/multitrack_play.h"
 #include "engine/rate_helpers.h"
 #include "editing/mt_entry_edit_commands.h"
 #include "shell/file_dialogs.h"

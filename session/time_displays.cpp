@@ -23,7 +23,6 @@
 #include "shell/worker_threads.h"
 #include "editing/multitrack_view.h"
 #include "editing/soundfile_view.h"
-#include "engine/multitrack_play.h"
 
 TimeModeRecord TimeModeState;
 SamplePosition ZeroLocatePoint = 0;

@@ -137,10 +137,8 @@ void FitSlotToScreen(FKeyLayoutSet* s, int slot) {
   for (const CapturedView& v : kCapturedViews) fit(v.x, v.y, v.w, v.h);
 }
 
-// A view whose View command is not built yet has only a stand-in window:
-// no layout shows it.
-bool ShownInSlot(const FKeyLayoutSet& s, int slot, int shownArray, UINT menuId) {
-  return s.value[shownArray][slot] == kFKeyShown && (menuId == 0 || MenuCommandBuilt(menuId));
+bool ShownInSlot(const FKeyLayoutSet& s, int slot, int shownArray) {
+  return s.value[shownArray][slot] == kFKeyShown;
 }
 
 // The windows a recall leaves shown that size or place themselves (the
@@ -574,13 +572,13 @@ void RecallFKeyLayout(int slot, bool restoreOffsets) {
     if (!w) continue;
     Place(w, StoredRect(*s, slot, v.rect, v.rect + 1, v.rect + 2, v.rect + 3));
     if (v.layoutCaption) v.layoutCaption();
-    bool shown = ShownInSlot(*s, slot, v.shown, v.menuId);
+    bool shown = ShownInSlot(*s, slot, v.shown);
     ShowOrHide(w, shown);
     CheckView(v.menuId, shown);
   }
   if (HWND lib = Views.library[0]) {
     Place(lib, StoredRect(*s, slot, kFkLibraryX, kFkLibraryY, kFkLibraryWidth, kFkLibraryHeight));
-    bool shown = ShownInSlot(*s, slot, kFkLibraryShown, IDM_VIEW_LIBRARY);
+    bool shown = ShownInSlot(*s, slot, kFkLibraryShown);
     ShowOrHide(lib, shown);
     CheckView(IDM_VIEW_LIBRARY, shown);
   }

@@ -1,5 +1,4 @@
 // Main-menu check marks (see main_menu.h).
-#include <array>
 #include "shell/main_menu.h"
 #include "editing/editing_services.h"
 #include "engine/asio_driver_layer.h"
@@ -52,11 +51,6 @@ void CheckSessionFormat() {
     CheckGroup(ids, kIndex, 4, Working.ditherType);
   }
 }
-
-// Menu commands whose work is still done by stand-ins: each is greyed at
-// start-up, and a view among them is never shown by a window layout. Every
-// command is built now; an item whose work is stubbed again goes here.
-constexpr std::array<UINT, 0> kCommandsNotBuilt{};
 
 void SetAllMarks() {
   const int kIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -140,12 +134,6 @@ void WriteOptionTexts() {
 
 }  // namespace
 
-bool MenuCommandBuilt(unsigned id) {
-  for (UINT c : kCommandsNotBuilt)
-    if (c == id) return false;
-  return true;
-}
-
 void CheckSoloModeMarks() {
   if (!Shell.mainMenu) return;
   for (int i = 0; i < 3; ++i) Check(IDM_SOLO_IN_PLACE + i, Working.soloMode == i);
@@ -193,7 +181,6 @@ void InitMenuChecks() {
   SetAllMarks();
   Grey(IDM_EDL_UNDO, true);
   Grey(IDM_EDL_REDO, true);
-  for (UINT id : kCommandsNotBuilt) Grey(id, true);
   Grey(IDM_VIEW_MIDI_MODULE, !MidiModuleLoaded());   // the MIDI editing module's window
   WriteOptionTexts();
   if (Shell.mainWindow) DrawMenuBar(Shell.mainWindow);

@@ -14,9 +14,6 @@ void RefreshMenuChecks();
 // format changed.
 void CheckSessionFormatMenuItems();
 
-// False for a command whose work is not built yet (its item stays greyed).
-bool MenuCommandBuilt(unsigned id);
-
 // The marks of one group, from its settings: what a setter of the group
 // calls after it changed one.
 void CheckSoloModeMarks();        // Solo Mode

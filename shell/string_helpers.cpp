@@ -1,64 +1,9 @@
-// Text, memory and number helpers (see string_helpers.h).
+// Text and number helpers (see string_helpers.h).
 #include "shell/string_helpers.h"
 #include <windows.h>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
-
-char* FindChar(char* s, char c) {
-  while (*s && *s != c) ++s;
-  return s;
-}
-
-char* FindLastChar(char* s, char c) {
-  if (!*s) return s;
-  char* last = nullptr;
-  for (; *s; ++s)
-    if (*s == c) last = s;
-  return last;
-}
-
-void FillBytes(void* dst, uint8_t value, size_t count) {
-  if (count) std::memset(dst, value, count);
-}
-
-void FillDwords(void* dst, uint32_t value, size_t byteCount) {
-  uint8_t* p = static_cast<uint8_t*>(dst);
-  for (size_t i = 0; i < byteCount / 4; ++i) std::memcpy(p + 4 * i, &value, 4);
-}
-
-void CopyBytes(void* dst, const void* src, size_t count) {
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  for (size_t i = 0; i < count; ++i) d[i] = s[i];
-}
-
-void CopyDwords(void* dst, const void* src, size_t byteCount) {
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  for (size_t i = 0; i < byteCount / 4; ++i) {
-    uint32_t w;
-    std::memcpy(&w, s + 4 * i, 4);
-    std::memcpy(d + 4 * i, &w, 4);
-  }
-}
-
-void CopyBytesBackward(void* dst, const void* src, size_t count) {
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  while (count) {
-    --count;
-    d[count] = s[count];
-  }
-}
-
-int32_t LoadInt(const void* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-void StoreInt(void* p, int32_t value) { std::memcpy(p, &value, 4); }
 
 namespace {
 // The tolerant floor as a 64-bit value; ok is false for NaN and out-of-range.

@@ -90,7 +90,6 @@ TEST(AsioPlayE2E, TheCapturedHalvesHoldTheMixInEachIntegerType) {
     const int bytes = type - 14;
     DrivenProgram program;
     PlaySongToEnd(&program, folder, song, capture, (int64_t)want.size() * bytes);
-    EXPECT_EQ(program.answeredBoxes.find("WARNING!"), std::string::npos) << program.answeredBoxes;
     std::string played;
     if (CapturedAs16Bit(ReadWholeFile(capture), bytes, &played)) ExpectDeviceFileHoldsMix(played, want, want.size());
   }

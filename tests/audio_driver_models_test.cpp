@@ -74,8 +74,8 @@ TEST_F(DriverModels, LeavingAsioUnassignsEveryDevice) {
   std::strcpy(Prefs.smpteOutName, "ltc");
   RefreshAudioDriverMenuChecks();
   EXPECT_TRUE(Checked(kMenuAsio));
-  // Available with the ASIO model once its control panel is built.
-  EXPECT_EQ(Greyed(kMenuAsioSetup), !MenuCommandBuilt(kMenuAsioSetup));
+  // Available with the ASIO model.
+  EXPECT_FALSE(Greyed(kMenuAsioSetup));
   SelectStandardMultiMediaDriver();
   EXPECT_EQ(Prefs.asioDriver, 0);
   EXPECT_EQ(Prefs.asioDriverName[0], 0);

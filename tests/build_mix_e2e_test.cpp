@@ -135,6 +135,7 @@ TEST(BuildMixE2E, ASessionWithADamagedBuildMixRateIsRefusedAndBuildMixGoesOn) {
     ASSERT_TRUE(WriteWholeFile(song, bytes));
 
     DrivenProgram program;
+    program.expectedBoxes = {"WARNING!: Incorrect File Format!", "WARNING!: No Active Track Is Assigned To A Valid Output!"};
     ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
     HWND main = WaitForMainWindow(program);
     ASSERT_NE(main, nullptr);

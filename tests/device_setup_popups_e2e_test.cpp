@@ -164,11 +164,12 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
   // The box may be answered in the same look that finds it: one answered
   // since counts as shown.
   const size_t answered = program.answeredBoxes.size();
+  const ExpectedBoxes noOutput = {"WARNING!: No Active Track Is Assigned To A Valid Output!"};
   ClickAndPressSpace(program, main, mt, 400, 200);
   EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
     return AnyBoxShown(program) || program.answeredBoxes.size() > answered;
-  }, 20000)) << "the click and Space reach the MultiTrack";
-  AnswerBoxesUntil(program, [&] { return !AnyBoxShown(program); }, 10000);
+  }, 20000, noOutput)) << "the click and Space reach the MultiTrack";
+  AnswerBoxesUntil(program, [&] { return !AnyBoxShown(program); }, 10000, noOutput);
   EXPECT_EQ(MoveMultiTrackAndPressF1(program, main, mt, mtHome), At(mtHome.x, mtHome.y)) << "F1 recalls its layout";
 
   PostMessageA(main, WM_CLOSE, 0, 0);

@@ -292,6 +292,7 @@ TEST(DxHostE2E, ADamagedStateBlockIsRefusedWithAMessageAndTheRestOfTheSessionOpe
     ASSERT_TRUE(WriteWholeFile(song, file));
 
     DrivenProgram program;
+    program.expectedBoxes = {"WARNING!: Ostrevan Test Gain Has Corrupted Data Settings!"};
     ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
     HWND main = WaitForMainWindow(program);
     ASSERT_NE(main, nullptr);

@@ -65,6 +65,8 @@ TEST(EdlFileE2E, CommandLineSessionOpensAndSavesBackUnchanged) {
   ASSERT_GT(original.size(), 1000u);
 
   DrivenProgram program;
+  // "/p" plays the session at once, which this folder's preferences give no device.
+  program.expectedBoxes = {"WARNING!: One Or More Outputs Are Assigned To InActive Out-Device 1"};
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\" /p"));
   HWND main = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(

@@ -44,15 +44,6 @@ namespace {
 // then hold `want` sample for sample, at least its first `mixSamples` (the
 // rest is what a filter rings out after the sequence end, which the device
 // plays as far as the engine had mixed ahead).
-// Wine may list the devices in another order in the program than here: the
-// program then finds the saved device by name and says so. Nothing else.
-void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
-}
-
 // The session of two tracks, saved as song.edl in a fresh program folder
 // whose default preferences play on out2.
 void SaveTwoTrackSession(const char* name, const WavFixture& a, const WavFixture& b, uint32_t late,
@@ -113,7 +104,6 @@ void PlaySessionAndCheckDevice(const char* name, const WavFixture& a, const WavF
   PostMessageA(main, WM_CLOSE, 0, 0);
   AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  ExpectNoWarningsButMovedDevices(program);
 
   ExpectDeviceFileHoldsMix(ReadWholeFile(deviceFile), want, mixSamples);
 }
@@ -269,7 +259,6 @@ TEST(EdlPlayE2E, CloseDuringPlayStopsTheRunAndEndsCleanly) {
       60000, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
   EXPECT_FALSE(crashed || WaitForVisibleWindow("Program Error", 500) != nullptr) << "the program crashed";
-  ExpectNoWarningsButMovedDevices(program);
   const std::string played = ReadWholeFile(deviceFile);
   EXPECT_LT(played.size(), want.size() * 2) << "the run was not stopped by the close";
   ExpectDeviceFileHoldsMix(played, want, 44100 * 2);

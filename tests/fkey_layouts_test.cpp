@@ -222,7 +222,6 @@ TEST_F(FKeyLayoutsTest, StoreAndRecallMoveTheViewWindows) {
   EXPECT_FALSE(IsWindowVisible(Views.soundFile));
   EXPECT_EQ(Shell.focusedView, Views.regions);
   // The Library is shown where the layout put it, its View item checked.
-  EXPECT_TRUE(MenuCommandBuilt(IDM_VIEW_LIBRARY));
   EXPECT_TRUE(IsWindowVisible(Views.library[0]));
   GetWindowRect(Views.library[0], &r);
   EXPECT_EQ(r.left, 30);
@@ -358,7 +357,6 @@ TEST_F(FKeyLayoutsTest, ALayoutShowsTheViewsItNamesOnTheScreen) {
       {&Views.library[0], kFkLibraryShown, IDM_VIEW_LIBRARY},
   };
   for (const Shown& s : views) {
-    ASSERT_TRUE(MenuCommandBuilt(s.menuId));
     *s.window = MakeView("view");
     FKeyLayouts[0].value[s.shown][2] = kFKeyShown;
   }

@@ -34,15 +34,6 @@ std::vector<std::string> ListRows(HWND list) {
   return rows;
 }
 
-// Wine may list the devices in another order in the program than here: the
-// program then finds the saved device by name and says so. Nothing else warns.
-void ExpectNoWarningsButMovedDevices(const DrivenProgram& program) {
-  std::string others = program.answeredBoxes;
-  const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-  for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-  EXPECT_EQ(others.find("WARNING!"), std::string::npos) << program.answeredBoxes;
-}
-
 // The shown window of the class, and its list box, once the View command has shown it.
 HWND ShownView(DrivenProgram& program, const char* windowClass, int listId, HWND* list) {
   HWND view = nullptr;
@@ -103,12 +94,10 @@ TEST(FxWindowsE2E, APlugInPickedInFxChoicesIsSavedWithItsPatchAndHeard) {
 
     PostMessageA(main, WM_COMMAND, IDM_SESSION_SAVE, 0);
     EXPECT_TRUE(AnswerBoxesUntil(program, [&] { return ReadWholeFile(song) != before; }, 30000)) << program.answeredBoxes;
-    // (A close that comes while "Session Saved" shows is asked to update the
-    // session: it was saved, No keeps that.)
+    // A close that comes while "Session Saved" shows asks nothing: the session is saved.
     PostMessageA(main, WM_CLOSE, 0, 0);
     AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
     EXPECT_EQ(program.WaitForExit(10000), 0);
-    ExpectNoWarningsButMovedDevices(program);
   }
 
   // Reopened and played: the patch window lists the plug-in, and the device

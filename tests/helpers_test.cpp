@@ -145,16 +145,6 @@ TEST(PathHelpers, ModuleFolder) {
   EXPECT_EQ(std::strchr(module + std::strlen(folder), '\\'), nullptr);
 }
 
-TEST(StringHelpers, FindChar) {
-  char text[] = "a_b_c";
-  EXPECT_EQ(FindChar(text, '_'), text + 1);
-  EXPECT_EQ(*FindChar(text, 'x'), 0);
-  EXPECT_EQ(FindLastChar(text, '_'), text + 3);
-  EXPECT_EQ(FindLastChar(text, 'x'), nullptr);
-  char empty[] = "";
-  EXPECT_EQ(FindLastChar(empty, 'x'), empty);
-}
-
 TEST(StringHelpers, RoundingTable) {
   struct Case { double x; int32_t floor, round; };
   const Case cases[] = {
@@ -192,27 +182,6 @@ TEST(StringHelpers, SanitizeFileName) {
   SanitizeFileName(&longText[0]);
   EXPECT_EQ(longText.substr(0, 512), std::string(512, '-'));
   EXPECT_EQ(longText.substr(512), std::string(88, '?'));
-}
-
-TEST(StringHelpers, FillAndCopy) {
-  uint8_t buffer[16];
-  std::memset(buffer, 0xEE, sizeof buffer);
-  FillDwords(buffer, 0x11223344u, 11);   // two words, the remainder left
-  EXPECT_EQ(LoadInt(buffer), 0x11223344);
-  EXPECT_EQ(LoadInt(buffer + 4), 0x11223344);
-  EXPECT_EQ(buffer[8], 0xEE);
-  FillBytes(buffer, 0, 0);
-  EXPECT_EQ(buffer[0], 0x44);
-  // Overlapping move to a higher address keeps the source bytes.
-  char text[16] = "abcdef";
-  CopyBytesBackward(text + 2, text, 6);
-  EXPECT_STREQ(text, "ababcdef");
-  uint8_t words[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, out[12] = {};
-  CopyDwords(out, words, 10);
-  EXPECT_EQ(out[7], 8);
-  EXPECT_EQ(out[8], 0);
-  StoreInt(text + 1, 0);   // cuts the string
-  EXPECT_STREQ(text, "a");
 }
 
 TEST(StringHelpers, DateTimeText) {

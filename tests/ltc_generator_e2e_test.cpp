@@ -202,11 +202,6 @@ std::vector<std::vector<int16_t>> PlayAndReadLtc(const char* name, const std::ve
     PlaySongsSideBySide(round);
     for (size_t k = 0; k < count; k++) {
       SCOPED_TRACE(plays[k].name);
-      // Only the notice that Wine listed the devices in another order may show.
-      std::string others = programs[k].answeredBoxes;
-      const std::string moved = "WARNING!: Changed Audio Device!\nRe-Save Preferences!\n";
-      for (size_t at; (at = others.find(moved)) != std::string::npos;) others.erase(at, moved.size());
-      EXPECT_EQ(others.find("WARNING!"), std::string::npos) << programs[k].answeredBoxes;
       // The LTC signal is never silent: a silent frame is one the device added
       // when a buffer came back late (see MatchDeviceStream), and is left out.
       const std::string bytes = ReadWholeFile(plays[k].deviceFile);

@@ -456,8 +456,8 @@ TEST_F(MainMenu, DriverModelMarksAndAsioSetupGreyed) {
   EXPECT_TRUE(MenuItemChecked(menu, IDM_DRIVER_ASIO));
   EXPECT_FALSE(MenuItemChecked(menu, IDM_DRIVER_TAVIX));
   EXPECT_FALSE(MenuItemChecked(menu, IDM_DRIVER_STANDARD));
-  // Available with the ASIO model once its control panel is built.
-  EXPECT_EQ(MenuItemGreyed(menu, IDM_ASIO_SETUP), !MenuCommandBuilt(IDM_ASIO_SETUP));
+  // Available with the ASIO model.
+  EXPECT_FALSE(MenuItemGreyed(menu, IDM_ASIO_SETUP));
 }
 
 TEST_F(MainMenu, TogglesAndFilters) {

@@ -5,6 +5,7 @@
 // when chosen as WM_COMMAND through the main window procedure.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,22 +61,21 @@ bool GreyedForOtherReasons(UINT id) {
   return id == IDM_EDL_UNDO || id == IDM_EDL_REDO || id == IDM_ASIO_SETUP || id == IDM_VIEW_MIDI_MODULE;
 }
 
-TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
+// The items whose greyed state differs from `greyed`, with their texts.
+std::string ItemsGreyedOtherwise(HMENU menu, const std::function<bool(UINT)>& greyed) {
   std::map<UINT, std::string> items;
   CollectMenuItems(menu, &items, nullptr);
-  ASSERT_GT(items.size(), 250u);
+  EXPECT_GT(items.size(), 250u);
   std::string wrong;
-  int notBuilt = 0;
-  for (const auto& [id, text] : items) {
-    const bool expected = !MenuCommandBuilt(id) || GreyedForOtherReasons(id);
-    notBuilt += !MenuCommandBuilt(id);
-    if (MenuItemGreyed(menu, id) != expected) wrong += std::to_string(id) + " \"" + text + "\"\n";
-  }
-  EXPECT_EQ(wrong, "") << "greyed state differs from the commands' state";
-  EXPECT_EQ(notBuilt, 0) << "every command is built";
-  // Every command the list names is an item of the menu.
-  for (UINT id = 40001; id <= 40349; ++id)
-    if (!MenuCommandBuilt(id)) EXPECT_EQ(items.count(id), 1u) << id;
+  for (const auto& [id, text] : items)
+    if (MenuItemGreyed(menu, id) != greyed(id)) wrong += std::to_string(id) + " \"" + text + "\"\n";
+  return wrong;
+}
+
+TEST_F(MenuItemStates, OnlyTheItemsGreyedForAReasonAreGreyed) {
+  EXPECT_EQ(ItemsGreyedOtherwise(menu, GreyedForOtherReasons), "") << "greyed state differs from the commands' state";
+  std::map<UINT, std::string> items;
+  CollectMenuItems(menu, &items, nullptr);
   // Items whose work is built stay available: one of each kind of command.
   for (UINT id : {IDM_SESSION_OPEN, IDM_SESSION_SAVE, IDM_SF_OPEN, IDM_EDL_UNDO_HISTORY, IDM_REGION_CREATE_BLANK,
                   IDM_RATE_48000, IDM_BITS_24, IDM_DITHER_TYPE2, IDM_MT_SPLIT_KEEP, IDM_MIXER_CLEAR_LABELS,
@@ -92,16 +92,14 @@ TEST_F(MenuItemStates, ExactlyTheItemsNotBuiltAreGreyed) {
                   IDM_SESSION_REPATH, IDM_IMPORT_OLD_EDIT_LIST, IDM_MIXTPL_OPEN, IDM_MIXTPL_SAVE_DEFAULT,
                   IDM_MIXER_CLEAR_TO_DEFAULT, IDM_MIDITPL_OPEN, IDM_VIEW_CONTROL_TRACK,
                   IDM_VIEW_LIBRARY, IDM_VIEW_FILE, IDM_VIEW_AUTOMATION_GALLERY})
-    EXPECT_TRUE(MenuCommandBuilt(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
+    EXPECT_TRUE(items.count(id) && !MenuItemGreyed(menu, id)) << id << " \"" << items[id] << "\"";
 }
 
-TEST_F(MenuItemStates, AnotherPreferencesFileUngreysNoItemThatIsNotBuilt) {
-  Prefs.asioDriver = 1;   // the ASIO model would make "Asio Driver Setup" available
+TEST_F(MenuItemStates, AnotherPreferencesFileUngreysAsioSetupAlone) {
+  Prefs.asioDriver = 1;   // the ASIO model makes "Asio Driver Setup" available
   CopyPreferencesToWorking();
   RefreshMenuChecks();
-  EXPECT_EQ(MenuItemGreyed(menu, IDM_ASIO_SETUP), !MenuCommandBuilt(IDM_ASIO_SETUP));
-  for (UINT id = 40001; id <= 40349; ++id)
-    if (!MenuCommandBuilt(id)) EXPECT_TRUE(MenuItemGreyed(menu, id)) << id;
+  EXPECT_EQ(ItemsGreyedOtherwise(menu, [](UINT id) { return GreyedForOtherReasons(id) && id != IDM_ASIO_SETUP; }), "");
 }
 
 // (Midi-Control In and Out open a device; their marks are tested with the MIDI ports.)

@@ -69,7 +69,7 @@ TEST(MixTemplateE2E, ATemplateOpensAsOneUndoStepKeepsTheTimelineAndItsConsolePla
     PostMessageA(main, WM_COMMAND, IDM_SESSION_SAVE, 0);
     AnswerBoxesUntil(program, [] { return false; }, 3000);
     PostMessageA(main, WM_COMMAND, IDM_EDL_UNDO, 0);
-    AnswerBoxesUntil(program, [] { return false; }, 3000);
+    AnswerBoxesUntil(program, [] { return false; }, 3000, {"WARNING!: Undo Last EDL Change?"});
     ASSERT_TRUE(ChooseCommandWithFile(program, main, IDM_MIXTPL_SAVE, "Save Mix Template File", undone,
                                [&] { return Exists(undone); }));
     CloseProgramAnsweringNo(program, main);

@@ -276,7 +276,7 @@ TEST(MtEntryPlayE2E, ReverseChosenDuringPlayIsHeardInTheSameRun) {
   EXPECT_TRUE(WaitForMtPlayButtonUp(program, mt, 30000)) << "Space did not stop the play";
   const std::string played = ReadWholeFile(device);
   PostMessageA(WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000), WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, {kUpdateAtExitBox}, 'N');
 
   const std::vector<int64_t> at = positions(played);
   ASSERT_GT(at.size(), 4 * (size_t)kRate) << "too little on the device";
@@ -355,6 +355,7 @@ TEST(MtEntryPlayE2E, ASoftEdgeTypedIntoItsPopupIsHeard) {
   // The entry of track 2 plays all its file: there is nothing after it to
   // fade through, and the user is told so.
   const int rowHeight = Skin(SkinIndex("Audio_MT_In_Track")).height;
+  program.expectedBoxes.push_back("WARNING!: SoftEdge Cut To 0 ms!");
   setEndSoftEdge({mt.layout.timeAreaX + int(10 * kRate / MtPointer::kSamplesPerPixel) + 3, onEntry.y + rowHeight});
   EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
     return program.answeredBoxes.find("SoftEdge Cut To 0 ms!") != std::string::npos && !AnyBoxShown(program);
@@ -362,7 +363,7 @@ TEST(MtEntryPlayE2E, ASoftEdgeTypedIntoItsPopupIsHeard) {
   ClickAt(mt.window, mt.Ruler(0));   // the cursor back to the start
   const std::string played = PlayThenStop(program, mt, device, 4 * 3 * (int64_t)kRate);
   PostMessageA(WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 1000), WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, 'N');
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 60000, {kUpdateAtExitBox}, 'N');
 
   const int16_t* f = reinterpret_cast<const int16_t*>(played.data());
   const size_t frames = played.size() / 4;

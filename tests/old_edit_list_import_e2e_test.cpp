@@ -133,5 +133,5 @@ TEST(OldEditListImportE2E, AListAtARateTheConverterCannotTakeIsRefusedAtPlayAndT
   EXPECT_EQ(program.answeredBoxes.find("Assertion"), std::string::npos) << program.answeredBoxes;
   const std::string played = ReadWholeFile(device);
   EXPECT_EQ(played.find_first_not_of('\0'), std::string::npos) << "the refused play put sound on the device";
-  CloseProgramAnsweringNo(program, main);
+  CloseProgramAnsweringNo(program, main, {kUpdateAtExitBox});   // the imported list is a new session, never saved
 }

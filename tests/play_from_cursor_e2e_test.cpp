@@ -269,7 +269,8 @@ TEST(PlayFromCursorE2E, EveryCursorMoveOfTheUserIsWherePlayStarts) {
     if (played.first != (int64_t)cursor) SaveScreenshot("wrong-start");
   }
 
+  // The locate point stored with Shift changed the session.
   PostMessageA(user.main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(user.program, [&] { return !user.program.Running(); }, 60000, 'N');
+  AnswerBoxesUntil(user.program, [&] { return !user.program.Running(); }, 60000, {kUpdateAtExitBox}, 'N');
   EXPECT_EQ(user.program.WaitForExit(10000), 0);
 }

@@ -101,11 +101,12 @@ struct User {
       return m && IsWindowVisible(m);
     }, 10000);
   }
-  // Closes the program as the title bar's close does, answering the save
-  // question with `answer`; the exit code (-1 when it did not end).
-  long Close(WORD answer) {
+  // Closes the program as the title bar's close does, answering the boxes
+  // it expects (the save question) with `answer`; the exit code (-1 when it
+  // did not end).
+  long Close(WORD answer, const ExpectedBoxes& expected = {}) {
     PostMessageA(main, WM_CLOSE, 0, 0);
-    AnswerBoxesUntil(program, [&] { return !program.Running(); }, 90000, answer);
+    AnswerBoxesUntil(program, [&] { return !program.Running(); }, 90000, expected, answer);
     return program.WaitForExit(10000);
   }
 };
@@ -208,14 +209,15 @@ TEST(UserScenariosE2E, OpenPlayFromAClickHearARoutingChangeBuildMixCloseAndStart
   const std::string preferences = folder + "Kelvarion.prf";
   const std::string before = ReadWholeFile(preferences);
   user.Choose(IDM_PREFS_SAVE_DEFAULT);
-  EXPECT_TRUE(AnswerBoxesUntil(user.program, [&] { return ReadWholeFile(preferences) != before; }, 15000))
+  EXPECT_TRUE(AnswerBoxesUntil(user.program, [&] { return ReadWholeFile(preferences) != before; }, 15000,
+                               {"NOTICE!: Save Current Preference Settings As The Default?"}))
       << "the default preferences were not saved; boxes: " << user.program.answeredBoxes;
 
   // Closing: the session, modified by the routing change, is saved (Yes);
   // the program ends cleanly.
   SaveScreenshot("scenario-before-close");
-  EXPECT_EQ(user.Close('Y'), 0) << "boxes: " << user.program.answeredBoxes;
-  EXPECT_NE(user.program.answeredBoxes.find("NOTICE!: Update Current EditList File Before Exiting?"), std::string::npos)
+  EXPECT_EQ(user.Close('Y', {kUpdateAtExitBox}), 0) << "boxes: " << user.program.answeredBoxes;
+  EXPECT_NE(user.program.answeredBoxes.find(kUpdateAtExitBox), std::string::npos)
       << "the changed session was not offered for saving; boxes: " << user.program.answeredBoxes;
 
   // Started again with the saved session: the saved routing, the saved
@@ -230,14 +232,6 @@ TEST(UserScenariosE2E, OpenPlayFromAClickHearARoutingChangeBuildMixCloseAndStart
   ExpectPlayed(PlayThenStop(again.program, again.mt, device, kRate * 4), MixFrom(square, laterFrom, true),
                "the second play after the new start");
   EXPECT_EQ(again.Close('N'), 0) << "boxes: " << again.program.answeredBoxes;
-  for (const std::string& boxes : {user.program.answeredBoxes, again.program.answeredBoxes}) {
-    std::string others = boxes;
-    for (const char* expected : {"WARNING!: Changed Audio Device!\nRe-Save Preferences!\n",
-                                 "NOTICE!: Save Current Preference Settings As The Default?\n",
-                                 "NOTICE!: Update Current EditList File Before Exiting?\n"})
-      for (size_t p; (p = others.find(expected)) != std::string::npos;) others.erase(p, std::strlen(expected));
-    EXPECT_EQ(others, "") << "boxes the user did not expect";
-  }
 }
 
 // A modal popup keeps the views from the user's keys: with Build Mix's

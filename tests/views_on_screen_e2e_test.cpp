@@ -124,7 +124,8 @@ TEST(ViewsOnScreenE2E, RecordStopAndClicksOnTheMainWindowLeaveTheViewsOnTop) {
   ClickAt(ct, ctEdge);
   CheckShownViewsOnScreen(program, "control-track-again", shots);
 
+  // The take recorded above changed the session.
   PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, {kUpdateAtExitBox}, 'N');
   EXPECT_EQ(program.WaitForExit(30000), 0);
 }

@@ -1,8 +1,14 @@
 // Drives the real program (see program_driver.h).
 #include "tests/support/program_driver.h"
 #include <dlgs.h>
+#include <cstring>
 #include <gtest/gtest.h>
+#include "shell/preferences.h"
 #include "tests/support/test_paths.h"
+
+const char kWelcomeBox[] = "WELCOME: Welcome To Ostrevan!";
+const char kDeviceMovedBox[] = "WARNING!: Changed Audio Device!\nRe-Save Preferences!";
+const char kUpdateAtExitBox[] = "NOTICE!: Update Current EditList File Before Exiting?";
 
 DrivenProgram::~DrivenProgram() {
   if (process.hProcess) {
@@ -44,6 +50,29 @@ bool CopyFolderTree(const std::string& from, const std::string& to) {
   FindClose(find);
   return ok;
 }
+// The boxes a start in folder may show whatever the test does: the first
+// start greets the user with the tips; default preferences that name a wave
+// device may bring the warning that it moved, as Wine may list the devices
+// in another order in the program than in the test that saved them, and the
+// program then finds the device by its name and says so.
+ExpectedBoxes StartBoxes(const std::string& folder) {
+  const std::string saved = ReadWholeFile(folder + kDefaultPrefsFileName);
+  if (saved.empty()) return {kWelcomeBox};
+  Preferences p = {};
+  if (saved.size() < kPrefsFileBytes) return {};
+  std::memcpy(&p, saved.data(), kPrefsFileBytes);
+  for (int s = 0; s < 8; s++)
+    if ((p.waveOutId[s] >= 0 && p.waveOutName[s][0]) || (p.waveInId[s] >= 0 && p.waveInName[s][0]))
+      return {kDeviceMovedBox};
+  return {};
+}
+
+// Whether a "TITLE: texts" line starts with one of the expected boxes.
+bool BoxExpected(const std::string& box, const ExpectedBoxes& expected) {
+  for (const std::string& e : expected)
+    if (box.compare(0, e.size(), e) == 0) return true;
+  return false;
+}
 }  // namespace
 
 std::string MakeProgramFolder(const char* name) {
@@ -70,6 +99,7 @@ bool StartProgram(DrivenProgram* program, const std::string& folder, const std::
       RegCloseKey(key);
     }
   }
+  program->startBoxes = StartBoxes(folder);
   std::string exe = folder + "Ostrevan.exe";
   std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA si = {};
@@ -182,13 +212,22 @@ std::string WaitForStaticTexts(HWND window, DWORD milliseconds) {
 }
 
 bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done, DWORD milliseconds, WORD key) {
+  return AnswerBoxesUntil(program, done, milliseconds, ExpectedBoxes(), key);
+}
+
+bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done, DWORD milliseconds,
+                      const ExpectedBoxes& expected, WORD key) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < milliseconds) {
     if (done()) return true;
     for (HWND w : ProgramWindows(program)) {
       std::string title = WindowTitle(w);
-      if (!IsWindowVisible(w) || (title != "WELCOME" && title != "WARNING!" && title != "NOTICE!")) continue;
-      program.answeredBoxes += title + ": " + WaitForStaticTexts(w, 2000) + "\n";
+      if (!IsWindowVisible(w) || (title != "WELCOME" && title != "WARNING!" && title != "NOTICE!" && title != "ERROR!"))
+        continue;
+      const std::string box = title + ": " + WaitForStaticTexts(w, 2000);
+      program.answeredBoxes += box + "\n";
+      if (!BoxExpected(box, program.expectedBoxes) && !BoxExpected(box, program.startBoxes) && !BoxExpected(box, expected))
+        ADD_FAILURE() << "a box the test did not expect: " << box;
       PressKey(w, key);
       Sleep(300);
     }

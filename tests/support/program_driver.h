@@ -8,6 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+// The boxes a test expects the program to show, each as the start of the
+// "TITLE: texts" line the box answerer records, e.g.
+// "NOTICE!: Update Current EditList File Before Exiting?".
+using ExpectedBoxes = std::vector<std::string>;
+// The first-run tips, which a start in a folder without the default
+// preference file shows.
+extern const char kWelcomeBox[];
+// The warning that a saved wave device was found under another number.
+extern const char kDeviceMovedBox[];
+// The question at the close of a session changed since it was loaded or saved.
+extern const char kUpdateAtExitBox[];
+
 struct DrivenProgram {
   PROCESS_INFORMATION process = {};
   std::string folder;      // the program folder, trailing backslash
@@ -17,6 +29,12 @@ struct DrivenProgram {
   // Waits for the process to end; returns its exit code, or -1 on time-out.
   long WaitForExit(DWORD milliseconds);
   std::string answeredBoxes;   // "TITLE: texts" of each box AnswerBoxesUntil answered, for failure messages
+  // Boxes any AnswerBoxesUntil of this program may answer: those a test
+  // expects of its whole run, and those the last start may show whatever the
+  // test does (set by StartProgram from the folder: the first-run tips, or
+  // the warning that a saved wave device moved).
+  ExpectedBoxes expectedBoxes;
+  ExpectedBoxes startBoxes;
 };
 
 // How long a test gives a started program to show its first window or box: a
@@ -50,7 +68,12 @@ std::string StaticTexts(HWND window);
 std::string WaitForStaticTexts(HWND window, DWORD milliseconds);
 // Presses a key in the window: a key-down and key-up posted to it or its focus child.
 void PressKey(HWND window, WORD virtualKey);
-// Answers the program's boxes (first-run tips, warnings, notices) with the
-// key until done() holds; returns done() at the end of the time.
+// Answers the program's boxes (first-run tips, warnings, notices, errors) with
+// the key until done() holds; returns done() at the end of the time. A box
+// that neither the program's expected and start boxes nor expected name is
+// a test failure that gives its title and text (it is answered all the same,
+// so the test goes on).
 bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done, DWORD milliseconds,
                       WORD key = VK_RETURN);
+bool AnswerBoxesUntil(DrivenProgram& program, const std::function<bool()>& done, DWORD milliseconds,
+                      const ExpectedBoxes& expected, WORD key = VK_RETURN);

@@ -35,11 +35,9 @@ bool ChooseCommandWithFile(DrivenProgram& program, HWND main, UINT id, const cha
   return AnswerBoxesUntil(program, done, 30000);
 }
 
-void CloseProgramAnsweringNo(DrivenProgram& program, HWND main) {
+void CloseProgramAnsweringNo(DrivenProgram& program, HWND main, const ExpectedBoxes& expected) {
   AnswerBoxesUntil(program, [] { return false; }, 1500);
   PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, expected, 'N');
   EXPECT_EQ(program.WaitForExit(10000), 0);
-  EXPECT_EQ(program.answeredBoxes.find("Trouble"), std::string::npos) << program.answeredBoxes;
-  EXPECT_EQ(program.answeredBoxes.find("Incorrect"), std::string::npos) << program.answeredBoxes;
 }

@@ -20,6 +20,6 @@ HWND StartProgramWithSession(DrivenProgram* program, const std::string& folder, 
 bool ChooseCommandWithFile(DrivenProgram& program, HWND main, UINT id, const char* dialogTitle,
                            const std::string& path, const std::function<bool()>& done = {});
 
-// Closes the program, answering a save question No; adds test failures when
-// it does not end cleanly or showed a "Trouble" or "Incorrect" box.
-void CloseProgramAnsweringNo(DrivenProgram& program, HWND main);
+// Closes the program, answering the boxes it expects (a save question) No;
+// adds test failures when it does not end cleanly.
+void CloseProgramAnsweringNo(DrivenProgram& program, HWND main, const ExpectedBoxes& expected = {});
