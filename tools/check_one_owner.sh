@@ -53,7 +53,7 @@ fi
 # Named number spaces: the surface commands (1100-1184) and the host
 # block's argument words are named in their owners only, and the words are
 # not read by a bare byte offset.
-for space in 'kSurface[A-Za-z0-9]+ = 11[0-8][0-9]\b=mixer/mixer_services.h' \
+for space in 'kSurface[A-Za-z0-9]+ = (11[0-7][0-9]|118[0-4])\b=mixer/mixer_services.h' \
              'kFxArg[A-Za-z]+ = [0-9]+=plugins/plugin_services.h'; do
   pattern=${space%=*} owner=${space##*=}
   found=$(grep -rnE --include='*.cpp' --include='*.h' "$pattern" "${dirs[@]}" | grep -v "^${owner}:" || true)
