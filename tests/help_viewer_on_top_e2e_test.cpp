@@ -119,6 +119,6 @@ TEST(HelpViewerOnTopE2E, RecordStopAndClicksOnTheMainWindowLeaveTheHelpViewerOnT
   check("multitrack-click");
 
   PostMessageA(main, WM_CLOSE, 0, 0);
-  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, 'N');
+  AnswerBoxesUntil(program, [&] { return !program.Running(); }, 30000, {kUpdateAtExitBox}, 'N');   // the take changed the session
   EXPECT_EQ(program.WaitForExit(30000), 0);
 }

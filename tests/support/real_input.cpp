@@ -144,6 +144,11 @@ POINT MtPointer::FirstRow(double fraction) const { return {Ruler(fraction).x, la
 POINT MtPointer::ButtonBar(int x, int y) const { return {layout.buttonBarLeft + x, layout.buttonBarTop + y}; }
 uint32_t MtPointer::PositionAt(POINT p) const { return (uint32_t)(p.x - layout.timeAreaX) * kSamplesPerPixel; }
 void MtPointer::Focus() const {
+  // A modal popup disables the views until its close has returned: a click
+  // before that is lost, and the keys after it go to no view.
+  const DWORD until = GetTickCount() + 30000;
+  while (!IsWindowEnabled(window) && IsWindow(window) && (LONG)(GetTickCount() - until) < 0) Sleep(10);
+  EXPECT_TRUE(IsWindowEnabled(window)) << "the MultiTrack stayed disabled";
   BringToFront(window);
   ClickAt(window, {300, layout.buttonBarTop / 2});
 }
