@@ -1091,28 +1091,30 @@ size_t ForwardFromStart(const std::vector<int64_t>& at) {
 }
 
 // The test driver's clock, stepped on this thread between the messages it
-// pumps (so that no switch ever meets a stop halfway): one switch no sooner
-// than a buffer's length after the one before, as a sound card plays, and
-// only once the engine has filled the rings of `slots` output slots its
-// whole lead ahead, or fills them no more (every track mixed to its end and
-// the play clock at the play's end). A machine too busy for real time slows
-// the play down; it never starves it.
+// pumps (so that no switch ever meets a stop halfway). Switch k falls due a
+// buffer's length k times after the first, as a sound card's clock keeps
+// time, and is made only once the engine has filled the rings of `slots`
+// output slots its whole lead ahead, or fills them no more (every track mixed
+// to its end and the play clock at the play's end). A machine too busy for
+// real time delays a switch until the engine has caught up, never starves it;
+// the switches behind their time are then made at once.
 class SteppedDriverClock {
  public:
-  explicit SteppedDriverClock(int slots) : slots_(slots) {
-    QueryPerformanceFrequency(&frequency_);
-    last_.QuadPart = 0;
-  }
+  explicit SteppedDriverClock(int slots) : slots_(slots) { QueryPerformanceFrequency(&frequency_); }
   void Tick() {
-    if (!WaveRun.engineRunningCount.load()) return;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    const double frames = (double)(now.QuadPart - last_.QuadPart) * 44100.0 / (double)frequency_.QuadPart;
-    if (last_.QuadPart && frames < (double)Prefs.outputBufferSize) return;
-    const bool drains = StreamRun.finishedCount.load() >= EngineRunLists.playTrackCount &&
-                        TransportPosition.load() >= MtPlay.playEnd.load();
-    if (!drains && !EngineAhead()) return;
-    if (StepTestAsio(1) == 1) last_ = now;
+    while (WaveRun.engineRunningCount.load()) {
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      if (!start_.QuadPart) start_ = now;
+      const double frames =
+          (double)(now.QuadPart - start_.QuadPart) * AsioDriver.sampleRate / (double)frequency_.QuadPart;
+      if (frames < (double)switches_ * AsioDriver.preferredSize) return;
+      const bool drains = StreamRun.finishedCount.load() >= EngineRunLists.playTrackCount &&
+                          TransportPosition.load() >= MtPlay.playEnd.load();
+      if (!drains && !EngineAhead()) return;
+      if (StepTestAsio(1) != 1) return;
+      switches_++;
+    }
   }
 
  private:
@@ -1125,7 +1127,8 @@ class SteppedDriverClock {
     return true;
   }
   const int slots_;
-  LARGE_INTEGER frequency_, last_;
+  LARGE_INTEGER frequency_ = {}, start_ = {};
+  int64_t switches_ = 0;
 };
 
 }  // namespace
@@ -1223,6 +1226,7 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
         << AsioDriver.switchCount.load() << " switches";
     Pump(300);
     for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    for (const std::string& text : Boxes) ADD_FAILURE() << "the run stopped with: " << text;
 
     // Track 2: every frame forward, to (nearly: the stop may cut the last
     // buffer) the end.
@@ -1231,7 +1235,7 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
     const size_t secondForward = ForwardFromStart(second);
     EXPECT_EQ(secondForward, second.size()) << "track 2 broke off at frame " << secondForward << " (it played frame "
                                             << (secondForward < second.size() ? second[secondForward] : -1) << " there)";
-    EXPECT_GE(second.size(), (size_t)kFrames * 9 / 10);
+    EXPECT_GE(second.size(), (size_t)kFrames * 9 / 10) << AsioDriver.switchCount.load() << " switches";
     // Track 1: forward from the start, then at timeline frame t what the
     // entry now says, t going on without a gap.
     const std::vector<int64_t> first = SoundingPositions(captured, 4, 0);
