@@ -18,6 +18,7 @@
 #include "editing/editing_services.h"
 #include "editing/entry_properties_menu.h"
 #include "engine/ram_preload.h"
+#include "engine/asio_driver_layer.h"
 #include "engine/track_streams.h"
 #include "engine/engine_state.h"
 #include "engine/engine_stop.h"
@@ -35,6 +36,7 @@
 #include "session/region_table.h"
 #include "session/session_format.h"
 #include "session/tempo_map.h"
+#include "session/time_displays.h"
 #include "resources/resource_ids.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
@@ -51,6 +53,7 @@
 #include "tests/support/entry_properties_choice.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/test_asio_driver.h"
 #include "tests/support/wav_fixtures.h"
 #include "tests/support/engine_test_window.h"
 #include "tests/support/view_test_setup.h"
@@ -1069,14 +1072,14 @@ TEST_F(EngineRun, ControlTrackCuesFireDuringPlay) {
 
 namespace {
 
-// The positions of the sounding frames of a device file of PositionFile
-// frames (the silence the device adds when a buffer comes back late left out).
-std::vector<int64_t> SoundingPositions(const std::string& deviceFile) {
-  const std::string played = ReadWholeFile(deviceFile);
-  const int16_t* f = reinterpret_cast<const int16_t*>(played.data());
+// The positions of the sounding frames of one output pair of the test
+// driver's capture of PositionFile frames, 16-bit, on `channels` channels.
+std::vector<int64_t> SoundingPositions(const std::string& captured, int channels, int pair) {
+  const std::vector<int32_t> left = CapturedChannel(captured, channels, 2, 2 * pair),
+                             right = CapturedChannel(captured, channels, 2, 2 * pair + 1);
   std::vector<int64_t> at;
-  for (size_t i = 0; i < played.size() / 4; i++)
-    if (f[2 * i] || f[2 * i + 1]) at.push_back(FramePositionOf(f[2 * i], f[2 * i + 1]));
+  for (size_t i = 0; i < left.size() && i < right.size(); i++)
+    if (left[i] || right[i]) at.push_back(FramePositionOf((int16_t)left[i], (int16_t)right[i]));
   return at;
 }
 
@@ -1087,28 +1090,86 @@ size_t ForwardFromStart(const std::vector<int64_t>& at) {
   return n;
 }
 
+// The test driver's clock, stepped on this thread between the messages it
+// pumps (so that no switch ever meets a stop halfway). Switch k falls due a
+// buffer's length k times after the first, as a sound card's clock keeps
+// time, and is made only once the engine has filled the rings of `slots`
+// output slots its whole lead ahead, or fills them no more (every track mixed
+// to its end and the play clock at the play's end). A machine too busy for
+// real time delays a switch until the engine has caught up, never starves it;
+// the switches behind their time are then made at once.
+class SteppedDriverClock {
+ public:
+  explicit SteppedDriverClock(int slots) : slots_(slots) { QueryPerformanceFrequency(&frequency_); }
+  void Tick() {
+    while (WaveRun.engineRunningCount.load()) {
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      if (!start_.QuadPart) start_ = now;
+      const double frames =
+          (double)(now.QuadPart - start_.QuadPart) * AsioDriver.sampleRate / (double)frequency_.QuadPart;
+      if (frames < (double)switches_ * AsioDriver.preferredSize) return;
+      const bool drains = StreamRun.finishedCount.load() >= EngineRunLists.playTrackCount &&
+                          TransportPosition.load() >= MtPlay.playEnd.load();
+      if (!drains && !EngineAhead()) return;
+      if (StepTestAsio(1) != 1) return;
+      switches_++;
+    }
+  }
+
+ private:
+  bool EngineAhead() const {
+    for (int s = 0; s < slots_; s++) {
+      const WaveDeviceSlot& ring = WaveOutSlots[s];
+      if (RingDistance(ring.writeOffset.load(), ring.readOffset.load(), ring.ringBytes) < WaveRun.outThreshold)
+        return false;
+    }
+    return true;
+  }
+  const int slots_;
+  LARGE_INTEGER frequency_ = {}, start_ = {};
+  int64_t switches_ = 0;
+};
+
 }  // namespace
 
 // One Region on tracks 1 and 2, its audio copied into RAM by the preload,
 // both tracks streaming from the copy; during the play track 1's entry is
 // reversed or given a vari-speed from its Properties menu, which frees the
-// copy. Both tracks play on from the file without a fault: track 2 (on its
-// own device) its frames forward without a gap, track 1 what its entry says
-// from the next timeline frame after what its ring already held on.
+// copy. Both tracks play on from the file without a fault: track 2 its
+// frames forward without a gap, track 1 what its entry says from the next
+// timeline frame after what its ring already held on. The tracks play on two
+// output pairs of one ASIO driver, so that both keep to one clock.
 TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStopsReadingIt) {
   const std::string folder = FreshScratchFolder("ram-copy-edit");
   constexpr uint32_t kFrames = 6 * 44100;
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", PositionFile(kFrames)));
   if (!Shell.largeWorkBuffers[0])
     Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
-  Prefs.waveOutId[1] = WaveOutIdOfPcm("out3");
-  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
-  ASSERT_GE(Prefs.waveOutId[1], 1) << "the harness gives an ALSA file device out3";
-  Prefs.outputBufferSize = 4096;
+  CoInitialize(nullptr);
+  ASSERT_TRUE(RegisterTestAsioDriver());
+  const std::string capture = folder + "capture.raw";
+  WriteTestAsioSettings(folder, "inputs=2\noutputs=4\npreferred=1024\nclock=step\ncapture=" + capture + "\n");
+  Prefs.asioDriver = 1;
+  lstrcpynA(Prefs.asioDriverName, kTestAsioName, 32);
+  Prefs.waveInId[0] = 0;
+  Prefs.waveOutId[0] = 0;   // channels 1 and 2
+  Prefs.waveOutId[1] = 1;   // channels 3 and 4
   Prefs.outputPreloadCount = 4;
+  StartAsioDriver();
+  struct DriverStops {
+    ~DriverStops() {
+      rendertest::StopLeftoverRun();
+      StopAsioDriver();
+      Prefs.asioDriver = 0;
+    }
+  } stops;
+  ASSERT_EQ(AsioDriver.loaded, 1);
+  ASSERT_EQ(AsioDriver.usedOutputs, 4);
+  ASSERT_EQ(Prefs.outputBufferSize, 1024);
   // Track 1 on output 1 and device pair 1, track 2 on output 2 and pair 2,
-  // every gain at unity: each device file holds its track's frames as stored.
+  // every gain at unity: each pair of the capture holds its track's frames
+  // as stored.
   for (int t = 0; t < 2; t++) {
     SetConsoleValue(t, kInAttenuator, 320);
     SetConsoleValue(t, kInFader, 320);
@@ -1150,31 +1211,34 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
     LoadRegionAudioToRam(0);    // the preload thread's step between runs
     ASSERT_NE(FindRegionRamAudio(region), nullptr) << "the preload made no copy";
 
-    const std::string out2 = AudioFilePath("out2.raw"), out3 = AudioFilePath("out3.raw");
-    DeleteFileA(out2.c_str());
-    DeleteFileA(out3.c_str());
+    DeleteFileA(capture.c_str());
     std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
     MtCursor = 0;
     PopupClicker clicker;
     ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
     EXPECT_TRUE(TrackStreams[0].main.ramCopy && TrackStreams[1].main.ramCopy) << "the tracks do not read the copy";
-    ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 12; }, 20000));
+    SteppedDriverClock clock(2);
+    ASSERT_TRUE(PumpUntil([&] { clock.Tick(); return AsioDriver.switchCount.load() >= 12; }, 60000))
+        << AsioDriver.switchCount.load() << " switches";
     ChooseMtEntryProperty(c.id, c.typed);   // on track 1's entry under the play's cursor
     EXPECT_EQ(FindRegionRamAudio(region), nullptr) << "the edit kept the copy";
-    ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { clock.Tick(); return CurrentEngineState.load() == kEngineIdle; }, 120000))
+        << AsioDriver.switchCount.load() << " switches";
     Pump(300);
     for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    for (const std::string& text : Boxes) ADD_FAILURE() << "the run stopped with: " << text;
 
     // Track 2: every frame forward, to (nearly: the stop may cut the last
     // buffer) the end.
-    const std::vector<int64_t> second = SoundingPositions(out3);
+    const std::string captured = ReadWholeFile(capture);
+    const std::vector<int64_t> second = SoundingPositions(captured, 4, 1);
     const size_t secondForward = ForwardFromStart(second);
     EXPECT_EQ(secondForward, second.size()) << "track 2 broke off at frame " << secondForward << " (it played frame "
                                             << (secondForward < second.size() ? second[secondForward] : -1) << " there)";
-    EXPECT_GE(second.size(), (size_t)kFrames * 9 / 10);
+    EXPECT_GE(second.size(), (size_t)kFrames * 9 / 10) << AsioDriver.switchCount.load() << " switches";
     // Track 1: forward from the start, then at timeline frame t what the
     // entry now says, t going on without a gap.
-    const std::vector<int64_t> first = SoundingPositions(out2);
+    const std::vector<int64_t> first = SoundingPositions(captured, 4, 0);
     const size_t forward = ForwardFromStart(first);
     EXPECT_GE(forward, 12u * 1024) << "track 1 did not play forward up to the edit";
     if (c.reversed) {
