@@ -1135,10 +1135,10 @@ class SteppedDriverClock {
 
 // One Region on tracks 1 and 2, its audio copied into RAM by the preload,
 // both tracks streaming from the copy; during the play track 1's entry is
-// reversed or given a vari-speed from its Properties menu, which frees the
-// copy. Both tracks play on from the file without a fault: track 2 its
-// frames forward without a gap, track 1 what its entry says from the next
-// timeline frame after what its ring already held on. The tracks play on two
+// reversed, given a vari-speed or fitted to the mark end from its Properties
+// menu, which frees the copy. Both tracks play on from the file without a
+// fault: track 2 its frames forward without a gap, track 1 what its entry
+// says from the next timeline frame after what its ring already held on. The tracks play on two
 // output pairs of one ASIO driver, so that both keep to one clock.
 TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStopsReadingIt) {
   const std::string folder = FreshScratchFolder("ram-copy-edit");
@@ -1188,10 +1188,14 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
     int id;
     std::deque<std::string> typed;
     bool reversed;   // what track 1 plays after the edit
+    bool markedToTheEnd;   // the MultiTrack's mark over the whole entry
   };
+  // The fit to a mark end at the entry's own end keeps the speed, so the
+  // fitted entry plays its frames as before.
   const Case cases[] = {
-      {"Reverse Audio", kMenuReverse, {}, true},
-      {"a vari-speed typed in", kMenuSetVariSpeed, {"100.0000"}, false},
+      {"Reverse Audio", kMenuReverse, {}, true, false},
+      {"a vari-speed typed in", kMenuSetVariSpeed, {"100.0000"}, false, false},
+      {"a fit to the mark end", kMenuFitVariSpeed, {}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1210,6 +1214,8 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
     ResumeRamPreloadThread();   // as after a run: the preload may work again
     LoadRegionAudioToRam(0);    // the preload thread's step between runs
     ASSERT_NE(FindRegionRamAudio(region), nullptr) << "the preload made no copy";
+    MtMarkedArea.markIn = 0;
+    MtMarkedArea.markOut = c.markedToTheEnd ? kFrames : 0;
 
     DeleteFileA(capture.c_str());
     std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
@@ -1255,80 +1261,5 @@ TEST_F(EngineRun, AnEntryEditedDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStops
   }
   Working.regionAudioInRam = savedInRam;
   FreeRegionRam(-1);
-}
-
-// Set Vari-Speed/Pitch To MT Mark-End Position during play, with the Region's
-// audio in RAM and the Region on tracks 1 and 2: the fit frees the copy both
-// tracks stream from. The mark end is the entry's own end, so the fitted
-// entry plays as before: both tracks play every frame forward, each on its
-// own device, with no fault.
-TEST_F(EngineRun, AFitToTheMarkEndDuringPlayFreesTheRamCopyOnlyAfterEveryTrackStopsReadingIt) {
-  const std::string folder = FreshScratchFolder("ram-copy-fit");
-  constexpr uint32_t kFrames = 6 * 44100;
-  ASSERT_TRUE(WriteWavFile(folder + "a.wav", PositionFile(kFrames)));
-  if (!Shell.largeWorkBuffers[0])
-    Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  Prefs.waveOutId[0] = WaveOutIdOfPcm("out2");
-  Prefs.waveOutId[1] = WaveOutIdOfPcm("out3");
-  ASSERT_GE(Prefs.waveOutId[0], 1) << "the harness gives an ALSA file device out2";
-  ASSERT_GE(Prefs.waveOutId[1], 1) << "the harness gives an ALSA file device out3";
-  Prefs.outputBufferSize = 4096;
-  Prefs.outputPreloadCount = 4;
-  for (int t = 0; t < 2; t++) {   // track t on output t and device pair t, at unity
-    SetConsoleValue(t, kInAttenuator, 320);
-    SetConsoleValue(t, kInFader, 320);
-    SetConsoleValue(t, kInPan, 160);
-    SetConsoleValue(t, kInCompGain, 320);
-    SetConsoleValue(t, kInOutAssign1 + t, 1);
-    SetConsoleValue(kFirstOutputTrack + t, kOutFader, 320);
-    SetConsoleValue(kFirstOutputTrack + t, kOutPan, 160);
-    SetConsoleValue(kFirstOutputTrack + t, kOutDeviceAssign1 + t, 1);
-  }
-  struct InRamOff {
-    int32_t saved = Working.regionAudioInRam;
-    ~InRamOff() {
-      Working.regionAudioInRam = saved;
-      FreeRegionRam(-1);
-      MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
-    }
-  } off;
-  Working.regionAudioInRam = 1;
-  ClearEdlTables();
-  for (int t = 0; t < 2; t++) EdlTables.mtCount[t] = 0, EdlTables.mt[t][0].kind = -1;
-  int region = -1;
-  {
-    PopupClicker clicker;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kFrames, -1, &region), 0);
-    Pump(100);
-    for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
-  }
-  ASSERT_GE(region, 0);
-  AddRegionEntry(0, region, 0, kFrames);
-  AddRegionEntry(1, region, 0, kFrames);
-  ResumeRamPreloadThread();
-  LoadRegionAudioToRam(0);
-  ASSERT_NE(FindRegionRamAudio(region), nullptr) << "the preload made no copy";
-  MtMarkedArea.markIn = 0;
-  MtMarkedArea.markOut = kFrames;
-
-  const std::string out2 = AudioFilePath("out2.raw"), out3 = AudioFilePath("out3.raw");
-  DeleteFileA(out2.c_str());
-  DeleteFileA(out3.c_str());
-  std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
-  MtCursor = 0;
-  PopupClicker clicker;
-  ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
-  EXPECT_TRUE(TrackStreams[0].main.ramCopy && TrackStreams[1].main.ramCopy) << "the tracks do not read the copy";
-  ASSERT_TRUE(PumpUntil([] { return WaveOutSlots[0].buffersDone.load() >= 12; }, 20000));
-  ChooseMtEntryProperty(kMenuFitVariSpeed, {});
-  EXPECT_EQ(FindRegionRamAudio(region), nullptr) << "the fit kept the copy";
-  ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
-  Pump(300);
-  for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
-  for (const std::string* out : {&out2, &out3}) {
-    SCOPED_TRACE(*out);
-    const std::vector<int64_t> at = SoundingPositions(*out);
-    EXPECT_EQ(ForwardFromStart(at), at.size()) << "broke off at frame " << ForwardFromStart(at);
-    EXPECT_GE(at.size(), (size_t)kFrames * 9 / 10);
-  }
+  MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
 }
