@@ -1237,13 +1237,45 @@ TEST_F(MidiControlTemplates, AnEndRecordFollowsTheRecordsRead) {
   EXPECT_EQ(SurfaceOutTable[3].templateLength, -1);
 }
 
-// The user chooses a template menu item and types path into its dialog.
-void ChooseTemplateItem(MenuMainWindow& main, UINT item, const char* title, const std::string& path) {
-  std::thread answer([=] {
-    if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, path);
-  });
+// The user chooses a template menu item and types path into its dialog; ""
+// or what went wrong (the dialog is then cancelled, so the test goes on).
+// A box the program shows after the dialog is noted in boxes and closed.
+std::string ChooseTemplateItem(MenuMainWindow& main, UINT item, const char* title, const std::string& path,
+                               std::vector<std::string>* boxes = nullptr) {
+  auto shownDialog = [title]() -> HWND {
+    HWND w = FindWindowA(nullptr, title);
+    return w && IsWindowVisible(w) ? w : nullptr;
+  };
+  auto shownBox = []() -> HWND {
+    HWND w = FindWindowA("KELVARION_MESSAGE", nullptr);
+    return w && IsWindowVisible(w) ? w : nullptr;
+  };
+  HWND noted = nullptr;
+  ModalUser user(
+      [&]() -> std::string {
+        HWND dialog = WaitForWindowOf(shownDialog);
+        if (!dialog) return std::string("no dialog \"") + title + "\" showed";
+        // Answered from the dialog's own loop, once its set-up is over.
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, kUserWaitMs, &answer))
+          return std::string("the dialog \"") + title +
+                 (IsWindow(dialog) ? "\" did not answer" : "\" closed before the user typed");
+        TypeFileNameAndOk(dialog, path);
+        if (WaitUntil([dialog] { return !IsWindow(dialog); })) return "";
+        HWND box = shownBox();
+        return std::string("the dialog \"") + title + "\" stayed after OK" +
+               (box ? ", showing \"" + WaitForStaticTexts(box, 2000) + "\"" : std::string());
+      },
+      [&] {
+        if (HWND box = shownBox()) {
+          if (boxes && box != noted) boxes->push_back(WaitForStaticTexts(box, 2000));
+          noted = box;
+          PostKey(box, VK_ESCAPE);
+        }
+        else if (HWND dialog = shownDialog()) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      });
   main.Choose(item);
-  answer.join();
+  return user.Failure();
 }
 
 // The File menu's Save and Open go through their dialogs; the path chosen
@@ -1254,12 +1286,12 @@ TEST_F(MidiControlTemplates, TheMenusSaveAndOpenThroughTheirDialogs) {
   Shell.mainWindow = main.window;
   const std::string path = folder + "menu.mct";
   Map({In({0x90, 1, -1}, 1, kInMute)}, {Out({0x90}, 2, 1008)});
-  ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path);
+  EXPECT_EQ(ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path), "");
   EXPECT_EQ(ReadAll(path).size(), 256u + 16 + 2 * 112 + 16 + 2 * 112);
   EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
   ClearSurfaceTables();
   Working.midiControlTemplatePath[0] = 0;
-  ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path);
+  EXPECT_EQ(ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path), "");
   EXPECT_EQ(SurfaceInTable[0].byteCount, 3);
   EXPECT_EQ(SurfaceOutTable[0].control, 1008);
   EXPECT_STREQ(Working.midiControlTemplatePath, path.c_str());
@@ -1278,12 +1310,12 @@ TEST_F(MidiControlTemplates, AFullMappingSavedOpensFromTheMenu) {
   for (int i = 0; i < kSurfaceOutRecords - 1; i++) out.push_back(Out({0xB0, 7, -2}, 0, 1000 + i));
   Map(in, out);
   const std::string path = folder + "full.mct";
-  ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path);
+  EXPECT_EQ(ChooseTemplateItem(main, IDM_MIDITPL_SAVE, "Save Midi-Control Template", path), "");
   ASSERT_EQ(ReadAll(path).size(), 256u + 16 + 400 * 112 + 16 + 750 * 112);
   ClearSurfaceTables();
-  MessageBoxCatcher boxes;
-  ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path);
-  EXPECT_EQ(boxes.ownBoxes, 0) << boxes.Last();
+  std::vector<std::string> boxes;
+  EXPECT_EQ(ChooseTemplateItem(main, IDM_MIDITPL_OPEN, "Open Midi-Control Template", path, &boxes), "");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(SurfaceInTable[kSurfaceInRecords - 2].codes[1], (kSurfaceInRecords - 2) % 128);
   EXPECT_EQ(SurfaceInTable[kSurfaceInRecords - 1].byteCount, -1);
   EXPECT_EQ(SurfaceOutTable[kSurfaceOutRecords - 2].control, 1000 + kSurfaceOutRecords - 2);

@@ -4,6 +4,7 @@
 // pressing keys as posted messages. Test threads only.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -25,6 +26,38 @@ struct PopupMenuKeys {
   ~PopupMenuKeys();
   std::thread t;
 };
+
+// The user's part in one modal step of the program (a menu, an entry, a
+// dialog), played on a helper thread while the test's thread is inside that
+// step. act does the part, waiting for each window it acts on up to
+// kUserWaitMs, and returns "" or what went wrong. When it went wrong, cancel
+// is called again and again until the test's thread is back (Failure), so a
+// test whose window never came ends with the message instead of hanging; so
+// too when the part was done and the program still did not come back.
+constexpr DWORD kUserWaitMs = 60000;
+class ModalUser {
+ public:
+  ModalUser(std::function<std::string()> act, std::function<void()> cancel);
+  ~ModalUser();
+  std::string Failure();   // the test's thread is back: "" when the part was done
+  ModalUser(const ModalUser&) = delete;
+  ModalUser& operator=(const ModalUser&) = delete;
+
+ private:
+  std::atomic<bool> back_{false};
+  std::string failure_;
+  std::thread t_;
+};
+// Helper thread: waits until find() gives a window (null after kUserWaitMs).
+HWND WaitForWindowOf(const std::function<HWND()>& find);
+// Helper thread: waits until cond() holds; false after kUserWaitMs.
+bool WaitUntil(const std::function<bool()>& cond);
+HWND ShownPopupMenu();   // a visible popup menu of this process, null when none
+// Helper thread: the next popup menu, once it shows, answered as a user at
+// the keyboard: Down, each press once the last has moved the highlight,
+// until the item whose text (before any Tab) is `item` is highlighted, then
+// Enter, and the menu gone. "" or what went wrong.
+std::string ChooseMenuItem(const std::string& item);
 
 void TypeChars(HWND edit, const char* text);   // WM_CHAR for each character
 // Helper thread: waits for the program's next text entry, notes its title
