@@ -69,56 +69,6 @@ HWND WaitForWindowOf(const std::function<HWND()>& find) {
   return WaitUntil([&] { return (w = find()) != nullptr; }) ? w : nullptr;
 }
 
-HWND ShownPopupMenu() {
-  // A menu closed may leave a hidden menu window before the shown one.
-  for (HWND m = nullptr; (m = FindWindowExA(nullptr, m, "#32768", nullptr));) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(m, &process);
-    if (process == GetCurrentProcessId() && IsWindowVisible(m)) return m;
-  }
-  return nullptr;
-}
-
-namespace {
-int HighlightedItem(HMENU m) {
-  for (int i = 0; i < GetMenuItemCount(m); ++i)
-    if (GetMenuState(m, i, MF_BYPOSITION) & MF_HILITE) return i;
-  return -1;
-}
-std::string ItemText(HMENU m, int i) {
-  char text[256] = {};
-  GetMenuStringA(m, i, text, sizeof text, MF_BYPOSITION);
-  std::string s = text;
-  return s.substr(0, s.find('\t'));
-}
-}  // namespace
-
-std::string ChooseMenuItem(const std::string& item) {
-  HWND menu = WaitForWindowOf(ShownPopupMenu);
-  if (!menu) return "no menu showed (for \"" + item + "\")";
-  // Answered from inside the menu's own loop: the menu is running.
-  HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
-  if (!m) return "the menu gave no handle";
-  int wanted = -1;
-  std::string items;
-  for (int i = 0; i < GetMenuItemCount(m); ++i) {
-    items += " \"" + ItemText(m, i) + "\"";
-    if (ItemText(m, i) == item && wanted < 0) wanted = i;
-  }
-  if (wanted < 0) return "the menu has no \"" + item + "\":" + items;
-  for (int presses = 0; HighlightedItem(m) != wanted; ++presses) {
-    if (presses > GetMenuItemCount(m)) return "Down never reached \"" + item + "\"";
-    const int before = HighlightedItem(m);
-    PostKey(menu, VK_DOWN);
-    if (!WaitUntil([&] { return HighlightedItem(m) != before || !IsWindow(menu) || !IsWindowVisible(menu); }))
-      return "the menu did not take Down";
-    if (!IsWindow(menu) || !IsWindowVisible(menu)) return "the menu closed before \"" + item + "\" was reached";
-  }
-  PostKey(menu, VK_RETURN);
-  if (!WaitUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); })) return "the menu stayed after Enter";
-  return "";
-}
-
 void TypeChars(HWND edit, const char* text) {
   for (const char* p = text; *p; ++p) PostMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
 }

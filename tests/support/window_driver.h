@@ -52,12 +52,6 @@ class ModalUser {
 HWND WaitForWindowOf(const std::function<HWND()>& find);
 // Helper thread: waits until cond() holds; false after kUserWaitMs.
 bool WaitUntil(const std::function<bool()>& cond);
-HWND ShownPopupMenu();   // a visible popup menu of this process, null when none
-// Helper thread: the next popup menu, once it shows, answered as a user at
-// the keyboard: Down, each press once the last has moved the highlight,
-// until the item whose text (before any Tab) is `item` is highlighted, then
-// Enter, and the menu gone. "" or what went wrong.
-std::string ChooseMenuItem(const std::string& item);
 
 void TypeChars(HWND edit, const char* text);   // WM_CHAR for each character
 // Helper thread: waits for the program's next text entry, notes its title
