@@ -69,7 +69,10 @@ fi
 # does: its wave-out device "Speakers" is a null sink whose monitor parecord records into
 # build/run/played.wav from the program's start to its end (rewritten at every
 # start); its wave-in device "Line-In" is a null source, silence at the speed of a card,
-# and "Monitor of Speakers" records what the program plays. The
+# and "Monitor of Speakers" records what the program plays. The null sink
+# takes no rewinds (norewinds=1): with them, played.wav lost part of every
+# play just after its start (a 3 s stream of numbered frames kept its first
+# 25 ms, then skipped 0.3 s of it; a 3 s session sounded for 2 s). The
 # devices keep one order from start to start, so that device numbers saved in
 # the preferences stay valid: Wine lists known devices in the order of the
 # identifiers it stored for them, and these are set here in the order the
@@ -95,7 +98,7 @@ if ! has_sound_output; then
       --log-target=stderr --log-level=error \
       -L "module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" \
       -L "module-null-source source_name=ostrevan_in format=s16le rate=44100 channels=2 description=Line-In" \
-      -L "module-null-sink sink_name=ostrevan_out rate=44100 channels=2 sink_properties=device.description=Speakers" \
+      -L "module-null-sink sink_name=ostrevan_out rate=44100 channels=2 norewinds=1 sink_properties=device.description=Speakers" \
       2>"$run/pulseaudio.log" &
   pulse_pid=$!
   for _ in $(seq 1 100); do
