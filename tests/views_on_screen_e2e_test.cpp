@@ -17,39 +17,6 @@ TEST(ViewsOnScreenE2E, EveryLayoutAndViewItemKeepsItsViewsOnTheScreen) {
   CheckEveryViewOnScreen("views-on-screen", "views");
 }
 
-namespace {
-
-// A point of the main window's client area that no other shown window of the
-// program covers (its empty background), in client coordinates.
-bool UncoveredMainPoint(const DrivenProgram& program, HWND main, POINT* client) {
-  RECT c;
-  GetClientRect(main, &c);
-  for (LONG y = c.bottom - 20; y > 40; y -= 16)
-    for (LONG x = c.right - 20; x > 20; x -= 16) {
-      POINT p = {x, y};
-      ClientToScreen(main, &p);
-      bool covered = false;
-      for (HWND w : ProgramWindows(program)) {
-        RECT r;
-        if (w != main && IsWindowVisible(w) && GetWindowRect(w, &r) && PtInRect(&r, p)) covered = true;
-      }
-      if (!covered) {
-        *client = {x, y};
-        return true;
-      }
-    }
-  return false;
-}
-
-HWND ShownWindowOfClass(DrivenProgram& program, const char* cls) {
-  HWND w = nullptr;
-  AnswerBoxesUntil(program, [&] { return (w = WaitForProgramWindow(program, cls, nullptr, 0)) && IsWindowVisible(w); },
-                   30000);
-  return w && IsWindowVisible(w) ? w : nullptr;
-}
-
-}  // namespace
-
 // The start command's display has no window manager: whatever brings the
 // main window up on the screen, the views stay above it. A track armed shows
 // the two top-most Record windows; then REC and Stop on the Record-Remote
@@ -59,22 +26,14 @@ HWND ShownWindowOfClass(DrivenProgram& program, const char* cls) {
 // each the screen shows every shown view, as the user's own clicks leave it.
 TEST(ViewsOnScreenE2E, RecordStopAndClicksOnTheMainWindowLeaveTheViewsOnTop) {
   const std::string folder = MakeProgramFolder("views-after-record");
-  const WavFixture a = PatternFile(4 * 44100, 0), b = PatternFile(4 * 44100, 11);
-  const std::string song = WritePlaySong(folder, a, b, 44100, [] {});
+  const std::string song = WriteRecordingSong(folder);
   ASSERT_FALSE(song.empty());
-  WAVEINCAPSA in = {};
-  ASSERT_GT(waveInGetNumDevs(), 0u) << "the harness gives a wave-in device";
-  ASSERT_EQ(waveInGetDevCapsA(0, &in, sizeof in), (MMRESULT)MMSYSERR_NOERROR);
-  ASSERT_TRUE(WriteDevicePlayPreferences(folder, "out2", [&](Preferences& p) {
-    p.waveInId[0] = 0;
-    lstrcpynA(p.waveInName[0], in.szPname, sizeof p.waveInName[0]);
-  }));
   LoadTestSkin();
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
   HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
   ASSERT_NE(main, nullptr);
-  HWND mtWindow = ShownWindowOfClass(program, "KELVARION_MULTITRACK");
+  HWND mtWindow = WaitForShownProgramWindow(program, "KELVARION_MULTITRACK");
   ASSERT_NE(mtWindow, nullptr) << program.answeredBoxes;
   MtPointer mt;
   mt.window = mtWindow;
@@ -84,9 +43,9 @@ TEST(ViewsOnScreenE2E, RecordStopAndClicksOnTheMainWindowLeaveTheViewsOnTop) {
 
   // Track 1's R button.
   ClickAt(mtWindow, {mt.layout.buttonBarLeft + 150, mt.layout.rowsTop + 11});
-  HWND remote = ShownWindowOfClass(program, "KELVARION_RECORDREMOTE");
+  HWND remote = WaitForShownProgramWindow(program, "KELVARION_RECORDREMOTE");
   ASSERT_NE(remote, nullptr) << "track 1 not armed; " << program.answeredBoxes;
-  ASSERT_NE(ShownWindowOfClass(program, "KELVARION_RECORD"), nullptr);
+  ASSERT_NE(WaitForShownProgramWindow(program, "KELVARION_RECORD"), nullptr);
   CheckShownViewsOnScreen(program, "armed", shots);
   ClickAt(remote, {194, 57});   // REC
   CheckShownViewsOnScreen(program, "recording", shots);
@@ -94,7 +53,7 @@ TEST(ViewsOnScreenE2E, RecordStopAndClicksOnTheMainWindowLeaveTheViewsOnTop) {
   CheckShownViewsOnScreen(program, "stopped", shots);
 
   POINT background;
-  ASSERT_TRUE(UncoveredMainPoint(program, main, &background));
+  ASSERT_TRUE(UncoveredMainBackgroundPoint(program, main, &background));
   ClickAt(main, background);
   CheckShownViewsOnScreen(program, "background-click", shots);
 
@@ -105,7 +64,7 @@ TEST(ViewsOnScreenE2E, RecordStopAndClicksOnTheMainWindowLeaveTheViewsOnTop) {
   CheckShownViewsOnScreen(program, "menu-click", shots);
 
   PostMessageA(main, WM_COMMAND, IDM_VIEW_CONTROL_TRACK, 0);
-  HWND ct = ShownWindowOfClass(program, "KELVARION_CTRLTRACK");
+  HWND ct = WaitForShownProgramWindow(program, "KELVARION_CTRLTRACK");
   ASSERT_NE(ct, nullptr);
   CheckShownViewsOnScreen(program, "control-track", shots);
   // The MultiTrack's rows below the Control Track, then what shows of the
