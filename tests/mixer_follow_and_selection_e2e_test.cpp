@@ -4,6 +4,7 @@
 // (its header inverted) until a right click clears the selection. Each check
 // reads the screen once the program has handled the user's input.
 #include <gtest/gtest.h>
+#include <functional>
 #include <windows.h>
 #include <string>
 #include "shell/skin.h"
@@ -81,17 +82,29 @@ ScreenCapture NameBand(HWND exploded) {
 TEST_F(MixerViewsOfAUser, TheExplodedMixerShowsTheTrackAClickInTheMultiTrackMadeHot) {
   HWND exploded = WaitForShownProgramWindow(program, "KELVARION_EPLDMIXER");
   ASSERT_NE(exploded, nullptr) << "the start-up layout shows the E Mixer";
+  // The band is drawn by the view's own paint, after the key or click has
+  // been handled: each look waits for the drawing it expects, and a new
+  // channel's band is taken once two looks in a row agree.
+  const auto bandShows = [&](const ScreenCapture& want) {
+    return AnswerBoxesUntil(program, [&] { return SamePixels(NameBand(exploded), want); }, 10000);
+  };
   ScreenCapture shown[6];
   shown[0] = NameBand(exploded);
   for (int row = 1; row < 6; row++) {
     PressKey(exploded, VK_RIGHT);
     Settle();
-    shown[row] = NameBand(exploded);
-    ASSERT_FALSE(SamePixels(shown[row], shown[row - 1])) << "the E Mixer's Right key left it on its channel";
+    ScreenCapture last;
+    ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
+      const ScreenCapture now = NameBand(exploded);
+      const bool settled = !SamePixels(now, shown[row - 1]) && SamePixels(now, last);
+      last = now;
+      return settled;
+    }, 10000)) << "the E Mixer's Right key left it on its channel";
+    shown[row] = last;
   }
   for (int row = 5; row > 0; row--) PressKey(exploded, VK_LEFT);
   Settle();
-  ASSERT_TRUE(SamePixels(NameBand(exploded), shown[0]));
+  ASSERT_TRUE(bandShows(shown[0]));
 
   struct Case {
     const char* what;
@@ -109,7 +122,7 @@ TEST_F(MixerViewsOfAUser, TheExplodedMixerShowsTheTrackAClickInTheMultiTrackMade
     ClickAt(mtWindow, Lane(c.row));
     Settle();
     SaveScreenshot(("exploded-mixer-after-click-in-row-" + std::to_string(c.row + 1)).c_str());
-    EXPECT_TRUE(SamePixels(NameBand(exploded), shown[c.row])) << c.what << " left the E Mixer on another channel";
+    EXPECT_TRUE(bandShows(shown[c.row])) << c.what << " left the E Mixer on another channel";
   }
 }
 
@@ -140,25 +153,46 @@ TEST_F(MixerViewsOfAUser, StripNamesClickedInTheFullMixerShowSelectedUntilCleare
   const int nameY = (SkinMetrics.viewTitleHeight + SkinMetrics.fullMixerHeader) / 2;
   const POINT name2 = {width + width / 2, nameY}, name3 = {2 * width + width / 2, nameY};
 
+  // The band is drawn by the view's own paint, after the click has been
+  // handled: a band is taken once two looks in a row agree (and differ from
+  // what it showed before, where that is given), and each check waits for
+  // the drawing it expects.
+  const auto settledBand = [&](int strip, const ScreenCapture* before) {
+    ScreenCapture last;
+    EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
+      const ScreenCapture now = ChannelBand(full, strip);
+      const bool settled = SamePixels(now, last) && (!before || !SamePixels(now, *before));
+      last = now;
+      return settled;
+    }, 10000)) << "strip " << strip + 1 << "'s header did not change and stand still";
+    return last;
+  };
+  const auto shows = [&](const std::function<bool()>& drawn) { return AnswerBoxesUntil(program, drawn, 10000); };
+
+  const ScreenCapture plain2 = ChannelBand(full, 1), plain3 = ChannelBand(full, 2);
   ClickAt(full, name2);
   Settle();
-  const ScreenCapture selected = ChannelBand(full, 1);
+  const ScreenCapture selected = settledBand(1, &plain2);
   InvalidateRect(full, nullptr, FALSE);
   Settle();
-  EXPECT_TRUE(SamePixels(ChannelBand(full, 1), selected)) << "the view's repaint changed the selected header";
+  EXPECT_TRUE(shows([&] { return SamePixels(ChannelBand(full, 1), selected); }))
+      << "the view's repaint changed the selected header";
   ClickAt(full, name2);
   Settle();
-  EXPECT_TRUE(Inverted(selected, ChannelBand(full, 1))) << "a selected strip's header shows as an unselected one";
+  EXPECT_TRUE(shows([&] { return Inverted(selected, ChannelBand(full, 1)); }))
+      << "a selected strip's header shows as an unselected one";
 
   ClickAt(full, name2);
   ClickAt(full, name3);
   Settle();
-  const ScreenCapture selected2 = ChannelBand(full, 1), selected3 = ChannelBand(full, 2);
+  const ScreenCapture selected3 = settledBand(2, &plain3), selected2 = settledBand(1, nullptr);
   SaveScreenshot("full-mixer-two-strips-selected");
   RightClickAt(full, name3, {});
   Settle();
-  EXPECT_TRUE(Inverted(selected2, ChannelBand(full, 1))) << "strip 2 selected, or cleared, shows no sign of it";
-  EXPECT_TRUE(Inverted(selected3, ChannelBand(full, 2))) << "strip 3 selected, or cleared, shows no sign of it";
+  EXPECT_TRUE(shows([&] { return Inverted(selected2, ChannelBand(full, 1)); }))
+      << "strip 2 selected, or cleared, shows no sign of it";
+  EXPECT_TRUE(shows([&] { return Inverted(selected3, ChannelBand(full, 2)); }))
+      << "strip 3 selected, or cleared, shows no sign of it";
 }
 
 }  // namespace
