@@ -46,7 +46,7 @@ TEST(CloseSessionE2E, HistoryWindowAndTheCloseQuestion) {
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, "\"" + session + "\""));
   AnswerWelcomeBox(program);
-  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 20000);
+  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
   ASSERT_NE(main, nullptr);
 
   PostMessageA(main, WM_COMMAND, 40128, 0);   // Display EDL Undo History

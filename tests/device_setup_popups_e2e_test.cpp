@@ -91,7 +91,7 @@ TEST(DeviceSetupPopupsE2E, TheMidiAndSyncPopupsAreAlignedModalAndCloseWithEscape
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, ""));
   if (HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", kProgramStartMs)) PressKey(box, VK_RETURN);
-  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 30000);
+  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
   ASSERT_NE(main, nullptr);
   HWND mt = nullptr;
   ASSERT_TRUE(AnswerBoxesUntil(program, [&] {

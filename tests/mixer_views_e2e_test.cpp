@@ -108,7 +108,7 @@ struct MixerViewsE2E : ::testing::Test {
     folder = MakeProgramFolder("mixer-views");
     ASSERT_TRUE(StartProgram(&program, folder, ""));
     if (HWND box = WaitForProgramWindow(program, nullptr, "WELCOME", kProgramStartMs)) PressKey(box, VK_RETURN);
-    main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", 20000);
+    main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
     ASSERT_NE(main, nullptr);
   }
   void TearDown() override {

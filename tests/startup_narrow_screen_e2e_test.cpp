@@ -10,7 +10,7 @@ TEST(StartupNarrowScreenE2E, NarrowScreenIsRefusedWithTheSystemWarning) {
   std::string folder = MakeProgramFolder("narrow-screen");
   DrivenProgram program;
   ASSERT_TRUE(StartProgram(&program, folder, "", "OstrevanNarrow", "800x600"));
-  HWND box = WaitForProgramWindow(program, nullptr, "WARNING!", 20000);
+  HWND box = WaitForProgramWindow(program, nullptr, "WARNING!", kProgramStartMs);
   ASSERT_NE(box, nullptr);
   std::string text = WaitForStaticTexts(box, 5000);
   EXPECT_NE(text.find("This Program Needs A Min Of 1024x768x65K Video Resolution To Run!"), std::string::npos)
