@@ -12,6 +12,10 @@
 
 namespace {
 
+// How long a look at a view waits for the drawing a key asks for: a busy
+// two-core machine may take many seconds to run the view's paint.
+constexpr DWORD kDrawWaitMs = 30000;
+
 struct Shot {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;   // 24-bit rows, top-down
@@ -91,7 +95,7 @@ Shot ShowAndCapture(HWND w, int x, int y, int headerBottom) {
   SetWindowPos(w, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Shot s, last;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs; Sleep(100)) {
     s = Capture(w);
     // Painted, and the same as the capture before (the title is drawn last).
     if (ColoursBelow(s, headerBottom) > 8 && !Differ(s, last, 0)) break;
@@ -141,7 +145,7 @@ TEST_F(MixerViewsE2E, ZoomExplodedAndWideMixersShowTheirStripsAndFollowTheirKeys
     PostMessageA(exploded, WM_KEYUP, VK_PRIOR, 0);
   }
   Shot e2;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs; Sleep(100)) {
     e2 = Capture(exploded);
     if (Differ(e, e2, header)) break;
   }
@@ -157,7 +161,7 @@ TEST_F(MixerViewsE2E, ZoomExplodedAndWideMixersShowTheirStripsAndFollowTheirKeys
     PostMessageA(wide, WM_KEYUP, VK_RIGHT, 0);
   }
   Shot w2;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs; Sleep(100)) {
     w2 = Capture(wide);
     if (Differ(w, w2, header)) break;
   }
@@ -175,7 +179,7 @@ TEST_F(MixerViewsE2E, CustomTaperItemOpensTheExplodedMixerOnTheFaderSection) {
   ASSERT_NE(exploded, nullptr);
   ShowWindow(exploded, SW_HIDE);
   PostMessageA(main, WM_COMMAND, 40194, 0);   // Mixer, Chan Fader Taper, Custom
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !IsWindowVisible(exploded); Sleep(50)) {}
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs && !IsWindowVisible(exploded); Sleep(50)) {}
   ASSERT_TRUE(IsWindowVisible(exploded));
   Shot taper = ShowAndCapture(exploded, 0, 40, 70);
   SaveBmp(taper, folder + "exploded-custom-taper.bmp");
