@@ -103,7 +103,7 @@ void GiveKey(int modifier, int virtualKey) {
 void TypeKey(WORD virtualKey) {
   const bool extended = virtualKey == VK_DELETE || virtualKey == VK_LEFT || virtualKey == VK_RIGHT ||
                         virtualKey == VK_UP || virtualKey == VK_DOWN;
-  PressKeyHolding((BYTE)virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0, nullptr, 0);
+  TypeHardwareKey((BYTE)virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0);
 }
 // A key the interface thread types with the surface's modifiers as they are
 // now (modifier 3 gives Alt only when alt is allowed).

@@ -172,11 +172,9 @@ int HitTestLastClick(const RECT* rect, int dx, int dy) {
   return x >= left && x <= right && y >= top && y <= bottom ? 1 : 0;
 }
 
-void PressKeyHolding(BYTE virtualKey, DWORD extended, const BYTE* held, int heldCount) {
-  for (int i = 0; i < heldCount; i++) keybd_event(held[i], 0, 0, 0);
+void TypeHardwareKey(BYTE virtualKey, DWORD extended) {
   keybd_event(virtualKey, 0, extended, 0);
   keybd_event(virtualKey, 0, extended | KEYEVENTF_KEYUP, 0);
-  for (int i = heldCount - 1; i >= 0; i--) keybd_event(held[i], 0, KEYEVENTF_KEYUP, 0);
 }
 
 int CopyDibRect(HBITMAP dst, int x, int y, int w, int h, HBITMAP src, int sx, int sy) {

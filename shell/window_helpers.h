@@ -46,9 +46,9 @@ int HitTestLastClick(const RECT* rect, int dx, int dy);
 // while it is up; destroys menu, drops the mouse messages left behind and
 // returns the chosen id (0 none).
 int TrackPlateMenuAtClick(HWND owner, HMENU menu);
-// Presses and releases virtualKey (extended: KEYEVENTF_EXTENDEDKEY or 0)
-// with the heldCount keys of held down around it, released in reverse.
-void PressKeyHolding(BYTE virtualKey, DWORD extended, const BYTE* held, int heldCount);
+// Presses and releases virtualKey as the keyboard does (extended:
+// KEYEVENTF_EXTENDEDKEY or 0).
+void TypeHardwareKey(BYTE virtualKey, DWORD extended);
 // Copies a w x h pixel rectangle from (sx, sy) of src to (x, y) of dst, both
 // bottom-up DIB sections of the same depth, under DibCopyLock; the rectangle is clipped
 // to both bitmaps. Returns 1 when anything was copied.
