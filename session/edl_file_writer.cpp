@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 #include "session/edl_file_sections.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 
 SessionLoadFlagsRecord SessionLoadFlags = {0, 0, 0, 0};
@@ -506,7 +507,7 @@ int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, in
   HCURSOR oldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // The target must be writable before anything is built.
   bool existed = GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
-  HANDLE probe = CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe = CreateFileWaitingOutHolds(target, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   char temp[MAX_PATH + 16];
   HANDLE file = INVALID_HANDLE_VALUE;
   if (probe != INVALID_HANDLE_VALUE) {
@@ -529,7 +530,7 @@ int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, in
   Flush(o);
   CloseHandle(file);
   if (restoreBuildMix) BuildMixSettings = keptBuildMix;
-  bool ok = !o.failed && MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  bool ok = !o.failed && ReplaceWithFreshFile(temp, target);
   SetCursor(oldCursor);
   if (!ok) {
     DeleteFileA(temp);

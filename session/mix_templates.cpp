@@ -23,6 +23,7 @@
 #include "session/edl_file.h"
 #include "session/edl_file_sections.h"
 #include "shell/path_helpers.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 
 char MixTemplateName[MAX_PATH];
@@ -98,7 +99,7 @@ std::vector<uint8_t> TemplateHead() {
 void WriteTemplateFile(const char* target) {
   char temp[MAX_PATH + 16];
   snprintf(temp, sizeof temp, "%s.~sv", target);
-  HANDLE probe = CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe = CreateFileWaitingOutHolds(target, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   HANDLE file = INVALID_HANDLE_VALUE;
   bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   if (probe != INVALID_HANDLE_VALUE) {
@@ -115,7 +116,7 @@ void WriteTemplateFile(const char* target) {
   const std::vector<uint8_t> head = TemplateHead();
   int failed = WriteMixTemplateBody(file, head.data(), static_cast<uint32_t>(head.size()), target);
   CloseHandle(file);
-  if (!failed && !MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) failed = 1;
+  if (!failed && !ReplaceWithFreshFile(temp, target)) failed = 1;
   SetCursor(oldCursor);
   if (failed) {
     DeleteFileA(temp);

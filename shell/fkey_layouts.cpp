@@ -15,6 +15,7 @@
 #include "plugins/plugin_services.h"
 #include "resources/resource_ids.h"
 #include "shell/file_dialogs.h"
+#include "shell/held_files.h"
 #include "shell/keyboard_hook.h"
 #include "shell/main_menu.h"
 #include "shell/popups.h"
@@ -264,7 +265,7 @@ int WriteFKeyFile(const char* path, int alt) {
   DWORD wrote = 0;
   BOOL ok = WriteFile(f, &set, kFKeyFileBytes, &wrote, nullptr) && wrote == kFKeyFileBytes;
   CloseHandle(f);
-  if (!ok || !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!ok || !ReplaceWithFreshFile(temp, path)) {
     DeleteFileA(temp);
     ShowWarning(ok ? kTroubleCreating : kTroubleWriting);
     return 1;

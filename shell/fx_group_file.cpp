@@ -10,6 +10,7 @@
 #include "plugins/plugin_services.h"
 #include "shell/little_endian.h"
 #include "shell/popups.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
@@ -64,7 +65,7 @@ int WriteWholeFile(const char* name, const std::vector<uint8_t>& data) {
     DWORD put = 0;
     ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
     ok = CloseHandle(f) && ok;
-    ok = ok && MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ok && ReplaceWithFreshFile(fresh, path);
     if (!ok) DeleteFileA(fresh);
   }
   if (!ok) {

@@ -27,6 +27,7 @@
 #include "session/tempo_map.h"
 #include "session/views_and_buffers.h"
 #include "shell/main_menu.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/worker_threads.h"
@@ -566,7 +567,7 @@ int SavePreferences(bool asDefault) {
   DWORD written = 0;
   const bool wrote = PrefsCalls.writeFile(file, buffer, kPrefsFileBytes, &written, nullptr) && written == kPrefsFileBytes;
   const bool closed = CloseHandle(file) != 0;
-  if (!wrote || !closed || !MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!wrote || !closed || !ReplaceWithFreshFile(fresh, path)) {
     DeleteFileA(fresh);
     ShowWarning(wrote && closed ? kTroubleCreating : "Trouble Writing File!", PrefsCalls.messageBox);
     return 2;

@@ -81,9 +81,8 @@ TEST(EdlFileE2E, CommandLineSessionOpensAndSavesBackUnchanged) {
   WIN32_FILE_ATTRIBUTE_DATA spoiled = {};
   ASSERT_TRUE(GetFileAttributesExA(song.c_str(), GetFileExInfoStandard, &spoiled));
   PostMessageA(main, WM_COMMAND, 40024, 0);
-  // The file is watched without being opened until the save has replaced it:
-  // a read that held it open while the save takes it for writing would make
-  // the save fail ("Trouble Writing File!"), as it would for any other reader.
+  // The file is watched without being opened until the save has replaced it,
+  // so that the save meets no reader (one it would have to wait out).
   const std::string temp = song + ".~sv";
   EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
     WIN32_FILE_ATTRIBUTE_DATA now = {};

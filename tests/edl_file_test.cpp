@@ -3,7 +3,8 @@
 // the same tables; the layout of an empty session; damaged files refused
 // with their message while the current session stays as it was; files of
 // another track layout converted; undo restores by kind; plug-in data of any
-// size kept whole; a failed save keeps the previous file; the session's
+// size kept whole; a failed save keeps the previous file; a save waits out
+// another program's read of the file; the session's
 // format and name reach the engine, the Build Mix and the MultiTrack title;
 // the MultiTrack is held while a file is read.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "session/edl_file_sections.h"
 #include "editing/multitrack_view.h"
 #include "engine/multitrack_play.h"
+#include "shell/held_files.h"
 #include "tests/support/session_test_setup.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixtures.h"
@@ -290,6 +292,78 @@ TEST_F(EdlFileTest, SavedOpenedAndSavedAgainGivesTheSameBytesAndTables) {
 }  // namespace
 
 namespace {
+
+// A file held open by another reader, closed after ms on a thread of its own.
+class HeldFile {
+ public:
+  HeldFile(HANDLE file, DWORD ms) : file_(file), ms_(ms) {
+    EXPECT_NE(file_, INVALID_HANDLE_VALUE);
+    thread_ = CreateThread(nullptr, 0, &HeldFile::Release, this, 0, nullptr);
+    EXPECT_NE(thread_, nullptr);
+  }
+  ~HeldFile() { Join(); }
+  void Join() {
+    if (!thread_) return;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+
+ private:
+  static DWORD WINAPI Release(void* p) {
+    HeldFile* h = static_cast<HeldFile*>(p);
+    Sleep(h->ms_);
+    CloseHandle(h->file_);
+    return 0;
+  }
+  HANDLE file_;
+  DWORD ms_;
+  HANDLE thread_ = nullptr;
+};
+
+// Another program reading the session file (a backup, a virus scanner) while
+// it is saved: a read of a moment is waited out and the save succeeds; one
+// that outlasts the wait fails the save with its message, the file as it was.
+TEST_F(EdlFileTest, ASaveWaitsOutAnotherProgramsReadOfTheFile) {
+  BuildSession();
+  const std::string path = Save("held.edl");
+  const std::string saved = ReadBytes(path);
+  ASSERT_GT(saved.size(), 1000u);
+  struct Case {
+    DWORD heldMs;
+    int result;
+  } const cases[] = {{300, 0}, {kFileHoldWaitMs + 2000, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("held " + std::to_string(c.heldMs) + " ms");
+    ASSERT_TRUE(WriteWholeFile(path, std::string(saved.size(), 'x')));
+    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    HeldFile hold(reader, c.heldMs);
+    MessageBoxCatcher boxes;
+    EXPECT_EQ(SaveSessionFile(path.c_str(), 0, 0, -1, -1), c.result) << boxes.Last();
+    hold.Join();
+    if (c.result == 0) {
+      EXPECT_TRUE(boxes.texts.empty()) << boxes.Last();
+      EXPECT_TRUE(ReadBytes(path) == saved) << "not saved";
+    } else {
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_EQ(boxes.texts[0].rfind("Trouble Creating Or Opening File For Write Operation!", 0), 0u) << boxes.texts[0];
+      EXPECT_TRUE(ReadBytes(path) == std::string(saved.size(), 'x')) << "the file held was changed";
+    }
+    EXPECT_EQ(GetFileAttributesA((path + ".~sv").c_str()), INVALID_FILE_ATTRIBUTES) << "a half-saved file left behind";
+  }
+  // A read that begins after the new file is written holds the replace that
+  // puts it in place; it is waited out too.
+  const std::string fresh = path + ".new";
+  ASSERT_TRUE(WriteWholeFile(fresh, saved));
+  HeldFile hold(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr),
+                300);
+  EXPECT_TRUE(ReplaceWithFreshFile(fresh.c_str(), path.c_str())) << GetLastError();
+  hold.Join();
+  EXPECT_TRUE(ReadBytes(path) == saved);
+}
 
 TEST_F(EdlFileTest, EmptySessionLayout) {
   std::string s = ReadBytes(Save("empty.edl"));
