@@ -9,6 +9,7 @@
 #include "session/wave_files.h"
 #include "shell/file_dialogs.h"
 #include "shell/popups.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
@@ -100,7 +101,7 @@ void SaveRecordTemplateFile(const char* path) {
   } else {
     if (JoinRecordPath(chosen, path, "", "")) return;
   }
-  HANDLE f = CreateFileA(chosen, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE f = CreateFileWaitingOutHolds(chosen, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
     ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
                 "Make Sure There Is Enough Disk Space For The Operation.");

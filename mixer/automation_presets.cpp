@@ -16,6 +16,7 @@
 #include "shell/little_endian.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
@@ -142,8 +143,8 @@ int SaveAutomationPreset() {
   std::snprintf(Working.mixTemplateFolder, sizeof Working.mixTemplateFolder, "%s", path);
   if (char* slash = strrchr(Working.mixTemplateFolder, '\\')) slash[1] = 0;
 
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE file = CreateFileWaitingOutHolds(path, GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH);
   if (file == INVALID_HANDLE_VALUE) {
     ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName "
                 "Characters.\nMake Sure There Is Enough Disk Space For The Operation.");

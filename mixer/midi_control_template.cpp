@@ -36,6 +36,7 @@
 #include "shell/little_endian.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
@@ -194,7 +195,7 @@ void SaveMidiControlTemplate(const char* path) {
     WriteRecords(out, SurfaceOutTable, m);
   }
   if (SurfaceOutTable[m - 1].templateLength != -1) WriteLe32(out.data() + out.size() - kSurfaceRecordBytes, 0xFFFFFFFFu);
-  HANDLE f = CreateFileA(chosen, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE f = CreateFileWaitingOutHolds(chosen, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
     ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
                 "Make Sure There Is Enough Disk Space For The Operation.");

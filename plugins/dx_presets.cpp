@@ -9,6 +9,7 @@
 #include "plugins/dx_host.h"
 #include "shell/file_dialogs.h"
 #include "shell/little_endian.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 
@@ -343,7 +344,7 @@ void SaveDirectXPreset(int slot) {
   if (!PresetFolderReady(slot, folder)) return;
   lstrcpynA(DialogTitleText, "Save Preset FileName", sizeof DialogTitleText);
   if (!SaveFileDialog("", folder, kDialogFilterList, 11, ".dxp", true, d.window, true, -1, -1)) return;
-  HANDLE f = CreateFileA(DialogSaveFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE f = CreateFileWaitingOutHolds(DialogSaveFileName, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
     ShowWarning(
         "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"

@@ -16,6 +16,7 @@
 #include "session/track_layout.h"
 #include "shell/file_dialogs.h"
 #include "shell/little_endian.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/window_helpers.h"
@@ -421,7 +422,7 @@ void SaveVstPreset(int s) {
     ShowWarning(kTooLargeText);
     return;
   }
-  HANDLE f = CreateFileA(DialogSaveFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE f = CreateFileWaitingOutHolds(DialogSaveFileName, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
     ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
                 "Make Sure There Is Enough Disk Space For The Operation.");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include "session/session_services.h"
+#include "shell/held_files.h"
 #include "shell/shell_services.h"
 #include "session/session_format.h"
 #include "session/sound_file_table.h"
@@ -38,8 +39,8 @@ void LoadRecentLists() {
 }
 
 static void WriteList(int list) {
-  HANDLE h = CreateFileA(ListPath(list).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE h = CreateFileWaitingOutHolds(ListPath(list).c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH);
   if (h == INVALID_HANDLE_VALUE) return;
   DWORD wrote = 0;
   WriteFile(h, RecentLists[list], sizeof RecentLists[list], &wrote, nullptr);
