@@ -295,16 +295,13 @@ void ChooseBuildMixDither() {
 // One output file: created anew or opened to append; its PeakData beside it.
 // 0, or the text of the failure.
 const char* OpenSlotFiles(int s, bool append) {
-  const char* kTrouble =
-      "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-      "Make Sure There Is Enough Disk Space For The Operation.";
   const char* path = BuildMixSettings.fileName[s];
   const bool appending = append && FileExists(path);
   if (!appending) DeleteRegionsOfSoundFile(path);
   HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             appending ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH,
                             nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kTrouble;
+  if (file == INVALID_HANDLE_VALUE) return kTroubleCreatingText;
   MixWriterSlot& w = MixWriterSlots[s];
   w.wavFile = file;
   w.formatCode = BuildMixSettings.formatCode[s];
@@ -314,24 +311,24 @@ const char* OpenSlotFiles(int s, bool append) {
   info.handle = StoreHandle(file);
   if (appending) {
     ParseWaveFileHeader(&info);
-    if (info.dataOffset <= 0 || info.bytesPerFrame <= 0) return kTrouble;
+    if (info.dataOffset <= 0 || info.bytesPerFrame <= 0) return kTroubleCreatingText;
     if (info.formatCode != w.formatCode) return "File Type Mismatch!";
     if (info.sampleRate != (uint32_t)BuildMixSettings.rate) return "File Rate Mismatch!";
-    if (SeekFileEnd(file, nullptr)) return kTrouble;
+    if (SeekFileEnd(file, nullptr)) return kTroubleCreatingText;
     BuildMixRun.framesBefore[s] = info.dataBytes / (uint32_t)info.bytesPerFrame;
   } else {
     info.formatCode = w.formatCode;
     info.sampleRate = (uint32_t)BuildMixSettings.rate;
-    if (WriteWaveHeader(&info)) return kTrouble;
+    if (WriteWaveHeader(&info)) return kTroubleCreatingText;
   }
   char* peak = BuildMixRun.peakPath[s];
   peak[0] = 0;
-  if (!MakePeakDataPath(path, peak)) return kTrouble;
+  if (!MakePeakDataPath(path, peak)) return kTroubleCreatingText;
   HANDLE pd = CreateFileA(peak, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                           appending ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (pd == INVALID_HANDLE_VALUE) return kTrouble;
+  if (pd == INVALID_HANDLE_VALUE) return kTroubleCreatingText;
   w.peakFile = pd;
-  if (SeekFileEnd(pd, nullptr)) return kTrouble;
+  if (SeekFileEnd(pd, nullptr)) return kTroubleCreatingText;
   return nullptr;
 }
 

@@ -32,9 +32,6 @@ static struct ClearedMeterSlots {
 RecordTransportState RecordTransport = {kNoPosition, kNoPosition, {0}, {0}, 0, 0, 0};
 
 static const char kTroubleAllocating[] = "Trouble Allocating Record Buffer!";
-static const char kTroubleOpeningRecord[] =
-    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName "
-    "Characters.\nMake Sure There Is Enough Disk Space For The Operation.";
 static const char kRecordNameTooLong[] = "Record File Name Is Too Long!\nShorten The Track Label Or The Record Path.";
 static const char kRecordFormatInTheWay[] =
     "A Record File Of Another Format Or Rate Is In The Way!\nRename Or Move It, Or Change The Track Label.";
@@ -170,7 +167,7 @@ int OpenRecordFiles() {
     if (m.wav) continue;
     m.mono = IsMonoSource(m.sourceCode) ? 1 : 0;
     SampleFormatCode code = GetSampleFormatCode(bits, m.mono, RecordPacking);
-    const char* message = kTroubleOpeningRecord;
+    const char* message = kTroubleCreatingText;
     int r = OpenMeterWav(m, code, rate);
     if (r == 2) {
       // One rename to the format-suffixed name; a file of another format
@@ -193,7 +190,7 @@ int OpenRecordFiles() {
     }
     if (r != 0) {
       CloseMeterRecordFiles(ActiveMeterSlots[i]);
-      ShowWarning(message ? message : kTroubleOpeningRecord);
+      ShowWarning(message ? message : kTroubleCreatingText);
       return 1;
     }
   }

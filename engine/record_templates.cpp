@@ -6,6 +6,7 @@
 #include <cstring>
 #include "engine/engine_services.h"
 #include "engine/record_files.h"
+#include "session/edl_file.h"
 #include "session/wave_files.h"
 #include "shell/file_dialogs.h"
 #include "shell/popups.h"
@@ -19,7 +20,6 @@ constexpr char kTemplateText[] = "KELVARION - VIRTUAL - RECORD TEMPLATE";
 constexpr int32_t kTemplateVersion = 10;
 constexpr uint32_t kHeaderBytes = 256;
 constexpr uint32_t kBodyMaxBytes = 1024;
-constexpr char kFormatMessage[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
 
 char TemplateFolder[MAX_PATH];   // of the last template opened or saved
 
@@ -103,8 +103,7 @@ void SaveRecordTemplateFile(const char* path) {
   }
   HANDLE f = CreateFileWaitingOutHolds(chosen, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
-    ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-                "Make Sure There Is Enough Disk Space For The Operation.");
+    ShowWarning(kTroubleCreatingText);
     return;
   }
   uint8_t bytes[296 + 12 * kRecordTemplateMax];
@@ -142,7 +141,7 @@ void OpenRecordTemplateFile(const char* path) {
   CloseHandle(f);
   RecordTemplateRecord t;
   if (ParseRecordTemplateFile(header, got, body, gotBody, &t) != 0) {
-    ShowWarning(kFormatMessage);
+    ShowWarning(kIncorrectFormatText);
     return;
   }
   RecordTemplate = t;

@@ -10,6 +10,7 @@
 #include "mixer/automation_entries.h"
 #include "mixer/mixer_services.h"
 #include "mixer/mixer_setter.h"
+#include "session/edl_file.h"
 #include "session/edl_tables.h"
 #include "shell/critical_sections.h"
 #include "shell/file_dialogs.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr char kFormatText[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
 constexpr int kPresetFilterIndex = 14;   // "Automation Preset File  *.aut"
 
 // A reader's failure: the warning for the insert, nothing for the preview.
@@ -94,7 +94,7 @@ int ReadAutomationPreset(const char* path, AutomationPreset* out, bool withMessa
       entryBytes != static_cast<int32_t>(sizeof(AutomationEntry)) || count > kAutomationPresetMaxEntries ||
       channelType < kMixerInput || channelType > kMixerOutput) {
     CloseHandle(file);
-    ReadFailure(withMessages, kFormatText);
+    ReadFailure(withMessages, kIncorrectFormatText);
     return kPresetBadFormat;
   }
   std::vector<AutomationEntry> records(count);
@@ -107,7 +107,7 @@ int ReadAutomationPreset(const char* path, AutomationPreset* out, bool withMessa
   // A record is a point of automation: its kind and data type must be one.
   for (const AutomationEntry& e : records)
     if (e.kind != kAutomationEntryKind || e.dataType < 0 || e.dataType > kAutomationPlugInType) {
-      ReadFailure(withMessages, kFormatText);
+      ReadFailure(withMessages, kIncorrectFormatText);
       return kPresetBadFormat;
     }
   out->channelType = channelType;
@@ -146,8 +146,7 @@ int SaveAutomationPreset() {
   HANDLE file = CreateFileWaitingOutHolds(path, GENERIC_WRITE, 0, CREATE_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH);
   if (file == INVALID_HANDLE_VALUE) {
-    ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName "
-                "Characters.\nMake Sure There Is Enough Disk Space For The Operation.");
+    ShowWarning(kTroubleCreatingText);
     return 1;
   }
   std::vector<uint8_t> image(kAutomationPresetHeaderBytes + entries.size() * sizeof(AutomationEntry), 0);

@@ -31,6 +31,7 @@
 #include <vector>
 #include "engine/midi_devices.h"
 #include "mixer/mixer_services.h"
+#include "session/edl_file.h"
 #include "shell/critical_sections.h"
 #include "shell/file_dialogs.h"
 #include "shell/little_endian.h"
@@ -51,7 +52,6 @@ constexpr char kOutTag[kTagBytes] = "CTRL OUT DATA  ";
 constexpr int kInReadMax = kSurfaceInRecords - 1;     // 399: the last slot is the end record's
 constexpr int kOutReadMax = kSurfaceOutRecords - 1;   // 749
 constexpr uint32_t kWords = kSurfaceRecordBytes / 4;
-constexpr char kFormatMessage[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
 
 char TemplateFolder[MAX_PATH];   // of the last template opened or saved
 char TemplateName[MAX_PATH];     // the dialogs' file name, empty none
@@ -197,8 +197,7 @@ void SaveMidiControlTemplate(const char* path) {
   if (SurfaceOutTable[m - 1].templateLength != -1) WriteLe32(out.data() + out.size() - kSurfaceRecordBytes, 0xFFFFFFFFu);
   HANDLE f = CreateFileWaitingOutHolds(chosen, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
-    ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-                "Make Sure There Is Enough Disk Space For The Operation.");
+    ShowWarning(kTroubleCreatingText);
     return;
   }
   DWORD wrote = 0;
@@ -232,7 +231,7 @@ void OpenMidiControlTemplate(const char* path) {
   const ReadResult result = ReadTemplate(f, &read[0]);
   CloseHandle(f);
   if (result != kReadOk) {
-    ShowWarning(result == kReadBadFormat ? kFormatMessage : "Trouble Reading File!");
+    ShowWarning(result == kReadBadFormat ? kIncorrectFormatText : "Trouble Reading File!");
     return;
   }
   const OpenPorts open = CloseActivePorts();

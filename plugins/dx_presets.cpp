@@ -347,8 +347,7 @@ void SaveDirectXPreset(int slot) {
   HANDLE f = CreateFileWaitingOutHolds(DialogSaveFileName, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
     ShowWarning(
-        "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-        "Make Sure There Is Enough Disk Space For The Operation.");
+        kTroubleCreatingText);
     return;
   }
   const int32_t n = DirectXFilterStreamSize(d.plugInFilter);

@@ -424,8 +424,7 @@ void SaveVstPreset(int s) {
   }
   HANDLE f = CreateFileWaitingOutHolds(DialogSaveFileName, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
   if (f == INVALID_HANDLE_VALUE) {
-    ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-                "Make Sure There Is Enough Disk Space For The Operation.");
+    ShowWarning(kTroubleCreatingText);
     return;
   }
   Put32(b + 0, n);

@@ -94,7 +94,7 @@ enum BlendError { kBlendOk, kBlendReadError, kBlendFormat, kBlendMemory, kBlendR
 const char* BlendErrorText(BlendError e) {
   switch (e) {
     case kBlendReadError: return "Trouble Reading File!";
-    case kBlendFormat: return "Incorrect File Format!\nPossibly A Newer EDL Version.";
+    case kBlendFormat: return kIncorrectFormatText;
     case kBlendMemory: return "Trouble Allocating Edl Buffers!";
     case kBlendRate: return "SampleRate Mismatch!\nOperation Canceled.";
     case kBlendConflict: return "Sequence Entry Conflict!\nOperation Cancelled.";

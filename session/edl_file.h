@@ -19,6 +19,9 @@ struct ControlTrackEntry;
 constexpr char kEdlMagic[] = "KELVARION - VIRTUAL - EDL FILE";
 constexpr uint32_t kEdlHeaderBytes = 256;
 constexpr uint32_t kEdlVersion = 11;
+// The warning of every reader of a file with an EDL version whose file is
+// not of its format or of a later version.
+constexpr char kIncorrectFormatText[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
 constexpr int kEdlWordVersion = 32, kEdlWordInputs = 33, kEdlWordReturns = 34, kEdlWordOutputs = 35,
               kEdlWordVideo = 36, kEdlWordControl = 37, kEdlWordOne = 38, kEdlWordChannels = 39,
               kEdlWordParams = 40, kEdlWordZeroLocate = 41, kEdlWordTextureValues = 42,

@@ -15,7 +15,6 @@
 
 namespace {
 
-const char kFormatText[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
 const char kReadText[] = "Trouble Reading File!";
 const char kOpenText[] = "Trouble Opening File!\n(File Possibly No Longer Exists)";
 const char kAllocText[] = "Trouble Allocating Edl Buffers!";
@@ -812,7 +811,7 @@ const char* LoadFileImage(const char* path, std::vector<uint8_t>* image) {
   return problem;
 }
 
-const char* ProblemText(int problem) { return problem == kEdlAlloc ? kAllocText : kFormatText; }
+const char* ProblemText(int problem) { return problem == kEdlAlloc ? kAllocText : kIncorrectFormatText; }
 
 void SetupLoad(EdlLoad& L, const std::vector<uint8_t>& image, const char* path) {
   memset(&L, 0, sizeof L);

@@ -22,9 +22,6 @@ EdlPlugInCallTable EdlPlugInCalls = {WriteFxPlugInData, ReadFxPlugInData, SaveMi
 
 namespace {
 
-const char kCreateFailText[] =
-    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-    "Make Sure There Is Enough Disk Space For The Operation.";
 const char kWriteFailText[] = "Trouble Writing File!";
 constexpr uint32_t kFlushMargin = 8192;
 
@@ -520,7 +517,7 @@ int SaveSessionFile(const char* path, int saveAs, int undoKindPlusOne, int x, in
     if (probe != INVALID_HANDLE_VALUE && !existed) DeleteFileA(target);
     if (restoreBuildMix) BuildMixSettings = keptBuildMix;
     SetCursor(oldCursor);
-    ShowWarning(kCreateFailText);
+    ShowWarning(kTroubleCreatingText);
     lstrcpynA(SessionPath, previousPath, MAX_PATH);
     lstrcpynA(SessionFileTitle, previousTitle, MAX_PATH);
     return 1;

@@ -753,7 +753,7 @@ void OpenLibraryEdl(const char* given, int n) {
       case kLibraryEdlOpen: ShowWarning("Trouble Opening File!\n(File Possibly No Longer Exists)"); break;
       case kLibraryEdlRead: ShowWarning("Trouble Reading File!"); break;
       case kLibraryEdlAlloc: ShowWarning("Trouble Allocating Edl Buffers!"); break;
-      default: ShowWarning("Incorrect File Format!\nPossibly A Newer EDL Version."); break;
+      default: ShowWarning(kIncorrectFormatText); break;
     }
     return;
   }

@@ -36,10 +36,6 @@ constexpr char kDefaultTemplateName[] = "Kelvarion.mxt";
 constexpr int kWordVersion = 32, kWordOne = 33, kWordChannels = 34, kWordParams = 35, kWordMixBytes = 36,
               kWordLabelBytes = 37, kWordRows = 38, kWordOneAgain = 39, kWordFlowPairs = 40, kWordRecordTap = 41;
 
-const char kFormatText[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
-const char kCreateText[] =
-    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-    "Make Sure There Is Enough Disk Space For The Operation.";
 
 // Where the template's own sections lie in a file, after the header.
 constexpr uint32_t kMixAt = kEdlHeaderBytes + kEdlTagBytes;
@@ -109,7 +105,7 @@ void WriteTemplateFile(const char* target) {
   }
   if (file == INVALID_HANDLE_VALUE) {
     if (probe != INVALID_HANDLE_VALUE && !existed) DeleteFileA(target);
-    ShowWarning(kCreateText);
+    ShowWarning(kTroubleCreatingText);
     return;
   }
   HCURSOR oldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -182,7 +178,7 @@ int ApplyMixTemplate(const char* path, int withoutLabels, const char* undoLabel)
   }
   uint32_t version = 0;
   if (!TemplateAccepted(image, path, &version)) {
-    ShowWarning(kFormatText);
+    ShowWarning(kIncorrectFormatText);
     return 1;
   }
   PauseRamPreloadThread();

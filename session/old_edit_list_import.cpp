@@ -39,7 +39,6 @@
 
 namespace {
 
-const char kFormatText[] = "Incorrect File Format!\nPossibly A Newer EDL Version.";
 const char kReadText[] = "Trouble Reading File!";
 constexpr uint32_t kKeywordBytes = 8;
 constexpr int32_t kNoValue = static_cast<int32_t>(0x80000000u);
@@ -80,7 +79,7 @@ bool Have(OldList& l, uint64_t at, uint64_t bytes) {
   return false;
 }
 bool Bad(OldList& l) {
-  if (!l.problem) l.problem = kFormatText;
+  if (!l.problem) l.problem = kIncorrectFormatText;
   return false;
 }
 // The keyword field at `at` holds this keyword (7 characters compared).

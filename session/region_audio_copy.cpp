@@ -13,9 +13,6 @@
 #include "session/sound_file_table.h"
 #include "session/wave_files.h"
 
-static const char kWriteTrouble[] =
-    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-    "Make Sure There Is Enough Disk Space For The Operation.";
 static const char kOpenTrouble[] = "Trouble Opening File!\n(File Possibly No Longer Exists)";
 
 enum CopyResult { kCopyOk = 0, kCopyReadFailed, kCopyWriteFailed, kCopyCancelled };
@@ -144,9 +141,9 @@ int CopyRegionAudioToFile(RegionInfo* info, const WaveFileInfo* source, char* de
     if (d.dataOffset <= 0 || tries >= 3 || !FormatSpecificName(destPath, source)) break;
   }
   if (dest == INVALID_HANDLE_VALUE) {
-    ShowWarning(kWriteTrouble);
+    ShowWarning(kTroubleCreatingText);
   } else if ((peak = OpenPeakFor(destPath, OPEN_ALWAYS)) == INVALID_HANDLE_VALUE) {
-    ShowWarning(kWriteTrouble);
+    ShowWarning(kTroubleCreatingText);
   } else if ((src = OpenSource(source, info)) != INVALID_HANDLE_VALUE) {
     uint32_t gapFrames = gapMs > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(gapMs) * d.sampleRate / 1000) : 0;
     uint32_t already = d.dataBytes / d.bytesPerFrame;
@@ -185,7 +182,7 @@ int ExportRegionToFile(RegionInfo* info, const WaveFileInfo* source, const char*
   if (source->dataBytes == 0 || frames == 0 || source->bytesPerFrame <= 0) return 1;
   HANDLE dest = CreateFileA(destPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (dest == INVALID_HANDLE_VALUE) { ShowWarning(kWriteTrouble); return 1; }
+  if (dest == INVALID_HANDLE_VALUE) { ShowWarning(kTroubleCreatingText); return 1; }
   WaveFileInfo d = {};
   d.handle = StoreHandle(dest);
   d.formatCode = source->formatCode;
@@ -193,14 +190,14 @@ int ExportRegionToFile(RegionInfo* info, const WaveFileInfo* source, const char*
   if (WriteWaveHeader(&d) != 0) {
     CloseHandle(dest);
     DeleteFileA(destPath);
-    ShowWarning(kWriteTrouble);
+    ShowWarning(kTroubleCreatingText);
     return 1;
   }
   HANDLE peak = INVALID_HANDLE_VALUE;
   if (withPeakData && (peak = OpenPeakFor(destPath, CREATE_ALWAYS)) == INVALID_HANDLE_VALUE) {
     CloseHandle(dest);
     DeleteFileA(destPath);
-    ShowWarning(kWriteTrouble);
+    ShowWarning(kTroubleCreatingText);
     return 1;
   }
   HANDLE src = OpenSource(source, info);

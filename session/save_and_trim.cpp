@@ -213,8 +213,7 @@ bool CopyUsedAudio(const char* folder, uint32_t marginMs, TrimTable& table, std:
     const uint32_t after = static_cast<uint32_t>(outEdge + margin < room ? outEdge + margin : room);
     char destination[MAX_PATH];
     if (!TrimmedPath(folder, source.path, destination)) {
-      ShowWarning("Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName "
-                  "Characters.\nMake Sure There Is Enough Disk Space For The Operation.");
+      ShowWarning(kTroubleCreatingText);
       return false;
     }
     info.region.start = start - before;

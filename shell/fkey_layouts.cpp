@@ -42,9 +42,6 @@ namespace {
 
 const char kTroubleReading[] = "Trouble Reading File!";
 const char kOutdated[] = "Preferences File Is Outdated!\nPlease Reset Preferences and Re-Save.";
-const char kTroubleCreating[] =
-    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-    "Make Sure There Is Enough Disk Space For The Operation.";
 const char kTroubleWriting[] = "Trouble Writing File!";
 
 // Coordinates and sizes a stored rectangle may take; anything beyond is no
@@ -259,7 +256,7 @@ int WriteFKeyFile(const char* path, int alt) {
   snprintf(temp, sizeof temp, "%s.new", path);
   HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    ShowWarning(kTroubleCreating);
+    ShowWarning(kTroubleCreatingText);
     return 1;
   }
   DWORD wrote = 0;
@@ -267,7 +264,7 @@ int WriteFKeyFile(const char* path, int alt) {
   CloseHandle(f);
   if (!ok || !ReplaceWithFreshFile(temp, path)) {
     DeleteFileA(temp);
-    ShowWarning(ok ? kTroubleCreating : kTroubleWriting);
+    ShowWarning(ok ? kTroubleCreatingText : kTroubleWriting);
     return 1;
   }
   return 0;

@@ -415,9 +415,6 @@ void CopyWorkingToPreferences() {
 
 // ---- Load -----------------------------------------------------------------
 
-static const char kTroubleCreating[] =
-    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
-    "Make Sure There Is Enough Disk Space For The Operation.";
 
 // The folder part of path, with its trailing backslash, and the name part.
 static void SplitPath(const char* path, char folder[MAX_PATH], char name[MAX_PATH]) {
@@ -558,7 +555,7 @@ int SavePreferences(bool asDefault) {
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)
                          : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
-    ShowWarning(kTroubleCreating, PrefsCalls.messageBox);
+    ShowWarning(kTroubleCreatingText, PrefsCalls.messageBox);
     return 2;
   }
   uint8_t local[kPrefsFileBytes];
@@ -569,7 +566,7 @@ int SavePreferences(bool asDefault) {
   const bool closed = CloseHandle(file) != 0;
   if (!wrote || !closed || !ReplaceWithFreshFile(fresh, path)) {
     DeleteFileA(fresh);
-    ShowWarning(wrote && closed ? kTroubleCreating : "Trouble Writing File!", PrefsCalls.messageBox);
+    ShowWarning(wrote && closed ? kTroubleCreatingText : "Trouble Writing File!", PrefsCalls.messageBox);
     return 2;
   }
   return 0;

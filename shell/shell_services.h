@@ -20,6 +20,10 @@
 // to go through (a subsystem's test seam has the same form); none when null.
 typedef int (*MessageBoxCall)(HWND owner, const char* text, const char* caption, UINT icon, int type, int x, int y);
 void ShowWarning(const char* text, MessageBoxCall box = ShowMessageBox);
+// The warning of a save whose file cannot be created or opened for writing.
+constexpr char kTroubleCreatingText[] =
+    "Trouble Creating Or Opening File For Write Operation!\nCheck Track Label For Illegal FileName Characters.\n"
+    "Make Sure There Is Enough Disk Space For The Operation.";
 
 // The calling thread is the user-interface thread (taken as so before
 // start-up has recorded that thread, as in tests that run without it).

@@ -85,4 +85,16 @@ if [ -n "$found" ]; then
   echo "$found"
   status=1
 fi
+# Warnings of several lines that many readers and writers give are written
+# once, in their owner (the export's shorter text is its own).
+for text in 'Incorrect File Format!=session/edl_file.h' \
+            'Trouble Creating Or Opening File For Write Operation!=shell/shell_services.h|engine/track_export.cpp'; do
+  phrase=${text%=*} owner=${text##*=}
+  found=$(grep -rnF --include='*.cpp' --include='*.h' "\"$phrase" "${dirs[@]}" | grep -vE "^(${owner}):" || true)
+  if [ -n "$found" ]; then
+    echo "check_one_owner: \"$phrase\" is written in ${owner%%|*}; a second copy:"
+    echo "$found"
+    status=1
+  fi
+done
 exit $status
