@@ -51,15 +51,10 @@ TEST(HelpViewerOnTopE2E, RecordStopAndClicksOnTheMainWindowLeaveTheHelpViewerOnT
   ASSERT_FALSE(song.empty());
   LoadTestSkin();
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
-  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
-  ASSERT_NE(main, nullptr);
-  HWND mtWindow = WaitForShownProgramWindow(program, "KELVARION_MULTITRACK");
-  ASSERT_NE(mtWindow, nullptr) << program.answeredBoxes;
-  ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, 30000));
+  HWND main = nullptr;
   MtPointer mt;
-  mt.window = mtWindow;
-  mt.layout = MeasureMtLayout(mtWindow);
+  ASSERT_NO_FATAL_FAILURE(StartShowingTheMultiTrack(&program, folder, "\"" + song + "\"", &main, &mt));
+  HWND mtWindow = mt.window;
 
   // Help Contents, from the menu; the viewer's picture once it stays the same.
   PostMessageA(main, WM_COMMAND, IDM_HELP_CONTENTS, 0);

@@ -27,14 +27,8 @@ struct MixerViewsOfAUser : ::testing::Test {
   MtPointer mt;
   void SetUp() override {
     ASSERT_EQ(LoadTestSkin(), kStartupOk);
-    ASSERT_TRUE(StartProgram(&program, MakeProgramFolder("mixer-follow"), ""));
-    main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
-    ASSERT_NE(main, nullptr);
-    mtWindow = WaitForShownProgramWindow(program, "KELVARION_MULTITRACK");
-    ASSERT_NE(mtWindow, nullptr) << program.answeredBoxes;
-    ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, 30000));
-    mt.window = mtWindow;
-    mt.layout = MeasureMtLayout(mtWindow);
+    ASSERT_NO_FATAL_FAILURE(StartShowingTheMultiTrack(&program, MakeProgramFolder("mixer-follow"), "", &main, &mt));
+    mtWindow = mt.window;
   }
   void TearDown() override {
     if (main) PostMessageA(main, WM_CLOSE, 0, 0);
@@ -63,6 +57,21 @@ struct MixerViewsOfAUser : ::testing::Test {
   }
   int rowHeight = 0;
   void Settle() { ASSERT_TRUE(RoundThroughTheQueue(program, main)); }
+  // A view's band is drawn by its own paint, after the key or click has been
+  // handled: it is taken once two looks in a row agree (and differ from what
+  // it showed before, where that is given). False when it does not stand
+  // still within 10 s.
+  bool SettledLook(const std::function<ScreenCapture()>& look, const ScreenCapture* before, ScreenCapture* taken) {
+    ScreenCapture last;
+    const bool settled = AnswerBoxesUntil(program, [&] {
+      const ScreenCapture now = look();
+      const bool same = SamePixels(now, last) && (!before || !SamePixels(now, *before));
+      last = now;
+      return same;
+    }, 10000);
+    *taken = last;
+    return settled;
+  }
 };
 
 // The Exploded mixer's name band (below its title bar, which changes with
@@ -82,9 +91,8 @@ ScreenCapture NameBand(HWND exploded) {
 TEST_F(MixerViewsOfAUser, TheExplodedMixerShowsTheTrackAClickInTheMultiTrackMadeHot) {
   HWND exploded = WaitForShownProgramWindow(program, "KELVARION_EPLDMIXER");
   ASSERT_NE(exploded, nullptr) << "the start-up layout shows the E Mixer";
-  // The band is drawn by the view's own paint, after the key or click has
-  // been handled: each look waits for the drawing it expects, and a new
-  // channel's band is taken once two looks in a row agree.
+  // Each look waits for the drawing it expects; a new channel's band is
+  // taken once it has settled.
   const auto bandShows = [&](const ScreenCapture& want) {
     return AnswerBoxesUntil(program, [&] { return SamePixels(NameBand(exploded), want); }, 10000);
   };
@@ -93,14 +101,8 @@ TEST_F(MixerViewsOfAUser, TheExplodedMixerShowsTheTrackAClickInTheMultiTrackMade
   for (int row = 1; row < 6; row++) {
     PressKey(exploded, VK_RIGHT);
     Settle();
-    ScreenCapture last;
-    ASSERT_TRUE(AnswerBoxesUntil(program, [&] {
-      const ScreenCapture now = NameBand(exploded);
-      const bool settled = !SamePixels(now, shown[row - 1]) && SamePixels(now, last);
-      last = now;
-      return settled;
-    }, 10000)) << "the E Mixer's Right key left it on its channel";
-    shown[row] = last;
+    ASSERT_TRUE(SettledLook([&] { return NameBand(exploded); }, &shown[row - 1], &shown[row]))
+        << "the E Mixer's Right key left it on its channel";
   }
   for (int row = 5; row > 0; row--) PressKey(exploded, VK_LEFT);
   Settle();
@@ -153,19 +155,13 @@ TEST_F(MixerViewsOfAUser, StripNamesClickedInTheFullMixerShowSelectedUntilCleare
   const int nameY = (SkinMetrics.viewTitleHeight + SkinMetrics.fullMixerHeader) / 2;
   const POINT name2 = {width + width / 2, nameY}, name3 = {2 * width + width / 2, nameY};
 
-  // The band is drawn by the view's own paint, after the click has been
-  // handled: a band is taken once two looks in a row agree (and differ from
-  // what it showed before, where that is given), and each check waits for
-  // the drawing it expects.
+  // A band is taken once it has settled, and each check waits for the
+  // drawing it expects.
   const auto settledBand = [&](int strip, const ScreenCapture* before) {
-    ScreenCapture last;
-    EXPECT_TRUE(AnswerBoxesUntil(program, [&] {
-      const ScreenCapture now = ChannelBand(full, strip);
-      const bool settled = SamePixels(now, last) && (!before || !SamePixels(now, *before));
-      last = now;
-      return settled;
-    }, 10000)) << "strip " << strip + 1 << "'s header did not change and stand still";
-    return last;
+    ScreenCapture taken;
+    EXPECT_TRUE(SettledLook([&] { return ChannelBand(full, strip); }, before, &taken))
+        << "strip " << strip + 1 << "'s header did not change and stand still";
+    return taken;
   };
   const auto shows = [&](const std::function<bool()>& drawn) { return AnswerBoxesUntil(program, drawn, 10000); };
 

@@ -30,14 +30,10 @@ TEST(ViewsOnScreenE2E, RecordStopAndClicksOnTheMainWindowLeaveTheViewsOnTop) {
   ASSERT_FALSE(song.empty());
   LoadTestSkin();
   DrivenProgram program;
-  ASSERT_TRUE(StartProgram(&program, folder, "\"" + song + "\""));
-  HWND main = WaitForProgramWindow(program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
-  ASSERT_NE(main, nullptr);
-  HWND mtWindow = WaitForShownProgramWindow(program, "KELVARION_MULTITRACK");
-  ASSERT_NE(mtWindow, nullptr) << program.answeredBoxes;
+  HWND main = nullptr;
   MtPointer mt;
-  mt.window = mtWindow;
-  mt.layout = MeasureMtLayout(mtWindow);
+  ASSERT_NO_FATAL_FAILURE(StartShowingTheMultiTrack(&program, folder, "\"" + song + "\"", &main, &mt));
+  HWND mtWindow = mt.window;
   const char* shots = "views-after-record";
   CheckShownViewsOnScreen(program, "opened", shots);
 

@@ -321,6 +321,17 @@ HWND WaitForShownProgramWindow(DrivenProgram& program, const char* cls) {
   return w && IsWindowVisible(w) ? w : nullptr;
 }
 
+void StartShowingTheMultiTrack(DrivenProgram* program, const std::string& folder, const std::string& arguments,
+                               HWND* main, MtPointer* mt) {
+  ASSERT_TRUE(StartProgram(program, folder, arguments));
+  *main = WaitForProgramWindow(*program, "KELVARION_MAIN", "Ostrevan", kProgramStartMs);
+  ASSERT_NE(*main, nullptr) << program->answeredBoxes;
+  mt->window = WaitForShownProgramWindow(*program, "KELVARION_MULTITRACK");
+  ASSERT_NE(mt->window, nullptr) << program->answeredBoxes;
+  ASSERT_TRUE(AnswerBoxesUntilIdle(*program, *main, 30000)) << program->answeredBoxes;
+  mt->layout = MeasureMtLayout(mt->window);
+}
+
 bool UncoveredMainBackgroundPoint(const DrivenProgram& program, HWND main, POINT* client, HWND also) {
   RECT c;
   GetClientRect(main, &c);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "tests/support/program_driver.h"
+#include "tests/support/real_input.h"
 #include "tests/support/screenshots.h"
 
 // One line per shown top-level window of the program that reaches past the
@@ -45,6 +46,12 @@ void CheckEveryViewOnScreen(const char* folderName, const char* shotPrefix);
 // Answers the program's boxes until a shown window of the class is there;
 // null after 30 s.
 HWND WaitForShownProgramWindow(DrivenProgram& program, const char* cls);
+// Starts the program in folder with arguments and waits until its main
+// window and its MultiTrack show and it is idle; *mt points at the
+// MultiTrack, its layout measured. A fatal failure when one does not come
+// (call it under ASSERT_NO_FATAL_FAILURE).
+void StartShowingTheMultiTrack(DrivenProgram* program, const std::string& folder, const std::string& arguments,
+                               HWND* main, MtPointer* mt);
 // A point of the main window's client area that no other shown window of the
 // program covers (its empty background), nor `also` when given, in client
 // coordinates; false when there is none.
