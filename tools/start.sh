@@ -112,6 +112,17 @@ if ! has_sound_output; then
   parecord --device=ostrevan_out.monitor --file-format=wav --format=s16le --rate=44100 --channels=2 \
     "$played" 2>>"$run/pulseaudio.log" &
   record_pid=$!
+  # Wine's pulse driver keeps only about 5 ms of the program's sound in the
+  # server and tops it up every 10 ms, so any of its threads waking 5 ms late
+  # left the null sink without data: played.wav then held a run of silence
+  # within the play (in 10 of 20 plays of a 3 s session on two busy cores, up
+  # to 11 runs and 0.12 s in one play), though the program's wave-out
+  # queue still held buffers. Asked for 60 ms, the server holds about 45 ms,
+  # and 19 of 20 such plays had no silence added (one a run of 11 ms). With
+  # the smallest buffers (4 x 128 frames) a play breaks up either way, about
+  # 80 times in 3 s, and the server then refills 60 ms at each break: the
+  # play's end came before half of it had sounded (before: 97% of it).
+  export PULSE_LATENCY_MSEC=60
   "$WINE64" reg add "$drivers_key" /v Audio /d pulse /f >/dev/null 2>&1 || true
   n=1
   for device in "1,ostrevan_in" "0,ostrevan_out" "1,ostrevan_out.monitor"; do
