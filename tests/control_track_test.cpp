@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "shell/worker_threads.h"
 #include "session/time_displays.h"
 #include "tests/support/context_help_pointer.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/midi_loopback.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
@@ -363,28 +365,35 @@ HWND CmdPopup() { return Views.controlTrackCmdPopup && IsWindowVisible(Views.con
 HWND Entry() { return TextEntryEditWindow(); }
 
 // The user at the command entry popup: each step is a key to the popup, or,
-// for a field key that opens a text entry, the text typed into it.
+// for a field key that opens a text entry, the text typed into it; after an
+// entry the user waits, as one does, until it has gone from the screen (its
+// focus change would close a menu the next key opens). Helper thread; "" or
+// what went wrong.
 struct PopupStep {
   WPARAM key;
   const char* typed;   // null: the key alone
 };
-void RunPopupSteps(std::vector<PopupStep> steps, bool* sawPopup = nullptr) {
+std::string RunPopupSteps(const DisplaySettler& display, std::vector<PopupStep> steps) {
   for (const PopupStep& s : steps) {
-    HWND popup = nullptr;
-    for (int i = 0; i < 500 && !(popup = CmdPopup()); ++i) Sleep(10);
-    if (!popup) return;
-    if (sawPopup) *sawPopup = true;
-    Sleep(30);
+    HWND popup = WaitForWindowOf(CmdPopup);
+    if (!popup) return "no command entry popup showed";
     PostKey(popup, s.key);
     if (!s.typed) continue;
-    HWND edit = nullptr;
-    for (int i = 0; i < 500 && !(edit = Entry()); ++i) Sleep(10);
-    if (!edit) return;
+    HWND edit = WaitForWindowOf(Entry);
+    if (!edit) return std::string("no text entry opened for \"") + s.typed + "\"";
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
     TypeChars(edit, s.typed);
     PostKey(edit, VK_RETURN);
-    for (int i = 0; i < 500 && Entry(); ++i) Sleep(10);
+    if (!WaitUntil([edit] { return Entry() != edit; })) return std::string("the entry stayed after \"") + s.typed + "\"";
+    if (!display.Settle()) return "the program did not take its messages after the entry";
   }
+  return "";
+}
+// What a user who gave up would do: Esc to whatever of the view is open.
+void CancelOpenWindows() {
+  if (HWND e = Entry()) PostKey(e, VK_ESCAPE);
+  else if (HWND m = ShownPopupMenu()) PostKey(m, VK_ESCAPE);
+  else if (HWND p = CmdPopup()) PostKey(p, VK_ESCAPE);
 }
 
 struct ControlTrackView : ControlTrackTest {
@@ -409,6 +418,7 @@ struct ControlTrackView : ControlTrackTest {
     ControlTrackTest::TearDown();
   }
   std::string savedProgramFolder;
+  DisplaySettler display;
 };
 
 TEST_F(ControlTrackView, ListShowsOneLinePerCueAndTheEndOfList) {
@@ -456,11 +466,10 @@ TEST_F(ControlTrackView, PopupParameterEntryBuildsTheBytesOrRefuses) {
     const std::string& typed = c.typed;
     const int before = EdlTables.cueCount;
     MessageBoxCatcher boxes;
-    {
-      WindowDriver user(CmdPopup, [&](HWND) { RunPopupSteps({{'P', typed.c_str()}, {VK_RETURN, nullptr}}); });
-      MtCursor = 1000;
-      AddControlTrackEntry(c.code, 0);
-    }
+    ModalUser user([&] { return RunPopupSteps(display, {{'P', typed.c_str()}, {VK_RETURN, nullptr}}); }, CancelOpenWindows);
+    MtCursor = 1000;
+    AddControlTrackEntry(c.code, 0);
+    ASSERT_EQ(user.Failure(), "");
     ASSERT_EQ(EdlTables.cueCount, before + 1);
     const ControlTrackEntry& e = EdlTables.cues[EdlTables.cueCount - 1];
     EXPECT_EQ(std::vector<uint8_t>(e.parameters, e.parameters + e.parameterCount), c.bytes);
@@ -477,31 +486,28 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
   FillControlTrackList(-1);
   const int32_t lastNote = ControlTrackTriggerSettings.lastNote;
   ControlTrackTriggerSettings.lastNote = 62;   // and so is the last note received when it is that note
-  bool greyed = false, lastGreyed = false, sawPopup = false;
+  bool greyed = false, lastGreyed = false;
   {
-    WindowDriver user(CmdPopup, [&](HWND) {
-      RunPopupSteps({{'N', "Chorus"}}, &sawPopup);
-      // T: the trigger-note menu; the used note is greyed; 64 (E5) is taken.
-      HWND popup = CmdPopup();
-      PostKey(popup, 'T');
-      HWND menu = nullptr;
-      for (int i = 0; i < 500 && !((menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu)); ++i) Sleep(10);
-      HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
-      greyed = (GetMenuState(m, 10062, MF_BYCOMMAND) & MF_GRAYED) != 0;
-      lastGreyed = (GetMenuState(m, 10128, MF_BYCOMMAND) & MF_GRAYED) != 0;
-      const UINT id = 10064;
-      int index = -1;
-      for (int k = 0; k < GetMenuItemCount(m); ++k)
-        if (GetMenuItemID(m, k) == id) index = k;
-      PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-      for (int i = 0; i < 200 && IsWindowVisible(menu); ++i) Sleep(10);
-      (void)index;
-      RunPopupSteps({{VK_RETURN, nullptr}});
-    });
+    ModalUser user(
+        [&]() -> std::string {
+          const std::string named = RunPopupSteps(display, {{'N', "Chorus"}});
+          if (!named.empty()) return named;
+          // T: the trigger-note menu; the used note is greyed.
+          PostKey(CmdPopup(), 'T');
+          HWND menu = WaitForWindowOf(ShownPopupMenu);
+          if (!menu) return "no trigger-note menu showed";
+          HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+          greyed = (GetMenuState(m, 10062, MF_BYCOMMAND) & MF_GRAYED) != 0;
+          lastGreyed = (GetMenuState(m, 10128, MF_BYCOMMAND) & MF_GRAYED) != 0;
+          PostKey(menu, VK_ESCAPE);
+          if (!WaitUntil([menu] { return !IsWindow(menu) || !IsWindowVisible(menu); })) return "the menu stayed after Esc";
+          return RunPopupSteps(display, {{VK_RETURN, nullptr}});
+        },
+        CancelOpenWindows);
     SelectOnly({0});
     DoubleClickLine(0);
+    ASSERT_EQ(user.Failure(), "");
   }
-  EXPECT_TRUE(sawPopup);
   EXPECT_TRUE(greyed) << "a note that triggers a cue is not offered again";
   EXPECT_TRUE(lastGreyed) << "nor is it as the last MIDI input";
   ControlTrackTriggerSettings.lastNote = lastNote;
@@ -510,13 +516,23 @@ TEST_F(ControlTrackView, DoubleClickChangesTheCueAndEndOfListChangesNothing) {
   EXPECT_EQ(Line(0).substr(0, 10), "@   Chorus");
   EXPECT_EQ(SelectedLines(), std::vector<int>{0}) << "the changed line stays selected";
 
-  // "[End Of List]": no popup, nothing changes.
-  sawPopup = false;
-  {
-    WindowDriver user([] { Sleep(400); return HWND(1); }, [&](HWND) { sawPopup = CmdPopup() != nullptr; });
-    SelectOnly({2});
-    DoubleClickLine(2);
-  }
+  // "[End Of List]": no popup, nothing changes. The double click is handled
+  // within the call: a popup it opened would be seen (and closed) before the
+  // call returns.
+  std::atomic<bool> back{false}, sawPopup{false};
+  std::thread watcher([&] {
+    while (!back) {
+      if (HWND p = CmdPopup()) {
+        sawPopup = true;
+        PostKey(p, VK_ESCAPE);
+      }
+      Sleep(1);
+    }
+  });
+  SelectOnly({2});
+  DoubleClickLine(2);
+  back = true;
+  watcher.join();
   EXPECT_FALSE(sawPopup);
   EXPECT_EQ(EdlTables.cueCount, 2);
 }
@@ -545,20 +561,25 @@ TEST_F(ControlTrackView, ReceiveChannelTypedOutOfRangeIsKeptInRange) {
   for (auto [typed, channel] : {std::pair<const char*, int>{"0", 0}, {"20", 15}, {"5", 4}, {"16", 15}}) {
     SCOPED_TRACE(typed);
     std::string shown;
-    {
-      PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}});
-      WindowDriver user(Entry, [&](HWND edit) {
-        for (int i = 0; i < 100 && GetFocus() != edit && GetForegroundWindow() == nullptr; ++i) Sleep(10);
-        Sleep(50);
-        char text[16] = {};
-        SendMessageA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-        shown = text;
-        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-        TypeChars(edit, typed);
-        PostKey(edit, VK_RETURN);
-      });
-      ShowControlTrackOptionsMenu();
-    }
+    // The user opens the menu once the last case's entry has gone from the
+    // screen: its focus change would close the menu.
+    SettleDisplay();
+    PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}});
+    ModalUser user(
+        [&]() -> std::string {
+          HWND edit = WaitForWindowOf(Entry);
+          if (!edit) return "no entry opened";
+          char text[16] = {};
+          SendMessageA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+          shown = text;
+          SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+          TypeChars(edit, typed);
+          PostKey(edit, VK_RETURN);
+          return WaitUntil([edit] { return Entry() != edit; }) ? "" : "the entry stayed after Enter";
+        },
+        CancelOpenWindows);
+    ShowControlTrackOptionsMenu();
+    ASSERT_EQ(user.Failure(), "");
     EXPECT_EQ(ControlTrackTriggerSettings.receiveChannel, channel) << "the entry showed \"" << shown << "\"";
   }
 }

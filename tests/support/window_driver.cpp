@@ -3,6 +3,7 @@
 #include <cstring>
 #include "shell/popups.h"
 #include "shell/text_entry.h"
+#include "tests/support/message_pump.h"
 
 WindowDriver::WindowDriver(std::function<HWND()> window, std::function<void(HWND)> action)
     : t([window, action] {
@@ -13,22 +14,20 @@ WindowDriver::WindowDriver(std::function<HWND()> window, std::function<void(HWND
 
 WindowDriver::~WindowDriver() { t.join(); }
 
-namespace {
-HWND ShownMenu() {
+HWND ShownPopupMenu() {
   HWND m = FindWindowA("#32768", nullptr);
   return m && IsWindowVisible(m) ? m : nullptr;
 }
-}  // namespace
 
 PopupMenuKeys::PopupMenuKeys(std::vector<std::vector<WPARAM>> menus)
     : t([menus] {
         for (const std::vector<WPARAM>& keys : menus) {
           HWND menu = nullptr;
-          for (int i = 0; i < 500 && !(menu = ShownMenu()); ++i) Sleep(10);
+          for (int i = 0; i < 500 && !(menu = ShownPopupMenu()); ++i) Sleep(10);
           if (!menu) return;
           Sleep(50);
           for (WPARAM k : keys) PostKey(menu, k);
-          for (int i = 0; i < 500 && ShownMenu(); ++i) Sleep(10);
+          for (int i = 0; i < 500 && ShownPopupMenu(); ++i) Sleep(10);
         }
       }) {}
 
@@ -94,3 +93,39 @@ HeldKeys::HeldKeys(std::initializer_list<int> keys) {
 }
 
 HeldKeys::~HeldKeys() { SetKeyboardState(saved); }
+
+namespace {
+constexpr char kSettlerClass[] = "OstrevanTestDisplaySettler";
+constexpr UINT kSettleMessage = WM_APP + 1;
+}  // namespace
+
+LRESULT CALLBACK DisplaySettler::Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != kSettleMessage) return DefWindowProcA(w, m, wp, lp);
+  SettleDisplay();
+  reinterpret_cast<const DisplaySettler*>(GetWindowLongPtrA(w, GWLP_USERDATA))->done_++;
+  return 0;
+}
+
+DisplaySettler::DisplaySettler() {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = kSettlerClass;
+  RegisterClassA(&wc);   // fails harmlessly when an earlier settler registered it
+  window_ = CreateWindowExA(0, kSettlerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  if (window_) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+DisplaySettler::~DisplaySettler() {
+  if (window_) DestroyWindow(window_);
+}
+
+bool DisplaySettler::Settle() const {
+  if (!window_) return false;
+  if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) {
+    SettleDisplay();
+    return true;
+  }
+  const int asked = ++asked_;
+  return PostMessageA(window_, kSettleMessage, 0, 0) && WaitUntil([this, asked] { return done_ >= asked; });
+}

@@ -53,6 +53,30 @@ HWND WaitForWindowOf(const std::function<HWND()>& find);
 // Helper thread: waits until cond() holds; false after kUserWaitMs.
 bool WaitUntil(const std::function<bool()>& cond);
 
+// The program's popup menu on the screen, or null.
+HWND ShownPopupMenu();
+
+// SettleDisplay (message_pump.h) for the user-interface thread, asked from a
+// helper thread while that thread runs a modal loop of the program: the
+// request is posted to a window of the user-interface thread's own, so it is
+// handled when that thread is back in its loop, after what it was doing
+// when asked. Made and ended on the user-interface thread.
+class DisplaySettler {
+ public:
+  DisplaySettler();
+  ~DisplaySettler();
+  // Waits until it is done; false when the user-interface thread did not
+  // take the request within kUserWaitMs.
+  bool Settle() const;
+  DisplaySettler(const DisplaySettler&) = delete;
+  DisplaySettler& operator=(const DisplaySettler&) = delete;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+  HWND window_;
+  mutable std::atomic<int> asked_{0}, done_{0};
+};
+
 void TypeChars(HWND edit, const char* text);   // WM_CHAR for each character
 // Helper thread: waits for the program's next text entry, notes its title
 // (when asked), types the text and presses Enter (a null text presses Esc);
