@@ -6,6 +6,7 @@
 // when the view closes.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commdlg.h>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -192,8 +193,9 @@ TEST_F(FileViewTest, AMoveIntoAFolderHoldingThatNameIsRefusedAndTheEntryKeepsIts
   {
     FolderOk ok;
     HandleFileViewMenuCommand(10000);   // "RePath Selected Entries And Actual Files"
+    const DWORD dialogError = CommDlgExtendedError();
     ok.Wait();
-    EXPECT_TRUE(ok.shown.load()) << "no folder chooser";
+    EXPECT_TRUE(ok.shown.load()) << "no folder chooser (the dialog's error: " << dialogError << ")";
   }
   int refusals = 0;
   for (const std::string& t : boxes.texts) refusals += t.find("Already Exists!") != std::string::npos;
