@@ -189,6 +189,7 @@ TEST_F(FileViewTest, AMoveIntoAFolderHoldingThatNameIsRefusedAndTheEntryKeepsIts
   SendMessageA(FileView.list, LB_SETSEL, TRUE, 0);
   SendMessageA(FileView.list, LB_SETSEL, TRUE, 1);
   snprintf(FileView.repathFolder, sizeof FileView.repathFolder, "%s", other.c_str());
+  ASSERT_EQ(GetFileViewSelection(), 2);
   MessageBoxCatcher boxes;
   {
     FolderOk ok;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <map>
 #include <vector>
 #include "editing/editing_services.h"
 #include "editing/soundfile_view.h"
@@ -131,13 +132,22 @@ COLORREF ScreenPixel(HWND w, int x, int y) {
   ReleaseDC(w, dc);
   return c;
 }
+// A skin image's pixel, from a copy taken at its first look: a bitmap can be
+// selected into one device context at a time, and during a run the play
+// display's thread draws the meters from the same images.
 COLORREF SkinPixel(int index, int x, int y) {
-  HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, Skin(index).handle);
-  COLORREF c = GetPixel(mem, x, y);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  return c;
+  static std::map<int, std::vector<COLORREF>> copies;
+  const int w = Skin(index).width, h = Skin(index).height;
+  std::vector<COLORREF>& copy = copies[index];
+  if (copy.empty()) {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, Skin(index).handle);
+    for (int row = 0; row < h; row++)
+      for (int column = 0; column < w; column++) copy.push_back(GetPixel(mem, column, row));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+  }
+  return x >= 0 && y >= 0 && x < w && y < h && copy.size() == size_t(w) * h ? copy[size_t(y) * w + x] : CLR_INVALID;
 }
 // Whether the play display shows a position of the run under way at or past
 // p: until its first step it still shows where the last run ended, which a
@@ -176,6 +186,8 @@ class SoundFileViewTest : public ::testing::Test {
     ASSERT_EQ(AllocAudioWorkBuffers(), 0);
     // The program's own skin when the build made its library.
     skinLoaded = LoadSkinBitmaps("") == kStartupOk;
+    if (skinLoaded)   // the copies, before any run draws from the images
+      for (const char* name : {"Mixer_Z_Meter", "Audio_SF_Btn_Bar_X", "Audio_SF_Btn_Bar_Y"}) SkinPixel(SkinIndex(name), 0, 0);
     CreatePensAndColours();
     if (skinLoaded) CreateSkinPatternBrushes();
     ASSERT_EQ(CreateSoundFileWindow(), 0);

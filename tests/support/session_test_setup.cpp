@@ -105,6 +105,23 @@ static BOOL CALLBACK CollectText(HWND child, LPARAM out) {
   return TRUE;
 }
 
+// A system message box holds only its text, its icon and its buttons; a
+// dialog of the same class with other controls (a file or folder dialog the
+// test answers itself) is not a box.
+static BOOL CALLBACK FindOtherControl(HWND child, LPARAM found) {
+  char cls[32] = {};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0 || lstrcmpiA(cls, "Button") == 0) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+static bool IsSystemMessageBox(HWND dialog) {
+  bool other = false;
+  EnumChildWindows(dialog, FindOtherControl, reinterpret_cast<LPARAM>(&other));
+  return !other;
+}
+
 static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
   if (code == HCBT_ACTIVATE && activeCatcher) {
     HWND box = reinterpret_cast<HWND>(wp);
@@ -114,7 +131,8 @@ static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
     // The program's own box keeps its text in a hidden Static child and is
     // answered by its keys; a system box (no window of our own) by its buttons.
     const bool own = strcmp(cls, "KELVARION_MESSAGE") == 0;
-    if ((own || strcmp(cls, "#32770") == 0) && GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId() &&
+    if ((own || (strcmp(cls, "#32770") == 0 && IsSystemMessageBox(box))) &&
+        GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId() &&
         std::find(activeCatcher->boxes.begin(), activeCatcher->boxes.end(), box) == activeCatcher->boxes.end()) {
       activeCatcher->boxes.push_back(box);
       std::string text;
