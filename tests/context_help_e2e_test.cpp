@@ -278,12 +278,10 @@ TEST(ContextHelpE2E, SpaceInHelpModeDoesNotStartPlay) {
   MovePointerTo(p.mt.window, p.mt.FirstRow(0.8));
   HWND popup = EnterHelpMode(p.program);
   ASSERT_NE(popup, nullptr) << "no help popup after Alt+H";
-  const auto deviceBytes = [&] {
-    WIN32_FILE_ATTRIBUTE_DATA a = {};
-    return GetFileAttributesExA(device.c_str(), GetFileExInfoStandard, &a) ? (int64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow
-                                                                           : int64_t(0);
-  };
-  const int64_t before = deviceBytes();
+  // Nothing has played yet: the focusing click landed on the caption, not on
+  // the Play button the pointer may have rested on before.
+  const auto played = [&] { return FileByteCount(device) > 0; };
+  ASSERT_FALSE(played()) << "a play ran before Space was typed";
   TypeKey(VK_SPACE);
   ASSERT_TRUE(RoundThroughTheQueue(p.program, p.main));   // the key handled, and whatever it started drawn
   EXPECT_TRUE(MtPlayButtonShowsUp(p.mt)) << "Space started play in help mode";
@@ -291,7 +289,7 @@ TEST(ContextHelpE2E, SpaceInHelpModeDoesNotStartPlay) {
 
   TypeKey(VK_ESCAPE);
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(popup); }, 5000)) << "Esc did not leave help mode";
-  EXPECT_EQ(deviceBytes(), before) << "nothing was played while help was on";
+  EXPECT_FALSE(played()) << "something was played while help was on";
   // Outside the mode Space plays (and stops) as ever.
   PlayThenStop(p.program, p.mt, device, 4 * kRate);
   CloseHelpProgram(&p);

@@ -26,10 +26,22 @@ INPUT Key(WORD vk, bool up) {
   return in;
 }
 
-INPUT Button(DWORD flags) {
+// Mouse input at the client point of window w: a move there, and with a
+// button flag that button pressed or let go there. The buttons carry their
+// position, as the hardware's button events do: a button input without one
+// lands wherever the system's pointer is when it is queued, and a busy
+// program that takes the X pointer events of an earlier position late puts
+// the pointer back there after the move, so the click would land on what
+// was under the pointer before. The system makes no move of a press at the
+// pointer's own position.
+INPUT PointerAt(HWND w, POINT client, DWORD button) {
+  POINT p = client;
+  ClientToScreen(w, &p);
   INPUT in = {};
   in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
+  in.mi.dx = static_cast<LONG>((p.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+  in.mi.dy = static_cast<LONG>((p.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  in.mi.dwFlags = button | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   return in;
 }
 
@@ -53,11 +65,7 @@ void MovePointerTo(HWND w, POINT client) {
   POINT p = client;
   ClientToScreen(w, &p);
   SetCursorPos(p.x, p.y);
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = static_cast<LONG>((p.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-  in.mi.dy = static_cast<LONG>((p.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  INPUT in = PointerAt(w, client, 0);
   SendInput(1, &in, sizeof in);
   Sleep(50);
 }
@@ -66,11 +74,11 @@ void ClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers) {
   MovePointerTo(w, client);
   std::vector<INPUT> in;
   for (WORD m : modifiers) in.push_back(Key(m, false));
-  in.push_back(Button(MOUSEEVENTF_LEFTDOWN));
+  in.push_back(PointerAt(w, client, MOUSEEVENTF_LEFTDOWN));
   Send(in);
   Sleep(120);
   WaitUntilTaken(w);
-  in.push_back(Button(MOUSEEVENTF_LEFTUP));
+  in.push_back(PointerAt(w, client, MOUSEEVENTF_LEFTUP));
   for (auto m = modifiers.end(); m != modifiers.begin();) in.push_back(Key(*--m, true));
   Send(in);
   Sleep(50);
@@ -78,8 +86,8 @@ void ClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers) {
 
 void DoubleClickAt(HWND w, POINT client) {
   MovePointerTo(w, client);
-  std::vector<INPUT> in = {Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP), Button(MOUSEEVENTF_LEFTDOWN),
-                           Button(MOUSEEVENTF_LEFTUP)};
+  std::vector<INPUT> in = {PointerAt(w, client, MOUSEEVENTF_LEFTDOWN), PointerAt(w, client, MOUSEEVENTF_LEFTUP),
+                           PointerAt(w, client, MOUSEEVENTF_LEFTDOWN), PointerAt(w, client, MOUSEEVENTF_LEFTUP)};
   Send(in);
   Sleep(50);
 }
@@ -88,8 +96,8 @@ void RightClickAt(HWND w, POINT client, std::initializer_list<WORD> modifiers, c
   MovePointerTo(w, client);
   std::vector<INPUT> in;
   for (WORD m : modifiers) in.push_back(Key(m, false));
-  in.push_back(Button(MOUSEEVENTF_RIGHTDOWN));
-  in.push_back(Button(MOUSEEVENTF_RIGHTUP));
+  in.push_back(PointerAt(w, client, MOUSEEVENTF_RIGHTDOWN));
+  in.push_back(PointerAt(w, client, MOUSEEVENTF_RIGHTUP));
   Send(in);
   if (whileHeld) whileHeld();
   else WaitUntilTaken(w);
