@@ -53,15 +53,21 @@ fi
 # Named number spaces: the surface commands (1100-1184) and the host
 # block's argument words are named in their owners only, and the words are
 # not read by a bare byte offset.
-for space in 'kSurface[A-Za-z0-9]+ = (11[0-7][0-9]|118[0-4])\b=mixer/mixer_services.h' \
-             'kFxArg[A-Za-z]+ = [0-9]+=plugins/plugin_services.h'; do
-  pattern=${space%=*} owner=${space##*=}
-  found=$(grep -rnE --include='*.cpp' --include='*.h' "$pattern" "${dirs[@]}" | grep -v "^${owner}:" || true)
+# The lines of the sources that match (grep -E, or -F) outside the owner
+# files (an alternation) fail the check, under the message given.
+only_in_owner() {
+  local how=$1 pattern=$2 owners=$3 message=$4 found
+  found=$(grep -rn"$how" --include='*.cpp' --include='*.h' "$pattern" "${dirs[@]}" | grep -vE "^(${owners}):" || true)
   if [ -n "$found" ]; then
-    echo "check_one_owner: these names are given in $owner; a second definition:"
+    echo "check_one_owner: $message"
     echo "$found"
     status=1
   fi
+}
+for space in 'kSurface[A-Za-z0-9]+ = (11[0-7][0-9]|118[0-4])\b=mixer/mixer_services.h' \
+             'kFxArg[A-Za-z]+ = [0-9]+=plugins/plugin_services.h'; do
+  pattern=${space%=*} owner=${space##*=}
+  only_in_owner E "$pattern" "$owner" "these names are given in $owner; a second definition:"
 done
 found=$(grep -rnE --include='*.cpp' --include='*.h' 'FxArg\([0-9]' "${dirs[@]}" tests || true)
 if [ -n "$found" ]; then
@@ -90,11 +96,6 @@ fi
 for text in 'Incorrect File Format!=session/edl_file.h' \
             'Trouble Creating Or Opening File For Write Operation!=shell/shell_services.h|engine/track_export.cpp'; do
   phrase=${text%=*} owner=${text##*=}
-  found=$(grep -rnF --include='*.cpp' --include='*.h' "\"$phrase" "${dirs[@]}" | grep -vE "^(${owner}):" || true)
-  if [ -n "$found" ]; then
-    echo "check_one_owner: \"$phrase\" is written in ${owner%%|*}; a second copy:"
-    echo "$found"
-    status=1
-  fi
+  only_in_owner F "\"$phrase" "$owner" "\"$phrase\" is written in ${owner%%|*}; a second copy:"
 done
 exit $status
