@@ -370,7 +370,10 @@ TEST_F(RecordRun, RecReadyCapturesWithoutWriting) {
   PressRecordMonitorButton();
   ASSERT_EQ(CurrentEngineState.load(), kEngineRecordReady) << (Boxes.empty() ? "" : Boxes[0]);
   ASSERT_TRUE(PumpUntil([] { return WaveInSlots[0].buffersDone.load() >= 8; }, 10000));
-  EXPECT_GT(RecordMeters[ActiveMeterSlots[0]].ringWrite.load(), 0u);
+  // The capture thread copies what the device gave into the meter's ring on
+  // its next pass, which a busy machine can hold back a few buffers.
+  EXPECT_TRUE(PumpUntil([] { return RecordMeters[ActiveMeterSlots[0]].ringWrite.load() > 0; }, 10000))
+      << "the capture thread wrote nothing of " << WaveInSlots[0].buffersDone.load() << " buffers";
   // The record buttons leave the arming alone while the run holds the meters.
   ClickTrackRecordArm(0);
   ClickTrackRecordArm(1);

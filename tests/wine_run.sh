@@ -40,7 +40,8 @@
 # as "wine_run: HARNESS FAILURE: ...", and the harness step is tried once more
 # from a fresh display and prefix. Such a failure that stays exits with 125.
 # A program that ends by a crash or is stopped after OSTREVAN_RUN_TIMEOUT
-# seconds (default 330) has its exit code explained after its output.
+# seconds (default 330) has its exit code explained after its output; a
+# stopped one also has its threads' stacks written out, its own frames named.
 # Nothing started here is left running when the script returns.
 set -u
 
@@ -177,9 +178,10 @@ stop_serial() {
   for p in $serial_pid; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   serial_pid=""
 }
-run_pid=""
+run_pid="" watch_pid=""
 cleanup() {
   [ -z "$run_pid" ] || { kill "$run_pid" 2>/dev/null; wait "$run_pid" 2>/dev/null; }
+  [ -z "$watch_pid" ] || { kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null; }
   [ -z "$out" ] || { cat "$out"; rm -f "$out"; }
   stop_serial; stop_pulse; stop_prefix; stop_display
 }
@@ -373,7 +375,7 @@ fi
 # What an exit code says, for a program that ended before GoogleTest's summary.
 explain_exit() {
   case $1 in
-    124) echo "stopped after ${OSTREVAN_RUN_TIMEOUT:-330} s (OSTREVAN_RUN_TIMEOUT)" ;;
+    124) echo "stopped after ${run_limit} s (OSTREVAN_RUN_TIMEOUT)" ;;
     137) echo "killed" ;;
     3) echo "abort() or a failed assert" ;;
     5) echo "likely an access violation (0xC0000005)" ;;
@@ -382,7 +384,44 @@ explain_exit() {
   esac
 }
 
+# The threads of a program that ran out of time, with the program's own
+# frames named (function, file and line), so that a hang can be read from the
+# test's output. winedbg attaches to the program in its prefix; the lines of
+# the other processes there are left out.
+dump_threads() {
+  local mod base map
+  mod=$(basename "$prog" .exe)
+  base=$(x86_64-w64-mingw32-objdump -p "$prog" 2>/dev/null | awk '$1 == "ImageBase" {print $2; exit}')
+  map=$(mktemp "$OSTREVAN_TEST_ROOT/frames.XXXXXX")
+  echo "wine_run: the threads of $prog after ${run_limit} s:"
+  timeout -k 5 60 "$WINE64" winedbg --command "bt all" </dev/null 2>/dev/null 8>&- |
+    awk -v exe="$(basename "$prog")" '/^Backtracing for thread/ {keep = index($0, exe) > 0} keep' >"$map.dump"
+  if [ -n "$base" ] && command -v x86_64-w64-mingw32-addr2line >/dev/null; then
+    grep -o "in $mod (+0x[0-9a-f]*)" "$map.dump" | grep -o '0x[0-9a-f]*' | sort -u |
+      while read -r off; do printf '%s 0x%016x\n' "$off" $((0x$base + off)); done >"$map.offsets"
+    if [ -s "$map.offsets" ]; then
+      # addr2line -a prints each address, then its function and its place.
+      awk '{print $2}' "$map.offsets" | xargs x86_64-w64-mingw32-addr2line -a -f -C -e "$prog" |
+        awk 'NR % 3 == 1 {a = $0} NR % 3 == 2 {f = $0} NR % 3 == 0 {sub(/.*\//, "", $0); print a, f " " $0}' >"$map"
+      awk 'FNR == NR {off[$1] = $2; next}
+           FILENAME == ARGV[2] {name[$1] = substr($0, length($1) + 2); next}
+           {line = $0
+            if (match(line, /\(\+0x[0-9a-f]+\)/)) {
+              o = substr(line, RSTART + 2, RLENGTH - 3)
+              if ((o in off) && (off[o] in name)) line = line "  " name[off[o]]
+            }
+            print line}' "$map.offsets" "$map" "$map.dump"
+    else
+      cat "$map.dump"
+    fi
+  else
+    cat "$map.dump"
+  fi
+  rm -f "$map" "$map.dump" "$map.offsets"
+}
+
 prog=$1; shift
+run_limit=${OSTREVAN_RUN_TIMEOUT:-330}
 attempt=1
 while :; do
   if ! set_up; then
@@ -396,8 +435,22 @@ while :; do
   # outlive it, and would hold a pipe to the caller (ctest) open.
   out=$(mktemp "$OSTREVAN_TEST_ROOT/output.XXXXXX")
   # In the background, so that a signal to this script is handled at once.
-  timeout -k 10 "${OSTREVAN_RUN_TIMEOUT:-330}" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1 8>&- &
+  # The bound is kept by a watcher of its own, which first writes out where
+  # the program's threads stand; timeout's own bound only backs it up.
+  timeout -k 10 "$((run_limit + 90))" "$WINE64" "$prog" "$@" </dev/null >"$out" 2>&1 8>&- &
   run_pid=$!
+  (
+    for _ in $(seq 1 "$run_limit"); do
+      kill -0 "$run_pid" 2>/dev/null || exit 0
+      sleep 1
+    done
+    kill -0 "$run_pid" 2>/dev/null || exit 0
+    dump_threads >"$out.threads" 2>&1
+    : >"$out.timedout"
+    # The program and whatever it started end with their wineserver.
+    "$WINESERVER" -k >/dev/null 2>&1
+  ) 8>&- &
+  watch_pid=$!
   # A test program prints its first line as soon as it runs: nothing within
   # the bound means that Wine did not start it (a hung start, which would
   # otherwise take the whole run's time).
@@ -416,11 +469,15 @@ while :; do
   wait $run_pid
   rc=$?
   run_pid=""
+  wait $watch_pid 2>/dev/null
+  watch_pid=""
+  [ -e "$out.timedout" ] && rc=124
   display_lost=0
   if [ -n "$xvfb_pid" ] && ! kill -0 "$xvfb_pid" 2>/dev/null; then display_lost=1; fi
   cat "$out"
   printed=$(stat -c %s "$out" 2>/dev/null || echo 0)
-  rm -f "$out"; out=""
+  [ -s "$out.threads" ] && cat "$out.threads"
+  rm -f "$out" "$out.threads" "$out.timedout"; out=""
   tear_down
   harness=""
   if [ $display_lost = 1 ]; then
