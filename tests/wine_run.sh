@@ -384,40 +384,41 @@ explain_exit() {
   esac
 }
 
-# The threads of a program that ran out of time, with the program's own
+# The threads of a program that ran out of time, and of the programs it
+# started from its folder (an end-to-end test's Ostrevan), with their own
 # frames named (function, file and line), so that a hang can be read from the
-# test's output. winedbg attaches to the program in its prefix; the lines of
-# the other processes there are left out.
+# test's output. winedbg attaches to each process of the prefix; the lines of
+# Wine's own processes are left out.
 dump_threads() {
-  local mod base map
-  mod=$(basename "$prog" .exe)
-  base=$(x86_64-w64-mingw32-objdump -p "$prog" 2>/dev/null | awk '$1 == "ImageBase" {print $2; exit}')
-  map=$(mktemp "$OSTREVAN_TEST_ROOT/frames.XXXXXX")
-  echo "wine_run: the threads of $prog after ${run_limit} s:"
+  local bin winbin dump pairs names mod exe base
+  bin=$(cd "$(dirname "$prog")" && pwd)
+  winbin="Z:$(echo "$bin" | tr / '\\')\\"
+  dump=$(mktemp "$OSTREVAN_TEST_ROOT/threads.XXXXXX")
+  pairs=$dump.pairs names=$dump.names
+  echo "wine_run: the threads of $prog and of the programs it started, after ${run_limit} s:"
   timeout -k 5 60 "$WINE64" winedbg --command "bt all" </dev/null 2>/dev/null 8>&- |
-    awk -v exe="$(basename "$prog")" '/^Backtracing for thread/ {keep = index($0, exe) > 0} keep' >"$map.dump"
-  if [ -n "$base" ] && command -v x86_64-w64-mingw32-addr2line >/dev/null; then
-    grep -o "in $mod (+0x[0-9a-f]*)" "$map.dump" | grep -o '0x[0-9a-f]*' | sort -u |
-      while read -r off; do printf '%s 0x%016x\n' "$off" $((0x$base + off)); done >"$map.offsets"
-    if [ -s "$map.offsets" ]; then
-      # addr2line -a prints each address, then its function and its place.
-      awk '{print $2}' "$map.offsets" | xargs x86_64-w64-mingw32-addr2line -a -f -C -e "$prog" |
-        awk 'NR % 3 == 1 {a = $0} NR % 3 == 2 {f = $0} NR % 3 == 0 {sub(/.*\//, "", $0); print a, f " " $0}' >"$map"
-      awk 'FNR == NR {off[$1] = $2; next}
-           FILENAME == ARGV[2] {name[$1] = substr($0, length($1) + 2); next}
-           {line = $0
-            if (match(line, /\(\+0x[0-9a-f]+\)/)) {
-              o = substr(line, RSTART + 2, RLENGTH - 3)
-              if ((o in off) && (off[o] in name)) line = line "  " name[off[o]]
-            }
-            print line}' "$map.offsets" "$map" "$map.dump"
-    else
-      cat "$map.dump"
-    fi
-  else
-    cat "$map.dump"
-  fi
-  rm -f "$map" "$map.dump" "$map.offsets"
+    WINBIN=$winbin awk '/^Backtracing for thread/ {keep = index($0, ENVIRON["WINBIN"]) > 0} keep' >"$dump"
+  # Each frame in a program of the folder reads "in MODULE (+0xOFFSET)";
+  # addr2line gives each address its function and its place, in order.
+  grep -o 'in [A-Za-z0-9_]* (+0x[0-9a-f]*)' "$dump" | sed 's/^in \(.*\) (+\(0x[0-9a-f]*\))$/\1 \2/' | sort -u >"$pairs"
+  : >"$names"
+  for mod in $(awk '{print $1}' "$pairs" | sort -u); do
+    exe=$bin/$mod.exe
+    base=$(x86_64-w64-mingw32-objdump -p "$exe" 2>/dev/null | awk '$1 == "ImageBase" {print $2; exit}')
+    [ -n "$base" ] || continue
+    awk -v m="$mod" '$1 == m' "$pairs" >"$pairs.one"
+    while read -r _ off; do printf '0x%x\n' $((0x$base + off)); done <"$pairs.one" |
+      xargs x86_64-w64-mingw32-addr2line -f -C -e "$exe" 2>/dev/null |
+      awk 'NR % 2 == 1 {f = $0} NR % 2 == 0 {sub(/.*\//, ""); print f " " $0}' | paste -d ' ' "$pairs.one" - >>"$names"
+  done
+  awk 'FILENAME == ARGV[1] {k = $1 " " $2; name[k] = substr($0, length(k) + 2); next}
+       {line = $0
+        if (match(line, /in [A-Za-z0-9_]+ \(\+0x[0-9a-f]+\)/)) {
+          k = substr(line, RSTART + 3, RLENGTH - 4); sub(/ \(\+/, " ", k)
+          if (k in name) line = line "  " name[k]
+        }
+        print line}' "$names" "$dump"
+  rm -f "$dump" "$pairs" "$pairs.one" "$names"
 }
 
 prog=$1; shift
