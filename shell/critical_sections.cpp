@@ -181,6 +181,13 @@ LockRuleHook SetLockRuleHookForTests(LockRuleHook hook) {
 
 DWORD LockWaitUiThread = 0;
 
+bool WaitServingSentMessages(HANDLE handle, DWORD ms) {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  const DWORD r = MsgWaitForMultipleObjects(handle ? 1 : 0, handle ? &handle : nullptr, FALSE, ms, QS_SENDMESSAGE);
+  return handle && r == WAIT_OBJECT_0;
+}
+
 void EnterLockServingSentMessages(CRITICAL_SECTION* lock) {
   if (!LockWaitUiThread || GetCurrentThreadId() != LockWaitUiThread) {
     EnterLock(*lock);
@@ -189,11 +196,7 @@ void EnterLockServingSentMessages(CRITICAL_SECTION* lock) {
 #ifndef NDEBUG
   const int r = CheckTake(*lock, true);
 #endif
-  while (!TryEnterCriticalSection(lock)) {
-    MSG m;
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-  }
+  while (!TryEnterCriticalSection(lock)) WaitServingSentMessages(nullptr, 1);
 #ifndef NDEBUG
   NoteTaken(r);
 #endif

@@ -123,6 +123,11 @@ extern DWORD LockWaitUiThread;
 // threads; posted messages stay queued. Nothing is held by the wait itself,
 // so a request served meanwhile finds every list whole. Elsewhere a plain wait.
 void EnterLockServingSentMessages(CRITICAL_SECTION* lock);
+// Waits up to ms for handle (null: only the time) while delivering the
+// messages other threads send to this thread's windows; posted messages stay
+// queued. True when handle was signalled. What a thread owning windows waits
+// with when the thread it waits for may be sending to one of them.
+bool WaitServingSentMessages(HANDLE handle, DWORD ms);
 
 // The drawing locks shared with the display threads (any thread).
 void EnterScreenBlitLock();

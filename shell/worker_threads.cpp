@@ -702,6 +702,18 @@ void SetWorkerThreadAffinity() {
     if (t.handle) SetThreadAffinityMask(t.handle, first);
 }
 
+// The user-interface thread's waits for a worker deliver the messages sent
+// to its windows meanwhile: the worker may be inside such a send (the disk
+// thread placing a take in the Regions list) and would otherwise never end
+// the pass the wait is for. Other threads own no windows and only wait.
+static void WaitForWorker(DWORD ms) {
+  if (OnUiThread()) WaitServingSentMessages(nullptr, ms);
+  else Sleep(ms);
+}
+static bool WorkerEnded(HANDLE thread, DWORD ms) {
+  return OnUiThread() ? WaitServingSentMessages(thread, ms) : WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
+}
+
 void StopWorkerThread(WorkerThread& t) {
   if (!t.handle) return;
   bool deferred = &t == &WorkerThreads[kDeferredWorkThread];
@@ -714,7 +726,7 @@ void StopWorkerThread(WorkerThread& t) {
     Sleep(1);
   }
   // Poll every 1 ms until the thread has ended.
-  while (WaitForSingleObject(t.handle, 1) == WAIT_TIMEOUT) {
+  while (!WorkerEnded(t.handle, 1)) {
     if (deferred && !posted) posted = PostThreadMessageA(t.id, kDeferredQuit, 0, 0);
   }
   CloseHandle(t.handle);
@@ -803,7 +815,7 @@ void SuspendTransportThreads() {
   static const WorkerThreadId waitFor[] = {kTransportClockThread, kPlayDisplayThread, kMeterDisplayThread, kDiskIoThread};
   for (WorkerThreadId id : waitFor) {
     WorkerThread& t = WorkerThreads[id];
-    while (t.handle && t.busy.load()) Sleep(1);
+    while (t.handle && t.busy.load()) WaitForWorker(1);
   }
 }
 
@@ -842,7 +854,7 @@ void PauseRamPreloadThread() {
   if (!t.handle) return;
   RamPreloadPauseRequest.store(1);
   if (RamPreloadState.load() == 2)
-    while (RamPreloadState.load() != 0 && t.handle) Sleep(1);
+    while (RamPreloadState.load() != 0 && t.handle) WaitForWorker(1);
 }
 
 // Shut-down: with both options off no later resume restarts the preload.

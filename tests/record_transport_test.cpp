@@ -455,6 +455,54 @@ TEST_F(RecordRun, TheRecordRemoteButtonsAndKeysDriveTheRuns) {
   EXPECT_EQ(Views.recordRemote, nullptr);
 }
 
+// A stop that comes while the disk thread completes a take (a device's
+// overrun, or the user's Stop a moment after the punch-out) finds the disk
+// thread sending to the Regions list: the user-interface thread, waiting for
+// the disk thread's pass to end, must still take those messages.
+namespace stopattake {
+std::atomic<int> stage{0};   // 1 the stop raised, 2 the stop waits for the pass
+void StopAsTheTakeCompletes(WorkerThreadId thread, UINT message, WPARAM, LPARAM) {
+  if (thread != kDiskIoThread || message != 0 || stage.load() != 0) return;
+  if (RecordTransport.metersAtPunchOut.load() < (uint32_t)ArmedMeterCount()) return;
+  stage = 1;
+  RaiseEngineStop(kStopUser);
+  for (int i = 0; i < 5000 && WorkerThreads[kDiskIoThread].suspendRequest.load() == 0; i++) Sleep(1);
+  if (WorkerThreads[kDiskIoThread].suspendRequest.load() != 0) stage = 2;
+}
+}  // namespace stopattake
+
+TEST_F(RecordRun, AStopWhileTheDiskThreadCompletesATakeEndsTheRunWithTheTakePlaced) {
+  SetUpSrp();
+  ASSERT_NE(RegionsListBox, nullptr);
+  Prefs.autoRecordSrpLatch = 1;
+  stopattake::stage = 0;
+  // A run that does not end is a hang of the whole program: the watch ends
+  // the test program with the reason rather than leave it for the harness.
+  HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread watch([ended] {
+    if (WaitForSingleObject(ended, 30000) == WAIT_OBJECT_0) return;
+    printf("%s:%d: Failure\nthe run did not stop within 30 s of a stop raised as the disk thread completed a "
+           "take (stage %d): the program hangs\n", __FILE__, __LINE__, stopattake::stage.load());
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+  });
+  WorkerPassHook = stopattake::StopAsTheTakeCompletes;
+  PressRecordReadyButton();
+  const bool stopped = CurrentEngineState.load() == kEngineSrp &&
+                       PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 30000);
+  WorkerPassHook = nullptr;
+  SetEvent(ended);
+  watch.join();
+  CloseHandle(ended);
+  ASSERT_TRUE(stopped) << "state " << CurrentEngineState.load() << (Boxes.empty() ? "" : ", box: " + Boxes[0]);
+  EXPECT_EQ(stopattake::stage.load(), 2) << "the stop did not wait for the disk thread's pass";
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  int count = 0;
+  MtTrackList(0, &count);
+  EXPECT_EQ(count, 1) << "the take is not on the track";
+  ExpectTheTakeOverTheMark();
+}
+
 TEST_F(RecordRun, SrpOverAMarkedAreaPunchesInAndOutAtItsEdges) {
   SetUpSrp();
   Prefs.autoRecordSrpLatch = 0;
