@@ -1,6 +1,7 @@
 // The Region table and the Regions list (see region_table.h).
 #include "session/regions_view.h"
 #include "session/region_table.h"
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "shell/view_windows.h"
 #include "shell/critical_sections.h"
+#include "shell/main_window.h"
 
 int32_t SelectionArray[kSelectionLimit];
 int RegionDeleteBatch = 0;
@@ -26,8 +28,23 @@ static void SaveUndo(const char* label, int kind) {
   SaveEdlUndoState(0, kind);
 }
 
+// The Regions list box and its map of lines belong to the user-interface
+// thread. A Region stored or deleted on another thread (the disk thread
+// placing a take while SRP plays on) leaves them alone and has that thread
+// rebuild the list: a send from there would wait for the user-interface
+// thread, which may at that moment wait for the sender's lock or pass.
+static bool ListOwnedHere() { return OnUiThread(); }
+static std::atomic<int32_t> ListRebuildAsked{0};
+static std::atomic<int32_t> ListSelectAfterRebuild{-1};
+
+static void AskForListRebuild(int select) {
+  if (!Shell.mainWindow) return;
+  if (select >= 0) ListSelectAfterRebuild = select;
+  if (!ListRebuildAsked.exchange(1)) PostMessageA(Shell.mainWindow, kMsgRegionsListChanged, 0, 0);
+}
+
 static int ListCount() {
-  return RegionsListBox ? static_cast<int>(SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0)) : 0;
+  return RegionsListBox && ListOwnedHere() ? static_cast<int>(SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0)) : 0;
 }
 
 static std::string ListLine(const RegionRecord& r) {
@@ -43,6 +60,10 @@ static bool InFilter(const RegionRecord& r) {
 // Inserts a list line and its map entry; the line's position, or -1.
 static int InsertListLine(int region) {
   if (!RegionsListBox) return -1;
+  if (!ListOwnedHere()) {
+    AskForListRebuild(region);
+    return -1;
+  }
   EdlTableSet& t = EdlTables;
   std::string line = ListLine(t.regions[region]);
   int n = ListCount();
@@ -229,6 +250,7 @@ void DeleteRegion(int region, int rippleMode) {
   if (t.regionCount == 0 || region < 0 || region >= t.regionCapacity || t.regions[region].state != 2) return;
   // A Region the group filter hides has no list line; it goes all the same.
   const int pos = FindRegionListPosition(region);
+  if (RegionsListBox && !ListOwnedHere()) AskForListRebuild(-1);
   EnterLock(EdlLock);
   FreeRegionRam(region);
   int file = t.regions[region].soundFile;
@@ -297,6 +319,17 @@ void RebuildRegionsList() {
   SendMessageA(RegionsListBox, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(RegionsListBox, nullptr, TRUE);
   if (ListCount() > 0) SelectOnly(0);
+}
+
+void RebuildRegionsListAsAsked() {
+  ListRebuildAsked = 0;
+  const int select = ListSelectAfterRebuild.exchange(-1);
+  EnterLock(EdlLock);
+  RebuildRegionsList();
+  const int pos = select >= 0 ? FindRegionListPosition(select) : -1;
+  if (pos >= 0) SelectOnly(pos);
+  LeaveLock(EdlLock);
+  DrawRegionsTitle(1, 1);
 }
 
 void RenameRegionsListItem(int pos, const char* name) {

@@ -25,6 +25,10 @@ void DeleteUnusedRegions();
 void ClearUnusedRegions();                        // the menu command, with its undo state
 int RegionNameExists(const char* name);
 void RebuildRegionsList();
+// The user-interface thread's rebuild of the list after Regions were stored
+// or deleted on another thread (main-window message kMsgRegionsListChanged):
+// the last Region stored there is selected.
+void RebuildRegionsListAsAsked();
 void RenameRegionsListItem(int listPosition, const char* name);
 int FindRegionListPosition(int region);           // list position or -1
 int GetSingleSelectedRegion(HWND list);           // Region index, or -1 after a message

@@ -15,6 +15,7 @@
 #include "shell/list_views.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_bars.h"
@@ -195,7 +196,7 @@ void FormatRegionsTitle(char* text, size_t size) {
 }
 
 void DrawRegionsTitle(bool redrawBar, bool recount) {
-  if (recount && RegionsListBox)
+  if (recount && RegionsListBox && OnUiThread())   // the list box is the user-interface thread's
     RegionsLayout.listedLines = static_cast<int>(SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0));
   HWND w = Views.regions;
   if (!w || !IsWindowVisible(w) || RegionsLayout.titleSuspended || !RegionsLayout.dc) return;

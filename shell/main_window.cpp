@@ -88,6 +88,8 @@ int CurrentMixerChannel() {
   return channel >= 0 && channel < kMixerChannelCount ? channel : -1;
 }
 
+}  // namespace
+
 void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kMsgEngineStopped: CompleteEngineStop(); break;
@@ -134,6 +136,7 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kMsgRemoteCommand: RunRemoteCommand(wParam, lParam); break;
     case kMsgAutomationLimit: ReportAutomationEntryLimit(); break;
+    case kMsgRegionsListChanged: RebuildRegionsListAsAsked(); break;
     case kMsgDebugValues:
       ShowDebugValues(static_cast<long>(wParam), static_cast<long>(lParam), 0, 0, 'x');
       break;
@@ -141,12 +144,14 @@ void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+
 bool IsHandledUserMessage(UINT m) {
   switch (m) {
     case kMsgEngineStopped: case kMsgStartTransport: case kMsgRecordAction: case kMsgRedrawMixerControl:
     case kMsgPunchOutWait: case kMsgTakeCompleted: case kMsgRegionsPreloaded: case kMsgAsioReset:
     case kMsgSyncWaitIndicator: case kMsgSyncTriggered: case kMsgAdjustEntryEdge: case kMsgRemoteCommand:
-    case kMsgAutomationLimit:
+    case kMsgAutomationLimit: case kMsgRegionsListChanged:
     case kMsgDebugValues: case kMsgSyncTriggerStart: case kMsgSyncAutoStop: case kMsgSyncAdoptRate:
       return true;
     default: return false;

@@ -20,6 +20,7 @@ enum MainUserMessage : UINT {
   kMsgAdjustEntryEdge = 1040,    // position, track word
   kMsgRemoteCommand = 1044,      // remote command id, argument
   kMsgAutomationLimit = 1047,    // a full automation list, from a thread that may not show it
+  kMsgRegionsListChanged = 1048, // Regions stored or deleted on another thread: the list is rebuilt
   kMsgDebugValues = 1114,
 };
 
@@ -29,6 +30,8 @@ extern std::atomic<long> StartRequestArgument;
 extern std::atomic<int> UndoSuppressionCount;
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The main window's handling of the messages above.
+void HandleUserMessage(UINT message, WPARAM wParam, LPARAM lParam);
 // Registers "VekFxExecuteFunction"; on failure warns once and keeps number 0.
 void RegisterFxExecuteMessage();
 // WM_COMMAND dispatch of the menu ids.

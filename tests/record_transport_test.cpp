@@ -35,6 +35,8 @@
 #include "mixer/mixer_labels.h"
 #include "session/edl_file_sections.h"
 #include "session/edl_tables.h"
+#include "session/region_table.h"
+#include "session/regions_view.h"
 #include "session/session_format.h"
 #include "session/wave_files.h"
 #include "engine/asio_driver_layer.h"
@@ -500,6 +502,46 @@ TEST_F(RecordRun, AStopWhileTheDiskThreadCompletesATakeEndsTheRunWithTheTakePlac
   int count = 0;
   MtTrackList(0, &count);
   EXPECT_EQ(count, 1) << "the take is not on the track";
+  ExpectTheTakeOverTheMark();
+}
+
+// The disk thread places an SRP take while the user-interface thread may be
+// waiting for the session tables' lock the disk thread holds: the Regions
+// list, that thread's window, must get nothing sent from the disk thread, and
+// shows the take once the user-interface thread has rebuilt it.
+namespace listsends {
+std::atomic<int> fromOtherThreads{0};
+LRESULT CALLBACK CountSends(int code, WPARAM sentHere, LPARAM lp) {
+  const CWPSTRUCT* c = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && c->hwnd == RegionsListBox && (!sentHere || InSendMessage())) fromOtherThreads++;
+  return CallNextHookEx(nullptr, code, sentHere, lp);
+}
+}  // namespace listsends
+
+TEST_F(RecordRun, AnSrpTakeIsListedByTheUserInterfaceThreadAlone) {
+  SetUpSrp();
+  ASSERT_NE(RegionsListBox, nullptr);
+  Prefs.autoRecordSrpLatch = 1;
+  const int before = (int)SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0);
+  listsends::fromOtherThreads = 0;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, listsends::CountSends, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  PressRecordReadyButton();
+  ASSERT_EQ(CurrentEngineState.load(), kEngineSrp) << (Boxes.empty() ? "" : Boxes[0]);
+  int count = 0;
+  const bool placed = PumpUntil([&] { MtTrackList(0, &count); return count == 1 && !PunchOutPending; }, 30000);
+  Pump(50);   // the list's rebuild, posted by the disk thread
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(placed) << "position " << TransportPosition.load() << (Boxes.empty() ? "" : ", box: " + Boxes[0]);
+  EXPECT_EQ(listsends::fromOtherThreads.load(), 0) << "messages sent to the Regions list from another thread";
+  const int region = MtTrackList(0, &count)[0].region;
+  ASSERT_EQ((int)SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0), before + 1);
+  const int pos = FindRegionListPosition(region);
+  ASSERT_GE(pos, 0) << "the take has no line in the Regions list";
+  EXPECT_GT(SendMessageA(RegionsListBox, LB_GETSEL, pos, 0), 0) << "the new take is not the one selected";
+  char line[300] = {};
+  SendMessageA(RegionsListBox, LB_GETTEXT, pos, reinterpret_cast<LPARAM>(line));
+  EXPECT_EQ(std::string(line), std::string(EdlTables.regions[region].name) + "  @");   // a take keeps its place
   ExpectTheTakeOverTheMark();
 }
 

@@ -22,5 +22,9 @@ LRESULT CALLBACK TestMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     ShowRecordedTakeInSoundFileView();
     return 0;
   }
+  if (m == kMsgRegionsListChanged) {
+    HandleUserMessage(m, wp, lp);
+    return 0;
+  }
   return DefWindowProcA(w, m, wp, lp);
 }
