@@ -185,7 +185,7 @@ bool WaitServingSentMessages(HANDLE handle, DWORD ms) {
   MSG m;
   PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   const DWORD r = MsgWaitForMultipleObjects(handle ? 1 : 0, handle ? &handle : nullptr, FALSE, ms, QS_SENDMESSAGE);
-  return handle && r == WAIT_OBJECT_0;
+  return handle && r != WAIT_TIMEOUT && r != WAIT_OBJECT_0 + 1;
 }
 
 void EnterLockServingSentMessages(CRITICAL_SECTION* lock) {

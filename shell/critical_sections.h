@@ -125,7 +125,8 @@ extern DWORD LockWaitUiThread;
 void EnterLockServingSentMessages(CRITICAL_SECTION* lock);
 // Waits up to ms for handle (null: only the time) while delivering the
 // messages other threads send to this thread's windows; posted messages stay
-// queued. True when handle was signalled. What a thread owning windows waits
+// queued. True when the wait for handle is over (signalled, or a handle that
+// cannot be waited on). What a thread owning windows waits
 // with when the thread it waits for may be sending to one of them.
 bool WaitServingSentMessages(HANDLE handle, DWORD ms);
 

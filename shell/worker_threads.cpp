@@ -711,7 +711,7 @@ static void WaitForWorker(DWORD ms) {
   else Sleep(ms);
 }
 static bool WorkerEnded(HANDLE thread, DWORD ms) {
-  return OnUiThread() ? WaitServingSentMessages(thread, ms) : WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
+  return OnUiThread() ? WaitServingSentMessages(thread, ms) : WaitForSingleObject(thread, ms) != WAIT_TIMEOUT;
 }
 
 void StopWorkerThread(WorkerThread& t) {
