@@ -42,6 +42,7 @@
 #include "engine/asio_driver_layer.h"
 #include "engine/soundfile_play.h"
 #include "mixer/mixer_params.h"
+#include "shell/critical_sections.h"
 #include "shell/main_window.h"
 #include "shell/popups.h"
 #include "shell/preferences.h"
@@ -354,11 +355,35 @@ TEST_F(RecordRun, RecMarksTheRecordedSpanOfTheArmedRow) {
   ASSERT_TRUE(reached) << "cursor " << MtCursor << " transport " << TransportPosition.load() << " punched "
                        << RecordTransport.punchedIn.load() << " in " << RecordTransport.punchIn << " seqend "
                        << MtSequenceEnd() << " pixel " << std::hex << pixel(startX + 1, y0 + h / 2);
-  EXPECT_EQ(pixel(startX + 1, y0 + 4), mark);
-  EXPECT_NE(pixel(startX + 1, y0 + 3), mark);
-  EXPECT_NE(pixel(startX + 1, y0 + h - 4), mark);
-  EXPECT_NE(pixel(startX - 2, y0 + h / 2), mark);
-  EXPECT_NE(pixel(startX + 64, MtView.rowY[1] + h / 2), mark);
+  // The rows as shown, read while the MultiTrack's drawing locks are held and
+  // no page redraw is pending: the cursor moves on while the test reads, and
+  // on a busy machine it may page the view past the punch-in meanwhile. The
+  // span then starts at the view's left edge, once the paged view's span has
+  // been drawn.
+  COLORREF top4 = 0, top3 = 0, bottom4 = 0, before = 0, other = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    EnterLock(BackBufferDcLock);
+    EnterLock(MtDrawLock);
+    bool settled = !EngineControl.mtRedrawHold.load();
+    if (settled) {
+      const SamplePosition shownFrom = MtView.leftSample;
+      const int x = MtView.timeAreaX + (int)(7000 > shownFrom ? (7000 - shownFrom) / 64 : 0);
+      top4 = pixel(x + 1, y0 + 4);
+      top3 = pixel(x + 1, y0 + 3);
+      bottom4 = pixel(x + 1, y0 + h - 4);
+      before = pixel(x - 2, y0 + h / 2);
+      other = pixel(x + 64, MtView.rowY[1] + h / 2);
+      settled = shownFrom == 0 || top4 == mark;
+    }
+    LeaveLock(MtDrawLock);
+    LeaveLock(BackBufferDcLock);
+    return settled;
+  }, 5000));
+  EXPECT_EQ(top4, mark);
+  EXPECT_NE(top3, mark);
+  EXPECT_NE(bottom4, mark);
+  EXPECT_NE(before, mark);
+  EXPECT_NE(other, mark);
   PressRecordStopButton();
   ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 5000));
   Prefs.recordMarkDisplay = 0;
