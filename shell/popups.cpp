@@ -204,10 +204,6 @@ void HandleBoxMessage(MessageBoxRecord* b, MSG& m) {
 
 bool BelongsToBox(const MessageBoxRecord* b, HWND w) { return w && (w == b->window || IsChild(b->window, w)); }
 
-// The input messages the box takes for itself and drops for other windows.
-const UINT kBoxInputRanges[3][2] = {{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST},
-                                    {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
-
 // Runs the box until it is answered; sets *quit when the quit message came.
 void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
   MSG m;
@@ -236,7 +232,9 @@ void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
       if (tookQuit(m)) return;
       DispatchMessageA(&m);
     }
-    for (const auto& r : kBoxInputRanges) {
+    const UINT ranges[3][2] = {{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST},
+                               {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    for (const auto& r : ranges) {
       while (!b->result && !b->closeRequested && PeekMessageA(&m, nullptr, r[0], r[1], PM_REMOVE)) {
         took = true;
         if (tookQuit(m)) return;
@@ -246,11 +244,6 @@ void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
     }
     if (!took) Sleep(1);
   }
-  // Input given to other windows while the box was up stays dropped when the
-  // answer was taken before it (a late reader finds both queued).
-  for (const auto& r : kBoxInputRanges)
-    while (PeekMessageA(&m, nullptr, r[0], r[1], PM_REMOVE)) {
-    }
 }
 
 void PaintMessagePopup(HWND w, HDC dc) {

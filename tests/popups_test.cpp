@@ -189,24 +189,6 @@ TEST_F(PopupsTest, EveryTypeAnswersItsKeysClicksAndClose) {
   }
 }
 
-// A click on a view given while the box is up is dropped even when the box's
-// answer, given after it, is taken first (a busy program that reads its queue
-// late finds both waiting).
-TEST_F(PopupsTest, InputForAnotherWindowQueuedBeforeTheAnswerIsDropped) {
-  std::thread worker([&] {
-    HWND box = FindBox("WARNING!");
-    if (!box) return;
-    PostMessageA(Views.multiTrack, WM_LBUTTONDOWN, 0, 0);
-    PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0);
-  });
-  int result = ShowMessageBox(nullptr, "Are You Sure?", "WARNING!", MB_ICONQUESTION, kMbOkCancel, -1, -1);
-  worker.join();
-  EXPECT_EQ(result, 2);
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  EXPECT_TRUE(received.empty()) << "the view got message " << (received.empty() ? 0 : received[0].message);
-}
-
 TEST_F(PopupsTest, MessagesPostedToOtherWindowsArriveAfterTheBoxInOrder) {
   const DWORD uiThread = GetCurrentThreadId();
   std::thread worker([&] {
