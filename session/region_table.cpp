@@ -33,7 +33,6 @@ static void SaveUndo(const char* label, int kind) {
 // placing a take while SRP plays on) leaves them alone and has that thread
 // rebuild the list: a send from there would wait for the user-interface
 // thread, which may at that moment wait for the sender's lock or pass.
-static bool ListOwnedHere() { return OnUiThread(); }
 static std::atomic<int32_t> ListRebuildAsked{0};
 static std::atomic<int32_t> ListSelectAfterRebuild{-1};
 
@@ -44,7 +43,7 @@ static void AskForListRebuild(int select) {
 }
 
 static int ListCount() {
-  return RegionsListBox && ListOwnedHere() ? static_cast<int>(SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0)) : 0;
+  return RegionsListBox && OnUiThread() ? static_cast<int>(SendMessageA(RegionsListBox, LB_GETCOUNT, 0, 0)) : 0;
 }
 
 static std::string ListLine(const RegionRecord& r) {
@@ -60,7 +59,7 @@ static bool InFilter(const RegionRecord& r) {
 // Inserts a list line and its map entry; the line's position, or -1.
 static int InsertListLine(int region) {
   if (!RegionsListBox) return -1;
-  if (!ListOwnedHere()) {
+  if (!OnUiThread()) {
     AskForListRebuild(region);
     return -1;
   }
@@ -250,7 +249,7 @@ void DeleteRegion(int region, int rippleMode) {
   if (t.regionCount == 0 || region < 0 || region >= t.regionCapacity || t.regions[region].state != 2) return;
   // A Region the group filter hides has no list line; it goes all the same.
   const int pos = FindRegionListPosition(region);
-  if (RegionsListBox && !ListOwnedHere()) AskForListRebuild(-1);
+  if (RegionsListBox && !OnUiThread()) AskForListRebuild(-1);
   EnterLock(EdlLock);
   FreeRegionRam(region);
   int file = t.regions[region].soundFile;

@@ -702,16 +702,16 @@ void SetWorkerThreadAffinity() {
     if (t.handle) SetThreadAffinityMask(t.handle, first);
 }
 
-// The user-interface thread's waits for a worker deliver the messages sent
-// to its windows meanwhile: the worker may be inside such a send (the disk
-// thread placing a take in the Regions list) and would otherwise never end
-// the pass the wait is for. Other threads own no windows and only wait.
-static void WaitForWorker(DWORD ms) {
-  if (OnUiThread()) WaitServingSentMessages(nullptr, ms);
-  else Sleep(ms);
-}
-static bool WorkerEnded(HANDLE thread, DWORD ms) {
-  return OnUiThread() ? WaitServingSentMessages(thread, ms) : WaitForSingleObject(thread, ms) != WAIT_TIMEOUT;
+// Waits ms for a worker (for its thread's end when given; true once over).
+// The user-interface thread delivers meanwhile the messages sent to its
+// windows: the worker may be inside such a send (the disk thread placing a
+// take in the Regions list) and would otherwise never end the pass the wait
+// is for. Other threads own no windows and only wait.
+static bool WaitForWorker(DWORD ms, HANDLE thread = nullptr) {
+  if (OnUiThread()) return WaitServingSentMessages(thread, ms);
+  if (thread) return WaitForSingleObject(thread, ms) != WAIT_TIMEOUT;
+  Sleep(ms);
+  return false;
 }
 
 void StopWorkerThread(WorkerThread& t) {
@@ -726,7 +726,7 @@ void StopWorkerThread(WorkerThread& t) {
     Sleep(1);
   }
   // Poll every 1 ms until the thread has ended.
-  while (!WorkerEnded(t.handle, 1)) {
+  while (!WaitForWorker(1, t.handle)) {
     if (deferred && !posted) posted = PostThreadMessageA(t.id, kDeferredQuit, 0, 0);
   }
   CloseHandle(t.handle);
