@@ -204,6 +204,35 @@ void HandleBoxMessage(MessageBoxRecord* b, MSG& m) {
 
 bool BelongsToBox(const MessageBoxRecord* b, HWND w) { return w && (w == b->window || IsChild(b->window, w)); }
 
+// The input messages: keys, the mouse in the client area and outside it.
+const UINT kInputRanges[3][2] = {{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST},
+                                 {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+// Every other message, in the ranges between them.
+const UINT kOtherRanges[4][2] = {{0, WM_NCMOUSEMOVE - 1},
+                                 {WM_NCXBUTTONDBLCLK + 1, WM_KEYFIRST - 1},
+                                 {WM_KEYLAST + 1, WM_MOUSEFIRST - 1},
+                                 {WM_MOUSELAST + 1, 0xFFFFFFFFu}};
+
+// Takes the input given first of what is waiting: the oldest of the first key,
+// mouse and non-client mouse message. Of two given in the same tick, the one
+// for another window goes first, so a click on a view given before the answer
+// is dropped even when a late reader finds both queued; input given after the
+// answer stays queued for whatever comes next.
+bool TakeInputInOrderGiven(const MessageBoxRecord* b, MSG* out) {
+  int pick = -1;
+  MSG first = {};
+  for (int i = 0; i < 3; ++i) {
+    MSG m;
+    if (!PeekMessageA(&m, nullptr, kInputRanges[i][0], kInputRanges[i][1], PM_NOREMOVE)) continue;
+    const LONG since = static_cast<LONG>(m.time - first.time);
+    if (pick < 0 || since < 0 || (since == 0 && !BelongsToBox(b, m.hwnd) && BelongsToBox(b, first.hwnd))) {
+      pick = i;
+      first = m;
+    }
+  }
+  return pick >= 0 && PeekMessageA(out, nullptr, kInputRanges[pick][0], kInputRanges[pick][1], PM_REMOVE);
+}
+
 // Runs the box until it is answered; sets *quit when the quit message came.
 void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
   MSG m;
@@ -213,15 +242,19 @@ void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
     *quitCode = msg.wParam;
     return true;
   };
+  auto answered = [&] { return b->result || b->closeRequested; };
   while (!b->result) {
     if (b->closeRequested || !IsWindow(b->window)) break;
     bool took = false;
-    while (!b->result && !b->closeRequested && PeekMessageA(&m, b->window, 0, 0, PM_REMOVE)) {
-      took = true;
-      if (tookQuit(m)) return;
-      HandleBoxMessage(b, m);
+    // The box's own messages; its input is taken below, in turn with the rest.
+    for (const auto& r : kOtherRanges) {
+      while (!answered() && PeekMessageA(&m, b->window, r[0], r[1], PM_REMOVE)) {
+        took = true;
+        if (tookQuit(m)) return;
+        HandleBoxMessage(b, m);
+      }
     }
-    if (b->result || b->closeRequested) break;
+    if (answered()) break;
     if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
       *quit = true;
       *quitCode = m.wParam;
@@ -232,15 +265,11 @@ void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
       if (tookQuit(m)) return;
       DispatchMessageA(&m);
     }
-    const UINT ranges[3][2] = {{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST},
-                               {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
-    for (const auto& r : ranges) {
-      while (!b->result && !b->closeRequested && PeekMessageA(&m, nullptr, r[0], r[1], PM_REMOVE)) {
-        took = true;
-        if (tookQuit(m)) return;
-        if (BelongsToBox(b, m.hwnd)) HandleBoxMessage(b, m);
-        // else: input for another window is dropped while the box is up
-      }
+    while (!answered() && TakeInputInOrderGiven(b, &m)) {
+      took = true;
+      if (tookQuit(m)) return;
+      if (BelongsToBox(b, m.hwnd)) HandleBoxMessage(b, m);
+      // else: input for another window is dropped while the box is up
     }
     if (!took) Sleep(1);
   }

@@ -19,7 +19,17 @@ namespace {
 struct Received { UINT message; WPARAM wParam; bool duringBox; };
 std::vector<Received> received;   // user messages that reached the test main window or view
 
+// A message sent to the test main window that keeps its thread until the
+// user has given what a busy program would find queued when it looks again.
+const UINT kHoldMessage = WM_APP + 77;
+HANDLE Holding, UserDone;
+
 LRESULT CALLBACK RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kHoldMessage) {
+    SetEvent(Holding);
+    WaitForSingleObject(UserDone, 10000);
+    return 0;
+  }
   if (m >= WM_USER || m == WM_KEYDOWN || m == WM_LBUTTONDOWN) received.push_back({m, wp, Shell.messageBoxUp});
   return DefWindowProcA(w, m, wp, lp);
 }
@@ -187,6 +197,40 @@ TEST_F(PopupsTest, EveryTypeAnswersItsKeysClicksAndClose) {
     EXPECT_FALSE(Shell.messageBoxUp);
     EXPECT_FALSE(ModalPopupActive);
   }
+}
+
+// A busy program reads its queue late: the input waiting when the box looks
+// again is taken in the order it was given. A click on a view given before the
+// answer is dropped; a key given after the answer stays for the view.
+TEST_F(PopupsTest, InputWaitingBehindTheAnswerIsTakenInTheOrderItWasGiven) {
+  Holding = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  UserDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    HWND box = FindBox("WARNING!");
+    if (!box) return;
+    std::thread user([&] {
+      if (WaitForSingleObject(Holding, 10000) == WAIT_OBJECT_0) {
+        PostMessageA(Views.multiTrack, WM_LBUTTONDOWN, 0, 0);
+        Sleep(20);
+        PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0);
+        Sleep(20);
+        PostMessageA(Views.multiTrack, WM_KEYDOWN, 'A', 0);
+      }
+      SetEvent(UserDone);
+    });
+    SendMessageA(Shell.mainWindow, kHoldMessage, 0, 0);
+    user.join();
+  });
+  int result = ShowMessageBox(nullptr, "Are You Sure?", "WARNING!", MB_ICONQUESTION, kMbOkCancel, -1, -1);
+  worker.join();
+  CloseHandle(Holding);
+  CloseHandle(UserDone);
+  EXPECT_EQ(result, 2);
+  EXPECT_TRUE(received.empty()) << "nothing may be dispatched to other windows while the box is up";
+  Pump();
+  ASSERT_EQ(received.size(), 1u) << "first message the view got: " << (received.empty() ? 0 : received[0].message);
+  EXPECT_EQ(received[0].message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(received[0].wParam, static_cast<WPARAM>('A'));
 }
 
 TEST_F(PopupsTest, MessagesPostedToOtherWindowsArriveAfterTheBoxInOrder) {
