@@ -1,6 +1,7 @@
 // Drives the real program (see program_driver.h).
 #include "tests/support/program_driver.h"
 #include <dlgs.h>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include "shell/preferences.h"
@@ -106,8 +107,13 @@ bool StartProgram(DrivenProgram* program, const std::string& folder, const std::
   si.cb = sizeof si;
   std::string desktopName = desktop;
   if (!desktop.empty()) si.lpDesktop = &desktopName[0];
-  return CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                        &program->process) != 0;
+  if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                     &program->process))
+    return true;
+  const DWORD error = GetLastError();
+  std::fprintf(stderr, "cannot start %s (%zu characters, command line %zu): error %lu\n", exe.c_str(), exe.size(),
+               commandLine.size(), static_cast<unsigned long>(error));
+  return false;
 }
 
 namespace {
