@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
 
 namespace {
 
-// How long a look at a view waits for the drawing a key asks for: a busy
-// two-core machine may take many seconds to run the view's paint.
-constexpr DWORD kDrawWaitMs = 30000;
+// How long a look at a view waits for the program to get through what it was
+// given (a placement, keys) and paint: the Wide mixer builds its strip again
+// for each of the 30 keys below, which takes tens of seconds on a busy
+// machine where the program's threads share a processor with several others.
+constexpr DWORD kQueueWaitMs = 120000;
 
 struct Shot {
   int width = 0, height = 0;
@@ -90,16 +93,21 @@ bool Differ(const Shot& a, const Shot& b, int top) {
   return false;
 }
 
-// Shows a hidden view and waits until its strip area has been painted.
-Shot ShowAndCapture(HWND w, int x, int y, int headerBottom) {
-  SetWindowPos(w, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+// The view as the screen shows it once the program has handled everything
+// queued for it and painted: captures with a round through the program's
+// queue before each, until two agree (what a paint drew reaches the screen
+// when the program next waits for messages, after the round may have ended).
+Shot SettledCapture(DrivenProgram& program, HWND main, HWND w) {
   Shot s, last;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs; Sleep(100)) {
-    s = Capture(w);
-    // Painted, and the same as the capture before (the title is drawn last).
-    if (ColoursBelow(s, headerBottom) > 8 && !Differ(s, last, 0)) break;
+  for (int round = 0; round < 10; round++) {
+    if (!AnswerBoxesUntilIdle(program, main, kQueueWaitMs)) {
+      ADD_FAILURE() << "the program did not get through its queue within " << kQueueWaitMs / 1000
+                    << " s: starved of processor time, or stuck";
+      break;
+    }
     last = s;
+    s = Capture(w);
+    if (round > 0 && !Differ(s, last, 0)) break;
   }
   return s;
 }
@@ -119,6 +127,12 @@ struct MixerViewsE2E : ::testing::Test {
     if (main) PostMessageA(main, WM_CLOSE, 0, 0);
     program.WaitForExit(10000);
   }
+  // Shows a hidden view on top and captures it once painted.
+  Shot ShowAndCapture(HWND w, int x, int y) {
+    SetWindowPos(w, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return SettledCapture(program, main, w);
+  }
 };
 
 TEST_F(MixerViewsE2E, ZoomExplodedAndWideMixersShowTheirStripsAndFollowTheirKeys) {
@@ -132,39 +146,31 @@ TEST_F(MixerViewsE2E, ZoomExplodedAndWideMixersShowTheirStripsAndFollowTheirKeys
   GetWindowRect(zoom, &zr);
   const int frame = (zr.right - zr.left) % 96;   // the Zoom strips are 96 pixels wide
   SetWindowPos(zoom, nullptr, 0, 0, 6 * 96 + frame, 900, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Shot z = ShowAndCapture(zoom, 0, 40, header);
+  Shot z = ShowAndCapture(zoom, 0, 40);
   SaveBmp(z, folder + "zoom.bmp");
   EXPECT_GT(ColoursBelow(z, header), 8u);
   ShowWindow(zoom, SW_HIDE);
 
-  Shot e = ShowAndCapture(exploded, 0, 40, header);
+  Shot e = ShowAndCapture(exploded, 0, 40);
   SaveBmp(e, folder + "exploded.bmp");
   EXPECT_GT(ColoursBelow(e, header), 8u);
   for (int i = 0; i < 2; i++) {   // the previous sections
     PostMessageA(exploded, WM_KEYDOWN, VK_PRIOR, 0);
     PostMessageA(exploded, WM_KEYUP, VK_PRIOR, 0);
   }
-  Shot e2;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs; Sleep(100)) {
-    e2 = Capture(exploded);
-    if (Differ(e, e2, header)) break;
-  }
+  const Shot e2 = SettledCapture(program, main, exploded);
   SaveBmp(e2, folder + "exploded-previous-section.bmp");
   EXPECT_TRUE(Differ(e, e2, header)) << "Page Up left the strip where it was";
   ShowWindow(exploded, SW_HIDE);
 
-  Shot w = ShowAndCapture(wide, 0, 40, header);
+  Shot w = ShowAndCapture(wide, 0, 40);
   SaveBmp(w, folder + "wide.bmp");
   EXPECT_GT(ColoursBelow(w, header), 8u);
   for (int i = 0; i < 30; i++) {   // to a Rtn channel, whose module differs from an input's
     PostMessageA(wide, WM_KEYDOWN, VK_RIGHT, 0);
     PostMessageA(wide, WM_KEYUP, VK_RIGHT, 0);
   }
-  Shot w2;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs; Sleep(100)) {
-    w2 = Capture(wide);
-    if (Differ(w, w2, header)) break;
-  }
+  const Shot w2 = SettledCapture(program, main, wide);
   SaveBmp(w2, folder + "wide-rtn.bmp");
   EXPECT_TRUE(Differ(w, w2, header)) << "Right left the Wide mixer on its channel";
   std::printf("screenshots in %s\n", folder.c_str());
@@ -179,9 +185,9 @@ TEST_F(MixerViewsE2E, CustomTaperItemOpensTheExplodedMixerOnTheFaderSection) {
   ASSERT_NE(exploded, nullptr);
   ShowWindow(exploded, SW_HIDE);
   PostMessageA(main, WM_COMMAND, 40194, 0);   // Mixer, Chan Fader Taper, Custom
-  for (DWORD start = GetTickCount(); GetTickCount() - start < kDrawWaitMs && !IsWindowVisible(exploded); Sleep(50)) {}
+  ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, kQueueWaitMs)) << program.answeredBoxes;
   ASSERT_TRUE(IsWindowVisible(exploded));
-  Shot taper = ShowAndCapture(exploded, 0, 40, 70);
+  Shot taper = ShowAndCapture(exploded, 0, 40);
   SaveBmp(taper, folder + "exploded-custom-taper.bmp");
   EXPECT_GT(ColoursBelow(taper, 70), 8u);
 }

@@ -18,6 +18,7 @@
 #include "tests/support/expected_mix.h"
 #include "tests/support/play_song.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/queue_rounds.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/view_test_setup.h"
@@ -79,6 +80,9 @@ TEST(MixerViewsPlayE2E, MetersOfTheZoomExplodedAndWideMixersLightDuringPlay) {
     wide = WaitForProgramWindow(program, "KELVARION_WIDEMIXER", "W Mixer", 0);
     return main && zoom && exploded && wide;
   }, 60000)) << program.answeredBoxes;
+  // The views exist before the start-up has shown them as its window layout
+  // says and opened the session; a placement made before then would be undone.
+  ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, kProgramStartMs)) << program.answeredBoxes;
 
   // Side by side, none over another (a window's DC holds only what it could
   // paint): the Zoom mixer with three strips, the Exploded mixer, the Wide
@@ -93,7 +97,13 @@ TEST(MixerViewsPlayE2E, MetersOfTheZoomExplodedAndWideMixersLightDuringPlay) {
   SetWindowPos(wide, HWND_TOP, er.right + 2, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   for (HWND w : {zoom, exploded})
     for (int i = 0; i < 10; i++) PressKey(w, VK_NEXT);
-  AnswerBoxesUntil(program, [] { return false; }, 2000);
+  // The keys handled and the views painted; and nothing moved or hid them since.
+  ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, 30000)) << program.answeredBoxes;
+  for (HWND w : {zoom, exploded, wide}) {
+    RECT r;
+    GetWindowRect(w, &r);
+    ASSERT_TRUE(IsWindowVisible(w) && r.top == 0) << WindowTitle(w) << " is no longer shown where the test put it";
+  }
 
   const RECT zoomWell = InputMeterZone(kZoomZoneTable), wideWell = InputMeterZone(kWideZoneTable);
   const View views[3] = {{zoom, "zoom", zoomWell, 0}, {exploded, "exploded", zoomWell, 0}, {wide, "wide", wideWell, 0}};
