@@ -125,15 +125,30 @@ void StartHelpProgram(HelpProgram* p, const std::string& folder, bool firstStart
   p->mt.layout = MeasureMtLayout(p->mt.window);
 }
 
-// Alt+H: the help popup, or null when none showed.
-HWND EnterHelpMode(const DrivenProgram& program) {
+// The help popup when it shows.
+HWND ShownHelpPopup(const DrivenProgram& program) {
+  HWND popup = WaitForProgramWindow(program, "KELVARION_MESSAGE", "Context Help", 0);
+  return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+// Alt+H, typed once the program has taken all it was given before (the
+// caller's round through its queue): the help popup, or null when none
+// showed. On a busy machine the program may take seconds for the key; when
+// no popup came, *why says whether it came after one more round through the
+// queue (the program was starved, not deaf to the key) or not at all.
+HWND EnterHelpMode(const DrivenProgram& program, HWND main, std::string* why) {
   TypeKey('H', {VK_MENU});
   HWND popup = nullptr;
-  WaitFor([&] {
-    popup = WaitForProgramWindow(program, "KELVARION_MESSAGE", "Context Help", 0);
-    return popup && IsWindowVisible(popup);
-  }, 10000);
-  return popup && IsWindowVisible(popup) ? popup : nullptr;
+  if (WaitFor([&] { return (popup = ShownHelpPopup(program)) != nullptr; }, 30000)) return popup;
+  const DWORD start = GetTickCount();
+  const bool round = RoundThroughTheQueue(program, main);
+  const DWORD took = GetTickCount() - start;
+  *why = !round ? "no help popup after Alt+H, and the program did not get through its queue within 20 s"
+         : ShownHelpPopup(program)
+             ? "the help popup showed only " + std::to_string(took) + " ms after a round through the queue began"
+             : "no help popup after Alt+H, though a round through the queue, begun after the key, ended after " +
+                   std::to_string(took) + " ms: the key was lost";
+  return nullptr;
 }
 
 // File > Exit as the user closes, the save question answered No.
@@ -152,19 +167,24 @@ TEST(ContextHelpE2E, FramesShowsPinsAndOpensTheHelpAtTheZonesTopic) {
   DrivenProgram& program = p.program;
   MtPointer& mt = p.mt;
   HWND main = p.main;
+  ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, kProgramStartMs)) << program.answeredBoxes;
   // F8: the layout with the Full mixer in front.
   HWND full = WaitForProgramWindow(program, "KELVARION_FULLMIXER", nullptr, 1000);
   ASSERT_NE(full, nullptr);
   BringToFront(mt.window);
   TypeKey(VK_F8);
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(full) != FALSE; }, 10000));
-  RoundThroughTheQueue(program, main);   // the layout drawn
+  // The layout recalled and drawn: on a busy machine the recall takes
+  // seconds, and the keys typed meanwhile wait behind it.
+  ASSERT_TRUE(AnswerBoxesUntilIdle(program, main, kProgramStartMs)) << program.answeredBoxes;
   SaveScreenshot("context-help-start");
   mt.Focus();
+  ASSERT_TRUE(RoundThroughTheQueue(program, main)) << "the focusing click was not taken";
 
   // Alt+H: the help popup with the intro text.
-  HWND popup = EnterHelpMode(program);
-  ASSERT_NE(popup, nullptr) << "no help popup after Alt+H";
+  std::string why;
+  HWND popup = EnterHelpMode(program, main, &why);
+  ASSERT_NE(popup, nullptr) << why;
   HWND edit = GetDlgItem(popup, 1330);
   ASSERT_NE(edit, nullptr);
   const std::string intro = EditText(edit);
@@ -276,8 +296,10 @@ TEST(ContextHelpE2E, SpaceInHelpModeDoesNotStartPlay) {
   p.mt.Focus();
   // The help popup opens beside the pointer: here, clear of the Play button.
   MovePointerTo(p.mt.window, p.mt.FirstRow(0.8));
-  HWND popup = EnterHelpMode(p.program);
-  ASSERT_NE(popup, nullptr) << "no help popup after Alt+H";
+  ASSERT_TRUE(RoundThroughTheQueue(p.program, p.main)) << "the focusing click was not taken";
+  std::string why;
+  HWND popup = EnterHelpMode(p.program, p.main, &why);
+  ASSERT_NE(popup, nullptr) << why;
   // Nothing has played yet: the focusing click landed on the caption, not on
   // the Play button the pointer may have rested on before.
   const auto played = [&] { return FileByteCount(device) > 0; };
