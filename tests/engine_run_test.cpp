@@ -757,6 +757,69 @@ void AddRegionEntry(int track, int region, SamplePosition start, SamplePosition 
   AllocTrackSourceBuffer(0, track, 0);
 }
 
+// What kept a run waiting, for the message of a run that stopped with an
+// overrun: the longest time from a buffer the device gave back (its re-queue
+// on the buffer service thread) to the mix engine thread's next pass, with
+// the buffers the device gave back meanwhile, and the disk thread's longest
+// time between two passes. Watched for the lifetime of the object.
+class RunWaitWatch {
+ public:
+  RunWaitWatch() {
+    for (std::atomic<int64_t>* v : {&pendingSince_, &longestWait_, &lastDiskPass_, &longestDiskGap_}) v->store(0);
+    requeuesPending_ = requeuesInLongest_ = 0;
+    WaveCalls.outWrite = NoteRequeue;
+    WorkerPassHook = NotePass;
+  }
+  ~RunWaitWatch() {
+    WorkerPassHook = nullptr;
+    WaveCalls.outWrite = kWinmmWaveCalls.outWrite;
+  }
+  RunWaitWatch(const RunWaitWatch&) = delete;
+  RunWaitWatch& operator=(const RunWaitWatch&) = delete;
+  std::string Text() const {
+    return "the mix engine thread waited up to " + Ms(longestWait_.load()) + " for its pass after a buffer came back (" +
+           std::to_string(requeuesInLongest_.load()) + " buffers came back meanwhile); the disk thread's longest time " +
+           "between passes was " + Ms(longestDiskGap_.load());
+  }
+
+ private:
+  static int64_t Now() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+  }
+  static std::string Ms(int64_t ticks) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return std::to_string(ticks * 1000 / f.QuadPart) + " ms";
+  }
+  static MMRESULT WINAPI NoteRequeue(HWAVEOUT h, WAVEHDR* header, UINT size) {
+    if (GetCurrentThreadId() == WorkerThreads[kMmeBufferServiceThread].id) {
+      int64_t none = 0;
+      pendingSince_.compare_exchange_strong(none, Now());
+      requeuesPending_++;
+    }
+    return kWinmmWaveCalls.outWrite(h, header, size);
+  }
+  static void NotePass(WorkerThreadId thread, UINT message, WPARAM, LPARAM) {
+    if (message != 0) return;
+    const int64_t now = Now();
+    if (thread == kMixEngineThread) {
+      const int64_t since = pendingSince_.exchange(0);
+      const int32_t buffers = requeuesPending_.exchange(0);
+      if (since && now - since > longestWait_.load()) {
+        longestWait_ = now - since;
+        requeuesInLongest_ = buffers;
+      }
+    } else if (thread == kDiskIoThread) {
+      const int64_t last = lastDiskPass_.exchange(now);
+      if (last && now - last > longestDiskGap_.load()) longestDiskGap_ = now - last;
+    }
+  }
+  static inline std::atomic<int64_t> pendingSince_{0}, longestWait_{0}, lastDiskPass_{0}, longestDiskGap_{0};
+  static inline std::atomic<int32_t> requeuesPending_{0}, requeuesInLongest_{0};
+};
+
 // What the master output's ring holds beside the queued buffers at the
 // moment its device starts playing them.
 std::atomic<uint32_t> RingHeldAtStart{0};
@@ -818,6 +881,7 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
 
   {
     PopupClicker clicker;   // a stop with a message (an overrun) would show it
+    RunWaitWatch waits;
     WaveCalls.outRestart = RestartNotingTheRing;
     RingHeldAtStart = 0;
     ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
@@ -827,7 +891,7 @@ TEST_F(EngineRun, MultiTrackPlayPlaysTheMixOfTheTracksThroughTheDevice) {
     ASSERT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 20000));
     EXPECT_TRUE(Boxes.empty()) << Boxes[0];
     Pump(300);
-    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text << "\n" << waits.Text();
   }
 
   // The device may drop a part of the last buffer at the stop.
@@ -905,6 +969,7 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
     std::memset(MixerParams.engineCopy, 0, sizeof MixerParams.engineCopy);
     MtCursor = run.from;
     PopupClicker clicker;
+    RunWaitWatch waits;
     ASSERT_EQ(StartMtPlay(kEngineMtPlay), 0) << (Boxes.empty() ? "" : Boxes[0]);
     if (run.relocate) {
       // What an entry edit during the run asks of the disk thread.
@@ -916,7 +981,7 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
       EXPECT_EQ(TrackStreams[0].relocateRequest.load(), 0) << "the run ended before the relocation";
     }
     Pump(300);
-    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text << "\n" << waits.Text();
     const std::string played = ReadWholeFile(deviceFile);
     const std::vector<int32_t> want = MixFrom(mix, run.from);
     ExpectDeviceFileHoldsMix(played, want, want.size() * 9 / 10);
