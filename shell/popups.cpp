@@ -243,8 +243,7 @@ void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
     return true;
   };
   auto answered = [&] { return b->result || b->closeRequested; };
-  while (!b->result) {
-    if (b->closeRequested || !IsWindow(b->window)) break;
+  while (!answered() && IsWindow(b->window)) {
     bool took = false;
     // The box's own messages; its input is taken below, in turn with the rest.
     for (const auto& r : kOtherRanges) {
@@ -255,19 +254,13 @@ void RunMessageBoxLoop(MessageBoxRecord* b, bool* quit, WPARAM* quitCode) {
       }
     }
     if (answered()) break;
-    if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-      *quit = true;
-      *quitCode = m.wParam;
-      return;
-    }
+    if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && tookQuit(m)) return;
     for (int n = 0; n < 64 && PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n) {
       took = true;
-      if (tookQuit(m)) return;
       DispatchMessageA(&m);
     }
     while (!answered() && TakeInputInOrderGiven(b, &m)) {
       took = true;
-      if (tookQuit(m)) return;
       if (BelongsToBox(b, m.hwnd)) HandleBoxMessage(b, m);
       // else: input for another window is dropped while the box is up
     }

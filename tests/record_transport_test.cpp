@@ -338,7 +338,8 @@ TEST_F(RecordRun, RecMarksTheRecordedSpanOfTheArmedRow) {
   UpdateWindow(MtSurfaces.window);
   Pump(2);
   Prefs.recordMarkDisplay = 1;
-  MtCursor = 7000;
+  const SamplePosition punchIn = 7000;
+  MtCursor = punchIn;
   ASSERT_GE(ArmRecordTrack(0, kSourceDeviceStereo, 0), 0);
   auto pixel = [](int x, int y) {
     HDC dc = GetDC(MtSurfaces.window);
@@ -347,7 +348,11 @@ TEST_F(RecordRun, RecMarksTheRecordedSpanOfTheArmedRow) {
     return c;
   };
   const COLORREF mark = RGB(64, 0, 0);
-  const int startX = MtView.timeAreaX + 7000 / 64, y0 = MtView.rowY[0], h = MtView.rowHeight;
+  // The span's first column in a view shown from shownFrom (64 frames a pixel).
+  auto spanX = [&](SamplePosition shownFrom) {
+    return MtView.timeAreaX + static_cast<int>(punchIn > shownFrom ? (punchIn - shownFrom) / 64 : 0);
+  };
+  const int startX = spanX(0), y0 = MtView.rowY[0], h = MtView.rowHeight;
   PressRecordButton();
   ASSERT_EQ(CurrentEngineState.load(), kEngineRecord) << (Boxes.empty() ? "" : Boxes[0]);
   // 8,192 frames in, the span reaches 128 pixels past the punch-in.
@@ -362,22 +367,17 @@ TEST_F(RecordRun, RecMarksTheRecordedSpanOfTheArmedRow) {
   // been drawn.
   COLORREF top4 = 0, top3 = 0, bottom4 = 0, before = 0, other = 0;
   ASSERT_TRUE(PumpUntil([&] {
-    EnterLock(BackBufferDcLock);
-    EnterLock(MtDrawLock);
-    bool settled = !EngineControl.mtRedrawHold.load();
-    if (settled) {
-      const SamplePosition shownFrom = MtView.leftSample;
-      const int x = MtView.timeAreaX + (int)(7000 > shownFrom ? (7000 - shownFrom) / 64 : 0);
-      top4 = pixel(x + 1, y0 + 4);
-      top3 = pixel(x + 1, y0 + 3);
-      bottom4 = pixel(x + 1, y0 + h - 4);
-      before = pixel(x - 2, y0 + h / 2);
-      other = pixel(x + 64, MtView.rowY[1] + h / 2);
-      settled = shownFrom == 0 || top4 == mark;
-    }
-    LeaveLock(MtDrawLock);
-    LeaveLock(BackBufferDcLock);
-    return settled;
+    LockGuard backBuffer(BackBufferDcLock);
+    LockGuard drawing(MtDrawLock);
+    if (EngineControl.mtRedrawHold.load()) return false;
+    const SamplePosition shownFrom = MtView.leftSample;
+    const int x = spanX(shownFrom);
+    top4 = pixel(x + 1, y0 + 4);
+    top3 = pixel(x + 1, y0 + 3);
+    bottom4 = pixel(x + 1, y0 + h - 4);
+    before = pixel(x - 2, y0 + h / 2);
+    other = pixel(x + 64, MtView.rowY[1] + h / 2);
+    return shownFrom == 0 || top4 == mark;
   }, 5000));
   EXPECT_EQ(top4, mark);
   EXPECT_NE(top3, mark);
