@@ -148,6 +148,20 @@ void WriteDeviceRingsToDevices() {
   }
 }
 
+bool DeviceRingsHoldTheRunThrough(uint32_t end) {
+  const uint64_t block = (uint32_t)(int32_t)EngineRunSizes.engineFrames;
+  const SamplePosition start = MtPlay.playStart;
+  if (!block || end <= start) return true;
+  // Each device ring starts with the run's latency of silence.
+  const uint64_t latency = EngineRunSizes.latencyFrames;
+  const uint64_t through = (latency + (end - start) + block - 1) / block * block;
+  for (int i = 0; i < kOutputTracks && MtPlay.outSlotList[i] >= 0; i++) {
+    const int d = MtPlay.outSlotList[i];
+    if (d < kOutputTracks && latency + MixRings.deviceSamplePosition[d] < through) return false;
+  }
+  return true;
+}
+
 void WriteDeviceRingsToRenderBuffers() {
   if (EngineStopPending()) return;
   bool wide = MtPlay.engineBits > 16;

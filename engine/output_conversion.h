@@ -10,5 +10,9 @@
 #include <cstdint>
 
 void WriteDeviceRingsToDevices();
+// Whether every output device of the run has been handed the run's frames up
+// to `end`, through the end of the device buffer that holds the last of them
+// (a buffer only part written never plays).
+bool DeviceRingsHoldTheRunThrough(uint32_t end);
 void WriteDeviceRingsToRenderBuffers();
 void PlaySoloBusOnDevice();

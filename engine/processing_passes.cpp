@@ -104,8 +104,12 @@ void ServicePlayOutputRing() {
     MixEngineIdleRequest.store(1);
     return;
   }
+  // The tracks finish a block or two ahead of what the outputs have mixed,
+  // and a device that fell behind the clock (a stalled machine) leaves the
+  // clock past the end before the outputs are through: the run has played
+  // out only once its last frames are in whole device buffers.
   if (AllPlayTracksFinished() && CurrentEngineState.load() != kEngineSrp &&
-      TransportPosition.load() >= MtPlay.playEnd) {
+      TransportPosition.load() >= MtPlay.playEnd && DeviceRingsHoldTheRunThrough(MtPlay.playEnd)) {
     Sleep(1);
     if (slot.emptyBuffers.load() > (uint32_t)WaveRun.outHeaderCount) RaiseEngineStop(kStopEndOfSequence);
     return;

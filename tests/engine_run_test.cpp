@@ -988,33 +988,25 @@ TEST_F(EngineRun, EveryRunAndARelocationPlayTheEntryFromTheirPosition) {
   }
 }
 
-// The play followers read the transport position from the run's first
-// moment, and a run with a return input keeps the clock still for the
-// device buffers' latency: a play after a run that ended far beyond its own
-// end (a longer session played to its end, then trimmed; or a marked area
-// before where the last play stopped) plays from its start to its own end,
-// and is not taken at once for a play past its end with the last run's
-// position.
-TEST_F(EngineRun, APlayAfterARunThatEndedFurtherOnPlaysToItsOwnEnd) {
-  const std::string folder = FreshScratchFolder("after-a-longer-run");
-  const uint32_t kLong = 120000, kShort = 22050;
-  const WavFixture a = PatternFile(kLong, 9);
+namespace {
+
+// One entry of the pattern on track 1, played on output 1 beside an
+// external effect's return on Rtn 1 through device input 1 (the ALSA
+// capture: silence): the run has the device buffers' latency.
+void SetUpReturnLatencySession(const std::string& folder, const WavFixture& a) {
   ASSERT_TRUE(WriteWavFile(folder + "a.wav", a));
   int ra = -1;
   if (!Shell.largeWorkBuffers[0])
     Shell.largeWorkBuffers[0] = VirtualAlloc(nullptr, kLargeWorkBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   {
     PopupClicker clicker;
-    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, kLong, -1, &ra), 0);
+    EXPECT_EQ(AddRegion((folder + "a.wav").c_str(), nullptr, 0, a.frames, -1, &ra), 0);
     Pump(100);
     for (const std::string& text : clicker.seen) ADD_FAILURE() << text;
   }
   ASSERT_GE(ra, 0);
-  AddRegionEntry(0, ra, 0, kLong);
+  AddRegionEntry(0, ra, 0, a.frames);
   rendertest::RouteToOutput1(0, 320, 160);
-  // An external effect's return on Rtn 1 through device input 1 (the ALSA
-  // capture: silence), played on output 1: the run has the device buffers'
-  // latency.
   SetConsoleValue(kFirstRtnTrack, kRtnReturnInput, 1);
   SetConsoleValue(kFirstRtnTrack, kRtnFader, 320);
   SetConsoleValue(kFirstRtnTrack, kRtnPan, 160);
@@ -1025,24 +1017,41 @@ TEST_F(EngineRun, APlayAfterARunThatEndedFurtherOnPlaysToItsOwnEnd) {
   Prefs.outputBufferSize = 4096;
   Prefs.inputBufferSize = 1024;
   Prefs.outputPreloadCount = 4;
+}
+
+// Plays that session from the cursor in the state until the engine is idle;
+// what the device got.
+std::string PlayWithReturnLatency(SamplePosition from, int state) {
+  const std::string deviceFile = AudioFilePath("out2.raw");
+  DeleteFileA(deviceFile.c_str());
+  MtCursor = from;
+  PopupClicker clicker;
+  EXPECT_EQ(StartMtPlay(state), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_GT(EngineRunSizes.latencyFrames, 0u);
+  EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
+  Pump(300);
+  for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
+  return ReadWholeFile(deviceFile);
+}
+
+}  // namespace
+
+// The play followers read the transport position from the run's first
+// moment, and a run with a return input keeps the clock still for the
+// device buffers' latency: a play after a run that ended far beyond its own
+// end (a longer session played to its end, then trimmed; or a marked area
+// before where the last play stopped) plays from its start to its own end,
+// and is not taken at once for a play past its end with the last run's
+// position.
+TEST_F(EngineRun, APlayAfterARunThatEndedFurtherOnPlaysToItsOwnEnd) {
+  const uint32_t kLong = 120000, kShort = 22050;
+  const WavFixture a = PatternFile(kLong, 9);
+  ASSERT_NO_FATAL_FAILURE(SetUpReturnLatencySession(FreshScratchFolder("after-a-longer-run"), a));
   WavFixture head = a;
   head.frames = kShort;
   head.samples.resize(2 * (size_t)kShort);
   const std::vector<int32_t> trimmed = ExpectedMix({{&head, 0, 320, 160}}), whole = ExpectedMix({{&a, 0, 320, 160}});
 
-  // Plays from the cursor in the state until the engine is idle; what the device got.
-  auto play = [&](SamplePosition from, int state) {
-    const std::string deviceFile = AudioFilePath("out2.raw");
-    DeleteFileA(deviceFile.c_str());
-    MtCursor = from;
-    PopupClicker clicker;
-    EXPECT_EQ(StartMtPlay(state), 0) << (Boxes.empty() ? "" : Boxes[0]);
-    EXPECT_GT(EngineRunSizes.latencyFrames, 0u);
-    EXPECT_TRUE(PumpUntil([] { return CurrentEngineState.load() == kEngineIdle; }, 60000));
-    Pump(300);
-    for (const std::string& text : clicker.seen) ADD_FAILURE() << "the run stopped with: " << text;
-    return ReadWholeFile(deviceFile);
-  };
   struct Case {
     const char* what;
     int state;
@@ -1060,13 +1069,44 @@ TEST_F(EngineRun, APlayAfterARunThatEndedFurtherOnPlaysToItsOwnEnd) {
     SCOPED_TRACE(c.what);
     EdlTables.mt[0][0].end = kLong;
     MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
-    play(kLong - 4096, kEngineMtPlay);   // the last run: to the end of the long entry
+    PlayWithReturnLatency(kLong - 4096, kEngineMtPlay);   // the last run: to the end of the long entry
     EdlTables.mt[0][0].end = c.entryEnd;
     MtMarkedArea.markIn = 0;
     MtMarkedArea.markOut = kShort;
-    ExpectDeviceFileHoldsMix(play(0, c.state), c.want, c.minimumSamples);
+    ExpectDeviceFileHoldsMix(PlayWithReturnLatency(0, c.state), c.want, c.minimumSamples);
   }
   MtMarkedArea.markIn = MtMarkedArea.markOut = 0;
+}
+
+namespace {
+
+// Holds the wave service thread once, in its first requeue of an output
+// buffer, as a busy machine does: the play clock runs on meanwhile while
+// nothing reaches the device, and the run's last blocks are mixed after the
+// clock has passed the end.
+std::atomic<int> ServiceHoldsLeft{0};
+MMRESULT WINAPI WriteAfterAHold(HWAVEOUT h, WAVEHDR* header, UINT size) {
+  if (WaveOutSlots[0].buffersDone.load() >= 1 && ServiceHoldsLeft.exchange(0) > 0) Sleep(2000);
+  return kWinmmWaveCalls.outWrite(h, header, size);
+}
+
+}  // namespace
+
+// The tracks finish a block or two ahead of the outputs: a run whose device
+// fell behind the clock (held for two seconds in a one-second session) has
+// finished tracks and a clock past the end while the outputs still hold the
+// session's last frames, and plays them all the same.
+TEST_F(EngineRun, ARunWhoseDeviceFellBehindTheClockStillPlaysToItsEnd) {
+  const uint32_t kFrames = 44100;
+  const WavFixture a = PatternFile(kFrames, 5);
+  ASSERT_NO_FATAL_FAILURE(SetUpReturnLatencySession(FreshScratchFolder("device-behind"), a));
+  const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160}});
+  ServiceHoldsLeft = 1;
+  WaveCalls.outWrite = WriteAfterAHold;
+  const std::string played = PlayWithReturnLatency(0, kEngineMtPlay);
+  WaveCalls.outWrite = kWinmmWaveCalls.outWrite;
+  EXPECT_EQ(ServiceHoldsLeft.load(), 0) << "the service thread was never held";
+  ExpectDeviceFileHoldsMix(played, want, want.size());
 }
 
 namespace {
