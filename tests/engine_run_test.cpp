@@ -126,6 +126,7 @@ class EngineRun : public ::testing::Test {
   }
   void SetUp() override {
     WaveCalls = kWinmmWaveCalls;
+    PlayClockTimer = timeGetTime;
     WaveCalls.messageBox = RecordBox;
     EngineMessageBox = RecordBox;
     Boxes.clear();
@@ -1083,10 +1084,24 @@ namespace {
 // Holds the wave service thread once, in its first requeue of an output
 // buffer, as a busy machine does: the play clock runs on meanwhile while
 // nothing reaches the device, and the run's last blocks are mixed after the
-// clock has passed the end.
+// clock has passed the end. The clock then stays a little past the end, so
+// that only the run's own end test can end it (a clock a second past the end
+// stops a run, played out or not).
 std::atomic<int> ServiceHoldsLeft{0};
+std::atomic<bool> ClockHeld{false};
+std::atomic<DWORD> ClockHeldAt{0};
+DWORD WINAPI ClockHeldPastTheEnd() {
+  const DWORD now = timeGetTime();
+  return ClockHeld && (int32_t)(now - ClockHeldAt.load()) > 0 ? ClockHeldAt.load() : now;
+}
 MMRESULT WINAPI WriteAfterAHold(HWAVEOUT h, WAVEHDR* header, UINT size) {
-  if (WaveOutSlots[0].buffersDone.load() >= 1 && ServiceHoldsLeft.exchange(0) > 0) Sleep(2000);
+  if (WaveOutSlots[0].buffersDone.load() >= 1 && ServiceHoldsLeft.exchange(0) > 0) {
+    // A tenth of a second past the end, with the run's latency.
+    const uint64_t frames = (uint64_t)EngineRunSizes.latencyFrames + MtPlay.playEnd.load();
+    ClockHeldAt = PlayClock.startTime + (DWORD)(frames * 1000 / PlayClock.playRate) + 100;
+    ClockHeld = true;
+    Sleep(2000);
+  }
   return kWinmmWaveCalls.outWrite(h, header, size);
 }
 
@@ -1102,9 +1117,12 @@ TEST_F(EngineRun, ARunWhoseDeviceFellBehindTheClockStillPlaysToItsEnd) {
   ASSERT_NO_FATAL_FAILURE(SetUpReturnLatencySession(FreshScratchFolder("device-behind"), a));
   const std::vector<int32_t> want = ExpectedMix({{&a, 0, 320, 160}});
   ServiceHoldsLeft = 1;
+  ClockHeld = false;
+  PlayClockTimer = ClockHeldPastTheEnd;
   WaveCalls.outWrite = WriteAfterAHold;
   const std::string played = PlayWithReturnLatency(0, kEngineMtPlay);
   WaveCalls.outWrite = kWinmmWaveCalls.outWrite;
+  PlayClockTimer = timeGetTime;
   EXPECT_EQ(ServiceHoldsLeft.load(), 0) << "the service thread was never held";
   ExpectDeviceFileHoldsMix(played, want, want.size());
 }
