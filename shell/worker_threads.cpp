@@ -6,7 +6,9 @@
 // of its pass. A thread that suspends itself waits on its wake event; each
 // pass starts by resetting the event, so a resume that arrives during the pass
 // or on the way to the wait is kept, while one left over from before the pass
-// is not (the pass has already looked at what that resume was for).
+// is not (the pass has already looked at what that resume was for). A suspend
+// request that follows a resume supersedes it: the periodic thread that takes
+// the request drops the older wake.
 #include "shell/worker_threads.h"
 #include <mmsystem.h>
 #include "engine/channel_eq.h"
@@ -380,6 +382,12 @@ void PeriodicLoop(WorkerThreadId id) {
     } else {
       NotePass(id, kWorkerHookPausedPass);
     }
+    // A wake still pending under a suspend request came before the request
+    // (a resume clears the request first): it is spent. Kept, it would wake
+    // the thread the moment it suspends, and the thread would run on, busy,
+    // with the request taken; the stop waiting for it would never return.
+    // A resume landing after the reset clears the request or wakes the wait.
+    if (t.suspendRequest.load()) ResetEvent(t.wake);
     if (t.suspendRequest.exchange(0)) {
       t.busy.store(0);
       SuspendSelf(t);

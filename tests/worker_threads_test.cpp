@@ -38,6 +38,17 @@ void Arm(WorkerThreadId id) {
 }
 bool WaitWindow() { return WaitForSingleObject(WindowOpen, 30000) == WAIT_OBJECT_0; }
 
+// The held pass: when armed for a thread, that thread's next pass signals
+// PassHeld and waits for PassGo. Its next self-suspend then waits for
+// StopReturned and notes whether a wake-up was already pending on it (one
+// it would wake at once to, with no resume after the suspend request).
+std::atomic<int> HoldArmed{-1};
+std::atomic<int> HeldThread{-1};
+std::atomic<int> WakePendingAtSuspend{-1};
+HANDLE PassHeld = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+HANDLE PassGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HANDLE StopReturned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
 void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
   if (message == kWorkerHookPausedPass) {
     PausedPasses[id].fetch_add(1);
@@ -45,6 +56,14 @@ void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
   }
   if (message == kWorkerHookSuspending) {
     Suspends[id].fetch_add(1);
+    int held = id;
+    if (HeldThread.compare_exchange_strong(held, -1)) {
+      WaitForSingleObject(StopReturned, 30000);
+      HANDLE wake = WorkerThreads[id].wake;
+      const bool pending = WaitForSingleObject(wake, 0) == WAIT_OBJECT_0;
+      if (pending) SetEvent(wake);   // put back: the probe changes nothing
+      WakePendingAtSuspend.store(pending ? 1 : 0);
+    }
     int want = id;
     if (WindowArmed.compare_exchange_strong(want, -1)) {
       SetEvent(WindowOpen);
@@ -53,6 +72,12 @@ void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
     return;
   }
   Passes[id].fetch_add(1);
+  int hold = id;
+  if (HoldArmed.compare_exchange_strong(hold, -1)) {
+    HeldThread.store(id);
+    SetEvent(PassHeld);
+    WaitForSingleObject(PassGo, 30000);
+  }
   if (id == kDeferredWorkThread) {
     std::lock_guard<std::mutex> g(DeferredMutex);
     DeferredCalls.push_back({message, wp, lp});
@@ -111,6 +136,12 @@ void ResetShared() {
   PreloadAfterPause.store(0);
   PauseReturned.store(0);
   WindowArmed.store(-1);
+  HoldArmed.store(-1);
+  HeldThread.store(-1);
+  WakePendingAtSuspend.store(-1);
+  ResetEvent(PassHeld);
+  ResetEvent(PassGo);
+  ResetEvent(StopReturned);
 }
 
 class WorkerThreadsTest : public ::testing::Test {
@@ -312,6 +343,32 @@ TEST_F(WorkerThreadsTest, ARunRestartedAtOnceAfterItsStopAlwaysResumesTheTranspo
   int clock = Count(kTransportClockThread);
   Sleep(30);
   EXPECT_EQ(Count(kTransportClockThread), clock);
+}
+
+// A run stopped and the next started at once while the disk thread was
+// still in a pass of the first (the stop had found it not yet busy): the
+// next run's resume reached it inside that pass. When that run stops, the
+// thread must stay suspended: woken at once by the older resume, it ran on
+// busy with its request taken, and the stop waited for it forever.
+TEST_F(WorkerThreadsTest, AResumeThatReachedAPassIsTakenBackByTheStopAfterIt) {
+  PrimeWorkerThreads();
+  CurrentEngineState.store(kEngineMtPlay);
+  HoldArmed.store(kDiskIoThread);
+  ResumeTransportThreads();
+  ASSERT_EQ(WaitForSingleObject(PassHeld, 30000), WAIT_OBJECT_0) << "the disk thread made no pass";
+  ResumeTransportThreads();   // the next run, the disk thread inside its pass
+  std::thread release([] {    // the pass ends once the stop has asked for the suspend
+    WaitFor([] { return WorkerThreads[kDiskIoThread].suspendRequest.load() == 1; });
+    SetEvent(PassGo);
+  });
+  SuspendTransportThreads();
+  SetEvent(StopReturned);
+  release.join();
+  ASSERT_TRUE(WaitFor([] { return WakePendingAtSuspend.load() >= 0; })) << "the disk thread did not suspend";
+  EXPECT_EQ(WakePendingAtSuspend.load(), 0)
+      << "the disk thread suspended with the earlier resume still pending: it wakes at once and runs on";
+  EXPECT_TRUE(WaitFor([] { return WorkerThreads[kDiskIoThread].suspended.load() == 1; }));
+  CurrentEngineState.store(kEngineIdle);
 }
 
 TEST_F(WorkerThreadsTest, ADragStartedJustAsTheLastOneEndsKeepsTheDragThreadRunning) {
