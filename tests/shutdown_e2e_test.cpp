@@ -150,16 +150,33 @@ bool ReachState(DrivenProgram& program, const CloseCase& c, const Started& s) {
       120000);
 }
 
+// The program's windows in the system's order: class, title, shown, top-most.
+std::string WindowOrder(const DrivenProgram& program) {
+  std::string out;
+  for (HWND w : ProgramWindows(program)) {
+    out += "\n  " + WindowClass(w) + " \"" + WindowTitle(w) + "\"";
+    if (IsWindowVisible(w)) out += " shown";
+    if (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) out += " top-most";
+  }
+  return out;
+}
+
 // Closes the program as the case says and waits for it to end.
 void CloseAndExpectEnd(DrivenProgram& program, const CloseCase& c, const Started& s) {
   switch (c.how) {
     case CloseBy::kWindowClose: PostMessageA(s.main, WM_CLOSE, 0, 0); break;
     case CloseBy::kFileExit: PostMessageA(s.main, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0); break;
     case CloseBy::kMainAltClose: {
+      // The hidden window of the main class: never shown, top-most (so a
+      // tool that looks the class up finds it first) and owned by the main
+      // window. Where the system lists it among the program's windows is
+      // the system's, and is printed only to explain a failure.
       HWND alt = WaitForProgramWindow(program, "KELVARION_MAIN", "MainAlt", 0);
       ASSERT_NE(alt, nullptr);
-      ASSERT_EQ(WaitForProgramWindow(program, "KELVARION_MAIN", nullptr, 0), alt)
-          << "the first window of the program's class is MainAlt";
+      EXPECT_FALSE(IsWindowVisible(alt));
+      EXPECT_TRUE(GetWindowLongA(alt, GWL_EXSTYLE) & WS_EX_TOPMOST)
+          << "MainAlt is not top-most; the program's windows, first first:" << WindowOrder(program);
+      EXPECT_EQ(GetWindow(alt, GW_OWNER), s.main);
       PostMessageA(alt, WM_CLOSE, 0, 0);
       break;
     }
