@@ -419,6 +419,13 @@ void RamPreloadLoop() {
     } else {
       NotePass(kRamPreloadThread, kWorkerHookPausedPass);
     }
+    // A wake still pending under a pause request came before the request (a
+    // resume clears the request first, and a run's start pauses the preload
+    // after the resume of the run before): it is spent. Kept, it would wake
+    // the thread the moment it suspends, and the thread would work on with
+    // the request taken; the pause, which waits for the thread to suspend,
+    // would never return (a Play that never starts).
+    if (RamPreloadPauseRequest.load()) ResetEvent(t.wake);
     if (RamPreloadPauseRequest.exchange(0)) {
       RamPreloadState.store(0);
       SuspendSelf(t);

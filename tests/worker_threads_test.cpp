@@ -708,6 +708,36 @@ TEST_F(WorkerThreadsTest, PauseRamPreloadWaitsForAWorkingPassAndNoPassStartsAfte
   EXPECT_EQ(PreloadAfterPause.load(), 0);
 }
 
+// The preload resumed while it works (the preload may go on between runs),
+// then paused by the next run's start: the resume's wake reached the thread
+// inside its pass and is still pending when it takes the pause. The pause
+// returns, the thread suspends with no wake pending and makes no pass after.
+TEST_F(WorkerThreadsTest, AResumeThatReachedAPreloadPassIsTakenBackByThePauseAfterIt) {
+  PrimeWorkerThreads();
+  Working.regionAudioInRam = 1;
+  HoldArmed.store(kRamPreloadThread);
+  ResumeRamPreloadThread();
+  ASSERT_EQ(WaitForSingleObject(PassHeld, 30000), WAIT_OBJECT_0) << "the preload thread made no pass";
+  ResumeRamPreloadThread();                  // the wake reaches the thread inside its pass
+  CurrentEngineState.store(kEngineMtPlay);   // a run's start pauses the preload
+  std::thread release([] {                   // the pass ends once the pause has asked
+    WaitFor([] { return RamPreloadPauseRequest.load() == 1; });
+    SetEvent(PassGo);
+  });
+  PauseRamPreloadThread();
+  PauseReturned.store(1);
+  SetEvent(StopReturned);
+  release.join();
+  ASSERT_TRUE(WaitFor([] { return WakePendingAtSuspend.load() >= 0; })) << "the preload thread did not suspend";
+  EXPECT_EQ(WakePendingAtSuspend.load(), 0)
+      << "the preload thread suspended with the resume still pending: it wakes at once and works on";
+  EXPECT_TRUE(WaitFor([] { return WorkerThreads[kRamPreloadThread].suspended.load() == 1; }))
+      << "the preload thread works on after the pause";
+  EXPECT_EQ(RamPreloadState.load(), 0);
+  EXPECT_EQ(PreloadAfterPause.load(), 0);
+  CurrentEngineState.store(kEngineIdle);
+}
+
 BOOL WINAPI SingleCpuAffinity(HANDLE, PDWORD_PTR process, PDWORD_PTR system) {
   *process = *system = 1;
   return TRUE;
