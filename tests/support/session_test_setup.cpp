@@ -1,6 +1,7 @@
 // Shared set-up of the session tests (see session_test_setup.h).
 #include "tests/support/session_test_setup.h"
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include "editing/editing_services.h"
 #include "session/edl_tables.h"
@@ -122,7 +123,32 @@ static bool IsSystemMessageBox(HWND dialog) {
   return !other;
 }
 
+static bool IsBoxClass(HWND w, bool* own) {
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  *own = strcmp(cls, "KELVARION_MESSAGE") == 0;
+  return *own || strcmp(cls, "#32770") == 0;
+}
+
 static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND && activeCatcher) {
+    bool own;
+    if (IsBoxClass(reinterpret_cast<HWND>(wp), &own)) activeCatcher->created.push_back(reinterpret_cast<HWND>(wp));
+  }
+  if (code == HCBT_DESTROYWND && activeCatcher) {
+    HWND w = reinterpret_cast<HWND>(wp);
+    auto& c = activeCatcher->created;
+    const bool seen = std::find(activeCatcher->boxes.begin(), activeCatcher->boxes.end(), w) != activeCatcher->boxes.end();
+    bool own;
+    // The program's box has a dialog frame and keeps its text in a Static
+    // child; its message popup (no frame) is shown without activation.
+    if (!seen && std::find(c.begin(), c.end(), w) != c.end() && IsBoxClass(w, &own) &&
+        (own ? (GetWindowLongA(w, GWL_STYLE) & WS_DLGFRAME) != 0 : IsSystemMessageBox(w))) {
+      std::string text;
+      EnumChildWindows(w, CollectText, reinterpret_cast<LPARAM>(&text));
+      if (!text.empty()) activeCatcher->destroyedUnseen.emplace_back(w, text);
+    }
+  }
   if (code == HCBT_ACTIVATE && activeCatcher) {
     HWND box = reinterpret_cast<HWND>(wp);
     char cls[32] = {};
@@ -157,6 +183,13 @@ MessageBoxCatcher::MessageBoxCatcher(int a) : answer(a) {
 }
 
 MessageBoxCatcher::~MessageBoxCatcher() {
+  for (HWND w : created) {
+    if (std::find(boxes.begin(), boxes.end(), w) != boxes.end()) continue;
+    for (const auto& d : destroyedUnseen)
+      if (d.first == w)
+        std::fprintf(stderr, "MessageBoxCatcher: a box of this thread was destroyed without being activated: \"%s\"\n",
+                     d.second.c_str());
+  }
   if (catcherHook) UnhookWindowsHookEx(catcherHook);
   catcherHook = nullptr;
   activeCatcher = nullptr;
