@@ -92,10 +92,12 @@ inline bool IsMtPlayState(int s) { return s == kEngineMtPlay || s == kEngineMtPl
 // before the wake, and it is read after the pass reset the event.
 void SuspendSelf(WorkerThread& t) {
   if (t.quit.load()) return;
-  NotePass(static_cast<WorkerThreadId>(&t - WorkerThreads), kWorkerHookSuspending);
+  const WorkerThreadId id = static_cast<WorkerThreadId>(&t - WorkerThreads);
+  NotePass(id, kWorkerHookSuspending);
   t.suspended.store(1);
   WaitForSingleObject(t.wake, INFINITE);
   t.suspended.store(0);
+  NotePass(id, kWorkerHookWoken);
 }
 
 // Waits the interval; a resume or the stop cuts it short.
@@ -346,10 +348,22 @@ void ReleaseMeterDisplayDcs() {
 
 // ---- Thread loops ----
 
+// The threads a run's stop waits for (SuspendTransportThreads): once it has
+// returned they make no pass until the next resume.
+const WorkerThreadId kTransportStopWaitThreads[] = {kTransportClockThread, kPlayDisplayThread, kMeterDisplayThread,
+                                                    kDiskIoThread};
+
+bool TransportStopWaitsFor(WorkerThreadId id) {
+  for (WorkerThreadId w : kTransportStopWaitThreads)
+    if (w == id) return true;
+  return false;
+}
+
 // The common loop of the periodic threads.
 void PeriodicLoop(WorkerThreadId id) {
   WorkerThread& t = WorkerThreads[id];
   const bool waitFirst = id == kDiskIoThread || id == kSyncWatchdogThread;
+  const bool stopWaits = TransportStopWaitsFor(id);
   SuspendSelf(t);   // created suspended
   while (!t.quit.load()) {
     ResetEvent(t.wake);
@@ -364,7 +378,14 @@ void PeriodicLoop(WorkerThreadId id) {
         if (id == kPlayDisplayThread) TakePlayDisplayDcs();
         else if (id == kMeterDisplayThread) TakeMeterDisplayDcs();
       }
-      if (!Held()) {
+      // The stop sets the request, then reads busy; the pass set busy, then
+      // reads the request: either the stop sees the pass and waits for it,
+      // or the pass sees the request and does nothing. A thread woken just
+      // before the stop (busy not yet set) would otherwise run a whole pass
+      // beside the stop's own work: the disk pass writing the takes the
+      // record stop is finishing.
+      const bool stopping = stopWaits && t.suspendRequest.load() != 0;
+      if (!Held() && !stopping) {
         int s = State();
         NotePass(id);
         switch (id) {
@@ -827,8 +848,7 @@ void ResumeTransportThreads() {
 
 void SuspendTransportThreads() {
   for (WorkerThreadId id : kTransportRequestThreads) WorkerThreads[id].suspendRequest.store(1);
-  static const WorkerThreadId waitFor[] = {kTransportClockThread, kPlayDisplayThread, kMeterDisplayThread, kDiskIoThread};
-  for (WorkerThreadId id : waitFor) {
+  for (WorkerThreadId id : kTransportStopWaitThreads) {
     WorkerThread& t = WorkerThreads[id];
     while (t.handle && t.busy.load()) WaitForWorker(1);
   }

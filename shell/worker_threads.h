@@ -135,7 +135,9 @@ void RequestWorkerThreadSuspend(WorkerThreadId id);
 
 // Run start and stop (engine, user-interface thread).
 void ResumeTransportThreads();
-void SuspendTransportThreads();   // returns when the clock, display, meter and disk threads are idle
+// Returns when the clock, display, meter and disk threads are idle; none of
+// them begins a pass after it until the next resume.
+void SuspendTransportThreads();
 
 // Blinking indicators (user-interface thread): the first registered resumes BlinkThread.
 void StartBlinkingIndicator();
@@ -161,7 +163,9 @@ extern WorkerPlatformTable WorkerPlatform;
 // the thread message for each handled deferred-work message, and
 // kWorkerHookSuspending just before a thread suspends itself;
 // kWorkerHookPausedPass for a pass (or a deferred-work message) that the
-// global pause skipped.
+// global pause skipped; kWorkerHookWoken just after a thread's wait for its
+// resume has returned.
 constexpr UINT kWorkerHookSuspending = 0xFFFF;
 constexpr UINT kWorkerHookPausedPass = 0xFFFE;
+constexpr UINT kWorkerHookWoken = 0xFFFD;
 extern void (*volatile WorkerPassHook)(WorkerThreadId thread, UINT message, WPARAM wParam, LPARAM lParam);

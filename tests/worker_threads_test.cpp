@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,13 +50,37 @@ HANDLE PassHeld = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 HANDLE PassGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 HANDLE StopReturned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
+// The held wake-up: when armed for a thread and a hook point (woken, or
+// suspending), that thread signals WakeHeld there and waits for WakeGo.
+// While CountingAfterStop is set, the passes begun are also counted apart.
+std::atomic<int> WakeHoldThread{-1};
+std::atomic<UINT> WakeHoldPoint{0};
+HANDLE WakeHeld = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+HANDLE WakeGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+std::atomic<int> CountingAfterStop{0};
+std::atomic<int> PassesAfterStop[kWorkerThreadCount];
+
+void HoldWakeAt(WorkerThreadId id, UINT point) {
+  if (WakeHoldPoint.load() != point) return;
+  int want = id;
+  if (WakeHoldThread.compare_exchange_strong(want, -1)) {
+    SetEvent(WakeHeld);
+    WaitForSingleObject(WakeGo, 30000);
+  }
+}
+
 void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
   if (message == kWorkerHookPausedPass) {
     PausedPasses[id].fetch_add(1);
     return;
   }
+  if (message == kWorkerHookWoken) {
+    HoldWakeAt(id, message);
+    return;
+  }
   if (message == kWorkerHookSuspending) {
     Suspends[id].fetch_add(1);
+    HoldWakeAt(id, message);
     int held = id;
     if (HeldThread.compare_exchange_strong(held, -1)) {
       WaitForSingleObject(StopReturned, 30000);
@@ -72,6 +97,7 @@ void Hook(WorkerThreadId id, UINT message, WPARAM wp, LPARAM lp) {
     return;
   }
   Passes[id].fetch_add(1);
+  if (CountingAfterStop.load()) PassesAfterStop[id].fetch_add(1);
   int hold = id;
   if (HoldArmed.compare_exchange_strong(hold, -1)) {
     HeldThread.store(id);
@@ -142,6 +168,12 @@ void ResetShared() {
   ResetEvent(PassHeld);
   ResetEvent(PassGo);
   ResetEvent(StopReturned);
+  WakeHoldThread.store(-1);
+  WakeHoldPoint.store(0);
+  CountingAfterStop.store(0);
+  for (auto& p : PassesAfterStop) p.store(0);
+  ResetEvent(WakeHeld);
+  ResetEvent(WakeGo);
 }
 
 class WorkerThreadsTest : public ::testing::Test {
@@ -368,6 +400,68 @@ TEST_F(WorkerThreadsTest, AResumeThatReachedAPassIsTakenBackByTheStopAfterIt) {
   EXPECT_EQ(WakePendingAtSuspend.load(), 0)
       << "the disk thread suspended with the earlier resume still pending: it wakes at once and runs on";
   EXPECT_TRUE(WaitFor([] { return WorkerThreads[kDiskIoThread].suspended.load() == 1; }));
+  CurrentEngineState.store(kEngineIdle);
+}
+
+// A run stopped while a transport thread was woken but had not yet begun
+// its pass: the stop found it idle and returned, and the thread must then
+// make no pass beside the stop's own work (a record stop writes the takes'
+// last data itself; a disk pass at the same time writes the same takes).
+// Two ways there: the thread just woken by the run's resume, and a stop,
+// start and stop in a row, the start's wake still pending on the thread as
+// it goes to sleep after the first stop. A thread held at either point is
+// in no pass, so the stop does not wait for it.
+TEST_F(WorkerThreadsTest, NoTransportPassBeginsOnceTheStopHasReturned) {
+  PrimeWorkerThreads();
+  CurrentEngineState.store(kEngineRecord);
+  const WorkerThreadId stopWaitsFor[] = {kTransportClockThread, kPlayDisplayThread, kMeterDisplayThread, kDiskIoThread};
+  struct { UINT point; const char* how; } cases[] = {
+      {kWorkerHookWoken, "the disk thread just woken by the run's resume"},
+      {kWorkerHookSuspending, "the next run's wake pending on the disk thread as it suspends"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    ResetEvent(WakeGo);
+    WakeHoldPoint.store(c.point);
+    WakeHoldThread.store(kDiskIoThread);
+    if (c.point == kWorkerHookSuspending) {   // the earlier run, stopped
+      ResumeTransportThreads();
+      SuspendTransportThreads();
+      ASSERT_EQ(WaitForSingleObject(WakeHeld, 30000), WAIT_OBJECT_0) << "the disk thread did not suspend";
+      ResumeTransportThreads();
+    } else {
+      ResumeTransportThreads();
+      ASSERT_EQ(WaitForSingleObject(WakeHeld, 30000), WAIT_OBJECT_0) << "the disk thread was not woken";
+    }
+    SuspendTransportThreads();
+    for (auto& p : PassesAfterStop) p.store(0);
+    CountingAfterStop.store(1);
+    const int suspends = SuspendCount(kDiskIoThread);
+    SetEvent(WakeGo);
+    ASSERT_TRUE(WaitFor([suspends] {
+      return SuspendCount(kDiskIoThread) > suspends && WorkerThreads[kDiskIoThread].suspended.load() == 1;
+    })) << "the disk thread did not suspend after the stop";
+    for (WorkerThreadId id : stopWaitsFor)
+      EXPECT_EQ(PassesAfterStop[id].load(), 0) << WorkerThreadSpecs[id].name << " made a pass after the stop returned";
+    CountingAfterStop.store(0);
+  }
+  // With every thread stopped a further stop returns, and the next run
+  // still gets its passes.
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  std::thread stopper([stopped] {
+    SuspendTransportThreads();
+    stopped->store(true);
+  });
+  if (!WaitFor([stopped] { return stopped->load(); })) {
+    stopper.detach();
+    FAIL() << "a stop with the transport threads stopped did not return";
+  }
+  stopper.join();
+  const int disk = Count(kDiskIoThread), clock = Count(kTransportClockThread);
+  ResumeTransportThreads();
+  EXPECT_TRUE(WaitFor([disk, clock] { return Count(kDiskIoThread) > disk && Count(kTransportClockThread) > clock; }))
+      << "the run after the stop made no passes";
+  SuspendTransportThreads();
   CurrentEngineState.store(kEngineIdle);
 }
 
