@@ -373,18 +373,21 @@ void PeriodicLoop(WorkerThreadId id) {
       if (t.quit.load()) break;
     }
     if (!Paused()) {
-      t.busy.store(1);
+      // Busy stays set from pass to pass while the thread runs.
+      const bool wasRunning = t.busy.exchange(1) != 0;
       if (t.getDcRequest.exchange(0)) {
         if (id == kPlayDisplayThread) TakePlayDisplayDcs();
         else if (id == kMeterDisplayThread) TakeMeterDisplayDcs();
       }
-      // The stop sets the request, then reads busy; the pass set busy, then
-      // reads the request: either the stop sees the pass and waits for it,
-      // or the pass sees the request and does nothing. A thread woken just
-      // before the stop (busy not yet set) would otherwise run a whole pass
-      // beside the stop's own work: the disk pass writing the takes the
+      // The stop sets the request, then reads busy; the pass sets busy, then
+      // reads the request: either the stop sees the thread busy and waits
+      // for its pass, or the pass sees the request. A running thread makes
+      // that last pass before the stop goes on (the play display's carries
+      // the cursor to where the play stopped). A thread only just woken
+      // (busy not yet set when the stop looked) makes none: it would run
+      // beside the stop's own work, the disk pass writing the takes the
       // record stop is finishing.
-      const bool stopping = stopWaits && t.suspendRequest.load() != 0;
+      const bool stopping = stopWaits && !wasRunning && t.suspendRequest.load() != 0;
       if (!Held() && !stopping) {
         int s = State();
         NotePass(id);
