@@ -98,19 +98,13 @@ AutomationEntry Record(uint32_t position, int dataType, int value) {
 // Answers the save dialog with the path when it shows.
 struct SaveDialogAnswer {
   std::atomic<bool> shown{false};
-  std::thread t;
-  explicit SaveDialogAnswer(std::string path) {
-    t = std::thread([this, path] {
-      HWND dialog = WaitForVisibleWindow("Save Automation Preset File", 15000);
-      if (!dialog) return;
-      shown = true;
-      Sleep(300);
-      TypeFileNameAndOk(dialog, path);
-    });
-  }
-  ~SaveDialogAnswer() {
-    if (t.joinable()) t.join();
-  }
+  WhenWindowShows answer;
+  explicit SaveDialogAnswer(std::string path)
+      : answer("Save Automation Preset File", [this, path](HWND dialog) {
+          shown = true;
+          Sleep(300);
+          TypeFileNameAndOk(dialog, path);
+        }) {}
 };
 
 struct AutomationGalleryTest : ::testing::Test {
@@ -180,7 +174,7 @@ struct AutomationGalleryTest : ::testing::Test {
       PopupMenuKeys menu({{VK_DOWN, VK_DOWN, VK_RETURN}});   // past "Open Directory ..." and the separator
       Click(AutomationGallery.menuButton);
     }
-    answer.t.join();
+    answer.answer.Stop();
     EXPECT_TRUE(answer.shown.load()) << "no save dialog";
   }
 };

@@ -237,14 +237,6 @@ TEST_F(EdlUndoTest, ARestoreThatFailsPartWayForgetsTheSessionName) {
   EXPECT_EQ(reinterpret_cast<const int32_t*>(index.data() + 32)[1], 2);
 }
 
-namespace {
-
-void AnswerOpenDialog(const char* title, const std::string& path) {
-  if (HWND dialog = WaitForVisibleWindow(title, 15000)) TypeFileNameAndOk(dialog, path);
-}
-
-}  // namespace
-
 // After a crash the program starts with an empty session and a fresh ring;
 // "Recover EDL Last Undo" on the session's .u00 brings back the last state,
 // the ring and the session's name, and undo goes on from there.
@@ -259,9 +251,9 @@ TEST_F(EdlUndoTest, RecoveryAfterACrash) {
   SessionPath[0] = 0;
   memset(&EdlUndo, 0, sizeof EdlUndo);
   ResetEdlUndoHistory();
-  std::thread driver([&] { AnswerOpenDialog("Recover Last EDL Undo", Slot(s_, ".u00")); });
+  WhenWindowShows driver("Recover Last EDL Undo", [&](HWND dialog) { TypeFileNameAndOk(dialog, Slot(s_, ".u00")); });
   RecoverLastEdlUndo();
-  driver.join();
+  driver.Stop();
   EXPECT_EQ(SessionSnapshot(), before[2]);
   EXPECT_EQ(std::string(SessionPath), s_.folder + "song.edl");
   EXPECT_EQ(EdlUndo.current, 4);
@@ -283,9 +275,9 @@ TEST_F(EdlUndoTest, ARefusedRecoveryKeepsTheSessionAndItsRing) {
   ResetEdlUndoHistory();
   {
     MessageBoxCatcher boxes(IDOK);
-    std::thread driver([&] { AnswerOpenDialog("Recover Last EDL Undo", Slot(s_, ".u00")); });
+    WhenWindowShows driver("Recover Last EDL Undo", [&](HWND dialog) { TypeFileNameAndOk(dialog, Slot(s_, ".u00")); });
     RecoverLastEdlUndo();
-    driver.join();
+    driver.Stop();
     EXPECT_FALSE(boxes.texts.empty());
   }
   EXPECT_EQ(SessionSnapshot(), now);

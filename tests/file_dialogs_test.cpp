@@ -61,9 +61,7 @@ TEST(FileDialogs, OpenRefusesAMissingFileAndAcceptsAnExistingOne) {
   ASSERT_TRUE(WriteWholeFile(existing, "x"));
   std::strcpy(DialogTitleText, "Open Preferences File");
   std::atomic<bool> sawWarning{false};
-  std::thread driver([&] {
-    HWND dialog = WaitForVisibleWindow("Open Preferences File", 15000);
-    if (!dialog) return;
+  WhenWindowShows driver("Open Preferences File", [&](HWND dialog) {
     TypeFileNameAndOk(dialog, folder + "missing.prf");
     std::string text = AnswerWarning(VK_RETURN);
     sawWarning = text.find("Trouble Opening File!") != std::string::npos;
@@ -72,7 +70,7 @@ TEST(FileDialogs, OpenRefusesAMissingFileAndAcceptsAnExistingOne) {
     TypeFileNameAndOk(dialog, existing);
   });
   int chosen = OpenFileDialog(nullptr, folder.c_str(), kDialogFilterList, 9, ".prf", false, nullptr, false);
-  driver.join();
+  driver.Stop();
   EXPECT_TRUE(sawWarning);
   EXPECT_EQ(chosen, 1);
   EXPECT_EQ(_stricmp(DialogOpenFileName, existing.c_str()), 0) << DialogOpenFileName;
@@ -100,9 +98,7 @@ TEST(FileDialogs, SaveAsksBeforeOverwritingAndRefusesNestedDialogs) {
   std::strcpy(DialogTitleText, "Save F-Key File");
   std::atomic<LRESULT> nested{0};
   std::atomic<bool> askedTwice{false};
-  std::thread driver([&] {
-    HWND dialog = WaitForVisibleWindow("Save F-Key File", 15000);
-    if (!dialog) return;
+  WhenWindowShows driver("Save F-Key File", [&](HWND dialog) {
     nested = SendMessageA(probe, WM_USER, 0, 0);   // a second dialog while one runs
     TypeFileNameAndOk(dialog, existing);
     std::string first = AnswerWarning('N');        // No keeps the dialog open
@@ -113,7 +109,7 @@ TEST(FileDialogs, SaveAsksBeforeOverwritingAndRefusesNestedDialogs) {
                  second.find("File Already Exists!") != std::string::npos;
   });
   int chosen = SaveFileDialog(nullptr, folder.c_str(), kDialogFilterList, 6, ".fky", true, nullptr, false, -1, -1);
-  driver.join();
+  driver.Stop();
   DestroyWindow(probe);
   EXPECT_EQ(nested.load(), 100);   // returned 0 at once
   EXPECT_TRUE(askedTwice);
@@ -159,14 +155,12 @@ struct ModalSeen { bool popupActive, recallBlocked, viewEnabled; };
 ModalSeen RunCancelledModalDialog(HWND view) {
   std::strcpy(DialogTitleText, "Open Mix Template File");
   ModalSeen seen = {};
-  std::thread driver([&] {
-    HWND dialog = WaitForVisibleWindow("Open Mix Template File", 15000);
-    if (!dialog) return;
+  WhenWindowShows driver("Open Mix Template File", [&](HWND dialog) {
     seen = {ModalPopupActive.load(), FKeyRecallBlocked.load(), IsWindowEnabled(view) != FALSE};
     CancelDialog(dialog);
   });
   EXPECT_EQ(OpenFileDialog(nullptr, nullptr, kDialogFilterList, 7, ".mxt", false, nullptr, true), 0);
-  driver.join();
+  driver.Stop();
   return seen;
 }
 
@@ -219,9 +213,7 @@ TEST(FileDialogs, AMultipleSelectionOfLongNamesComesBackWhole) {
   ASSERT_GT(typed.size(), static_cast<size_t>(MAX_PATH) * 3);
 
   std::strcpy(DialogTitleText, "Add Sound File To MT");
-  std::thread driver([&] {
-    HWND dialog = WaitForVisibleWindow("Add Sound File To MT", 15000);
-    if (!dialog) return;
+  WhenWindowShows driver("Add Sound File To MT", [&](HWND dialog) {
     TypeFileNameAndOk(dialog, typed);
     // A selection the dialog cannot return leaves it open (with the system's
     // complaint): closed here, so that the test fails instead of hanging.
@@ -232,7 +224,7 @@ TEST(FileDialogs, AMultipleSelectionOfLongNamesComesBackWhole) {
     CancelDialog(dialog);
   });
   int chosen = OpenFileDialog(nullptr, folder.c_str(), kDialogFilterList, 2, ".wav", true, nullptr, false);
-  driver.join();
+  driver.Stop();
   ASSERT_EQ(chosen, 1);
 
   std::vector<std::string> got;

@@ -102,20 +102,14 @@ struct TypedName {
 // remembered re-path folder).
 struct FolderOk {
   std::atomic<bool> shown{false};
-  std::thread t;
-  FolderOk() {
-    t = std::thread([this] {
-      HWND dialog = WaitForVisibleWindow("Browse For Folder", 15000);
-      if (!dialog) return;
-      shown = true;
-      Sleep(300);
-      PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    });
-  }
-  void Wait() {
-    if (t.joinable()) t.join();
-  }
-  ~FolderOk() { Wait(); }
+  WhenWindowShows answer;
+  FolderOk()
+      : answer("Browse For Folder", [this](HWND dialog) {
+          shown = true;
+          Sleep(300);
+          PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        }) {}
+  void Wait() { answer.Stop(); }
 };
 
 struct FileViewTest : ::testing::Test {

@@ -288,15 +288,13 @@ TEST_F(LibraryView, ImportCopiesOnlyTheMarkedAreaOfTheSoundFileViewsFile) {
   SelectLines({"clip1.wav"});
   const std::string dest = s.folder + "imported.wav";
   std::atomic<bool> asked{false};
-  std::thread user([&] {
-    HWND dialog = WaitForVisibleWindow("Import Destination File", 15000);
-    if (!dialog) return;
+  WhenWindowShows user("Import Destination File", [&](HWND dialog) {
     asked = true;
     Sleep(300);
     TypeFileNameAndOk(dialog, dest);
   });
   ClickButton(LibraryViews[0].importButton);
-  user.join();
+  user.Stop();
   ASSERT_TRUE(asked.load()) << "no destination dialog";
   const uint32_t gap = 8820;   // 200 ms at 44,100 Hz
   EXPECT_EQ(Regions(), (std::vector<SessionRegion>{{"clip1", "imported.wav", gap, gap + 500}}));

@@ -124,7 +124,9 @@ struct MenuCommands : ::testing::Test {
     std::string seen;
     std::thread driver([&] {
       HWND lastBox = nullptr;
-      for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 20000; Sleep(20)) {
+      // Until the command has returned, however long the machine takes to
+      // show the dialog: the command waits for it to be answered.
+      for (; !done; Sleep(20)) {
         HWND box = OwnWindowOfClass("KELVARION_MESSAGE");
         if (box && box != lastBox) {
           lastBox = box;

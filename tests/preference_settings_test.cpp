@@ -43,9 +43,7 @@ std::string WithBackslash(std::string s) {
 struct DialogSeen { std::string folder, name; };
 DialogSeen DriveDialog(const char* title, const std::function<void()>& command, const std::string& chooseThis = "") {
   DialogSeen seen;
-  std::thread driver([&] {
-    HWND dialog = WaitForVisibleWindow(title, 15000);
-    if (!dialog) return;
+  WhenWindowShows driver(title, [&](HWND dialog) {
     Sleep(300);
     char text[MAX_PATH] = {};
     SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(text));
@@ -58,7 +56,7 @@ DialogSeen DriveDialog(const char* title, const std::function<void()>& command, 
     for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(50);
   });
   command();
-  driver.join();
+  driver.Stop();
   return seen;
 }
 

@@ -192,12 +192,11 @@ TEST_F(RegionCommands, ImportAppendsToAnExistingFileWithoutAnOverwriteQuestion) 
   held.frames = 10000;
   ASSERT_TRUE(WriteWavFile(dest, held));
   answers.Type("Imported");
-  std::thread dialog([&] {
-    HWND d = WaitForVisibleWindow("Import Destination File", 15000);
-    if (d) TypeFileNameAndOk(d, dest);
+  WhenWindowShows dialog("Import Destination File", [&](HWND d) {
+    TypeFileNameAndOk(d, dest);
   });
   EXPECT_EQ(ImportMarkedSfAreaAsNewRegion(), 0);
-  dialog.join();
+  dialog.Stop();
   EXPECT_TRUE(answers.Boxes().empty()) << answers.Boxes()[0];
   ASSERT_EQ(EdlTables.regionCount, 1);
   const RegionRecord& r = EdlTables.regions[0];

@@ -212,15 +212,13 @@ TEST_F(SetupPopups, PathSetupBrowseTakesTheChosenFolder) {
   SetWindowTextA(field, folder.c_str());
   SetFocus(field);
   std::atomic<bool> pressed{false};
-  std::thread user([&] {
-    HWND dialog = WaitForVisibleWindow("Browse For Folder", 15000);
-    if (!dialog) return;
+  WhenWindowShows user("Browse For Folder", [&](HWND dialog) {
     Sleep(300);
     PressKey(dialog, VK_RETURN);   // Ok in the folder it opened in
     pressed = true;
   });
   ClickZone(popup, kPathSetupBrowseZone);
-  user.join();
+  user.Stop();
   ASSERT_TRUE(pressed.load()) << "the folder chooser did not open";
   std::string want = folder;
   if (want.back() != '\\') want += '\\';

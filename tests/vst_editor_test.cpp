@@ -399,12 +399,11 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
   const std::string presetFolder = std::string(Shell.vstPresetFolder) + "My Gain_\\";
   const std::string path = presetFolder + "soft.vsp";
   {
-    std::thread dialog([&] {
-      HWND d = WaitForVisibleWindow("Save Preset FileName", 15000);
-      if (d) TypeFileNameAndOk(d, path);
+    WhenWindowShows dialog("Save Preset FileName", [&](HWND d) {
+      TypeFileNameAndOk(d, path);
     });
     ChooseOption(s, {17608});
-    dialog.join();
+    dialog.Stop();
   }
   const std::string file = ReadWholeFile(path);
   ASSERT_EQ(file.size(), 512u + 264 + 20);
@@ -424,12 +423,11 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
   VstDispatch(s, effSetProgram, 0, 0);
   VstInstances[s].latencyOverrideValue = 0;
   {
-    std::thread dialog([&] {
-      HWND d = WaitForVisibleWindow("Load Preset FileName", 15000);
-      if (d) TypeFileNameAndOk(d, path);
+    WhenWindowShows dialog("Load Preset FileName", [&](HWND d) {
+      TypeFileNameAndOk(d, path);
     });
     ChooseOption(s, {17606});
-    dialog.join();
+    dialog.Stop();
   }
   EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.125f);
   EXPECT_FLOAT_EQ(e->getParameter(e, 4), 0.875f);
@@ -444,12 +442,11 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
   VstDispatch(s, effSetProgram, 0, 2);
   const size_t before = LogOf("My Gain!.dll").size();
   {
-    std::thread dialog([&] {
-      HWND d = WaitForVisibleWindow("Load Preset FileName", 15000);
-      if (d) TypeFileNameAndOk(d, other);
+    WhenWindowShows dialog("Load Preset FileName", [&](HWND d) {
+      TypeFileNameAndOk(d, other);
     });
     ChooseOption(s, {17606});
-    dialog.join();
+    dialog.Stop();
   }
   // The data's program (1) is set with its parameters, then selected again.
   const std::string loaded = LogOf("My Gain!.dll").substr(before);
@@ -477,12 +474,11 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
     const std::string bad = presetFolder + "bad.vsp";
     WriteWholeFile(bad, damaged);
     MessageBoxCatcher boxes;
-    std::thread dialog([&] {
-      HWND d = WaitForVisibleWindow("Load Preset FileName", 15000);
-      if (d) TypeFileNameAndOk(d, bad);
+    WhenWindowShows dialog("Load Preset FileName", [&](HWND d) {
+      TypeFileNameAndOk(d, bad);
     });
     ChooseOption(s, {17606});
-    dialog.join();
+    dialog.Stop();
     EXPECT_EQ(boxes.Last(), d.box) << what;
     EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.5f) << what;
     EXPECT_EQ(VstDispatch(s, effGetProgram), 1) << what;
@@ -493,12 +489,11 @@ TEST_F(VstEditorTest, PresetsRoundTripThroughTheOptionsMenu) {
   ASSERT_NE(Open(Listed("Other"), o, 1), nullptr);
   MessageBoxCatcher boxes;
   {
-    std::thread dialog([&] {
-      HWND d = WaitForVisibleWindow("Load Preset FileName", 15000);
-      if (d) TypeFileNameAndOk(d, path);
+    WhenWindowShows dialog("Load Preset FileName", [&](HWND d) {
+      TypeFileNameAndOk(d, path);
     });
     ChooseOption(o, {17606});
-    dialog.join();
+    dialog.Stop();
   }
   EXPECT_EQ(boxes.Last(), "Incorrect Preset Format For This PlugIn!");
 }

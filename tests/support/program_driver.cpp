@@ -164,6 +164,23 @@ HWND WaitForProgramWindow(const DrivenProgram& program, const char* className, c
   return nullptr;
 }
 
+WhenWindowShows::WhenWindowShows(const char* title, std::function<void(HWND)> act)
+    : thread_([this, t = std::string(title), act = std::move(act)] {
+        for (; !stop_.load(); Sleep(50)) {
+          HWND w = FindWindowA(nullptr, t.c_str());
+          if (w && IsWindowVisible(w)) {
+            acted_ = true;
+            act(w);
+            return;
+          }
+        }
+      }) {}
+
+void WhenWindowShows::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
 HWND WaitForVisibleWindow(const char* title, DWORD milliseconds) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < milliseconds) {

@@ -3,8 +3,10 @@
 // the texts of its message boxes, sends keys and waits for it to end.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +60,24 @@ HWND WaitForProgramWindow(const DrivenProgram& program, const char* className, c
                           DWORD milliseconds);
 // Waits for a visible top-level window of this title (any process); null on time-out.
 HWND WaitForVisibleWindow(const char* title, DWORD milliseconds);
+// Acts on the visible window titled `title`, from a thread of its own, as
+// soon as it shows, however long the machine takes to show it: the window is
+// opened by a call the test makes meanwhile, which waits for the answer.
+// Stop() (or the destructor), once that call has returned, ends the looking
+// and waits for the act to end. Acted() tells whether the window came.
+class WhenWindowShows {
+ public:
+  WhenWindowShows(const char* title, std::function<void(HWND)> act);
+  ~WhenWindowShows() { Stop(); }
+  WhenWindowShows(const WhenWindowShows&) = delete;
+  WhenWindowShows& operator=(const WhenWindowShows&) = delete;
+  void Stop();
+  bool Acted() const { return acted_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false}, acted_{false};
+  std::thread thread_;
+};
 // Types path into a file dialog's name field and presses its OK button.
 void TypeFileNameAndOk(HWND dialog, const std::string& path);
 std::string WindowClass(HWND window);
