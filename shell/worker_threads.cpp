@@ -7,8 +7,8 @@
 // pass starts by resetting the event, so a resume that arrives during the pass
 // or on the way to the wait is kept, while one left over from before the pass
 // is not (the pass has already looked at what that resume was for). A suspend
-// request that follows a resume supersedes it: the periodic thread that takes
-// the request drops the older wake.
+// request that follows a resume supersedes it: the periodic and preload
+// threads that take the request drop the older wake.
 #include "shell/worker_threads.h"
 #include <mmsystem.h>
 #include "engine/channel_eq.h"
@@ -98,6 +98,18 @@ void SuspendSelf(WorkerThread& t) {
   WaitForSingleObject(t.wake, INFINITE);
   t.suspended.store(0);
   NotePass(id, kWorkerHookWoken);
+}
+
+// Takes a suspend (or pause) request at the end of a pass. A wake still
+// pending under the request came before it (a resume clears the request
+// first): it is spent. Kept, it would wake the thread the moment it
+// suspends, and the thread would run on with the request taken; whoever
+// waits for it to suspend (a run's stop, a Play's pause of the preload)
+// would wait for ever. A resume landing after the reset clears the request
+// or wakes the wait.
+bool TakeRequestDroppingOlderWake(WorkerThread& t, std::atomic<int>& request) {
+  if (request.load()) ResetEvent(t.wake);
+  return request.exchange(0) != 0;
 }
 
 // Waits the interval; a resume or the stop cuts it short.
@@ -406,13 +418,7 @@ void PeriodicLoop(WorkerThreadId id) {
     } else {
       NotePass(id, kWorkerHookPausedPass);
     }
-    // A wake still pending under a suspend request came before the request
-    // (a resume clears the request first): it is spent. Kept, it would wake
-    // the thread the moment it suspends, and the thread would run on, busy,
-    // with the request taken; the stop waiting for it would never return.
-    // A resume landing after the reset clears the request or wakes the wait.
-    if (t.suspendRequest.load()) ResetEvent(t.wake);
-    if (t.suspendRequest.exchange(0)) {
+    if (TakeRequestDroppingOlderWake(t, t.suspendRequest)) {
       t.busy.store(0);
       SuspendSelf(t);
     } else if (!waitFirst) {
@@ -443,14 +449,7 @@ void RamPreloadLoop() {
     } else {
       NotePass(kRamPreloadThread, kWorkerHookPausedPass);
     }
-    // A wake still pending under a pause request came before the request (a
-    // resume clears the request first, and a run's start pauses the preload
-    // after the resume of the run before): it is spent. Kept, it would wake
-    // the thread the moment it suspends, and the thread would work on with
-    // the request taken; the pause, which waits for the thread to suspend,
-    // would never return (a Play that never starts).
-    if (RamPreloadPauseRequest.load()) ResetEvent(t.wake);
-    if (RamPreloadPauseRequest.exchange(0)) {
+    if (TakeRequestDroppingOlderWake(t, RamPreloadPauseRequest)) {
       RamPreloadState.store(0);
       SuspendSelf(t);
     } else {
