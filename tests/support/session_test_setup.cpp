@@ -123,6 +123,7 @@ static bool IsSystemMessageBox(HWND dialog) {
   return !other;
 }
 
+// A window of a box's class: the program's own (*own) or the system's.
 static bool IsBoxClass(HWND w, bool* own) {
   char cls[32] = {};
   GetClassNameA(w, cls, sizeof cls);
@@ -146,18 +147,16 @@ static LRESULT CALLBACK CatcherProc(int code, WPARAM wp, LPARAM lp) {
         (own ? (GetWindowLongA(w, GWL_STYLE) & WS_DLGFRAME) != 0 : IsSystemMessageBox(w))) {
       std::string text;
       EnumChildWindows(w, CollectText, reinterpret_cast<LPARAM>(&text));
-      if (!text.empty()) activeCatcher->destroyedUnseen.emplace_back(w, text);
+      if (!text.empty()) activeCatcher->unseenTexts.push_back(text);
     }
   }
   if (code == HCBT_ACTIVATE && activeCatcher) {
     HWND box = reinterpret_cast<HWND>(wp);
-    char cls[32] = {};
-    GetClassNameA(box, cls, sizeof cls);
     // Only boxes of this thread: other test programs may show theirs meanwhile.
     // The program's own box keeps its text in a hidden Static child and is
     // answered by its keys; a system box (no window of our own) by its buttons.
-    const bool own = strcmp(cls, "KELVARION_MESSAGE") == 0;
-    if ((own || (strcmp(cls, "#32770") == 0 && IsSystemMessageBox(box))) &&
+    bool own;
+    if (IsBoxClass(box, &own) && (own || IsSystemMessageBox(box)) &&
         GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId() &&
         std::find(activeCatcher->boxes.begin(), activeCatcher->boxes.end(), box) == activeCatcher->boxes.end()) {
       activeCatcher->boxes.push_back(box);
@@ -183,13 +182,9 @@ MessageBoxCatcher::MessageBoxCatcher(int a) : answer(a) {
 }
 
 MessageBoxCatcher::~MessageBoxCatcher() {
-  for (HWND w : created) {
-    if (std::find(boxes.begin(), boxes.end(), w) != boxes.end()) continue;
-    for (const auto& d : destroyedUnseen)
-      if (d.first == w)
-        std::fprintf(stderr, "MessageBoxCatcher: a box of this thread was destroyed without being activated: \"%s\"\n",
-                     d.second.c_str());
-  }
+  for (const std::string& t : unseenTexts)
+    std::fprintf(stderr, "MessageBoxCatcher: a box of this thread was destroyed without being activated: \"%s\"\n",
+                 t.c_str());
   if (catcherHook) UnhookWindowsHookEx(catcherHook);
   catcherHook = nullptr;
   activeCatcher = nullptr;

@@ -5,7 +5,6 @@
 #pragma once
 #include <windows.h>
 #include <string>
-#include <utility>
 #include <vector>
 
 // Registers the classes and makes the work buffer and main window once per
@@ -27,11 +26,12 @@ struct MessageBoxCatcher {
   std::vector<HWND> boxes;   // the boxes recorded, in order
   int ownBoxes = 0;          // how many were the program's own box (not the system's)
   int answer;
-  // The boxes this thread created, and those destroyed without being seen
-  // activated (so neither recorded nor answered here) with their texts:
-  // printed when the catcher ends, to explain a count that came out short.
+  // The boxes this thread created while the catcher was up, and the texts
+  // of those destroyed without being seen activated (so neither recorded
+  // nor answered here): printed when the catcher ends, to explain a count
+  // that came out short.
   std::vector<HWND> created;
-  std::vector<std::pair<HWND, std::string>> destroyedUnseen;
+  std::vector<std::string> unseenTexts;
   std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
 };
 
